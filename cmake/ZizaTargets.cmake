@@ -1,0 +1,114 @@
+# Helpers that turn the folder layout into targets, so adding a file or a
+# folder needs no edit of the top-level CMakeLists.txt.
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# ziza_glob_sources(VAR dir [EXCLUDE regex...]): every .cpp/.c below dir.
+function(ziza_glob_sources var dir)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER found EXCLUDE REGEX "${ex}")
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+function(ziza_subfolders var dir)
+  file(GLOB children RELATIVE ${CMAKE_SOURCE_DIR}/${dir} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*)
+  set(out)
+  foreach(c IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}/${c})
+      list(APPEND out ${c})
+    endif()
+  endforeach()
+  list(SORT out)
+  set(${var} ${out} PARENT_SCOPE)
+endfunction()
+
+# tools/NAME/*.cpp -> executable NAME (UTF-8 literals; tools print English).
+function(ziza_add_folder_executables dir)
+  ziza_subfolders(names ${dir})
+  foreach(name IN LISTS names)
+    ziza_glob_sources(srcs ${dir}/${name})
+    if(srcs)
+      add_executable(${name} ${srcs})
+      target_link_libraries(${name} PRIVATE ziza_engine)
+      target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/${dir}/${name})
+    endif()
+  endforeach()
+endfunction()
+
+# tests/SUB/*.cpp -> test executable test_SUB, one CTest test per case.
+# Engine subsystems compile with the engine's cp932 literals; the seam's own
+# tests (tests/platform) and the tools' tests (tests/tools) compile as UTF-8.
+function(ziza_add_tests)
+  ziza_subfolders(subs tests)
+  foreach(sub IN LISTS subs)
+    ziza_glob_sources(srcs tests/${sub})
+    if(NOT srcs)
+      continue()
+    endif()
+    add_executable(test_${sub} ${srcs})
+    target_link_libraries(test_${sub} PRIVATE ziza_engine GTest::gtest_main GTest::gmock)
+    target_include_directories(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_compile_definitions(test_${sub} PRIVATE
+      ZIZA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZIZA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+    if(sub STREQUAL "platform")
+      target_include_directories(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR}/platform)
+    elseif(NOT sub STREQUAL "tools")
+      target_compile_options(test_${sub} PRIVATE ${ZIZA_ENGINE_CHARSET})
+    endif()
+    gtest_discover_tests(test_${sub} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  endforeach()
+  # Tools' tests run the tools: build them first.
+  if(TARGET test_tools)
+    ziza_subfolders(tools tools)
+    foreach(t IN LISTS tools)
+      if(TARGET ${t})
+        add_dependencies(test_tools ${t})
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
+# fuzz/NAME.cpp (defining LLVMFuzzerTestOneInput) ->
+#   fuzz build (clang): libFuzzer executable fuzz_NAME;
+#   test build: fuzzsmoke_NAME, a short deterministic run over the corpus in
+#   fuzz/corpus/NAME/ and mutations of it, registered with CTest.
+function(ziza_add_fuzz_targets)
+  file(GLOB targets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+  foreach(src IN LISTS targets)
+    get_filename_component(name ${src} NAME_WE)
+    if(ZIZA_FUZZ)
+      add_executable(fuzz_${name} ${src})
+      target_link_libraries(fuzz_${name} PRIVATE ziza_engine)
+      target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    elseif(ZIZA_TESTS)
+      add_executable(fuzzsmoke_${name} ${src} ${CMAKE_SOURCE_DIR}/fuzz/driver/smoke_main.cpp)
+      target_link_libraries(fuzzsmoke_${name} PRIVATE ziza_engine)
+      target_compile_options(fuzzsmoke_${name} PRIVATE ${ZIZA_ENGINE_CHARSET})
+      add_test(NAME fuzzsmoke.${name}
+        COMMAND fuzzsmoke_${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name} 3000)
+      set_tests_properties(fuzzsmoke.${name} PROPERTIES
+        ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+    endif()
+  endforeach()
+endfunction()
+
+# bench/NAME.cpp -> bench_NAME (Google Benchmark; pixman where present).
+function(ziza_add_benchmarks)
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+  foreach(src IN LISTS benches)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(bench_${name} ${src})
+    target_link_libraries(bench_${name} PRIVATE ziza_engine benchmark::benchmark)
+    target_compile_options(bench_${name} PRIVATE ${ZIZA_ENGINE_CHARSET})
+    if(PIXMAN_FOUND)
+      target_link_libraries(bench_${name} PRIVATE PkgConfig::PIXMAN)
+      target_compile_definitions(bench_${name} PRIVATE ZIZA_HAVE_PIXMAN=1)
+    endif()
+  endforeach()
+endfunction()

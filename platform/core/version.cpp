@@ -1,0 +1,4 @@
+// The seam's build string.
+namespace gs {
+const char* BuildString() { return "ziza " ZIZA_VERSION; }
+}
