@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/registry.h"
 #include "win32/crt.h"
 #include "win32/kernel.h"
 #include "win32/registry.h"
@@ -314,13 +313,9 @@ int CGsSystemUtil::CreateDirectoryTree(const char* path) {
 
 HRESULT CGsSystemUtil::CreateObject(const GUID& classId, void** out) {
     *out = nullptr;
-    if (GsIsEqualGuid(classId, kClsidRegistry)) {
-        auto* reg = new CGsRegistry;
-        reg->AddRef();
-        *out = reg;
-        return S_OK;
-    }
-    // The shortcut creator and the directory enumerator are made here once
-    // those classes exist.
+    // The registry key, the shortcut creator and the directory enumerator
+    // are made here once those classes exist.
+    (void)kClsidRegistry;
+    (void)classId;
     return E_FAIL;
 }

@@ -7,18 +7,19 @@
 #include <cstdint>
 #include <string>
 
+#include "app/interface.h"
 #include "win32/shell.h"
 #include "win32/types.h"
 
 // 16-byte comparison of class ids (as four 32-bit words).
 int GsIsEqualGuid(const GUID& a, const GUID& b);
 
-class CGsSystemUtil {
+class CGsSystemUtil : public IGsInterface {
 public:
     CGsSystemUtil() = default;
 
-    /* 0 */ virtual int AddRef() { return 0; }
-    /* 1 */ virtual int Release();
+    /* 0 */ int AddRef() override { return 0; }
+    /* 1 */ int Release() override;
     /* 2 */ virtual int GetSystemDrive(char* buffer, int size);
     /* 3 */ virtual int GetProgramFilesDir(char* buffer, int size);
     /* 4 */ virtual int GetDocumentsDir(char* buffer);  // MAX_PATH bytes

@@ -40,7 +40,7 @@ void Hardware(int function, uint32_t regs[4]) {
 }  // namespace
 
 #undef __cpuid
-#include "gsfake/fake_system.h"
+#include "core/cpu_override.h"
 #include "win32/cpu.h"
 
 void __cpuid(int info[4], int function) {
@@ -58,9 +58,9 @@ void __cpuid(int info[4], int function) {
     for (int i = 0; i < 4; ++i) info[i] = static_cast<int>(regs[i]);
 }
 
-namespace gsfake {
+namespace gs::cpu {
 
-void SetCpuid(int leaf, std::array<uint32_t, 4> regs) {
+void SetLeaf(int leaf, std::array<uint32_t, 4> regs) {
     std::lock_guard<std::mutex> g(g_lock);
     Current().leaves[leaf] = regs;
 }
@@ -70,10 +70,10 @@ void SetFeatureEdx(uint32_t edx) {
     Current().featureEdx = edx;
 }
 
-void ClearCpuid() {
+void Clear() {
     std::lock_guard<std::mutex> g(g_lock);
     Current().leaves.clear();
     Current().featureEdx.reset();
 }
 
-}  // namespace gsfake
+}  // namespace gs::cpu
