@@ -36,7 +36,7 @@ inline uint32_t SubtractSaturate(uint32_t d, uint32_t s)
     uint32_t rb = ((d & 0x00FF00FFu) | 0x01000100u) - (s & 0x00FF00FFu);
     uint32_t g = ((d & 0x0000FF00u) | 0x00010000u) - (s & 0x0000FF00u);
     rb &= ((rb & 0x01000100u) >> 8) * 0xFFu;
-    g &= ((g & 0x00010000u) >> 8) * 0xFF00u;
+    g &= ((g & 0x00010000u) >> 16) * 0xFF00u;
     return (rb & 0x00FF00FFu) | (g & 0x0000FF00u);
 }
 
