@@ -1,0 +1,122 @@
+// The variable banks, whole-bank copies and value references.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/script_data.h"
+
+TEST(ScriptData, IntBankBounds) {
+    CSsScriptData d;
+    struct Case { int bank, index, ok; };
+    const Case cases[] = {{2, 0, 1}, {2, 9999, 1}, {4, 9999, 1}, {2, 10000, 0},
+                          {2, -1, 0}, {4, -1, 0},  {3, 0, 0},    {32, 0, 0}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bank << ":" << c.index);
+        EXPECT_EQ(d.SetIntVar(c.bank, c.index, 77), c.ok);
+        int out = -5;
+        EXPECT_EQ(d.GetIntVar(c.bank, c.index, &out), c.ok);
+        EXPECT_EQ(out, c.ok ? 77 : -5);  // a failed read leaves out alone
+    }
+    std::vector<INT> bank(SS_INT_VARS);
+    ASSERT_EQ(d.GetIntBank(2, bank.data(), SS_INT_VARS), 1);
+    EXPECT_EQ(bank[0], 77);
+    EXPECT_EQ(bank[9999], 77);
+    EXPECT_EQ(bank[1], 0);
+}
+
+TEST(ScriptData, StringBankBoundsAndLength) {
+    CSsScriptData d;
+    EXPECT_EQ(d.SetStringVar(32, 500, "x"), 0);
+    EXPECT_EQ(d.SetStringVar(64, -1, "x"), 0);
+    EXPECT_EQ(d.SetStringVar(4, 0, "x"), 0);
+    std::string out = "keep";
+    EXPECT_EQ(d.GetStringVar(64, 500, &out), 0);
+    EXPECT_EQ(out, "keep");
+
+    std::string s511(511, 'a');
+    ASSERT_EQ(d.SetStringVar(64, 499, s511.c_str()), 1);
+    ASSERT_EQ(d.GetStringVar(64, 499, &out), 1);
+    EXPECT_EQ(out, s511);
+
+    // Longer texts are cut to 511 bytes, never in the middle of a
+    // double-byte character.
+    std::string s600(600, 'b');
+    ASSERT_EQ(d.SetStringVar(32, 0, s600.c_str()), 1);
+    d.GetStringVar(32, 0, &out);
+    EXPECT_EQ(out, std::string(511, 'b'));
+    std::string kanji = std::string(510, 'c') + "\x82\xa0" + "d";
+    ASSERT_EQ(d.SetStringVar(32, 1, kanji.c_str()), 1);
+    d.GetStringVar(32, 1, &out);
+    EXPECT_EQ(out, std::string(510, 'c'));
+    // A shorter text clears what a longer one left behind.
+    d.SetStringVar(32, 0, "z");
+    d.GetStringVar(32, 0, &out);
+    EXPECT_EQ(out, "z");
+}
+
+TEST(ScriptData, WholeBanks) {
+    CSsScriptData d;
+    std::vector<INT> ints(SS_INT_VARS);
+    for (int i = 0; i < SS_INT_VARS; ++i) ints[i] = i * 3;
+    EXPECT_EQ(d.SetIntBank(4, ints.data(), SS_INT_VARS - 1), 0);
+    EXPECT_EQ(d.SetIntBank(8, ints.data(), SS_INT_VARS), 0);
+    ASSERT_EQ(d.SetIntBank(4, ints.data(), SS_INT_VARS), 1);
+    int v = 0;
+    d.GetIntVar(4, 9999, &v);
+    EXPECT_EQ(v, 29997);
+    EXPECT_EQ(d.GetIntBank(4, ints.data(), 10), 0);
+
+    std::vector<char> strs(SS_STR_BANK_BYTES, 'q');  // no terminators at all
+    std::memcpy(&strs[512], "second", 7);
+    EXPECT_EQ(d.SetStringBank(8, strs.data(), strs.size()), 0);
+    EXPECT_EQ(d.SetStringBank(64, strs.data(), strs.size() - 1), 0);
+    ASSERT_EQ(d.SetStringBank(64, strs.data(), strs.size()), 1);
+    std::string s;
+    d.GetStringVar(64, 1, &s);
+    EXPECT_EQ(s, "second");
+    d.GetStringVar(64, 0, &s);
+    EXPECT_EQ(s, std::string(511, 'q'));  // the field's NUL is forced
+
+    std::vector<char> out(SS_STR_BANK_BYTES, 1);
+    EXPECT_EQ(d.GetStringBank(8, out.data(), out.size()), 1);  // another bank: nothing
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(d.GetStringBank(32, out.data(), 5), 0);
+    ASSERT_EQ(d.GetStringBank(64, out.data(), out.size()), 1);
+    EXPECT_EQ(std::string(&out[512]), "second");
+}
+
+TEST(ScriptData, SystemDataLayoutRestoresBanks2And32) {
+    // 296,000 bytes: bank 2, then bank 32; per-save banks stay untouched.
+    std::vector<BYTE> sys(SS_SYSTEM_DATA_BYTES, 0);
+    INT seven = 7;
+    std::memcpy(&sys[4 * 5], &seven, 4);
+    std::memcpy(&sys[SS_INT_BANK_BYTES + 512 * 3], "name", 5);
+    CSsScriptData d;
+    d.SetIntVar(4, 5, 99);
+    ASSERT_EQ(d.SetIntBank(2, reinterpret_cast<const INT*>(sys.data()), SS_INT_VARS), 1);
+    ASSERT_EQ(d.SetStringBank(32, sys.data() + SS_INT_BANK_BYTES, SS_STR_BANK_BYTES), 1);
+    int v = 0;
+    d.GetIntVar(2, 5, &v);
+    EXPECT_EQ(v, 7);
+    d.GetIntVar(4, 5, &v);
+    EXPECT_EQ(v, 99);
+    std::string s;
+    d.GetStringVar(32, 3, &s);
+    EXPECT_EQ(s, "name");
+}
+
+TEST(ScriptData, ReferenceFromReference) {
+    CSsScriptData d;
+    d.SetIntVar(2, 7, 12);
+    d.SetIntVar(4, 12, 34);
+    CSsScriptValue v(&d);
+    v.type = SS_VALUE_SYSINT_REF;
+    v.integer = 7;
+    v.MakeReference(SS_BANK_INT);
+    EXPECT_EQ(v.type, SS_VALUE_INT_REF);
+    EXPECT_EQ(v.integer, 12);
+    EXPECT_EQ(v.ToInt(), 34);
+    EXPECT_EQ(d.GetVersion(), 0x5000000);
+}
