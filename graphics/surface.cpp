@@ -6,18 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if __has_include("win32/kernel.h")
 #include "win32/kernel.h"
-#else
-// Until the kernel seam lands: MulDiv with its rounding (half away from zero).
-static int MulDiv(int a, int b, int c) {
-    if (c == 0) return -1;
-    int64_t p = int64_t(a) * b;
-    int64_t q = (p < 0) != (c < 0) ? -((std::llabs(p) + std::llabs(c) / 2) / std::llabs(c))
-                                   : (std::llabs(p) + std::llabs(c) / 2) / std::llabs(c);
-    return static_cast<int>(q);
-}
-#endif
 
 CGsSurface::CGsSurface(int dibSection)
     : m_engine(GsGetBlitEngine()),
