@@ -141,3 +141,39 @@ TEST_F(ZizaPack, ErrorsAreOneClearLine) {
     EXPECT_NE(missing.err.find("no entry named y"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "out.bin"));
 }
+
+// The system files' dumps: one "name = value" line per record, clear errors
+// on files of the wrong kind.
+TEST_F(ZizaPack, DumpsSystemFiles) {
+    const std::string corpus = ZIZA_SOURCE_DIR "/fuzz/corpus/sys_files/";
+    Result env = Run("sysenv dump '" + corpus + "sysenv_defaults.dat'");
+    ASSERT_EQ(env.status, 0) << env.err;
+    EXPECT_NE(env.out.find("count = 56\n"), std::string::npos);
+    EXPECT_NE(env.out.find("EffectSpeed = 2\n"), std::string::npos);
+    EXPECT_NE(env.out.find("ScriptOptionBits = -1\n"), std::string::npos);
+    EXPECT_NE(env.out.find("UserName1 = デフォルト１\n"), std::string::npos);
+    EXPECT_NE(env.out.find("FontFace = \n"), std::string::npos);
+    EXPECT_EQ(Lines(env.out), 7 + 56 + 5);
+
+    Result flag = Run("sysflag dump '" + corpus + "sysflag_small.dat'");
+    ASSERT_EQ(flag.status, 0) << flag.err;
+    EXPECT_NE(flag.out.find("raw_size = 296000\n"), std::string::npos);
+    EXPECT_NE(flag.out.find("int[0] = 12345\n"), std::string::npos);
+    EXPECT_NE(flag.out.find("str[0] = name\n"), std::string::npos);
+
+    struct Case {
+        std::string args, says;
+    };
+    const Case cases[] = {
+        {"sysenv dump '" + corpus + "sysflag_small.dat'", "count is not 56"},
+        {"sysflag dump '" + corpus + "sysenv_defaults.dat'", "not a readable SysFlag.dat"},
+        {"sysenv dump missing.dat", "no such file"},
+        {"sysflag show x", "takes dump FILE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = Run(c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
