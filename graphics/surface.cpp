@@ -197,10 +197,18 @@ void CGsSurface::SetFontItalic(uint8_t italic) {
     }
 }
 
+// At most 31 bytes, never half of a double-byte character.
 void CGsSurface::SetFontFace(const char* name) {
     char* face = m_font->logFont.lfFaceName;
     std::memset(face, 0, LF_FACESIZE);
-    if (name) std::strncpy(face, name, LF_FACESIZE - 1);
+    for (int i = 0; name && name[i] && i < LF_FACESIZE - 1; ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(name[i]))) {
+            if (i + 1 >= LF_FACESIZE - 1 || !name[i + 1]) break;
+            face[i] = name[i];
+            ++i;
+        }
+        face[i] = name[i];
+    }
     m_font->changed = 1;
 }
 
