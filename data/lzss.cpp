@@ -1,0 +1,236 @@
+#include "data/lzss.h"
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+namespace {
+constexpr int N = CGsLZSS::kRingSize;
+constexpr int F = CGsLZSS::kMaxMatch;
+constexpr int NIL = CGsLZSS::kNil;
+}  // namespace
+
+void CGsLZSS::InitTree() {
+    for (int i = N + 1; i <= N + 256; ++i) m_right[i] = NIL;
+    for (int i = 0; i < N; ++i) m_parent[i] = NIL;
+}
+
+// Inserts the string at ring position r into the tree and finds the longest
+// match on the way (the first of equally long matches met on the path wins).
+void CGsLZSS::InsertNode(int r) {
+    const uint8_t* key = &m_ring[r];
+    int cmp = 1;
+    int p = N + 1 + key[0];
+    m_right[r] = m_left[r] = NIL;
+    m_matchLength = 0;
+    for (;;) {
+        if (cmp >= 0) {
+            if (m_right[p] != NIL) {
+                p = m_right[p];
+            } else {
+                m_right[p] = r;
+                m_parent[r] = p;
+                return;
+            }
+        } else {
+            if (m_left[p] != NIL) {
+                p = m_left[p];
+            } else {
+                m_left[p] = r;
+                m_parent[r] = p;
+                return;
+            }
+        }
+        int i = 1;
+        for (; i < F; ++i) {
+            cmp = static_cast<int>(key[i]) - static_cast<int>(m_ring[p + i]);
+            if (cmp != 0) break;
+        }
+        if (i > m_matchLength) {
+            m_matchPosition = p;
+            m_matchLength = i;
+            if (i >= F) break;
+        }
+    }
+    // A full match: the new string takes the visited node's place.
+    m_parent[r] = m_parent[p];
+    m_left[r] = m_left[p];
+    m_right[r] = m_right[p];
+    m_parent[m_left[p]] = r;
+    m_parent[m_right[p]] = r;
+    if (m_right[m_parent[p]] == p)
+        m_right[m_parent[p]] = r;
+    else
+        m_left[m_parent[p]] = r;
+    m_parent[p] = NIL;
+}
+
+void CGsLZSS::DeleteNode(int p) {
+    if (m_parent[p] == NIL) return;
+    int q;
+    if (m_right[p] == NIL) {
+        q = m_left[p];
+    } else if (m_left[p] == NIL) {
+        q = m_right[p];
+    } else {
+        q = m_left[p];
+        if (m_right[q] != NIL) {
+            do {
+                q = m_right[q];
+            } while (m_right[q] != NIL);
+            m_right[m_parent[q]] = m_left[q];
+            m_parent[m_left[q]] = m_parent[q];
+            m_left[q] = m_left[p];
+            m_parent[m_left[p]] = q;
+        }
+        m_right[q] = m_right[p];
+        m_parent[m_right[p]] = q;
+    }
+    m_parent[q] = m_parent[p];
+    if (m_right[m_parent[p]] == p)
+        m_right[m_parent[p]] = q;
+    else
+        m_left[m_parent[p]] = q;
+    m_parent[p] = NIL;
+}
+
+int CGsLZSS::Encode(const void* source, void* destination, int sourceLength,
+                    int destinationCapacity) {
+    const uint8_t* src = static_cast<const uint8_t*>(source);
+    const uint8_t* srcEnd = src + (sourceLength > 0 ? sourceLength : 0);
+    uint8_t* dst = static_cast<uint8_t*>(destination);
+    const int cap = destinationCapacity > 0 ? destinationCapacity : 0;
+
+    InitTree();
+    // The whole ring and its mirror start zeroed, so no comparison ever reads
+    // an unset byte, whatever the source length.
+    std::memset(m_ring, 0, sizeof m_ring);
+    m_packedTotal = 0;
+    m_matchLength = 0;
+    m_matchPosition = 0;
+
+    uint8_t group[17];
+    group[0] = 0;
+    int groupLength = 1;
+    uint8_t mask = 1;
+    int s = 0;
+    int r = kStart;
+
+    int len = 0;
+    while (len < F && src < srcEnd) m_ring[r + len++] = *src++;
+    if (len == 0) return 0;
+    for (int i = 1; i <= F; ++i) InsertNode(r - i);
+    InsertNode(r);
+
+    do {
+        if (m_matchLength > len) m_matchLength = len;
+        if (m_matchLength <= kThreshold) {
+            m_matchLength = 1;
+            group[0] |= mask;
+            group[groupLength++] = m_ring[r];
+        } else {
+            group[groupLength++] = static_cast<uint8_t>(m_matchPosition);
+            group[groupLength++] = static_cast<uint8_t>(((m_matchPosition >> 4) & 0xF0) |
+                                                        (m_matchLength - (kThreshold + 1)));
+        }
+        mask = static_cast<uint8_t>(mask << 1);
+        if (mask == 0) {
+            if (groupLength > cap - m_packedTotal) return -1;
+            std::memcpy(dst + m_packedTotal, group, static_cast<size_t>(groupLength));
+            m_packedTotal += groupLength;
+            group[0] = 0;
+            groupLength = 1;
+            mask = 1;
+        }
+        const int lastMatchLength = m_matchLength;
+        int i = 0;
+        for (; i < lastMatchLength && src < srcEnd; ++i) {
+            DeleteNode(s);
+            const uint8_t c = *src++;
+            m_ring[s] = c;
+            if (s < F - 1) m_ring[s + N] = c;
+            s = (s + 1) & (N - 1);
+            r = (r + 1) & (N - 1);
+            InsertNode(r);
+        }
+        while (i++ < lastMatchLength) {
+            DeleteNode(s);
+            s = (s + 1) & (N - 1);
+            r = (r + 1) & (N - 1);
+            if (--len) InsertNode(r);
+        }
+    } while (len > 0);
+
+    if (groupLength > 1) {
+        if (groupLength > cap - m_packedTotal) return -1;
+        std::memcpy(dst + m_packedTotal, group, static_cast<size_t>(groupLength));
+        m_packedTotal += groupLength;
+    }
+    return m_packedTotal;
+}
+
+int CGsLZSS::Decode(const void* source, void* destination, int sourceLength,
+                    int destinationCapacity, int* produced) {
+    const uint8_t* src = static_cast<const uint8_t*>(source);
+    const uint8_t* const srcEnd = src + (sourceLength > 0 ? sourceLength : 0);
+    uint8_t* const dstBegin = static_cast<uint8_t*>(destination);
+    uint8_t* dst = dstBegin;
+    uint8_t* const dstEnd = dstBegin + (destinationCapacity > 0 ? destinationCapacity : 0);
+
+    // The whole ring starts zeroed: a damaged stream that refers to the
+    // positions 4,078-4,095 before they were written reads zeros.
+    std::memset(m_ring, 0, sizeof m_ring);
+    unsigned r = kStart;
+    unsigned flags = 0;
+    int fitted = 1;
+
+    for (;;) {
+        flags >>= 1;
+        if ((flags & 0x100) == 0) {
+            if (src >= srcEnd) break;
+            flags = *src++ | 0xFF00u;
+        }
+        if (flags & 1) {
+            if (src >= srcEnd) break;
+            if (dst >= dstEnd) {
+                fitted = 0;
+                break;
+            }
+            const uint8_t c = *src++;
+            *dst++ = c;
+            m_ring[r] = c;
+            r = (r + 1) & (N - 1);
+        } else {
+            if (srcEnd - src < 2) break;
+            unsigned pos = src[0] | ((src[1] & 0xF0u) << 4);
+            int count = (src[1] & 0x0F) + kThreshold + 1;
+            src += 2;
+            if (dstEnd - dst < count) {
+                // Produce what fits, then report the overflow.
+                count = static_cast<int>(dstEnd - dst);
+                fitted = 0;
+            }
+            for (int k = 0; k < count; ++k) {
+                const uint8_t c = m_ring[(pos + k) & (N - 1)];
+                *dst++ = c;
+                m_ring[r] = c;
+                r = (r + 1) & (N - 1);
+            }
+            if (!fitted) break;
+        }
+    }
+    if (produced) *produced = static_cast<int>(dst - dstBegin);
+    return fitted;
+}
+
+int CGsLZSS::DecodeExact(const void* source, size_t sourceLength, void* destination,
+                         size_t rawSize) {
+    if (sourceLength > static_cast<size_t>(INT_MAX) || rawSize > static_cast<size_t>(INT_MAX))
+        return 0;
+    std::unique_ptr<CGsLZSS> codec(new CGsLZSS);
+    int produced = 0;
+    if (!codec->Decode(source, destination, static_cast<int>(sourceLength),
+                       static_cast<int>(rawSize), &produced))
+        return 0;
+    return static_cast<size_t>(produced) == rawSize ? 1 : 0;
+}

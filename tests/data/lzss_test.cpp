@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/lzss.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Encode(const Bytes& in) {
+    Bytes out(CGsLZSS::MaxPackedSize(in.size()));
+    std::unique_ptr<CGsLZSS> codec(new CGsLZSS);
+    int n = codec->Encode(in.data(), out.data(), static_cast<int>(in.size()), static_cast<int>(out.size()));
+    EXPECT_GE(n, 0);
+    out.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    return out;
+}
+
+Bytes Literals(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Bytes of a stream of literals 'a', 'b', ... (count of them), written in
+// groups of eight, as the first part of hand-built streams.
+Bytes LiteralRun(int count, uint8_t lastFlagsExtra, std::vector<uint8_t> tail) {
+    Bytes s;
+    int done = 0;
+    while (count - done >= 8) {
+        s.push_back(0xFF);
+        for (int i = 0; i < 8; ++i) s.push_back(static_cast<uint8_t>('a' + done++));
+    }
+    int rest = count - done;
+    s.push_back(static_cast<uint8_t>(((1u << rest) - 1) | lastFlagsExtra));
+    for (int i = 0; i < rest; ++i) s.push_back(static_cast<uint8_t>('a' + done++));
+    s.insert(s.end(), tail.begin(), tail.end());
+    return s;
+}
+
+}  // namespace
+
+// Hand-built streams (not produced by our encoder) with what they decode to.
+TEST(Lzss, DecodesHandBuiltStreams) {
+    struct Case {
+        const char* what;
+        Bytes stream;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"reference to position 0 reads the zero-filled ring", {0x00, 0x00, 0x00}, Bytes(3, 0)},
+        {"reference into 4,078-4,095 before they are written reads zeros",
+         {0x00, 0xF0, 0xFF}, Bytes(18, 0)},
+        {"literals then a reference that overlaps its own output",
+         {0x01, 'x', 0xEE, 0xF7}, Bytes(11, 'x')},
+        {"reference at 4,094 of length 5 wraps to 0, 1, 2",
+         LiteralRun(21, 0x00, {0xFE, 0xF2}), Literals("abcdefghijklmnopqrstuqrstu")},
+        {"empty source", {}, {}},
+        {"source ends after a flag byte", {0x01}, {}},
+        {"source ends inside the items of a group", {0x07, 'A', 'B'}, Literals("AB")},
+        {"source ends after the first byte of a reference", {0x01, 'A', 0x00}, Literals("A")},
+        {"a final flag byte may announce fewer than 8 items", {0xFF, '1', '2', '3', '4', '5', '6', '7', '8', 0x01, '9'},
+         Literals("123456789")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes out(c.expected.size() + 64, 0xCC);
+        std::unique_ptr<CGsLZSS> codec(new CGsLZSS);
+        int produced = -1;
+        EXPECT_EQ(codec->Decode(c.stream.data(), out.data(), static_cast<int>(c.stream.size()),
+                                static_cast<int>(out.size()), &produced),
+                  1);
+        ASSERT_EQ(produced, static_cast<int>(c.expected.size()));
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + produced), c.expected);
+        EXPECT_EQ(out[static_cast<size_t>(produced)], 0xCC);
+        EXPECT_EQ(CGsLZSS::DecodeExact(c.stream.data(), c.stream.size(), out.data(), c.expected.size()), 1);
+    }
+}
+
+// Output never passes the destination's capacity; the overflow is reported
+// and an exact decode refuses both longer and shorter results.
+TEST(Lzss, DecodeStopsAtTheCapacity) {
+    const Bytes stream = {0x02, 0x00, 0x0F, 'z'};  // 18 zeros, then 'z'
+    struct Case {
+        int capacity;
+        int result;
+        int produced;
+    };
+    const Case cases[] = {{0, 0, 0}, {5, 0, 5}, {18, 0, 18}, {19, 1, 19}, {40, 1, 19}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        Bytes out(static_cast<size_t>(c.capacity) + 8, 0xCC);
+        std::unique_ptr<CGsLZSS> codec(new CGsLZSS);
+        int produced = -1;
+        EXPECT_EQ(codec->Decode(stream.data(), out.data(), static_cast<int>(stream.size()), c.capacity, &produced),
+                  c.result);
+        EXPECT_EQ(produced, c.produced);
+        for (size_t i = static_cast<size_t>(c.capacity); i < out.size(); ++i) ASSERT_EQ(out[i], 0xCC);
+    }
+    Bytes out(32);
+    EXPECT_EQ(CGsLZSS::DecodeExact(stream.data(), stream.size(), out.data(), 19), 1);
+    EXPECT_EQ(CGsLZSS::DecodeExact(stream.data(), stream.size(), out.data(), 18), 0);
+    EXPECT_EQ(CGsLZSS::DecodeExact(stream.data(), stream.size(), out.data(), 20), 0);
+}
+
+// Pinned encodings worked out by hand from the algorithm.
+TEST(Lzss, EncodesKnownInputsToKnownBytes) {
+    struct Case {
+        const char* what;
+        Bytes input;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"one byte is a flag byte and the literal", {0x41}, {0x01, 0x41}},
+        {"a repeat refers back to the earlier copy", Literals("abcabcabcabc"),
+         {0x07, 'a', 'b', 'c', 0xEE, 0xF6}},
+        {"empty input", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Encode(c.input), c.expected);
+    }
+    // 18 zero bytes at the start become one reference into the zero ring.
+    Bytes zeros = Encode(Bytes(18, 0));
+    ASSERT_EQ(zeros.size(), 3u);
+    EXPECT_EQ(zeros[0], 0x00);
+    EXPECT_EQ(zeros[2] & 0x0F, 0x0F);
+}
+
+// Round trips of random and structured data; the encoder is deterministic
+// (a reused codec and a fresh one give the same bytes) and within its bound.
+TEST(Lzss, RoundTripsAndIsDeterministic) {
+    std::mt19937 rng(7);
+    auto random = [&](size_t n) {
+        Bytes b(n);
+        for (auto& x : b) x = static_cast<uint8_t>(rng());
+        return b;
+    };
+    auto text = [&](size_t n) {
+        static const char* words[] = {"the ", "ring ", "of ", "4096 ", "bytes ", "\x82\xa0", "\r\n"};
+        Bytes b;
+        while (b.size() < n) {
+            const char* w = words[rng() % 7];
+            b.insert(b.end(), w, w + std::strlen(w));
+        }
+        b.resize(n);
+        return b;
+    };
+    auto image = [&](size_t n) {
+        Bytes b(n);
+        for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>((i % 4 == 3) ? 0xFF : (i / 4 % 640) / 3 + (rng() % 3));
+        return b;
+    };
+    std::vector<Bytes> inputs;
+    for (size_t n : {1u, 2u, 3u, 17u, 18u, 19u, 4095u, 4096u, 4097u, 70000u}) inputs.push_back(random(n));
+    for (size_t n : {5u, 100u, 50000u}) inputs.push_back(text(n));
+    inputs.push_back(image(120000));
+    inputs.push_back(Bytes(100000, 0));
+    inputs.push_back(Bytes(9000, 0xAB));
+
+    std::unique_ptr<CGsLZSS> reused(new CGsLZSS);
+    for (const Bytes& in : inputs) {
+        SCOPED_TRACE(in.size());
+        Bytes packed = Encode(in);
+        ASSERT_LE(packed.size(), CGsLZSS::MaxPackedSize(in.size()));
+        Bytes again(CGsLZSS::MaxPackedSize(in.size()));
+        int n = reused->Encode(in.data(), again.data(), static_cast<int>(in.size()), static_cast<int>(again.size()));
+        again.resize(static_cast<size_t>(n));
+        EXPECT_EQ(again, packed);
+        Bytes out(in.size());
+        ASSERT_EQ(CGsLZSS::DecodeExact(packed.data(), packed.size(), out.data(), out.size()), 1);
+        EXPECT_EQ(out, in);
+    }
+}
+
+// An encoder given too little room reports it and writes nothing past it.
+TEST(Lzss, EncodeRefusesATooSmallDestination) {
+    Bytes in(1000);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 7919 >> 3);
+    Bytes packed = Encode(in);
+    for (size_t cap : {size_t{0}, size_t{1}, packed.size() / 2, packed.size() - 1}) {
+        SCOPED_TRACE(cap);
+        Bytes out(cap + 16, 0xCC);
+        std::unique_ptr<CGsLZSS> codec(new CGsLZSS);
+        EXPECT_EQ(codec->Encode(in.data(), out.data(), static_cast<int>(in.size()), static_cast<int>(cap)), -1);
+        for (size_t i = cap; i < out.size(); ++i) ASSERT_EQ(out[i], 0xCC);
+    }
+    Bytes exact(packed.size());
+    std::unique_ptr<CGsLZSS> codec(new CGsLZSS);
+    EXPECT_EQ(codec->Encode(in.data(), exact.data(), static_cast<int>(in.size()), static_cast<int>(exact.size())),
+              static_cast<int>(packed.size()));
+    EXPECT_EQ(exact, packed);
+}
