@@ -1,0 +1,132 @@
+#include "graphics/pixel_buffer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kInfoBytes32 = sizeof(BITMAPINFOHEADER);
+constexpr size_t kInfoBytesTable = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
+
+}  // namespace
+
+int64_t GsPixelBytes(int width, int height, int bpp) {
+    if (width <= 0 || height <= 0) return -1;
+    if (bpp != 8 && bpp != 24 && bpp != 32) return -1;
+    int64_t bytes = int64_t(width) * (bpp / 8) * int64_t(height);
+    if (bytes > kGsMaxPixelBytes) return -1;
+    return bytes;
+}
+
+CGsPixelBuffer::~CGsPixelBuffer() { ClearAll(); }
+
+void CGsPixelBuffer::Free() { ClearAll(); }
+
+HDC CGsPixelBuffer::GetDC() { return nullptr; }
+
+int CGsPixelBuffer::Create(int, int, int) { return 0; }
+
+int CGsPixelBuffer::MakeInfo(int w, int h, int bpp) {
+    size_t size = bpp == 32 ? kInfoBytes32 : kInfoBytesTable;
+    info = static_cast<BITMAPINFO*>(std::calloc(1, size));
+    if (!info) return 0;
+    BITMAPINFOHEADER& hd = info->bmiHeader;
+    hd.biSize = sizeof(BITMAPINFOHEADER);
+    hd.biWidth = w;
+    hd.biHeight = -h;  // top-down
+    hd.biPlanes = 1;
+    hd.biBitCount = static_cast<WORD>(bpp);
+    hd.biCompression = BI_RGB;
+    if (bpp == 8) {
+        for (int i = 0; i < 256; ++i) {
+            RGBQUAD& q = info->bmiColors[i];
+            q.rgbBlue = q.rgbGreen = q.rgbRed = static_cast<BYTE>(i);
+            q.rgbReserved = 0;
+        }
+    }
+    return 1;
+}
+
+void CGsPixelBuffer::SetSizes(int w, int h, int bpp) {
+    width = w;
+    height = h;
+    depthCopy = bpp;
+    depth = bpp;
+    pitch = w * (bpp / 8);
+}
+
+void CGsPixelBuffer::ClearAll() {
+    std::free(info);
+    info = nullptr;
+    bits = nullptr;
+    width = height = pitch = depthCopy = depth = 0;
+    colorKey = 0;
+    std::memset(&header, 0, sizeof(header));
+}
+
+// ---- Heap memory ----
+
+CGsMemoryDib::~CGsMemoryDib() { CGsMemoryDib::Free(); }
+
+void CGsMemoryDib::Free() {
+    std::free(bits);
+    bits = nullptr;
+    ClearAll();
+}
+
+int CGsMemoryDib::Create(int w, int h, int bpp) {
+    Free();
+    int64_t bytes = GsPixelBytes(w, h, bpp);
+    if (bytes < 0) return 0;
+    if (!MakeInfo(w, h, bpp)) return 0;
+    bits = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(bytes)));
+    if (!bits) {
+        Free();
+        return 0;
+    }
+    SetSizes(w, h, bpp);
+    return 1;
+}
+
+// ---- DIB section in a memory DC ----
+
+CGsDibSection::~CGsDibSection() { CGsDibSection::Free(); }
+
+void CGsDibSection::Free() {
+    if (memDC) {
+        if (oldBitmap) SelectObject(memDC, oldBitmap);
+        DeleteDC(memDC);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    memDC = nullptr;
+    bitmap = nullptr;
+    oldBitmap = nullptr;
+    // The bits belonged to the bitmap; the sizes go with them, so nothing
+    // sees a size without pixels.
+    bits = nullptr;
+    ClearAll();
+}
+
+HDC CGsDibSection::GetDC() { return memDC; }
+
+int CGsDibSection::Create(int w, int h, int bpp) {
+    Free();
+    if (GsPixelBytes(w, h, bpp) < 0) return 0;
+    if (!MakeInfo(w, h, bpp)) return 0;
+    void* pixels = nullptr;
+    bitmap = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    if (bitmap) memDC = CreateCompatibleDC(nullptr);
+    if (memDC) oldBitmap = SelectObject(memDC, bitmap);
+    if (!bitmap || !memDC || !oldBitmap || !pixels) {
+        Free();
+        return 0;
+    }
+    bits = static_cast<uint8_t*>(pixels);
+    SetSizes(w, h, bpp);
+    return 1;
+}
+
+RGBQUAD* GsGetPalette(CGsPixelBuffer* buffer) {
+    if (!buffer || !buffer->info || buffer->depth != 8) return nullptr;
+    return buffer->info->bmiColors;
+}

@@ -1,0 +1,69 @@
+// CGsPixelBuffer: the pixel store of a surface, either plain heap memory
+// (CGsMemoryDib) or a DIB section selected into a memory DC (CGsDibSection).
+// Rows run top-down with pitch = width x bytes per pixel and no padding.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/image_header.h"
+#include "win32/gdi.h"
+
+// Largest pixel store a buffer accepts, in bytes.
+constexpr int64_t kGsMaxPixelBytes = int64_t(256) << 20;
+
+// Byte size of a width x height x bpp store, or -1 when the sizes are
+// negative or zero, the depth is not 8, 24 or 32, or it exceeds the budget.
+int64_t GsPixelBytes(int width, int height, int bpp);
+
+class CGsPixelBuffer {
+public:
+    CGsPixelBuffer() = default;
+    virtual ~CGsPixelBuffer();                         // slot 0
+    virtual void Free();                               // slot 1
+    virtual HDC GetDC();                               // slot 2
+    virtual int Create(int width, int height, int bpp);  // slot 3 -> 1/0
+
+    CGsPixelBuffer(const CGsPixelBuffer&) = delete;
+    CGsPixelBuffer& operator=(const CGsPixelBuffer&) = delete;
+
+    BITMAPINFO* info = nullptr;   // owned; 40 bytes, or 1,064 with a colour table
+    uint8_t* bits = nullptr;      // top row
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t writtenWidth = 0;     // width the BMP writer uses (0 = width)
+    int32_t pitch = 0;
+    int32_t depthCopy = 0;
+    int32_t depth = 0;
+    uint32_t colorKey = 0;
+    GsImageHeader header{};
+
+protected:
+    // Allocates and fills the info header for width x height x bpp.
+    int MakeInfo(int width, int height, int bpp);
+    // Sets the sizes once the pixels exist.
+    void SetSizes(int width, int height, int bpp);
+    // Frees the info header and clears the sizes, key and image header.
+    void ClearAll();
+};
+
+class CGsMemoryDib : public CGsPixelBuffer {
+public:
+    ~CGsMemoryDib() override;
+    void Free() override;
+    int Create(int width, int height, int bpp) override;
+};
+
+class CGsDibSection : public CGsPixelBuffer {
+public:
+    ~CGsDibSection() override;
+    void Free() override;
+    HDC GetDC() override;
+    int Create(int width, int height, int bpp) override;
+
+    HDC memDC = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ oldBitmap = nullptr;
+};
+
+// Colour table of an 8-bit buffer; null for other depths or without a header.
+RGBQUAD* GsGetPalette(CGsPixelBuffer* buffer);

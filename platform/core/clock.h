@@ -1,0 +1,19 @@
+// The seam clock: CLOCK_MONOTONIC milliseconds, or the fake's virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace gs::clock {
+
+// Virtual clock controls (used by the fake back end).
+void UseVirtual(bool on, uint32_t startMs, std::thread::id mainThread);
+bool IsVirtual();
+void SetTime(uint32_t ms);
+uint32_t Now();  // without the per-read advance
+void Advance(uint32_t ms);
+void SetAdvancePerRead(uint32_t ms);
+std::vector<uint32_t> SleepLog();
+
+}  // namespace gs::clock

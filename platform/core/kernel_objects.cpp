@@ -1,0 +1,287 @@
+// Kernel objects behind HANDLEs: named mutexes (single-instance locks over
+// flock), threads (std::thread with a done flag), and critical sections.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <unordered_set>
+
+#include "core/cp932.h"
+#include "core/seam.h"
+#include "win32/crt.h"
+#include "win32/kernel.h"
+
+namespace {
+
+struct KernelObject {
+    virtual ~KernelObject() = default;
+};
+
+std::mutex g_handlesMutex;
+std::unordered_set<KernelObject*> g_handles;
+
+HANDLE Register(KernelObject* object) {
+    std::lock_guard<std::mutex> lock(g_handlesMutex);
+    g_handles.insert(object);
+    return object;
+}
+
+// The live object behind a handle (null for unknown or closed handles).
+KernelObject* Lookup(HANDLE handle) {
+    std::lock_guard<std::mutex> lock(g_handlesMutex);
+    auto it = g_handles.find(static_cast<KernelObject*>(handle));
+    return it == g_handles.end() ? nullptr : *it;
+}
+
+KernelObject* Unregister(HANDLE handle) {
+    std::lock_guard<std::mutex> lock(g_handlesMutex);
+    auto it = g_handles.find(static_cast<KernelObject*>(handle));
+    if (it == g_handles.end()) return nullptr;
+    KernelObject* object = *it;
+    g_handles.erase(it);
+    return object;
+}
+
+// --- mutexes ------------------------------------------------------------
+
+struct MutexObject : KernelObject {
+    int fd = -1;  // the lock file (-1 for an unnamed mutex)
+    ~MutexObject() override {
+        if (fd >= 0) close(fd);  // closing the holding descriptor drops the lock
+    }
+};
+
+// Opens the lock file: a regular file owned by us, never through a link.
+int OpenLockFile(const std::string& path, int* err) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *err = errno;
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        *err = EPERM;
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string LockName(const std::string& utf8) {
+    std::string name;
+    for (char c : utf8) name.push_back(c == '/' || c == '\\' ? '_' : c);
+    return name;
+}
+
+// --- threads ------------------------------------------------------------
+
+struct ThreadState {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    unsigned exitCode = STILL_ACTIVE;
+};
+
+struct ThreadObject : KernelObject {
+    std::shared_ptr<ThreadState> state;
+    std::thread thread;
+    ~ThreadObject() override {
+        if (!thread.joinable()) return;
+        bool finished;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            finished = state->finished;
+        }
+        // Closing the handle of a running thread lets it run on.
+        if (finished && thread.get_id() != std::this_thread::get_id())
+            thread.join();
+        else
+            thread.detach();
+    }
+};
+
+std::atomic<DWORD> g_nextThreadId{1};
+thread_local DWORD t_threadId = 0;
+
+}  // namespace
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
+    auto object = std::make_unique<MutexObject>();
+    if (name == nullptr || *name == '\0') {
+        SetLastError(ERROR_SUCCESS);
+        return Register(object.release());
+    }
+    std::string utf8;
+    if (!gs::cp932::ToUtf8(name, &utf8)) {
+        SetLastError(ERROR_INVALID_NAME);
+        std::fprintf(stderr, "ziza: the lock name does not convert to UTF-8\n");
+        return nullptr;
+    }
+    std::string file = LockName(utf8);
+    int err = 0;
+    int fd = -1;
+    std::string path;
+    // The user's runtime folder (0700) first, else the system temp folder
+    // with the uid in the name.
+    if (auto runtime = gs::seam::RuntimeDir()) {
+        path = *runtime + "/" + file + ".lock";
+        fd = OpenLockFile(path, &err);
+    }
+    if (fd < 0) {
+        std::string tmp = gs::seam::GetEnv("TMPDIR").value_or("/tmp");
+        if (tmp.empty() || tmp[0] != '/') tmp = "/tmp";
+        path = tmp + "/" + file + "-" + std::to_string(geteuid()) + ".lock";
+        fd = OpenLockFile(path, &err);
+    }
+    if (fd < 0) {
+        std::fprintf(stderr, "ziza: cannot make the lock file %s: %s\n", path.c_str(),
+                     std::strerror(err));
+        SetLastError(err == EACCES || err == EPERM ? ERROR_ACCESS_DENIED : ERROR_CANTOPEN);
+        return nullptr;
+    }
+    object->fd = fd;
+    int locked;
+    do {
+        locked = flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        if (errno == EWOULDBLOCK) {
+            HANDLE handle = Register(object.release());
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return handle;
+        }
+        std::fprintf(stderr, "ziza: cannot lock %s: %s\n", path.c_str(), std::strerror(errno));
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    HANDLE handle = Register(object.release());
+    SetLastError(ERROR_SUCCESS);
+    return handle;
+}
+
+BOOL ReleaseMutex(HANDLE mutex) {
+    if (dynamic_cast<MutexObject*>(Lookup(mutex)) == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    KernelObject* object = Unregister(handle);
+    if (object == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    delete object;
+    return TRUE;
+}
+
+uintptr_t _beginthreadex(void*, unsigned, _beginthreadex_proc_type start, void* argument,
+                         unsigned, unsigned* threadId) {
+    if (start == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto object = std::make_unique<ThreadObject>();
+    object->state = std::make_shared<ThreadState>();
+    DWORD id = g_nextThreadId.fetch_add(1);
+    std::shared_ptr<ThreadState> state = object->state;
+    try {
+        object->thread = std::thread([state, start, argument, id] {
+            t_threadId = id;
+            unsigned code = start(argument);
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->finished = true;
+                state->exitCode = code;
+            }
+            state->done.notify_all();
+        });
+    } catch (const std::system_error&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    if (threadId != nullptr) *threadId = id;
+    return reinterpret_cast<uintptr_t>(Register(object.release()));
+}
+
+DWORD GetCurrentThreadId() {
+    if (t_threadId == 0) t_threadId = g_nextThreadId.fetch_add(1);
+    return t_threadId;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    std::shared_ptr<ThreadState> state;
+    {
+        std::lock_guard<std::mutex> lock(g_handlesMutex);
+        auto it = g_handles.find(static_cast<KernelObject*>(handle));
+        if (it == g_handles.end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        if (auto* thread = dynamic_cast<ThreadObject*>(*it)) {
+            state = thread->state;
+        } else {
+            return WAIT_OBJECT_0;  // a mutex we hold (or an unnamed one)
+        }
+    }
+    std::unique_lock<std::mutex> lock(state->mutex);
+    auto finished = [&] { return state->finished; };
+    if (milliseconds == INFINITE) {
+        state->done.wait(lock, finished);
+        return WAIT_OBJECT_0;
+    }
+    if (state->done.wait_for(lock, std::chrono::milliseconds(milliseconds), finished))
+        return WAIT_OBJECT_0;
+    return WAIT_TIMEOUT;
+}
+
+BOOL GetExitCodeThread(HANDLE handle, LPDWORD exitCode) {
+    std::lock_guard<std::mutex> lock(g_handlesMutex);
+    auto it = g_handles.find(static_cast<KernelObject*>(handle));
+    auto* thread = it == g_handles.end() ? nullptr : dynamic_cast<ThreadObject*>(*it);
+    if (thread == nullptr || exitCode == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> stateLock(thread->state->mutex);
+    *exitCode = thread->state->exitCode;
+    return TRUE;
+}
+
+// --- critical sections ------------------------------------------------------
+
+static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::opaque));
+static_assert(alignof(std::recursive_mutex) <= 16);
+
+static std::recursive_mutex* MutexOf(LPCRITICAL_SECTION section) {
+    return std::launder(reinterpret_cast<std::recursive_mutex*>(section->opaque));
+}
+
+void InitializeCriticalSection(LPCRITICAL_SECTION section) {
+    new (section->opaque) std::recursive_mutex();
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION section) { MutexOf(section)->lock(); }
+
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
+    return MutexOf(section)->try_lock() ? TRUE : FALSE;
+}
+
+void LeaveCriticalSection(LPCRITICAL_SECTION section) { MutexOf(section)->unlock(); }
+
+void DeleteCriticalSection(LPCRITICAL_SECTION section) {
+    MutexOf(section)->~recursive_mutex();
+}

@@ -1,0 +1,143 @@
+// timeGetTime, Sleep, SleepEx, GetLocalTime over the real or the virtual clock.
+#include <time.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+
+#include "core/clock.h"
+#include "win32/kernel.h"
+
+namespace gs::clock {
+namespace {
+
+std::atomic<bool> g_virtual{false};
+std::mutex g_mutex;
+std::condition_variable g_changed;
+uint64_t g_now = 0;  // virtual milliseconds (64-bit; readings wrap at 2^32)
+uint32_t g_perRead = 0;
+std::thread::id g_mainThread;
+std::vector<uint32_t> g_sleepLog;
+
+uint64_t RealMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+void RealSleep(DWORD ms) {
+    struct timespec req;
+    req.tv_sec = ms / 1000;
+    req.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    struct timespec rem;
+    while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
+}
+
+}  // namespace
+
+void UseVirtual(bool on, uint32_t startMs, std::thread::id mainThread) {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_now = startMs;
+        g_perRead = 0;
+        g_mainThread = mainThread;
+        g_sleepLog.clear();
+        g_virtual.store(on);
+    }
+    g_changed.notify_all();
+}
+
+bool IsVirtual() { return g_virtual.load(); }
+
+void SetTime(uint32_t ms) {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_now = ms;
+    }
+    g_changed.notify_all();
+}
+
+uint32_t Now() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return static_cast<uint32_t>(g_now);
+}
+
+void Advance(uint32_t ms) {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_now += ms;
+    }
+    g_changed.notify_all();
+}
+
+void SetAdvancePerRead(uint32_t ms) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_perRead = ms;
+}
+
+std::vector<uint32_t> SleepLog() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_sleepLog;
+}
+
+static void VirtualSleep(DWORD ms) {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_sleepLog.push_back(ms);
+    if (std::this_thread::get_id() == g_mainThread) {
+        g_now += ms;
+        lock.unlock();
+        g_changed.notify_all();
+        return;
+    }
+    // Other threads wait until the clock has moved on by ms (or the fake ends).
+    uint64_t target = g_now + ms;
+    g_changed.wait(lock, [&] { return !g_virtual.load() || g_now >= target; });
+}
+
+static uint32_t VirtualRead() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    uint32_t value = static_cast<uint32_t>(g_now);
+    g_now += g_perRead;
+    return value;
+}
+
+}  // namespace gs::clock
+
+DWORD timeGetTime() {
+    if (gs::clock::IsVirtual()) return gs::clock::VirtualRead();
+    return static_cast<DWORD>(gs::clock::RealMs());
+}
+
+void Sleep(DWORD milliseconds) {
+    if (gs::clock::IsVirtual()) {
+        gs::clock::VirtualSleep(milliseconds);
+        return;
+    }
+    if (milliseconds == 0) {
+        std::this_thread::yield();
+        return;
+    }
+    gs::clock::RealSleep(milliseconds);
+}
+
+DWORD SleepEx(DWORD milliseconds, BOOL) {
+    Sleep(milliseconds);
+    return 0;
+}
+
+void GetLocalTime(LPSYSTEMTIME out) {
+    if (out == nullptr) return;
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    struct tm local;
+    localtime_r(&ts.tv_sec, &local);
+    out->wYear = static_cast<WORD>(local.tm_year + 1900);
+    out->wMonth = static_cast<WORD>(local.tm_mon + 1);
+    out->wDayOfWeek = static_cast<WORD>(local.tm_wday);
+    out->wDay = static_cast<WORD>(local.tm_mday);
+    out->wHour = static_cast<WORD>(local.tm_hour);
+    out->wMinute = static_cast<WORD>(local.tm_min);
+    out->wSecond = static_cast<WORD>(local.tm_sec);
+    out->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
+}

@@ -1,0 +1,34 @@
+// Seam names that no platform call covers: the atomic file replace, the
+// unknown window position, and the path and text conversions at the
+// boundary to Linux.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "win32/types.h"
+
+// Replaces the file at an engine path: a temp file (O_EXCL) beside the
+// target, write, fsync, rename, fsync of the folder. On any failure before
+// the rename the previous file stays whole, the temp file is removed and
+// FALSE is returned (GetLastError tells why). When only the folder sync
+// fails, the new file is whole in place and FALSE is still returned.
+BOOL GsWriteFileAtomic(const char* enginePath, const void* data, size_t size);
+
+// Whether the window's position can be known (some desktops never say).
+// Implemented with the window back end.
+BOOL GsWindowPositionKnown(HWND hwnd);
+
+// The one translation of engine paths (cp932, backslashes, "C:\" = "/",
+// "D:\"... = the optical mounts, relative = the current folder) to Linux
+// paths (UTF-8): separators only in lead position, cp932 -> UTF-8 per
+// component, case-insensitive (ASCII) lookup of each existing component.
+// False (and GetLastError) when it cannot be translated.
+bool GsEnginePathToLinux(const char* enginePath, std::string* linuxPath);
+// Back: UTF-8 -> cp932, "/" -> "\", the optical drive letter above it, else "C:".
+bool GsLinuxPathToEngine(const char* linuxPath, std::string* enginePath);
+
+// Text conversions (glibc iconv "CP932"); false on bytes that do not convert.
+bool GsCp932ToUtf8(std::string_view cp932, std::string* utf8);
+bool GsUtf8ToCp932(std::string_view utf8, std::string* cp932);

@@ -1,0 +1,119 @@
+// GDI names of the seam: device-independent bitmaps, memory device contexts
+// and the records the engine stores byte for byte (BITMAPINFOHEADER,
+// BITMAPFILEHEADER, RGBQUAD, LOGFONTA).
+//
+// DIB sections are plain memory with the engine's unpadded pitch
+// (width x bytes per pixel). A memory DC holds one selected bitmap and one
+// selected font. ASCII only, standard headers only.
+#pragma once
+
+#include "win32/types.h"
+
+// ---- Bitmap records (platform layout) ----
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+static_assert(sizeof(RGBQUAD) == 4, "RGBQUAD is 4 bytes");
+
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+
+#pragma pack(push, 2)
+struct BITMAPFILEHEADER {
+    WORD bfType;
+    DWORD bfSize;
+    WORD bfReserved1;
+    WORD bfReserved2;
+    DWORD bfOffBits;
+};
+#pragma pack(pop)
+static_assert(sizeof(BITMAPFILEHEADER) == 14, "BITMAPFILEHEADER is 14 bytes");
+
+// GetObjectA of a bitmap.
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+};
+
+#define BI_RGB 0
+#define DIB_RGB_COLORS 0
+
+// ---- Fonts (the record; the font and text calls live with the text code) ----
+#define LF_FACESIZE 32
+struct LOGFONTA {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    CHAR lfFaceName[LF_FACESIZE];
+};
+static_assert(sizeof(LOGFONTA) == 60, "LOGFONTA is 60 bytes");
+typedef LOGFONTA* LPLOGFONTA;
+
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define ANSI_CHARSET 0
+#define DEFAULT_CHARSET 1
+#define SHIFTJIS_CHARSET 128
+#define FIXED_PITCH 1
+
+// ---- Raster operations ----
+#define SRCCOPY ((DWORD)0x00CC0020)
+
+// GDI error value of SelectObject.
+#define HGDI_ERROR (reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(-1)))
+
+// ---- Calls ----
+// A DIB section: biHeight < 0 (top-down) or > 0, 8/24/32 bits, BI_RGB,
+// DIB_RGB_COLORS. *bits receives zeroed pixels of width x bytes per pixel x
+// |height| bytes (no row padding); section and offset must be null/0.
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits,
+                         HANDLE section, DWORD offset);
+HDC CreateCompatibleDC(HDC hdc);
+// Memory DCs: selecting a bitmap or font returns the previous one of that
+// kind (the DC starts with a 1x1 stock bitmap and no font); a bitmap can be
+// selected into one DC at a time. Null or an unknown object: null.
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj);
+// A bitmap or font still selected into a DC is not deleted (FALSE).
+BOOL DeleteObject(HGDIOBJ obj);
+BOOL DeleteDC(HDC hdc);
+// Bitmaps: fills a BITMAP (bmWidthBytes is the unpadded pitch); returns the
+// bytes written, 0 for an unknown object or a short buffer.
+int GetObjectA(HGDIOBJ obj, int size, LPVOID out);
+// SRCCOPY between the bitmaps selected into two memory DCs of one depth,
+// clipped to both; FALSE for other DCs or depths.
+BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop);

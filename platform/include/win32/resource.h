@@ -1,0 +1,34 @@
+// The resource module: the program's tables (strings now; further tables
+// are added here by their owners) defined in app/resources/. The module's
+// handle is what WinMain receives as hInstance.
+#pragma once
+
+#include <cstddef>
+
+#include "win32/types.h"
+
+struct GsStringResource {
+    UINT id;
+    const char* text;  // cp932
+};
+
+struct GsResourceModule {
+    const GsStringResource* strings;
+    size_t stringCount;
+};
+
+// Defined by app/resources/.
+extern const GsResourceModule gsResourceModule;
+
+// Ids of the string table.
+#define IDS_GS_MUTEX_NAME 101
+#define IDS_GS_CLASS_NAME 102
+#define IDS_GS_TITLE 103
+#define IDS_GS_ABOUT 104
+
+// The handle of the resource module (also accepted: a null handle).
+HINSTANCE GsModuleHandle();
+
+// Copies string `id` (at most size - 1 bytes and a NUL); returns the bytes
+// copied, 0 when the id is unknown (then the buffer holds "").
+int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);

@@ -1,0 +1,103 @@
+// Fills and resampling by area averaging.
+#include <gtest/gtest.h>
+
+#include "graphics/surface.h"
+
+namespace {
+
+TEST(SurfaceFill, FillsOnlyInsideTheClip) {
+    CGsSurface s;
+    ASSERT_EQ(s.Create(4, 4, 32), 1);
+    RECT clip{1, 1, 3, 4};
+    s.SetClipRect(&clip);
+    s.FillRect(nullptr, 0xFF102030);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            bool in = x >= 1 && x < 3 && y >= 1;
+            EXPECT_EQ(s.GetPixel(x, y, 1), in ? 0xFF102030u : 0u) << x << "," << y;
+        }
+    s.SetClipRect(nullptr);
+    s.Fill(1, 1, 0, 2, 0x11111111);  // zero width: nothing
+    EXPECT_EQ(s.GetPixel(0, 1, 1), 0u);
+    s.Fill(0, 0, 1, 1, 0x22222222);
+    EXPECT_EQ(s.GetPixel(0, 0, 1), 0x22222222u);
+    EXPECT_EQ(s.GetPixel(1, 0, 1), 0u);
+}
+
+TEST(SurfaceResample, AreaAverageWeighsPartialPixels) {
+    CGsSurface s;
+    ASSERT_EQ(s.Create(3, 1, 32), 1);
+    s.SetPixel(0, 0, 0x00000000);
+    s.SetPixel(1, 0, 0x00FF0000);
+    s.SetPixel(2, 0, 0x000000FF);
+    struct Case {
+        double x0, y0, x1, y1;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1, 0xFF000000},      // alpha forced to 255
+        {0, 0, 1.5, 1, 0xFF550000},    // 255 x 0.5 / 1.5 = 85
+        {0.5, 0, 2, 1, 0xFFAA0000},    // 255 / 1.5 = 170
+        {1.5, 0, 3, 1, 0xFF5500AA},    // red 0.5, blue 1.0 of 1.5
+        {1, 0, 1, 1, 0},               // no area
+        {0, 0.25, 3, 0.75, 0xFF550055},  // half of each row
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GsAreaAverage(c.x0, c.y0, c.x1, c.y1, &s), c.want)
+            << c.x0 << "," << c.y0 << "-" << c.x1 << "," << c.y1;
+}
+
+TEST(SurfaceResample, ExactPixelsOnSmallSurfaces) {
+    CGsSurface s;
+    ASSERT_EQ(s.Create(3, 2, 32), 1);
+    const uint32_t px[2][3] = {{0x00FF0000, 0x0000FF00, 0x000000FF},
+                               {0x80000000, 0x00FFFFFF, 0x00303030}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) s.SetPixel(x, y, px[y][x]);
+    ASSERT_EQ(s.Resample(2, 1), 1);
+    EXPECT_EQ(s.GetWidth(), 2);
+    EXPECT_EQ(s.GetHeight(), 1);
+    // Left half: pixels (0,0), (0,1) whole and (1,0), (1,1) halves, weight 3.
+    // R = (255 + 0 + 0.5 x 255) / 3 = 127.5 -> 128; G = (0.5 x 255 + 0.5 x 255) / 3 = 85;
+    // B = 0.5 x 255 / 3 = 42.5 -> 43.
+    EXPECT_EQ(s.GetPixel(0, 0, 1), 0xFF80552Bu);
+    // Right half: R = (0.5 x 255 + 48) / 3 = 58.5 -> 59; G = (0.5 x 255 + 0.5 x 255 + 48) / 3
+    // = 101; B = (255 + 0.5 x 255 + 48) / 3 = 143.5 -> 144.
+    EXPECT_EQ(s.GetPixel(1, 0, 1), 0xFF3B6590u);
+}
+
+TEST(SurfaceResample, SameSizeKeepsColoursWithFullAlpha) {
+    CGsSurface s;
+    ASSERT_EQ(s.Create(5, 3, 32), 1);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) s.SetPixel(x, y, uint32_t(x * 0x35 + y * 0x11) * 0x01030507u);
+    CGsSurface before;
+    ASSERT_EQ(before.Create(5, 3, 32), 1);
+    ASSERT_EQ(before.BltAt(0, 0, &s, nullptr, nullptr), 1);
+    ASSERT_EQ(s.Resample(5, 3), 1);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(s.GetPixel(x, y, 1), before.GetPixel(x, y, 1) | 0xFF000000u) << x << "," << y;
+}
+
+TEST(SurfaceResample, EightBitSourceGoesThroughItsPalette) {
+    CGsSurface s;
+    ASSERT_EQ(s.Create(2, 2, 8), 1);
+    s.GetPalette()[7] = RGBQUAD{0x30, 0x20, 0x10, 0};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) s.SetPixel(x, y, 7);
+    ASSERT_EQ(s.Resample(1, 1), 1);
+    EXPECT_EQ(s.GetBitCount(), 32);
+    EXPECT_EQ(s.GetPixel(0, 0, 1), 0xFF102030u);
+}
+
+TEST(SurfaceResample, FailsWhenTheSurfaceCannotBeMade) {
+    CGsSurface s;
+    ASSERT_EQ(s.Create(4, 4, 32), 1);
+    EXPECT_EQ(s.Resample(0, 4), 0);
+    EXPECT_EQ(s.Resample(-2, 3), 0);
+    CGsSurface empty;
+    EXPECT_EQ(empty.Resample(2, 2), 0);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Surfaces: creation limits, pixel access, colour keys, anchors, font record,
+// DIB-section buffers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "graphics/surface.h"
+
+namespace {
+
+TEST(Surface, CreateAcceptsOnlySoundSizesAndDepths) {
+    struct Case {
+        int w, h, bpp, ok, pitch;
+    };
+    const Case cases[] = {
+        {3, 2, 32, 1, 12},  {3, 2, 8, 1, 3},       {3, 2, 24, 1, 9},  {5, 7, 0, 1, 20},
+        {0, 5, 32, 0, 0},   {-4, 5, 32, 0, 0},     {4, -5, 32, 0, 0}, {4, 4, 16, 0, 0},
+        {4, 4, 1, 0, 0},    {65536, 65536, 32, 0, 0}, {1 << 30, 4, 32, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CGsSurface s;
+        EXPECT_EQ(s.Create(c.w, c.h, c.bpp), c.ok) << c.w << "x" << c.h << "x" << c.bpp;
+        EXPECT_EQ(s.GetPitch(), c.pitch);
+        if (c.ok) {
+            int bpp = c.bpp ? c.bpp : 32;
+            EXPECT_EQ(s.GetBitCount(), bpp);
+            EXPECT_EQ(s.GetByteSize(), c.w * c.h * bpp / 8);
+            for (int i = 0; i < s.GetByteSize(); ++i) ASSERT_EQ(s.GetBits()[i], 0);
+        } else {
+            EXPECT_EQ(s.GetBits(), nullptr);
+            EXPECT_EQ(s.GetWidth(), 0);
+        }
+    }
+}
+
+TEST(Surface, InfoHeaderAndPaletteOfAnEightBitBuffer) {
+    CGsSurface s;
+    ASSERT_EQ(s.Create(6, 4, 8), 1);
+    const BITMAPINFOHEADER& h = s.Buffer()->info->bmiHeader;
+    EXPECT_EQ(h.biSize, 40u);
+    EXPECT_EQ(h.biWidth, 6);
+    EXPECT_EQ(h.biHeight, -4);
+    EXPECT_EQ(h.biPlanes, 1);
+    EXPECT_EQ(h.biBitCount, 8);
+    EXPECT_EQ(h.biCompression, 0u);
+    RGBQUAD* pal = s.GetPalette();
+    ASSERT_NE(pal, nullptr);
+    EXPECT_EQ(pal[0].rgbRed, 0);
+    EXPECT_EQ(pal[200].rgbBlue, 200);
+    EXPECT_EQ(pal[255].rgbGreen, 255);
+    EXPECT_EQ(pal[255].rgbReserved, 0);
+    ASSERT_EQ(s.Create(6, 4, 32), 1);
+    EXPECT_EQ(s.GetPalette(), nullptr);
+}
+
+TEST(Surface, PixelsInsideAndOutside) {
+    CGsSurface s;
+    EXPECT_EQ(s.GetPixel(0, 0, 1), 0u);  // no pixels
+    s.SetPixel(0, 0, 1);
+    ASSERT_EQ(s.Create(4, 3, 32), 1);
+    s.SetPixel(3, 2, 0x80123456);
+    EXPECT_EQ(s.GetPixel(3, 2, 1), 0x80123456u);
+    EXPECT_EQ(s.GetPixel(3, 2, 0), 0x00123456u);
+    // Bytes are B, G, R, A in memory.
+    const uint8_t* p = s.GetBits() + 2 * s.GetPitch() + 12;
+    EXPECT_EQ(p[0], 0x56);
+    EXPECT_EQ(p[3], 0x80);
+    // Outside: reads give 0, writes do nothing.
+    const int outside[][2] = {{4, 0}, {0, 3}, {-1, 0}, {0, -1}, {1 << 30, 1 << 30}};
+    for (auto& o : outside) {
+        s.SetPixel(o[0], o[1], 0xFFFFFFFF);
+        EXPECT_EQ(s.GetPixel(o[0], o[1], 1), 0u);
+    }
+    for (int i = 0; i < s.GetByteSize(); ++i) {
+        if (i < 2 * 16 + 12 || i >= 2 * 16 + 16) ASSERT_EQ(s.GetBits()[i], 0) << i;
+    }
+
+    ASSERT_EQ(s.Create(4, 3, 8), 1);
+    s.SetPixel(1, 1, 0x1AB);
+    EXPECT_EQ(s.GetPixel(1, 1, 0), 0xABu);
+    ASSERT_EQ(s.Create(4, 3, 24), 1);
+    s.SetPixel(1, 1, 0xFFFFFF);
+    EXPECT_EQ(s.GetPixel(1, 1, 1), 0u);
+}
+
+TEST(Surface, ColorKeyFromPixel) {
+    CGsSurface s;
+    ASSERT_EQ(s.Create(4, 4, 32), 1);
+    s.SetPixel(1, 2, 0xFF00FF00);
+    s.SetColorKey(7);
+    s.SetColorKeyFromPixel(4, 0);  // outside: unchanged
+    EXPECT_EQ(s.GetColorKey(), 7u);
+    s.SetColorKeyFromPixel(1, 2);
+    EXPECT_EQ(s.GetColorKey(), 0x0000FF00u);
+    ASSERT_EQ(s.Create(4, 4, 8), 1);
+    s.SetPixel(0, 3, 42);
+    s.SetColorKeyFromPixel(0, 3);
+    EXPECT_EQ(s.GetColorKey(), 42u);
+}
+
+TEST(Surface, AnchorsAndOrigin) {
+    CGsSurface s;
+    POINT a{-3, 40};
+    s.SetAnchor1(0x0F, &a);
+    s.SetAnchor2(0x30, nullptr);
+    EXPECT_EQ(s.GetAnchorFlags(), 0x3Fu);
+    POINT o;
+    s.GetAnchor1(&o);
+    EXPECT_EQ(o.x, -3);
+    EXPECT_EQ(o.y, 40);
+    s.GetAnchor2(&o);
+    EXPECT_EQ(o.x, 0);
+    s.SetOrigin(5, -6);
+    EXPECT_EQ(s.GetOrigin(&o), &o);
+    EXPECT_EQ(o.x, 5);
+    EXPECT_EQ(o.y, -6);
+    // A re-creation keeps the origin.
+    ASSERT_EQ(s.Create(2, 2, 32), 1);
+    s.GetOrigin(&o);
+    EXPECT_EQ(o.x, 5);
+}
+
+TEST(Surface, FontRecordDefaultsAndChanges) {
+    CGsSurface s;
+    CGsFont& f = *s.Font();
+    EXPECT_EQ(f.logFont.lfHeight, -21);
+    EXPECT_EQ(f.logFont.lfWeight, 400);
+    EXPECT_EQ(f.logFont.lfCharSet, 128);
+    EXPECT_EQ(f.textColor, 0x00FFFFFFu);
+    EXPECT_EQ(f.edgeStrength, 256);
+    EXPECT_EQ(f.aux2, 1);
+    EXPECT_EQ(s.GetFontHeight(), 21);
+
+    f.changed = 0;
+    EXPECT_EQ(s.SetFontSize(16), -21);  // same height: not marked
+    EXPECT_EQ(f.changed, 0);
+    EXPECT_EQ(s.SetFontSize(8), -11);
+    EXPECT_EQ(f.changed, 1);
+    f.changed = 0;
+    EXPECT_EQ(s.SetFontBold(2), 400);
+    EXPECT_EQ(f.changed, 0);
+    EXPECT_EQ(s.SetFontBold(1), 700);
+    EXPECT_EQ(s.IsFontBold(), 1);
+    EXPECT_EQ(f.changed, 1);
+    f.changed = 0;
+    s.SetFontFace("0123456789012345678901234567890123456789");
+    EXPECT_EQ(f.changed, 1);
+    EXPECT_EQ(std::strlen(s.GetFontFacePtr()), 31u);
+    char face[32];
+    s.GetFontFace(face);
+    EXPECT_STREQ(face, "0123456789012345678901234567890");
+    f.changed = 0;
+    LOGFONTA lf;
+    s.GetLogFont(&lf);
+    s.SetLogFont(&lf);
+    EXPECT_EQ(f.changed, 1);
+}
+
+TEST(Surface, DibSectionBufferHasADeviceContext) {
+    CGsSurface mem(0), dib(1);
+    ASSERT_EQ(mem.Create(8, 8, 32), 1);
+    EXPECT_EQ(mem.GetDC(), nullptr);
+    ASSERT_EQ(dib.Create(10, 3, 8), 1);
+    HDC dc = dib.GetDC();
+    ASSERT_NE(dc, nullptr);
+    auto* buf = static_cast<CGsDibSection*>(dib.Buffer());
+    BITMAP bm;
+    ASSERT_EQ(GetObjectA(buf->bitmap, sizeof(bm), &bm), int(sizeof(bm)));
+    EXPECT_EQ(bm.bmBits, dib.GetBits());
+    EXPECT_EQ(bm.bmWidthBytes, 10);  // no padding to four bytes
+    EXPECT_EQ(dib.GetPitch(), 10);
+    // The bitmap is selected: GDI refuses to delete it.
+    EXPECT_EQ(DeleteObject(buf->bitmap), FALSE);
+    dib.FreeBuffer();
+    EXPECT_EQ(dib.GetDC(), nullptr);
+    EXPECT_EQ(dib.GetBits(), nullptr);
+    EXPECT_EQ(dib.GetWidth(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// timeGetTime and Sleep over the real and the virtual clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "gsfake/fake.h"
+#include "win32/kernel.h"
+
+TEST(RealClock, IsMonotonicAndSleepsAtLeastTheTime) {
+    DWORD before = timeGetTime();
+    Sleep(20);
+    DWORD elapsed = timeGetTime() - before;
+    EXPECT_GE(elapsed, 19u);
+    EXPECT_LT(elapsed, 60000u);
+    EXPECT_EQ(SleepEx(0, FALSE), 0u);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    EXPECT_GE(now.wYear, 2024);
+    EXPECT_LE(now.wDayOfWeek, 6);
+}
+
+TEST(VirtualClock, WrapsAt32Bits) {
+    gsfake::Fake::Config config;
+    config.startTime = 0xFFFFFFF0u;
+    gsfake::Fake fake(config);
+    DWORD start = timeGetTime();
+    EXPECT_EQ(start, 0xFFFFFFF0u);
+    gsfake::Advance(0x20);
+    DWORD now = timeGetTime();
+    EXPECT_EQ(now, 0x10u);
+    EXPECT_EQ(now - start, 0x20u);  // unsigned differences cross the wrap
+}
+
+TEST(VirtualClock, SleepAdvancesTheMainThreadsClockAndIsLogged) {
+    gsfake::Fake fake;
+    gsfake::SetTime(1000);
+    Sleep(16);
+    SleepEx(5, TRUE);
+    Sleep(0);
+    EXPECT_EQ(timeGetTime(), 1021u);
+    EXPECT_EQ(gsfake::SleepLog(), (std::vector<uint32_t>{16, 5, 0}));
+    gsfake::SetAdvancePerRead(3);
+    EXPECT_EQ(timeGetTime(), 1021u);
+    EXPECT_EQ(timeGetTime(), 1024u);
+    EXPECT_EQ(gsfake::Now(), 1027u);
+}
+
+TEST(VirtualClock, OtherThreadsWaitForTheClock) {
+    gsfake::Fake fake;
+    std::atomic<bool> woke{false};
+    std::thread worker([&] {
+        Sleep(50);
+        woke = true;
+    });
+    while (gsfake::SleepLog().empty()) std::this_thread::yield();
+    // Real time passes, the virtual clock does not: the worker keeps sleeping.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(woke);
+    gsfake::Advance(49);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(woke);
+    gsfake::Advance(1);
+    worker.join();
+    EXPECT_TRUE(woke);
+}

@@ -1,0 +1,122 @@
+// Kernel names: MulDiv, the generator, C-runtime helpers, the module path,
+// the current folder, the string table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gsfake/fake.h"
+#include "seam_files.h"
+#include "win32/crt.h"
+#include "win32/kernel.h"
+#include "win32/resource.h"
+
+TEST(MulDiv, FollowsThePlatform) {
+    struct Case {
+        int a, b, c, expected;
+    } cases[] = {
+        {1000, 300, 1500, 200}, {17, 96, 72, 23},  {8, 96, 72, 11},
+        {3, 1, 2, 2},           {-3, 1, 2, -2},    {3, -1, 2, -2},
+        {-3, -1, 2, 2},         {3, 1, -2, -2},    {5, 1, 4, 1},   // 1.25 down
+        {1, 1, 0, -1},          {0, 5, 0, -1},
+        {0x10000, 4266, 1000, 279577},
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},  // 64-bit product
+        {INT32_MAX, 2, 1, -1},                         // does not fit
+        {INT32_MIN, 1, 1, INT32_MIN},
+        {INT32_MIN, -1, 1, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " " << c.b << " " << c.c;
+}
+
+TEST(GsRand, IsTheEnginesOwnGenerator) {
+    GsSrand(1);
+    const int expected[] = {41, 18467, 6334, 26500, 19169};
+    for (int value : expected) EXPECT_EQ(GsRand(), value);
+    GsSrand(12345);
+    int first = GsRand();
+    GsSrand(12345);
+    EXPECT_EQ(GsRand(), first);
+    for (int i = 0; i < 100000; ++i) {
+        int v = GsRand();
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, GS_RAND_MAX);
+    }
+}
+
+TEST(CrtStrings, CompareWithoutAsciiCaseAndFormatBounded) {
+    EXPECT_EQ(_stricmp("Voice.PAK", "voice.pak"), 0);
+    EXPECT_LT(_stricmp("a", "B"), 0);
+    EXPECT_GT(_stricmp("abc", "ab"), 0);
+    EXPECT_EQ(_strnicmp("GRAPHIC01", "graphic02", 8), 0);
+    EXPECT_NE(_strnicmp("GRAPHIC01", "graphic02", 9), 0);
+    EXPECT_EQ(_strnicmp("ab", "AB", 10), 0);
+    // Bytes above 0x7F are not folded.
+    EXPECT_NE(_stricmp("\xc1", "\xe1"), 0);
+
+    char buffer[8];
+    EXPECT_EQ(sprintf_s(buffer, sizeof buffer, "%d-%s", 12, "ab"), 5);
+    EXPECT_STREQ(buffer, "12-ab");
+    EXPECT_EQ(sprintf_s(buffer, sizeof buffer, "%s", "12345678"), -1);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(sprintf_s(buffer, sizeof buffer, "%s", "1234567"), 7);
+}
+
+TEST(ModuleAndFolders, AreEnginePaths) {
+    gsfake::Fake fake;
+    const std::string root = gsfake::TempRoot();
+    const std::string program = seamtest::Engine(root + "/program/ziza");
+    char buffer[MAX_PATH];
+    ASSERT_EQ(GetModuleFileNameA(nullptr, buffer, MAX_PATH), program.size());
+    EXPECT_EQ(std::string(buffer), program);
+    // Too small: cut, NUL-terminated, the size returned.
+    char small[6];
+    EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof small), sizeof small);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_STREQ(small, program.substr(0, 5).c_str());
+
+    gsfake::SetProgramPath(root + "/ゲーム/ziza");
+    ASSERT_GT(GetModuleFileNameA(nullptr, buffer, MAX_PATH), 0u);
+    EXPECT_EQ(std::string(buffer), seamtest::Engine(root) + "\\\x83\x51\x81\x5b\x83\x80\\ziza");
+    gsfake::SetProgramPath(root + "/😀/ziza");
+    EXPECT_EQ(GetModuleFileNameA(nullptr, buffer, MAX_PATH), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+
+    const std::string cwd = seamtest::Engine(root + "/cwd");
+    EXPECT_EQ(GetCurrentDirectoryA(0, nullptr), cwd.size() + 1);
+    EXPECT_EQ(GetCurrentDirectoryA(static_cast<DWORD>(cwd.size()), buffer), cwd.size() + 1);
+    ASSERT_EQ(GetCurrentDirectoryA(MAX_PATH, buffer), cwd.size());
+    EXPECT_EQ(std::string(buffer), cwd);
+}
+
+TEST(ModuleAndFolders, TheRealModuleIsThisProgram) {
+    char buffer[4096];
+    DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    ASSERT_GT(n, 0u);
+    std::string path(buffer, n);
+    EXPECT_EQ(path.substr(0, 3), "C:\\");
+    EXPECT_NE(path.find("test_platform"), std::string::npos);
+}
+
+TEST(StringTable, HoldsTheProgramsNames) {
+    char buffer[256];
+    struct Case {
+        UINT id;
+        const char* text;
+    } cases[] = {
+        {IDS_GS_MUTEX_NAME, "PebbleSpring_HostModule42_GuidName"},
+        {IDS_GS_CLASS_NAME, "PebbleSpring_HostModule42_ClassName"},
+        {IDS_GS_TITLE, "ZIZA"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LoadStringA(GsModuleHandle(), c.id, buffer, sizeof buffer),
+                  static_cast<int>(std::strlen(c.text)));
+        EXPECT_STREQ(buffer, c.text);
+    }
+    EXPECT_GT(LoadStringA(nullptr, IDS_GS_ABOUT, buffer, sizeof buffer), 0);
+    EXPECT_NE(std::strstr(buffer, "ZIZA"), nullptr);
+    // Cut to the buffer; unknown ids give "".
+    EXPECT_EQ(LoadStringA(GsModuleHandle(), IDS_GS_MUTEX_NAME, buffer, 6), 5);
+    EXPECT_STREQ(buffer, "Pebbl");
+    EXPECT_EQ(LoadStringA(GsModuleHandle(), 999, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+}
