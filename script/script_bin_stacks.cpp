@@ -137,14 +137,11 @@ int CSsScriptBin::PopZuf()
     char name[kSsNameField];
     std::memcpy(name, m_levels[m_levelIndex - 1].fileName, kSsNameField);
     name[kSsNameField - 1] = 0;
-    // The file is read while the current level is still the upper one; the
-    // name lands in the level below once PopZufInside has stepped down.
     if (!LoadFile(name, 1)) {
         CSsScript::ReportError(m_host, "PopZuf ファイル移動失敗 : %s", name);
         return 0;
     }
     PopZufInside();
-    std::memcpy(CurrentLevel().fileName, name, kSsNameField);
     return 1;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/string_util.h"
+#include "gs/platform_ext.h"
 #include "script/script_bin.h"
 
 CSsScript::CSsScript() = default;
@@ -18,15 +20,17 @@ CSsScript* CSsScript::GetInstance()
 
 void CSsScript::ReportError(CSsScript* host, const char* format, ...)
 {
-    char buffer[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    std::string text = GsFormatV(format, args);
     va_end(args);
-    std::fprintf(stderr, "script error: %s\n", buffer);
+    std::string shown;
+    if (!GsCp932ToUtf8(text, &shown))
+        shown = text;
+    std::fprintf(stderr, "script error: %s\n", shown.c_str());
     if (!host)
         return;
-    host->m_reports.emplace_back(buffer);
+    host->m_reports.push_back(text);
     if (CSsScriptBin* current = host->GetContext(host->m_current))
         current->SetRunFlag(1);
 }

@@ -47,7 +47,7 @@ int Cond(fx::Image& img, int op, int cond, int level)
 // variable 1000 + 4 * depth + k, k = 0 (if), 1 (elif), 2 (else), 3 (after).
 void Nest(fx::Image& img, int depth, int maxDepth, int a, int b)
 {
-    int taken = a == 1 ? 0 : (b != 0 ? 1 : 2);
+    int taken = a != 0 ? 0 : (b != 0 ? 1 : 2);
     int base = 1000 + 4 * depth;
     std::vector<int> fixups;
     int ifAt = Cond(img, kIf, a, depth);
