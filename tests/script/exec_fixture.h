@@ -39,7 +39,17 @@ inline void Put32(Bytes& b, uint32_t v)
 // One argument: a block of tokens.
 struct Arg {
     std::vector<SsToken> tokens;
+    bool isText = false;  // a string-table text (tokens unused)
+    std::string text;
 };
+
+inline Arg Text(std::string text)
+{
+    Arg a;
+    a.isText = true;
+    a.text = std::move(text);
+    return a;
+}
 
 inline Arg Int(int v)
 {
@@ -74,6 +84,15 @@ public:
         ins.texts = std::move(texts);
         return Add(std::move(ins));
     }
+    // An instruction with arguments in any order.
+    int Args(int opcode, std::vector<Arg> args, int ifLevel = 0)
+    {
+        Ins ins;
+        ins.opcode = opcode;
+        ins.ifLevel = ifLevel;
+        ins.args = std::move(args);
+        return Add(std::move(ins));
+    }
     void Label(const std::string& name) { labels_.push_back({name, int(code_.size())}); }
     Ins& At(int i) { return code_[size_t(i)]; }
     int Count() const { return int(code_.size()); }
@@ -103,8 +122,14 @@ public:
                     Put32(b, uint32_t(t.value));
                 }
             };
-            for (const Arg& a : ins.args)
-                block(a.tokens);
+            for (const Arg& a : ins.args) {
+                if (a.isText) {
+                    strings.push_back(a.text);
+                    block({SsToken{SS_TOKEN_TEXT, int(strings.size()) - 1}});
+                } else {
+                    block(a.tokens);
+                }
+            }
             for (const std::string& t : ins.texts) {
                 strings.push_back(t);
                 block({SsToken{SS_TOKEN_TEXT, int(strings.size()) - 1}});
@@ -227,7 +252,18 @@ public:
 
     CSsScriptBin& Ctx(int i = 0) { return *contexts[i]; }
 
-    int Int(int index) { int v = 0; data.GetIntVar(SS_BANK_INT, index, &v); return v; }
+    int Int(int index, int bank = SS_BANK_INT)
+    {
+        int v = 0;
+        data.GetIntVar(bank, index, &v);
+        return v;
+    }
+    std::string Str(int index, int bank = SS_BANK_STR)
+    {
+        std::string s;
+        data.GetStringVar(bank, index, &s);
+        return s;
+    }
 
     // Runs n frames of context 0.
     void Frames(int n)
