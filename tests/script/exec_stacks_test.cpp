@@ -176,6 +176,41 @@ TEST_F(Loaded, ResumeAfterTheFileVanishedKeepsTheCurrentFile)
     EXPECT_NE(c.CodeBase(), nullptr);
 }
 
+TEST_F(Loaded, LockCountersTakeAndReleaseTheHostLocksOnce)
+{
+    CSsScriptBin& c = m.Ctx();
+    c.UnlockType(2, 2); // a free counter stays at 0 and releases nothing
+    EXPECT_EQ(c.GetLockCount(2), 0);
+    m.host.hostLocks[2] = 1;
+    c.UnlockType(2, 2);
+    EXPECT_EQ(m.host.hostLocks[2], 1);
+
+    c.LockAll();
+    c.LockAll();
+    EXPECT_EQ(m.host.hostLocks[0], 1);
+    EXPECT_EQ(m.host.hostLocks[1], 1);
+    EXPECT_EQ(m.host.hostLocks[3], 1);
+    c.LockType(1, 1); // counted, but the host lock is already held
+    EXPECT_EQ(m.host.hostLocks[1], 1);
+    c.UnlockAll();
+    EXPECT_EQ(m.host.hostLocks[0], 0);
+    EXPECT_EQ(m.host.hostLocks[1], 1); // counter 1 still at 1
+    EXPECT_EQ(m.host.hostLocks[3], 0);
+    c.UnlockAll(); // the flag is clear: nothing
+    EXPECT_EQ(c.GetLockCount(1), 1);
+
+    // Reset releases what the counters still hold and restarts the context.
+    c.SetEvent(kSsEventConfirm, 0, "x", 0);
+    c.PushWaitState(600);
+    c.SetRunFlag(0);
+    c.Reset();
+    EXPECT_EQ(m.host.hostLocks[1], 0);
+    EXPECT_EQ(c.GetLockCount(1), 0);
+    EXPECT_EQ(c.Event().active, 0);
+    EXPECT_EQ(c.GetWaitIndex(), 0);
+    EXPECT_EQ(c.GetRunFlag(), 1);
+}
+
 TEST(FileLevels, SavedLayoutRoundTripsAndClampsDamagedCounts)
 {
     SsFileLevel levels[kSsFileLevels];
