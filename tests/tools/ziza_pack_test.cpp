@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ZizaPack : public testing::Test {
+protected:
+    void SetUp() override {
+        std::mt19937_64 rng{std::random_device{}()};
+        dir = fs::temp_directory_path() / ("ziza-pack-test-" + std::to_string(rng()));
+        fs::create_directories(dir / "in");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Result Run(const std::string& args) {
+        const std::string cmd = std::string("cd '") + dir.string() + "' && '" ZIZA_BIN_DIR "/ziza-pack' " + args +
+                                " >out.txt 2>err.txt";
+        int rc = std::system(cmd.c_str());
+        return {(rc >> 8) & 0xFF, Slurp(dir / "out.txt"), Slurp(dir / "err.txt")};
+    }
+    void Put(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    fs::path dir;
+};
+
+int Lines(const std::string& s) {
+    int n = 0;
+    for (char c : s) n += c == '\n';
+    return n;
+}
+
+}  // namespace
+
+// Packs built in every index form list their entries and extract them
+// byte-exact, also scrambled entries and names in another case.
+TEST_F(ZizaPack, BuildListExtractRoundTrip) {
+    std::string big(20000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 % 251);
+    Put("in/SYSMSGWND.png", "window");
+    Put("in/bgm01.ogg", big);
+    Put("in/表示.bmp", "kanji");
+    Put("in/Ten", "0123456789");
+    const char* forms[] = {"", "--pack-index", "--pack-index --scramble-index --scramble-entries",
+                           "--scramble-entries --version 0x00030000"};
+    for (const char* form : forms) {
+        SCOPED_TRACE(form);
+        Result b = Run(std::string("build o.pak in ") + form);
+        ASSERT_EQ(b.status, 0) << b.err;
+        Result l = Run("list o.pak");
+        ASSERT_EQ(l.status, 0) << l.err;
+        EXPECT_EQ(Lines(l.out), 4);
+        EXPECT_NE(l.out.find("bgm01\t"), std::string::npos);
+        EXPECT_NE(l.out.find("\t20000\n"), std::string::npos);
+        EXPECT_NE(l.out.find("表示\t"), std::string::npos);
+        Result e = Run("extract o.pak BGM01 got.bin");
+        ASSERT_EQ(e.status, 0) << e.err;
+        EXPECT_EQ(Slurp(dir / "got.bin"), big);
+        ASSERT_EQ(Run("extract o.pak ten got.bin").status, 0);
+        EXPECT_EQ(Slurp(dir / "got.bin"), "0123456789");
+        ASSERT_EQ(Run("extract o.pak 表示 got.bin").status, 0);
+        EXPECT_EQ(Slurp(dir / "got.bin"), "kanji");
+    }
+}
+
+TEST_F(ZizaPack, LzssEncodeDecode) {
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += "line " + std::to_string(i % 37) + " of text\n";
+    Put("plain.txt", text);
+    ASSERT_EQ(Run("lzss encode plain.txt p.lz").status, 0);
+    EXPECT_LT(fs::file_size(dir / "p.lz"), text.size() / 2);
+    Result d = Run("lzss decode p.lz back.txt --raw-size " + std::to_string(text.size()));
+    ASSERT_EQ(d.status, 0) << d.err;
+    EXPECT_EQ(Slurp(dir / "back.txt"), text);
+    ASSERT_EQ(Run("lzss decode p.lz back2.txt").status, 0);
+    EXPECT_EQ(Slurp(dir / "back2.txt"), text);
+}
+
+// Bad input: one clear line on stderr and a non-zero exit status.
+TEST_F(ZizaPack, ErrorsAreOneClearLine) {
+    fs::create_directories(dir / "long");
+    fs::create_directories(dir / "ok");
+    Put("in/a.txt", "1");
+    Put("in/A.bin", "2");
+    Put("long/" + std::string(65, 'n') + ".bin", "");
+    Put("ok/x", "x");
+    Put("notpack.pak", std::string(100, 'z'));
+    Put("short.lz", std::string("\x00\x00\x0F", 3));
+    struct Case {
+        std::string args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"build o.pak in", "equal ignoring case"},
+        {"build o.pak long", "longer than 64"},
+        {"build o.pak nowhere", "no such folder"},
+        {"build o.pak ok --scramble-index", "needs --pack-index"},
+        {"build o.pak ok --version x", "--version"},
+        {"list missing.pak", "no such file"},
+        {"list notpack.pak", "not a readable pack"},
+        {"extract missing.pak A o", "no such file"},
+        {"lzss decode short.lz o --raw-size 5", "not the raw size 5"},
+        {"lzss decode short.lz o --raw-size 40", "unpacks to 18 bytes"},
+        {"lzss squash a b", "encode or decode"},
+        {"lzss encode missing.bin o", "no such file"},
+        {"frobnicate", "unknown command"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = Run(c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("ziza-pack: ", 0), 0u) << r.err;
+        if (r.status != 2) {  // usage errors add the usage text
+            EXPECT_EQ(Lines(r.err), 1) << r.err;
+        }
+    }
+    ASSERT_EQ(Run("build o.pak ok").status, 0);
+    Result missing = Run("extract o.pak y out.bin");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no entry named y"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "out.bin"));
+}
