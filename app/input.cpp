@@ -4,7 +4,7 @@
 
 #include "app/app_frame.h"
 #include "app/main_window.h"
-#include "data/config_manager_standin.h"
+#include "data/config_manager.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app/dialog.h"
 #include "app/input.h"
 #include "app/local_error_standin.h"
-#include "data/config_manager_standin.h"
+#include "data/config_manager.h"
 #include "data/resource_manager_standin.h"
 #include "graphics/d3d9_device_standin.h"
 #include "graphics/graphics.h"
@@ -446,7 +446,7 @@ int CMainWindow::OnUserMessage(GsWindowMessage* msg) {
     if (m_quitting) return 1;  // a second quit is ignored
     m_quitting = 1;
     CSsScript* script = CSsScript::GetInstance();
-    if (script->IsInPlay()) script->SaveSlot(102);  // the exit save
+    if (script->IsInPlay() && script->SaveSlot(102, 0)) script->MarkSlotPresent(102);  // the exit save
     Shutdown();
     DestroyWindow(m_hwnd);  // its WM_DESTROY posts WM_QUIT
     return 1;

@@ -1,30 +1,177 @@
+// Stand-in for the script host (see script_standin.h).
 #include "script/script_standin.h"
+
+#include <cstdarg>
+#include <cstdio>
 
 #include "app/app_frame.h"
 #include "app/main_window.h"
 #include "app/startup_standin.h"
+#include "app/string_util.h"
+#include "gs/platform_ext.h"
+#include "script/script_bin.h"
 
-namespace {
-CSsScript* g_instance = nullptr;
+CSsScript::CSsScript() = default;
+
+CSsScript::~CSsScript() = default;
+
+CSsScript* CSsScript::GetInstance()
+{
+    static CSsScript instance;
+    return &instance;
 }
 
-CSsScript* CSsScript::GetInstance() {
-    if (!g_instance) g_instance = new CSsScript();
-    return g_instance;
+void CSsScript::DeleteInstance()
+{
+    gsstandin::Call("CSsScript::~CSsScript");
 }
-void CSsScript::DeleteInstance() {
-    if (g_instance) gsstandin::Call("CSsScript::~CSsScript");
-    delete g_instance;
-    g_instance = nullptr;
+
+int CSsScript::Init()
+{
+    return gsstandin::Call("CSsScript::Init");
 }
-int CSsScript::Init() { return gsstandin::Call("CSsScript::Init"); }
-int CSsScript::Start() { return gsstandin::Call("CSsScript::Start"); }
-int CSsScript::Tick() { return gsstandin::Answer("CSsScript::Tick"); }
-int CSsScript::IsInPlay() { return 0; }
-int CSsScript::SaveSlot(int) { return gsstandin::Call("CSsScript::SaveSlot"); }
-// Without a script there is no exit query: the quit is asked for at once.
-void CSsScript::RequestClose() {
+
+int CSsScript::Start()
+{
+    return gsstandin::Call("CSsScript::Start");
+}
+
+int CSsScript::Tick()
+{
+    return gsstandin::Answer("CSsScript::Tick");
+}
+
+void CSsScript::RequestClose()
+{
     gsstandin::Call("CSsScript::RequestClose");
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    if (frame && frame->GetMainWindow()) frame->GetMainWindow()->PostMessage(WM_SS_QUIT, 0, 0);
+    if (frame && frame->GetMainWindow())
+        frame->GetMainWindow()->PostMessage(WM_SS_QUIT, 0, 0);
+}
+
+void CSsScript::ReportError(CSsScript* host, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = GsFormatV(format, args);
+    va_end(args);
+    std::string shown;
+    if (!GsCp932ToUtf8(text, &shown))
+        shown = text;
+    std::fprintf(stderr, "script error: %s\n", shown.c_str());
+    if (!host)
+        return;
+    host->m_reports.push_back(text);
+    if (CSsScriptBin* current = host->GetContext(host->m_current))
+        current->SetRunFlag(1);
+}
+
+void CSsScript::LockByType(int type)
+{
+    if (type >= 0 && type < 5)
+        ++hostLocks[type];
+}
+
+void CSsScript::UnlockByType(int type)
+{
+    if (type >= 0 && type < 5 && hostLocks[type] > 0)
+        --hostLocks[type];
+}
+
+void CSsScript::Lock()
+{
+    ++mainLock;
+}
+
+void CSsScript::Unlock()
+{
+    if (mainLock > 0)
+        --mainLock;
+}
+
+void CSsScript::SetSkipMode(int flags)
+{
+    skipBits = (skipBits & ~0x02) | (flags ? 0x02 : 0);
+}
+
+void CSsScript::SetAutoMode(int on)
+{
+    autoMode = on;
+}
+
+void CSsScript::SetPlayState(int on)
+{
+    inPlay = on;
+}
+
+void CSsScript::ResetPlay(int)
+{
+    stateWords[0] = stateWords[1] = 0;
+    skipBits = 0;
+    autoMode = 0;
+}
+
+int CSsScript::SaveSlot(int, int)
+{
+    return 0; // no save slots yet: nothing is written, so nothing is marked
+}
+
+void CSsScript::MarkSlotPresent(int) {}
+
+int CSsScript::LoadSlot(int)
+{
+    return 0;
+}
+
+int CSsScript::GetSystemValue(int code, int)
+{
+    ReportError(this, "GetSystemValue 不明なコード : %d", code);
+    return 1;
+}
+
+int CSsScript::SetSystemValue(int code, int, int, int, int)
+{
+    ReportError(this, "SetSystemValue 不明なコード : %d", code);
+    return 0;
+}
+
+void CSsScript::GetFontFace(int) {}
+
+int CSsScript::OpenSystemScreen(int type)
+{
+    // No system screens yet: the context goes on with the next instruction.
+    if (CSsScriptBin* current = GetContext(m_current))
+        current->SetRunFlag(1);
+    return type >= 0 && type <= 5 ? 1 : 0;
+}
+
+int CSsScript::SwitchScript(const char* file)
+{
+    CSsScriptBin* current = GetContext(m_current);
+    return current ? current->LoadFile(file, 1) : 0;
+}
+
+int CSsScript::PollSystemScreen(int, CSsScriptBin*, SsFrameTick*)
+{
+    return 0;
+}
+
+void CSsScript::RequestQuit()
+{
+    quitRequested = 1;
+}
+
+void CSsScript::SetFullScreen(int on)
+{
+    fullScreen = on;
+}
+
+int CSsScript::IsCursorGliding()
+{
+    return 0;
+}
+
+uint32_t CSsScript::GetPointerPosition()
+{
+    return pointer;
 }

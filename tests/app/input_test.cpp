@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/input.h"
-#include "data/config_manager_standin.h"
+#include "data/config_manager.h"
 #include "gsfake/fake.h"
 
 namespace {

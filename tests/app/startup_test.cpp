@@ -24,7 +24,7 @@
 namespace {
 
 const std::vector<std::string> kStartOrder = {
-    "CSsConfigManager::Init",      "CGsD3D9Device::Init",    "CGsD3D9Device::CreateTemporarySurface",
+    "CGsD3D9Device::Init",    "CGsD3D9Device::CreateTemporarySurface",
     "CSsResourceManager::Init",    "CSsLayerManager::InitScreen", "CSsMenuBar::Init",
     "CSsEnumFont::Enumerate",      "CSsSound::Init",          "CSsScript::Init",
     "CSsScript::Start",
@@ -32,8 +32,7 @@ const std::vector<std::string> kStartOrder = {
 
 const std::vector<std::string> kShutdownOrder = {
     "CSsScript::~CSsScript",         "CSsSound::~CSsSound",
-    "CSsResourceManager::~CSsResourceManager", "CSsConfigManager::SaveSysEnv",
-    "CSsConfigManager::~CSsConfigManager",     "CSsMenuBar::~CSsMenuBar",
+    "CSsResourceManager::~CSsResourceManager", "CSsMenuBar::~CSsMenuBar",
     "CSsLayerManager::~CSsLayerManager",
 };
 
@@ -45,6 +44,11 @@ std::optional<DWORD> ReadPos(const char* name) {
     DWORD d;
     std::memcpy(&d, v->bytes.data(), 4);
     return d;
+}
+
+// The shutdown writes SysEnv.dat into the program folder's SAVE folder.
+bool SysEnvWritten() {
+    return std::filesystem::exists(gsfake::TempRoot() + "/program/SAVE/SysEnv.dat");
 }
 
 int Count(const std::vector<std::string>& log, const std::string& name) {
@@ -84,6 +88,7 @@ TEST_F(StartUp, RunsInOrderAndQuitsInOrder) {
     EXPECT_EQ(ReadPos("WindowPosX"), 320u);
     EXPECT_EQ(ReadPos("WindowPosY"), 180u);
     EXPECT_TRUE(gsfake::MessageBoxLog().empty());
+    EXPECT_TRUE(SysEnvWritten());
 }
 
 TEST_F(StartUp, EachFailureStopsStartUpAndRunReturnsMinusOne) {
@@ -110,7 +115,7 @@ TEST_F(StartUp, EachFailureStopsStartUpAndRunReturnsMinusOne) {
         for (size_t i = 0; i <= at; ++i) EXPECT_EQ(log[i], kStartOrder[i]);
         for (size_t i = at + 1; i < kStartOrder.size(); ++i)
             EXPECT_EQ(Count(log, kStartOrder[i]), 0) << kStartOrder[i];
-        EXPECT_EQ(Count(log, "CSsConfigManager::SaveSysEnv"), 1);  // the shutdown ran
+        EXPECT_TRUE(SysEnvWritten());  // the shutdown ran
         EXPECT_EQ(gsfake::FrameCount(), 0);
         auto boxes = gsfake::MessageBoxLog();
         ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
@@ -132,8 +137,8 @@ TEST_F(StartUp, NoWindowMeansAMessageAndMinusOne) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "メインウインドウの作成に失敗しました");
     EXPECT_FALSE(boxes[0].owned);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"CSsConfigManager::Init", "CSsConfigManager::SaveSysEnv",
-                                               "CSsConfigManager::~CSsConfigManager"}));
+    for (const auto& step : kStartOrder) EXPECT_EQ(Count(Log(), step), 0) << step;
+    EXPECT_TRUE(SysEnvWritten());
     // No position is written after a failure before the window exists.
     EXPECT_FALSE(ReadPos("WindowPosX").has_value());
 }
@@ -150,7 +155,7 @@ TEST_F(StartUp, ProgramOnAnOpticalDiscIsRefused) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "DVD-ROMから直接起動することはできません");
     EXPECT_TRUE(gsfake::WindowLog().empty());
-    EXPECT_EQ(Count(Log(), "CSsConfigManager::Init"), 0);  // nothing else starts
+    for (const auto& step : kStartOrder) EXPECT_EQ(Count(Log(), step), 0) << step;  // nothing starts
 }
 
 TEST_F(StartUp, SecondInstanceExitsWithZeroAndNoWindow) {
@@ -214,7 +219,8 @@ TEST_F(StartUp, QuitPathsAreOrderlyAndASecondQuitIsIgnored) {
         });
         EXPECT_EQ(gsfake::RunWinMain(), 0);
         EXPECT_EQ(gsfake::FrameCount(), 3);
-        EXPECT_EQ(Count(Log(), "CSsConfigManager::SaveSysEnv"), 1);
+        EXPECT_TRUE(SysEnvWritten());
+        EXPECT_EQ(Count(Log(), "CSsSound::~CSsSound"), 1);  // one shutdown
     }
 }
 
