@@ -6,18 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if __has_include("win32/kernel.h")
 #include "win32/kernel.h"
-#else
-// Until the kernel seam lands: MulDiv with its rounding (half away from zero).
-static int MulDiv(int a, int b, int c) {
-    if (c == 0) return -1;
-    int64_t p = int64_t(a) * b;
-    int64_t q = (p < 0) != (c < 0) ? -((std::llabs(p) + std::llabs(c) / 2) / std::llabs(c))
-                                   : (std::llabs(p) + std::llabs(c) / 2) / std::llabs(c);
-    return static_cast<int>(q);
-}
-#endif
 
 CGsSurface::CGsSurface(int dibSection)
     : m_engine(GsGetBlitEngine()),
@@ -208,10 +197,18 @@ void CGsSurface::SetFontItalic(uint8_t italic) {
     }
 }
 
+// At most 31 bytes, never half of a double-byte character.
 void CGsSurface::SetFontFace(const char* name) {
     char* face = m_font->logFont.lfFaceName;
     std::memset(face, 0, LF_FACESIZE);
-    if (name) std::strncpy(face, name, LF_FACESIZE - 1);
+    for (int i = 0; name && name[i] && i < LF_FACESIZE - 1; ++i) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(name[i]))) {
+            if (i + 1 >= LF_FACESIZE - 1 || !name[i + 1]) break;
+            face[i] = name[i];
+            ++i;
+        }
+        face[i] = name[i];
+    }
     m_font->changed = 1;
 }
 

@@ -61,7 +61,10 @@ void Destroy(Object* obj) {
 
 size_t LiveCount() {
     std::lock_guard<std::mutex> g(Lock());
-    return Live().size();
+    size_t n = 0;
+    for (const void* h : Live())
+        if (!static_cast<const Object*>(h)->stock) ++n;
+    return n;
 }
 
 }  // namespace gsgdi

@@ -49,7 +49,7 @@ Bitmap* LookupBitmap(const void* handle);
 Dc* LookupDc(const void* handle);
 // Unregisters and deletes.
 void Destroy(Object* obj);
-// Number of live objects (tests check for leaks).
+// Number of live objects other than stock ones (tests check for leaks).
 size_t LiveCount();
 
 }  // namespace gsgdi

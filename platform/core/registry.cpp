@@ -68,7 +68,7 @@ void AppendEscaped(std::string* out, std::string_view bytes) {
             out->append(utf8);
         } else {
             for (size_t k = 0; k < n; ++k) {
-                std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(ch[k]));
+                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(ch[k]));
                 out->append(hex);
             }
         }

@@ -72,7 +72,9 @@ TEST(Surface, PixelsInsideAndOutside) {
         EXPECT_EQ(s.GetPixel(o[0], o[1], 1), 0u);
     }
     for (int i = 0; i < s.GetByteSize(); ++i) {
-        if (i < 2 * 16 + 12 || i >= 2 * 16 + 16) ASSERT_EQ(s.GetBits()[i], 0) << i;
+        if (i < 2 * 16 + 12 || i >= 2 * 16 + 16) {
+            ASSERT_EQ(s.GetBits()[i], 0) << i;
+        }
     }
 
     ASSERT_EQ(s.Create(4, 3, 8), 1);
@@ -149,6 +151,11 @@ TEST(Surface, FontRecordDefaultsAndChanges) {
     char face[32];
     s.GetFontFace(face);
     EXPECT_STREQ(face, "0123456789012345678901234567890");
+    // A double-byte character that would be cut at byte 31 is left out.
+    s.SetFontFace("012345678901234567890123456789\x82\xA0xyz");
+    EXPECT_STREQ(s.GetFontFacePtr(), "012345678901234567890123456789");
+    s.SetFontFace("IPA\x83\x53\x83\x56\x83\x62\x83\x4E");
+    EXPECT_STREQ(s.GetFontFacePtr(), "IPA\x83\x53\x83\x56\x83\x62\x83\x4E");
     f.changed = 0;
     LOGFONTA lf;
     s.GetLogFont(&lf);

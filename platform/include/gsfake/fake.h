@@ -72,3 +72,4 @@ void SetMounts(std::string procMountsText);
 }  // namespace gsfake
 
 // Hooks of the other seam areas:
+#include "gsfake/fake_system.h"

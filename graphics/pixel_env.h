@@ -1,0 +1,44 @@
+// CGsPixelEnv: the pixel engine's shared state: which processor extensions
+// the pixel loops have and may use, the 8-bit scratch surface of the text
+// code and the rendered-string cache. One per process.
+#pragma once
+
+#include <cstdint>
+
+class CGsSurface;
+class CGsTextCache;
+
+class CGsPixelEnv {
+public:
+    CGsPixelEnv() = default;
+    virtual ~CGsPixelEnv();  // deletes the scratch surface and the text cache
+    virtual int AddRef() { return 0; }
+
+    CGsPixelEnv(const CGsPixelEnv&) = delete;
+    CGsPixelEnv& operator=(const CGsPixelEnv&) = delete;
+
+    // The instance, made on first use (all flags 0, a 64 x 64 scratch).
+    static CGsPixelEnv* GetInstance();
+    // The instance when one exists, else null (nothing is made).
+    static CGsPixelEnv* Existing();
+    // Deletes the instance (the module's last release).
+    static void DeleteInstance();
+
+    // Feature bits of the processor: has-MMX = use-MMX = EDX bit 23,
+    // has-SSE = bit 25, has-SSE2 = bit 26; use-SSE and use-SSE2 = 0. -> 1
+    int ReadProcessorFeatures();
+
+    // An 8-bit DIB-section surface of at least width x height: kept when it
+    // is at least as wide and as high (cleared unless the same size was
+    // asked last time), else made again at exactly that size. Null when it
+    // cannot be made.
+    CGsSurface* GetScratchSurface(int width, int height);
+
+    int32_t useMmx = 0, hasMmx = 0;
+    int32_t useSse = 0, hasSse = 0;
+    int32_t useSse2 = 0, hasSse2 = 0;
+    int32_t useSpare = 0, hasSpare = 0;
+    CGsSurface* scratch = nullptr;
+    int32_t scratchWidth = 0, scratchHeight = 0;
+    CGsTextCache* textCache = nullptr;
+};

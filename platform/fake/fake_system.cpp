@@ -1,0 +1,12 @@
+// Fake hooks of the system services.
+#include "gsfake/fake_system.h"
+
+#include "core/cpu_override.h"
+
+namespace gsfake {
+
+void SetCpuid(int leaf, std::array<uint32_t, 4> regs) { gs::cpu::SetLeaf(leaf, regs); }
+void SetFeatureEdx(uint32_t edx) { gs::cpu::SetFeatureEdx(edx); }
+void ClearCpuid() { gs::cpu::Clear(); }
+
+}  // namespace gsfake

@@ -1,0 +1,218 @@
+// System services of the framework: the data-disc search over a mounts
+// fixture, the path helpers and the processor identification.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "app/cpu_info.h"
+#include "app/system_util.h"
+#include "gs/platform_ext.h"
+#include "gsfake/fake.h"
+
+namespace {
+
+void MakeFile(const std::string& path) {
+    std::ofstream(path) << "x";
+}
+
+// A disc folder under the temp root, optionally with the two marker files
+// (stored in other letter cases than the engine asks for).
+std::string MakeDisc(const std::string& name, bool markers, bool onlyFirst = false) {
+    std::string root = gsfake::TempRoot() + "/" + name;
+    mkdir(root.c_str(), 0755);
+    if (markers) {
+        mkdir((root + "/ziza").c_str(), 0755);
+        MakeFile(root + "/ziza/ZIZA.EXE");
+        if (!onlyFirst) MakeFile(root + "/ziza/GRAPHIC.PAK");
+    }
+    return root;
+}
+
+TEST(SystemUtilDisc, FindsTheDriveHoldingBothMarkers) {
+    struct Case {
+        const char* name;
+        // discs in mounts order: 0 empty, 1 both markers, 2 only the first
+        std::vector<int> discs;
+        bool ext4WithMarkers;
+        int found;
+        const char* root;
+    };
+    const Case cases[] = {
+        {"second of two optical drives", {0, 1}, false, 1, "E:\\"},
+        {"first drive", {1, 0}, false, 1, "D:\\"},
+        {"a drive with one marker only", {2, 1}, false, 1, "E:\\"},
+        {"none holds the markers", {0, 2}, false, 0, ""},
+        {"markers on a fixed disk only", {}, true, 0, ""},
+        {"no optical drive at all", {}, false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        gsfake::Fake fake;
+        std::string mounts = "proc /proc proc rw 0 0\n";
+        if (c.ext4WithMarkers)
+            mounts += "/dev/sda2 " + MakeDisc("hdd", true) + " ext4 rw 0 0\n";
+        for (size_t i = 0; i < c.discs.size(); ++i) {
+            std::string dir = MakeDisc("disc" + std::to_string(i), c.discs[i] != 0, c.discs[i] == 2);
+            mounts += (i % 2 ? "/dev/loop3 " + dir + " udf ro 0 0\n"
+                             : "/dev/sr" + std::to_string(i) + " " + dir + " iso9660 ro 0 0\n");
+        }
+        gsfake::SetMounts(mounts);
+        CGsSystemUtil util;
+        std::string root = "stale";
+        EXPECT_EQ(util.FindDiscDrive("ZIZA\\ZIZA.EXE", "ZIZA\\Graphic.pak", &root), c.found)
+            << c.name;
+        EXPECT_EQ(root, c.root) << c.name;
+        // The error mode is restored after the search.
+        EXPECT_EQ(SetErrorMode(0), 0u) << c.name;
+    }
+}
+
+TEST(SystemUtilDisc, FilesExistWithOneOrTwoNames) {
+    gsfake::Fake fake;
+    std::string dir = MakeDisc("folder", true, true);
+    std::string engine;
+    ASSERT_TRUE(GsLinuxPathToEngine(dir.c_str(), &engine));
+    engine += "\\";
+    CGsSystemUtil util;
+    EXPECT_EQ(util.FilesExist("ZIZA\\ZIZA.EXE", nullptr, engine.c_str()), 1);
+    EXPECT_EQ(util.FilesExist("ZIZA\\ZIZA.EXE", "ZIZA\\Graphic.pak", engine.c_str()), 0);
+    EXPECT_EQ(util.FilesExist("ZIZA\\none", nullptr, engine.c_str()), 0);
+}
+
+TEST(SystemUtilPaths, FileNameAndFolderSkipDoubleByteCharacters) {
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* folder;
+    };
+    // "表" and "ソ" end in a 0x5C byte that is not a separator.
+    const Case cases[] = {
+        {"C:\\game\\data.pak", "data.pak", "C:\\game"},
+        {"C:\\game\\\x95\x5C", "\x95\x5C", "C:\\game"},
+        {"C:\\\x83\x5C\x83\x74\x83\x67\\a.txt", "a.txt", "C:\\\x83\x5C\x83\x74\x83\x67"},
+        {"C:\\dir\\\x83\x5C", "\x83\x5C", "C:\\dir"},
+        {"plain.txt", "plain.txt", ""},
+        {"C:\\", "", "C:"},
+    };
+    CGsSystemUtil util;
+    for (const Case& c : cases) {
+        char name[64], folder[64];
+        util.GetFileName(c.path, name);
+        util.GetFolder(c.path, folder);
+        EXPECT_STREQ(name, c.name) << c.path;
+        EXPECT_STREQ(folder, c.folder) << c.path;
+    }
+    char text[] = "abc\x83\x61xyz\x95\x5C";
+    util.ToUpper(text);
+    EXPECT_STREQ(text, "ABC\x83\x61XYZ\x95\x5C");  // trail byte 0x61 left alone
+    util.ToLower(text);
+    EXPECT_STREQ(text, "abc\x83\x61xyz\x95\x5C");
+}
+
+TEST(SystemUtilServices, FoldersDrivesAndDirectories) {
+    gsfake::Fake fake;
+    std::string disc = MakeDisc("cd", false);
+    gsfake::SetMounts("/dev/sr0 " + disc + " iso9660 ro 0 0\n");
+    CGsSystemUtil util;
+    char buf[MAX_PATH];
+    EXPECT_EQ(util.GetSystemDrive(buf, sizeof(buf)), 1);
+    EXPECT_STREQ(buf, "C:\\");
+    EXPECT_EQ(util.IsFixedDrive("C:\\data\\x"), 1);
+    EXPECT_EQ(util.IsFixedDrive("D:\\ZIZA"), 0);
+    EXPECT_EQ(util.GetProgramFilesDir(buf, sizeof(buf)), 0);
+    EXPECT_EQ(util.GetDesktopDir(buf, sizeof(buf)), 0);
+
+    gsfake::SetXdg("XDG_DOCUMENTS_DIR", gsfake::TempRoot() + "/home/Docs");
+    EXPECT_EQ(util.GetDocumentsDir(buf), 0);  // missing, not made
+    mkdir((gsfake::TempRoot() + "/home/Docs").c_str(), 0755);
+    EXPECT_EQ(util.GetDocumentsDir(buf), 1);
+    std::string want;
+    ASSERT_TRUE(GsLinuxPathToEngine((gsfake::TempRoot() + "/home/Docs").c_str(), &want));
+    EXPECT_EQ(std::string(buf), want);
+
+    uint64_t freeBytes = 0;
+    EXPECT_EQ(util.GetDiskFreeBytes(want.c_str(), &freeBytes), 1);
+    EXPECT_GT(freeBytes, 0u);
+
+    std::string tree = want + "\\a\\b\\c";
+    EXPECT_EQ(util.CreateDirectoryTree(tree.c_str()), 1);
+    struct stat st;
+    EXPECT_EQ(stat((gsfake::TempRoot() + "/home/Docs/a/b/c").c_str(), &st), 0);
+
+    std::string os;
+    EXPECT_EQ(util.GetOSName(&os), 1);
+    EXPECT_EQ(os, "Unknown OS Version");
+    EXPECT_GT(util.GetTotalPhysicalMemory(), 0u);
+    EXPECT_LE(util.GetAvailablePhysicalMemory(), util.GetTotalPhysicalMemory());
+    std::string user;
+    EXPECT_EQ(util.GetUserName(&user), 1);
+    EXPECT_FALSE(user.empty());
+
+    // Dialogs are cancelled and leave their buffers alone.
+    std::string path = "p", title = "t", folder = "C:\\start";
+    EXPECT_EQ(util.SaveFileDialog(nullptr, &path, &title, &folder, "BMP(*.BMP)\0*.BMP\0", "BMP"), 0);
+    EXPECT_EQ(folder, "C:\\start");
+    void* obj = &util;
+    EXPECT_EQ(util.CreateObject(GUID{1, 2, 3, {4}}, &obj), E_FAIL);
+    EXPECT_EQ(obj, nullptr);
+}
+
+TEST(CpuInfo, IdentifiesThroughTheProcessorLeaves) {
+    gsfake::Fake fake;
+    auto word = [](const char* s) {
+        uint32_t v;
+        std::memcpy(&v, s, 4);
+        return v;
+    };
+    // "GenuineIntel": EBX "Genu", EDX "ineI", ECX "ntel".
+    gsfake::SetCpuid(0, {2, word("Genu"), word("ntel"), word("ineI")});
+    // Type 0, family 6, model 8, stepping 3.
+    gsfake::SetCpuid(1, {0x0683, 0, 0, (1u << 23) | (1u << 25) | (1u << 26)});
+    gsfake::SetCpuid(2, {0, 0, 0, 0x43});
+    CGsCpuInfo info;
+    EXPECT_EQ(CGsCpuInfo::Identify(&info), 1);
+    EXPECT_EQ(info.highestFunction, 2u);
+    EXPECT_STREQ(info.vendor, "GenuineIntel");
+    EXPECT_EQ(info.vendorKnown, 1);
+    EXPECT_STREQ(info.vendorShortName, "Intel");
+    EXPECT_EQ(info.vendorNumber, 1);
+    EXPECT_EQ(info.family, 6);
+    EXPECT_EQ(info.model, 8);
+    EXPECT_EQ(info.stepping, 3);
+    EXPECT_EQ(info.features, (1u << 23) | (1u << 25) | (1u << 26));
+    EXPECT_EQ(info.l2CacheKb, 512);
+    EXPECT_STREQ(info.modelName, "Pentium III");
+
+    gsfake::SetCpuid(0, {1, word("UMC "), word("UMC "), word("UMC ")});
+    gsfake::SetCpuid(2, {0, 0, 0, 0x2C});
+    CGsCpuInfo::Identify(&info);
+    EXPECT_STREQ(info.vendorShortName, "UMC");
+    EXPECT_EQ(info.vendorNumber, 8);
+    EXPECT_EQ(info.l2CacheKb, 0x2C);  // not a second-level descriptor: the byte itself
+
+    gsfake::SetCpuid(0, {0, word("Fake"), word("Chip"), word("Inc.")});
+    CGsCpuInfo::Identify(&info);
+    EXPECT_EQ(info.vendorKnown, 0);
+    EXPECT_EQ(info.features, 0u);  // leaf 1 is not read
+    EXPECT_STREQ(info.modelName, "Unknown");
+}
+
+TEST(CpuInfo, OverrideEndsWithTheFake) {
+    {
+        gsfake::Fake fake;
+        gsfake::SetFeatureEdx(0);
+        CGsCpuInfo info;
+        CGsCpuInfo::Identify(&info);
+        EXPECT_EQ(info.features, 0u);
+    }
+    gsfake::Fake fake;
+    CGsCpuInfo info;
+    CGsCpuInfo::Identify(&info);
+    // Every x86-64 processor has MMX, SSE and SSE2.
+    EXPECT_EQ(info.features & (kGsCpuMmx | kGsCpuSse | kGsCpuSse2),
+              kGsCpuMmx | kGsCpuSse | kGsCpuSse2);
+}
+
+}  // namespace

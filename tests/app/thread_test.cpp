@@ -1,0 +1,141 @@
+// Worker threads and locks.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "app/thread.h"
+#include "gsfake/fake.h"
+
+namespace {
+
+class CountingThread : public CGsThread {
+public:
+    explicit CountingThread(int init = 1, int stopAfter = -1) : m_init(init), m_stopAfter(stopAfter) {}
+    ~CountingThread() override { Stop(); }
+    int ThreadInit(unsigned id) override {
+        initId = id;
+        return m_init;
+    }
+    int ThreadStep(unsigned) override {
+        int n = ++steps;
+        if (m_stopAfter >= 0 && n >= m_stopAfter) return 0;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return 1;
+    }
+    std::atomic<int> steps{0};
+    std::atomic<unsigned> initId{0};
+
+private:
+    int m_init;
+    int m_stopAfter;
+};
+
+void WaitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+}  // namespace
+
+TEST(CGsThread, StopsARunningThreadAndForgetsIt) {
+    CountingThread thread;
+    EXPECT_EQ(thread.Stop(), 1);  // never started: at once
+    thread.Start();
+    ASSERT_TRUE(thread.HasThread());
+    EXPECT_TRUE(thread.IsRunning());
+    WaitUntil([&] { return thread.steps > 3; });
+    EXPECT_GT(thread.steps, 3);
+    EXPECT_EQ(thread.initId, thread.ThreadId());
+    EXPECT_EQ(thread.Stop(), 1);
+    EXPECT_FALSE(thread.HasThread());
+    EXPECT_FALSE(thread.IsRunning());
+    EXPECT_FALSE(thread.IsAlive());
+    int after = thread.steps;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(thread.steps, after);
+    // It can run again.
+    thread.Start();
+    WaitUntil([&] { return thread.steps > after; });
+    EXPECT_EQ(thread.Stop(), 1);
+}
+
+TEST(CGsThread, InitOrStepReturningZeroEndsTheThread) {
+    CountingThread refused(0);
+    refused.Start();
+    WaitUntil([&] { return !refused.IsAlive(); });
+    EXPECT_FALSE(refused.IsAlive());
+    EXPECT_EQ(refused.steps, 0);
+    EXPECT_EQ(refused.Stop(), 1);
+
+    CountingThread three(1, 3);
+    three.Start();
+    WaitUntil([&] { return !three.IsAlive(); });
+    EXPECT_EQ(three.steps, 3);
+    EXPECT_TRUE(three.IsRunning());  // the loop ended, nobody cleared the flag
+    EXPECT_EQ(three.Stop(), 1);
+}
+
+TEST(CGsThread, DestroyingARunningObjectStopsItFirst) {
+    static std::atomic<int> stepsSeen{0};
+    class Stepper : public CGsThread {
+    public:
+        ~Stepper() override { Stop(); }
+        int ThreadStep(unsigned) override {
+            ++stepsSeen;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            return 1;
+        }
+    };
+    auto* thread = new Stepper;
+    thread->Start();
+    WaitUntil([&] { return stepsSeen > 0; });
+    delete thread;  // returns only once the worker is gone
+    int after = stepsSeen;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(stepsSeen, after);
+}
+
+TEST(CGsThread, StopSleepsOnTheVirtualClockWhileWaiting) {
+    gsfake::Fake fake;
+    class SlowThread : public CGsThread {
+    public:
+        ~SlowThread() override { Stop(); }
+        std::atomic<bool> entered{false};
+        int ThreadStep(unsigned) override {
+            entered = true;
+            // Notices the cleared flag only after about 70 ms of real time.
+            std::this_thread::sleep_for(std::chrono::milliseconds(70));
+            return 1;
+        }
+    } thread;
+    thread.Start();
+    WaitUntil([&] { return thread.entered.load(); });
+    EXPECT_EQ(thread.Stop(), 1);
+    // At least one timed-out 30 ms wait, each followed by a 100 ms sleep.
+    std::vector<uint32_t> log = gsfake::SleepLog();
+    ASSERT_FALSE(log.empty());
+    for (uint32_t ms : log) EXPECT_EQ(ms, 100u);
+}
+
+TEST(CGsCritical, LocksForAScope) {
+    CGsCritical lock;
+    EXPECT_EQ(lock.Enter(), 1);
+    EXPECT_EQ(lock.Enter(), 1);  // re-entrant
+    EXPECT_EQ(lock.Leave(), 1);
+    EXPECT_EQ(lock.Leave(), 1);
+    EXPECT_EQ(lock.Reserved(), 0);
+
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5000; ++i) {
+                CGsAutoLock hold(&lock);
+                CGsAutoLock again(&lock);
+                ++counter;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(counter, 20000);
+    CGsAutoLock none(nullptr);  // a null object is not locked
+}

@@ -1,0 +1,162 @@
+// Single-instance locks, thread handles and critical sections.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "gsfake/fake.h"
+#include "seam_files.h"
+#include "win32/crt.h"
+#include "win32/kernel.h"
+
+namespace {
+const char kName[] = "PebbleSpring_HostModule42_GuidName";
+}
+
+TEST(SingleInstance, ASecondLockOfTheSameNameAlreadyExists) {
+    gsfake::Fake fake;
+    HANDLE first = CreateMutexA(nullptr, FALSE, kName);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(seamtest::Exists(gsfake::TempRoot() + "/runtime/" + kName + ".lock"));
+
+    HANDLE second = CreateMutexA(nullptr, FALSE, kName);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_TRUE(CloseHandle(second));
+
+    // Another process sees it too.
+    pid_t child = fork();
+    if (child == 0) {
+        HANDLE h = CreateMutexA(nullptr, FALSE, kName);
+        _exit(h != nullptr && GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // Closing the holder frees the name.
+    EXPECT_TRUE(CloseHandle(first));
+    HANDLE again = CreateMutexA(nullptr, FALSE, kName);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(again));
+    EXPECT_TRUE(CloseHandle(again));
+    EXPECT_FALSE(CloseHandle(again));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(SingleInstance, FallsBackToTheTempFolderWithTheUid) {
+    gsfake::Fake fake;
+    gsfake::SetXdg("XDG_RUNTIME_DIR", "");
+    HANDLE h = CreateMutexA(nullptr, FALSE, "Lock");
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(seamtest::Exists(gsfake::TempRoot() + "/Lock-" + std::to_string(geteuid()) + ".lock"));
+    CloseHandle(h);
+}
+
+TEST(SingleInstance, RefusesALinkInPlaceOfTheLockFile) {
+    gsfake::Fake fake;
+    const std::string runtime = gsfake::TempRoot() + "/runtime";
+    const std::string fallback = gsfake::TempRoot() + "/Lock-" + std::to_string(geteuid()) + ".lock";
+    ASSERT_EQ(symlink("/etc/passwd", (runtime + "/Lock.lock").c_str()), 0);
+    ASSERT_EQ(symlink("/etc/passwd", fallback.c_str()), 0);
+    testing::internal::CaptureStderr();
+    SetLastError(0);
+    EXPECT_EQ(CreateMutexA(nullptr, FALSE, "Lock"), nullptr);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(GetLastError(), 0u);
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_NE(said.find("lock"), std::string::npos);
+}
+
+namespace {
+
+struct Worker {
+    std::atomic<bool> release{false};
+    std::atomic<int> runs{0};
+};
+
+unsigned RunWorker(void* arg) {
+    auto* w = static_cast<Worker*>(arg);
+    while (!w->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++w->runs;
+    return 42;
+}
+
+}  // namespace
+
+TEST(Threads, WaitWithATimeOutAndReadTheExitCode) {
+    Worker w;
+    unsigned id = 0;
+    HANDLE h = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunWorker, &w, 0, &id));
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(id, 0u);
+    EXPECT_NE(id, GetCurrentThreadId());
+    EXPECT_EQ(WaitForSingleObject(h, 10), WAIT_TIMEOUT);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(h, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    w.release = true;
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeThread(h, &code));
+    EXPECT_EQ(code, 42u);
+    EXPECT_EQ(w.runs, 1);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
+}
+
+TEST(Threads, ClosingTheHandleOfARunningThreadLetsItRun) {
+    static Worker w;  // outlives the detached thread
+    HANDLE h = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunWorker, &w, 0, nullptr));
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(CloseHandle(h));
+    w.release = true;
+    for (int i = 0; i < 5000 && w.runs == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(w.runs, 1);
+}
+
+TEST(CriticalSection, IsReentrantAndExclusive) {
+    CRITICAL_SECTION section;
+    InitializeCriticalSection(&section);
+    EnterCriticalSection(&section);
+    EnterCriticalSection(&section);
+    EXPECT_TRUE(TryEnterCriticalSection(&section));
+    LeaveCriticalSection(&section);
+    LeaveCriticalSection(&section);
+    // Still held once: another thread cannot enter.
+    std::atomic<int> other{-1};
+    std::thread([&] { other = TryEnterCriticalSection(&section); }).join();
+    EXPECT_EQ(other, FALSE);
+    LeaveCriticalSection(&section);
+
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i) {
+                EnterCriticalSection(&section);
+                ++counter;
+                LeaveCriticalSection(&section);
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(counter, 40000);
+    DeleteCriticalSection(&section);
+}
+
+TEST(LastError, IsKeptPerThread) {
+    SetLastError(ERROR_MORE_DATA);
+    DWORD seen = 1;
+    std::thread([&] {
+        seen = GetLastError();
+        SetLastError(ERROR_ACCESS_DENIED);
+    }).join();
+    EXPECT_EQ(seen, 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
+}

@@ -1,0 +1,279 @@
+// The registry over typed value files: byte-exact round trips through a
+// fresh process, the platform's query rules, atomic rewrites, damaged files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/registry_store.h"
+#include "gsfake/fake.h"
+#include "seam_files.h"
+#include "win32/registry.h"
+
+namespace {
+
+const char kKey[] = "Software\\MURO\\ZIZA";
+
+struct Typed {
+    std::string name;
+    DWORD type;
+    std::string data;
+};
+
+std::string Dword(DWORD v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+// Every kind of value the store keeps, with the awkward bytes.
+const std::vector<Typed>& Values() {
+    static const std::vector<Typed> values = {
+        {"WindowPosX", REG_DWORD, Dword(0xFFFFFF9Cu)},
+        {"Type", REG_DWORD, Dword(3)},
+        {"Zero", REG_DWORD, Dword(0)},
+        {"SavePath", REG_SZ, std::string("C:\\home\\u\\saves\\\x95\x5c") + '\0'},
+        // ED 40 reads as a character that converts back to other bytes.
+        {"Odd", REG_SZ, std::string("\xed\x40 \"q\" \\ \t\x7f\xb1") + '\0'},
+        {"Empty", REG_SZ, std::string(1, '\0')},
+        {"NoNul", REG_SZ, "abc"},
+        {"Blob", REG_BINARY, std::string("\x00\xff\x0a\x5c\x22", 5)},
+        {"NoBytes", REG_BINARY, ""},
+        {"Multi", REG_MULTI_SZ, std::string("a\0b\0\0", 5)},
+        {"\x96\xbc\x91\x4f", REG_DWORD, Dword(1)},  // a cp932 name
+        {"", REG_SZ, std::string("default", 7) + '\0'},
+    };
+    return values;
+}
+
+HKEY CreateKey(const char* path = kKey, DWORD* disposition = nullptr) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, disposition),
+              ERROR_SUCCESS);
+    return key;
+}
+
+LSTATUS Set(HKEY key, const Typed& v) {
+    return RegSetValueExA(key, v.name.c_str(), 0, v.type, reinterpret_cast<const BYTE*>(v.data.data()),
+                          static_cast<DWORD>(v.data.size()));
+}
+
+// Reads every value back and compares bytes and types.
+void ExpectValues(HKEY key) {
+    for (const Typed& v : Values()) {
+        BYTE buffer[64];
+        DWORD type = 0;
+        DWORD size = sizeof buffer;
+        ASSERT_EQ(RegQueryValueExA(key, v.name.c_str(), nullptr, &type, buffer, &size), ERROR_SUCCESS)
+            << v.name;
+        EXPECT_EQ(type, v.type) << v.name;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size), v.data) << v.name;
+    }
+}
+
+std::string RegistryFile(const std::string& config) { return config + "/MURO/ZIZA/registry"; }
+
+}  // namespace
+
+// Run only as the child of RoundTripsThroughAFreshProcess.
+TEST(RegistryChild, ReadsTheValuesBack) {
+    const char* dir = std::getenv("GSREG_CHILD_CONFIG");
+    if (dir == nullptr) GTEST_SKIP() << "runs as a child process only";
+    gsfake::Fake fake;
+    gsfake::SetXdg("XDG_CONFIG_HOME", dir);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ExpectValues(key);
+    RegCloseKey(key);
+}
+
+TEST(Registry, RoundTripsThroughAFreshProcess) {
+    gsfake::Fake fake;
+    const std::string config = gsfake::TempRoot() + "/config";
+    HKEY key = CreateKey();
+    for (const Typed& v : Values()) ASSERT_EQ(Set(key, v), ERROR_SUCCESS) << v.name;
+    RegCloseKey(key);
+
+    // The file is readable text.
+    const std::string text = seamtest::ReadText(RegistryFile(config));
+    EXPECT_EQ(text.substr(0, 8), "GSREG 1\n");
+    EXPECT_NE(text.find("dword \"WindowPosX\" 4294967196\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("sz \"SavePath\" \"C:\\\\home\\\\u\\\\saves\\\\表\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\xED\\x40"), std::string::npos) << text;
+    EXPECT_NE(text.find("binary \"Blob\" 00ff0a5c22\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("dword \"名前\" 1\n"), std::string::npos) << text;
+
+    const std::string command = "GSREG_CHILD_CONFIG='" + config + "' /proc/" +
+                                std::to_string(getpid()) +
+                                "/exe --gtest_filter=RegistryChild.ReadsTheValuesBack >'" + gsfake::TempRoot() +
+                                "/child.log' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "the child saw other values";
+    const std::string log = seamtest::ReadText(gsfake::TempRoot() + "/child.log");
+    EXPECT_NE(log.find("[       OK ] RegistryChild.ReadsTheValuesBack"), std::string::npos) << log;
+}
+
+TEST(Registry, QueriesFollowThePlatformsRules) {
+    gsfake::Fake fake;
+    HKEY key = CreateKey();
+    ASSERT_EQ(Set(key, Values()[3]), ERROR_SUCCESS);  // SavePath
+    const DWORD stored = static_cast<DWORD>(Values()[3].data.size());
+
+    DWORD type = 0;
+    DWORD size = 0;
+    // No buffer: the size only.
+    ASSERT_EQ(RegQueryValueExA(key, "SavePath", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, stored);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    // One byte short: ERROR_MORE_DATA and the size needed.
+    BYTE buffer[32];
+    size = stored - 1;
+    EXPECT_EQ(RegQueryValueExA(key, "SavePath", nullptr, &type, buffer, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, stored);
+    // Value names are matched without regard to ASCII case.
+    size = sizeof buffer;
+    EXPECT_EQ(RegQueryValueExA(key, "savepath", nullptr, &type, buffer, &size), ERROR_SUCCESS);
+    // A missing value; a DWORD of the wrong size.
+    EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, &type, buffer, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegSetValueExA(key, "Short", 0, REG_DWORD, buffer, 2), ERROR_INVALID_PARAMETER);
+    // Delete a value, then it is missing.
+    EXPECT_EQ(RegDeleteValueA(key, "SAVEPATH"), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, "SavePath", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValueA(key, "SavePath"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegQueryValueExA(key, "Type", nullptr, &type, nullptr, &size), ERROR_INVALID_HANDLE);
+}
+
+TEST(Registry, KeysExistWhenTheirFileDoes) {
+    gsfake::Fake fake;
+    const std::string config = gsfake::TempRoot() + "/config";
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key, nullptr);
+    DWORD disposition = 0;
+    key = CreateKey(kKey, &disposition);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    EXPECT_TRUE(seamtest::Exists(RegistryFile(config)));
+    RegCloseKey(key);
+    key = CreateKey("software\\muro\\ziza", &disposition);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+    // A sub-key opened below an open key.
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(key, "Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_TRUE(seamtest::Exists(config + "/MURO/ZIZA/Sub/registry"));
+    RegCloseKey(sub);
+    EXPECT_EQ(RegDeleteKeyA(key, "Sub"), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExA(key, "Sub", 0, KEY_ALL_ACCESS, &sub), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+
+    // Keys without a store.
+    struct Case {
+        HKEY root;
+        const char* path;
+    } refused[] = {
+        {HKEY_LOCAL_MACHINE, "Software\\MURO\\ZIZA"},
+        {HKEY_CURRENT_USER, "Software"},
+        {HKEY_CURRENT_USER, "System\\x"},
+        {HKEY_CURRENT_USER, "Software\\..\\x"},
+        {HKEY_CURRENT_USER, "Software\\a\\.\\b"},
+    };
+    for (const Case& c : refused) {
+        HKEY k = nullptr;
+        EXPECT_NE(RegCreateKeyExA(c.root, c.path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+                  ERROR_SUCCESS)
+            << c.path;
+        EXPECT_EQ(RegOpenKeyExA(c.root, c.path, 0, KEY_ALL_ACCESS, &k), ERROR_FILE_NOT_FOUND) << c.path;
+    }
+    EXPECT_EQ(seamtest::List(config), std::vector<std::string>{"MURO"});
+}
+
+TEST(Registry, AFailedRewriteKeepsTheOldFile) {
+    gsfake::Fake fake;
+    const std::string file = RegistryFile(gsfake::TempRoot() + "/config");
+    HKEY key = CreateKey();
+    ASSERT_EQ(Set(key, Values()[0]), ERROR_SUCCESS);
+    const std::string before = seamtest::ReadText(file);
+    for (gsfake::Step step : {gsfake::Step::Open, gsfake::Step::Write, gsfake::Step::Fsync,
+                              gsfake::Step::Rename}) {
+        gsfake::FailNextFileWrite(step);
+        DWORD v = 7;
+        EXPECT_NE(RegSetValueExA(key, "WindowPosY", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(seamtest::ReadText(file), before);
+        EXPECT_EQ(seamtest::List(gsfake::TempRoot() + "/config/MURO/ZIZA"),
+                  std::vector<std::string>{"registry"});
+        DWORD size = 4;
+        EXPECT_EQ(RegQueryValueExA(key, "WindowPosY", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size),
+                  ERROR_FILE_NOT_FOUND);
+    }
+    RegCloseKey(key);
+}
+
+TEST(Registry, ADamagedFileCountsAsEmptyAndIsReplaced) {
+    gsfake::Fake fake;
+    const std::string file = RegistryFile(gsfake::TempRoot() + "/config");
+    const char* damaged[] = {
+        "GSREG 2\n",
+        "GSREG 1\ndword \"WindowPosX\" 99999999999\n",
+        "GSREG 1\nsz \"SavePath\" \"unterminated\n",
+        "GSREG 1\nbinary \"Blob\" 0f0\n",
+        "GSREG 1\nqword \"X\" 1\n",
+        "",
+    };
+    for (const char* text : damaged) {
+        seamtest::WriteText(file, text);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        testing::internal::CaptureStderr();
+        DWORD size = 0;
+        EXPECT_EQ(RegQueryValueExA(key, "WindowPosX", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(RegQueryValueExA(key, "SavePath", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << text << said;
+        // The next write replaces it.
+        ASSERT_EQ(Set(key, Values()[1]), ERROR_SUCCESS);
+        EXPECT_EQ(seamtest::ReadText(file), "GSREG 1\ndword \"Type\" 3\n");
+        RegCloseKey(key);
+    }
+}
+
+TEST(Registry, SandboxInMemoryAndInAFolder) {
+    gsfake::Fake fake;
+    gsfake::RegistryInMemory();
+    gsfake::RegPut(kKey, "Res", REG_DWORD, Dword(2));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Muro\\Ziza", 0, KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    ASSERT_EQ(Set(key, Values()[3]), ERROR_SUCCESS);
+    RegCloseKey(key);
+    auto got = gsfake::RegGet(kKey, "SavePath");
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(got->bytes, Values()[3].data);
+    EXPECT_FALSE(gsfake::RegGet(kKey, "Other").has_value());
+    EXPECT_TRUE(seamtest::List(gsfake::TempRoot() + "/config").empty());
+
+    const std::string dir = gsfake::TempRoot() + "/reg";
+    gsfake::RegistryInDir(dir);
+    EXPECT_FALSE(gsfake::RegGet(kKey, "Res").has_value());
+    gsfake::RegPut(kKey, "Res", REG_DWORD, Dword(5));
+    EXPECT_TRUE(seamtest::Exists(dir + "/MURO/ZIZA/registry"));
+    EXPECT_EQ(gsfake::RegGet(kKey, "res")->bytes, Dword(5));
+}
+
+TEST(RegistryFormat, ParsesWhatItWrites) {
+    std::vector<gs::registry::Value> values;
+    for (const Typed& v : Values()) values.push_back({v.name, v.type, v.data});
+    std::vector<gs::registry::Value> back;
+    ASSERT_TRUE(gs::registry::Parse(gs::registry::Serialize(values), &back));
+    ASSERT_EQ(back.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(back[i].name, values[i].name);
+        EXPECT_EQ(back[i].type, values[i].type);
+        EXPECT_EQ(back[i].data, values[i].data);
+    }
+    // Hand-edited files: CR/LF, blank lines, upper-case escapes.
+    ASSERT_TRUE(gs::registry::Parse("GSREG 1\r\n\r\nsz \"A\" \"\\xED\\x40\"\r\n", &back));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].data, std::string("\xed\x40\0", 3));
+}
