@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/registry.h"
 #include "win32/crt.h"
 #include "win32/kernel.h"
 #include "win32/registry.h"
@@ -313,9 +314,13 @@ int CGsSystemUtil::CreateDirectoryTree(const char* path) {
 
 HRESULT CGsSystemUtil::CreateObject(const GUID& classId, void** out) {
     *out = nullptr;
-    // The registry key, the shortcut creator and the directory enumerator
-    // are made here once those classes exist.
-    (void)kClsidRegistry;
-    (void)classId;
+    if (GsIsEqualGuid(classId, kClsidRegistry)) {
+        auto* reg = new CGsRegistry;
+        reg->AddRef();
+        *out = reg;
+        return S_OK;
+    }
+    // The shortcut creator and the directory enumerator are made here once
+    // those classes exist.
     return E_FAIL;
 }

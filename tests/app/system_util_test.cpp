@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/cpu_info.h"
+#include "app/registry.h"
 #include "app/system_util.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
@@ -157,6 +158,11 @@ TEST(SystemUtilServices, FoldersDrivesAndDirectories) {
     void* obj = &util;
     EXPECT_EQ(util.CreateObject(GUID{1, 2, 3, {4}}, &obj), E_FAIL);
     EXPECT_EQ(obj, nullptr);
+    const GUID registryId = {0x260CF829, 0x9ABC, 0x46AD,
+                             {0x95, 0x68, 0xF5, 0xD3, 0x50, 0xDA, 0x6F, 0x8C}};
+    EXPECT_EQ(util.CreateObject(registryId, &obj), S_OK);
+    ASSERT_NE(obj, nullptr);
+    static_cast<CGsRegistry*>(obj)->Release();
 }
 
 TEST(CpuInfo, IdentifiesThroughTheProcessorLeaves) {
