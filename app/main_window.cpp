@@ -6,6 +6,7 @@
 #include "app/dialog.h"
 #include "app/input.h"
 #include "app/local_error_standin.h"
+#include "app/registry.h"
 #include "data/config_manager.h"
 #include "data/resource_manager_standin.h"
 #include "graphics/d3d9_device_standin.h"
@@ -31,29 +32,6 @@ constexpr UINT kIconId = 119;
 constexpr int kTitleStrip = 24;
 
 SsSettings& Settings() { return CSsConfigManager::GetInstance()->m_settings; }
-
-DWORD ReadDword(const char* name, DWORD fallback) {
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kRegistryKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &key, &disposition) != ERROR_SUCCESS)
-        return fallback;
-    DWORD type = 0, value = 0, size = sizeof value;
-    LSTATUS rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size);
-    RegCloseKey(key);
-    return (rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value) ? value : fallback;
-}
-
-void WriteDwords(const char* name1, DWORD value1, const char* name2, DWORD value2) {
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kRegistryKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &key, &disposition) != ERROR_SUCCESS)
-        return;
-    RegSetValueExA(key, name1, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value1), sizeof value1);
-    RegSetValueExA(key, name2, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value2), sizeof value2);
-    RegCloseKey(key);
-}
 
 // "D:\dir\..." -> "D:\"; "" when the path has no drive.
 std::string DriveRoot(const std::string& path) {
@@ -83,6 +61,7 @@ CMainWindow::CMainWindow()
 }
 
 CMainWindow::~CMainWindow() {
+    CGsThread::Stop();
     if (m_presenter) {
         CGsD3D9Device::DeleteInstance();
         m_presenter = nullptr;
@@ -160,6 +139,11 @@ int CMainWindow::Initialize() {
     return 1;
 }
 
+int CMainWindow::ThreadStep(unsigned) {
+    Sleep(10);
+    return 1;
+}
+
 int CMainWindow::OnIdle() {
     if (m_quitting) return 0;  // no frame after the orderly quit
     CSsInput::GetInstance()->RollOver(IsActive());
@@ -189,7 +173,8 @@ void CMainWindow::Shutdown() {
     Settings().FullScreen = m_fullScreen;
     // 2.
     if (m_fullScreen && m_presenter && m_windowedAllowed) LeaveFullScreen();
-    // 3. (the thread base is never started)
+    // 3. The thread base (never started).
+    CGsThread::Stop();
     // 4. Each deletion clears its singleton; the sound manager writes its
     // volumes into the settings before they are saved.
     CSsScript::DeleteInstance();
@@ -208,8 +193,11 @@ void CMainWindow::Shutdown() {
     if (m_hwnd && ::IsWindow(m_hwnd) && !IsIconic() && GsWindowPositionKnown(m_hwnd)) {
         RECT rc{};
         GetWindowRect(&rc);
-        WriteDwords("WindowPosX", static_cast<DWORD>(rc.left), "WindowPosY",
-                    static_cast<DWORD>(rc.top));
+        CGsRegistry registry;
+        if (registry.OpenOrCreate(HKEY_CURRENT_USER, kRegistryKey)) {
+            registry.SetDword("WindowPosX", static_cast<DWORD>(rc.left));
+            registry.SetDword("WindowPosY", static_cast<DWORD>(rc.top));
+        }
     }
 }
 
@@ -237,8 +225,14 @@ int CMainWindow::RestoreWindowPos() {
     int width = rc.right - rc.left, height = rc.bottom - rc.top;
     int cx = GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2;
     int cy = GetSystemMetrics(SM_CYSCREEN) / 2 - height / 2;
-    int x = static_cast<int>(ReadDword("WindowPosX", static_cast<DWORD>(cx)));
-    int y = static_cast<int>(ReadDword("WindowPosY", static_cast<DWORD>(cy)));
+    int x = cx, y = cy;
+    {
+        CGsRegistry registry;
+        if (registry.OpenOrCreate(HKEY_CURRENT_USER, kRegistryKey)) {
+            x = static_cast<int>(registry.GetDword("WindowPosX", static_cast<DWORD>(cx)));
+            y = static_cast<int>(registry.GetDword("WindowPosY", static_cast<DWORD>(cy)));
+        }
+    }
     RECT strip{x, y - kTitleStrip, x + width, y + kTitleStrip};
     if (!MonitorFromRect(&strip, MONITOR_DEFAULTTONULL)) {
         x = cx;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/frame_timer.h"
+#include "app/thread.h"
 #include "app/window.h"
 
 class CGsGraphics;
@@ -35,7 +36,7 @@ constexpr int IDM_QUITSAVELOAD = 40125;
 constexpr int kGsGameWidth = 1280;
 constexpr int kGsGameHeight = 720;
 
-class CMainWindow : public CGsWindow {
+class CMainWindow : public CGsWindow, public CGsThread {
 public:
     CMainWindow();
     ~CMainWindow() override;
@@ -46,6 +47,8 @@ public:
     void PreCreateWindow(CREATESTRUCTA* cs) override;
     int RestoreWindowPos();
     bool IsActive();
+    // The thread base's step (the thread is never started): sleeps 10 ms.
+    int ThreadStep(unsigned threadId) override;
 
     // Full screen (1 done or nothing to do, 0 refused).
     int SetFullScreen(int on);
