@@ -1,0 +1,223 @@
+// Copy and stretch: operations 0 (32-bit destinations) and 1 (8-bit).
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "graphics/blit_common.h"
+#include "graphics/blit_pixels.h"
+
+using namespace gsblit;
+
+namespace {
+
+bool Overlap(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Same-size 32-bit copy, mirrored on the axes the caller's rectangle
+// reverses.  A copy within one surface whose rectangles overlap reads the
+// source as it was before the copy.
+void CopyRows32(CGsSurface* dst, CGsSurface* src, const Region& r)
+{
+    const int w = r.width, h = r.height;
+    const size_t rowBytes = size_t(w) * 4;
+    const bool sameBuffer = dst->GetBits() == src->GetBits();
+    if (!r.mirrorX && !r.mirrorY) {
+        uint8_t* d = At(dst, r.dst.left, r.dst.top, 4);
+        const uint8_t* s = At(src, r.src.left, r.src.top, 4);
+        const int64_t dp = dst->GetPitch(), sp = src->GetPitch();
+        if (sameBuffer && r.dst.top > r.src.top) {
+            // Bottom-up so that no source row is overwritten before it is read.
+            d += dp * (h - 1);
+            s += sp * (h - 1);
+            for (int y = 0; y < h; ++y, d -= dp, s -= sp)
+                std::memmove(d, s, rowBytes);
+        } else {
+            for (int y = 0; y < h; ++y, d += dp, s += sp)
+                std::memmove(d, s, rowBytes);
+        }
+        return;
+    }
+    // Mirrored: rows read from the source's last row upwards and/or pixels
+    // from the right edge leftwards.
+    std::vector<uint32_t> snapshot;
+    const uint8_t* sBase = At(src, r.src.left, r.src.top, 4);
+    int64_t sp = src->GetPitch();
+    if (sameBuffer && Overlap(r.dst, r.src)) {
+        snapshot.resize(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&snapshot[size_t(y) * size_t(w)], sBase + sp * y, rowBytes);
+        sBase = reinterpret_cast<const uint8_t*>(snapshot.data());
+        sp = int64_t(rowBytes);
+    }
+    uint8_t* d = At(dst, r.dst.left, r.dst.top, 4);
+    const int64_t dp = dst->GetPitch();
+    for (int y = 0; y < h; ++y, d += dp) {
+        const uint32_t* s =
+            reinterpret_cast<const uint32_t*>(sBase + sp * (r.mirrorY ? h - 1 - y : y));
+        uint32_t* dr = reinterpret_cast<uint32_t*>(d);
+        if (r.mirrorX) {
+            for (int x = 0; x < w; ++x)
+                dr[x] = s[w - 1 - x];
+        } else {
+            std::memcpy(dr, s, rowBytes);
+        }
+    }
+}
+
+// Same-size expansion of an 8-bit source through its palette.
+void CopyRowsPalette(CGsSurface* dst, CGsSurface* src, const Region& r)
+{
+    uint32_t pal[256];
+    PaletteWords(src, pal);
+    const int w = r.width, h = r.height;
+    uint8_t* d = At(dst, r.dst.left, r.dst.top, 4);
+    const uint8_t* sBase = At(src, r.src.left, r.src.top, 1);
+    const int64_t dp = dst->GetPitch(), sp = src->GetPitch();
+    for (int y = 0; y < h; ++y, d += dp) {
+        const uint8_t* s = sBase + sp * (r.mirrorY ? h - 1 - y : y);
+        uint32_t* dr = reinterpret_cast<uint32_t*>(d);
+        if (r.mirrorX) {
+            for (int x = 0; x < w; ++x)
+                dr[x] = pal[s[w - 1 - x]];
+        } else {
+            for (int x = 0; x < w; ++x)
+                dr[x] = pal[s[x]];
+        }
+    }
+}
+
+// Same-size 8-bit copy, mirrored like CopyRows32.
+void CopyRows8(CGsSurface* dst, CGsSurface* src, const Region& r)
+{
+    const int w = r.width, h = r.height;
+    const bool sameBuffer = dst->GetBits() == src->GetBits();
+    std::vector<uint8_t> snapshot;
+    const uint8_t* sBase = At(src, r.src.left, r.src.top, 1);
+    int64_t sp = src->GetPitch();
+    if (sameBuffer && Overlap(r.dst, r.src)) {
+        snapshot.resize(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&snapshot[size_t(y) * size_t(w)], sBase + sp * y, size_t(w));
+        sBase = snapshot.data();
+        sp = w;
+    }
+    uint8_t* d = At(dst, r.dst.left, r.dst.top, 1);
+    const int64_t dp = dst->GetPitch();
+    for (int y = 0; y < h; ++y, d += dp) {
+        const uint8_t* s = sBase + sp * (r.mirrorY ? h - 1 - y : y);
+        if (r.mirrorX) {
+            for (int x = 0; x < w; ++x)
+                d[x] = s[w - 1 - x];
+        } else {
+            std::memcpy(d, s, size_t(w));
+        }
+    }
+}
+
+bool SameAbsoluteSize(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcRect)
+{
+    const RECT d = dstRect ? *dstRect : WholeRect(dst);
+    const RECT s = srcRect ? *srcRect : WholeRect(src);
+    return Width(d) == std::abs(Width(s)) && Height(d) == std::abs(Height(s));
+}
+
+}  // namespace
+
+int CGsBlitEngine::Copy(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcRect,
+                        const GsBlitParam* param)
+{
+    if (!dst || !src)
+        return 0;
+    if (dst->GetBitCount() == 8)
+        return Copy8(dst, dstRect, src, srcRect, param);
+    const bool source8 = Is8(src);
+    if (!Is32(dst) || !(Is32(src) || source8))
+        return 0;
+
+    if (SameAbsoluteSize(dst, dstRect, src, srcRect)) {
+        Region r;
+        if (ClipSame(dst, dstRect, src, srcRect, SizeRule::AbsSame, Bounds::Whole, &r) != kDraw)
+            return 1;
+        if (source8)
+            CopyRowsPalette(dst, src, r);
+        else
+            CopyRows32(dst, src, r);
+        return 1;
+    }
+
+    Stretch st;
+    if (ClipStretch(dst, dstRect, src, srcRect, ParamOf(param).flags & kGsBlitBilinear, &st) != kDraw)
+        return 1;
+    if (source8) {
+        uint32_t pal[256];
+        PaletteWords(src, pal);
+        StretchRows rows(st, src->GetHeight() - 1);
+        uint8_t* d = At(dst, st.dst.left, st.dst.top, 4);
+        const int32_t* cols = st.columns.data();
+        for (int y = 0; y < st.height; ++y, d += dst->GetPitch(), rows.Next()) {
+            const uint8_t* s = At(src, st.src.left, rows.Row(), 1);
+            uint32_t* dr = reinterpret_cast<uint32_t*>(d);
+            for (int x = 0; x < st.width; ++x)
+                dr[x] = pal[s[cols[x]]];
+        }
+    } else if (st.bilinear) {
+        StretchRows rows(st, src->GetHeight() - 2);
+        uint8_t* d = At(dst, st.dst.left, st.dst.top, 4);
+        const int32_t* cols = st.columns.data();
+        const uint8_t* wx = st.xWeights.data();
+        const int pitch = src->GetPitch();
+        for (int y = 0; y < st.height; ++y, d += dst->GetPitch(), rows.Next()) {
+            const uint8_t* s = At(src, st.src.left, rows.Row(), 4);
+            const uint32_t wy = uint32_t(rows.Weight());
+            uint32_t* dr = reinterpret_cast<uint32_t*>(d);
+            for (int x = 0; x < st.width; ++x)
+                dr[x] = BilinearSample(s + size_t(cols[x]) * 4, pitch, wx[x], wy);
+        }
+    } else {
+        ForStretchRows32(dst, src, st, [](uint32_t* d, const uint32_t* s, const int32_t* cols, int n) {
+            for (int x = 0; x < n; ++x)
+                d[x] = s[cols[x]];
+        });
+    }
+    return 1;
+}
+
+int CGsBlitEngine::Copy8(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcRect,
+                         const GsBlitParam* param)
+{
+    if (!dst || !src || !Is8(src) || !Is8(dst))
+        return 0;
+    if (SameAbsoluteSize(dst, dstRect, src, srcRect)) {
+        Region r;
+        if (ClipSame(dst, dstRect, src, srcRect, SizeRule::AbsSame, Bounds::Whole, &r) == kDraw)
+            CopyRows8(dst, src, r);
+        return 1;
+    }
+    Stretch st;
+    if (ClipStretch(dst, dstRect, src, srcRect, ParamOf(param).flags & kGsBlitBilinear, &st) != kDraw)
+        return 1;
+    StretchRows rows(st, src->GetHeight() - 1 - (st.bilinear ? 1 : 0));
+    uint8_t* d = At(dst, st.dst.left, st.dst.top, 1);
+    const int32_t* cols = st.columns.data();
+    const uint8_t* wx = st.xWeights.data();
+    const int64_t pitch = src->GetPitch();
+    for (int y = 0; y < st.height; ++y, d += dst->GetPitch(), rows.Next()) {
+        const uint8_t* s = At(src, st.src.left, rows.Row(), 1);
+        if (st.bilinear) {
+            const int wy = rows.Weight();
+            for (int x = 0; x < st.width; ++x) {
+                const uint8_t* p = s + cols[x];
+                const int w = wx[x];
+                const int top = p[0] + ((p[1] - p[0]) * w >> 8);
+                const int bottom = p[pitch] + ((p[pitch + 1] - p[pitch]) * w >> 8);
+                d[x] = uint8_t(top + ((bottom - top) * wy >> 8));
+            }
+        } else {
+            for (int x = 0; x < st.width; ++x)
+                d[x] = s[cols[x]];
+        }
+    }
+    return 1;
+}
