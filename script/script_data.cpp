@@ -291,6 +291,22 @@ int CSsScriptData::GetStringBank(int bank, void* destination, size_t bytes) {
     return 1;
 }
 
+void CSsScriptData::GetSystemBanks(uint8_t* integers, uint8_t* strings) const {
+    static_assert(int{kSystemIntegerBytes} == int{SS_INT_BANK_BYTES} &&
+                      int{kSystemStringBytes} == int{SS_STR_BANK_BYTES},
+                  "SysFlag.dat holds the whole system banks");
+    for (int i = 0; i < SS_INT_VARS; ++i) {
+        uint32_t v = static_cast<uint32_t>(m_bank2[i]);
+        for (int k = 0; k < 4; ++k) integers[i * 4 + k] = static_cast<uint8_t>(v >> (8 * k));
+    }
+    std::memcpy(strings, m_bank32.get(), SS_STR_BANK_BYTES);
+}
+
+void CSsScriptData::SetSystemBanks(const uint8_t* integers, const uint8_t* strings) {
+    for (int i = 0; i < SS_INT_VARS; ++i) m_bank2[i] = SsReadI32(integers + i * 4);
+    SetStringBank(SS_BANK_SYSSTR, strings, SS_STR_BANK_BYTES);
+}
+
 // ---------------------------------------------------------------------------
 // Image tables
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/sys_flag_banks.h"
 #include "script/token.h"
 #include "win32/types.h"
 
@@ -94,7 +95,8 @@ public:
     std::string text;
 };
 
-class CSsScriptData {
+// Also the system-bank side of SysFlag.dat (banks 2 and 32).
+class CSsScriptData : public IGsSysFlagBanks {
 public:
     CSsScriptData();
     virtual ~CSsScriptData();
@@ -140,7 +142,7 @@ public:
     // Loads a compiled image of imageSize bytes: copies its header into
     // *header, replaces the tables, and hands a new code blob (owned by the
     // caller, freed with FreeCode; header->codeBytes long) through *code.
-    // A damaged image is refused: 0, the store's tables unchanged, *code
+    // A damaged image is refused: 0, the store's tables, *header and *code
     // untouched, and GetLoadError() says what is wrong.
     int LoadImage(const BYTE* image, size_t imageSize, SsScriptHeader* header, BYTE** code);
     const char* GetLoadError() const { return m_loadError.c_str(); }
@@ -155,6 +157,10 @@ public:
     int SetStringBank(int bank, const void* source, size_t bytes);
     int GetIntBank(int bank, INT* destination, int count);
     int GetStringBank(int bank, void* destination, size_t bytes);
+
+    // SysFlag.dat: bank 2 (40,000 bytes) and bank 32 (256,000 bytes).
+    void GetSystemBanks(uint8_t* integers, uint8_t* strings) const override;
+    void SetSystemBanks(const uint8_t* integers, const uint8_t* strings) override;
 
     // Stack primitives.
     int PushInt(INT value);

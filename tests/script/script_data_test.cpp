@@ -107,6 +107,34 @@ TEST(ScriptData, SystemDataLayoutRestoresBanks2And32) {
     EXPECT_EQ(s, "name");
 }
 
+TEST(ScriptData, SysFlagBanksRoundTrip) {
+    CSsScriptData a;
+    a.SetIntVar(2, 0, -2);
+    a.SetIntVar(2, 9999, 0x01020304);
+    a.SetStringVar(32, 499, "last");
+    a.SetIntVar(4, 1, 5);  // per-save banks are not part of SysFlag.dat
+    std::vector<uint8_t> ints(IGsSysFlagBanks::kSystemIntegerBytes);
+    std::vector<uint8_t> strs(IGsSysFlagBanks::kSystemStringBytes);
+    static_cast<const IGsSysFlagBanks&>(a).GetSystemBanks(ints.data(), strs.data());
+    EXPECT_EQ(ints[0], 0xFE);  // little-endian words
+    EXPECT_EQ(ints[39996], 0x04);
+    EXPECT_EQ(ints[39999], 0x01);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&strs[499 * 512])), "last");
+
+    CSsScriptData b;
+    static_cast<IGsSysFlagBanks&>(b).SetSystemBanks(ints.data(), strs.data());
+    int v = 0;
+    b.GetIntVar(2, 9999, &v);
+    EXPECT_EQ(v, 0x01020304);
+    b.GetIntVar(2, 0, &v);
+    EXPECT_EQ(v, -2);
+    std::string s;
+    b.GetStringVar(32, 499, &s);
+    EXPECT_EQ(s, "last");
+    b.GetIntVar(4, 1, &v);
+    EXPECT_EQ(v, 0);
+}
+
 TEST(ScriptData, ReferenceFromReference) {
     CSsScriptData d;
     d.SetIntVar(2, 7, 12);

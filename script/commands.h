@@ -1,0 +1,37 @@
+// Commands of the executor: how a command ends, and the dispatch from an
+// opcode to its command.
+#pragma once
+
+#include "win32/types.h"
+
+class CSsScript;
+class CSsScriptBin;
+struct SsFrameTick;
+
+// How a command ended.
+enum class SsEnding {
+    Continue,  // the pointer moved past the instruction; the loop goes on
+    Wait,      // run flag 0, the pointer moved on; the opcode is the wait code
+    Hold,      // run flag 0, the pointer stays on the instruction
+    Error,     // the pointer moved on and the report was shown; the frame ends
+    Stop,      // run flag 0, the pointer stays: opcode 9 or one outside the map
+};
+
+typedef SsEnding (*SsCommand)(CSsScript* host, CSsScriptBin* context, SsFrameTick* tick);
+
+// Opcodes 0 to kSsOpcodeLimit - 1 are looked up; everything else is outside.
+constexpr int kSsOpcodeLimit = 692;
+
+// The command of an opcode: its family's command, the one stand-in for the
+// families whose commands are not built yet, or the command that reports an
+// opcode outside the map.
+SsCommand SsCommandFor(int opcode);
+
+// The control-flow, variable, timer, event and play-state commands
+// (commands_control.cpp); 0 when the opcode is not one of them.
+SsCommand SsControlCommand(int opcode);
+
+// The command that stands in for every opcode of the map whose family is
+// not built yet: it moves past the instruction and continues
+// (commands_standin.cpp).
+SsEnding SsCommandNotBuilt(CSsScript* host, CSsScriptBin* context, SsFrameTick* tick);

@@ -1,0 +1,69 @@
+// The executor: runs the instructions of one context while its run flag is
+// set, dispatching each by opcode through the opcode table.
+#include <array>
+#include <cstring>
+
+#include "script/commands.h"
+#include "script/opcode_table.h"
+#include "script/script_bin.h"
+#include "script/script_standin.h"
+
+namespace {
+
+SsEnding OutsideMap(CSsScript* host, CSsScriptBin* context, SsFrameTick*)
+{
+    int opcode = context->CurrentInstruction().opcode;
+    CSsScript::ReportError(host, "解析不明な命令です : %d [%08x]", opcode, unsigned(opcode));
+    context->SetRunFlag(0);
+    return SsEnding::Stop;
+}
+
+std::array<SsCommand, kSsOpcodeLimit> BuildCommands()
+{
+    std::array<SsCommand, kSsOpcodeLimit> table{};
+    for (int op = 0; op < kSsOpcodeLimit; ++op) {
+        if (!SsFindOpcode(op)) {
+            table[op] = OutsideMap;
+        } else if (SsCommand own = SsControlCommand(op)) {
+            table[op] = own;
+        } else {
+            table[op] = SsCommandNotBuilt;
+        }
+    }
+    return table;
+}
+
+} // namespace
+
+SsCommand SsCommandFor(int opcode)
+{
+    static const std::array<SsCommand, kSsOpcodeLimit> commands = BuildCommands();
+    if (opcode < 0 || opcode >= kSsOpcodeLimit)
+        return OutsideMap;
+    return commands[opcode];
+}
+
+int CSsScriptBin::Execute(CSsScript* host, SsFrameTick* tick)
+{
+    while (m_runFlag) {
+        if (m_waitIndex < 0 || m_waitIndex >= kSsWaitStack)
+            m_waitIndex = 0;
+        // The code was walked at load, so the pointer stands on a whole
+        // instruction; at the end of the code (a script that ran off its last
+        // instruction) there is none and the context stops.
+        if (!m_codeBase || m_ip < m_codeBase ||
+            uint64_t(m_ip - m_codeBase) + kSsInstructionSize > m_codeSize) {
+            m_runFlag = 0;
+            return 1;
+        }
+        std::memcpy(&m_waitStack[m_waitIndex], m_ip, kSsInstructionSize);
+        m_argPointer = m_ip + kSsInstructionSize;
+        SsEnding ending = SsCommandFor(m_waitStack[m_waitIndex].opcode)(host, this, tick);
+        if (ending == SsEnding::Continue)
+            continue;
+        if (ending == SsEnding::Error)
+            return 0;
+        break;
+    }
+    return 1;
+}
