@@ -17,6 +17,7 @@
 #include "data/pack_builder.h"
 #include "data/pack_file.h"
 #include "gs/platform_ext.h"
+#include "sys_dump.h"
 #include "tool_common.h"
 
 namespace {
@@ -25,7 +26,9 @@ const char kUsage[] =
     "usage: ziza-pack build OUT.pak DIR [--pack-index] [--scramble-index] [--scramble-entries] [--version N]\n"
     "       ziza-pack list PAK\n"
     "       ziza-pack extract PAK NAME OUTFILE\n"
-    "       ziza-pack lzss encode|decode IN OUT [--raw-size N]\n";
+    "       ziza-pack lzss encode|decode IN OUT [--raw-size N]\n"
+    "       ziza-pack sysenv dump FILE\n"
+    "       ziza-pack sysflag dump FILE\n";
 
 int Usage(const char* why) {
     std::fprintf(stderr, "ziza-pack: %s\n%s", why, kUsage);
@@ -178,6 +181,10 @@ int main(int argc, char** argv) {
     if (cmd == "list") return List(argc, argv);
     if (cmd == "extract") return Extract(argc, argv);
     if (cmd == "lzss") return Lzss(argc, argv);
+    if (cmd == "sysenv" || cmd == "sysflag") {
+        if (argc != 4 || std::strcmp(argv[2], "dump") != 0) return Usage((cmd + " takes dump FILE").c_str());
+        return cmd == "sysenv" ? DumpSysEnv(argv[3]) : DumpSysFlag(argv[3]);
+    }
     if (cmd == "-h" || cmd == "--help") {
         std::fputs(kUsage, stdout);
         return 0;

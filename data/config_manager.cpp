@@ -1,0 +1,435 @@
+#include "data/config_manager.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/registry.h"
+#include "data/file_stream.h"
+#include "data/lzss.h"
+#include "gs/platform_ext.h"
+#include "win32/crt.h"
+#include "win32/kernel.h"
+#include "win32/shell.h"
+
+namespace {
+
+constexpr int32_t kAny = INT32_MIN;
+constexpr int32_t kAll = INT32_MAX;
+
+int32_t SsSettings::* const kFields[SsSettings::kCount] = {
+    &SsSettings::Reserved0,        &SsSettings::Reserved1,       &SsSettings::Reserved2,
+    &SsSettings::Reserved3,        &SsSettings::ScreenEffect,    &SsSettings::EffectSpeed,
+    &SsSettings::TextSpeed,        &SsSettings::Reserved7,       &SsSettings::WindowOpacity,
+    &SsSettings::Reserved9,        &SsSettings::TextShadow,      &SsSettings::TextOutline,
+    &SsSettings::Reserved12,       &SsSettings::AutoWaitPerChar, &SsSettings::ScriptOption35,
+    &SsSettings::VoiceWaitAlways,  &SsSettings::VoiceCut,        &SsSettings::SkipAfterChoice,
+    &SsSettings::SkipUnread,       &SsSettings::Reserved19,      &SsSettings::Reserved20,
+    &SsSettings::SaveLoadConfirm,  &SsSettings::SmartMouse,      &SsSettings::BgmOn,
+    &SsSettings::VoiceOn,          &SsSettings::SeOn,            &SsSettings::Reserved26,
+    &SsSettings::ScriptOption17,   &SsSettings::MasterVolume,    &SsSettings::BgmVolume,
+    &SsSettings::VoiceVolume,      &SsSettings::SeVolume,        &SsSettings::FullScreen,
+    &SsSettings::ScriptOption69,   &SsSettings::ScriptOption67,  &SsSettings::ScriptOptionBits,
+    &SsSettings::NoVoiceWait,      &SsSettings::ClickStopsAuto,  &SsSettings::CharVoiceMaskX,
+    &SsSettings::CharVoiceMaskY,   &SsSettings::AutoWaitBase,    &SsSettings::SoundKind5Volume,
+    &SsSettings::SoundKind5On,     &SsSettings::MotionEffect,    &SsSettings::Reserved44,
+    &SsSettings::SpaceCancels,     &SsSettings::EscMinimizes,    &SsSettings::AutoSkipRead,
+    &SsSettings::Reserved48,       &SsSettings::KeepDesktopMode, &SsSettings::ModeSameAspect,
+    &SsSettings::IntegerScale,     &SsSettings::StretchFill,     &SsSettings::QuickConfirm,
+    &SsSettings::Reserved54,       &SsSettings::Reserved55,
+};
+
+const char* const kDefaultUserNames[SsNameBlock::kUserNames] = {
+    "デフォルト１", "デフォルト２", "デフォルト３", "デフォルト４"};
+
+CSsConfigManager* g_instance = nullptr;
+
+uint32_t Get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+void Put32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// The folder part of an engine path (everything before its last separator;
+// 0x5C trail bytes of double-byte characters are not separators).
+std::string FolderOf(const std::string& path) {
+    size_t last = std::string::npos;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const uint8_t c = static_cast<uint8_t>(path[i]);
+        if (IsLeadByte(c) && i + 1 < path.size()) {
+            ++i;
+            continue;
+        }
+        if (c == '\\') last = i;
+    }
+    return last == std::string::npos ? std::string() : path.substr(0, last);
+}
+
+std::string ProgramFolder() {
+    char module[MAX_PATH + 1] = {};
+    DWORD n = GetModuleFileNameA(nullptr, module, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return std::string();
+    return FolderOf(std::string(module, n));
+}
+
+}  // namespace
+
+// The setting words with their defaults and ranges; switches are 0 or 1,
+// words the Parts give no range (reserved words, script options, masks)
+// take any value.
+const SsSettingInfo kSsSettingInfo[SsSettings::kCount] = {
+    {"Reserved0", 1, kAny, kAll},        {"Reserved1", 1, kAny, kAll},
+    {"Reserved2", 1, kAny, kAll},        {"Reserved3", 0, kAny, kAll},
+    {"ScreenEffect", 1, 0, 1},           {"EffectSpeed", 2, 0, 4},
+    {"TextSpeed", 2, 0, 4},              {"Reserved7", 18, kAny, kAll},
+    {"WindowOpacity", 8, 0, 10},         {"Reserved9", 1, kAny, kAll},
+    {"TextShadow", 0, 0, 1},             {"TextOutline", 1, 0, 1},
+    {"Reserved12", 0, kAny, kAll},       {"AutoWaitPerChar", 2, kAny, kAll},
+    {"ScriptOption35", 0, kAny, kAll},   {"VoiceWaitAlways", 0, 0, 1},
+    {"VoiceCut", 1, 0, 1},               {"SkipAfterChoice", 1, 0, 1},
+    {"SkipUnread", 0, 0, 1},             {"Reserved19", 0, kAny, kAll},
+    {"Reserved20", 0, kAny, kAll},       {"SaveLoadConfirm", 1, 0, 1},
+    {"SmartMouse", 1, 0, 1},             {"BgmOn", 1, 0, 1},
+    {"VoiceOn", 1, 0, 1},                {"SeOn", 1, 0, 1},
+    {"Reserved26", 0, kAny, kAll},       {"ScriptOption17", 0, kAny, kAll},
+    {"MasterVolume", 10, 0, 10},         {"BgmVolume", 4, 0, 10},
+    {"VoiceVolume", 10, 0, 10},          {"SeVolume", 10, 0, 10},
+    {"FullScreen", 0, 0, 1},             {"ScriptOption69", 1, kAny, kAll},
+    {"ScriptOption67", 1, kAny, kAll},   {"ScriptOptionBits", -1, kAny, kAll},
+    {"NoVoiceWait", 0, 0, 1},            {"ClickStopsAuto", 1, 0, 1},
+    {"CharVoiceMaskX", -1, kAny, kAll},  {"CharVoiceMaskY", -1, kAny, kAll},
+    {"AutoWaitBase", 1, kAny, kAll},     {"SoundKind5Volume", 10, 0, 10},
+    {"SoundKind5On", 1, 0, 1},           {"MotionEffect", 1, 0, 1},
+    {"Reserved44", 0, kAny, kAll},       {"SpaceCancels", 0, 0, 1},
+    {"EscMinimizes", 0, 0, 1},           {"AutoSkipRead", 0, 0, 1},
+    {"Reserved48", 2, kAny, kAll},       {"KeepDesktopMode", 1, 0, 1},
+    {"ModeSameAspect", 0, 0, 1},         {"IntegerScale", 1, 0, 1},
+    {"StretchFill", 0, 0, 1},            {"QuickConfirm", 0, 0, 1},
+    {"Reserved54", 0, kAny, kAll},       {"Reserved55", 0, kAny, kAll},
+};
+
+int32_t& SsSettings::Word(int index) { return this->*kFields[index]; }
+int32_t SsSettings::Word(int index) const { return this->*kFields[index]; }
+
+// ---- SsFileHeader ---------------------------------------------------------
+
+void SsFileHeader::Clear() { std::memset(this, 0, sizeof *this); }
+
+void SsFileHeader::SetSignature(const char* text) {
+    std::memset(signature, 0, sizeof signature);
+    std::strncpy(signature, text, sizeof signature - 1);
+}
+
+bool SsFileHeader::HasSignature(const char* text) const {
+    char held[sizeof signature + 1] = {};
+    std::memcpy(held, signature, sizeof signature);
+    return std::strcmp(held, text) == 0;
+}
+
+void SsFileHeader::Store(uint8_t* out) const {
+    std::memcpy(out, signature, sizeof signature);
+    Put32(out + 32, static_cast<uint32_t>(count));
+    Put32(out + 36, static_cast<uint32_t>(blockSize));
+    Put32(out + 40, static_cast<uint32_t>(scramble));
+    Put32(out + 44, static_cast<uint32_t>(rawSize));
+    Put32(out + 48, static_cast<uint32_t>(packedSize));
+    Put32(out + 52, static_cast<uint32_t>(dataOffset));
+    std::memset(out + 56, 0, 8);
+}
+
+void SsFileHeader::Load(const uint8_t* in) {
+    std::memcpy(signature, in, sizeof signature);
+    count = static_cast<int32_t>(Get32(in + 32));
+    blockSize = static_cast<int32_t>(Get32(in + 36));
+    scramble = static_cast<int32_t>(Get32(in + 40));
+    rawSize = static_cast<int32_t>(Get32(in + 44));
+    packedSize = static_cast<int32_t>(Get32(in + 48));
+    dataOffset = static_cast<int32_t>(Get32(in + 52));
+    std::memcpy(zero, in + 56, 8);
+}
+
+// ---- CSsConfigManager -------------------------------------------------------
+
+CSsConfigManager* CSsConfigManager::GetInstance() {
+    if (!g_instance) g_instance = new CSsConfigManager();
+    return g_instance;
+}
+
+void CSsConfigManager::DeleteInstance() {
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+CSsConfigManager::CSsConfigManager() {
+    m_sysFlagHeader.Clear();
+    m_sysEnvHeader.Clear();
+    m_sysFlagHeader.SetSignature(SS_SYSDATA_SIGNATURE);
+    m_sysEnvHeader.SetSignature(SS_SYSDATA_SIGNATURE);
+    m_sysEnvHeader.count = SsSettings::kCount;
+    m_sysEnvHeader.blockSize = SsNameBlock::kBytes;
+    std::memset(&m_settings, 0, sizeof m_settings);
+}
+
+CSsConfigManager::~CSsConfigManager() {
+    delete m_names;
+    if (g_instance == this) g_instance = nullptr;
+}
+
+void CSsConfigManager::ApplyDefaults(SsSettings* settings, SsNameBlock* names) {
+    if (settings)
+        for (int i = 0; i < SsSettings::kCount; ++i) settings->Word(i) = kSsSettingInfo[i].defaultValue;
+    if (names) {
+        std::memset(names->fontFace, 0, sizeof names->fontFace);
+        for (int i = 0; i < SsNameBlock::kUserNames; ++i) {
+            std::memset(names->userName[i], 0, sizeof names->userName[i]);
+            std::strncpy(names->userName[i], kDefaultUserNames[i], SsNameBlock::kFieldSize - 1);
+        }
+    }
+}
+
+void CSsConfigManager::SetDefaults() { ApplyDefaults(&m_settings, m_names); }
+
+int CSsConfigManager::UseProgramFolder() {
+    const std::string program = ProgramFolder();
+    if (!program.empty() && _access(program.c_str(), 2) != 0) {
+        // A read-only installation: the saves go below the user's data folder.
+        char local[MAX_PATH + 1] = {};
+        if (SHGetSpecialFolderPathA(nullptr, local, CSIDL_LOCAL_APPDATA, TRUE)) {
+            m_saveRoot = std::string(local) + "\\MURO\\ZIZA";
+            m_saveFolder = m_saveRoot + "\\SAVE";
+            return CreateDirectoryA(m_saveFolder.c_str(), nullptr);
+        }
+    }
+    m_saveRoot = program;
+    m_saveFolder = m_saveRoot + "\\SAVE";
+    return CreateDirectoryA(m_saveFolder.c_str(), nullptr);
+}
+
+int CSsConfigManager::ReadSavePath() {
+    CGsRegistry key;
+    key.Create(HKEY_CURRENT_USER, GS_REGISTRY_GAME_KEY);
+    char buffer[MAX_PATH] = {};
+    DWORD size = sizeof buffer;
+    if (key.IsOpen()) key.GetString("SavePath", buffer, &size, "");
+    buffer[sizeof buffer - 1] = '\0';
+    m_saveRoot = buffer;
+    m_saveFolder = m_saveRoot + "\\SAVE";
+    if (m_saveRoot.empty()) UseProgramFolder();
+    MakeSureDirectoryPathExists((m_saveFolder + "\\").c_str());
+    key.Close();
+    return 1;
+}
+
+bool CSsConfigManager::ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+    CGsFileStream file;
+    if (!file.Open(path.c_str(), GS_OPEN_READ_BINARY)) return false;
+    const int64_t size = file.GetSize64();
+    if (size < 0 || size > (1 << 26)) return false;  // far above either file's size
+    bytes->assign(static_cast<size_t>(size), 0);
+    int got = 0;
+    if (size > 0) file.Read(bytes->data(), static_cast<int>(size), &got);
+    bytes->resize(static_cast<size_t>(got));
+    return true;
+}
+
+int CSsConfigManager::ParseSysEnv(const uint8_t* data, size_t size, SsFileHeader* header,
+                                  SsSettings* settings, SsNameBlock* names) {
+    if (!data || size < static_cast<size_t>(kSysEnvSize)) return 0;
+    SsFileHeader h;
+    h.Load(data);
+    if (h.count != SsSettings::kCount) return 0;
+    SsSettings s;
+    for (int i = 0; i < SsSettings::kCount; ++i) {
+        int32_t v = static_cast<int32_t>(Get32(data + SsFileHeader::kBytes + 4 * i));
+        if (v < kSsSettingInfo[i].minimum) v = kSsSettingInfo[i].minimum;
+        if (v > kSsSettingInfo[i].maximum) v = kSsSettingInfo[i].maximum;
+        s.Word(i) = v;
+    }
+    if (header) *header = h;
+    if (settings) *settings = s;
+    if (names) {
+        std::memcpy(names, data + SsFileHeader::kBytes + SsSettings::kBytes, sizeof *names);
+        names->fontFace[SsNameBlock::kFieldSize - 1] = '\0';
+        for (auto& n : names->userName) n[SsNameBlock::kFieldSize - 1] = '\0';
+    }
+    return 1;
+}
+
+int CSsConfigManager::Init() {
+    m_initialised = 1;
+    ReadSavePath();
+    if (!m_names) {
+        m_names = new SsNameBlock;
+        std::memset(m_names, 0, sizeof *m_names);
+    }
+    SetDefaults();
+    m_sysFlagPath = m_saveFolder + "\\SysFlag.dat";
+    m_sysEnvPath = m_saveFolder + "\\SysEnv.dat";
+
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(m_sysEnvPath, &bytes)) return 0;
+    SsFileHeader header;
+    if (ParseSysEnv(bytes.data(), bytes.size(), &header, &m_settings, m_names)) {
+        // The stored signature is not compared; the header is written back
+        // with the system-data signature.
+        m_sysEnvHeader = header;
+        m_sysEnvHeader.SetSignature(SS_SYSDATA_SIGNATURE);
+    } else {
+        // Another count, or a short file: the defaults stay and the file is
+        // rewritten at shutdown.
+        m_sysEnvHeader.SetSignature(SS_SYSDATA_SIGNATURE);
+        m_sysEnvHeader.count = SsSettings::kCount;
+        m_sysEnvHeader.blockSize = SsNameBlock::kBytes;
+        m_sysEnvHeader.scramble = 0;
+        m_sysEnvHeader.rawSize = 0;
+        m_sysEnvHeader.packedSize = 0;
+        m_sysEnvHeader.dataOffset = 0;
+    }
+    return 1;
+}
+
+void CSsConfigManager::ReportWriteFailure(const std::string& enginePath) {
+    if (m_reportedWriteFailure) return;
+    m_reportedWriteFailure = true;
+    std::string shown;
+    if (!GsCp932ToUtf8(enginePath, &shown)) shown = enginePath;
+    std::fprintf(stderr, "ziza: cannot save %s; the previous file is kept\n", shown.c_str());
+}
+
+int CSsConfigManager::SaveSysEnv() {
+    if (m_sysEnvPath.empty()) return 0;
+    std::vector<uint8_t> file(static_cast<size_t>(kSysEnvSize), 0);
+    m_sysEnvHeader.Store(file.data());
+    for (int i = 0; i < SsSettings::kCount; ++i)
+        Put32(file.data() + SsFileHeader::kBytes + 4 * i, static_cast<uint32_t>(m_settings.Word(i)));
+    if (m_names) std::memcpy(file.data() + SsFileHeader::kBytes + SsSettings::kBytes, m_names, sizeof *m_names);
+    if (!GsWriteFileAtomic(m_sysEnvPath.c_str(), file.data(), file.size())) {
+        ReportWriteFailure(m_sysEnvPath);
+        return 0;
+    }
+    return 1;
+}
+
+void CSsConfigManager::ScramblePacked(uint8_t* data, size_t size, uint8_t scramble) {
+    for (size_t i = 0; i < size; ++i) data[i] ^= static_cast<uint8_t>(scramble & i);
+}
+
+int CSsConfigManager::ParseSysFlag(const uint8_t* data, size_t size, SsFileHeader* header,
+                                   std::vector<uint8_t>* raw) {
+    if (!data || size < static_cast<size_t>(SsFileHeader::kBytes)) return 0;
+    SsFileHeader h;
+    h.Load(data);
+    if (h.rawSize != kSysFlagRawSize) return 0;
+    if (!h.HasSignature(SS_SYSDATA_SIGNATURE)) return 0;
+    if (h.dataOffset < SsFileHeader::kBytes || h.packedSize < 0) return 0;
+    if (static_cast<uint64_t>(h.dataOffset) + static_cast<uint64_t>(h.packedSize) > size) return 0;
+    std::vector<uint8_t> packed(data + h.dataOffset, data + h.dataOffset + h.packedSize);
+    ScramblePacked(packed.data(), packed.size(), static_cast<uint8_t>(h.scramble));
+    std::vector<uint8_t> out(static_cast<size_t>(kSysFlagRawSize));
+    if (!CGsLZSS::DecodeExact(packed.data(), packed.size(), out.data(), out.size())) return 0;
+    uint8_t* strings = out.data() + IGsSysFlagBanks::kSystemIntegerBytes;
+    for (int i = 0; i < IGsSysFlagBanks::kSystemStringCount; ++i)
+        strings[(i + 1) * IGsSysFlagBanks::kSystemStringSize - 1] = 0;
+    if (header) *header = h;
+    if (raw) raw->swap(out);
+    return 1;
+}
+
+std::vector<uint8_t> CSsConfigManager::BuildSysFlag(const void* raw, uint8_t scramble, int32_t count,
+                                                    int32_t blockSize, SsFileHeader* header) {
+    std::vector<uint8_t> file(SsFileHeader::kBytes + CGsLZSS::MaxPackedSize(kSysFlagRawSize), 0);
+    std::unique_ptr<CGsLZSS> codec(new CGsLZSS);
+    uint8_t* packed = file.data() + SsFileHeader::kBytes;
+    const int n = codec->Encode(raw, packed, kSysFlagRawSize,
+                                static_cast<int>(file.size()) - SsFileHeader::kBytes);
+    if (n < 0) return {};
+    ScramblePacked(packed, static_cast<size_t>(n), scramble);
+    SsFileHeader h;
+    h.Clear();
+    h.SetSignature(SS_SYSDATA_SIGNATURE);
+    h.count = count;
+    h.blockSize = blockSize;
+    h.scramble = scramble;
+    h.rawSize = kSysFlagRawSize;
+    h.packedSize = n;
+    h.dataOffset = SsFileHeader::kBytes;
+    h.Store(file.data());
+    file.resize(static_cast<size_t>(SsFileHeader::kBytes + n));
+    if (header) *header = h;
+    return file;
+}
+
+int CSsConfigManager::LoadSysFlag(void* destination) {
+    if (!m_initialised) Init();
+    if (!destination) return 0;
+    if (_access(m_sysFlagPath.c_str(), 0) != 0) {
+        m_sysFlagState = SysFlagState::Missing;
+        return 0;
+    }
+    std::vector<uint8_t> bytes, raw;
+    SsFileHeader header;
+    if (!ReadWholeFile(m_sysFlagPath, &bytes) ||
+        !ParseSysFlag(bytes.data(), bytes.size(), &header, &raw)) {
+        // The file exists but does not read: keep it from being replaced
+        // blindly (the next save puts it aside first).
+        m_sysFlagState = SysFlagState::Unreadable;
+        return 0;
+    }
+    std::memcpy(destination, raw.data(), raw.size());
+    m_sysFlagHeader = header;
+    m_sysFlagState = SysFlagState::Loaded;
+    return 1;
+}
+
+// An existing SysFlag.dat that could not be read is kept as SysFlag.dat.bad
+// before a new one takes its name.
+int CSsConfigManager::PutAsideUnreadableSysFlag() {
+    std::string from, to;
+    if (!GsEnginePathToLinux(m_sysFlagPath.c_str(), &from)) return 0;
+    to = from + ".bad";
+    if (std::rename(from.c_str(), to.c_str()) != 0) return _access(m_sysFlagPath.c_str(), 0) != 0;
+    return 1;
+}
+
+int CSsConfigManager::SaveSysFlag(const void* source) {
+    if (!source || m_sysFlagPath.empty()) return 0;
+    const uint8_t scramble = static_cast<uint8_t>(GsRand());
+    SsFileHeader header;
+    std::vector<uint8_t> file =
+        BuildSysFlag(source, scramble, m_sysFlagHeader.count, m_sysFlagHeader.blockSize, &header);
+    if (file.empty()) return 0;
+    if (m_sysFlagState == SysFlagState::Unreadable && !PutAsideUnreadableSysFlag()) {
+        ReportWriteFailure(m_sysFlagPath);
+        return 0;
+    }
+    if (!GsWriteFileAtomic(m_sysFlagPath.c_str(), file.data(), file.size())) {
+        ReportWriteFailure(m_sysFlagPath);
+        return 0;
+    }
+    m_sysFlagHeader = header;
+    m_sysFlagState = SysFlagState::Loaded;
+    return 1;
+}
+
+int CSsConfigManager::LoadSysFlag(IGsSysFlagBanks* banks) {
+    if (!banks) return 0;
+    std::vector<uint8_t> raw(static_cast<size_t>(kSysFlagRawSize));
+    if (!LoadSysFlag(raw.data())) return 0;
+    banks->SetSystemBanks(raw.data(), raw.data() + IGsSysFlagBanks::kSystemIntegerBytes);
+    return 1;
+}
+
+int CSsConfigManager::SaveSysFlag(const IGsSysFlagBanks* banks) {
+    if (!banks) return 0;
+    std::vector<uint8_t> raw(static_cast<size_t>(kSysFlagRawSize), 0);
+    banks->GetSystemBanks(raw.data(), raw.data() + IGsSysFlagBanks::kSystemIntegerBytes);
+    return SaveSysFlag(raw.data());
+}

@@ -1,0 +1,199 @@
+// Settings and system data: the save folder (from the registry's "SavePath"),
+// SysEnv.dat (the 56 settings words and the name block, written plain) and
+// SysFlag.dat (the script engine's system banks, LZSS-packed and scrambled).
+// Every file here is replaced atomically: a failed write keeps the previous
+// file whole and returns 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/sys_flag_banks.h"
+
+// 56 signed 32-bit words, stored at offset 64 of SysEnv.dat in this order.
+struct SsSettings {
+    int32_t Reserved0;
+    int32_t Reserved1;
+    int32_t Reserved2;
+    int32_t Reserved3;
+    int32_t ScreenEffect;      // effects shown; 0 completes them at once
+    int32_t EffectSpeed;       // 0..4, index of the effect-duration multiplier
+    int32_t TextSpeed;         // 0..4 (0 whole page at once)
+    int32_t Reserved7;
+    int32_t WindowOpacity;     // 0..10
+    int32_t Reserved9;
+    int32_t TextShadow;
+    int32_t TextOutline;
+    int32_t Reserved12;
+    int32_t AutoWaitPerChar;   // auto mode: value x 200 / 10 ms per text unit
+    int32_t ScriptOption35;
+    int32_t VoiceWaitAlways;
+    int32_t VoiceCut;
+    int32_t SkipAfterChoice;
+    int32_t SkipUnread;
+    int32_t Reserved19;
+    int32_t Reserved20;
+    int32_t SaveLoadConfirm;
+    int32_t SmartMouse;
+    int32_t BgmOn;
+    int32_t VoiceOn;
+    int32_t SeOn;
+    int32_t Reserved26;
+    int32_t ScriptOption17;
+    int32_t MasterVolume;      // 0..10
+    int32_t BgmVolume;         // 0..10
+    int32_t VoiceVolume;       // 0..10
+    int32_t SeVolume;          // 0..10
+    int32_t FullScreen;
+    int32_t ScriptOption69;
+    int32_t ScriptOption67;
+    int32_t ScriptOptionBits;  // five switches, bits 0..4
+    int32_t NoVoiceWait;
+    int32_t ClickStopsAuto;
+    int32_t CharVoiceMaskX;    // one bit per character
+    int32_t CharVoiceMaskY;
+    int32_t AutoWaitBase;      // auto mode: value x 4000 / 10 ms
+    int32_t SoundKind5Volume;  // 0..10
+    int32_t SoundKind5On;
+    int32_t MotionEffect;
+    int32_t Reserved44;
+    int32_t SpaceCancels;
+    int32_t EscMinimizes;
+    int32_t AutoSkipRead;
+    int32_t Reserved48;
+    int32_t KeepDesktopMode;
+    int32_t ModeSameAspect;
+    int32_t IntegerScale;
+    int32_t StretchFill;
+    int32_t QuickConfirm;
+    int32_t Reserved54;
+    int32_t Reserved55;
+
+    enum : int { kCount = 56, kBytes = 224 };
+    int32_t& Word(int index);  // by word number 0..55
+    int32_t Word(int index) const;
+};
+static_assert(sizeof(SsSettings) == 224, "SsSettings is 56 words");
+
+// Name, default and range of one settings word. Words read from a file are
+// brought into their range (a damaged file cannot index past a table).
+struct SsSettingInfo {
+    const char* name;
+    int32_t defaultValue;
+    int32_t minimum;
+    int32_t maximum;
+};
+extern const SsSettingInfo kSsSettingInfo[SsSettings::kCount];
+
+// 16,384 bytes: NUL-terminated texts in 128-byte fields, the rest zero.
+struct SsNameBlock {
+    enum : int { kFieldSize = 128, kUserNames = 4, kBytes = 16384 };
+    char fontFace[kFieldSize];               // "" = the built-in glyph fonts
+    char userName[kUserNames][kFieldSize];   // "#N1" .. "#N4"
+    uint8_t rest[kBytes - (1 + kUserNames) * kFieldSize];
+};
+static_assert(sizeof(SsNameBlock) == 16384, "SsNameBlock is 16,384 bytes");
+
+// The 64-byte header of SysEnv.dat, SysFlag.dat and the save slots.
+struct SsFileHeader {
+    enum : int { kBytes = 64 };
+    char signature[32];  // "ZIZA SysData" or "ZIZA LocalData", NUL-padded
+    int32_t count;       // 56 (SysEnv.dat), blocks (save slots), 0 (SysFlag.dat)
+    int32_t blockSize;   // 16,384 (SysEnv.dat), else 0
+    int32_t scramble;    // 0..255
+    int32_t rawSize;
+    int32_t packedSize;
+    int32_t dataOffset;
+    uint8_t zero[8];
+
+    void Clear();
+    void SetSignature(const char* text);
+    bool HasSignature(const char* text) const;
+    void Store(uint8_t* out) const;          // 64 bytes, the last 8 zero
+    void Load(const uint8_t* in);            // 64 bytes
+};
+static_assert(sizeof(SsFileHeader) == 64, "SsFileHeader is 64 bytes");
+
+#define SS_SYSDATA_SIGNATURE "ZIZA SysData"
+
+class CSsConfigManager {
+public:
+    static constexpr int kSysEnvSize = static_cast<int>(SsFileHeader::kBytes) +
+                                       static_cast<int>(SsSettings::kBytes) +
+                                       static_cast<int>(SsNameBlock::kBytes);  // 16,672
+    static constexpr int kSysFlagRawSize = IGsSysFlagBanks::kSysFlagRawSize;   // 296,000
+
+    static CSsConfigManager* GetInstance();
+    static void DeleteInstance();
+
+    CSsConfigManager();
+    virtual ~CSsConfigManager();
+    CSsConfigManager(const CSsConfigManager&) = delete;
+    CSsConfigManager& operator=(const CSsConfigManager&) = delete;
+
+    // Save folder, defaults, then SysEnv.dat: 1 when the file was opened
+    // (its contents used or not), 0 when it could not be; defaults either way.
+    int Init();
+    int ReadSavePath();
+    int UseProgramFolder();
+    void SetDefaults();
+    int SaveSysEnv();
+    // 296,000 bytes: the system integers, then the system strings.
+    int LoadSysFlag(void* destination);
+    int SaveSysFlag(const void* source);
+    // The same through the variable store's system banks.
+    int LoadSysFlag(IGsSysFlagBanks* banks);
+    int SaveSysFlag(const IGsSysFlagBanks* banks);
+
+    bool IsInitialised() const { return m_initialised != 0; }
+    const std::string& GetSaveRoot() const { return m_saveRoot; }
+    const std::string& GetSaveFolder() const { return m_saveFolder; }
+    const std::string& GetSysEnvPath() const { return m_sysEnvPath; }
+    const std::string& GetSysFlagPath() const { return m_sysFlagPath; }
+    const SsFileHeader& GetSysFlagHeader() const { return m_sysFlagHeader; }
+    const SsFileHeader& GetSysEnvHeader() const { return m_sysEnvHeader; }
+    SsSettings& GetSettings() { return m_settings; }
+    SsNameBlock* GetNameBlock() { return m_names; }
+
+    // Reports a failed save once per run (stderr); later failures are quiet.
+    void ReportWriteFailure(const std::string& enginePath);
+
+    // Readers of the two files' bytes, shared with the tools and fuzzing.
+    // SysEnv.dat: 1 when the header's count is 56 and settings and names are
+    // whole (texts NUL-terminated, words in range); else 0, outputs untouched.
+    static int ParseSysEnv(const uint8_t* data, size_t size, SsFileHeader* header,
+                           SsSettings* settings, SsNameBlock* names);
+    // SysFlag.dat: 1 when signature, raw size, data offset and packed size
+    // hold and the data unpack to exactly 296,000 bytes (string fields then
+    // NUL-terminated); else 0, outputs untouched.
+    static int ParseSysFlag(const uint8_t* data, size_t size, SsFileHeader* header,
+                            std::vector<uint8_t>* raw);
+    // Packs and scrambles 296,000 raw bytes into a whole SysFlag.dat image.
+    static std::vector<uint8_t> BuildSysFlag(const void* raw, uint8_t scramble, int32_t count,
+                                             int32_t blockSize, SsFileHeader* header);
+    // XORs byte i with (scramble AND i) & 0xFF; its own inverse.
+    static void ScramblePacked(uint8_t* data, size_t size, uint8_t scramble);
+    static void ApplyDefaults(SsSettings* settings, SsNameBlock* names);
+
+    // The fields, as the rest of the engine reads them.
+    SsSettings m_settings;
+
+private:
+    // State of SysFlag.dat as this run found it.
+    enum class SysFlagState { Unknown, Loaded, Missing, Unreadable };
+    bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
+    int PutAsideUnreadableSysFlag();
+
+    SsFileHeader m_sysFlagHeader;
+    SsFileHeader m_sysEnvHeader;
+    int m_initialised = 0;
+    std::string m_saveRoot;
+    std::string m_saveFolder;
+    std::string m_sysFlagPath;
+    std::string m_sysEnvPath;
+    SsNameBlock* m_names = nullptr;
+    SysFlagState m_sysFlagState = SysFlagState::Unknown;
+    bool m_reportedWriteFailure = false;
+};
