@@ -3,9 +3,10 @@
 // ("x_memcpy": how many times longer than the copy one pass takes).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -13,6 +14,13 @@
 #include "data/lzss.h"
 
 namespace {
+
+// Wall-clock seconds (<chrono> does not build with the engine's charset).
+double Now() {
+    std::timespec ts;
+    std::timespec_get(&ts, TIME_UTC);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 constexpr size_t kSize = 1 << 20;
 
@@ -62,23 +70,21 @@ double MemcpySeconds() {
     double best = 1e9;
     for (int round = 0; round < 5; ++round) {
         const int reps = 50;
-        auto t0 = std::chrono::steady_clock::now();
+        const double t0 = Now();
         for (int i = 0; i < reps; ++i) {
             std::memcpy(out.data(), in.data(), in.size());
             benchmark::ClobberMemory();
         }
-        auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count() / reps);
+        best = std::min(best, (Now() - t0) / reps);
     }
     return best;
 }
 
 template <typename Body>
 void Measure(benchmark::State& state, Body body) {
-    auto t0 = std::chrono::steady_clock::now();
+    const double t0 = Now();
     for (auto _ : state) body();
-    auto t1 = std::chrono::steady_clock::now();
-    const double perPass = std::chrono::duration<double>(t1 - t0).count() / static_cast<double>(state.iterations());
+    const double perPass = (Now() - t0) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kSize));
     state.counters["x_memcpy"] = perPass / MemcpySeconds();
 }

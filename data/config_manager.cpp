@@ -175,7 +175,7 @@ CSsConfigManager::CSsConfigManager() {
     m_sysEnvHeader.SetSignature(SS_SYSDATA_SIGNATURE);
     m_sysEnvHeader.count = SsSettings::kCount;
     m_sysEnvHeader.blockSize = SsNameBlock::kBytes;
-    std::memset(&m_settings, 0, sizeof m_settings);
+    for (int i = 0; i < SsSettings::kCount; ++i) m_settings.Word(i) = 0;  // Init sets the defaults
 }
 
 CSsConfigManager::~CSsConfigManager() {

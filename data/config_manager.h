@@ -12,64 +12,65 @@
 
 #include "data/sys_flag_banks.h"
 
-// 56 signed 32-bit words, stored at offset 64 of SysEnv.dat in this order.
+// 56 signed 32-bit words, stored at offset 64 of SysEnv.dat in this order;
+// a value-initialised SsSettings holds the defaults.
 struct SsSettings {
-    int32_t Reserved0;
-    int32_t Reserved1;
-    int32_t Reserved2;
-    int32_t Reserved3;
-    int32_t ScreenEffect;      // effects shown; 0 completes them at once
-    int32_t EffectSpeed;       // 0..4, index of the effect-duration multiplier
-    int32_t TextSpeed;         // 0..4 (0 whole page at once)
-    int32_t Reserved7;
-    int32_t WindowOpacity;     // 0..10
-    int32_t Reserved9;
-    int32_t TextShadow;
-    int32_t TextOutline;
-    int32_t Reserved12;
-    int32_t AutoWaitPerChar;   // auto mode: value x 200 / 10 ms per text unit
-    int32_t ScriptOption35;
-    int32_t VoiceWaitAlways;
-    int32_t VoiceCut;
-    int32_t SkipAfterChoice;
-    int32_t SkipUnread;
-    int32_t Reserved19;
-    int32_t Reserved20;
-    int32_t SaveLoadConfirm;
-    int32_t SmartMouse;
-    int32_t BgmOn;
-    int32_t VoiceOn;
-    int32_t SeOn;
-    int32_t Reserved26;
-    int32_t ScriptOption17;
-    int32_t MasterVolume;      // 0..10
-    int32_t BgmVolume;         // 0..10
-    int32_t VoiceVolume;       // 0..10
-    int32_t SeVolume;          // 0..10
-    int32_t FullScreen;
-    int32_t ScriptOption69;
-    int32_t ScriptOption67;
-    int32_t ScriptOptionBits;  // five switches, bits 0..4
-    int32_t NoVoiceWait;
-    int32_t ClickStopsAuto;
-    int32_t CharVoiceMaskX;    // one bit per character
-    int32_t CharVoiceMaskY;
-    int32_t AutoWaitBase;      // auto mode: value x 4000 / 10 ms
-    int32_t SoundKind5Volume;  // 0..10
-    int32_t SoundKind5On;
-    int32_t MotionEffect;
-    int32_t Reserved44;
-    int32_t SpaceCancels;
-    int32_t EscMinimizes;
-    int32_t AutoSkipRead;
-    int32_t Reserved48;
-    int32_t KeepDesktopMode;
-    int32_t ModeSameAspect;
-    int32_t IntegerScale;
-    int32_t StretchFill;
-    int32_t QuickConfirm;
-    int32_t Reserved54;
-    int32_t Reserved55;
+    int32_t Reserved0 = 1;
+    int32_t Reserved1 = 1;
+    int32_t Reserved2 = 1;
+    int32_t Reserved3 = 0;
+    int32_t ScreenEffect = 1;      // effects shown; 0 completes them at once
+    int32_t EffectSpeed = 2;       // 0..4, index of the effect-duration multiplier
+    int32_t TextSpeed = 2;         // 0..4 (0 whole page at once)
+    int32_t Reserved7 = 18;
+    int32_t WindowOpacity = 8;     // 0..10
+    int32_t Reserved9 = 1;
+    int32_t TextShadow = 0;
+    int32_t TextOutline = 1;
+    int32_t Reserved12 = 0;
+    int32_t AutoWaitPerChar = 2;   // auto mode: value x 200 / 10 ms per text unit
+    int32_t ScriptOption35 = 0;
+    int32_t VoiceWaitAlways = 0;
+    int32_t VoiceCut = 1;
+    int32_t SkipAfterChoice = 1;
+    int32_t SkipUnread = 0;
+    int32_t Reserved19 = 0;
+    int32_t Reserved20 = 0;
+    int32_t SaveLoadConfirm = 1;
+    int32_t SmartMouse = 1;
+    int32_t BgmOn = 1;
+    int32_t VoiceOn = 1;
+    int32_t SeOn = 1;
+    int32_t Reserved26 = 0;
+    int32_t ScriptOption17 = 0;
+    int32_t MasterVolume = 10;      // 0..10
+    int32_t BgmVolume = 4;         // 0..10
+    int32_t VoiceVolume = 10;       // 0..10
+    int32_t SeVolume = 10;          // 0..10
+    int32_t FullScreen = 0;
+    int32_t ScriptOption69 = 1;
+    int32_t ScriptOption67 = 1;
+    int32_t ScriptOptionBits = -1;  // five switches, bits 0..4
+    int32_t NoVoiceWait = 0;
+    int32_t ClickStopsAuto = 1;
+    int32_t CharVoiceMaskX = -1;    // one bit per character
+    int32_t CharVoiceMaskY = -1;
+    int32_t AutoWaitBase = 1;      // auto mode: value x 4000 / 10 ms
+    int32_t SoundKind5Volume = 10;  // 0..10
+    int32_t SoundKind5On = 1;
+    int32_t MotionEffect = 1;
+    int32_t Reserved44 = 0;
+    int32_t SpaceCancels = 0;
+    int32_t EscMinimizes = 0;
+    int32_t AutoSkipRead = 0;
+    int32_t Reserved48 = 2;
+    int32_t KeepDesktopMode = 1;
+    int32_t ModeSameAspect = 0;
+    int32_t IntegerScale = 1;
+    int32_t StretchFill = 0;
+    int32_t QuickConfirm = 0;
+    int32_t Reserved54 = 0;
+    int32_t Reserved55 = 0;
 
     enum : int { kCount = 56, kBytes = 224 };
     int32_t& Word(int index);  // by word number 0..55

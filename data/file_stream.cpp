@@ -8,22 +8,19 @@
 CGsFileStream::~CGsFileStream() { Close(); }
 
 std::string CGsFileStream::ModeString(GsOpenFlags flags) {
-    std::string mode;
-    const char* kind = (flags & GS_OPEN_BINARY) ? "b" : (flags & GS_OPEN_TEXT) ? "t" : "";
-    if ((flags & GS_OPEN_READ) && (flags & GS_OPEN_WRITE)) {
-        mode = (flags & GS_OPEN_APPEND) ? "a" : (flags & GS_OPEN_KEEP) ? "r" : "w";
-        mode += kind;
-        mode += "+";
-    } else {
-        if ((flags & GS_OPEN_WRITE) && (flags & GS_OPEN_APPEND))
-            mode = "a";
-        else if (flags & GS_OPEN_WRITE)
-            mode = "w";
-        else
-            mode = "r";
-        mode += kind;
-    }
-    return mode;
+    char mode[4] = {};
+    int n = 0;
+    const char kind = (flags & GS_OPEN_BINARY) ? 'b' : (flags & GS_OPEN_TEXT) ? 't' : 0;
+    const bool both = (flags & GS_OPEN_READ) && (flags & GS_OPEN_WRITE);
+    if (both)
+        mode[n++] = (flags & GS_OPEN_APPEND) ? 'a' : (flags & GS_OPEN_KEEP) ? 'r' : 'w';
+    else if (flags & GS_OPEN_WRITE)
+        mode[n++] = (flags & GS_OPEN_APPEND) ? 'a' : 'w';
+    else
+        mode[n++] = 'r';
+    if (kind) mode[n++] = kind;
+    if (both) mode[n++] = '+';
+    return std::string(mode, static_cast<size_t>(n));
 }
 
 int CGsFileStream::Open(const char* name, GsOpenFlags flags) {

@@ -112,8 +112,11 @@ TEST(ConfigManager, FirstStartThenSecondStartReadsItBack) {
         CSsConfigManager config;
         EXPECT_EQ(config.Init(), 0);  // no SysEnv.dat yet
         EXPECT_TRUE(fs::is_directory(SaveFolder()));
-        for (int i = 0; i < SsSettings::kCount; ++i)
+        const SsSettings fresh{};
+        for (int i = 0; i < SsSettings::kCount; ++i) {
             EXPECT_EQ(config.m_settings.Word(i), kSsSettingInfo[i].defaultValue) << kSsSettingInfo[i].name;
+            EXPECT_EQ(fresh.Word(i), kSsSettingInfo[i].defaultValue) << kSsSettingInfo[i].name;
+        }
         EXPECT_EQ(config.m_settings.EffectSpeed, 2);
         EXPECT_EQ(config.m_settings.BgmVolume, 4);
         EXPECT_EQ(config.m_settings.ScriptOptionBits, -1);

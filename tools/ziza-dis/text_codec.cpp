@@ -1,0 +1,2 @@
+// The text conversions are the assembler's own.
+#include "../ziza-asm/text_codec.cpp"
