@@ -82,6 +82,20 @@ int CGsBlitEngine::Blend(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, 
         Region r;
         if (ClipSame(dst, dstRect, src, srcRect, SizeRule::Same, Bounds::Whole, &r) != kDraw)
             return 1;
+        if (w == 256 && (mode == kGsModeAdd || mode == kGsModeSubtract)) {
+            // Full weight: the source channels need no scaling.
+            if (mode == kGsModeAdd)
+                ForRows32(dst, src, r, [](uint32_t* d, const uint32_t* s, int n) {
+                    for (int x = 0; x < n; ++x)
+                        d[x] = AddSaturate(d[x], s[x]) | (d[x] & kAlpha);
+                });
+            else
+                ForRows32(dst, src, r, [](uint32_t* d, const uint32_t* s, int n) {
+                    for (int x = 0; x < n; ++x)
+                        d[x] = SubtractSaturate(d[x], s[x]) | (d[x] & kAlpha);
+                });
+            return 1;
+        }
         WithMode(mode, [&]<int M>() {
             ForRows32(dst, src, r, [w](uint32_t* d, const uint32_t* s, int n) {
                 for (int x = 0; x < n; ++x)
@@ -111,14 +125,14 @@ namespace {
 // M[opacity][its alpha].
 template <int Mode>
 struct AlphaBlendPixel {
-    const uint8_t* weightOf;  // GsMultiplyTable[opacity]
+    const uint8_t* alphaOf;  // GsMultiplyTable[opacity]
+    uint32_t opacity;
     uint32_t operator()(uint32_t d, uint32_t s) const
     {
-        const uint32_t a = weightOf[s >> 24];
         if constexpr (Mode == kGsModeAddAccumulate)
-            return AddAccumulatePixel(d, s, a);
+            return AddAccumulatePixel(d, s, alphaOf[s >> 24]);
         else
-            return BlendPixel<Mode>(d, s, GsOpacityFactors[a][0]);
+            return BlendPixel<Mode>(d, s, AlphaWeight(opacity, s >> 24));
     }
 };
 
@@ -141,7 +155,7 @@ int CGsBlitEngine::AlphaBlend(CGsSurface* dst, const RECT* dstRect, CGsSurface* 
         return 1;
     if (!dst || !src || !Is32(dst) || !Is32(src))
         return 0;
-    const uint8_t* weightOf = GsMultiplyTable[opacity];
+    const uint8_t* alphaOf = GsMultiplyTable[opacity];
     const int mode = ModeOf(p);
 
     if (SameSignedSize(dst, dstRect, src, srcRect)) {
@@ -149,7 +163,7 @@ int CGsBlitEngine::AlphaBlend(CGsSurface* dst, const RECT* dstRect, CGsSurface* 
         if (ClipSame(dst, dstRect, src, srcRect, SizeRule::Same, Bounds::Whole, &r) != kDraw)
             return 1;
         WithAlphaMode(mode, [&]<int M>() {
-            const AlphaBlendPixel<M> op{weightOf};
+            const AlphaBlendPixel<M> op{alphaOf, uint32_t(opacity)};
             ForRows32(dst, src, r, [op](uint32_t* d, const uint32_t* s, int n) {
                 for (int x = 0; x < n; ++x)
                     d[x] = op(d[x], s[x]);
@@ -161,7 +175,7 @@ int CGsBlitEngine::AlphaBlend(CGsSurface* dst, const RECT* dstRect, CGsSurface* 
     if (ClipStretch(dst, dstRect, src, srcRect, 0, &st) != kDraw)
         return 1;
     WithAlphaMode(mode, [&]<int M>() {
-        const AlphaBlendPixel<M> op{weightOf};
+        const AlphaBlendPixel<M> op{alphaOf, uint32_t(opacity)};
         ForStretchRows32(dst, src, st, [op](uint32_t* d, const uint32_t* s, const int32_t* cols, int n) {
             for (int x = 0; x < n; ++x)
                 d[x] = op(d[x], s[cols[x]]);

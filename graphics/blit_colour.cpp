@@ -46,7 +46,13 @@ int CGsBlitEngine::FillSolid(CGsSurface* dst, const RECT* dstRect, CGsSurface* s
     if (ClipFill(dst, dstRect, &r) != kDraw)
         return 1;
     const uint32_t colour = ParamOf(param).colour;
-    ForFillRows(dst, r, [colour](uint32_t* d, int n) { std::fill_n(d, n, colour); });
+    // The first row is filled, the others copied from it (the block copy is
+    // the fastest store loop the C library has).
+    uint32_t* first = FillRow(dst, r, 0);
+    const int n = Width(r);
+    std::fill_n(first, n, colour);
+    for (int y = 1; y < Height(r); ++y)
+        std::memcpy(FillRow(dst, r, y), first, size_t(n) * 4);
     return 1;
 }
 
@@ -215,9 +221,7 @@ int CGsBlitEngine::ColourBlurredMask(CGsSurface* dst, const RECT* dstRect, CGsSu
     const uint32_t colour = p.colour;
     for (int y = 0; y < r.height; ++y) {
         const uint8_t* srow = At(src, 0, r.src.top + y, 1);
-        const int x0 = r.src.left - radius;
-        for (int i = 0; i < span; ++i)
-            ext[size_t(i)] = srow[std::clamp(x0 + i, 0, sw - 1)];
+        FillWindow(ext.data(), srow, r.src.left - radius, span, sw);
         uint32_t sum = 0;
         for (int i = 0; i < 2 * radius + 1; ++i)
             sum += ext[size_t(i)];

@@ -24,7 +24,7 @@ int ClipSame(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* 
     RECT s = srcRect ? *srcRect : WholeRect(src);
     out->mirrorX = s.right < s.left;
     out->mirrorY = s.bottom < s.top;
-    const int sw = Width(s), sh = Height(s);
+    const int64_t sw = Width(s), sh = Height(s);
     if (rule == SizeRule::Same) {
         if (Width(d) != sw || Height(d) != sh)
             return kRefuse;
@@ -34,8 +34,8 @@ int ClipSame(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* 
     const RECT b = bounds == Bounds::Whole ? WholeRect(src) : ClipRectOf(src);
     if (!dst->ClipBlt(&d, &s, &b))
         return kEmpty;
-    out->width = Width(d);
-    out->height = Height(d);
+    out->width = int(Width(d));
+    out->height = int(Height(d));
     // The clipping keeps both rectangles inside their buffers and equally
     // sized; anything else is not drawn.
     if (!Inside(d, dst) || !Inside(s, src) || Width(s) != out->width || Height(s) != out->height)
@@ -67,8 +67,8 @@ int ClipStretch(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const REC
         return kEmpty;
     out->dst = d;
     out->src = s;
-    out->width = Width(d);
-    out->height = Height(d);
+    out->width = int(Width(d));
+    out->height = int(Height(d));
     // Samples (and the right neighbours of bilinear samples) stay inside the
     // source whatever the rounding of the steps.
     const int64_t lastColumn = int64_t(src->GetWidth()) - 1 - (out->bilinear ? 1 : 0) - s.left;
@@ -103,10 +103,10 @@ int GsClipStretchSetup(CGsSurface* src, RECT* srcRect, RECT* dstRect, CGsSurface
 {
     RECT bounds = WholeRect(src);
     if (*bilinear) {
-        const uint32_t sw = uint32_t(srcRect->right - srcRect->left);
-        const uint32_t sh = uint32_t(srcRect->bottom - srcRect->top);
-        const int dw = Width(*dstRect), dh = Height(*dstRect);
-        if (!(sw > 1 && sh > 1 && dw > 0 && dh > 0 && uint32_t(dw) > sw / 2 && uint32_t(dh) > sh / 2))
+        const uint32_t sw = uint32_t(srcRect->right) - uint32_t(srcRect->left);
+        const uint32_t sh = uint32_t(srcRect->bottom) - uint32_t(srcRect->top);
+        const int64_t dw = Width(*dstRect), dh = Height(*dstRect);
+        if (!(sw > 1 && sh > 1 && dw > 0 && dh > 0 && uint64_t(dw) > sw / 2 && uint64_t(dh) > sh / 2))
             *bilinear = 0;
     }
     if (*bilinear) {

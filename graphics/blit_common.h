@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "graphics/blit_engine.h"
@@ -46,8 +47,9 @@ inline RECT ClipRectOf(CGsSurface* s)
     return r;
 }
 
-inline int Width(const RECT& r) { return int(r.right - r.left); }
-inline int Height(const RECT& r) { return int(r.bottom - r.top); }
+// Sizes in 64 bits: rectangles from callers may span the whole 32-bit range.
+inline int64_t Width(const RECT& r) { return int64_t(r.right) - r.left; }
+inline int64_t Height(const RECT& r) { return int64_t(r.bottom) - r.top; }
 
 // The clipped pair of an operation on equally sized rectangles.
 struct Region {
@@ -130,6 +132,22 @@ void PaletteWords(CGsSurface* s, uint32_t out[256]);
 }  // namespace gsblit
 
 namespace gsblit {
+
+// out[i] = row[clamp(x0 + i, 0, width - 1)] for i in 0..n-1.
+template <class T>
+inline void FillWindow(T* out, const T* row, int x0, int n, int width)
+{
+    int i = 0;
+    for (; i < n && x0 + i < 0; ++i)
+        out[i] = row[0];
+    const int inside = std::min(n, width - x0) - i;
+    if (inside > 0) {
+        std::memcpy(out + i, row + x0 + i, size_t(inside) * sizeof(T));
+        i += inside;
+    }
+    for (; i < n; ++i)
+        out[i] = row[width - 1];
+}
 
 // Calls row(d, s, width) for every row of a clipped 32-bit pair, top-down.
 template <class F>

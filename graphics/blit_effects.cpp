@@ -1,5 +1,6 @@
 // Bit-mask merge, box blur and mosaic: operations 12, 13 and 19.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "graphics/blit_common.h"
@@ -78,9 +79,7 @@ int CGsBlitEngine::BoxBlur(CGsSurface* dst, const RECT* dstRect, CGsSurface* src
         int y = 0;
         ForRows32(dst, src, r, [&](uint32_t* d, const uint32_t*, int n) {
             const uint32_t* row = Row32(src, 0, r.src.top + y++);
-            const int x0 = r.src.left - radius;
-            for (int i = 0; i < span; ++i)
-                ext[size_t(i)] = row[std::clamp(x0 + i, 0, sw - 1)];
+            FillWindow(ext.data(), row, r.src.left - radius, span, sw);
             uint32_t rb = 0, ag = 0;
             for (int i = 0; i < 2 * radius + 1; ++i) {
                 rb += ext[size_t(i)] & 0x00FF00FFu;
@@ -137,21 +136,21 @@ int CGsBlitEngine::Mosaic(CGsSurface* dst, const RECT* dstRect, CGsSurface* src,
     const int mode = (p.flags & 7) == 0 ? -1 : ModeOf(p);
 
     auto draw = [&]<int M>() {
-        int blockHeight = size - offset;
-        for (int by = 0; by < r.height; by += blockHeight, blockHeight = size) {
+        int64_t blockHeight = size - offset;
+        for (int64_t by = 0; by < r.height; by += blockHeight, blockHeight = size) {
             // The first block row samples the top of its grid cell, later
             // ones their own first row.
-            const int sampleRow = by == 0 ? r.src.top - offset : r.src.top + by;
+            const int sampleRow = int(by == 0 ? r.src.top - offset : r.src.top + by);
             // Samples first, so that a surface can be drawn onto itself.
             const uint32_t* srow = Row32(src, r.src.left, sampleRow);
             for (int k = 0; k < blocks; ++k)
                 samples[size_t(k)] = srow[int64_t(k) * size];
-            const int rows = std::min(blockHeight, r.height - by);
+            const int rows = int(std::min<int64_t>(blockHeight, r.height - by));
             for (int y = 0; y < rows; ++y) {
-                uint32_t* d = Row32(dst, r.dst.left, r.dst.top + by + y);
+                uint32_t* d = Row32(dst, r.dst.left, int(r.dst.top + by + y));
                 for (int k = 0; k < blocks; ++k) {
                     const uint32_t sample = samples[size_t(k)];
-                    const int x0 = k * size, x1 = std::min(x0 + size, r.width);
+                    const int x0 = k * size, x1 = int(std::min<int64_t>(int64_t(x0) + size, r.width));
                     for (int x = x0; x < x1; ++x) {
                         if constexpr (M < 0)
                             d[x] = sample;

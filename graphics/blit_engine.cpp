@@ -2,6 +2,8 @@
 // entry points (Blt, BltAt, FillRect) that lead into it.
 #include "graphics/blit_engine.h"
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "graphics/blit_common.h"
@@ -160,7 +162,8 @@ int CGsSurface::BltAt(int x, int y, CGsSurface* src, const RECT* srcRect, const 
         src->GetRect(&s);
     }
     const int64_t w = int64_t(s.right) - s.left, h = int64_t(s.bottom) - s.top;
-    const RECT d{x, y, LONG(x + (w < 0 ? -w : w)), LONG(y + (h < 0 ? -h : h))};
+    const auto edge = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const RECT d{x, y, edge(x + (w < 0 ? -w : w)), edge(y + (h < 0 ? -h : h))};
     return Blt(&d, src, &s, param);
 }
 

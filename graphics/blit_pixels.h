@@ -80,6 +80,16 @@ inline uint32_t BlendPixel(uint32_t d, uint32_t s, uint32_t w)
     return BlendColour<Mode>(d, s, w) | (d & kAlpha);
 }
 
+// GsOpacityFactors[GsMultiplyTable[opacity][alpha]][0] in arithmetic, so
+// that loops over it need no table: x / 255 = (x + 1 + (x >> 8)) >> 8 for
+// every x the multiply table divides.
+inline uint32_t AlphaWeight(uint32_t opacity, uint32_t alpha)
+{
+    const uint32_t x = opacity * alpha + 127;
+    const uint32_t a = (x + 1 + (x >> 8)) >> 8;
+    return a + ((a + 255) >> 8);
+}
+
 // Additive blend with alpha accumulation for a source weight a (0..255).
 inline uint32_t AddAccumulatePixel(uint32_t d, uint32_t s, uint32_t a)
 {

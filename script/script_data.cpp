@@ -361,7 +361,8 @@ int CSsScriptData::AppendString(const char* text) {
 int CSsScriptData::AppendLabelName(const char* text) {
     if (!text) return 0;
     size_t len = std::strlen(text) + 1;
-    m_labels.push_back({static_cast<INT>(m_labelText.size()), 0});
+    // The record is {offset, length with the NUL}, like a string record.
+    m_labels.push_back({static_cast<INT>(m_labelText.size()), static_cast<INT>(len)});
     m_labelText.insert(m_labelText.end(), text, text + len);
     return 1;
 }

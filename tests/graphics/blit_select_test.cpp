@@ -189,3 +189,35 @@ TEST_F(BlitSelect, BlockWordsKeepTheirOrderWithoutAddresses)
 }
 
 }  // namespace
+
+namespace {
+
+// Rectangles and words at the ends of the 32-bit range draw safely.
+TEST_F(BlitSelect, ExtremeRectanglesAndWords)
+{
+    const RECT huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    const RECT reversed{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    const uint32_t flags[] = {0x100, 0x101, 0x800, 0x21, 0x110, 0x1000000, 0x10000, 0x1000, 0x2000,
+                              0x4000, 0x8000, 0xC1, 0xE1, 0xF1, 0x10C0, 0x200, 0x600};
+    for (uint32_t f : flags) {
+        auto dst = MakeSurface(4, 4, 32, 0x11);
+        auto src = MakeSurface(4, 4, (f == 0xE1 || f == 0xF1 || f == 0x10C0) ? 8 : 32, 0x22);
+        GsBlitParam p = Param(f, INT32_MAX);
+        p.radius = INT32_MAX;
+        p.progress = INT32_MIN;
+        p.limit = INT32_MAX;
+        p.ruleX = INT32_MAX;
+        p.ruleY = INT32_MIN;
+        p.colour = 0x80FFFFFF;
+        for (const RECT* d : {&huge, &reversed, static_cast<const RECT*>(nullptr)})
+            for (const RECT* s : {&huge, &reversed, static_cast<const RECT*>(nullptr)})
+                (void)dst->Blt(d, src.get(), s, &p);
+        (void)dst->BltAt(INT32_MAX, INT32_MAX, src.get(), &reversed, &p);
+        (void)dst->BltAt(INT32_MIN, INT32_MIN, src.get(), &huge, &p);
+        // A block far larger than the picture is one block.
+        p.progress = 100;
+        EXPECT_EQ(dst->Blt(nullptr, src.get(), nullptr, &p), 1) << std::hex << f;
+    }
+}
+
+}  // namespace

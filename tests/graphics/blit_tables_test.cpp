@@ -1,4 +1,5 @@
 #include "graphics/blit_tables.h"
+#include "graphics/blit_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,14 @@ TEST_F(BlitTables, LerpPixelMatchesPerChannelFloor)
     }
     EXPECT_EQ(GsLerpPixel(0xFF123456u, 0x80ABCDEFu, 255), 0x00ABCDEFu);
     EXPECT_EQ(GsLerpPixel(0xFF123456u, 0x80ABCDEFu, 0), 0x00123456u);
+}
+
+// The blend loops compute the per-pixel weight without tables.
+TEST_F(BlitTables, ArithmeticAlphaWeightMatchesTheTables)
+{
+    for (uint32_t o = 0; o < 256; ++o)
+        for (uint32_t a = 0; a < 256; ++a)
+            ASSERT_EQ(gsblit::AlphaWeight(o, a), GsOpacityFactors[GsMultiplyTable[o][a]][0]) << o << "," << a;
 }
 
 TEST_F(BlitTables, BlendOperators)

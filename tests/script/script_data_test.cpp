@@ -135,6 +135,23 @@ TEST(ScriptData, SysFlagBanksRoundTrip) {
     EXPECT_EQ(v, 0);
 }
 
+TEST(ScriptData, AppendedTextsAndEmptyTables) {
+    CSsScriptData d;
+    EXPECT_EQ(d.GetStringTextPtr(0), nullptr);  // nothing loaded
+    EXPECT_EQ(d.GetLabelNamePtr(0), nullptr);
+    int off = 5;
+    EXPECT_EQ(d.FindLabel("a", &off), 0);
+    EXPECT_EQ(off, 0);
+    d.AppendString("one");
+    d.AppendString("two");
+    d.AppendLabelName("L");
+    EXPECT_STREQ(d.GetStringTextPtr(1), "two");
+    EXPECT_STREQ(d.GetLabelNamePtr(0), "L");
+    std::string s = "x";
+    EXPECT_EQ(d.GetStringText(7, &s), 1);
+    EXPECT_EQ(s, "");
+}
+
 TEST(ScriptData, ReferenceFromReference) {
     CSsScriptData d;
     d.SetIntVar(2, 7, 12);
