@@ -13,10 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 
-class IGsCompress {
+#include "app/interface.h"
+
+class IGsCompress : public IGsInterface {
 public:
-    virtual int AddRef() { return 0; }
-    virtual int Release() { delete this; return 0; }
+    int AddRef() override { return 0; }
+    int Release() override { delete this; return 0; }
     virtual int Encode(const void* source, void* destination, int sourceLength,
                        int destinationCapacity) = 0;
     virtual int Decode(const void* source, void* destination, int sourceLength,

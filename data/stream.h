@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "app/interface.h"
+
 // Open flags (GsOpenFlags). 33 (read, binary) and 34 (write, binary) are the
 // combinations in use.
 typedef int GsOpenFlags;
@@ -32,10 +34,10 @@ enum : int { GS_SEEK_SET = 0, GS_SEEK_CUR = 1, GS_SEEK_END = 2 };
 
 // The stream interface. Streams are plain local or member objects (no
 // factory, no reference counting): AddRef does nothing, Release deletes.
-class IGsStream {
+class IGsStream : public IGsInterface {
 public:
-    virtual int AddRef() { return 0; }
-    virtual int Release() { delete this; return 0; }
+    int AddRef() override { return 0; }
+    int Release() override { delete this; return 0; }
     virtual int Open(const char* name, GsOpenFlags flags) = 0;
     virtual int Close() = 0;
     // Reads up to count bytes; *outCount (optional) receives the number moved.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/input_standin.h"
+#include "app/input.h"
 #include "message/chip_manager_standin.h"
 #include "message/message_flag_standin.h"
 #include "script/script_standin.h"

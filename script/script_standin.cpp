@@ -4,6 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/app_frame.h"
+#include "app/main_window.h"
+#include "app/startup_standin.h"
 #include "app/string_util.h"
 #include "gs/platform_ext.h"
 #include "script/script_bin.h"
@@ -16,6 +19,34 @@ CSsScript* CSsScript::GetInstance()
 {
     static CSsScript instance;
     return &instance;
+}
+
+void CSsScript::DeleteInstance()
+{
+    gsstandin::Call("CSsScript::~CSsScript");
+}
+
+int CSsScript::Init()
+{
+    return gsstandin::Call("CSsScript::Init");
+}
+
+int CSsScript::Start()
+{
+    return gsstandin::Call("CSsScript::Start");
+}
+
+int CSsScript::Tick()
+{
+    return gsstandin::Answer("CSsScript::Tick");
+}
+
+void CSsScript::RequestClose()
+{
+    gsstandin::Call("CSsScript::RequestClose");
+    CGsAppFrame* frame = CGsAppFrame::GetFrame();
+    if (frame && frame->GetMainWindow())
+        frame->GetMainWindow()->PostMessage(WM_SS_QUIT, 0, 0);
 }
 
 void CSsScript::ReportError(CSsScript* host, const char* format, ...)

@@ -42,6 +42,18 @@ public:
     CSsScript& operator=(const CSsScript&) = delete;
 
     static CSsScript* GetInstance();
+    // The host is a static object here: nothing is deleted (the call is
+    // recorded so the main window's shutdown order stays visible).
+    static void DeleteInstance();
+
+    // The main window's start-up, frame and close (recorded; a test may
+    // script a result). Tick: 1 to go on, -1 to quit.
+    int Init();
+    int Start();
+    int Tick();
+    // Without a script there is no exit query: the quit is posted at once.
+    void RequestClose();
+    int IsInPlay() const { return inPlay; }
 
     // Formats the message, shows it (here: records it and writes it to
     // stderr) and sets the run flag of the current context.

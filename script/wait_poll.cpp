@@ -2,7 +2,7 @@
 // the wait code on top of the wait stack. The waits of the control-flow
 // commands are polled here; the waits of later families stay stopped until
 // their polls are added.
-#include "app/input_standin.h"
+#include "app/input.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
 #include "script/script_standin.h"

@@ -13,14 +13,16 @@ namespace {
 
 constexpr int64_t kMaxDibBytes = int64_t(1) << 30;
 
+// Never destroyed: objects may be released during exit-time destruction
+// (the frame deletes its main window, which releases the graphics module).
 std::mutex& Lock() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 
 std::unordered_set<const void*>& Live() {
-    static std::unordered_set<const void*> live;
-    return live;
+    static auto* live = new std::unordered_set<const void*>;
+    return *live;
 }
 
 }  // namespace

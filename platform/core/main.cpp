@@ -1,21 +1,91 @@
-// Process entry of the game: answers --version, otherwise hands over to the
-// engine's WinMain. The seam's start-up (signal handlers, SDL hints, window
-// class) grows here as the back ends land.
-#include <cstdio>
-#include <cstring>
+// Process entry of the game: answers --version; refuses a program path the
+// engine cannot hold; turns SIGTERM, SIGHUP and SIGINT into the orderly
+// quit; sets SDL's hints and the window class; then calls the engine's
+// WinMain with the resource module.
+#include <SDL.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/seam.h"
+#include "core/window_backend.h"
+#include "gs/platform_ext.h"
+#include "win32/resource.h"
 #include "win32/types.h"
+#include "win32/window.h"
 
 namespace gs { const char* BuildString(); }
 int WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int showCmd);
 
+namespace {
+
+std::string ResourceString(UINT id) {
+    char buffer[1024] = {};
+    LoadStringA(GsModuleHandle(), id, buffer, sizeof buffer);
+    std::string utf8;
+    if (!GsCp932ToUtf8(buffer, &utf8)) utf8.clear();
+    return utf8;
+}
+
+// The first signal asks for the orderly quit; a second one ends the process.
+void OnQuitSignal(int sig) {
+    gs::win::RaiseQuitSignal();
+    std::signal(sig, SIG_DFL);
+}
+
+void InstallSignalHandlers() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s\n", gs::BuildString());
+            std::printf("%s\n%s\n", ResourceString(IDS_GS_ABOUT).c_str(), gs::BuildString());
             return 0;
         }
     }
-    std::fprintf(stderr, "ziza: the game cannot start yet; only --version is answered\n");
-    return 1;
+
+    // The engine keeps its program path in cp932 within 260 bytes.
+    std::string linuxPath = gs::seam::ProgramPath();
+    std::string enginePath;
+    if (!GsLinuxPathToEngine(linuxPath.c_str(), &enginePath)) {
+        std::fprintf(stderr, "ziza: the program path \"%s\" cannot be written in cp932; "
+                             "move the program to another folder\n", linuxPath.c_str());
+        return 1;
+    }
+    if (enginePath.size() >= MAX_PATH) {
+        std::fprintf(stderr, "ziza: the program path \"%s\" is too long (%zu bytes, at most %d); "
+                             "move the program to a shorter folder\n",
+                     linuxPath.c_str(), enginePath.size(), MAX_PATH - 1);
+        return 1;
+    }
+
+    InstallSignalHandlers();
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    std::string wmClass = ResourceString(IDS_GS_CLASS_NAME);
+    if (!wmClass.empty()) {
+        setenv("SDL_VIDEO_X11_WMCLASS", wmClass.c_str(), 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", wmClass.c_str(), 0);
+    }
+
+    std::string args;
+    for (int i = 1; i < argc; ++i) {
+        if (!args.empty()) args += ' ';
+        args += argv[i];
+    }
+    std::string cmdLine;
+    if (!GsUtf8ToCp932(args, &cmdLine)) cmdLine.clear();
+    return WinMain(GsModuleHandle(), nullptr, cmdLine.data(), SW_SHOWNORMAL);
 }

@@ -221,3 +221,34 @@ TEST_F(BlitSelect, ExtremeRectanglesAndWords)
 }
 
 }  // namespace
+
+namespace {
+
+// The destination's origin moves every kind of drawing before it is clipped.
+TEST_F(BlitSelect, OriginMovesTheDestination)
+{
+    auto src = Row({0xFF000001, 0xFF000002});
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int width;  // destination width: 2 same size, 4 stretched
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"copy", 0x100, 2, {0, 0xFF000001, 0xFF000002, 0, 0}},
+        {"blend keeps the alpha", 0x102, 2, {0, 0x00000001, 0x00000002, 0, 0}},
+        {"stretch", 0x100, 4, {0, 0xFF000001, 0xFF000001, 0xFF000002, 0xFF000002}},
+        {"solid fill", 0xC1, 2, {0, 0xFFFF0000, 0xFFFF0000, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        auto dst = MakeSurface(5, 1, 32, 0);
+        dst->SetOrigin(1, 0);
+        GsBlitParam p = Param(c.flags, 255);
+        p.colour = 0xFFFF0000;
+        const RECT d{0, 0, c.width, 1};
+        EXPECT_EQ(dst->Blt(&d, (c.flags & 0xC0) ? nullptr : src.get(), nullptr, &p), 1) << c.name;
+        EXPECT_EQ(Pixels(*dst), c.expected) << c.name;
+    }
+}
+
+}  // namespace

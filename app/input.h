@@ -1,0 +1,38 @@
+// Keyboard and mouse input: for each virtual key one byte of live state
+// written by the window's handlers, and one byte of snapshot taken from it at
+// the start of every game frame. Bit 0: pressed since the last frame; bit 1:
+// held down.
+#pragma once
+
+#include <cstdint>
+
+#include "app/window.h"
+
+// Wheel pseudo-keys.
+constexpr int kGsWheelAway = 184;
+constexpr int kGsWheelTowards = 185;
+
+class CSsInput : public CGsWindowBase {
+public:
+    static CSsInput* GetInstance();
+    static void DeleteInstance();
+    static CSsInput* Peek();  // the singleton if it exists, else null
+
+    void Clear();
+    void OnKeyDown(GsWindowMessage* msg);
+    void OnKeyUp(GsWindowMessage* msg);
+    void OnMouseMessage(GsWindowMessage* msg);
+    // The frame roll-over: active -> snapshot = live, live keeps only the
+    // held bits; inactive -> snapshot zeroed, live untouched.
+    void RollOver(bool active);
+
+    int IsConfirmPressed() const;
+    int IsConfirmHeld() const;
+    int IsCancelPressed() const;
+
+    uint8_t snapshot[256];
+    uint8_t live[256];
+
+private:
+    CSsInput();
+};

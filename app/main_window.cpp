@@ -1,0 +1,460 @@
+#include "app/main_window.h"
+
+#include <string>
+
+#include "app/app_frame.h"
+#include "app/dialog.h"
+#include "app/input.h"
+#include "app/local_error_standin.h"
+#include "data/config_manager.h"
+#include "data/resource_manager_standin.h"
+#include "graphics/d3d9_device_standin.h"
+#include "graphics/graphics.h"
+#include "graphics/surface_manager_standin.h"
+#include "gs/platform_ext.h"
+#include "layers/layer_manager_standin.h"
+#include "message/enum_font_standin.h"
+#include "message/menu_bar_standin.h"
+#include "script/script_standin.h"
+#include "sound/sound_standin.h"
+#include "win32/dialog.h"
+#include "win32/kernel.h"
+#include "win32/registry.h"
+#include "win32/resource.h"
+#include "win32/shell.h"
+
+namespace {
+
+const char kRegistryKey[] = "Software\\MURO\\ZIZA";
+constexpr UINT kIconId = 119;
+// How far the window manager's title strip reaches above the client area.
+constexpr int kTitleStrip = 24;
+
+SsSettings& Settings() { return CSsConfigManager::GetInstance()->m_settings; }
+
+DWORD ReadDword(const char* name, DWORD fallback) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kRegistryKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, &disposition) != ERROR_SUCCESS)
+        return fallback;
+    DWORD type = 0, value = 0, size = sizeof value;
+    LSTATUS rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size);
+    RegCloseKey(key);
+    return (rc == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value) ? value : fallback;
+}
+
+void WriteDwords(const char* name1, DWORD value1, const char* name2, DWORD value2) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kRegistryKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, &disposition) != ERROR_SUCCESS)
+        return;
+    RegSetValueExA(key, name1, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value1), sizeof value1);
+    RegSetValueExA(key, name2, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value2), sizeof value2);
+    RegCloseKey(key);
+}
+
+// "D:\dir\..." -> "D:\"; "" when the path has no drive.
+std::string DriveRoot(const std::string& path) {
+    if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2) + "\\";
+    return "";
+}
+
+// The program may not run from an optical disc: tested on the program
+// folder and on the current folder.
+bool StartedFromDisc() {
+    CGsAppFrame* frame = CGsAppFrame::GetFrame();
+    std::string root = frame ? DriveRoot(frame->GetProgramFolder()) : "";
+    if (!root.empty() && GetDriveTypeA(root.c_str()) == DRIVE_CDROM) return true;
+    return GetDriveTypeA(nullptr) == DRIVE_CDROM;
+}
+
+}  // namespace
+
+CMainWindow::CMainWindow()
+    : m_graphics(nullptr), m_presenter(nullptr), m_active(0), m_windowedAllowed(1),
+      m_captureFlag(0), m_captureStart{0, 0}, m_savedPos{0, 0}, m_virtualSize{0, 0},
+      m_gameSize{kGsGameWidth, kGsGameHeight}, m_virtualRect{0, 0, 0, 0}, m_fullScreen(0),
+      m_modeChanged(0), m_desktopFits(0), m_menuFlag(0), m_quitting(0) {
+    m_timer.Init();
+    CGsAppFrame* frame = CGsAppFrame::GetFrame();
+    if (frame) m_screenshotFolder = frame->GetProgramFolder();
+}
+
+CMainWindow::~CMainWindow() {
+    if (m_presenter) {
+        CGsD3D9Device::DeleteInstance();
+        m_presenter = nullptr;
+    }
+    if (m_graphics) {
+        m_graphics->Release();
+        m_graphics = nullptr;
+    }
+}
+
+int CMainWindow::Initialize() {
+    // 1. Not from a disc.
+    if (StartedFromDisc()) {
+        MessageBoxA(nullptr, "DVD-ROMから直接起動することはできません", "Error", MB_ICONERROR);
+        return 0;
+    }
+    // 2. The desktop.
+    m_virtualSize.cx = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    m_virtualSize.cy = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    m_virtualRect.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    m_virtualRect.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    m_virtualRect.right = m_virtualRect.left + m_virtualSize.cx;
+    m_virtualRect.bottom = m_virtualRect.top + m_virtualSize.cy;
+    m_desktopFits = (m_virtualSize.cx >= kGsGameWidth && m_virtualSize.cy >= kGsGameHeight) ? 4 : 0;
+    // 3. The settings (defaults stay when SysEnv.dat is missing).
+    CSsConfigManager::GetInstance()->Init();
+    // 4. A desktop below 1280x720 forces full screen for good.
+    if (m_desktopFits) {
+        m_windowedAllowed = 1;
+    } else {
+        Settings().FullScreen = 1;
+        m_windowedAllowed = 0;
+    }
+    // 5. The window.
+    CGsAppFrame* frame = CGsAppFrame::GetFrame();
+    char className[257] = {};
+    char title[257] = {};
+    LoadStringA(frame->GetInstance(), IDS_GS_CLASS_NAME, className, 256);
+    LoadStringA(frame->GetInstance(), IDS_GS_TITLE, title, 256);
+    if (!Create(className, title, nullptr, 0, kIconId, 0)) {
+        MessageBoxA(nullptr, "メインウインドウの作成に失敗しました", "Error", MB_ICONERROR);
+        return 0;
+    }
+    // 6. The about item (reached by Shift+F1).
+    InsertMenuA(GetSystemMenu(m_hwnd, FALSE), 0, MF_BYPOSITION | MF_STRING, IDM_VERSION,
+                "バージョン情報");
+    // 7.
+    ShowWindow(frame->GetShowCommand());
+    UpdateWindow();
+    // 8. The graphics library (result not tested).
+    m_graphics = new CGsGraphics();
+    m_graphics->Init();
+    // 9. The presenter (shows its own error boxes).
+    m_presenter = CGsD3D9Device::GetInstance();
+    if (!m_presenter->Init(m_hwnd, m_gameSize.cx, m_gameSize.cy)) return 0;
+    // 10.
+    m_presenter->CreateTemporarySurface(m_gameSize.cx, m_gameSize.cy);
+    // 11, 12: silent failures.
+    if (!CSsResourceManager::GetInstance()->Init()) return 0;
+    if (!CSsLayerManager::GetInstance()->InitScreen(m_hwnd)) return 0;
+    // 13: results ignored.
+    CSsMenuBar::GetInstance()->Init();
+    CSsEnumFont::GetInstance()->Enumerate();
+    CSsSound::GetInstance()->Init();
+    // 14, 15.
+    if (!CSsScript::GetInstance()->Init()) {
+        MessageBoxA(m_hwnd, "Scriptの初期化に失敗しました", "Error", MB_ICONERROR);
+        return 0;
+    }
+    if (!CSsScript::GetInstance()->Start()) return 0;
+    // 16-18.
+    m_timer.SetFrameRate(60);
+    RestoreWindowPos();
+    if (Settings().FullScreen) SetFullScreen(1);
+    return 1;
+}
+
+int CMainWindow::OnIdle() {
+    if (m_quitting) return 0;  // no frame after the orderly quit
+    CSsInput::GetInstance()->RollOver(IsActive());
+    if (CSsScript::GetInstance()->Tick() == -1) PostMessage(WM_SS_QUIT, 0, 0);
+    m_timer.Wait();
+    return 0;
+}
+
+void CMainWindow::LeaveFullScreen() {
+    m_fullScreen = 0;
+    if (m_modeChanged) {
+        m_presenter->RestoreDisplayMode();
+        m_modeChanged = 0;
+        Sleep(100);
+    }
+    m_presenter->Resize(0, 0, kGsGameWidth, kGsGameHeight);
+    Sleep(100);
+    ApplyWindowStyle(0, kGsGameWidth, kGsGameHeight, 0, 0);
+    Sleep(100);
+    ::InvalidateRect(nullptr, nullptr, TRUE);
+    ::SetWindowPos(m_hwnd, HWND_NOTOPMOST, m_savedPos.x, m_savedPos.y, 0, 0,
+                   SWP_NOSIZE | SWP_SHOWWINDOW);
+}
+
+void CMainWindow::Shutdown() {
+    // 1.
+    Settings().FullScreen = m_fullScreen;
+    // 2.
+    if (m_fullScreen && m_presenter && m_windowedAllowed) LeaveFullScreen();
+    // 3. (the thread base is never started)
+    // 4. Each deletion clears its singleton; the sound manager writes its
+    // volumes into the settings before they are saved.
+    CSsScript::DeleteInstance();
+    CSsInput::DeleteInstance();
+    CSsSound::DeleteInstance();
+    CSsResourceManager::DeleteInstance();
+    // 5.
+    CSsConfigManager::GetInstance()->SaveSysEnv();
+    // 6.
+    CSsConfigManager::DeleteInstance();
+    CSsMenuBar::DeleteInstance();
+    CSsLayerManager::DeleteInstance();
+    CSsSurfaceManager::DeleteInstance();
+    CSsLocalError::DeleteInstance();
+    // 7. The window position: the client origin, only where it is known.
+    if (m_hwnd && ::IsWindow(m_hwnd) && !IsIconic() && GsWindowPositionKnown(m_hwnd)) {
+        RECT rc{};
+        GetWindowRect(&rc);
+        WriteDwords("WindowPosX", static_cast<DWORD>(rc.left), "WindowPosY",
+                    static_cast<DWORD>(rc.top));
+    }
+}
+
+void CMainWindow::PreCreateWindow(CREATESTRUCTA* cs) {
+    cs->style = static_cast<LONG>(WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+    cs->dwExStyle = WS_EX_WINDOWEDGE;
+    RECT rc;
+    rc.left = GetSystemMetrics(SM_CXSCREEN) / 2 - kGsGameWidth / 2;
+    rc.top = GetSystemMetrics(SM_CYSCREEN) / 2 - kGsGameHeight / 2;
+    rc.right = rc.left + kGsGameWidth;
+    rc.bottom = rc.top + kGsGameHeight;
+    AdjustWindowRectEx(&rc, static_cast<DWORD>(cs->style), m_menuFlag, cs->dwExStyle);
+    int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    cs->x = rc.left < vx ? vx : rc.left;
+    cs->y = rc.top < vy ? vy : rc.top;
+    cs->cx = rc.right - rc.left;
+    cs->cy = rc.bottom - rc.top;
+}
+
+// A saved position is used only when the window's title strip meets a
+// display; otherwise, and while Shift is held, the window is centred.
+int CMainWindow::RestoreWindowPos() {
+    RECT rc{};
+    GetWindowRect(&rc);
+    int width = rc.right - rc.left, height = rc.bottom - rc.top;
+    int cx = GetSystemMetrics(SM_CXSCREEN) / 2 - width / 2;
+    int cy = GetSystemMetrics(SM_CYSCREEN) / 2 - height / 2;
+    int x = static_cast<int>(ReadDword("WindowPosX", static_cast<DWORD>(cx)));
+    int y = static_cast<int>(ReadDword("WindowPosY", static_cast<DWORD>(cy)));
+    RECT strip{x, y - kTitleStrip, x + width, y + kTitleStrip};
+    if (!MonitorFromRect(&strip, MONITOR_DEFAULTTONULL)) {
+        x = cx;
+        y = cy;
+    }
+    if (GetAsyncKeyState(VK_SHIFT) != 0) {
+        x = cx;
+        y = cy;
+    }
+    m_savedPos.x = x;
+    m_savedPos.y = y;
+    ::SetWindowPos(m_hwnd, HWND_NOTOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    return 1;
+}
+
+bool CMainWindow::IsActive() { return m_active && !IsIconic(); }
+
+int CMainWindow::SetFullScreen(int on) {
+    on = on ? 1 : 0;
+    if (on == m_fullScreen) return 1;
+    if (!m_presenter) return 0;
+    if (!on && !m_windowedAllowed) return 0;
+    if (!on) {
+        LeaveFullScreen();
+        return 1;
+    }
+    m_fullScreen = 1;
+    RECT rc{};
+    GetWindowRect(&rc);
+    m_savedPos.x = rc.left;
+    m_savedPos.y = rc.top;
+    int width = 0, height = 0, left = 0, top = 0;
+    bool haveMode = false;
+    if (!Settings().KeepDesktopMode) {
+        SIZE size{kGsGameWidth, kGsGameHeight};
+        if (m_presenter->ChooseDisplayMode(&size, Settings().ModeSameAspect) &&
+            m_presenter->SetDisplayMode(GetBitsPerPixel(), size.cx, size.cy)) {
+            m_modeChanged = 1;
+            Sleep(100);
+            width = size.cx;
+            height = size.cy;
+            haveMode = true;
+        }
+    }
+    if (!haveMode) {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        HMONITOR monitor = MonitorFromRect(&rc, MONITOR_DEFAULTTONEAREST);
+        if (monitor && GetMonitorInfoA(monitor, &info)) {
+            left = info.rcMonitor.left;
+            top = info.rcMonitor.top;
+            width = info.rcMonitor.right - info.rcMonitor.left;
+            height = info.rcMonitor.bottom - info.rcMonitor.top;
+        } else {
+            width = GetSystemMetrics(SM_CXSCREEN);
+            height = GetSystemMetrics(SM_CYSCREEN);
+        }
+    }
+    ApplyWindowStyle(1, width, height, left, top);
+    Sleep(100);
+    m_presenter->Resize(Settings().IntegerScale, Settings().StretchFill, width, height);
+    Sleep(100);
+    return 1;
+}
+
+int CMainWindow::ApplyWindowStyle(int fullScreen, int width, int height, int left, int top) {
+    if (fullScreen) {
+        SetMenu(m_hwnd, nullptr);
+        SetWindowLong(GWL_EXSTYLE, WS_EX_TOPMOST);
+        SetWindowLong(GWL_STYLE, static_cast<LONG_PTR>(WS_POPUP | WS_CLIPCHILDREN));
+        if (!::SetWindowPos(m_hwnd, HWND_TOPMOST, left, top, width, height, SWP_SHOWWINDOW))
+            return 0;
+        WINNLSEnableIME(m_hwnd, FALSE);
+        return 1;
+    }
+    SetWindowLong(GWL_EXSTYLE, WS_EX_WINDOWEDGE);
+    SetWindowLong(GWL_STYLE,
+                  static_cast<LONG_PTR>(WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
+    ::SetWindowPos(m_hwnd, HWND_NOTOPMOST, left, top, width, height, SWP_SHOWWINDOW);
+    RECT rc{0, 0, width, height};
+    AdjustWindowRectEx(&rc, static_cast<DWORD>(GetWindowLong(GWL_STYLE)), m_menuFlag,
+                       static_cast<DWORD>(GetWindowLong(GWL_EXSTYLE)));
+    int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2 + rc.left;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2 + rc.top;
+    ::SetWindowPos(m_hwnd, HWND_NOTOPMOST, x, y, rc.right - rc.left, rc.bottom - rc.top,
+                   SWP_SHOWWINDOW);
+    WINNLSEnableIME(m_hwnd, TRUE);
+    SetClientSize(width, height);
+    return 1;
+}
+
+// --- pointer mapping ------------------------------------------------------------
+
+void CMainWindow::GetMousePosLogical(POINT* out) {
+    out->x = m_mouseX;
+    out->y = m_mouseY;
+    if (m_presenter) m_presenter->WindowToGame(out);
+}
+int CMainWindow::GetMouseXLogical() {
+    POINT p;
+    GetMousePosLogical(&p);
+    return p.x;
+}
+int CMainWindow::GetMouseYLogical() {
+    POINT p;
+    GetMousePosLogical(&p);
+    return p.y;
+}
+void CMainWindow::ClientToLogical(POINT* point) {
+    if (m_presenter) m_presenter->WindowToGame(point);
+}
+void CMainWindow::LogicalToClient(POINT* point) {
+    if (m_presenter) m_presenter->GameToWindow(point);
+}
+
+void CMainWindow::GlideCursor(POINT target, int speed) {
+    POINT origin{0, 0};
+    ClientToScreen(&origin);
+    m_glide.Start(origin, target, speed);
+}
+
+void CMainWindow::GlideCursorDefault(POINT target) { GlideCursor(target, 1500); }
+
+void CMainWindow::SetCursorLogical(POINT game) {
+    LogicalToClient(&game);
+    ClientToScreen(&game);
+    SetCursorPos(game.x, game.y);
+}
+
+void CMainWindow::SetCapture(int on, POINT start) {
+    m_captureFlag = on;
+    m_captureStart = start;
+    if (on) ::SetCapture(m_hwnd);
+}
+
+// --- handlers -----------------------------------------------------------------------
+
+int CMainWindow::OnPaint(GsWindowMessage*) {
+    CGsPaintDC paint(m_hwnd);
+    CSsLayerManager::GetInstance()->RenderFrame(1);
+    return 1;
+}
+
+int CMainWindow::OnClose(GsWindowMessage*) {
+    if (CSsSound::GetInstance()->IsMoviePlaying()) {
+        CGsDialogSync exitQuestion;  // template 117: OK posts the quit
+        if (exitQuestion.DoModal(m_hwnd, 117) == 1) PostMessage(WM_SS_QUIT, 0, 0);
+        return 1;
+    }
+    CSsScript::GetInstance()->RequestClose();
+    return 1;
+}
+
+int CMainWindow::OnCommand(GsWindowMessage* msg) {
+    RunCommand(LOWORD(msg->wParam));
+    return 1;  // every id, known or not
+}
+
+int CMainWindow::OnActivate(GsWindowMessage* msg) {
+    m_active = LOWORD(msg->wParam) != 0 ? 1 : 0;
+    return 0;
+}
+
+int CMainWindow::OnSysCommand(GsWindowMessage*) { return 0; }
+
+int CMainWindow::OnKeyDown(GsWindowMessage* msg) {
+    CSsInput::GetInstance()->OnKeyDown(msg);
+    return 1;
+}
+
+int CMainWindow::OnKeyUp(GsWindowMessage* msg) {
+    CSsInput::GetInstance()->OnKeyUp(msg);
+    return 1;
+}
+
+int CMainWindow::OnMouseButton(GsWindowMessage* msg) {
+    CSsInput::GetInstance()->OnMouseMessage(msg);
+    return 1;
+}
+
+int CMainWindow::OnLButtonUp(GsWindowMessage* msg) {
+    CSsInput::GetInstance()->OnMouseMessage(msg);
+    if (m_captureFlag) {
+        ReleaseCapture();
+        m_captureFlag = 0;
+    }
+    return 1;
+}
+
+int CMainWindow::OnLButtonDown(GsWindowMessage* msg) { return OnMouseButton(msg); }
+int CMainWindow::OnRButtonDown(GsWindowMessage* msg) { return OnMouseButton(msg); }
+int CMainWindow::OnMButtonDown(GsWindowMessage* msg) { return OnMouseButton(msg); }
+int CMainWindow::OnRButtonUp(GsWindowMessage* msg) { return OnMouseButton(msg); }
+int CMainWindow::OnMButtonUp(GsWindowMessage* msg) { return OnMouseButton(msg); }
+int CMainWindow::OnMouseWheel(GsWindowMessage* msg) { return OnMouseButton(msg); }
+int CMainWindow::OnRButtonDblClk(GsWindowMessage*) { return 1; }
+
+int CMainWindow::OnMouseMove(GsWindowMessage* msg) {
+    CGsWindow::OnMouseMove(msg);  // signed client pixels
+    return 1;
+}
+
+int CMainWindow::OnUserMessage(GsWindowMessage* msg) {
+    if (msg->message != WM_SS_QUIT) return 0;
+    if (m_quitting) return 1;  // a second quit is ignored
+    m_quitting = 1;
+    CSsScript* script = CSsScript::GetInstance();
+    if (script->IsInPlay() && script->SaveSlot(102, 0)) script->MarkSlotPresent(102);  // the exit save
+    Shutdown();
+    DestroyWindow(m_hwnd);  // its WM_DESTROY posts WM_QUIT
+    return 1;
+}
+
+// The session ends (log-off, or SIGTERM, SIGHUP, SIGINT): the orderly quit,
+// without the exit query.
+int CMainWindow::OnEndSession(GsWindowMessage* msg) {
+    if (msg->wParam) PostMessage(WM_SS_QUIT, 0, 0);
+    return 1;
+}

@@ -1,0 +1,118 @@
+// The game's only top-level window and the owner of the start-up and
+// shutdown order of the whole engine.
+#pragma once
+
+#include <string>
+
+#include "app/frame_timer.h"
+#include "app/window.h"
+
+class CGsGraphics;
+class CGsD3D9Device;
+
+// The orderly quit.
+constexpr UINT WM_SS_QUIT = WM_USER + 14;  // 1038
+
+// Command ids of accelerator table 104 and the system-menu item.
+constexpr int IDM_EXIT = 40002;
+constexpr int IDM_CONFIG = 40008;
+constexpr int IDM_FULLSCREEN = 40009;
+constexpr int IDM_SAVEBMP = 40011;
+constexpr int IDM_TITLE = 40013;
+constexpr int IDM_QUICKSAVE = 40015;
+constexpr int IDM_QUICKLOAD = 40016;
+constexpr int IDM_RETURN = 40018;
+constexpr int IDM_AUTO = 40020;
+constexpr int IDM_SKIP = 40022;
+constexpr int IDM_VERSION = 40024;
+constexpr int IDM_SAVEMODE = 40104;
+constexpr int IDM_LOADMODE = 40105;
+constexpr int IDM_CONFIGSOUND = 40108;
+constexpr int IDM_CONFIGSCREEN = 40109;
+constexpr int IDM_CONFIGTEXT = 40119;
+constexpr int IDM_QUITSAVELOAD = 40125;
+
+constexpr int kGsGameWidth = 1280;
+constexpr int kGsGameHeight = 720;
+
+class CMainWindow : public CGsWindow {
+public:
+    CMainWindow();
+    ~CMainWindow() override;
+
+    int Initialize() override;  // 1 when the game runs, 0 on the first failure
+    int OnIdle() override;      // one game frame; 0
+    void Shutdown();            // safe after any failed start-up step
+    void PreCreateWindow(CREATESTRUCTA* cs) override;
+    int RestoreWindowPos();
+    bool IsActive();
+
+    // Full screen (1 done or nothing to do, 0 refused).
+    int SetFullScreen(int on);
+    int ApplyWindowStyle(int fullScreen, int width, int height, int left, int top);
+
+    // Pointer mapping between client pixels and the 1280x720 game screen.
+    virtual int GetMouseXLogical();               // 81
+    virtual int GetMouseYLogical();               // 82
+    virtual void GetMousePosLogical(POINT* out);  // 83
+    virtual void ClientToLogical(POINT* point);   // 84
+    virtual void LogicalToClient(POINT* point);   // 85
+
+    // The pointer glide and direct placement.
+    void GlideCursor(POINT target, int speed);
+    void GlideCursorDefault(POINT target);
+    void SetCursorLogical(POINT game);
+
+    CGsFrameTimer& GetFrameTimer() { return m_timer; }
+    CGsCursorGlide& GetCursorGlide() { return m_glide; }
+    int IsFullScreen() const { return m_fullScreen; }
+    int IsWindowedAllowed() const { return m_windowedAllowed; }
+    POINT GetSavedWindowPos() const { return m_savedPos; }
+    void SetCapture(int on, POINT start);
+
+    // Handlers.
+    int OnPaint(GsWindowMessage* msg) override;
+    int OnClose(GsWindowMessage* msg) override;
+    int OnCommand(GsWindowMessage* msg) override;
+    int OnActivate(GsWindowMessage* msg) override;
+    int OnSysCommand(GsWindowMessage* msg) override;
+    int OnKeyDown(GsWindowMessage* msg) override;
+    int OnKeyUp(GsWindowMessage* msg) override;
+    int OnLButtonUp(GsWindowMessage* msg) override;
+    int OnLButtonDown(GsWindowMessage* msg) override;
+    int OnRButtonDown(GsWindowMessage* msg) override;
+    int OnMButtonDown(GsWindowMessage* msg) override;
+    int OnRButtonUp(GsWindowMessage* msg) override;
+    int OnMButtonUp(GsWindowMessage* msg) override;
+    int OnMouseWheel(GsWindowMessage* msg) override;
+    int OnRButtonDblClk(GsWindowMessage* msg) override;
+    int OnMouseMove(GsWindowMessage* msg) override;
+    int OnUserMessage(GsWindowMessage* msg) override;
+    int OnEndSession(GsWindowMessage* msg) override;
+    int OnMouseButton(GsWindowMessage* msg);
+
+private:
+    // The accelerator commands (a later piece of work fills them in).
+    void RunCommand(int id);
+    // Leaves full screen back to the saved window position.
+    void LeaveFullScreen();
+
+    CGsFrameTimer m_timer;
+    CGsCursorGlide m_glide;
+    CGsGraphics* m_graphics;
+    CGsD3D9Device* m_presenter;
+    int m_active;
+    int m_windowedAllowed;
+    int m_captureFlag;
+    POINT m_captureStart;
+    POINT m_savedPos;
+    SIZE m_virtualSize;
+    SIZE m_gameSize;
+    RECT m_virtualRect;
+    int m_fullScreen;
+    int m_modeChanged;
+    std::string m_screenshotFolder;
+    int m_desktopFits;
+    int m_menuFlag;
+    int m_quitting;  // WM_SS_QUIT handled: no frame runs, a second one is ignored
+};

@@ -1,0 +1,113 @@
+// Shared state of the windowing core: window objects, the queue and the key
+// state. Main thread only, except the posted queue (locked) and the signal
+// flag (atomic).
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/window_backend.h"
+
+struct HMENU__ {
+    struct Item {
+        UINT_PTR id;
+        std::string text;
+    };
+    std::vector<Item> items;
+};
+
+struct HWND__ {
+    uint32_t magic = 0;
+    std::string className;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    HWND parent = nullptr;
+    LONG_PTR style = 0;
+    LONG_PTR exStyle = 0;
+    LONG_PTR userData = 0;
+    std::string title;  // cp932
+    int backendId = 0;
+    bool visible = false;
+    bool destroyed = false;
+    bool iconic = false;
+    bool fullScreen = false;
+    bool paintPending = false;
+    bool imeEnabled = true;
+    int windowedWidth = 0;  // client size before full screen
+    int windowedHeight = 0;
+    HMENU__ systemMenu;
+    void* dc = nullptr;  // the window DC, a GDI object of kind kWindowDc
+};
+
+struct HACCEL__ {
+    std::vector<ACCEL> entries;
+};
+
+namespace gs::win {
+
+constexpr uint32_t kWindowMagic = 0x57494E44;  // "WIND"
+
+struct WindowClass {
+    std::string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+};
+
+// Key state of one virtual key.
+struct KeyState {
+    int physicalDown = 0;     // physical keys holding this VK (left/right share one)
+    DWORD nextRepeat = 0;     // seam clock time of the next auto-repeat
+};
+
+struct State {
+    Backend* backend = nullptr;  // null: SDL, chosen on first use
+    uint64_t fakeGeneration = 0;
+    std::vector<std::unique_ptr<HWND__>> windows;
+    std::vector<WindowClass> classes;
+    std::vector<std::unique_ptr<HACCEL__>> accelerators;
+
+    std::mutex postedLock;
+    std::deque<MSG> posted;
+    std::deque<MSG> input;  // translated back-end events
+    bool quitPending = false;
+    int quitCode = 0;
+
+    // keyboard
+    KeyState keys[256];
+    std::vector<int> downScancodes;
+    // mouse
+    int buttons = 0;  // MK_LBUTTON | MK_RBUTTON | MK_MBUTTON
+    POINT lastClient{0, 0};
+    float wheelRemainder = 0.0f;
+    HWND capture = nullptr;
+    int cursorShown = 0;
+    // display mode asked for by ChangeDisplaySettingsA(CDS_FULLSCREEN)
+    bool modeRequested = false;
+    DisplayMode requestedMode;
+};
+
+State& S();
+DWORD SeamNow();
+HWND__* Valid(HWND hwnd);  // the live window object or null
+
+// keys.cpp
+void TranslateEvent(const Event& ev, HWND target);
+void QueueDueRepeats(HWND target);
+void ReleaseAllKeys(HWND target);
+void ResetKeys();
+DWORD ModifierBits();  // 1 Shift, 2 Ctrl, 4 Alt
+
+// message_queue.cpp: reads the back end's events into the input queue (in
+// order; nothing is delivered), so key state queries see them.
+void PumpEvents();
+
+// window_core.cpp
+std::string ToUtf8(const char* cp932);
+
+}  // namespace gs::win

@@ -1,0 +1,311 @@
+// The SDL2 windowing back end: windows, events, displays, the cursor and
+// simple message boxes.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "core/window_backend.h"
+#include "core/window_state.h"
+#include "sdl/sdl_window.h"
+#include "win32/dialog.h"
+
+namespace gs::win {
+
+namespace {
+
+struct SdlWin {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    bool claimed = false;
+};
+
+class SdlBackendImpl final : public Backend {
+public:
+    bool VideoAvailable() override { return EnsureVideo(); }
+
+    int CreateWindow(const std::string& title, int x, int y, int width, int height) override {
+        if (!EnsureVideo()) return 0;
+        int px = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x;
+        int py = y == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : y;
+        SDL_Window* w = SDL_CreateWindow(title.c_str(), px, py, width, height, SDL_WINDOW_HIDDEN);
+        if (!w) {
+            std::fprintf(stderr, "ziza: the window cannot be made: %s\n", SDL_GetError());
+            return 0;
+        }
+        SdlWin sw;
+        sw.window = w;
+        sw.renderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
+        if (!sw.renderer) sw.renderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+        int id = static_cast<int>(SDL_GetWindowID(w));
+        windows[id] = sw;
+        SDL_StopTextInput();
+        return id;
+    }
+    void DestroyWindow(int id) override {
+        auto it = windows.find(id);
+        if (it == windows.end()) return;
+        if (it->second.renderer) SDL_DestroyRenderer(it->second.renderer);
+        SDL_DestroyWindow(it->second.window);
+        windows.erase(it);
+    }
+    void SetTitle(int id, const std::string& title) override {
+        if (SDL_Window* w = Win(id)) SDL_SetWindowTitle(w, title.c_str());
+    }
+    void SetPosition(int id, int x, int y) override {
+        if (SDL_Window* w = Win(id)) SDL_SetWindowPosition(w, x, y);
+    }
+    void SetSize(int id, int width, int height) override {
+        if (SDL_Window* w = Win(id)) SDL_SetWindowSize(w, width, height);
+    }
+    void GetPosition(int id, int* x, int* y) override {
+        *x = *y = 0;
+        if (SDL_Window* w = Win(id)) SDL_GetWindowPosition(w, x, y);
+    }
+    void GetSize(int id, int* width, int* height) override {
+        *width = *height = 0;
+        if (SDL_Window* w = Win(id)) SDL_GetWindowSize(w, width, height);
+    }
+    bool PositionKnown(int) override {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return !(driver && std::strcmp(driver, "wayland") == 0);
+    }
+    void Show(int id, bool show) override {
+        SDL_Window* w = Win(id);
+        if (!w) return;
+        if (show) SDL_ShowWindow(w);
+        else SDL_HideWindow(w);
+    }
+    void Minimise(int id) override {
+        if (SDL_Window* w = Win(id)) SDL_MinimizeWindow(w);
+    }
+    bool SetFullScreen(int id, FullScreenKind kind, const DisplayMode& mode) override {
+        SDL_Window* w = Win(id);
+        if (!w) return false;
+        int rc = 0;
+        if (kind == FullScreenKind::Off) {
+            rc = SDL_SetWindowFullscreen(w, 0);
+        } else if (kind == FullScreenKind::Desktop) {
+            rc = SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            SDL_DisplayMode m{};
+            m.w = mode.width;
+            m.h = mode.height;
+            m.refresh_rate = mode.refresh;
+            m.format = mode.bitsPerPixel == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+            rc = SDL_SetWindowDisplayMode(w, &m);
+            if (rc == 0) rc = SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
+        }
+        if (rc != 0) return false;
+        // Wait (keeping the events) until the new size shows, at most 500 ms.
+        int width0 = 0, height0 = 0;
+        SDL_GetWindowSize(w, &width0, &height0);
+        Uint32 start = SDL_GetTicks();
+        while (SDL_GetTicks() - start < 500) {
+            SDL_PumpEvents();
+            SDL_Event ev;
+            bool resized = false;
+            while (SDL_PollEvent(&ev)) {
+                if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    resized = true;
+                kept.push_back(ev);
+            }
+            if (resized) break;
+            SDL_Delay(5);
+        }
+        return true;
+    }
+    void Poll(std::vector<Event>* out) override {
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+        for (const SDL_Event& ev : kept) Translate(ev, out);
+        kept.clear();
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) Translate(ev, out);
+    }
+    std::vector<Display> Displays() override {
+        std::vector<Display> out;
+        if (!EnsureVideo()) return out;
+        int n = SDL_GetNumVideoDisplays();
+        for (int i = 0; i < n; ++i) {
+            Display d;
+            SDL_Rect r;
+            if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+            d.bounds = {r.x, r.y, r.x + r.w, r.y + r.h};
+            if (SDL_GetDisplayUsableBounds(i, &r) == 0) d.usable = {r.x, r.y, r.x + r.w, r.y + r.h};
+            else d.usable = d.bounds;
+            SDL_DisplayMode m;
+            if (SDL_GetDesktopDisplayMode(i, &m) == 0) d.desktop = Convert(m);
+            int modes = SDL_GetNumDisplayModes(i);
+            for (int k = 0; k < modes; ++k) {
+                if (SDL_GetDisplayMode(i, k, &m) == 0) d.modes.push_back(Convert(m));
+            }
+            out.push_back(d);
+        }
+        return out;
+    }
+    void WarpMouse(int id, int x, int y) override {
+        if (SDL_Window* w = Win(id)) SDL_WarpMouseInWindow(w, x, y);
+    }
+    bool GlobalMouse(int* x, int* y) override {
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+        SDL_GetGlobalMouseState(x, y);
+        return true;
+    }
+    void CaptureMouse(bool on) override {
+        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+    }
+    void ShowCursor(bool show) override {
+        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    }
+    void TextInput(bool on) override {
+        if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+        if (on) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    }
+    int MessageBox(int ownerId, const std::string& text, const std::string& caption,
+                   UINT type) override {
+        Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+        if ((type & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
+        else if ((type & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
+        const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+        if (!(driver && std::strcmp(driver, "dummy") == 0) && !Headless()) {
+            SDL_ShowSimpleMessageBox(flags, ToUtf8(caption.c_str()).c_str(),
+                                     ToUtf8(text.c_str()).c_str(), Win(ownerId));
+        }
+        return IDOK;
+    }
+    void IdleTurn() override {
+        for (auto& [id, w] : windows) {
+            if (w.claimed || !w.renderer) continue;
+            if (!(SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN)) continue;
+            SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+            SDL_RenderClear(w.renderer);
+            SDL_RenderPresent(w.renderer);
+        }
+    }
+
+    SdlWin* Find(int id) {
+        auto it = windows.find(id);
+        return it == windows.end() ? nullptr : &it->second;
+    }
+
+private:
+    static bool Headless() {
+        const char* v = SDL_getenv("SDL_VIDEODRIVER");
+        if (v && std::strcmp(v, "dummy") == 0) return true;
+        return !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY");
+    }
+    static DisplayMode Convert(const SDL_DisplayMode& m) {
+        DisplayMode d;
+        d.width = m.w;
+        d.height = m.h;
+        // SDL reports RGB888 as 24 bits; the desktop depth is bytes x 8.
+        d.bitsPerPixel = SDL_BYTESPERPIXEL(m.format) * 8;
+        d.refresh = m.refresh_rate;
+        return d;
+    }
+    bool EnsureVideo() {
+        if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+        if (videoFailed) return false;
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "ziza: no display can be opened: %s\n", SDL_GetError());
+            videoFailed = true;
+            return false;
+        }
+        SDL_StopTextInput();
+        return true;
+    }
+    SDL_Window* Win(int id) {
+        SdlWin* w = Find(id);
+        return w ? w->window : nullptr;
+    }
+    void Translate(const SDL_Event& e, std::vector<Event>* out) {
+        Event ev;
+        switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            ev.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+            ev.window = static_cast<int>(e.key.windowID);
+            ev.scancode = e.key.keysym.scancode;
+            ev.keycode = e.key.keysym.sym;
+            ev.mod = e.key.keysym.mod;
+            ev.repeat = e.key.repeat != 0;
+            break;
+        case SDL_MOUSEMOTION:
+            ev.type = EventType::MouseMotion;
+            ev.window = static_cast<int>(e.motion.windowID);
+            ev.x = e.motion.x;
+            ev.y = e.motion.y;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            ev.type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseButtonDown
+                                                    : EventType::MouseButtonUp;
+            ev.window = static_cast<int>(e.button.windowID);
+            ev.button = e.button.button == SDL_BUTTON_LEFT     ? 1
+                        : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                        : e.button.button == SDL_BUTTON_RIGHT  ? 3
+                                                               : 0;
+            ev.x = e.button.x;
+            ev.y = e.button.y;
+            break;
+        case SDL_MOUSEWHEEL:
+            ev.type = EventType::MouseWheel;
+            ev.window = static_cast<int>(e.wheel.windowID);
+            ev.wheelY = e.wheel.preciseY;
+            ev.flipped = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED;
+            break;
+        case SDL_WINDOWEVENT:
+            ev.window = static_cast<int>(e.window.windowID);
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED: ev.type = EventType::FocusGained; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = EventType::FocusLost; break;
+            case SDL_WINDOWEVENT_MINIMIZED: ev.type = EventType::Minimised; break;
+            case SDL_WINDOWEVENT_RESTORED: ev.type = EventType::Restored; break;
+            case SDL_WINDOWEVENT_CLOSE: ev.type = EventType::Close; break;
+            case SDL_WINDOWEVENT_EXPOSED: ev.type = EventType::Expose; break;
+            default: return;
+            }
+            break;
+        default: return;
+        }
+        out->push_back(ev);
+    }
+
+    std::map<int, SdlWin> windows;
+    std::vector<SDL_Event> kept;
+    bool videoFailed = false;
+};
+
+SdlBackendImpl& TheSdl() {
+    static SdlBackendImpl backend;
+    return backend;
+}
+
+}  // namespace
+
+Backend* SdlBackend() { return &TheSdl(); }
+
+}  // namespace gs::win
+
+namespace gs::sdl {
+
+SDL_Window* WindowOf(HWND hwnd) {
+    auto* w = gs::win::TheSdl().Find(gs::win::BackendIdOf(hwnd));
+    return w ? w->window : nullptr;
+}
+
+SDL_Renderer* RendererOf(HWND hwnd) {
+    auto* w = gs::win::TheSdl().Find(gs::win::BackendIdOf(hwnd));
+    return w ? w->renderer : nullptr;
+}
+
+void ClaimPresentation(HWND hwnd, bool claimed) {
+    if (auto* w = gs::win::TheSdl().Find(gs::win::BackendIdOf(hwnd))) w->claimed = claimed;
+}
+
+}  // namespace gs::sdl

@@ -1,0 +1,12 @@
+// Stand-in for the sound manager: silent, no movie.
+#pragma once
+
+#include "win32/types.h"
+
+class CSsSound {
+public:
+    static CSsSound* GetInstance();
+    static void DeleteInstance();
+    int Init();
+    int IsMoviePlaying();
+};

@@ -1,0 +1,326 @@
+// The engine's start-up, main loop and shutdown, run through WinMain on the
+// fake back end. The managers of later subsystems are stand-ins that record
+// their calls; a test can make one of them fail.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_frame.h"
+#include "app/input.h"
+#include "app/main_window.h"
+#include "app/startup_standin.h"
+#include "gsfake/fake.h"
+#include "win32/kernel.h"
+#include "win32/registry.h"
+#include "win32/resource.h"
+
+namespace {
+
+const std::vector<std::string> kStartOrder = {
+    "CGsD3D9Device::Init",    "CGsD3D9Device::CreateTemporarySurface",
+    "CSsResourceManager::Init",    "CSsLayerManager::InitScreen", "CSsMenuBar::Init",
+    "CSsEnumFont::Enumerate",      "CSsSound::Init",          "CSsScript::Init",
+    "CSsScript::Start",
+};
+
+const std::vector<std::string> kShutdownOrder = {
+    "CSsScript::~CSsScript",         "CSsSound::~CSsSound",
+    "CSsResourceManager::~CSsResourceManager", "CSsMenuBar::~CSsMenuBar",
+    "CSsLayerManager::~CSsLayerManager",
+};
+
+std::string Dword(DWORD v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+std::optional<DWORD> ReadPos(const char* name) {
+    auto v = gsfake::RegGet("Software\\MURO\\ZIZA", name);
+    if (!v || v->bytes.size() != 4) return std::nullopt;
+    DWORD d;
+    std::memcpy(&d, v->bytes.data(), 4);
+    return d;
+}
+
+// The shutdown writes SysEnv.dat into the program folder's SAVE folder.
+bool SysEnvWritten() {
+    return std::filesystem::exists(gsfake::TempRoot() + "/program/SAVE/SysEnv.dat");
+}
+
+int Count(const std::vector<std::string>& log, const std::string& name) {
+    return static_cast<int>(std::count(log.begin(), log.end(), name));
+}
+
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override { gsstandin::Reset(); }
+    void TearDown() override { gsstandin::Reset(); }
+    std::vector<std::string> Log() { return gsstandin::Log(); }
+    gsfake::WindowEvent Created() {
+        for (const auto& e : gsfake::WindowLog())
+            if (e.what == "create") return e;
+        return {};
+    }
+};
+
+TEST_F(StartUp, RunsInOrderAndQuitsInOrder) {
+    gsfake::Fake fake;
+    gsfake::QuitAfterFrames(3);
+    EXPECT_EQ(gsfake::RunWinMain(), 0);
+    auto log = Log();
+    std::vector<std::string> want = kStartOrder;
+    want.insert(want.end(), kShutdownOrder.begin(), kShutdownOrder.end());
+    EXPECT_EQ(log, want);
+    EXPECT_EQ(gsfake::FrameCount(), 3);  // no frame after the orderly quit
+    auto created = Created();
+    EXPECT_EQ(created.width, 1280);
+    EXPECT_EQ(created.height, 720);
+    char title[64];
+    LoadStringA(GsModuleHandle(), IDS_GS_TITLE, title, sizeof title);
+    EXPECT_EQ(created.text, title);
+    // Windowed on the default 1920x1080 display, centred, position stored.
+    auto log2 = gsfake::WindowLog();
+    EXPECT_EQ(log2.back().what, "destroy");
+    EXPECT_EQ(ReadPos("WindowPosX"), 320u);
+    EXPECT_EQ(ReadPos("WindowPosY"), 180u);
+    EXPECT_TRUE(gsfake::MessageBoxLog().empty());
+    EXPECT_TRUE(SysEnvWritten());
+}
+
+TEST_F(StartUp, EachFailureStopsStartUpAndRunReturnsMinusOne) {
+    struct {
+        const char* failing;
+        const char* box;  // the message shown, or null
+    } cases[] = {
+        {"CGsD3D9Device::Init", nullptr},
+        {"CSsResourceManager::Init", nullptr},
+        {"CSsLayerManager::InitScreen", nullptr},
+        {"CSsScript::Init", "Scriptの初期化に失敗しました"},
+        {"CSsScript::Start", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        gsfake::Fake run;
+        gsstandin::Reset();
+        gsstandin::SetResult(c.failing, 0);
+        if (c.box) gsfake::ExpectMessageBox();
+        EXPECT_EQ(gsfake::RunWinMain(), -1);
+        auto log = Log();
+        size_t at = std::find(kStartOrder.begin(), kStartOrder.end(), c.failing) - kStartOrder.begin();
+        ASSERT_GT(log.size(), at);
+        for (size_t i = 0; i <= at; ++i) EXPECT_EQ(log[i], kStartOrder[i]);
+        for (size_t i = at + 1; i < kStartOrder.size(); ++i)
+            EXPECT_EQ(Count(log, kStartOrder[i]), 0) << kStartOrder[i];
+        EXPECT_TRUE(SysEnvWritten());  // the shutdown ran
+        EXPECT_EQ(gsfake::FrameCount(), 0);
+        auto boxes = gsfake::MessageBoxLog();
+        ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
+        if (c.box) {
+            EXPECT_EQ(boxes[0].text, c.box);
+            EXPECT_EQ(boxes[0].caption, "Error");
+            EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONERROR));
+            EXPECT_TRUE(boxes[0].owned);
+        }
+    }
+}
+
+TEST_F(StartUp, NoWindowMeansAMessageAndMinusOne) {
+    gsfake::Fake fake;
+    gsfake::SetVideoAvailable(false);
+    gsfake::ExpectMessageBox();
+    EXPECT_EQ(gsfake::RunWinMain(), -1);
+    auto boxes = gsfake::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "メインウインドウの作成に失敗しました");
+    EXPECT_FALSE(boxes[0].owned);
+    for (const auto& step : kStartOrder) EXPECT_EQ(Count(Log(), step), 0) << step;
+    EXPECT_TRUE(SysEnvWritten());
+    // No position is written after a failure before the window exists.
+    EXPECT_FALSE(ReadPos("WindowPosX").has_value());
+}
+
+TEST_F(StartUp, ProgramOnAnOpticalDiscIsRefused) {
+    gsfake::Fake fake;
+    std::string disc = gsfake::TempRoot() + "/disc";
+    std::filesystem::create_directories(disc);
+    gsfake::SetMounts("/dev/sr0 " + disc + " iso9660 ro 0 0\n");
+    gsfake::SetProgramPath(disc + "/ziza");
+    gsfake::ExpectMessageBox();
+    EXPECT_EQ(gsfake::RunWinMain(), -1);
+    auto boxes = gsfake::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "DVD-ROMから直接起動することはできません");
+    EXPECT_TRUE(gsfake::WindowLog().empty());
+    for (const auto& step : kStartOrder) EXPECT_EQ(Count(Log(), step), 0) << step;  // nothing starts
+}
+
+TEST_F(StartUp, SecondInstanceExitsWithZeroAndNoWindow) {
+    gsfake::Fake fake;
+    char name[257];
+    LoadStringA(GsModuleHandle(), IDS_GS_MUTEX_NAME, name, 256);
+    HANDLE first = CreateMutexA(nullptr, FALSE, name);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(gsfake::RunWinMain(), 0);
+    EXPECT_TRUE(gsfake::WindowLog().empty());
+    EXPECT_TRUE(gsfake::MessageBoxLog().empty());
+    EXPECT_TRUE(Log().empty());
+    CloseHandle(first);
+}
+
+// Messages are handled before the next frame; accelerators reach the window
+// as commands; WM_QUIT ends the loop with no frame after the quit.
+TEST_F(StartUp, LoopHandlesMessagesBeforeFrames) {
+    gsfake::Fake fake;
+    std::vector<int> enterSnapshots;
+    gsfake::EveryIdle([&](int frame) {
+        if (frame == 0) gsfake::Focus(true);
+        if (frame == 2) {
+            gsfake::Key(VK_RETURN, true);
+            gsfake::Key(VK_RETURN, false);
+        }
+        if (frame == 5) {  // Alt+F4: the exit command, then the close
+            gsfake::Key(VK_MENU, true);
+            gsfake::Key(VK_F4, true);
+        }
+        enterSnapshots.push_back(CSsInput::GetInstance()->snapshot[VK_RETURN]);
+    });
+    EXPECT_EQ(gsfake::RunWinMain(), 0);
+    // Injected before frame 2 ran, handled before frame 3: seen in frame 3's
+    // snapshot only (checked at the start of frame 4).
+    EXPECT_EQ(enterSnapshots, (std::vector<int>{0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(gsfake::FrameCount(), 6);
+    EXPECT_EQ(Count(Log(), "CSsScript::RequestClose"), 1);
+}
+
+TEST_F(StartUp, QuitPathsAreOrderlyAndASecondQuitIsIgnored) {
+    struct {
+        const char* name;
+        std::function<void()> quit;
+    } cases[] = {
+        {"SIGTERM", [] { gsfake::Signal(SIGTERM); }},
+        {"window close", [] { gsfake::CloseRequest(); }},
+        {"two quits", [] {
+             HWND h = CGsAppFrame::GetFrame()->GetMainWindow()->GetHandle();
+             PostMessageA(h, WM_SS_QUIT, 0, 0);
+             PostMessageA(h, WM_SS_QUIT, 0, 0);
+         }},
+        {"script tick -1", [] { gsstandin::SetResult("CSsScript::Tick", -1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gsfake::Fake run;
+        gsstandin::Reset();
+        gsfake::EveryIdle([&](int frame) {
+            if (frame == 2) c.quit();
+        });
+        EXPECT_EQ(gsfake::RunWinMain(), 0);
+        EXPECT_EQ(gsfake::FrameCount(), 3);
+        EXPECT_TRUE(SysEnvWritten());
+        EXPECT_EQ(Count(Log(), "CSsSound::~CSsSound"), 1);  // one shutdown
+    }
+}
+
+TEST_F(StartUp, SmallDesktopForcesFullScreen) {
+    for (auto size : {std::pair{1279, 720}, std::pair{1280, 719}}) {
+        SCOPED_TRACE(size.first);
+        gsfake::Fake run;
+        gsstandin::Reset();
+        gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, size.first, size.second)});
+        bool checked = false;
+        gsfake::EveryIdle([&](int frame) {
+            if (frame != 0) return;
+            CMainWindow* w = CGsAppFrame::GetFrame()->GetMainWindow();
+            EXPECT_EQ(w->IsFullScreen(), 1);
+            EXPECT_EQ(w->IsWindowedAllowed(), 0);
+            EXPECT_EQ(w->SetFullScreen(0), 0);  // windowed can never be chosen
+            auto st = gsfake::MainWindowState();
+            EXPECT_TRUE(st.fullScreen);
+            EXPECT_EQ(st.width, size.first);
+            checked = true;
+        });
+        gsfake::QuitAfterFrames(1);
+        EXPECT_EQ(gsfake::RunWinMain(), 0);
+        EXPECT_TRUE(checked);
+    }
+}
+
+TEST_F(StartUp, SavedPositionsAreRestoredOrCentred) {
+    struct {
+        const char* name;
+        int savedX, savedY;  // INT32_MIN: none saved
+        bool shift;
+        int wantX, wantY;
+    } cases[] = {
+        {"nothing saved", INT32_MIN, 0, false, 320, 180},
+        {"on the primary display", 200, 100, false, 200, 100},
+        {"on the display left of it", -1000, 50, false, -1000, 50},
+        {"title strip above every display", 200, -400, false, 320, 180},
+        {"wholly right of the desktop", 1920, 100, false, 320, 180},
+        {"last column of the desktop", 1919, 100, false, 1919, 100},
+        {"below the left display, beside the primary", -1280, 900, false, 320, 180},
+        {"Shift held", 200, 100, true, 320, 180},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gsfake::Fake run;
+        gsstandin::Reset();
+        gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 1920, 1080),
+                             gsfake::MakeDisplay(-1280, 0, 1280, 800)});
+        if (c.savedX != INT32_MIN) {
+            gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosX", REG_DWORD,
+                           Dword(static_cast<DWORD>(c.savedX)));
+            gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosY", REG_DWORD,
+                           Dword(static_cast<DWORD>(c.savedY)));
+        }
+        if (c.shift) gsfake::Key(VK_SHIFT, true);
+        gsfake::EveryIdle([&](int frame) {
+            if (frame != 0) return;
+            auto st = gsfake::MainWindowState();
+            EXPECT_EQ(st.x, c.wantX);
+            EXPECT_EQ(st.y, c.wantY);
+            EXPECT_TRUE(st.visible);
+        });
+        gsfake::QuitAfterFrames(1);
+        EXPECT_EQ(gsfake::RunWinMain(), 0);
+        EXPECT_EQ(ReadPos("WindowPosX"), static_cast<DWORD>(c.wantX));
+    }
+}
+
+TEST_F(StartUp, PositionIsKeptWhenMinimisedOrUnknown) {
+    for (bool minimised : {true, false}) {
+        SCOPED_TRACE(minimised);
+        gsfake::Fake run;
+        gsstandin::Reset();
+        gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosX", REG_DWORD, Dword(200));
+        gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosY", REG_DWORD, Dword(100));
+        if (!minimised) gsfake::SetPositionKnown(false);
+        gsfake::EveryIdle([&](int frame) {
+            if (frame != 0) return;
+            HWND h = CGsAppFrame::GetFrame()->GetMainWindow()->GetHandle();
+            SetWindowPos(h, nullptr, 500, 400, 0, 0, SWP_NOSIZE);
+            if (minimised) gsfake::Minimise();
+        });
+        gsfake::QuitAfterFrames(2);
+        EXPECT_EQ(gsfake::RunWinMain(), 0);
+        EXPECT_EQ(ReadPos("WindowPosX"), 200u);
+        EXPECT_EQ(ReadPos("WindowPosY"), 100u);
+    }
+}
+
+TEST_F(StartUp, ProgramFolderIsTheModulesFolder) {
+    gsfake::Fake fake;
+    // The program folder is the module path cut at its last backslash.
+    CGsAppFrame* frame = CGsAppFrame::GetFrame();
+    frame->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
+    char module[1024];
+    DWORD n = GetModuleFileNameA(nullptr, module, sizeof module);
+    ASSERT_GT(n, 0u);
+    std::string path(module, n);
+    EXPECT_EQ(std::string(frame->GetProgramFolder()), path.substr(0, path.rfind('\\')));
+}
+
+}  // namespace
