@@ -223,3 +223,32 @@ TEST_F(PathTranslation, ProgramFolderCanBeReadOnly) {
     gsfake::SetProgramFolderWritable(true);
     EXPECT_EQ(_access(Engine(program).c_str(), 2), 0);
 }
+
+TEST(WideText, ConvertsTheSystemCodePage) {
+    // "ソ表A" in cp932, with its NUL.
+    const char text[] = "\x83\x5c\x95\x5c" "A";
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0), 4);
+    WCHAR wide[8] = {};
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 8), 4);
+    EXPECT_EQ(wide[0], u'ソ');
+    EXPECT_EQ(wide[1], u'表');
+    EXPECT_EQ(wide[2], u'A');
+    EXPECT_EQ(wide[3], 0);
+    // Too small; a bad byte replaced or refused.
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 3), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "a\x80" "b", 3, wide, 8), 3);
+    EXPECT_EQ(wide[1], 0x30FB);
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, "a\x80" "b", 3, wide, 8), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+
+    char back[16] = {};
+    BOOL used = TRUE;
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, u"ソ表A", -1, back, sizeof back, nullptr, &used), 6);
+    EXPECT_STREQ(back, text);
+    EXPECT_FALSE(used);
+    // U+1F600 (a surrogate pair) has no cp932 form.
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, u"a\U0001F600", 3, back, sizeof back, nullptr, &used), 2);
+    EXPECT_EQ(std::string(back, 2), "a?");
+    EXPECT_TRUE(used);
+}

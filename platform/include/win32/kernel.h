@@ -95,6 +95,17 @@ int MulDiv(int a, int b, int c);
 // cp932 lead bytes: 0x81-0x9F and 0xE0-0xFC.
 BOOL IsDBCSLeadByte(BYTE value);
 
+// cp932 (the system code page) <-> UTF-16. A length of -1 takes the text up
+// to and with its NUL; an output size of 0 asks for the size needed.
+// Without MB_ERR_INVALID_CHARS a byte that does not convert becomes U+30FB;
+// a character without a cp932 form becomes '?' (and *usedDefault TRUE).
+#define CP_ACP 0u
+#define CP_UTF8 65001u
+#define MB_ERR_INVALID_CHARS 0x00000008u
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR out, int outSize);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR text, int length, LPSTR out, int outSize,
+                        LPCSTR defaultChar, LPBOOL usedDefault);
+
 // Critical sections: re-entrant locks inside an opaque record.
 struct CRITICAL_SECTION {
     alignas(16) unsigned char opaque[64];
