@@ -7,23 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "gs/display.h"
 #include "win32/window.h"
 
 namespace gs::win {
 
-struct DisplayMode {
-    int width = 0;
-    int height = 0;
-    int bitsPerPixel = 32;
-    int refresh = 60;
-};
-
-struct Display {
-    RECT bounds{};
-    RECT usable{};
-    DisplayMode desktop;
-    std::vector<DisplayMode> modes;
-};
 
 enum class EventType {
     KeyDown,

@@ -1,6 +1,7 @@
 // The fake windowing back end: windows as records, displays from the test,
 // injected SDL-shaped events, scripted message-box answers, scheduled
 // actions and frame counting.
+#include <utility>
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
@@ -35,15 +36,6 @@ struct Scheduled {
     uint32_t at;
     std::function<void()> action;
 };
-
-Display Convert(const gsfake::Display& d) {
-    Display out;
-    out.bounds = d.bounds;
-    out.usable = d.usable;
-    out.desktop = {d.desktop.width, d.desktop.height, d.desktop.bitsPerPixel, d.desktop.refresh};
-    for (const auto& m : d.modes) out.modes.push_back({m.width, m.height, m.bitsPerPixel, m.refresh});
-    return out;
-}
 
 class FakeBackend final : public Backend {
 public:
@@ -252,7 +244,7 @@ public:
 
     std::map<int, FakeWindow> windows;
     int nextId = 1;
-    std::vector<Display> displays{Convert(gsfake::MakeDisplay(0, 0, 1920, 1080))};
+    std::vector<Display> displays{gsfake::MakeDisplay(0, 0, 1920, 1080)};
     std::vector<Event> pending;
     std::vector<gsfake::WindowEvent> log;
     std::vector<gsfake::MessageBoxRecord> boxes;
@@ -457,8 +449,7 @@ std::vector<MessageBoxRecord> MessageBoxLog() { return F().boxes; }
 
 void SetDisplays(std::vector<Display> displays) {
     auto& f = F();
-    f.displays.clear();
-    for (const Display& d : displays) f.displays.push_back(gs::win::Convert(d));
+    f.displays = std::move(displays);
 }
 
 Display MakeDisplay(int x, int y, int width, int height, int bitsPerPixel) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gs/display.h"
 #include "win32/dialog.h"
 #include "win32/types.h"
 #include "win32/window.h"
@@ -63,18 +64,8 @@ void ExpectMessageBox(int answer = IDOK);
 std::vector<MessageBoxRecord> MessageBoxLog();
 
 // --- displays and the window -----------------------------------------------
-struct DisplayMode {
-    int width = 0;
-    int height = 0;
-    int bitsPerPixel = 32;
-    int refresh = 60;
-};
-struct Display {
-    RECT bounds{};
-    RECT usable{};
-    DisplayMode desktop;
-    std::vector<DisplayMode> modes;
-};
+using gs::win::Display;
+using gs::win::DisplayMode;
 // Default: one 1920x1080 display at 0,0 (32 bits, modes 1920x1080,
 // 1280x720, 1024x768, 800x600).
 void SetDisplays(std::vector<Display> displays);
