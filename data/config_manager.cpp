@@ -7,6 +7,7 @@
 
 #include "app/registry.h"
 #include "data/file_stream.h"
+#include "data/lead_byte.h"
 #include "data/lzss.h"
 #include "gs/platform_ext.h"
 #include "win32/crt.h"
@@ -54,15 +55,13 @@ void Put32(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // The folder part of an engine path (everything before its last separator;
 // 0x5C trail bytes of double-byte characters are not separators).
 std::string FolderOf(const std::string& path) {
     size_t last = std::string::npos;
     for (size_t i = 0; i < path.size(); ++i) {
         const uint8_t c = static_cast<uint8_t>(path[i]);
-        if (IsLeadByte(c) && i + 1 < path.size()) {
+        if (GsIsLeadByte(c) && i + 1 < path.size()) {
             ++i;
             continue;
         }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/lead_byte.h"
+
 namespace {
 
 SsErrorCallback g_errorCallback = nullptr;
@@ -18,9 +20,6 @@ bool IsIntType(INT t) {
 bool IsTextType(INT t) {
     return t == SS_VALUE_TEXT || t == SS_VALUE_SYSSTR_REF || t == SS_VALUE_STR_REF ||
            t == SS_VALUE_TEXT256;
-}
-bool IsLeadByte(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
 // Arithmetic wraps at 32 bits.
@@ -238,7 +237,7 @@ int CSsScriptData::SetStringVar(int bank, int index, const char* text) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
     size_t n = 0;
     while (s[n]) {
-        size_t step = (IsLeadByte(s[n]) && s[n + 1]) ? 2 : 1;
+        size_t step = (GsIsLeadByte(s[n]) && s[n + 1]) ? 2 : 1;
         if (n + step > SS_STR_FIELD - 1) break;
         n += step;
     }
