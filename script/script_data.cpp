@@ -10,6 +10,7 @@
 namespace {
 
 SsErrorCallback g_errorCallback = nullptr;
+int g_reserved[2] = {};
 
 const char kIntOfText[] = "値を取得したが結果は文字列系";
 const char kTextOfInt[] = "文字列を取得したが結果は数値系";
@@ -201,6 +202,12 @@ int CSsScriptData::SetErrorCallback(SsErrorCallback callback) {
 }
 
 SsErrorCallback CSsScriptData::GetErrorCallback() { return g_errorCallback; }
+
+int CSsScriptData::SetReservedValues(int first, int second) {
+    g_reserved[0] = first;
+    g_reserved[1] = second;
+    return 1;
+}
 
 INT* CSsScriptData::IntBank(int bank) {
     if (bank == SS_BANK_SYSINT) return m_bank2.get();

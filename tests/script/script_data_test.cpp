@@ -64,6 +64,18 @@ TEST(ScriptData, StringBankBoundsAndLength) {
     EXPECT_EQ(out, "z");
 }
 
+// The reserved operation keeps its two values to itself.
+TEST(ScriptData, ReservedOperationTouchesNoVariable) {
+    CSsScriptData d;
+    EXPECT_EQ(d.SetReservedValues(7, -8), 1);
+    for (int bank : {2, 4}) {
+        int v = 1;
+        ASSERT_EQ(d.GetIntVar(bank, 7, &v), 1);
+        EXPECT_EQ(v, 0);
+    }
+    EXPECT_EQ(d.GetStackCount(), 0);
+}
+
 TEST(ScriptData, WholeBanks) {
     CSsScriptData d;
     std::vector<INT> ints(SS_INT_VARS);
