@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int32_t stored;
             std::memcpy(&stored, data + 64 + 4 * i, 4);
             if (settings.Word(i) != stored) std::abort();
-            if (settings.EffectSpeedIndex() < 0 || settings.EffectSpeedIndex() > 4) std::abort();
         }
+        if (settings.EffectSpeedIndex() < 0 || settings.EffectSpeedIndex() > 4) std::abort();
+        if (settings.TextSpeedIndex() < 0 || settings.TextSpeedIndex() > 4) std::abort();
         if (names.fontFace[127] != 0) std::abort();
         for (const auto& n : names.userName)
             if (n[127] != 0) std::abort();

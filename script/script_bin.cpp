@@ -20,8 +20,6 @@ namespace {
 // Host lock types of the four context counters, in counter order.
 constexpr int kHostTypeOfCounter[4] = {0, 1, 2, 3};
 
-// Reads the named entry of one script pack whole; 0 when the pack does not
-// hold it or it cannot be read.
 // Looks the name up in one pack and opens its entry: -1 when the pack has no
 // such entry or it does not open; else the whole entry is read: 1, or 0 when
 // it cannot be read whole.
