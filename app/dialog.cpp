@@ -19,7 +19,7 @@ int CGsDialog::OnGetMinMaxInfo(GsWindowMessage*) { return 0; }
 int CGsDialog::OnInitDialog(GsWindowMessage*) { return 0; }
 
 int CGsDialog::OnSysCommand(GsWindowMessage* msg) {
-    if ((msg->wParam & 0xFFF0) == SC_CLOSE) {
+    if (msg->wParam == SC_CLOSE) {
         OnCancel();
         return 1;
     }

@@ -233,7 +233,8 @@ int CMainWindow::RestoreWindowPos() {
             y = static_cast<int>(registry.GetDword("WindowPosY", static_cast<DWORD>(cy)));
         }
     }
-    RECT strip{x, y - kTitleStrip, x + width, y + kTitleStrip};
+    // The strip lies wholly above the saved client origin.
+    RECT strip{x, y - kTitleStrip, x + width, y};
     if (!MonitorFromRect(&strip, MONITOR_DEFAULTTONULL)) {
         x = cx;
         y = cy;

@@ -13,7 +13,13 @@ int CGsThread::ThreadInit(unsigned) { return 1; }
 int CGsThread::ThreadHook() { return 1; }
 
 void CGsThread::Start() {
-    if (m_thread != nullptr) return;
+    if (m_thread != nullptr) {
+        if (m_alive.load() != 0) return;  // its worker still runs
+        // The worker ended by itself: let its thread go and start a new one.
+        WaitForSingleObject(m_thread, INFINITE);
+        CloseHandle(m_thread);
+        m_thread = nullptr;
+    }
     m_running = 1;
     m_alive = 1;
     unsigned id = 0;

@@ -166,10 +166,11 @@ void CGsWindow::CentreWindow(HWND other) {
     int y = mine.top + ((mine.bottom - mine.top) - h) / 2;
     int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
     int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    // Both edge rules, in this order.
     if (x < vx) x = vx;
-    else if (x + w > vw) x = vw - w;
+    if (x + w > vw) x = vw - w;
     if (y < vy) y = vy;
-    else if (y + h > vh) y = vh - h;
+    if (y + h > vh) y = vh - h;
     ::MoveWindow(other, x, y, w, h, TRUE);
     if (!MonitorFromWindow(other, MONITOR_DEFAULTTONULL)) {
         x = GetSystemMetrics(SM_CXSCREEN) / 2 - w / 2;

@@ -7,16 +7,15 @@
 
 #include "app/registry.h"
 #include "data/file_stream.h"
+#include "data/lead_byte.h"
 #include "data/lzss.h"
 #include "gs/platform_ext.h"
 #include "win32/crt.h"
+#include "win32/dialog.h"
 #include "win32/kernel.h"
 #include "win32/shell.h"
 
 namespace {
-
-constexpr int32_t kAny = INT32_MIN;
-constexpr int32_t kAll = INT32_MAX;
 
 int32_t SsSettings::* const kFields[SsSettings::kCount] = {
     &SsSettings::Reserved0,        &SsSettings::Reserved1,       &SsSettings::Reserved2,
@@ -56,15 +55,13 @@ void Put32(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // The folder part of an engine path (everything before its last separator;
 // 0x5C trail bytes of double-byte characters are not separators).
 std::string FolderOf(const std::string& path) {
     size_t last = std::string::npos;
     for (size_t i = 0; i < path.size(); ++i) {
         const uint8_t c = static_cast<uint8_t>(path[i]);
-        if (IsLeadByte(c) && i + 1 < path.size()) {
+        if (GsIsLeadByte(c) && i + 1 < path.size()) {
             ++i;
             continue;
         }
@@ -82,38 +79,27 @@ std::string ProgramFolder() {
 
 }  // namespace
 
-// The setting words with their defaults and ranges; switches are 0 or 1,
-// words the Parts give no range (reserved words, script options, masks)
-// take any value.
+// The setting words with their defaults.
 const SsSettingInfo kSsSettingInfo[SsSettings::kCount] = {
-    {"Reserved0", 1, kAny, kAll},        {"Reserved1", 1, kAny, kAll},
-    {"Reserved2", 1, kAny, kAll},        {"Reserved3", 0, kAny, kAll},
-    {"ScreenEffect", 1, 0, 1},           {"EffectSpeed", 2, 0, 4},
-    {"TextSpeed", 2, 0, 4},              {"Reserved7", 18, kAny, kAll},
-    {"WindowOpacity", 8, 0, 10},         {"Reserved9", 1, kAny, kAll},
-    {"TextShadow", 0, 0, 1},             {"TextOutline", 1, 0, 1},
-    {"Reserved12", 0, kAny, kAll},       {"AutoWaitPerChar", 2, kAny, kAll},
-    {"ScriptOption35", 0, kAny, kAll},   {"VoiceWaitAlways", 0, 0, 1},
-    {"VoiceCut", 1, 0, 1},               {"SkipAfterChoice", 1, 0, 1},
-    {"SkipUnread", 0, 0, 1},             {"Reserved19", 0, kAny, kAll},
-    {"Reserved20", 0, kAny, kAll},       {"SaveLoadConfirm", 1, 0, 1},
-    {"SmartMouse", 1, 0, 1},             {"BgmOn", 1, 0, 1},
-    {"VoiceOn", 1, 0, 1},                {"SeOn", 1, 0, 1},
-    {"Reserved26", 0, kAny, kAll},       {"ScriptOption17", 0, kAny, kAll},
-    {"MasterVolume", 10, 0, 10},         {"BgmVolume", 4, 0, 10},
-    {"VoiceVolume", 10, 0, 10},          {"SeVolume", 10, 0, 10},
-    {"FullScreen", 0, 0, 1},             {"ScriptOption69", 1, kAny, kAll},
-    {"ScriptOption67", 1, kAny, kAll},   {"ScriptOptionBits", -1, kAny, kAll},
-    {"NoVoiceWait", 0, 0, 1},            {"ClickStopsAuto", 1, 0, 1},
-    {"CharVoiceMaskX", -1, kAny, kAll},  {"CharVoiceMaskY", -1, kAny, kAll},
-    {"AutoWaitBase", 1, kAny, kAll},     {"SoundKind5Volume", 10, 0, 10},
-    {"SoundKind5On", 1, 0, 1},           {"MotionEffect", 1, 0, 1},
-    {"Reserved44", 0, kAny, kAll},       {"SpaceCancels", 0, 0, 1},
-    {"EscMinimizes", 0, 0, 1},           {"AutoSkipRead", 0, 0, 1},
-    {"Reserved48", 2, kAny, kAll},       {"KeepDesktopMode", 1, 0, 1},
-    {"ModeSameAspect", 0, 0, 1},         {"IntegerScale", 1, 0, 1},
-    {"StretchFill", 0, 0, 1},            {"QuickConfirm", 0, 0, 1},
-    {"Reserved54", 0, kAny, kAll},       {"Reserved55", 0, kAny, kAll},
+    {"Reserved0", 1}, {"Reserved1", 1}, {"Reserved2", 1},
+    {"Reserved3", 0}, {"ScreenEffect", 1}, {"EffectSpeed", 2},
+    {"TextSpeed", 2}, {"Reserved7", 18}, {"WindowOpacity", 8},
+    {"Reserved9", 1}, {"TextShadow", 0}, {"TextOutline", 1},
+    {"Reserved12", 0}, {"AutoWaitPerChar", 2}, {"ScriptOption35", 0},
+    {"VoiceWaitAlways", 0}, {"VoiceCut", 1}, {"SkipAfterChoice", 1},
+    {"SkipUnread", 0}, {"Reserved19", 0}, {"Reserved20", 0},
+    {"SaveLoadConfirm", 1}, {"SmartMouse", 1}, {"BgmOn", 1},
+    {"VoiceOn", 1}, {"SeOn", 1}, {"Reserved26", 0},
+    {"ScriptOption17", 0}, {"MasterVolume", 10}, {"BgmVolume", 4},
+    {"VoiceVolume", 10}, {"SeVolume", 10}, {"FullScreen", 0},
+    {"ScriptOption69", 1}, {"ScriptOption67", 1}, {"ScriptOptionBits", -1},
+    {"NoVoiceWait", 0}, {"ClickStopsAuto", 1}, {"CharVoiceMaskX", -1},
+    {"CharVoiceMaskY", -1}, {"AutoWaitBase", 1}, {"SoundKind5Volume", 10},
+    {"SoundKind5On", 1}, {"MotionEffect", 1}, {"Reserved44", 0},
+    {"SpaceCancels", 0}, {"EscMinimizes", 0}, {"AutoSkipRead", 0},
+    {"Reserved48", 2}, {"KeepDesktopMode", 1}, {"ModeSameAspect", 0},
+    {"IntegerScale", 1}, {"StretchFill", 0}, {"QuickConfirm", 0},
+    {"Reserved54", 0}, {"Reserved55", 0},
 };
 
 int32_t& SsSettings::Word(int index) { return this->*kFields[index]; }
@@ -247,12 +233,8 @@ int CSsConfigManager::ParseSysEnv(const uint8_t* data, size_t size, SsFileHeader
     h.Load(data);
     if (h.count != SsSettings::kCount) return 0;
     SsSettings s;
-    for (int i = 0; i < SsSettings::kCount; ++i) {
-        int32_t v = static_cast<int32_t>(Get32(data + SsFileHeader::kBytes + 4 * i));
-        if (v < kSsSettingInfo[i].minimum) v = kSsSettingInfo[i].minimum;
-        if (v > kSsSettingInfo[i].maximum) v = kSsSettingInfo[i].maximum;
-        s.Word(i) = v;
-    }
+    for (int i = 0; i < SsSettings::kCount; ++i)
+        s.Word(i) = static_cast<int32_t>(Get32(data + SsFileHeader::kBytes + 4 * i));
     if (header) *header = h;
     if (settings) *settings = s;
     if (names) {
@@ -276,21 +258,18 @@ int CSsConfigManager::Init() {
 
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(m_sysEnvPath, &bytes)) return 0;
-    SsFileHeader header;
-    if (ParseSysEnv(bytes.data(), bytes.size(), &header, &m_settings, m_names)) {
-        // The stored signature is not compared; the header is written back
-        // with the system-data signature.
-        m_sysEnvHeader = header;
-        m_sysEnvHeader.SetSignature(SS_SYSDATA_SIGNATURE);
-    } else {
+    // The header is kept as read; its stored signature is not compared and
+    // is written back as the system-data signature.
+    if (bytes.size() >= static_cast<size_t>(SsFileHeader::kBytes)) m_sysEnvHeader.Load(bytes.data());
+    m_sysEnvHeader.SetSignature(SS_SYSDATA_SIGNATURE);
+    if (!ParseSysEnv(bytes.data(), bytes.size(), nullptr, &m_settings, m_names)) {
         // Another count, or a short file: the defaults stay and the file is
-        // rewritten at shutdown.
-        m_sysEnvHeader.SetSignature(SS_SYSDATA_SIGNATURE);
+        // rewritten at shutdown with these header words reset (the packed
+        // size stays as read).
         m_sysEnvHeader.count = SsSettings::kCount;
         m_sysEnvHeader.blockSize = SsNameBlock::kBytes;
         m_sysEnvHeader.scramble = 0;
         m_sysEnvHeader.rawSize = 0;
-        m_sysEnvHeader.packedSize = 0;
         m_sysEnvHeader.dataOffset = 0;
     }
     return 1;
@@ -389,13 +368,21 @@ int CSsConfigManager::LoadSysFlag(void* destination) {
     return 1;
 }
 
-// An existing SysFlag.dat that could not be read is kept as SysFlag.dat.bad
-// before a new one takes its name.
+// An existing SysFlag.dat that could not be read is kept as SysFlag.dat.bak
+// before a new one takes its name; the player is told once.
 int CSsConfigManager::PutAsideUnreadableSysFlag() {
-    std::string from, to;
+    std::string from;
     if (!GsEnginePathToLinux(m_sysFlagPath.c_str(), &from)) return 0;
-    to = from + ".bad";
+    const std::string to = from + ".bak";
     if (std::rename(from.c_str(), to.c_str()) != 0) return _access(m_sysFlagPath.c_str(), 0) != 0;
+    std::string shown;
+    if (!GsCp932ToUtf8(m_sysFlagPath, &shown)) shown = m_sysFlagPath;
+    std::fprintf(stderr, "ziza: %s could not be read; it is kept as %s.bak and a new one is written\n",
+                 shown.c_str(), shown.c_str());
+    MessageBoxA(nullptr,
+                "システムデータ(SysFlag.dat)が読めませんでした。\n"
+                "元のファイルは SysFlag.dat.bak として残し、新しいファイルを作成します。",
+                "ZIZA", MB_OK | MB_ICONWARNING);
     return 1;
 }
 

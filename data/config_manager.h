@@ -72,19 +72,24 @@ struct SsSettings {
     int32_t Reserved54 = 0;
     int32_t Reserved55 = 0;
 
-    enum : int { kCount = 56, kBytes = 224 };
+    enum : int { kCount = 56, kBytes = 224, kSpeedCount = 5 };
     int32_t& Word(int index);  // by word number 0..55
     int32_t Word(int index) const;
+
+    // The words hold what a file or a script stored, in range or not. Code
+    // that indexes a table with a speed takes it through these (0..4).
+    int EffectSpeedIndex() const { return ClampSpeed(EffectSpeed); }
+    int TextSpeedIndex() const { return ClampSpeed(TextSpeed); }
+    static int ClampSpeed(int32_t speed) {
+        return speed < 0 ? 0 : speed >= kSpeedCount ? kSpeedCount - 1 : speed;
+    }
 };
 static_assert(sizeof(SsSettings) == 224, "SsSettings is 56 words");
 
-// Name, default and range of one settings word. Words read from a file are
-// brought into their range (a damaged file cannot index past a table).
+// Name and default of one settings word.
 struct SsSettingInfo {
     const char* name;
     int32_t defaultValue;
-    int32_t minimum;
-    int32_t maximum;
 };
 extern const SsSettingInfo kSsSettingInfo[SsSettings::kCount];
 
@@ -163,7 +168,7 @@ public:
 
     // Readers of the two files' bytes, shared with the tools and fuzzing.
     // SysEnv.dat: 1 when the header's count is 56 and settings and names are
-    // whole (texts NUL-terminated, words in range); else 0, outputs untouched.
+    // whole (texts NUL-terminated, words as stored); else 0, outputs untouched.
     static int ParseSysEnv(const uint8_t* data, size_t size, SsFileHeader* header,
                            SsSettings* settings, SsNameBlock* names);
     // SysFlag.dat: 1 when signature, raw size, data offset and packed size

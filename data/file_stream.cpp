@@ -110,9 +110,8 @@ int CGsFileStream::Write16(const void* buffer, int* outCount) { return Write(buf
 int CGsFileStream::Write8(const void* buffer, int* outCount) { return Write(buffer, 1, outCount); }
 
 void CGsFileStream::GetLine(char* buffer, int capacity) {
-    if (m_file && buffer && capacity > 0) {
-        if (!std::fgets(buffer, capacity, m_file)) buffer[0] = '\0';
-    }
+    // Nothing read (end of file): the buffer stays as it was.
+    if (m_file && buffer && capacity > 0) std::fgets(buffer, capacity, m_file);
 }
 
 int CGsFileStream::PutString(const char* text) {

@@ -1,5 +1,7 @@
 #include "data/pack_entry_stream.h"
 
+#include <cstring>
+
 CGsPackEntryStream::~CGsPackEntryStream() { Close(); }
 
 int CGsPackEntryStream::Release() {
@@ -36,12 +38,22 @@ int CGsPackEntryStream::Close() {
 int CGsPackEntryStream::Read(void* buffer, int count, int* outCount) {
     if (outCount) *outCount = 0;
     if (!m_file.IsOpen()) return 0;
-    // Never deliver bytes past the entry's end (also after a relative seek
-    // beyond it, which leaves nothing to read).
-    int64_t left = m_offset + m_size - m_file.Tell64();
-    if (left <= 0 || count <= 0) return 1;
-    int want = count < left ? count : static_cast<int>(left);
-    return m_file.Read(buffer, want, outCount);
+    int got = 0;
+    if (!m_file.Read(buffer, count, &got)) return 0;
+    // A read never delivers bytes past the entry's end: what came from beyond
+    // it is not counted (never below 0), is cleared from the buffer, and the
+    // position goes back by it.
+    if (got > 0) {
+        const int64_t excess = m_file.Tell64() - (m_offset + m_size);
+        if (excess > 0) {
+            const int kept = excess >= got ? 0 : got - static_cast<int>(excess);
+            std::memset(static_cast<uint8_t*>(buffer) + kept, 0, static_cast<size_t>(got - kept));
+            got = kept;
+            m_file.SeekTo64(m_file.Tell64() - excess);
+        }
+    }
+    if (outCount) *outCount = got;
+    return 1;
 }
 
 int CGsPackEntryStream::Write(const void*, int, int* outCount) {

@@ -5,12 +5,11 @@
 #include <memory>
 
 #include "data/file_stream.h"
+#include "data/lead_byte.h"
 #include "data/lzss.h"
 #include "win32/kernel.h"
 
 namespace {
-
-bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // Length of a cp932 path without one trailing backslash separator (a 0x5C
 // trail byte of a double-byte character is not a separator).
@@ -19,7 +18,7 @@ size_t TrimmedLength(const char* path, size_t length) {
     size_t lastSeparator = SIZE_MAX;
     while (i < length) {
         uint8_t c = static_cast<uint8_t>(path[i]);
-        if (IsLeadByte(c) && i + 1 < length) {
+        if (GsIsLeadByte(c) && i + 1 < length) {
             i += 2;
             continue;
         }

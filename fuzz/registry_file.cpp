@@ -1,5 +1,5 @@
-// The settings-file reader: any bytes either parse or are refused; what
-// parses writes back to text that parses to the same values.
+// The settings-file reader: any bytes give the values of the lines that
+// read; those write back to text that parses whole to the same values.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<gs::registry::Value> values;
-    if (!gs::registry::Parse(text, &values)) return 0;
+    gs::registry::Parse(text, &values);
     std::vector<gs::registry::Value> again;
     if (!gs::registry::Parse(gs::registry::Serialize(values), &again)) std::abort();
     if (again.size() != values.size()) std::abort();

@@ -1,6 +1,6 @@
 // Fuzz target of the SysEnv.dat and SysFlag.dat readers: any bytes are read
 // or refused cleanly; what is read has its texts NUL-terminated and its
-// settings words in range.
+// settings words as stored.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SsNameBlock names;
     if (CSsConfigManager::ParseSysEnv(data, size, &header, &settings, &names)) {
         if (header.count != 56) std::abort();
-        for (int i = 0; i < SsSettings::kCount; ++i)
-            if (settings.Word(i) < kSsSettingInfo[i].minimum || settings.Word(i) > kSsSettingInfo[i].maximum)
-                std::abort();
+        for (int i = 0; i < SsSettings::kCount; ++i) {
+            int32_t stored;
+            std::memcpy(&stored, data + 64 + 4 * i, 4);
+            if (settings.Word(i) != stored) std::abort();
+        }
+        if (settings.EffectSpeedIndex() < 0 || settings.EffectSpeedIndex() > 4) std::abort();
+        if (settings.TextSpeedIndex() < 0 || settings.TextSpeedIndex() > 4) std::abort();
         if (names.fontFace[127] != 0) std::abort();
         for (const auto& n : names.userName)
             if (n[127] != 0) std::abort();

@@ -11,7 +11,7 @@ constexpr size_t kInfoBytesTable = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQU
 }  // namespace
 
 int64_t GsPixelBytes(int width, int height, int bpp) {
-    if (width <= 0 || height <= 0) return -1;
+    if (width < 0 || height < 0) return -1;
     if (bpp != 8 && bpp != 24 && bpp != 32) return -1;
     int64_t bytes = int64_t(width) * (bpp / 8) * int64_t(height);
     if (bytes > kGsMaxPixelBytes) return -1;
@@ -55,11 +55,15 @@ void CGsPixelBuffer::SetSizes(int w, int h, int bpp) {
     pitch = w * (bpp / 8);
 }
 
-void CGsPixelBuffer::ClearAll() {
+void CGsPixelBuffer::ClearPixels() {
     std::free(info);
     info = nullptr;
     bits = nullptr;
     width = height = pitch = depthCopy = depth = 0;
+}
+
+void CGsPixelBuffer::ClearAll() {
+    ClearPixels();
     colorKey = 0;
     std::memset(&header, 0, sizeof(header));
 }
@@ -79,8 +83,9 @@ int CGsMemoryDib::Create(int w, int h, int bpp) {
     int64_t bytes = GsPixelBytes(w, h, bpp);
     if (bytes < 0) return 0;
     if (!MakeInfo(w, h, bpp)) return 0;
-    bits = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(bytes)));
-    if (!bits) {
+    // A width or height of 0 makes an empty surface: sizes, no pixels.
+    if (bytes > 0) bits = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(bytes)));
+    if (bytes > 0 && !bits) {
         Free();
         return 0;
     }
@@ -102,9 +107,9 @@ void CGsDibSection::Free() {
     bitmap = nullptr;
     oldBitmap = nullptr;
     // The bits belonged to the bitmap; the sizes go with them, so nothing
-    // sees a size without pixels.
-    bits = nullptr;
-    ClearAll();
+    // sees a size without pixels. The colour key and the image header (with
+    // its anchors) stay until the destructor.
+    ClearPixels();
 }
 
 HDC CGsDibSection::GetDC() { return memDC; }

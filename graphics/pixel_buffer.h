@@ -11,8 +11,9 @@
 // Largest pixel store a buffer accepts, in bytes.
 constexpr int64_t kGsMaxPixelBytes = int64_t(256) << 20;
 
-// Byte size of a width x height x bpp store, or -1 when the sizes are
-// negative or zero, the depth is not 8, 24 or 32, or it exceeds the budget.
+// Byte size of a width x height x bpp store (0 when a size is 0), or -1
+// when a size is negative, the depth is not 8, 24 or 32, or it exceeds the
+// budget.
 int64_t GsPixelBytes(int width, int height, int bpp);
 
 class CGsPixelBuffer {
@@ -42,7 +43,9 @@ protected:
     int MakeInfo(int width, int height, int bpp);
     // Sets the sizes once the pixels exist.
     void SetSizes(int width, int height, int bpp);
-    // Frees the info header and clears the sizes, key and image header.
+    // Frees the info header, forgets the bits and clears the sizes.
+    void ClearPixels();
+    // The same, and clears the colour key and the image header.
     void ClearAll();
 };
 

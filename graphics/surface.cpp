@@ -44,6 +44,8 @@ void CGsSurface::SetColorKeyFromPixel(int x, int y) {
         uint32_t v;
         std::memcpy(&v, b.bits + int64_t(y) * b.pitch + int64_t(x) * 4, 4);
         m_buffer->colorKey = v & 0x00FFFFFF;
+    } else {
+        m_buffer->colorKey = 0;  // what GetPixel gives at other depths
     }
 }
 
@@ -71,8 +73,8 @@ void CGsSurface::SetPixel(int x, int y, uint32_t value) {
     }
 }
 
+// Depth 0 is refused here (it means 32 only for the image loads).
 int CGsSurface::Create(int width, int height, int bpp) {
-    if (bpp == 0) bpp = 32;
     int ok = m_buffer->Create(width, height, bpp);
     if (ok) {
         GetRect(&m_clip);

@@ -9,6 +9,7 @@
 #include "message/chip_manager_standin.h"
 #include "message/message_flag_standin.h"
 #include "script/script_standin.h"
+#include "data/pack_entry_stream.h"
 #include "data/pack_file.h"
 #include "script/script_data.h"
 #include "win32/crt.h"
@@ -19,20 +20,20 @@ namespace {
 // Host lock types of the four context counters, in counter order.
 constexpr int kHostTypeOfCounter[4] = {0, 1, 2, 3};
 
-// Reads the named entry of one script pack whole; 0 when the pack does not
-// hold it or it cannot be read.
+// Looks the name up in one pack and opens its entry: -1 when the pack has no
+// such entry or it does not open; else the whole entry is read: 1, or 0 when
+// it cannot be read whole.
 int ReadPackEntry(CGsPackFile* pack, const char* name, std::vector<BYTE>* out)
 {
-    if (!pack->FindEntry(name))
+    CGsPackEntryStream stream;
+    if (!pack->OpenEntryStream(&stream, name))
+        return -1;
+    const int size = stream.GetSize();
+    out->assign(size_t(size), 0);
+    int got = 0;
+    if (size > 0 && !stream.Read(out->data(), size, &got))
         return 0;
-    int current = pack->GetCurrentEntry();
-    if (current < 0)
-        return 0;
-    uint32_t size = pack->GetEntry(current).size;
-    if (size > 0x7FFFFFFFu)
-        return 0;
-    out->assign(size, 0);
-    return size == 0 ? 1 : pack->ReadEntry(out->data(), int(size));
+    return got == size ? 1 : 0;
 }
 
 void CopyName(char* field, const char* name)
@@ -102,14 +103,15 @@ int CSsScriptBin::ReadScript(const char* name)
 {
     if (!name)
         name = "";
+    // The first pack whose entry opens wins, read or not.
     std::vector<BYTE> entry;
-    bool found = false;
-    for (int n = kSsScriptPacks - 1; n >= 0 && !found; --n) {
+    int read = -1;
+    for (int n = kSsScriptPacks - 1; n >= 0 && read < 0; --n) {
         CGsPackFile* pack = m_host->GetScriptPack(n);
-        if (pack && ReadPackEntry(pack, name, &entry))
-            found = true;
+        if (pack)
+            read = ReadPackEntry(pack, name, &entry);
     }
-    if (!found) {
+    if (read < 0) {
         CSsScript::ReportError(m_host, "ファイルが見つからない(Pack) : %s", name);
         return 0;
     }
@@ -117,7 +119,7 @@ int CSsScriptBin::ReadScript(const char* name)
     // A refused image keeps the context's previous code and header.
     SsScriptHeader header;
     BYTE* code = nullptr;
-    if (!m_host->GetData()->LoadImage(entry.data(), entry.size(), &header, &code) || !code ||
+    if (!read || !m_host->GetData()->LoadImage(entry.data(), entry.size(), &header, &code) || !code ||
         header.codeBytes < kSsInstructionSize) {
         CSsScriptData::FreeCode(code);
         CSsScript::ReportError(m_host, "ScVA ファイルオープンに失敗 : %s", name);

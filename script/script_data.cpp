@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/lead_byte.h"
+
 namespace {
 
 SsErrorCallback g_errorCallback = nullptr;
+int g_reserved[2] = {};
 
 const char kIntOfText[] = "値を取得したが結果は文字列系";
 const char kTextOfInt[] = "文字列を取得したが結果は数値系";
@@ -18,9 +21,6 @@ bool IsIntType(INT t) {
 bool IsTextType(INT t) {
     return t == SS_VALUE_TEXT || t == SS_VALUE_SYSSTR_REF || t == SS_VALUE_STR_REF ||
            t == SS_VALUE_TEXT256;
-}
-bool IsLeadByte(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
 // Arithmetic wraps at 32 bits.
@@ -203,6 +203,12 @@ int CSsScriptData::SetErrorCallback(SsErrorCallback callback) {
 
 SsErrorCallback CSsScriptData::GetErrorCallback() { return g_errorCallback; }
 
+int CSsScriptData::SetReservedValues(int first, int second) {
+    g_reserved[0] = first;
+    g_reserved[1] = second;
+    return 1;
+}
+
 INT* CSsScriptData::IntBank(int bank) {
     if (bank == SS_BANK_SYSINT) return m_bank2.get();
     if (bank == SS_BANK_INT) return m_bank4.get();
@@ -238,7 +244,7 @@ int CSsScriptData::SetStringVar(int bank, int index, const char* text) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
     size_t n = 0;
     while (s[n]) {
-        size_t step = (IsLeadByte(s[n]) && s[n + 1]) ? 2 : 1;
+        size_t step = (GsIsLeadByte(s[n]) && s[n + 1]) ? 2 : 1;
         if (n + step > SS_STR_FIELD - 1) break;
         n += step;
     }

@@ -108,6 +108,8 @@ public:
     int GetVersion() { return 0x5000000; }
     static int SetErrorCallback(SsErrorCallback callback);
     static SsErrorCallback GetErrorCallback();
+    // Reserved: keeps two values in process-wide variables nothing reads.
+    int SetReservedValues(int first, int second);
 
     // Results of the last evaluation.
     int GetIntResult(int* out);

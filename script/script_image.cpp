@@ -23,10 +23,10 @@ std::string Format(const char* format, ...) {
 }
 
 // Walks the code: every instruction inside it with a length of at least 24,
-// its argument blocks inside the instruction and closed by the end marker,
-// text tokens naming records of the string table. Marks instruction starts.
-bool WalkCode(const BYTE* code, size_t size, int stringCount, std::vector<bool>* starts,
-              std::string* error) {
+// its argument blocks inside the instruction and closed by the end marker.
+// Marks instruction starts. (A text token outside the string table is left
+// to the evaluator, which pushes the empty text for it.)
+bool WalkCode(const BYTE* code, size_t size, std::vector<bool>* starts, std::string* error) {
     starts->assign(size, false);
     size_t o = 0;
     while (o < size) {
@@ -85,15 +85,6 @@ bool WalkCode(const BYTE* code, size_t size, int stringCount, std::vector<bool>*
                 *error = Format("instruction at 0x%zx (opcode %u): argument block at 0x%zx runs past the instruction",
                                 o, ins.opcode, a);
                 return false;
-            }
-            for (size_t k = 0; k < n; ++k) {
-                SsToken t = SsReadToken(code + a + 4 + k * 8);
-                if ((t.type == SS_TOKEN_TEXT || t.type == SS_TOKEN_TEXT256) &&
-                    (t.value < 0 || t.value >= stringCount)) {
-                    *error = Format("instruction at 0x%zx (opcode %u): text token names string %d of %d",
-                                    o, ins.opcode, t.value, stringCount);
-                    return false;
-                }
             }
             a += 4 + n * 8;
         }
@@ -175,7 +166,7 @@ int CSsScriptData::LoadImage(const BYTE* image, size_t imageSize, SsScriptHeader
     }
     std::vector<bool> starts;
     std::string why;
-    if (!WalkCode(codePart, static_cast<size_t>(h.codeBytes), h.stringCount, &starts, &why))
+    if (!WalkCode(codePart, static_cast<size_t>(h.codeBytes), &starts, &why))
         return fail(why);
     auto isStart = [&](INT off) { return off >= 0 && off < h.codeBytes && starts[off]; };
     for (INT i = 0; i < h.labelCount; ++i) {

@@ -230,6 +230,7 @@ bool g_memory = false;
 std::optional<std::string> g_folder;
 std::map<std::string, std::vector<Value>> g_memoryKeys;
 std::set<std::string> g_reported;  // damaged files already reported
+std::set<std::string> g_damaged;   // damaged files not yet copied aside
 std::unordered_set<KeyObject*> g_keys;
 
 std::vector<std::string> SplitKey(std::string_view s) {
@@ -293,17 +294,27 @@ bool FileExists(const std::string& file) {
     return stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Reads a key's values; a damaged file counts as empty (reported once).
+bool ReadWhole(const std::string& file, std::string* text) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    *text = all.str();
+    return true;
+}
+
+// Reads a key's values. A damaged file keeps every line that parses; it is
+// reported once and copied aside before the next write replaces it.
 std::vector<Value> LoadFile(const std::string& file) {
     std::vector<Value> values;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return values;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!Parse(text.str(), &values)) {
-        values.clear();
+    std::string text;
+    if (!ReadWhole(file, &text)) return values;
+    if (!Parse(text, &values)) {
+        g_damaged.insert(file);
         if (g_reported.insert(file).second)
-            std::fprintf(stderr, "ziza: the settings file %s is damaged; its values are ignored\n",
+            std::fprintf(stderr,
+                         "ziza: the settings file %s is damaged; the lines that do not read are "
+                         "skipped, and it is kept as registry.bak at the next change\n",
                          file.c_str());
     }
     return values;
@@ -324,8 +335,18 @@ bool MakeFolders(const std::string& file) {
 }
 
 LSTATUS Store(const std::string& file, const std::vector<Value>& values) {
-    std::string text = Serialize(values);
     unsigned error = 0;
+    if (g_damaged.count(file) != 0) {
+        // The damaged file goes aside whole first; without that copy the
+        // file stays as it is.
+        std::string old;
+        if (ReadWhole(file, &old) &&
+            !atomic_file::Write(paths::Join(paths::Folder(file), "registry.bak"), old.data(), old.size(),
+                                &error))
+            return static_cast<LSTATUS>(error);
+        g_damaged.erase(file);
+    }
+    std::string text = Serialize(values);
     if (!atomic_file::Write(file, text.data(), text.size(), &error)) return static_cast<LSTATUS>(error);
     g_reported.erase(file);
     return ERROR_SUCCESS;
@@ -464,21 +485,25 @@ bool Parse(const std::string& text, std::vector<Value>* values) {
     values->clear();
     std::string_view s(text);
     size_t pos = 0;
-    bool header = false;
+    bool first = true;
+    bool whole = true;
     while (pos < s.size()) {
         size_t end = s.find('\n', pos);
         if (end == std::string_view::npos) end = s.size();
         std::string_view line = s.substr(pos, end - pos);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         pos = end + 1;
-        if (!header) {
-            if (line != kHeader) return false;
-            header = true;
-            continue;
+        if (first) {
+            first = false;
+            if (line != kHeader) whole = false;
+            if (line == kHeader || Trim(line).empty()) continue;
         }
         if (Trim(line).empty()) continue;
         Value value;
-        if (!ParseLine(line, &value)) return false;
+        if (!ParseLine(line, &value)) {
+            whole = false;
+            continue;
+        }
         bool replaced = false;
         for (Value& old : *values) {
             if (SameName(old.name, value.name)) {
@@ -488,7 +513,7 @@ bool Parse(const std::string& text, std::vector<Value>* values) {
         }
         if (!replaced) values->push_back(std::move(value));
     }
-    return header;
+    return whole && !first;
 }
 
 void UseFilesIn(std::optional<std::string> folder) {
@@ -497,6 +522,7 @@ void UseFilesIn(std::optional<std::string> folder) {
     g_folder = std::move(folder);
     g_memoryKeys.clear();
     g_reported.clear();
+    g_damaged.clear();
 }
 
 void UseMemory() {

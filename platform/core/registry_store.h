@@ -16,7 +16,8 @@ struct Value {
     std::string data;  // raw bytes
 };
 
-// The file format (UTF-8 text, see registry.cpp).
+// The file format (UTF-8 text, see registry.cpp). Parse keeps every value
+// line that reads and returns false when a line (or the header) did not.
 std::string Serialize(const std::vector<Value>& values);
 bool Parse(const std::string& text, std::vector<Value>* values);
 

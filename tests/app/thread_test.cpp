@@ -72,6 +72,14 @@ TEST(CGsThread, InitOrStepReturningZeroEndsTheThread) {
     WaitUntil([&] { return !three.IsAlive(); });
     EXPECT_EQ(three.steps, 3);
     EXPECT_TRUE(three.IsRunning());  // the loop ended, nobody cleared the flag
+    // Started again after it ended by itself: a new worker runs.
+    three.initId = 0;
+    three.Start();
+    WaitUntil([&] { return three.steps == 4 && !three.IsAlive(); });
+    EXPECT_EQ(three.steps, 4);
+    EXPECT_TRUE(three.HasThread());
+    EXPECT_NE(three.initId, 0u);
+    EXPECT_EQ(three.initId, three.ThreadId());
     EXPECT_EQ(three.Stop(), 1);
 }
 

@@ -89,6 +89,36 @@ TEST_F(Framework, SetClientSizeAndSizes) {
     EXPECT_EQ(none.SetClientSize(1, 1), 0);
 }
 
+// Centring: a window wider or taller than the virtual screen is first put
+// at its left or top edge and then moved so that its right or bottom edge
+// lies at the virtual screen's width or height.
+TEST_F(Framework, CentreWindowAppliesBothEdgeRules) {
+    Recording w;
+    ASSERT_EQ(w.Create("FrameworkTest4", "t", nullptr, 0, 0, 0), 1);
+    ASSERT_TRUE(MoveWindow(w.GetHandle(), 100, 100, 800, 600, FALSE));
+    const struct {
+        int width, height, wantX, wantY;
+    } cases[] = {
+        {400, 200, 300, 300},      // centred over the window
+        {2000, 300, -80, 250},     // left edge clamped, then the right-edge rule
+        {300, 1200, 350, -120},    // likewise vertically
+        {300, 200, 350, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        HWND other = CreateWindowExA(0, "FrameworkTest4", "o", 0, 0, 0, c.width, c.height, nullptr,
+                                     nullptr, nullptr, nullptr);
+        ASSERT_NE(other, nullptr);
+        w.CentreWindow(other);
+        RECT rc{};
+        GetWindowRect(other, &rc);
+        EXPECT_EQ(rc.left, c.wantX);
+        EXPECT_EQ(rc.top, c.wantY);
+        EXPECT_EQ(rc.right - rc.left, c.width);
+        DestroyWindow(other);
+    }
+}
+
 class Dlg : public CGsDialogSync {};
 
 TEST(DialogList, RegistrationCellsAndLookup) {
@@ -122,6 +152,9 @@ TEST(DialogList, TitleBarCloseEndsWithZeroAndFailedDialogGivesZero) {
     gsfake::Fake fake;
     CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
     Dlg d;
+    // Only SC_CLOSE itself closes; other values of the command word do not.
+    GsWindowMessage other{&d, nullptr, WM_SYSCOMMAND, SC_CLOSE | 2, 0, 0};
+    EXPECT_EQ(d.OnMessage(&other), 0);
     GsWindowMessage msg{&d, nullptr, WM_SYSCOMMAND, SC_CLOSE, 0, 0};
     EXPECT_EQ(d.OnMessage(&msg), 1);
     // No dialog can be made yet: the result is 0, never -1, and the list

@@ -143,12 +143,9 @@ TEST(ConfigManager, SysEnvRoundTripsEveryField) {
     gsfake::Fake fake;
     CSsConfigManager config;
     config.Init();
-    for (int i = 0; i < SsSettings::kCount; ++i) {
-        const SsSettingInfo& info = kSsSettingInfo[i];
-        config.m_settings.Word(i) = info.maximum == 1 ? 1 - info.defaultValue
-                                    : info.maximum < 100 ? info.maximum - 1
-                                                          : 1000 + i;
-    }
+    // Words out of the ranges the settings screens use are kept too.
+    for (int i = 0; i < SsSettings::kCount; ++i)
+        config.m_settings.Word(i) = i % 2 ? 1000 + i : -7 - i;
     SsNameBlock* names = config.GetNameBlock();
     std::strcpy(names->fontFace, "IPAゴシック");
     for (int i = 0; i < 4; ++i) std::snprintf(names->userName[i], 128, "user%d", i);
@@ -170,15 +167,19 @@ TEST(ConfigManager, SysEnvRoundTripsEveryField) {
     EXPECT_EQ(std::memcmp(again.GetNameBlock(), names, sizeof(SsNameBlock)), 0);
 }
 
-// A file written by hand: any signature with count 56 is taken; words out
-// of their range are brought into it; texts without a NUL get one at 127.
+// A file written by hand: any signature with count 56 is taken; every word
+// is kept as stored (scripts store values outside the screens' ranges);
+// texts without a NUL get one at 127.
 TEST(ConfigManager, ReadsAHandWrittenSysEnv) {
     gsfake::Fake fake;
     std::vector<int32_t> words(56, 0);
-    words[5] = 99;    // EffectSpeed 0..4
-    words[6] = 3;     // TextSpeed
-    words[28] = -3;   // MasterVolume 0..10
-    words[7] = 1234;  // reserved: kept as it is
+    words[4] = 2;     // ScreenEffect, a switch
+    words[5] = 99;    // EffectSpeed
+    words[6] = -3;    // TextSpeed
+    words[23] = -1;   // BgmOn, a switch
+    words[28] = 15;   // MasterVolume
+    words[8] = 11;    // WindowOpacity
+    words[7] = 1234;  // reserved
     words[38] = 0x15;
     Bytes file = HandSysEnv("another", 56, words);
     std::memset(file.data() + 288 + 128, 'N', 128);  // user name 1 without a NUL
@@ -187,13 +188,69 @@ TEST(ConfigManager, ReadsAHandWrittenSysEnv) {
 
     CSsConfigManager config;
     ASSERT_EQ(config.Init(), 1);
-    EXPECT_EQ(config.m_settings.EffectSpeed, 4);
-    EXPECT_EQ(config.m_settings.TextSpeed, 3);
-    EXPECT_EQ(config.m_settings.MasterVolume, 0);
-    EXPECT_EQ(config.m_settings.Reserved7, 1234);
-    EXPECT_EQ(config.m_settings.CharVoiceMaskX, 0x15);
+    for (int i = 0; i < SsSettings::kCount; ++i)
+        EXPECT_EQ(config.m_settings.Word(i), words[i]) << kSsSettingInfo[i].name;
+    EXPECT_EQ(config.m_settings.EffectSpeedIndex(), 4);
+    EXPECT_EQ(config.m_settings.TextSpeedIndex(), 0);
     EXPECT_EQ(std::strlen(config.GetNameBlock()->userName[0]), 127u);
     EXPECT_TRUE(config.GetSysEnvHeader().HasSignature("ZIZA SysData"));
+
+    // They survive the next shutdown and start.
+    ASSERT_EQ(config.SaveSysEnv(), 1);
+    CSsConfigManager again;
+    ASSERT_EQ(again.Init(), 1);
+    EXPECT_EQ(again.m_settings.MasterVolume, 15);
+    EXPECT_EQ(again.m_settings.BgmOn, -1);
+    EXPECT_EQ(again.m_settings.ScreenEffect, 2);
+    EXPECT_EQ(again.m_settings.TextSpeed, -3);
+}
+
+// The speeds as table indexes: whatever the word holds, an index 0..4.
+TEST(ConfigManager, SpeedIndexesStayInsideTheTables) {
+    const struct {
+        int32_t word;
+        int index;
+    } cases[] = {{INT32_MIN, 0}, {-1, 0}, {0, 0}, {2, 2}, {4, 4}, {5, 4}, {INT32_MAX, 4}};
+    for (const auto& c : cases) {
+        SsSettings s;
+        s.EffectSpeed = c.word;
+        s.TextSpeed = c.word;
+        EXPECT_EQ(s.EffectSpeedIndex(), c.index) << c.word;
+        EXPECT_EQ(s.TextSpeedIndex(), c.index) << c.word;
+        EXPECT_EQ(s.EffectSpeed, c.word);
+    }
+}
+
+// A count other than 56: the defaults stay; the header's count, block size,
+// scramble byte, raw size and data offset are reset, its packed size is
+// written back as read.
+TEST(ConfigManager, AnotherCountResetsTheNamedHeaderWords) {
+    gsfake::Fake fake;
+    Bytes file = HandSysEnv("ZIZA SysData", 55, std::vector<int32_t>(56, 3));
+    Put32(file, 36, 8);
+    Put32(file, 40, 7);
+    Put32(file, 44, 99);
+    Put32(file, 48, 1234);
+    Put32(file, 52, 5);
+    fs::create_directories(SaveFolder());
+    Spit(SaveFolder() / "SysEnv.dat", file);
+
+    CSsConfigManager config;
+    ASSERT_EQ(config.Init(), 1);
+    EXPECT_EQ(config.m_settings.TextSpeed, 2);
+    const SsFileHeader& h = config.GetSysEnvHeader();
+    EXPECT_EQ(h.count, 56);
+    EXPECT_EQ(h.blockSize, 16384);
+    EXPECT_EQ(h.scramble, 0);
+    EXPECT_EQ(h.rawSize, 0);
+    EXPECT_EQ(h.packedSize, 1234);
+    EXPECT_EQ(h.dataOffset, 0);
+    ASSERT_EQ(config.SaveSysEnv(), 1);
+    const Bytes written = Slurp(SaveFolder() / "SysEnv.dat");
+    ASSERT_EQ(written.size(), 16672u);
+    EXPECT_EQ(Get32(written, 32), 56u);
+    EXPECT_EQ(Get32(written, 48), 1234u);
+    EXPECT_EQ(Get32(written, 64 + 4 * 6), 2u);
 }
 
 // Bad files leave the defaults; Init still reports the file as opened, and
@@ -332,7 +389,7 @@ TEST(ConfigManager, ReadsAHandWrittenSysFlag) {
 
 // Bad SysFlag.dat files: 0, the destination untouched, the held header
 // still "ZIZA SysData"; the next save puts the unreadable file aside whole
-// instead of overwriting it.
+// as SysFlag.dat.bak instead of overwriting it, and says so once.
 TEST(ConfigManager, BadSysFlagIsRefusedAndNotOverwritten) {
     Bytes good;
     {
@@ -376,12 +433,23 @@ TEST(ConfigManager, BadSysFlagIsRefusedAndNotOverwritten) {
         EXPECT_TRUE(config.GetSysFlagHeader().HasSignature("ZIZA SysData"));
 
         Banks zeros;
+        gsfake::ExpectMessageBox(IDOK);
+        testing::internal::CaptureStderr();
         ASSERT_EQ(config.SaveSysFlag(&zeros), 1);
-        EXPECT_EQ(Slurp(SaveFolder() / "SysFlag.dat.bad"), c.file);
+        EXPECT_EQ(Slurp(SaveFolder() / "SysFlag.dat.bak"), c.file);
         Banks back;
         back.Fill(3);
         EXPECT_EQ(config.LoadSysFlag(&back), 1);
         EXPECT_EQ(back.ints, zeros.ints);
+        // Told once: a later save neither reports nor touches the copy.
+        ASSERT_EQ(config.SaveSysFlag(&back), 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const size_t said = err.find("could not be read; it is kept as");
+        EXPECT_NE(said, std::string::npos) << err;
+        EXPECT_EQ(err.find("could not be read", said + 1), std::string::npos) << err;
+        ASSERT_EQ(gsfake::MessageBoxLog().size(), 1u);
+        EXPECT_NE(gsfake::MessageBoxLog()[0].text.find("SysFlag.dat.bak"), std::string::npos);
+        EXPECT_EQ(Slurp(SaveFolder() / "SysFlag.dat.bak"), c.file);
     }
     // A missing file is no damage: nothing is put aside.
     gsfake::Fake fake;
@@ -390,7 +458,8 @@ TEST(ConfigManager, BadSysFlagIsRefusedAndNotOverwritten) {
     Banks banks;
     EXPECT_EQ(config.LoadSysFlag(&banks), 0);
     EXPECT_EQ(config.SaveSysFlag(&banks), 1);
-    EXPECT_FALSE(fs::exists(SaveFolder() / "SysFlag.dat.bad"));
+    EXPECT_FALSE(fs::exists(SaveFolder() / "SysFlag.dat.bak"));
+    EXPECT_TRUE(gsfake::MessageBoxLog().empty());
 }
 
 // A write that fails at any step keeps the previous file byte-identical and

@@ -164,12 +164,21 @@ TEST(PackFile, FolderAndLookupRules) {
     EXPECT_EQ(a.GetPath(), dir.Engine() + "\\c.pak");
     EXPECT_STREQ(a.GetFolder(), dir.Engine().c_str());
 
-    // A trailing 0x5C that is the second byte of a double-byte character stays.
-    for (const char* folder : {"C:\\x\\\x95\x5C", "C:\\x\\\x95\x5C\\"}) {
-        CGsPackFile c;
-        EXPECT_EQ(c.Open("c.pak", folder), 0);
-        EXPECT_STREQ(c.GetFolder(), "C:\\x\\\x95\x5C");
-        EXPECT_EQ(c.GetPath(), "C:\\x\\\x95\x5C\\c.pak");
+    // A trailing 0x5C that is the second byte of a double-byte character
+    // stays; lead bytes are 0x80-0x9F and 0xE0-0xFF.
+    for (const char* lead : {"\x95", "\x80", "\xFD", "\xFF"}) {
+        const std::string held = std::string("C:\\x\\") + lead + "\x5C";
+        for (const std::string& folder : {held, held + "\\"}) {
+            CGsPackFile c;
+            EXPECT_EQ(c.Open("c.pak", folder.c_str()), 0);
+            EXPECT_EQ(c.GetFolder(), held);
+            EXPECT_EQ(c.GetPath(), held + "\\c.pak");
+        }
+    }
+    {
+        CGsPackFile c;  // 0xA0 is a single-byte character: its 0x5C is a separator
+        EXPECT_EQ(c.Open("c.pak", "C:\\x\\\xA0\\"), 0);
+        EXPECT_EQ(c.GetPath(), "C:\\x\\\xA0\\c.pak");
     }
     EXPECT_EQ(CGsPackFile().Open("c.pak", std::string(300, 'x').c_str()), 0);  // too long a folder
 

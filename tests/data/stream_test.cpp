@@ -106,6 +106,11 @@ TEST(FileStream, PrintLineAppendsNewlineWithinItsBuffer) {
     char line[16];
     in.GetLine(line, sizeof line);
     EXPECT_STREQ(line, "a=5\n");
+    // Nothing left to read: the buffer stays as it was.
+    in.Seek(0, 2);
+    std::strcpy(line, "keep");
+    in.GetLine(line, sizeof line);
+    EXPECT_STREQ(line, "keep");
 }
 
 TEST(PackEntryStream, ReadsStayInsideTheEntry) {
@@ -138,6 +143,29 @@ TEST(PackEntryStream, ReadsStayInsideTheEntry) {
     EXPECT_EQ(s.Seek(100, 1), 1);  // past the end: nothing left to read
     EXPECT_EQ(s.Read(buf, 10, &n), 1);
     EXPECT_EQ(n, 0);
+
+    // Read past the end of an entry that is not the pack's last: the bytes
+    // of what follows are not delivered and the position comes back to the
+    // entry's end. After the pack's last entry nothing is read at all.
+    EXPECT_EQ(s.Seek(60, 0), 1);
+    n = 7;
+    std::memset(buf, 0xEE, sizeof buf);
+    EXPECT_EQ(s.Read(buf, 10, &n), 1);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(buf[0], 0);  // not byte 160 of the file
+    EXPECT_EQ(s.Tell(), 50);
+    CGsPackEntryStream last;
+    ASSERT_EQ(last.OpenEntry(dir.Engine("p.bin").c_str(), "L", 150, 50), 1);
+    EXPECT_EQ(last.Seek(60, 0), 1);
+    n = 7;
+    EXPECT_EQ(last.Read(buf, 10, &n), 1);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(last.Tell(), 60);
+    EXPECT_EQ(last.Seek(45, 0), 1);
+    EXPECT_EQ(last.Read(buf, 10, &n), 1);
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(buf[4], 199);
+    EXPECT_EQ(last.Tell(), 50);
 
     n = 9;
     EXPECT_EQ(s.Write(buf, 4, &n), 0);

@@ -91,13 +91,26 @@ TEST(SurfaceResample, EightBitSourceGoesThroughItsPalette) {
     EXPECT_EQ(s.GetPixel(0, 0, 1), 0xFF102030u);
 }
 
-TEST(SurfaceResample, FailsWhenTheSurfaceCannotBeMade) {
+// Sizes of 0 give empty surfaces: resampled to 0 wide, nothing is left;
+// an empty surface resampled gives pixels of value 0. Negative sizes fail.
+TEST(SurfaceResample, EmptySurfacesAndSizes) {
     CGsSurface s;
     ASSERT_EQ(s.Create(4, 4, 32), 1);
-    EXPECT_EQ(s.Resample(0, 4), 0);
     EXPECT_EQ(s.Resample(-2, 3), 0);
-    CGsSurface empty;
-    EXPECT_EQ(empty.Resample(2, 2), 0);
+    ASSERT_EQ(s.Create(4, 4, 32), 1);
+    EXPECT_EQ(s.Resample(0, 4), 1);
+    EXPECT_EQ(s.GetWidth(), 0);
+    EXPECT_EQ(s.GetHeight(), 4);
+    EXPECT_EQ(s.GetByteSize(), 0);
+    CGsSurface fresh;
+    for (CGsSurface* from : {&s, &fresh}) {
+        ASSERT_EQ(from->Resample(3, 2), 1);
+        EXPECT_EQ(from->GetWidth(), 3);
+        EXPECT_EQ(from->GetHeight(), 2);
+        EXPECT_EQ(from->GetBitCount(), 32);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(from->GetPixel(x, y, 1), 0u);
+    }
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ TEST(Surface, CreateAcceptsOnlySoundSizesAndDepths) {
         int w, h, bpp, ok, pitch;
     };
     const Case cases[] = {
-        {3, 2, 32, 1, 12},  {3, 2, 8, 1, 3},       {3, 2, 24, 1, 9},  {5, 7, 0, 1, 20},
-        {0, 5, 32, 0, 0},   {-4, 5, 32, 0, 0},     {4, -5, 32, 0, 0}, {4, 4, 16, 0, 0},
+        {3, 2, 32, 1, 12},  {3, 2, 8, 1, 3},       {3, 2, 24, 1, 9},  {5, 7, 0, 0, 0},
+        {0, 5, 32, 1, 0},   {4, 0, 8, 1, 4},       {0, 0, 24, 1, 0},
+        {-4, 5, 32, 0, 0},  {4, -5, 32, 0, 0},     {4, 4, 16, 0, 0},  {0, 4, 16, 0, 0},
         {4, 4, 1, 0, 0},    {65536, 65536, 32, 0, 0}, {1 << 30, 4, 32, 0, 0},
     };
     for (const Case& c : cases) {
@@ -22,10 +23,15 @@ TEST(Surface, CreateAcceptsOnlySoundSizesAndDepths) {
         EXPECT_EQ(s.Create(c.w, c.h, c.bpp), c.ok) << c.w << "x" << c.h << "x" << c.bpp;
         EXPECT_EQ(s.GetPitch(), c.pitch);
         if (c.ok) {
-            int bpp = c.bpp ? c.bpp : 32;
-            EXPECT_EQ(s.GetBitCount(), bpp);
-            EXPECT_EQ(s.GetByteSize(), c.w * c.h * bpp / 8);
+            EXPECT_EQ(s.GetBitCount(), c.bpp);
+            EXPECT_EQ(s.GetWidth(), c.w);
+            EXPECT_EQ(s.GetHeight(), c.h);
+            EXPECT_EQ(s.GetByteSize(), c.w * c.h * c.bpp / 8);
             for (int i = 0; i < s.GetByteSize(); ++i) ASSERT_EQ(s.GetBits()[i], 0);
+            RECT clip;
+            s.GetClipRect(&clip);
+            EXPECT_EQ(clip.right, c.w);
+            EXPECT_EQ(clip.bottom, c.h);
         } else {
             EXPECT_EQ(s.GetBits(), nullptr);
             EXPECT_EQ(s.GetWidth(), 0);
@@ -98,6 +104,12 @@ TEST(Surface, ColorKeyFromPixel) {
     s.SetPixel(0, 3, 42);
     s.SetColorKeyFromPixel(0, 3);
     EXPECT_EQ(s.GetColorKey(), 42u);
+    // A 24-bit pixel reads as 0, and so becomes the key.
+    ASSERT_EQ(s.Create(4, 4, 24), 1);
+    s.GetBits()[0] = 0x11;
+    s.SetColorKey(7);
+    s.SetColorKeyFromPixel(0, 0);
+    EXPECT_EQ(s.GetColorKey(), 0u);
 }
 
 TEST(Surface, AnchorsAndOrigin) {
@@ -178,10 +190,34 @@ TEST(Surface, DibSectionBufferHasADeviceContext) {
     EXPECT_EQ(dib.GetPitch(), 10);
     // The bitmap is selected: GDI refuses to delete it.
     EXPECT_EQ(DeleteObject(buf->bitmap), FALSE);
-    dib.FreeBuffer();
+    // Freeing a DIB section drops its handles, bits, info header and sizes,
+    // but keeps the colour key and the image header with its anchors; a
+    // memory buffer clears those too.
+    POINT anchor{12, -7};
+    for (CGsSurface* s : {&dib, &mem}) {
+        s->SetColorKey(5);
+        s->SetAnchor1(0x0F, &anchor);
+        s->FreeBuffer();
+    }
     EXPECT_EQ(dib.GetDC(), nullptr);
+    EXPECT_EQ(buf->bitmap, nullptr);
+    EXPECT_EQ(buf->memDC, nullptr);
+    EXPECT_EQ(buf->oldBitmap, nullptr);
+    EXPECT_EQ(buf->info, nullptr);
     EXPECT_EQ(dib.GetBits(), nullptr);
     EXPECT_EQ(dib.GetWidth(), 0);
+    EXPECT_EQ(dib.GetPitch(), 0);
+    EXPECT_EQ(dib.GetColorKey(), 5u);
+    EXPECT_EQ(dib.GetAnchorFlags(), 0x0Fu);
+    POINT got{};
+    dib.GetAnchor1(&got);
+    EXPECT_EQ(got.x, 12);
+    EXPECT_EQ(got.y, -7);
+    EXPECT_EQ(mem.GetColorKey(), 0u);
+    EXPECT_EQ(mem.GetAnchorFlags(), 0u);
+    // GDI makes no bitmap without pixels: a DIB section of size 0 is refused.
+    EXPECT_EQ(dib.Create(0, 3, 8), 0);
+    EXPECT_EQ(dib.GetBits(), nullptr);
 }
 
 }  // namespace

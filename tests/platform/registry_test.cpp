@@ -209,30 +209,50 @@ TEST(Registry, AFailedRewriteKeepsTheOldFile) {
     RegCloseKey(key);
 }
 
-TEST(Registry, ADamagedFileCountsAsEmptyAndIsReplaced) {
-    gsfake::Fake fake;
-    const std::string file = RegistryFile(gsfake::TempRoot() + "/config");
-    const char* damaged[] = {
-        "GSREG 2\n",
-        "GSREG 1\ndword \"WindowPosX\" 99999999999\n",
-        "GSREG 1\nsz \"SavePath\" \"unterminated\n",
-        "GSREG 1\nbinary \"Blob\" 0f0\n",
-        "GSREG 1\nqword \"X\" 1\n",
-        "",
+// A damaged file keeps every line that reads; it is reported once and
+// copied aside as registry.bak before the next write replaces it.
+TEST(Registry, ADamagedFileKeepsWhatReadsAndIsCopiedAside) {
+    const std::string good = "sz \"SavePath\" \"C:\\\\s\"\ndword \"Res\" 2\n";
+    const struct {
+        const char* what;
+        std::string text;
+        bool keeps;  // SavePath and Res survive
+    } cases[] = {
+        {"a number too large", "GSREG 1\ndword \"WindowPosX\" 99999999999\n" + good, true},
+        {"an open quote", "GSREG 1\nsz \"Type\" \"unterminated\n" + good, true},
+        {"odd hex digits", "GSREG 1\n" + good + "binary \"Blob\" 0f0\n", true},
+        {"an unknown kind", "GSREG 1\nqword \"X\" 1\n" + good, true},
+        {"another header", "GSREG 2\n" + good, true},
+        {"no header", good, true},
+        {"empty", "", false},
     };
-    for (const char* text : damaged) {
-        seamtest::WriteText(file, text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gsfake::Fake fake;
+        const std::string file = RegistryFile(gsfake::TempRoot() + "/config");
+        const std::string bak = file.substr(0, file.rfind('/')) + "/registry.bak";
+        seamtest::WriteText(file, c.text);
         HKEY key = nullptr;
         ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
         testing::internal::CaptureStderr();
         DWORD size = 0;
         EXPECT_EQ(RegQueryValueExA(key, "WindowPosX", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
-        EXPECT_EQ(RegQueryValueExA(key, "SavePath", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
-        std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << text << said;
-        // The next write replaces it.
+        EXPECT_EQ(RegQueryValueExA(key, "SavePath", nullptr, nullptr, nullptr, &size),
+                  c.keeps ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+        // Without its copy the damaged file is not replaced.
+        gsfake::FailNextFileWrite(gsfake::Step::Write);
+        EXPECT_NE(Set(key, Values()[1]), ERROR_SUCCESS);
+        EXPECT_EQ(seamtest::ReadText(file), c.text);
+        EXPECT_FALSE(seamtest::Exists(bak));
+        // The next write keeps what was read and puts the damaged file aside.
         ASSERT_EQ(Set(key, Values()[1]), ERROR_SUCCESS);
-        EXPECT_EQ(seamtest::ReadText(file), "GSREG 1\ndword \"Type\" 3\n");
+        EXPECT_EQ(seamtest::ReadText(bak), c.text);
+        EXPECT_EQ(seamtest::ReadText(file), "GSREG 1\n" + std::string(c.keeps ? good : "") + "dword \"Type\" 3\n");
+        // Once replaced it is whole: no more reports, the copy stays.
+        ASSERT_EQ(Set(key, Values()[0]), ERROR_SUCCESS);
+        EXPECT_EQ(seamtest::ReadText(bak), c.text);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         RegCloseKey(key);
     }
 }
@@ -276,4 +296,8 @@ TEST(RegistryFormat, ParsesWhatItWrites) {
     ASSERT_TRUE(gs::registry::Parse("GSREG 1\r\n\r\nsz \"A\" \"\\xED\\x40\"\r\n", &back));
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].data, std::string("\xed\x40\0", 3));
+    // A bad line is skipped, not the rest.
+    EXPECT_FALSE(gs::registry::Parse("GSREG 1\ndword \"A\" x\ndword \"B\" 7\n", &back));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].name, "B");
 }

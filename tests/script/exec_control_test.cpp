@@ -404,6 +404,30 @@ TEST(Loading, NumberedPacksWinFromTenDown)
     EXPECT_TRUE(m.Reported("ファイルが見つからない(Pack) : missing"));
 }
 
+// An entry that is found but cannot be read is a failed open: the packs
+// below are not searched.
+TEST(Loading, AnUnreadableEntryIsNotReplacedByALowerPack)
+{
+    fx::Machine m;
+    fx::Image low, high;
+    Mark(low, 1, 1);
+    low.Op(kStop);
+    Mark(high, 1, 3);
+    high.Op(kStop);
+    ASSERT_TRUE(m.AddPack(0, {{"s", low.Build()}}));
+    ASSERT_TRUE(m.AddPack(3, {{"s", high.Build()}}));
+    // The pack is cut inside the entry after it was opened.
+    CGsPackFile& pack = *m.packs[3];
+    ASSERT_EQ(pack.FindEntry("s"), 1);
+    const int64_t entryEnd =
+        pack.GetEntryOffset(pack.GetCurrentEntry()) + pack.GetEntry(pack.GetCurrentEntry()).size;
+    std::filesystem::resize_file(m.PackPath(3), uint64_t(entryEnd - 1));
+    EXPECT_EQ(m.Ctx().Load("s"), 0);
+    EXPECT_TRUE(m.Reported("ScVA ファイルオープンに失敗 : s"));
+    EXPECT_FALSE(m.Reported("ファイルが見つからない(Pack) : s"));
+    EXPECT_STRNE(m.Ctx().GetFileName(), "s");
+}
+
 TEST(Loading, ADamagedImageIsRefusedAndTheOldOneStays)
 {
     fx::Machine m;

@@ -222,6 +222,17 @@ public:
         std::filesystem::remove_all(dir_, ec);
     }
 
+    // The file of pack n: "Scr.pak" for 0, "Scr%02d.pak" otherwise.
+    std::filesystem::path PackPath(int n) const
+    {
+        char name[32];
+        if (n == 0)
+            std::snprintf(name, sizeof name, "Scr.pak");
+        else
+            std::snprintf(name, sizeof name, "Scr%02d.pak", n);
+        return dir_ / name;
+    }
+
     // Writes pack n ("Scr.pak" for 0, "Scr%02d.pak" otherwise) from named
     // images and opens it into the host.
     bool AddPack(int n, const std::vector<std::pair<std::string, Bytes>>& files)
@@ -233,18 +244,13 @@ public:
         std::string error;
         if (!GsBuildPack(entries, GsPackBuildOptions{}, &file, &error))
             return false;
-        char name[32];
-        if (n == 0)
-            std::snprintf(name, sizeof name, "Scr.pak");
-        else
-            std::snprintf(name, sizeof name, "Scr%02d.pak", n);
-        std::FILE* f = std::fopen((dir_ / name).c_str(), "wb");
+        std::FILE* f = std::fopen(PackPath(n).c_str(), "wb");
         if (!f)
             return false;
         std::fwrite(file.data(), 1, file.size(), f);
         std::fclose(f);
         packs[n] = std::make_unique<CGsPackFile>();
-        if (!packs[n]->Open(name, dir_.c_str()))
+        if (!packs[n]->Open(PackPath(n).filename().c_str(), dir_.c_str()))
             return false;
         host.SetScriptPack(n, packs[n].get());
         return true;

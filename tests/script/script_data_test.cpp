@@ -46,14 +46,34 @@ TEST(ScriptData, StringBankBoundsAndLength) {
     ASSERT_EQ(d.SetStringVar(32, 0, s600.c_str()), 1);
     d.GetStringVar(32, 0, &out);
     EXPECT_EQ(out, std::string(511, 'b'));
-    std::string kanji = std::string(510, 'c') + "\x82\xa0" + "d";
-    ASSERT_EQ(d.SetStringVar(32, 1, kanji.c_str()), 1);
-    d.GetStringVar(32, 1, &out);
-    EXPECT_EQ(out, std::string(510, 'c'));
+    // Lead bytes are 0x80-0x9F and 0xE0-0xFF.
+    const struct {
+        const char* last;
+        size_t kept;
+    } ends[] = {{"\x82\xa0", 510}, {"\x80\x41", 510}, {"\xFD\x41", 510}, {"\xFF\x41", 510},
+                {"\xA0\x41", 511}, {"\x7F\x41", 511}};
+    for (const auto& e : ends) {
+        std::string text = std::string(510, 'c') + e.last + "d";
+        ASSERT_EQ(d.SetStringVar(32, 1, text.c_str()), 1);
+        d.GetStringVar(32, 1, &out);
+        EXPECT_EQ(out, text.substr(0, e.kept)) << static_cast<int>(static_cast<unsigned char>(e.last[0]));
+    }
     // A shorter text clears what a longer one left behind.
     d.SetStringVar(32, 0, "z");
     d.GetStringVar(32, 0, &out);
     EXPECT_EQ(out, "z");
+}
+
+// The reserved operation keeps its two values to itself.
+TEST(ScriptData, ReservedOperationTouchesNoVariable) {
+    CSsScriptData d;
+    EXPECT_EQ(d.SetReservedValues(7, -8), 1);
+    for (int bank : {2, 4}) {
+        int v = 1;
+        ASSERT_EQ(d.GetIntVar(bank, 7, &v), 1);
+        EXPECT_EQ(v, 0);
+    }
+    EXPECT_EQ(d.GetStackCount(), 0);
 }
 
 TEST(ScriptData, WholeBanks) {

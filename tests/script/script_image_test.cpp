@@ -168,6 +168,33 @@ TEST(ScriptImage, DuplicateLabelsLowerIndexWins) {
     CSsScriptData::FreeCode(code);
 }
 
+// Text tokens that name no record of the string table are no damage: the
+// image loads and such a token evaluates to the empty text.
+TEST(ScriptImage, TextTokensOutsideTheStringTableGiveTheEmptyText) {
+    for (int index : {1, -1, 0x7FFFFFFF}) {
+        SCOPED_TRACE(index);
+        Parts p = GoodParts();
+        p.code.clear();
+        Instruction(&p.code, 445, 0, {{{16, index}}, {{256, index}}, {{16, 0}}});
+        p.positions = {0};
+        p.labels = {{0, 0}};
+        std::vector<BYTE> img = p.Build();
+        CSsScriptData d;
+        SsScriptHeader h;
+        BYTE* code = nullptr;
+        ASSERT_EQ(d.LoadImage(img.data(), img.size(), &h, &code), 1) << d.GetLoadError();
+        const BYTE* arg = code + 24;
+        std::string text = "x";
+        for (const char* want : {"", "", "hello"}) {
+            ASSERT_EQ(SsEvalArg(&d, &arg), 1);
+            ASSERT_EQ(d.GetStringResult(&text), 1);
+            EXPECT_EQ(text, want);
+        }
+        EXPECT_EQ(SsIsArgListEnd(arg), 1);
+        CSsScriptData::FreeCode(code);
+    }
+}
+
 TEST(ScriptImage, DamagedImagesAreRefused) {
     struct Case {
         const char* what;
@@ -210,14 +237,6 @@ TEST(ScriptImage, DamagedImagesAreRefused) {
          nullptr, "end marker"},
         {"junk after the blocks", [](Parts* p) { p->code[60] = 0x34; }, nullptr,
          "neither an argument block"},
-        {"text token outside the string table",
-         [](Parts* p) {
-             p->code.clear();
-             Instruction(&p->code, 445, 0, {{{16, 1}}});
-             p->positions = {0};
-             p->labels = {{0, 0}};
-         },
-         nullptr, "names string 1 of 1"},
         {"label inside an instruction", [](Parts* p) { p->labels = {{0, 30}}; }, nullptr,
          "not the start of an instruction"},
         {"label at the code end", [](Parts* p) { p->labels = {{0, 88}}; }, nullptr,
