@@ -1,0 +1,17 @@
+// The fake's font hooks: a private fontconfig configuration for tests.
+#include "gsfake/fake_fonts.h"
+
+#include <stdexcept>
+
+#include "text/text_font.h"
+
+namespace gsfake::fonts {
+
+void UsePrivateConfig(std::vector<std::string> files) {
+    if (!gs::text::UsePrivateConfig(files))
+        throw std::runtime_error("gsfake: cannot use the font files given");
+}
+
+std::string PinnedGothicFile() { return "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"; }
+
+}  // namespace gsfake::fonts
