@@ -142,9 +142,16 @@ int CGsGlyphFont::Load(const char* path) {
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
         bytes.insert(bytes.end(), buffer, buffer + n);
     std::fclose(f);
+    const std::string name = fileName;
+    const int ok = LoadFromBytes(bytes.data(), bytes.size());
+    fileName = name;
+    return ok;
+}
 
-    if (bytes.size() < size_t(kGsGlyphHeaderSize)) return 0;
-    std::memcpy(header, bytes.data(), kGsGlyphHeaderSize);
+int CGsGlyphFont::LoadFromBytes(const uint8_t* file, size_t size) {
+    Unload();
+    if (!file || size < size_t(kGsGlyphHeaderSize)) return 0;
+    std::memcpy(header, file, kGsGlyphHeaderSize);
     const uint32_t headerSize = ReadU32(header + kGsGlyphHeaderSizeAt);
     const int64_t count = int32_t(ReadU32(header + kGsGlyphCountAt));
     const int64_t base = int32_t(ReadU32(header + kGsGlyphBaseSizeAt));
@@ -155,11 +162,11 @@ int CGsGlyphFont::Load(const char* path) {
     if (headerSize != uint32_t(kGsGlyphHeaderSize) ||
         std::memcmp(header, kGsGlyphMagic, kGsGlyphMagicSize) != 0 || count < 0 ||
         count > kGsGlyphMaxCount || tableSize != uint64_t(count) * kGsGlyphEntrySize || base < 1 ||
-        kGsGlyphHeaderSize + packedTable + dataSize > bytes.size())
+        kGsGlyphHeaderSize + packedTable + dataSize > size)
         return 0;
 
-    std::vector<uint8_t> packed(bytes.begin() + kGsGlyphHeaderSize,
-                                bytes.begin() + kGsGlyphHeaderSize + int64_t(packedTable));
+    std::vector<uint8_t> packed(file + kGsGlyphHeaderSize,
+                                file + kGsGlyphHeaderSize + packedTable);
     for (size_t i = 0; i < packed.size(); ++i) packed[i] ^= uint8_t(key & (i & 0xFF));
     std::vector<GsGlyphEntry> entries(static_cast<size_t>(count));
     if (count > 0 &&
@@ -173,8 +180,8 @@ int CGsGlyphFont::Load(const char* path) {
                            uint64_t(e.width) * uint64_t(e.height) == e.unpacked;
         if (!fits || !sized) e = GsGlyphEntry{};
     }
-    const auto dataBegin = bytes.begin() + kGsGlyphHeaderSize + int64_t(packedTable);
-    data.assign(dataBegin, dataBegin + int64_t(dataSize));
+    const uint8_t* dataBegin = file + kGsGlyphHeaderSize + packedTable;
+    data.assign(dataBegin, dataBegin + dataSize);
     table = std::move(entries);
     work1 = new CGsSurface(0);
     work2 = new CGsSurface(0);

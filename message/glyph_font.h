@@ -102,6 +102,8 @@ public:
     // bytes lie outside the glyph data or whose size is not w x h have no
     // glyph.
     int Load(const char* path);
+    // The same checks and result for the bytes of a file already read.
+    int LoadFromBytes(const uint8_t* bytes, size_t size);
     // Drawn size of a glyph at `size` (<= 0: the base size) with the
     // outline: 2 x outline + size x w / B by size x h / B + 2 x outline.
     // 0 when the code has no glyph.

@@ -251,6 +251,12 @@ char32_t DecodeChar(const char* text, size_t length, size_t i, size_t* used) {
     return cp;
 }
 
+FT_Library FreeTypeLibrary() {
+    Catalog& c = TheCatalog();
+    std::lock_guard<std::mutex> g(c.lock);
+    return Library(c);
+}
+
 bool UsePrivateConfig(const std::vector<std::string>& files) {
     Catalog& c = TheCatalog();
     std::lock_guard<std::mutex> g(c.lock);

@@ -11,7 +11,12 @@
 
 #include "core/gdi_objects.h"
 
+struct FT_LibraryRec_;
+
 namespace gs::text {
+
+// The seam's FreeType library (made on first use, kept for the process).
+FT_LibraryRec_* FreeTypeLibrary();
 
 // A monochrome glyph: one byte per pixel (0 or 1), rows top-down.
 struct Glyph {

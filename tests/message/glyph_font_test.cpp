@@ -236,7 +236,7 @@ TEST_F(GlyphFontTest, RefusesBrokenFilesAndStaysEmpty) {
         {"base size 0", [](auto& b) { Put32(b, 172, 0); }},
         {"packed table past the end", [](auto& b) { Put32(b, 188, 0xFFFFFF00); }},
         {"glyph data past the end", [](auto& b) { Put32(b, 204, 0x7FFFFFFF); }},
-        {"truncated data", [](auto& b) { b.resize(b.size() - 1); }},
+        {"truncated data", [](auto& b) { b.pop_back(); }},
         {"truncated header", [](auto& b) { b.resize(200); }},
         {"table shorter than its size", [tableBytes](auto& b) { b[280 + tableBytes / 2] ^= 0xFF; Put32(b, 188, uint32_t(tableBytes / 2)); }},
         {"wrong scramble key", [](auto& b) { b[192] ^= 0x5A; }},
