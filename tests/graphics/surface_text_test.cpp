@@ -168,6 +168,28 @@ TEST(TextMask, SpreadWeightsAndSaturation) {
     EXPECT_EQ(copy[1], 200);
 }
 
+TEST(TextMask, IconOutlineSurroundsTheIconInItsColour) {
+    GsBuildTables();
+    CGsSurface icon;
+    icon.Create(24, 24, 8);
+    icon.SetPixel(12, 12, 255);
+    CGsSurface target;
+    target.Create(40, 40, 32);
+    GsDrawIconOutline(&icon, &target, 5, 5);
+    // The 28 x 28 outline puts the icon's pixel at (14, 14): covered two
+    // pixels around it (the composite's alpha), in 0xFAFFFA, nothing
+    // outside the 28 x 28 cell.
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const int dx = x - 19, dy = y - 19;
+            const bool near = dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2;
+            const bool cell = x >= 5 && x < 33 && y >= 5 && y < 33;
+            const uint32_t p = target.GetPixel(x, y, 1);
+            EXPECT_EQ((p >> 24) != 0, near) << x << "," << y;
+            EXPECT_EQ(p & 0xFFFFFF, cell ? 0xFAFFFAu : 0u) << x << "," << y;
+        }
+}
+
 TEST_F(SurfaceText, EdgeDrawsTheGlowAroundTheText) {
     surface_->SetTextAntialias(1);
     const char* text = "あ";
@@ -215,16 +237,20 @@ TEST_F(SurfaceText, DefaultDrawingTintsThroughTheMask) {
     target.SetTextColor(0xFF102030);
     SIZE size{};
     ASSERT_EQ(target.DrawTextDefault(2, 2, "口", &size), 1);
-    int inked = 0;
+    EXPECT_EQ(size.cx, 23);
+    EXPECT_EQ(size.cy, 25);
+    int inked = 0, clear = 0;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) {
-            uint32_t p = target.GetPixel(x, y, 0);
-            if (p) {
-                EXPECT_EQ(p, 0x102030u) << x << "," << y;
-                ++inked;
-            }
+            const uint32_t p = target.GetPixel(x, y, 1);
+            const bool inMask = x >= 2 && x < 2 + 23 && y >= 2 && y < 2 + 25;
+            EXPECT_EQ(p & 0xFFFFFF, inMask ? 0x102030u : 0u) << x << "," << y;
+            if (!inMask) EXPECT_EQ(p, 0u) << x << "," << y;
+            inked += (p >> 24) != 0;
+            clear += inMask && (p >> 24) == 0;
         }
-    EXPECT_GT(inked, 20);
+    EXPECT_GT(inked, 20);  // the glyph's coverage becomes the alpha
+    EXPECT_GT(clear, 20);
 }
 
 TEST_F(SurfaceText, EmptyTextDrawsNothingAndLeavesTheSize) {
