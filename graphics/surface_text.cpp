@@ -45,7 +45,7 @@ int CGsSurface::MeasureText(const char* text, RECT* out) {
     CGsSurface* scratch = CGsPixelEnv::GetInstance()->scratch;
     HDC dc = scratch ? scratch->GetDC() : nullptr;
     if (!dc) return 0;
-    HFONT font = m_font->GetFont(m_textAntialias);
+    HFONT font = m_font->GetFont(m_textAntialias ? 1 : 0);
     if (!font) return 0;
     HGDIOBJ old = SelectObject(dc, font);
     SIZE size;

@@ -191,9 +191,9 @@ Font* MakeFont(const LOGFONTA& logFont) {
     return font;
 }
 
-const Glyph& Font::GlyphOf(char32_t cp) {
+const Glyph& Font::GlyphOf(char32_t cp, bool bitmap) {
     auto it = glyphs.find(cp);
-    if (it != glyphs.end()) return it->second;
+    if (it != glyphs.end() && (it->second.drawn || !bitmap)) return it->second;
     Glyph g;
     {
         std::lock_guard<std::mutex> lock(TheCatalog().lock);
@@ -203,9 +203,12 @@ const Glyph& Font::GlyphOf(char32_t cp) {
         if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) == 0) {
             FT_GlyphSlot slot = face->glyph;
             g.advance = int((slot->advance.x + 32) >> 6);
-            if (slot->format != FT_GLYPH_FORMAT_BITMAP) FT_Render_Glyph(slot, FT_RENDER_MODE_MONO);
+            g.drawn = bitmap;
+            if (bitmap && slot->format != FT_GLYPH_FORMAT_BITMAP)
+                FT_Render_Glyph(slot, FT_RENDER_MODE_MONO);
             const FT_Bitmap& bm = slot->bitmap;
-            if (bm.buffer && bm.width > 0 && bm.rows > 0) {
+            if (bitmap && slot->format == FT_GLYPH_FORMAT_BITMAP && bm.buffer && bm.width > 0 &&
+                bm.rows > 0) {
                 g.left = slot->bitmap_left;
                 g.top = slot->bitmap_top;
                 g.width = int(bm.width);
@@ -223,9 +226,13 @@ const Glyph& Font::GlyphOf(char32_t cp) {
                     }
                 }
             }
+        } else {
+            g.drawn = true;  // nothing to draw
         }
     }
-    return glyphs.emplace(cp, std::move(g)).first->second;
+    Glyph& slot = glyphs[cp];
+    slot = std::move(g);
+    return slot;
 }
 
 char32_t DecodeChar(const char* text, size_t length, size_t i, size_t* used) {

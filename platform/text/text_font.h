@@ -25,6 +25,7 @@ struct Glyph {
     int top = 0;      // from the baseline up to the first row
     int width = 0;
     int rows = 0;
+    bool drawn = false;  // the bitmap is there (extents need only the advance)
     std::vector<uint8_t> bits;
 };
 
@@ -42,8 +43,9 @@ struct Font : gsgdi::Object {
     FontImpl* impl = nullptr;  // the sized face (FreeType objects)
     std::unordered_map<char32_t, Glyph> glyphs;
 
-    // The glyph of a code point (drawn on first use).
-    const Glyph& GlyphOf(char32_t cp);
+    // The glyph of a code point: its advance, and with `bitmap` its bitmap
+    // too (each made on first use).
+    const Glyph& GlyphOf(char32_t cp, bool bitmap);
 };
 
 // A font for the LOGFONTA, or null when no face opens.

@@ -17,12 +17,12 @@ Font* SelectedFont(gsgdi::Dc* dc) {
 }
 
 // Calls `each(glyph, pen)` for every character, pen starting at 0; returns
-// the sum of the advances.
+// the sum of the advances. Bitmaps are made only when `bitmaps` is set.
 template <typename F>
-int64_t ForEachGlyph(Font* font, LPCSTR text, int length, F&& each) {
+int64_t ForEachGlyph(Font* font, LPCSTR text, int length, bool bitmaps, F&& each) {
     int64_t pen = 0;
     for (size_t i = 0, used = 0; i < size_t(length); i += used) {
-        const Glyph& g = font->GlyphOf(gs::text::DecodeChar(text, size_t(length), i, &used));
+        const Glyph& g = font->GlyphOf(gs::text::DecodeChar(text, size_t(length), i, &used), bitmaps);
         each(g, pen);
         pen += g.advance;
     }
@@ -93,7 +93,7 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size) {
     gsgdi::Dc* dc = gsgdi::LookupDc(hdc);
     Font* font = SelectedFont(dc);
     if (!font || !size || length < 0 || (!text && length > 0)) return FALSE;
-    int64_t cx = ForEachGlyph(font, text, length, [](const Glyph&, int64_t) {});
+    int64_t cx = ForEachGlyph(font, text, length, false, [](const Glyph&, int64_t) {});
     size->cx = LONG(std::min<int64_t>(cx, INT32_MAX));
     size->cy = font->ascent + font->descent;
     return TRUE;
@@ -129,13 +129,13 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
     if (!bm || !bm->bits || (bm->bpp != 8 && bm->bpp != 32)) return FALSE;
     Painter paint{bm};
     if (dc->bkMode == OPAQUE) {
-        int64_t cx = ForEachGlyph(font, text, length, [](const Glyph&, int64_t) {});
+        int64_t cx = ForEachGlyph(font, text, length, false, [](const Glyph&, int64_t) {});
         const int64_t cy = font->ascent + font->descent;
         for (int64_t row = y; row < int64_t(y) + cy; ++row) paint.Span(x, x + cx, row, dc->bkColor);
     }
     const int64_t baseline = int64_t(y) + font->ascent;
     const COLORREF ink = dc->textColor;
-    ForEachGlyph(font, text, length, [&](const Glyph& g, int64_t pen) {
+    ForEachGlyph(font, text, length, true, [&](const Glyph& g, int64_t pen) {
         const int64_t left = x + pen + g.left, top = baseline - g.top;
         for (int r = 0; r < g.rows; ++r) {
             const uint8_t* bits = g.bits.data() + size_t(r) * size_t(g.width);
