@@ -12,6 +12,9 @@ void UsePrivateConfig(std::vector<std::string> files) {
         throw std::runtime_error("gsfake: cannot use the font files given");
 }
 
+void SetCatalog(std::vector<LOGFONTA> records) { gs::text::SetFontListOverride(std::move(records)); }
+void UseInstalledFontList() { gs::text::SetFontListOverride(std::nullopt); }
+
 std::string PinnedGothicFile() { return "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"; }
 
 }  // namespace gsfake::fonts

@@ -264,6 +264,67 @@ FT_Library FreeTypeLibrary() {
     return Library(c);
 }
 
+std::vector<std::string> JapaneseFamilies() {
+    Catalog& c = TheCatalog();
+    std::lock_guard<std::mutex> g(c.lock);
+    std::vector<std::string> names;
+    FcConfig* config = Config(c);
+    if (!config) return names;
+    FcPattern* pattern = FcPatternCreate();
+    FcLangSet* ja = FcLangSetCreate();
+    FcLangSetAdd(ja, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddLangSet(pattern, FC_LANG, ja);
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_SPACING, nullptr);
+    if (FcFontSet* set = FcFontList(config, pattern, objects)) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcPattern* font = set->fonts[i];
+            int spacing = 0;
+            if (FcPatternGetInteger(font, FC_SPACING, 0, &spacing) != FcResultMatch ||
+                spacing < FC_DUAL)
+                continue;
+            FcChar8* first = nullptr;
+            FcChar8* chosen = nullptr;
+            for (int k = 0;; ++k) {
+                FcChar8* family = nullptr;
+                if (FcPatternGetString(font, FC_FAMILY, k, &family) != FcResultMatch) break;
+                if (!first) first = family;
+                FcChar8* lang = nullptr;
+                if (FcPatternGetString(font, FC_FAMILYLANG, k, &lang) == FcResultMatch &&
+                    std::strcmp(reinterpret_cast<const char*>(lang), "ja") == 0) {
+                    chosen = family;
+                    break;
+                }
+            }
+            if (!chosen) chosen = first;
+            if (chosen) names.emplace_back(reinterpret_cast<const char*>(chosen));
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcLangSetDestroy(ja);
+    FcPatternDestroy(pattern);
+    return names;
+}
+
+namespace {
+std::optional<std::vector<LOGFONTA>>& CatalogOverride() {
+    static auto* records = new std::optional<std::vector<LOGFONTA>>;
+    return *records;
+}
+}  // namespace
+
+void SetFontListOverride(std::optional<std::vector<LOGFONTA>> records) {
+    std::lock_guard<std::mutex> g(TheCatalog().lock);
+    CatalogOverride() = std::move(records);
+}
+
+std::optional<std::vector<LOGFONTA>> FontListOverride() {
+    std::lock_guard<std::mutex> g(TheCatalog().lock);
+    return CatalogOverride();
+}
+
 bool UsePrivateConfig(const std::vector<std::string>& files) {
     Catalog& c = TheCatalog();
     std::lock_guard<std::mutex> g(c.lock);

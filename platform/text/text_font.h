@@ -61,6 +61,14 @@ char32_t DecodeChar(const char* text, size_t length, size_t i, size_t* used);
 // file cannot be added (the configuration is then left as it was).
 bool UsePrivateConfig(const std::vector<std::string>& files);
 
+// The names of the installed font families the font list shows (UTF-8,
+// deduplicated and sorted by their cp932 bytes in EnumFontFamiliesExA), or
+// the catalog set in their place.
+std::vector<std::string> JapaneseFamilies();
+// In place of fontconfig's list (tests); nothing: fontconfig's again.
+void SetFontListOverride(std::optional<std::vector<LOGFONTA>> records);
+std::optional<std::vector<LOGFONTA>> FontListOverride();
+
 // The font file (and face index) fontconfig finds for a family name (UTF-8),
 // or nothing.
 std::optional<std::pair<std::string, int>> FindFontFile(const std::string& familyUtf8);

@@ -217,3 +217,65 @@ TEST(SeamTextFonts, FontsAreGdiObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Listed {
+    std::vector<std::string> names;  // UTF-8
+    int stopAfter = -1;
+    bool recordsAsExpected = true;
+};
+
+int Collect(const LOGFONTA* lf, const TEXTMETRICA* tm, DWORD type, LPARAM lParam) {
+    auto* out = reinterpret_cast<Listed*>(lParam);
+    std::string utf8;
+    gs::cp932::ToUtf8(lf->lfFaceName, &utf8);
+    out->names.push_back(utf8);
+    out->recordsAsExpected = out->recordsAsExpected && type == TRUETYPE_FONTTYPE &&
+                             lf->lfCharSet == SHIFTJIS_CHARSET && tm->tmCharSet == SHIFTJIS_CHARSET &&
+                             (lf->lfPitchAndFamily & 3) == FIXED_PITCH;
+    return out->stopAfter < 0 || int(out->names.size()) < out->stopAfter ? 1 : 0;
+}
+
+TEST(SeamFontList, ListsTheJapaneseFixedPitchFamiliesByTheirJapaneseNames) {
+    gsfake::fonts::UsePrivateConfig({gsfake::fonts::PinnedGothicFile(),
+                                     "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
+                                     "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf"});
+    LOGFONTA all{};
+    all.lfCharSet = SHIFTJIS_CHARSET;
+    Listed listed;
+    EXPECT_EQ(EnumFontFamiliesExA(nullptr, &all, Collect, reinterpret_cast<LPARAM>(&listed), 0), 1);
+    // Sorted by cp932 bytes: ゴ (83 53) before 明 (96 BE); the proportional
+    // "IPA Pゴシック" is not listed.
+    EXPECT_EQ(listed.names, (std::vector<std::string>{"IPAゴシック", "IPA明朝"}));
+    EXPECT_TRUE(listed.recordsAsExpected);
+
+    Listed first;
+    first.stopAfter = 1;
+    EXPECT_EQ(EnumFontFamiliesExA(nullptr, &all, Collect, reinterpret_cast<LPARAM>(&first), 0), 0);
+    EXPECT_EQ(first.names.size(), 1u);
+
+    LOGFONTA one = all;
+    std::string mincho = Sj("IPA明朝");
+    std::memcpy(one.lfFaceName, mincho.data(), mincho.size());
+    Listed named;
+    EnumFontFamiliesExA(nullptr, &one, Collect, reinterpret_cast<LPARAM>(&named), 0);
+    EXPECT_EQ(named.names, (std::vector<std::string>{"IPA明朝"}));
+
+    // The fake's catalog stands in for the installed list.
+    LOGFONTA a = all;
+    a.lfPitchAndFamily = FIXED_PITCH;
+    std::memcpy(a.lfFaceName, "Fixed", 6);
+    gsfake::fonts::SetCatalog({a});
+    Listed fake;
+    EnumFontFamiliesExA(nullptr, &all, Collect, reinterpret_cast<LPARAM>(&fake), 0);
+    EXPECT_EQ(fake.names, (std::vector<std::string>{"Fixed"}));
+    gsfake::fonts::SetCatalog({});
+    Listed none;
+    EXPECT_EQ(EnumFontFamiliesExA(nullptr, &all, Collect, reinterpret_cast<LPARAM>(&none), 0), 1);
+    EXPECT_TRUE(none.names.empty());
+    gsfake::fonts::UseInstalledFontList();
+    gsfake::fonts::UsePrivateConfig({});
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "win32/gdi.h"
+
 namespace gsfake::fonts {
 
 // Font lookups (CreateFontIndirectA) see only these font files, through a
@@ -11,6 +13,11 @@ namespace gsfake::fonts {
 // Throws when a file cannot be added. Holds until changed: fonts already
 // made keep their face.
 void UsePrivateConfig(std::vector<std::string> files);
+
+// EnumFontFamiliesExA reports exactly these records (in this order) until
+// UseInstalledFontList; an empty list: no fonts installed.
+void SetCatalog(std::vector<LOGFONTA> records);
+void UseInstalledFontList();
 
 // The pinned IPA Gothic file the text tests measure with.
 std::string PinnedGothicFile();

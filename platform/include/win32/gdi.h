@@ -170,3 +170,16 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length);
 // cx = the sum of the advances, cy = ascent + descent of the selected font.
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size);
 BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics);
+
+// ---- The installed font list ----
+#define TRUETYPE_FONTTYPE 4
+typedef int (*FONTENUMPROCA)(const LOGFONTA* logFont, const TEXTMETRICA* metrics, DWORD fontType,
+                             LPARAM lParam);
+// Calls proc once per font family that has Japanese, is an outline
+// TrueType font and has dual or fixed spacing: the family's Japanese name
+// (else its first) in cp932, each record with lfCharSet 128, FIXED_PITCH and
+// font type TRUETYPE_FONTTYPE, names deduplicated and sorted by their bytes.
+// A face name in logFont limits the list to that name. Stops when proc
+// returns 0; returns the last value proc returned (1 when it was not called).
+int EnumFontFamiliesExA(HDC hdc, const LOGFONTA* logFont, FONTENUMPROCA proc, LPARAM lParam,
+                        DWORD flags);
