@@ -1,3 +1,4 @@
+// The rendered-string cache: 256 nodes in most-recently-used order.
 #include "graphics/text_cache.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The edge glow of text masks (GsSpreadMask over GsAddScaledRow) and the
+// outline of the message window's icon.
 #include "graphics/text_mask.h"
 
 #include <algorithm>

@@ -150,6 +150,12 @@ int CGsGlyphFont::Load(const char* path) {
 
 int CGsGlyphFont::LoadFromBytes(const uint8_t* file, size_t size) {
     Unload();
+    if (ReadChecked(file, size)) return 1;
+    std::memset(header, 0, sizeof header);
+    return 0;
+}
+
+int CGsGlyphFont::ReadChecked(const uint8_t* file, size_t size) {
     if (!file || size < size_t(kGsGlyphHeaderSize)) return 0;
     std::memcpy(header, file, kGsGlyphHeaderSize);
     const uint32_t headerSize = ReadU32(header + kGsGlyphHeaderSizeAt);

@@ -136,6 +136,7 @@ public:
 
 private:
     void Unload();
+    int ReadChecked(const uint8_t* file, size_t size);
     const GsGlyphEntry* EntryOf(int code) const;
     bool loaded = false;
     int baseSize = 0;

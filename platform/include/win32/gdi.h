@@ -106,8 +106,8 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
 HDC CreateCompatibleDC(HDC hdc);
 // Memory DCs: selecting a bitmap or font returns the previous one of that
 // kind (the DC starts with a 1x1 stock bitmap and a stock font that draws
-// nothing); a bitmap can be
-// selected into one DC at a time. Null or an unknown object: null.
+// nothing); a bitmap can be selected into one DC at a time. Null or an
+// unknown object: null.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj);
 // A bitmap or font still selected into a DC is not deleted (FALSE).
 BOOL DeleteObject(HGDIOBJ obj);
