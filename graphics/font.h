@@ -17,6 +17,11 @@ public:
     // Deletes both GDI fonts; they are made again from the LOGFONT on next use.
     void DeleteFonts();
 
+    // The GDI font of the LOGFONT (big = 1: height and width x 4, for the
+    // 4x anti-aliasing). When changed is set both fonts are deleted first
+    // and changed is cleared. Null when no font can be made.
+    HFONT GetFont(int big);
+
     LOGFONTA logFont;
     HFONT normalFont = nullptr;
     HFONT bigFont = nullptr;

@@ -4,7 +4,7 @@
 
 #include "app/cpu_info.h"
 #include "graphics/surface.h"
-#include "graphics/text_cache_standin.h"
+#include "graphics/text_cache.h"
 
 namespace {
 CGsPixelEnv* g_pixelEnv = nullptr;
@@ -61,4 +61,16 @@ CGsSurface* CGsPixelEnv::GetScratchSurface(int width, int height) {
     scratchWidth = width;
     scratchHeight = height;
     return scratch;
+}
+
+int CGsPixelEnv::FindText(int width, int height, int edge, const char* text,
+                          const LOGFONTA* logFont, CGsSurface* target) {
+    if (!textCache) textCache = new CGsTextCache;
+    return textCache->Find(GsTextKey{text, width, height, edge, logFont}, target);
+}
+
+void CGsPixelEnv::StoreText(int width, int height, int edge, const char* text,
+                            const LOGFONTA* logFont, CGsSurface* source) {
+    if (!textCache) textCache = new CGsTextCache;
+    textCache->Store(GsTextKey{text, width, height, edge, logFont}, source);
 }

@@ -7,6 +7,7 @@
 
 class CGsSurface;
 class CGsTextCache;
+struct LOGFONTA;
 
 class CGsPixelEnv {
 public:
@@ -33,6 +34,13 @@ public:
     // asked last time), else made again at exactly that size. Null when it
     // cannot be made.
     CGsSurface* GetScratchSurface(int width, int height);
+
+    // The rendered-string cache (made on first use): a hit copies the mask
+    // into target (-> 1); a store keeps a copy of source's mask.
+    int FindText(int width, int height, int edge, const char* text, const LOGFONTA* logFont,
+                 CGsSurface* target);
+    void StoreText(int width, int height, int edge, const char* text, const LOGFONTA* logFont,
+                   CGsSurface* source);
 
     int32_t useMmx = 0, hasMmx = 0;
     int32_t useSse = 0, hasSse = 0;

@@ -20,8 +20,3 @@ int CGsSurface::GetImageSize(DWORD*) { return 0; }
 int CGsSurface::LoadPng(const char*, int) { return 0; }
 int CGsSurface::LoadPngFromPack(const char*, CGsPackFile*, int) { return 0; }
 int CGsSurface::SavePng(const char*) { return 0; }
-
-int CGsSurface::DrawText(int, int, const char*, const GsBlitParam*, SIZE*) { return 0; }
-int CGsSurface::DrawTextDefault(int, int, const char*, SIZE*) { return 0; }
-int CGsSurface::RenderTextMask(const char*, CGsSurface*, SIZE*) { return 0; }
-int CGsSurface::MeasureText(const char*, RECT*) { return 0; }

@@ -1,5 +1,5 @@
 // GDI memory part: DIB sections as plain memory, memory DCs with a selected
-// bitmap and font, GetObjectA, DeleteObject, DeleteDC, BitBlt.
+// bitmap and font (a new DC holds stock ones), GetObjectA, DeleteObject, DeleteDC, BitBlt.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +121,16 @@ HDC CreateCompatibleDC(HDC) {
     }();
     dc->bitmap = stockBitmap;
     stockBitmap->selectCount++;
+    // ... and a stock font without a face (text calls on it fail), so that
+    // selecting a font returns an object that can be selected back.
+    static Object* stockFont = [] {
+        auto* f = new Object(Kind::kFont);
+        f->stock = true;
+        Register(f);
+        return f;
+    }();
+    dc->font = stockFont;
+    stockFont->selectCount++;
     return static_cast<HDC>(Register(dc));
 }
 

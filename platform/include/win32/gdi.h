@@ -105,8 +105,9 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
                          HANDLE section, DWORD offset);
 HDC CreateCompatibleDC(HDC hdc);
 // Memory DCs: selecting a bitmap or font returns the previous one of that
-// kind (the DC starts with a 1x1 stock bitmap and no font); a bitmap can be
-// selected into one DC at a time. Null or an unknown object: null.
+// kind (the DC starts with a 1x1 stock bitmap and a stock font that draws
+// nothing); a bitmap can be selected into one DC at a time. Null or an
+// unknown object: null.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj);
 // A bitmap or font still selected into a DC is not deleted (FALSE).
 BOOL DeleteObject(HGDIOBJ obj);
@@ -117,3 +118,68 @@ int GetObjectA(HGDIOBJ obj, int size, LPVOID out);
 // SRCCOPY between the bitmaps selected into two memory DCs of one depth,
 // clipped to both; FALSE for other DCs or depths.
 BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop);
+
+// ---- Fonts and text (platform/text/) ----
+// Fonts are FreeType faces found through fontconfig by lfFaceName (cp932),
+// else IPA Gothic. lfHeight < 0: that many pixels per em; > 0: the cell
+// height (ascent + descent); 0: 16 pixels per em. lfWidth > 0: half-width
+// glyphs that many pixels wide (2 x lfWidth pixels per em across). Glyphs
+// are hinted monochrome; advances are whole pixels; there is no kerning.
+// Bold and italic are recorded only (tmItalic = lfItalic).
+struct TEXTMETRICA {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    BYTE tmFirstChar;
+    BYTE tmLastChar;
+    BYTE tmDefaultChar;
+    BYTE tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+};
+typedef TEXTMETRICA* LPTEXTMETRICA;
+
+#define TRANSPARENT 1
+#define OPAQUE 2
+#define CLR_INVALID 0xFFFFFFFF
+
+// Null when no face can be opened at all.
+HFONT CreateFontIndirectA(const LOGFONTA* logFont);
+// Return the previous value (CLR_INVALID, 0 for an unknown DC).
+COLORREF SetTextColor(HDC hdc, COLORREF color);
+COLORREF SetBkColor(HDC hdc, COLORREF color);
+int SetBkMode(HDC hdc, int mode);
+// Draws into the bitmap selected into a memory DC (8 or 32 bits): with
+// OPAQUE the cell (x .. x + cx, y .. y + cy) is filled with the background;
+// the baseline lies at y + ascent; everything is clipped to the bitmap. An
+// 8-bit bitmap receives the grey level of the colour (15 for 0x0F0F0F, 255
+// for white), a 32-bit one 0x00RRGGBB. The text is cp932; a character that
+// does not decode draws as U+30FB.
+BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length);
+// cx = the sum of the advances, cy = ascent + descent of the selected font.
+BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size);
+BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics);
+
+// ---- The installed font list ----
+#define TRUETYPE_FONTTYPE 4
+typedef int (*FONTENUMPROCA)(const LOGFONTA* logFont, const TEXTMETRICA* metrics, DWORD fontType,
+                             LPARAM lParam);
+// Calls proc once per font family that has Japanese, is an outline
+// TrueType font and has dual or fixed spacing: the family's Japanese name
+// (else its first) in cp932, each record with lfCharSet 128, FIXED_PITCH and
+// font type TRUETYPE_FONTTYPE, names deduplicated and sorted by their bytes.
+// A face name in logFont limits the list to that name. Stops when proc
+// returns 0; returns the last value proc returned (1 when it was not called).
+int EnumFontFamiliesExA(HDC hdc, const LOGFONTA* logFont, FONTENUMPROCA proc, LPARAM lParam,
+                        DWORD flags);

@@ -1,0 +1,285 @@
+// Glyph fonts: reading the file with its checks, the glyph sizes at any
+// size, drawing a glyph with its outline through the shared glyph cache.
+#include "message/glyph_font.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "data/lzss.h"
+#include "graphics/blit_param.h"
+#include "graphics/surface.h"
+#include "graphics/text_mask.h"
+#include "win32/crt.h"
+
+const char kGsGlyphMagic[kGsGlyphMagicSize] = "GsSYMBOL5BINDATA";
+
+// ---- the glyph cache --------------------------------------------------------
+
+namespace {
+CGsGlyphCache* g_glyphCache = nullptr;
+
+uint32_t ReadU32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// Makes a work surface at least width x height (8 bits): kept when large
+// enough, and then cleared unless the same size was prepared last time.
+bool Prepare(CGsSurface* s, int* lastWidth, int* lastHeight, int width, int height) {
+    if (!s->GetBits() || s->GetWidth() < width || s->GetHeight() < height) {
+        if (!s->Create(width, height, 8)) {
+            *lastWidth = *lastHeight = 0;
+            return false;
+        }
+        std::memset(s->GetBits(), 0, size_t(s->GetPitch()) * size_t(s->GetHeight()));
+    } else if (*lastWidth != width || *lastHeight != height) {
+        std::memset(s->GetBits(), 0, size_t(s->GetPitch()) * size_t(s->GetHeight()));
+    }
+    *lastWidth = width;
+    *lastHeight = height;
+    return true;
+}
+}  // namespace
+
+CGsGlyphCache::CGsGlyphCache() {
+    for (int i = 0; i < kEntryCount; ++i) {
+        m_entries[i].previous = i > 0 ? &m_entries[i - 1] : nullptr;
+        m_entries[i].next = i + 1 < kEntryCount ? &m_entries[i + 1] : nullptr;
+    }
+    m_head = &m_entries[0];
+    m_tail = &m_entries[kEntryCount - 1];
+}
+
+CGsGlyphCache::~CGsGlyphCache() = default;
+
+CGsGlyphCache* CGsGlyphCache::GetInstance() {
+    if (!g_glyphCache) g_glyphCache = new CGsGlyphCache;
+    g_glyphCache->m_references++;
+    return g_glyphCache;
+}
+
+void CGsGlyphCache::Release() {
+    if (--m_references <= 0) {
+        if (g_glyphCache == this) g_glyphCache = nullptr;
+        delete this;
+    }
+}
+
+int CGsGlyphCache::References() { return g_glyphCache ? g_glyphCache->m_references : 0; }
+
+void CGsGlyphCache::MoveToFront(Entry* e) {
+    if (e == m_head) return;
+    e->previous->next = e->next;
+    if (e->next)
+        e->next->previous = e->previous;
+    else
+        m_tail = e->previous;
+    e->previous = nullptr;
+    e->next = m_head;
+    m_head->previous = e;
+    m_head = e;
+}
+
+int CGsGlyphCache::Find(int code, int width, int height, int outline, CGsSurface* target) {
+    for (Entry* e = m_head; e; e = e->next) {
+        if (e->code != uint16_t(code) || e->width != width || e->height != height ||
+            e->outline != outline || e->pixels.empty())
+            continue;
+        if (!target || !target->GetBits() || target->GetWidth() < width ||
+            target->GetHeight() < height)
+            return 0;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(target->GetBits() + int64_t(y) * target->GetPitch(),
+                        e->pixels.data() + size_t(y) * size_t(width), size_t(width));
+        MoveToFront(e);
+        return 1;
+    }
+    return 0;
+}
+
+void CGsGlyphCache::Store(int code, int width, int height, int outline, CGsSurface* source) {
+    if (!source || !source->GetBits() || width <= 0 || height <= 0 ||
+        source->GetWidth() < width || source->GetHeight() < height)
+        return;
+    Entry* e = m_tail;
+    e->pixels.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(e->pixels.data() + size_t(y) * size_t(width),
+                    source->GetBits() + int64_t(y) * source->GetPitch(), size_t(width));
+    e->code = uint16_t(code);
+    e->width = width;
+    e->height = height;
+    e->outline = outline;
+    MoveToFront(e);
+}
+
+// ---- the glyph font ---------------------------------------------------------
+
+CGsGlyphFont::CGsGlyphFont() = default;
+
+CGsGlyphFont::~CGsGlyphFont() { Unload(); }
+
+void CGsGlyphFont::Unload() {
+    table.clear();
+    data.clear();
+    delete work1;
+    delete work2;
+    work1 = work2 = nullptr;
+    work1Width = work1Height = work2Width = work2Height = 0;
+    if (cache) cache->Release();
+    cache = nullptr;
+    loaded = false;
+    baseSize = 0;
+}
+
+int CGsGlyphFont::Load(const char* path) {
+    Unload();
+    FILE* f = nullptr;
+    if (!path || fopen_s(&f, path, "rb") != 0 || !f) return 0;
+    fileName = path;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    const std::string name = fileName;
+    const int ok = LoadFromBytes(bytes.data(), bytes.size());
+    fileName = name;
+    return ok;
+}
+
+int CGsGlyphFont::LoadFromBytes(const uint8_t* file, size_t size) {
+    Unload();
+    if (ReadChecked(file, size)) return 1;
+    std::memset(header, 0, sizeof header);
+    return 0;
+}
+
+int CGsGlyphFont::ReadChecked(const uint8_t* file, size_t size) {
+    if (!file || size < size_t(kGsGlyphHeaderSize)) return 0;
+    std::memcpy(header, file, kGsGlyphHeaderSize);
+    const uint32_t headerSize = ReadU32(header + kGsGlyphHeaderSizeAt);
+    const int64_t count = int32_t(ReadU32(header + kGsGlyphCountAt));
+    const int64_t base = int32_t(ReadU32(header + kGsGlyphBaseSizeAt));
+    const uint64_t packedTable = ReadU32(header + kGsGlyphPackedTableAt);
+    const uint8_t key = header[kGsGlyphKeyAt];
+    const uint64_t tableSize = ReadU32(header + kGsGlyphTableSizeAt);
+    const uint64_t dataSize = ReadU32(header + kGsGlyphDataSizeAt);
+    if (headerSize != uint32_t(kGsGlyphHeaderSize) ||
+        std::memcmp(header, kGsGlyphMagic, kGsGlyphMagicSize) != 0 || count < 0 ||
+        count > kGsGlyphMaxCount || tableSize != uint64_t(count) * kGsGlyphEntrySize || base < 1 ||
+        kGsGlyphHeaderSize + packedTable + dataSize > size)
+        return 0;
+
+    std::vector<uint8_t> packed(file + kGsGlyphHeaderSize,
+                                file + kGsGlyphHeaderSize + packedTable);
+    for (size_t i = 0; i < packed.size(); ++i) packed[i] ^= uint8_t(key & (i & 0xFF));
+    std::vector<GsGlyphEntry> entries(static_cast<size_t>(count));
+    if (count > 0 &&
+        !CGsLZSS::DecodeExact(packed.data(), packed.size(), entries.data(), size_t(tableSize)))
+        return 0;
+    for (GsGlyphEntry& e : entries) {
+        if (e.packed == 0 && e.unpacked == 0) continue;
+        const bool fits = uint64_t(e.offset) + e.packed <= dataSize && e.packed > 0;
+        const bool sized = e.width > 0 && e.height > 0 && e.width <= kGsGlyphMaxSide &&
+                           e.height <= kGsGlyphMaxSide &&
+                           uint64_t(e.width) * uint64_t(e.height) == e.unpacked;
+        if (!fits || !sized) e = GsGlyphEntry{};
+    }
+    const uint8_t* dataBegin = file + kGsGlyphHeaderSize + packedTable;
+    data.assign(dataBegin, dataBegin + dataSize);
+    table = std::move(entries);
+    work1 = new CGsSurface(0);
+    work2 = new CGsSurface(0);
+    baseSize = int(base);
+    drawSize = baseSize;
+    cache = CGsGlyphCache::GetInstance();
+    loaded = true;
+    return 1;
+}
+
+const GsGlyphEntry* CGsGlyphFont::EntryOf(int code) const {
+    if (code < 0 || size_t(code) >= table.size()) return nullptr;
+    const GsGlyphEntry& e = table[size_t(code)];
+    return e.packed == 0 && e.unpacked == 0 ? nullptr : &e;
+}
+
+int CGsGlyphFont::GetGlyphSize(int code, int size, int* width, int* height) {
+    const GsGlyphEntry* e = EntryOf(code);
+    if (!e) return 0;
+    if (size <= 0) size = baseSize;
+    const int64_t o = std::max(outlineWidth, 0);
+    const int64_t w = 2 * o + int64_t(size) * e->width / baseSize;
+    const int64_t h = int64_t(size) * e->height / baseSize + 2 * o;
+    if (width) *width = int(std::min<int64_t>(w, INT32_MAX));
+    if (height) *height = int(std::min<int64_t>(h, INT32_MAX));
+    return 1;
+}
+
+bool CGsGlyphFont::GlyphCoverage(int code, std::vector<uint8_t>* out, int* width, int* height) {
+    const GsGlyphEntry* e = EntryOf(code);
+    if (!e) return false;
+    out->assign(e->unpacked, 0);
+    if (!CGsLZSS::DecodeExact(data.data() + e->offset, e->packed, out->data(), e->unpacked)) {
+        // A glyph that does not unpack to its size is missing from now on.
+        table[size_t(code)] = GsGlyphEntry{};
+        out->clear();
+        return false;
+    }
+    *width = e->width;
+    *height = e->height;
+    return true;
+}
+
+int CGsGlyphFont::DrawGlyph(int x, int y, int code, int size, uint32_t colour, CGsSurface* target,
+                            int* width, int* height) {
+    if (!loaded || !target || !EntryOf(code)) return 0;
+    if (size <= 0) size = baseSize;
+    const GsGlyphEntry& e = table[size_t(code)];
+    const int o = std::max(outlineWidth, 0);
+    if (o > kGsGlyphMaxSide) return 0;
+    const int w = e.width, h = e.height, W = w + 2 * o, H = h + 2 * o;
+    if (!Prepare(work1, &work1Width, &work1Height, W, H)) return 0;
+
+    CGsSurface* source = work1;
+    CGsSurface spread(0);
+    if (!cache->Find(code, W, H, o, work1)) {
+        std::vector<uint8_t> coverage;
+        int cw = 0, ch = 0;
+        if (!GlyphCoverage(code, &coverage, &cw, &ch)) return 0;
+        for (int row = 0; row < h; ++row)
+            std::memcpy(work1->GetBits() + int64_t(row) * work1->GetPitch(),
+                        coverage.data() + size_t(row) * size_t(w), size_t(w));
+        if (o > 0) {
+            if (!spread.Create(W, H, 8)) return 0;
+            GsSpreadMask(spread.GetBits(), spread.GetPitch(), H, work1->GetBits(), work1->GetPitch(),
+                         w, h, o, outlineStrength);
+            source = &spread;
+        }
+        cache->Store(code, W, H, o, source);
+    }
+
+    GsBlitParam tint;
+    tint.flags = 0xF1;
+    tint.colour = colour;
+    const RECT whole{0, 0, W, H};
+    int outW = W, outH = H;
+    if (size == baseSize) {
+        target->BltAt(x, y, source, &whole, &tint);
+    } else {
+        GetGlyphSize(code, size, &outW, &outH);
+        if (outW > 0 && outH > 0) {
+            if (!Prepare(work2, &work2Width, &work2Height, outW, outH)) return 0;
+            for (int row = 0; row < outH; ++row)
+                std::memset(work2->GetBits() + int64_t(row) * work2->GetPitch(), 0, size_t(outW));
+            GsBlitParam stretch;
+            stretch.flags = kGsBlitBilinear;
+            const RECT scaled{0, 0, outW, outH};
+            work2->Blt(&scaled, source, &whole, &stretch);
+            target->BltAt(x, y, work2, &scaled, &tint);
+        }
+    }
+    if (width) *width = outW;
+    if (height) *height = outH;
+    return 1;
+}

@@ -1,0 +1,143 @@
+// The engine's pre-rendered glyph fonts ("ZIZA1.dat" text, "ZIZA2.dat" ruby,
+// "ZIZA3.dat" screen text) and the glyph cache that every glyph font shares.
+//
+// File layout (integers 32-bit little-endian): a 280-byte header, then P
+// bytes of the packed glyph table, then D bytes of glyph data. The table is
+// scrambled (byte i XOR (K AND (i mod 256))) and LZSS-packed; unpacked it is
+// N records of 24 bytes, indexed by the glyph code (a double-byte
+// character's first byte plus 256 times its second, a single byte as it
+// is). A glyph's packed bytes unpack to h rows of w coverage bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CGsSurface;
+
+// Offsets and sizes of the header.
+enum : int {
+    kGsGlyphHeaderSize = 280,
+    kGsGlyphMagicSize = 17,  // "GsSYMBOL5BINDATA" with its NUL
+    kGsGlyphHeaderSizeAt = 164,
+    kGsGlyphCountAt = 168,
+    kGsGlyphBaseSizeAt = 172,
+    kGsGlyphPackedTableAt = 188,
+    kGsGlyphKeyAt = 192,
+    kGsGlyphTableSizeAt = 196,
+    kGsGlyphDataSizeAt = 204,
+    kGsGlyphEntrySize = 24,
+    kGsGlyphMaxCount = 65536,
+    kGsGlyphMaxSide = 4096,  // larger stored glyphs count as missing
+};
+extern const char kGsGlyphMagic[kGsGlyphMagicSize];
+
+struct GsGlyphEntry {
+    uint32_t offset;    // of the packed bytes from the start of the glyph data
+    uint32_t packed;    // packed size
+    uint32_t unpacked;  // unpacked size, w x h
+    uint32_t reserved;
+    int32_t width;
+    int32_t height;
+};
+static_assert(sizeof(GsGlyphEntry) == kGsGlyphEntrySize, "glyph entries are 24 bytes");
+
+// 512 unpacked (and outlined) glyphs in most-recently-used order, keyed by
+// glyph code, size and outline width only: glyph fonts share the entries.
+// One process-wide instance, counted by references.
+class CGsGlyphCache {
+public:
+    enum { kEntryCount = 512 };
+
+    // The instance (made with 512 empty entries on first use); each call
+    // adds a reference.
+    static CGsGlyphCache* GetInstance();
+    // Drops one reference; the last deletes the instance.
+    void Release();
+    // References held now (0 when there is no instance).
+    static int References();
+
+    // On a hit the entry's width x height bytes go into target's top-left
+    // rows and the entry moves to the front. -> 1, or 0 on a miss.
+    int Find(int code, int width, int height, int outline, CGsSurface* target);
+    // The least recently used entry takes a copy of source's top-left
+    // width x height bytes and the key, and moves to the front.
+    void Store(int code, int width, int height, int outline, CGsSurface* source);
+
+    struct Entry {
+        std::vector<uint8_t> pixels;
+        uint16_t code = 0;
+        int width = 0;
+        int height = 0;
+        int outline = 0;
+        Entry* next = nullptr;
+        Entry* previous = nullptr;
+    };
+    const Entry* Head() const { return m_head; }
+
+    virtual ~CGsGlyphCache();
+
+private:
+    CGsGlyphCache();
+    CGsGlyphCache(const CGsGlyphCache&) = delete;
+    CGsGlyphCache& operator=(const CGsGlyphCache&) = delete;
+    void MoveToFront(Entry* e);
+
+    Entry m_entries[kEntryCount];
+    Entry* m_head = nullptr;
+    Entry* m_tail = nullptr;
+    int m_references = 0;
+};
+
+class CGsGlyphFont {
+public:
+    CGsGlyphFont();
+    virtual ~CGsGlyphFont();
+    CGsGlyphFont(const CGsGlyphFont&) = delete;
+    CGsGlyphFont& operator=(const CGsGlyphFont&) = delete;
+
+    // Replaces what is loaded. 0 (the font empty) for a missing file, a
+    // wrong magic or header size, a table that does not match the glyph
+    // count, sizes outside the file or a base size below 1. Entries whose
+    // bytes lie outside the glyph data or whose size is not w x h have no
+    // glyph.
+    int Load(const char* path);
+    // The same checks and result for the bytes of a file already read.
+    int LoadFromBytes(const uint8_t* bytes, size_t size);
+    // Drawn size of a glyph at `size` (<= 0: the base size) with the
+    // outline: 2 x outline + size x w / B by size x h / B + 2 x outline.
+    // 0 when the code has no glyph.
+    int GetGlyphSize(int code, int size, int* width, int* height);
+    // Draws the glyph's coverage (with the outline spread around it when
+    // the outline width is above 0) in the colour through blit flags 0xF1,
+    // stretched bilinearly when size differs from the base size. 0 when the
+    // code has no glyph or nothing is loaded.
+    int DrawGlyph(int x, int y, int code, int size, uint32_t colour, CGsSurface* target,
+                  int* width, int* height);
+
+    bool IsLoaded() const { return loaded; }
+    int BaseSize() const { return baseSize; }
+    int GlyphCount() const { return int(table.size()); }
+    // The glyph's stored coverage (h rows of w bytes); false without a glyph.
+    bool GlyphCoverage(int code, std::vector<uint8_t>* out, int* width, int* height);
+
+    std::string fileName;
+    uint8_t header[kGsGlyphHeaderSize] = {};
+    std::vector<GsGlyphEntry> table;
+    std::vector<uint8_t> data;
+    int drawSize = 0;
+    int outlineWidth = 0;
+    int outlineStrength = 256;
+    CGsSurface* work1 = nullptr;
+    int work1Width = 0, work1Height = 0;
+    CGsSurface* work2 = nullptr;
+    int work2Width = 0, work2Height = 0;
+    CGsGlyphCache* cache = nullptr;
+
+private:
+    void Unload();
+    int ReadChecked(const uint8_t* file, size_t size);
+    const GsGlyphEntry* EntryOf(int code) const;
+    bool loaded = false;
+    int baseSize = 0;
+};

@@ -1,0 +1,301 @@
+// Glyph fonts read from byte fixtures built here (header, scrambled and
+// packed table, packed glyphs): sizes, scaled drawing, outlines, codes
+// without glyphs, refused files, and the shared glyph cache.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "data/lzss.h"
+#include "data/temp_folder.h"
+#include "graphics/blit_tables.h"
+#include "graphics/surface.h"
+#include "graphics/text_mask.h"
+#include "message/glyph_font.h"
+
+namespace {
+
+struct Glyph {
+    int w, h;
+    std::vector<uint8_t> pixels;
+};
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& raw) {
+    std::vector<uint8_t> out(CGsLZSS::MaxPackedSize(raw.size()));
+    CGsLZSS codec;
+    int n = codec.Encode(raw.data(), out.data(), int(raw.size()), int(out.size()));
+    out.resize(size_t(std::max(n, 0)));
+    return out;
+}
+
+// The file: header, table (entries 24 bytes, packed, scrambled with key),
+// glyph data.
+std::vector<uint8_t> BuildFont(int count, int base, const std::map<int, Glyph>& glyphs,
+                               uint8_t key = 0xA7) {
+    std::vector<uint8_t> table(size_t(count) * 24, 0), data;
+    for (const auto& [code, g] : glyphs) {
+        std::vector<uint8_t> packed = Pack(g.pixels);
+        uint8_t* e = table.data() + size_t(code) * 24;
+        const uint32_t fields[6] = {uint32_t(data.size()), uint32_t(packed.size()),
+                                    uint32_t(g.pixels.size()), 0xDEADBEEF, uint32_t(g.w), uint32_t(g.h)};
+        std::memcpy(e, fields, 24);
+        data.insert(data.end(), packed.begin(), packed.end());
+    }
+    std::vector<uint8_t> packedTable = Pack(table);
+    for (size_t i = 0; i < packedTable.size(); ++i) packedTable[i] ^= uint8_t(key & (i % 256));
+    std::vector<uint8_t> file(280, 0xCC);  // unread bytes hold garbage
+    std::memcpy(file.data(), "GsSYMBOL5BINDATA", 17);
+    Put32(file, 164, 280);
+    Put32(file, 168, uint32_t(count));
+    Put32(file, 172, uint32_t(base));
+    Put32(file, 188, uint32_t(packedTable.size()));
+    file[192] = key;
+    Put32(file, 196, uint32_t(count) * 24);
+    Put32(file, 204, uint32_t(data.size()));
+    file.insert(file.end(), packedTable.begin(), packedTable.end());
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
+// A 4 x 3 glyph whose columns ramp 0, 85, 170, 255.
+Glyph Ramp() {
+    Glyph g{4, 3, {}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) g.pixels.push_back(uint8_t(85 * x));
+    return g;
+}
+
+Glyph Solid(int w, int h, uint8_t v = 255) { return Glyph{w, h, std::vector<uint8_t>(size_t(w) * h, v)}; }
+
+class GlyphFontTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { GsBuildTables(); }
+    std::string Write(const std::vector<uint8_t>& bytes, const std::string& name = "ZIZA1.dat") {
+        std::ofstream(folder_.File(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return folder_.Engine(name);
+    }
+    std::vector<uint8_t> Standard() {
+        // 0x8288 (a two-byte code) and 'A'; code 0x20 stays empty.
+        return BuildFont(0x8300, 10, {{0x8288 & 0xFFFF, Ramp()}, {'A', Solid(5, 10)}});
+    }
+    TempFolder folder_;
+};
+
+TEST_F(GlyphFontTest, LoadsTheHeaderAndMeasuresGlyphs) {
+    CGsGlyphFont font;
+    ASSERT_EQ(font.Load(Write(Standard()).c_str()), 1);
+    EXPECT_EQ(font.BaseSize(), 10);
+    EXPECT_EQ(font.drawSize, 10);
+    EXPECT_EQ(font.GlyphCount(), 0x8300);
+    struct Case {
+        int code, size, outline;
+        int ok, w, h;
+    };
+    const Case cases[] = {
+        {'A', 10, 0, 1, 5, 10},     {'A', 0, 0, 1, 5, 10},      {'A', -3, 0, 1, 5, 10},
+        {'A', 20, 0, 1, 10, 20},    {'A', 17, 2, 1, 4 + 8, 17 + 4},  // 17 x 5 / 10 = 8
+        {0x8288, 10, 1, 1, 6, 5},   {0x8288, 5, 0, 1, 2, 1},
+        {0x20, 10, 0, 0, 0, 0},     {0x8300, 10, 0, 0, 0, 0},   {0xFFFF, 10, 0, 0, 0, 0},
+        {-1, 10, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        font.outlineWidth = c.outline;
+        int w = -1, h = -1;
+        EXPECT_EQ(font.GetGlyphSize(c.code, c.size, &w, &h), c.ok) << c.code << " size " << c.size;
+        if (c.ok) {
+            EXPECT_EQ(w, c.w) << c.code << " size " << c.size;
+            EXPECT_EQ(h, c.h) << c.code << " size " << c.size;
+        }
+    }
+}
+
+TEST_F(GlyphFontTest, DrawsAtBaseSizeInTheColour) {
+    CGsGlyphFont font;
+    ASSERT_EQ(font.Load(Write(Standard()).c_str()), 1);
+    CGsSurface target;
+    target.Create(16, 16, 32);
+    int w = 0, h = 0;
+    ASSERT_EQ(font.DrawGlyph(3, 2, 'A', 10, 0xFF204060, &target, &w, &h), 1);
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 10);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool inside = x >= 3 && x < 8 && y >= 2 && y < 12;
+            EXPECT_EQ(target.GetPixel(x, y, 0), inside ? 0x204060u : 0u) << x << "," << y;
+        }
+    // Clipped at the target's edge: still 1, nothing outside written.
+    EXPECT_EQ(font.DrawGlyph(14, 14, 'A', 10, 0xFF204060, &target, &w, &h), 1);
+    EXPECT_EQ(target.GetPixel(15, 15, 0), 0x204060u);
+    // Codes without glyphs draw nothing.
+    EXPECT_EQ(font.DrawGlyph(0, 0, 0x20, 10, 0xFFFFFFFF, &target, &w, &h), 0);
+    EXPECT_EQ(font.DrawGlyph(0, 0, 0x9000, 10, 0xFFFFFFFF, &target, &w, &h), 0);
+    CGsGlyphFont empty;
+    EXPECT_EQ(empty.DrawGlyph(0, 0, 'A', 10, 0xFFFFFFFF, &target, &w, &h), 0);
+    EXPECT_EQ(empty.GetGlyphSize('A', 10, &w, &h), 0);
+}
+
+TEST_F(GlyphFontTest, ScaledGlyphsAreStretchedBilinearly) {
+    CGsGlyphFont font;
+    ASSERT_EQ(font.Load(Write(Standard()).c_str()), 1);
+    font.outlineWidth = 1;
+    CGsSurface target;
+    target.Create(32, 32, 32);
+    int w = 0, h = 0;
+    ASSERT_EQ(font.DrawGlyph(0, 0, 0x8288, 20, 0xFFFFFFFF, &target, &w, &h), 1);
+    EXPECT_EQ(w, 2 * 1 + 2 * 4);
+    EXPECT_EQ(h, 2 * 3 + 2 * 1);
+    // The stretched mask is in work surface 2: it blends between the
+    // spread glyph's pixels, so it has more distinct levels than the source.
+    std::vector<uint8_t> source(6 * 5);
+    GsSpreadMask(source.data(), 6, 5, Ramp().pixels.data(), 4, 4, 3, 1, 256);
+    std::set<int> levelsIn(source.begin(), source.end()), levelsOut;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) levelsOut.insert(font.work2->GetPixel(x, y, 0));
+    EXPECT_GT(levelsOut.size(), levelsIn.size());
+    EXPECT_EQ(font.work2->GetPixel(0, 0, 0), source[0]);
+}
+
+TEST_F(GlyphFontTest, OutlinesSpreadWithTheirStrength) {
+    CGsGlyphFont font;
+    ASSERT_EQ(font.Load(Write(Standard()).c_str()), 1);
+    CGsSurface target;
+    target.Create(32, 32, 32);
+    CGsGlyphCache* cache = CGsGlyphCache::GetInstance();
+    struct Case {
+        int code, outline, strength;
+    };
+    for (Case c : {Case{'A', 2, 96}, Case{'A', 1, 16}, Case{0x8288, 1, 144}, Case{0x8288, 3, 256}}) {
+        font.outlineWidth = c.outline;
+        font.outlineStrength = c.strength;
+        int w = 0, h = 0;
+        ASSERT_EQ(font.DrawGlyph(1, 1, c.code, 10, 0xFFFAFFFA, &target, &w, &h), 1);
+        const Glyph g = c.code == 'A' ? Solid(5, 10) : Ramp();
+        EXPECT_EQ(w, g.w + 2 * c.outline);
+        EXPECT_EQ(h, g.h + 2 * c.outline);
+        std::vector<uint8_t> expected(size_t(w) * h);
+        GsSpreadMask(expected.data(), w, h, g.pixels.data(), g.w, g.w, g.h, c.outline, c.strength);
+        const CGsGlyphCache::Entry* e = cache->Head();
+        EXPECT_EQ(e->code, c.code & 0xFFFF);
+        EXPECT_EQ(e->outline, c.outline);
+        EXPECT_EQ(e->pixels, expected) << c.code << " outline " << c.outline;
+    }
+    cache->Release();
+}
+
+TEST_F(GlyphFontTest, CacheIsSharedAndEvictsTheLeastRecentlyUsed) {
+    std::map<int, Glyph> glyphs;
+    for (int i = 0; i < 520; ++i) glyphs[i] = Solid(1 + i % 3, 2, uint8_t(i));
+    const std::vector<uint8_t> bytes = BuildFont(520, 8, glyphs);
+    CGsGlyphFont a, b;
+    ASSERT_EQ(a.Load(Write(bytes, "a.dat").c_str()), 1);
+    ASSERT_EQ(b.Load(Write(bytes, "b.dat").c_str()), 1);
+    EXPECT_EQ(CGsGlyphCache::References(), 2);
+    CGsSurface target;
+    target.Create(8, 8, 32);
+    auto cached = [&a](int code) {
+        for (const CGsGlyphCache::Entry* e = a.cache->Head(); e; e = e->next)
+            if (e->code == code && !e->pixels.empty()) return true;
+        return false;
+    };
+    for (int i = 0; i < 512; ++i) ASSERT_EQ(a.DrawGlyph(0, 0, i, 8, 0xFF000000, &target, nullptr, nullptr), 1);
+    EXPECT_TRUE(cached(0));
+    // The other font finds glyph 0 under the same key and moves it up.
+    ASSERT_EQ(b.DrawGlyph(0, 0, 0, 8, 0xFF000000, &target, nullptr, nullptr), 1);
+    EXPECT_EQ(a.cache->Head()->code, 0);
+    ASSERT_EQ(a.DrawGlyph(0, 0, 512, 8, 0xFF000000, &target, nullptr, nullptr), 1);
+    EXPECT_TRUE(cached(0));
+    EXPECT_FALSE(cached(1));  // used longest ago
+    EXPECT_TRUE(cached(2));
+    b.Load("no such file");
+    EXPECT_EQ(CGsGlyphCache::References(), 1);
+}
+
+TEST_F(GlyphFontTest, RefusesBrokenFilesAndStaysEmpty) {
+    const std::vector<uint8_t> good = Standard();
+    const size_t tableBytes = good[188] | (good[189] << 8);
+    using Mutation = std::function<void(std::vector<uint8_t>&)>;
+    struct Case {
+        const char* what;
+        Mutation mutate;
+    };
+    const Case cases[] = {
+        {"header size 281", [](auto& b) { Put32(b, 164, 281); }},
+        {"wrong magic", [](auto& b) { b[3] = 'x'; }},
+        {"magic without its NUL", [](auto& b) { b[16] = 'A'; }},
+        {"table size not count x 24", [](auto& b) { Put32(b, 196, 0x8300 * 24 - 24); }},
+        {"count above 65,536", [](auto& b) { Put32(b, 168, 65537); Put32(b, 196, 65537u * 24); }},
+        {"negative count", [](auto& b) { Put32(b, 168, 0xFFFFFFFF); Put32(b, 196, 0xFFFFFFE8); }},
+        {"base size 0", [](auto& b) { Put32(b, 172, 0); }},
+        {"packed table past the end", [](auto& b) { Put32(b, 188, 0xFFFFFF00); }},
+        {"glyph data past the end", [](auto& b) { Put32(b, 204, 0x7FFFFFFF); }},
+        {"truncated data", [](auto& b) { b.pop_back(); }},
+        {"truncated header", [](auto& b) { b.resize(200); }},
+        {"table shorter than its size", [tableBytes](auto& b) { b[280 + tableBytes / 2] ^= 0xFF; Put32(b, 188, uint32_t(tableBytes / 2)); }},
+        {"wrong scramble key", [](auto& b) { b[192] ^= 0x5A; }},
+        {"empty file", [](auto& b) { b.clear(); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.mutate(bytes);
+        CGsGlyphFont font;
+        ASSERT_EQ(font.Load(Write(good).c_str()), 1);
+        EXPECT_EQ(font.Load(Write(bytes, "bad.dat").c_str()), 0) << c.what;
+        EXPECT_FALSE(font.IsLoaded()) << c.what;
+        EXPECT_EQ(font.GlyphCount(), 0) << c.what;
+        EXPECT_EQ(font.cache, nullptr) << c.what;
+        int w, h;
+        EXPECT_EQ(font.GetGlyphSize('A', 10, &w, &h), 0) << c.what;
+    }
+    CGsGlyphFont font;
+    EXPECT_EQ(font.Load(folder_.Engine("missing.dat").c_str()), 0);
+    EXPECT_EQ(CGsGlyphCache::References(), 0);
+}
+
+TEST_F(GlyphFontTest, InconsistentEntriesHaveNoGlyph) {
+    std::vector<uint8_t> bytes =
+        BuildFont(8, 4, {{1, Solid(2, 2)}, {2, Solid(2, 2)}, {3, Solid(2, 2)}, {4, Solid(2, 2)}, {5, Solid(2, 2)}});
+    // Unpack the table, break entries 1-4, pack it again.
+    const uint32_t p = bytes[188] | (bytes[189] << 8);
+    const uint8_t key = bytes[192];
+    std::vector<uint8_t> packed(bytes.begin() + 280, bytes.begin() + 280 + p);
+    for (size_t i = 0; i < packed.size(); ++i) packed[i] ^= uint8_t(key & (i % 256));
+    std::vector<uint8_t> data(bytes.begin() + 280 + p, bytes.end());
+    std::vector<GsGlyphEntry> table(8);
+    ASSERT_TRUE(CGsLZSS::DecodeExact(packed.data(), packed.size(), table.data(), 8 * 24));
+    table[1].offset = uint32_t(data.size());             // bytes past the glyph data
+    table[2].unpacked = 5;                               // not w x h
+    table[3].width = -2;                                 // negative size
+    table[3].height = -2;
+    table[4].packed = 1;                                 // does not unpack to 4 bytes
+    std::vector<uint8_t> raw(reinterpret_cast<uint8_t*>(table.data()),
+                             reinterpret_cast<uint8_t*>(table.data()) + 8 * 24);
+    packed = Pack(raw);
+    for (size_t i = 0; i < packed.size(); ++i) packed[i] ^= uint8_t(key & (i % 256));
+    std::vector<uint8_t> file(bytes.begin(), bytes.begin() + 280);
+    Put32(file, 188, uint32_t(packed.size()));
+    file.insert(file.end(), packed.begin(), packed.end());
+    file.insert(file.end(), data.begin(), data.end());
+
+    CGsGlyphFont font;
+    ASSERT_EQ(font.Load(Write(file).c_str()), 1);
+    CGsSurface target;
+    target.Create(8, 8, 32);
+    int w, h;
+    for (int code : {1, 2, 3}) {
+        EXPECT_EQ(font.GetGlyphSize(code, 4, &w, &h), 0) << code;
+        EXPECT_EQ(font.DrawGlyph(0, 0, code, 4, 0xFFFFFFFF, &target, &w, &h), 0) << code;
+    }
+    EXPECT_EQ(font.DrawGlyph(0, 0, 4, 4, 0xFFFFFFFF, &target, &w, &h), 0);
+    EXPECT_EQ(font.GetGlyphSize(4, 4, &w, &h), 0);  // missing from then on
+    EXPECT_EQ(font.DrawGlyph(0, 0, 5, 4, 0xFFFFFFFF, &target, &w, &h), 1);
+}
+
+}  // namespace
