@@ -71,6 +71,9 @@ int LoadBytes(int depth, CGsPixelBuffer* buffer, const uint8_t* bytes, size_t si
         return TakeBody(buffer, h, after, depth);
     }
     if (h.packedSize == 0 || h.packedSize > rest) return 0;
+    // One flag byte and eight 2-byte references give at most 144 bytes, so
+    // a body far larger than its packed bytes cannot be there.
+    if (bodySize > uint64_t(h.packedSize) * 9 + 144) return 0;
     std::vector<uint8_t> body(static_cast<size_t>(bodySize));
     if (!CGsLZSS::DecodeExact(after, h.packedSize, body.data(), body.size())) return 0;
     return TakeBody(buffer, h, body.data(), depth);
@@ -89,6 +92,12 @@ int GsLoadImageFromMemory(int depth, CGsPixelBuffer* buffer, const void* image, 
     return LoadBytes(depth, buffer, static_cast<const uint8_t*>(image), size, false);
 }
 
+int GsLoadImageEntryBytes(int depth, CGsPixelBuffer* buffer, const void* entry, size_t size) {
+    if (!LoadBytes(depth, buffer, static_cast<const uint8_t*>(entry), size, true)) return 0;
+    GsKeyFromTopLeft(buffer);
+    return 1;
+}
+
 int GsLoadImageFromPack(CGsPackFile* pack, CGsPixelBuffer* buffer, const char* entryName,
                         int depth) {
     if (!pack || !entryName || !pack->FindEntry(entryName)) return 0;
@@ -96,9 +105,7 @@ int GsLoadImageFromPack(CGsPackFile* pack, CGsPixelBuffer* buffer, const char* e
     if (size > uint32_t(INT32_MAX)) return 0;
     std::vector<uint8_t> data((size_t(size) + 3) & ~size_t(3), 0);
     if (!pack->ReadEntry(data.data(), static_cast<int>(size))) return 0;
-    if (!LoadBytes(depth, buffer, data.data(), size, true)) return 0;
-    GsKeyFromTopLeft(buffer);
-    return 1;
+    return GsLoadImageEntryBytes(depth, buffer, data.data(), size);
 }
 
 int GsGetImageFileSize(CGsPixelBuffer* buffer, DWORD* sizeOut) {

@@ -402,3 +402,29 @@ TEST(EngineImage, HeadersThatDoNotFitTheBytesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures through the system's picture loader land only in DIB-section
+// surfaces; formats the loader does not know fail.
+TEST(Picture, LoaderBitmapsAreCopiedIntoDibSections) {
+    TempFolder dir;
+    dir.Write("p.bmp", MakeBmp(5, 3, 24));
+    const std::string path = dir.Engine("p.bmp");
+    CGsSurface dib(1);
+    ASSERT_EQ(dib.LoadPicture(path.c_str(), 0), 1);
+    EXPECT_EQ(dib.GetWidth(), 5);
+    EXPECT_EQ(dib.GetHeight(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) ASSERT_EQ(dib.GetPixel(x, y, 0), Rgb(x, y));
+    CGsSurface memory;
+    EXPECT_EQ(memory.LoadPicture(path.c_str(), 0), 0);
+    CGsSurface eight(1);
+    EXPECT_EQ(eight.LoadPicture(path.c_str(), 8), 0);
+    dir.Write("p.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
+    CGsSurface png(1);
+    EXPECT_EQ(png.LoadPicture(dir.Engine("p.png").c_str(), 0), 0);
+    EXPECT_EQ(png.LoadPicture(dir.Engine("none.bmp").c_str(), 0), 0);
+}
+
+}  // namespace
