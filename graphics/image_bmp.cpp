@@ -54,7 +54,7 @@ BITMAPINFOHEADER ReadInfo(const uint8_t* p) {
 bool DepthKnown(int bits) { return bits == 8 || bits == 24 || bits == 32; }
 
 // GsBmpBufferSize: the buffer width for a BMP of biWidth at the wanted depth.
-int BufferWidth(int biWidth, int depth) {
+int GsBmpBufferSize(int biWidth, int depth) {
     int64_t bytes = int64_t(biWidth) * (depth / 8);
     return bytes % 4 ? (biWidth + 3) & ~3 : biWidth;
 }
@@ -110,6 +110,19 @@ void PutRow(CGsPixelBuffer* b, int y, const uint8_t* src, int width, int bits,
         for (int x = 0; x < width; ++x) out[x] |= opaque;
 }
 
+// GsReadBmpPixels: the padded rows of a BMP file, stored bottom-up, so the
+// first row read fills the buffer's last row. 8-bit sources become opaque
+// words through the colour table, 24-bit ones opaque words, 32-bit rows are
+// copied; an 8-bit buffer takes the index bytes.
+void GsReadBmpPixels(CGsPixelBuffer* buffer, const BITMAPINFOHEADER& h, const uint8_t* pixels,
+                     size_t stride, const RGBQUAD* table) {
+    const int rowPixels =
+        buffer->depth == 8 ? std::min<int>(buffer->width, int(stride)) : h.biWidth;
+    for (int r = 0; r < h.biHeight; ++r)
+        PutRow(buffer, h.biHeight - 1 - r, pixels + stride * size_t(r), rowPixels, h.biBitCount,
+               table, 0xFF000000u);
+}
+
 // Loads an unpadded image whose rows follow each other in stored order (the
 // memory image and packed DIBs).
 int LoadUnpadded(CGsPixelBuffer* buffer, const void* data, size_t size, size_t infoAt,
@@ -125,7 +138,7 @@ int LoadUnpadded(CGsPixelBuffer* buffer, const void* data, size_t size, size_t i
     const size_t pixelsAt = bits == 8 ? pixels8 : pixelsOther;
     const uint64_t rowBytes = uint64_t(h.biWidth) * uint64_t(bits / 8);
     if (pixelsAt + rowBytes * uint64_t(h.biHeight) > size) return 0;
-    if (!GsFitBuffer(buffer, BufferWidth(h.biWidth, depth), h.biHeight, depth)) return 0;
+    if (!GsFitBuffer(buffer, GsBmpBufferSize(h.biWidth, depth), h.biHeight, depth)) return 0;
     buffer->writtenWidth = h.biWidth;
     RGBQUAD table[256];
     if (bits == 8) std::memcpy(table, bytes + tableAt, kTableSize);
@@ -254,14 +267,11 @@ int GsLoadBmpFileBytes(int depth, CGsPixelBuffer* buffer, const void* data, size
     }
     const uint64_t stride = (uint64_t(h.biWidth) * uint64_t(bits) + 31) / 32 * 4;
     if (uint64_t(pixelOffset) + stride * uint64_t(h.biHeight) > size) return 0;
-    if (!GsFitBuffer(buffer, BufferWidth(h.biWidth, depth), h.biHeight, depth)) return 0;
+    if (!GsFitBuffer(buffer, GsBmpBufferSize(h.biWidth, depth), h.biHeight, depth)) return 0;
     buffer->writtenWidth = h.biWidth;
     if (depth == 8)
         if (RGBQUAD* t = GsGetPalette(buffer)) std::memcpy(t, table, kTableSize);
-    const int rowPixels = depth == 8 ? std::min<int>(buffer->width, int(stride)) : h.biWidth;
-    for (int r = 0; r < h.biHeight; ++r)
-        PutRow(buffer, h.biHeight - 1 - r, bytes + pixelOffset + size_t(stride) * size_t(r),
-               rowPixels, bits, table, 0xFF000000u);
+    GsReadBmpPixels(buffer, h, bytes + pixelOffset, size_t(stride), table);
     GsKeyFromTopLeft(buffer);
     TakeAnchors(buffer, h);
     return 1;
