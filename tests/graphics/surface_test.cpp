@@ -16,6 +16,7 @@ TEST(Surface, CreateAcceptsOnlySoundSizesAndDepths) {
         {3, 2, 32, 1, 12},  {3, 2, 8, 1, 3},       {3, 2, 24, 1, 9},  {5, 7, 0, 1, 20},
         {0, 5, 32, 0, 0},   {-4, 5, 32, 0, 0},     {4, -5, 32, 0, 0}, {4, 4, 16, 0, 0},
         {4, 4, 1, 0, 0},    {65536, 65536, 32, 0, 0}, {1 << 30, 4, 32, 0, 0},
+        {INT32_MAX, INT32_MAX, 32, 0, 0},
     };
     for (const Case& c : cases) {
         CGsSurface s;
