@@ -8,7 +8,7 @@
 #include "app/local_error_standin.h"
 #include "app/registry.h"
 #include "data/config_manager.h"
-#include "data/resource_manager_standin.h"
+#include "data/resource_manager.h"
 #include "graphics/d3d9_device_standin.h"
 #include "graphics/graphics.h"
 #include "graphics/surface_manager_standin.h"

@@ -13,6 +13,8 @@ constexpr size_t kInfoBytesTable = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQU
 int64_t GsPixelBytes(int width, int height, int bpp) {
     if (width < 0 || height < 0) return -1;
     if (bpp != 8 && bpp != 24 && bpp != 32) return -1;
+    // Each side alone within the budget, so the product cannot overflow.
+    if (width > kGsMaxPixelBytes || height > kGsMaxPixelBytes) return -1;
     int64_t bytes = int64_t(width) * (bpp / 8) * int64_t(height);
     if (bytes > kGsMaxPixelBytes) return -1;
     return bytes;

@@ -16,6 +16,7 @@
 #include "app/input.h"
 #include "app/main_window.h"
 #include "app/startup_standin.h"
+#include "game_folder.h"
 #include "gsfake/fake.h"
 #include "win32/kernel.h"
 #include "win32/registry.h"
@@ -25,14 +26,14 @@ namespace {
 
 const std::vector<std::string> kStartOrder = {
     "CGsD3D9Device::Init",    "CGsD3D9Device::CreateTemporarySurface",
-    "CSsResourceManager::Init",    "CSsLayerManager::InitScreen", "CSsMenuBar::Init",
+    "CSsLayerManager::InitScreen", "CSsMenuBar::Init",
     "CSsEnumFont::Enumerate",      "CSsSound::Init",          "CSsScript::Init",
     "CSsScript::Start",
 };
 
 const std::vector<std::string> kShutdownOrder = {
     "CSsScript::~CSsScript",         "CSsSound::~CSsSound",
-    "CSsResourceManager::~CSsResourceManager", "CSsMenuBar::~CSsMenuBar",
+    "CSsMenuBar::~CSsMenuBar",
     "CSsLayerManager::~CSsLayerManager",
 };
 
@@ -68,7 +69,7 @@ protected:
 };
 
 TEST_F(StartUp, RunsInOrderAndQuitsInOrder) {
-    gsfake::Fake fake;
+    gstest::GameFake fake;
     gsfake::QuitAfterFrames(3);
     EXPECT_EQ(gsfake::RunWinMain(), 0);
     auto log = Log();
@@ -97,14 +98,13 @@ TEST_F(StartUp, EachFailureStopsStartUpAndRunReturnsMinusOne) {
         const char* box;  // the message shown, or null
     } cases[] = {
         {"CGsD3D9Device::Init", nullptr},
-        {"CSsResourceManager::Init", nullptr},
         {"CSsLayerManager::InitScreen", nullptr},
         {"CSsScript::Init", "Scriptの初期化に失敗しました"},
         {"CSsScript::Start", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failing);
-        gsfake::Fake run;
+        gstest::GameFake run;
         gsstandin::Reset();
         gsstandin::SetResult(c.failing, 0);
         if (c.box) gsfake::ExpectMessageBox();
@@ -128,8 +128,24 @@ TEST_F(StartUp, EachFailureStopsStartUpAndRunReturnsMinusOne) {
     }
 }
 
-TEST_F(StartUp, NoWindowMeansAMessageAndMinusOne) {
+// Without Graphic.pak the start-up ends after the presenter, saying on
+// stderr which file it looked for where.
+TEST_F(StartUp, MissingGraphicPackEndsStartUpWithAMessage) {
     gsfake::Fake fake;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gsfake::RunWinMain(), -1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Graphic.pak"), std::string::npos) << err;
+    EXPECT_NE(err.find(gsfake::TempRoot() + "/program"), std::string::npos) << err;
+    auto log = Log();
+    EXPECT_EQ(Count(log, "CGsD3D9Device::CreateTemporarySurface"), 1);
+    EXPECT_EQ(Count(log, "CSsLayerManager::InitScreen"), 0);
+    EXPECT_TRUE(gsfake::MessageBoxLog().empty());
+    EXPECT_EQ(gsfake::FrameCount(), 0);
+}
+
+TEST_F(StartUp, NoWindowMeansAMessageAndMinusOne) {
+    gstest::GameFake fake;
     gsfake::SetVideoAvailable(false);
     gsfake::ExpectMessageBox();
     EXPECT_EQ(gsfake::RunWinMain(), -1);
@@ -144,7 +160,7 @@ TEST_F(StartUp, NoWindowMeansAMessageAndMinusOne) {
 }
 
 TEST_F(StartUp, ProgramOnAnOpticalDiscIsRefused) {
-    gsfake::Fake fake;
+    gstest::GameFake fake;
     std::string disc = gsfake::TempRoot() + "/disc";
     std::filesystem::create_directories(disc);
     gsfake::SetMounts("/dev/sr0 " + disc + " iso9660 ro 0 0\n");
@@ -159,7 +175,7 @@ TEST_F(StartUp, ProgramOnAnOpticalDiscIsRefused) {
 }
 
 TEST_F(StartUp, SecondInstanceExitsWithZeroAndNoWindow) {
-    gsfake::Fake fake;
+    gstest::GameFake fake;
     char name[257];
     LoadStringA(GsModuleHandle(), IDS_GS_MUTEX_NAME, name, 256);
     HANDLE first = CreateMutexA(nullptr, FALSE, name);
@@ -174,7 +190,7 @@ TEST_F(StartUp, SecondInstanceExitsWithZeroAndNoWindow) {
 // Messages are handled before the next frame; accelerators reach the window
 // as commands; WM_QUIT ends the loop with no frame after the quit.
 TEST_F(StartUp, LoopHandlesMessagesBeforeFrames) {
-    gsfake::Fake fake;
+    gstest::GameFake fake;
     std::vector<int> enterSnapshots;
     gsfake::EveryIdle([&](int frame) {
         if (frame == 0) gsfake::Focus(true);
@@ -212,7 +228,7 @@ TEST_F(StartUp, QuitPathsAreOrderlyAndASecondQuitIsIgnored) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        gsfake::Fake run;
+        gstest::GameFake run;
         gsstandin::Reset();
         gsfake::EveryIdle([&](int frame) {
             if (frame == 2) c.quit();
@@ -227,7 +243,7 @@ TEST_F(StartUp, QuitPathsAreOrderlyAndASecondQuitIsIgnored) {
 TEST_F(StartUp, SmallDesktopForcesFullScreen) {
     for (auto size : {std::pair{1279, 720}, std::pair{1280, 719}}) {
         SCOPED_TRACE(size.first);
-        gsfake::Fake run;
+        gstest::GameFake run;
         gsstandin::Reset();
         gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, size.first, size.second)});
         bool checked = false;
@@ -270,7 +286,7 @@ TEST_F(StartUp, SavedPositionsAreRestoredOrCentred) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        gsfake::Fake run;
+        gstest::GameFake run;
         gsstandin::Reset();
         gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 1920, 1080),
                              gsfake::MakeDisplay(-1280, 0, 1280, 800)});
@@ -297,7 +313,7 @@ TEST_F(StartUp, SavedPositionsAreRestoredOrCentred) {
 TEST_F(StartUp, PositionIsKeptWhenMinimisedOrUnknown) {
     for (bool minimised : {true, false}) {
         SCOPED_TRACE(minimised);
-        gsfake::Fake run;
+        gstest::GameFake run;
         gsstandin::Reset();
         gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosX", REG_DWORD, Dword(200));
         gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosY", REG_DWORD, Dword(100));
@@ -316,7 +332,7 @@ TEST_F(StartUp, PositionIsKeptWhenMinimisedOrUnknown) {
 }
 
 TEST_F(StartUp, ProgramFolderIsTheModulesFolder) {
-    gsfake::Fake fake;
+    gstest::GameFake fake;
     // The program folder is the module path cut at its last backslash.
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
     frame->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/config_manager.h"
+#include "game_folder.h"
 #include "gsfake/fake.h"
 #include "gsfake/fake_window.h"
 
@@ -23,7 +24,7 @@ std::vector<uint8_t> Slurp(const fs::path& p) {
 }  // namespace
 
 TEST(ConfigStartUp, FirstStartWritesDefaultsAndTheNextReadsThemBack) {
-    gsfake::Fake fake;
+    gstest::GameFake fake;
     const fs::path sysEnv = fs::path(gsfake::TempRoot()) / "program" / "SAVE" / "SysEnv.dat";
 
     gsfake::QuitAfterFrames(2);

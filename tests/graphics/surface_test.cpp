@@ -17,6 +17,7 @@ TEST(Surface, CreateAcceptsOnlySoundSizesAndDepths) {
         {0, 5, 32, 1, 0},   {4, 0, 8, 1, 4},       {0, 0, 24, 1, 0},
         {-4, 5, 32, 0, 0},  {4, -5, 32, 0, 0},     {4, 4, 16, 0, 0},  {0, 4, 16, 0, 0},
         {4, 4, 1, 0, 0},    {65536, 65536, 32, 0, 0}, {1 << 30, 4, 32, 0, 0},
+        {INT32_MAX, INT32_MAX, 32, 0, 0},
     };
     for (const Case& c : cases) {
         CGsSurface s;

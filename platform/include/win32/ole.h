@@ -24,3 +24,58 @@ void CoUninitialize();
 // Creates a registered class; REGDB_E_CLASSNOTREG for any other class id,
 // CLASS_E_NOAGGREGATION when outer is given, E_POINTER when out is null.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** out);
+
+// ---- OLE pictures: global memory, streams on it, the picture loader ----
+// Global memory is plain heap memory behind a handle; a lock gives its
+// first byte. The picture loader decodes BMP, JPEG and GIF into a bitmap
+// picture (32 bits per pixel, top-down) and gives E_NOTIMPL for anything
+// else; its bitmap belongs to the picture and goes with its last Release.
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+LPVOID GlobalLock(HGLOBAL memory);
+BOOL GlobalUnlock(HGLOBAL memory);  // FALSE once the lock count is 0
+SIZE_T GlobalSize(HGLOBAL memory);
+HGLOBAL GlobalFree(HGLOBAL memory);  // null on success
+
+#define STREAM_SEEK_SET 0
+#define STREAM_SEEK_CUR 1
+#define STREAM_SEEK_END 2
+
+struct IStream : IUnknown {
+    virtual HRESULT Read(void* buffer, ULONG count, ULONG* read) = 0;
+    virtual HRESULT Write(const void* buffer, ULONG count, ULONG* written) = 0;
+    virtual HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) = 0;
+};
+typedef IStream* LPSTREAM;
+
+// A stream over the global memory (a new block when memory is null);
+// deleteOnRelease frees the block with the stream's last Release.
+HRESULT CreateStreamOnHGlobal(HGLOBAL memory, BOOL deleteOnRelease, LPSTREAM* out);
+
+// Picture handles are pointer-sized here (GDI handles are pointers).
+typedef UINT_PTR OLE_HANDLE;
+typedef LONG OLE_XSIZE_HIMETRIC;
+typedef LONG OLE_YSIZE_HIMETRIC;
+#define PICTYPE_UNINITIALIZED (-1)
+#define PICTYPE_NONE 0
+#define PICTYPE_BITMAP 1
+
+struct IPicture : IUnknown {
+    virtual HRESULT get_Handle(OLE_HANDLE* handle) = 0;
+    virtual HRESULT get_Type(SHORT* type) = 0;
+    virtual HRESULT get_Width(OLE_XSIZE_HIMETRIC* width) = 0;
+    virtual HRESULT get_Height(OLE_YSIZE_HIMETRIC* height) = 0;
+};
+typedef IPicture* LPPICTURE;
+
+constexpr IID IID_IPicture = {0x7BF80980, 0xBF32, 0x101A,
+                              {0x8B, 0xBB, 0x00, 0xAA, 0x00, 0x30, 0x0C, 0xAB}};
+
+// Reads `size` bytes (0: the rest of the stream) and decodes them; the
+// stream is left after the bytes read. E_NOTIMPL for a format it does not
+// decode, E_FAIL for damaged data, E_NOINTERFACE for another interface id.
+HRESULT OleLoadPicture(LPSTREAM stream, LONG size, BOOL runMode, REFIID iid, LPVOID* out);

@@ -1,0 +1,26 @@
+# The demo game's pictures: Graphic.pak, which start-up needs. A small
+# generator (demo/graphic/make_pictures.cpp) computes the pictures as PNG
+# files; ziza-pack packs them with scrambled entries, as the game's graphic
+# packs are. Later parts of the game add their own pictures to
+# ${DEMO_GRAPHIC_DIR} before the pack is built (list them in
+# DEMO_GRAPHIC_FILES and make them with a custom command).
+add_executable(demo_make_pictures ${CMAKE_CURRENT_LIST_DIR}/graphic/make_pictures.cpp)
+target_link_libraries(demo_make_pictures PRIVATE ziza_engine)
+set_target_properties(demo_make_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/demo)
+
+set(DEMO_GRAPHIC_DIR ${CMAKE_BINARY_DIR}/demo/graphic)
+set(DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/BG001.png ${DEMO_GRAPHIC_DIR}/CH001.png
+  ${DEMO_GRAPHIC_DIR}/RULE001.png)
+add_custom_command(
+  OUTPUT ${DEMO_GRAPHIC_FILES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_GRAPHIC_DIR}
+  COMMAND demo_make_pictures ${DEMO_GRAPHIC_DIR}
+  DEPENDS demo_make_pictures
+  COMMENT "Making the demo game's pictures")
+add_custom_command(
+  OUTPUT ${ZIZA_GAME_DIR}/Graphic.pak
+  COMMAND ziza-pack build ${ZIZA_GAME_DIR}/Graphic.pak ${DEMO_GRAPHIC_DIR} --scramble-entries
+  DEPENDS ziza-pack ${DEMO_GRAPHIC_FILES}
+  COMMENT "Packing Graphic.pak")
+add_custom_target(demo_graphic DEPENDS ${ZIZA_GAME_DIR}/Graphic.pak)
+add_dependencies(demo demo_graphic)

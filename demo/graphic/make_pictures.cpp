@@ -1,0 +1,96 @@
+// Makes the demo game's pictures as PNG files in the folder given as the
+// only argument, with the engine's own PNG writer:
+//   BG001    1280x720 background: a sky over a field, opaque
+//   CH001    360x600 character: a figure with soft edges on transparent
+//            pixels, anchors at its face (1) and its feet (2)
+//   RULE001  1280x720 grey rule (8 bits): a diagonal wipe with ripples
+// All pictures are computed, so the same sources always give the same files.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "graphics/surface.h"
+#include "gs/platform_ext.h"
+
+namespace {
+
+uint32_t Argb(int a, int r, int g, int b) {
+    auto c = [](int v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+    return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+bool Save(CGsSurface& s, const std::string& folder, const char* name) {
+    std::string path;
+    if (!GsLinuxPathToEngine((folder + "/" + name + ".png").c_str(), &path) ||
+        !s.SavePng(path.c_str())) {
+        std::fprintf(stderr, "make_pictures: cannot write %s/%s.png\n", folder.c_str(), name);
+        return false;
+    }
+    return true;
+}
+
+bool Background(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(1280, 720, 32)) return false;
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const int horizon = 460 + int(18 * std::sin(x / 150.0));
+            if (y < horizon) {
+                const int t = y * 255 / horizon;
+                s.SetPixel(x, y, Argb(255, 60 + t / 2, 110 + t / 3, 220 - t / 4));
+            } else {
+                const int t = (y - horizon) * 255 / (720 - horizon);
+                const int stripe = ((x + y * 3) / 40) % 2 ? 12 : 0;
+                s.SetPixel(x, y, Argb(255, 70 - t / 5 + stripe, 150 - t / 3 + stripe, 60 - t / 6));
+            }
+        }
+    return Save(s, folder, "BG001");
+}
+
+// Coverage 0-255 of a point inside an ellipse with a soft rim.
+int Ellipse(double x, double y, double cx, double cy, double rx, double ry) {
+    const double d = std::hypot((x - cx) / rx, (y - cy) / ry);
+    return d < 0.96 ? 255 : d < 1.0 ? int((1.0 - d) / 0.04 * 255) : 0;
+}
+
+bool Character(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(360, 600, 32)) return false;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 360; ++x) {
+            const int head = Ellipse(x, y, 180, 100, 70, 80);
+            const int body = Ellipse(x, y, 180, 390, 120, 210);
+            if (head >= body && head > 0) {
+                s.SetPixel(x, y, Argb(head, 250, 215, 190));
+            } else if (body > 0) {
+                s.SetPixel(x, y, Argb(body, 200 - y / 6, 60, 90 + y / 8));
+            }
+        }
+    POINT face{180, 100}, feet{180, 599};
+    s.SetAnchor1(3, &face);
+    s.SetAnchor2(0x30, &feet);
+    return Save(s, folder, "CH001");
+}
+
+bool Rule(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(1280, 720, 8)) return false;
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const double t = (x + y * 0.6) / (1280 + 720 * 0.6);
+            const double ripple = 0.04 * std::sin(x / 23.0) * std::cos(y / 31.0);
+            s.SetPixel(x, y, uint32_t(std::lround(std::fmin(1.0, std::fmax(0.0, t + ripple)) * 255)));
+        }
+    return Save(s, folder, "RULE001");  // the palette is the grey ramp of a new 8-bit surface
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_pictures FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    return Background(folder) && Character(folder) && Rule(folder) ? 0 : 1;
+}

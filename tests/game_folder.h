@@ -1,0 +1,67 @@
+// Game folders for tests that start the engine: the start-up opens
+// Graphic.pak in the program folder, so such tests write one (small,
+// made here) after their gsfake::Fake exists. Also pictures and packs for
+// the tests of the resource manager.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/pack_builder.h"
+#include "graphics/surface.h"
+#include "gs/platform_ext.h"
+#include "gsfake/fake.h"
+
+namespace gstest {
+
+// A PNG of width x height pixels of one colour (0xAARRGGBB), made with the
+// engine's own writer in a scratch file of the given Linux folder.
+inline std::vector<uint8_t> SolidPng(const std::string& folder, uint32_t argb, int width = 1,
+                                     int height = 1) {
+    CGsSurface s;
+    if (!s.Create(width, height, 32)) return {};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) s.SetPixel(x, y, argb);
+    const std::string scratch = folder + "/.solid.png";
+    std::string engine;
+    if (!GsLinuxPathToEngine(scratch.c_str(), &engine) || !s.SavePng(engine.c_str())) return {};
+    std::ifstream in(scratch, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(scratch.c_str());
+    return bytes;
+}
+
+// Writes a pack of the entries to a Linux path.
+inline bool WritePack(const std::string& path, const std::vector<GsPackBuildEntry>& entries,
+                      const GsPackBuildOptions& options = {}) {
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!GsBuildPack(entries, options, &file, &error)) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    return bool(out);
+}
+
+// A Graphic.pak holding one small picture, in a Linux folder (default: the
+// fake's program folder).
+inline bool WriteGraphicPack(std::string folder = "") {
+    if (folder.empty()) folder = gsfake::TempRoot() + "/program";
+    std::vector<uint8_t> png = SolidPng(folder, 0xFF808080u);
+    return !png.empty() && WritePack(folder + "/Graphic.pak", {{"SYSDUMMY", png}});
+}
+
+// A fake whose program folder is a game folder.
+class GameFake {
+public:
+    GameFake() { WriteGraphicPack(); }
+    explicit GameFake(const gsfake::Fake::Config& config) : m_fake(config) { WriteGraphicPack(); }
+
+private:
+    gsfake::Fake m_fake;
+};
+
+}  // namespace gstest

@@ -1,0 +1,45 @@
+// The demo game's Graphic.pak (made by the build's `demo` target in the
+// program folder): its pictures load as the game will load them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "data/pack_file.h"
+#include "graphics/surface.h"
+#include "gs/platform_ext.h"
+
+TEST(DemoPictures, GraphicPakHoldsTheBackgroundCharacterAndRule) {
+    const std::string bin = ZIZA_BIN_DIR;
+    ASSERT_TRUE(std::filesystem::exists(bin + "/Graphic.pak")) << "build the demo target";
+    std::string folder;
+    ASSERT_TRUE(GsLinuxPathToEngine(bin.c_str(), &folder));
+    CGsPackFile pack;
+    ASSERT_EQ(pack.Open("Graphic.pak", folder.c_str()), 1);
+    EXPECT_TRUE(pack.GetHeader().flags & GS_PACK_SCRAMBLED_ENTRIES);
+
+    CGsSurface bg;
+    ASSERT_EQ(bg.LoadPngFromPack("BG001", &pack, 0), 1);
+    EXPECT_EQ(bg.GetWidth(), 1280);
+    EXPECT_EQ(bg.GetHeight(), 720);
+    EXPECT_EQ(bg.GetPixel(640, 360, 1) >> 24, 0xFFu);
+
+    CGsSurface ch;
+    ASSERT_EQ(ch.LoadPngFromPack("CH001", &pack, 0), 1);
+    EXPECT_EQ(ch.GetAnchorFlags(), 0x33u);
+    POINT face, feet;
+    ch.GetAnchor1(&face);
+    ch.GetAnchor2(&feet);
+    EXPECT_EQ(face.y, 100);
+    EXPECT_EQ(feet.y, ch.GetHeight() - 1);
+    EXPECT_EQ(ch.GetPixel(0, 0, 1) >> 24, 0u);            // transparent corner
+    EXPECT_EQ(ch.GetPixel(face.x, face.y, 1) >> 24, 0xFFu);  // opaque face
+
+    CGsSurface rule;
+    ASSERT_EQ(rule.LoadPngFromPack("RULE001", &pack, 8), 1);
+    EXPECT_EQ(rule.GetBitCount(), 8);
+    EXPECT_EQ(rule.GetWidth(), 1280);
+    EXPECT_LT(rule.GetPixel(0, 0, 0), 20u);
+    EXPECT_GT(rule.GetPixel(1279, 719, 0), 235u);
+    EXPECT_EQ(rule.GetPalette()[128].rgbRed, 128);  // a grey ramp
+}
