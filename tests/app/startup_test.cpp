@@ -24,7 +24,6 @@
 namespace {
 
 const std::vector<std::string> kStartOrder = {
-    "CGsD3D9Device::Init",    "CGsD3D9Device::CreateTemporarySurface",
     "CSsResourceManager::Init",    "CSsLayerManager::InitScreen", "CSsMenuBar::Init",
     "CSsEnumFont::Enumerate",      "CSsSound::Init",          "CSsScript::Init",
     "CSsScript::Start",
@@ -96,7 +95,6 @@ TEST_F(StartUp, EachFailureStopsStartUpAndRunReturnsMinusOne) {
         const char* failing;
         const char* box;  // the message shown, or null
     } cases[] = {
-        {"CGsD3D9Device::Init", nullptr},
         {"CSsResourceManager::Init", nullptr},
         {"CSsLayerManager::InitScreen", nullptr},
         {"CSsScript::Init", "Scriptの初期化に失敗しました"},
@@ -126,6 +124,37 @@ TEST_F(StartUp, EachFailureStopsStartUpAndRunReturnsMinusOne) {
             EXPECT_TRUE(boxes[0].owned);
         }
     }
+}
+
+// Without any renderer the presenter cannot make its device: its own box,
+// then nothing after it starts, and the frames are never presented.
+TEST_F(StartUp, NoPresenterDeviceStopsStartUp) {
+    gsfake::Fake fake;
+    gsfake::SetRenderers(false, false);
+    gsfake::ExpectMessageBox();
+    EXPECT_EQ(gsfake::RunWinMain(), -1);
+    auto boxes = gsfake::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Direct3D Deviceの作成に失敗しました");
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_TRUE(boxes[0].owned);
+    for (const auto& step : kStartOrder) EXPECT_EQ(Count(Log(), step), 0) << step;
+    EXPECT_EQ(gsfake::PresentCount(), 0);
+}
+
+// Every frame presents the game screen, letterboxed in the window.
+TEST_F(StartUp, EachFramePresentsTheScreen) {
+    gsfake::Fake fake;
+    gsfake::QuitAfterFrames(3);
+    EXPECT_EQ(gsfake::RunWinMain(), 0);
+    EXPECT_GE(gsfake::PresentCount(), 3);
+    EXPECT_EQ(gsfake::LastFrameSize().cx, 1280);
+    EXPECT_EQ(gsfake::LastFrameSize().cy, 720);
+    RECT d = gsfake::LastDestination();
+    EXPECT_EQ(d.left, 0);
+    EXPECT_EQ(d.top, 0);
+    EXPECT_EQ(d.right, 1280);
+    EXPECT_EQ(d.bottom, 720);
 }
 
 TEST_F(StartUp, NoWindowMeansAMessageAndMinusOne) {
