@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "core/present_backend.h"
+#include "gs/present_readback.h"
 #include "sdl/sdl_window.h"
 
 namespace gs::present {
@@ -110,3 +111,8 @@ Backend* SdlBackend() {
 }
 
 }  // namespace gs::present
+
+BOOL GsReadWindowPixels(HWND hwnd, std::vector<uint32_t>* pixels, int* width, int* height) {
+    if (!pixels || !width || !height || gs::present::Current() != gs::present::SdlBackend()) return FALSE;
+    return gs::sdl::ReadPixels(hwnd, pixels, width, height) ? TRUE : FALSE;
+}
