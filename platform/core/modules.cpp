@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "win32/direct3d9.h"
+#include "win32/directdraw7.h"
 #include "win32/kernel.h"
 
 namespace {
@@ -22,10 +23,15 @@ const Procedure kD3d9[] = {
     {"Direct3DCreate9", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&Direct3DCreate9))},
     {nullptr, nullptr},
 };
+const Procedure kDdraw[] = {
+    {"DirectDrawCreate", reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&DirectDrawCreate))},
+    {nullptr, nullptr},
+};
 const Procedure kNone[] = {{nullptr, nullptr}};
 
 const Module kModules[] = {
     {"D3D9.DLL", kD3d9},
+    {"DDRAW.DLL", kDdraw},
     {"KERNEL32.DLL", kNone},
 };
 
