@@ -37,13 +37,16 @@ protected:
         wc.lpfnWndProc = &Proc;
         wc.lpszClassName = "PresenterTest";
         ASSERT_NE(RegisterClassExA(&wc), 0);
-        graphics.Init();
+        graphics->Init();
         frame.Create(kGameWidth, kGameHeight, 32);
         for (int y = 0; y < kGameHeight; ++y)
             for (int x = 0; x < kGameWidth; ++x)
                 frame.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * 65536 + y));
     }
-    void TearDown() override { CGsD3D9Device::DeleteInstance(); }
+    void TearDown() override {
+        CGsD3D9Device::DeleteInstance();
+        graphics->Release();
+    }
 
     // A window of that client size with a presenter at the game size.
     CGsD3D9Device* Open(int width = kGameWidth, int height = kGameHeight) {
@@ -62,7 +65,7 @@ protected:
     }
 
     gsfake::Fake fake;
-    CGsGraphics graphics;
+    CGsGraphics* graphics = new CGsGraphics;  // deleted by its Release
     CGsSurface frame{0};
     HWND hwnd = nullptr;
 };

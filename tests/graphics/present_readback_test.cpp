@@ -39,7 +39,7 @@ protected:
         RegisterClassExA(&wc);
     }
     void SetUp() override {
-        graphics.Init();
+        graphics->Init();
         frame.Create(kGameWidth, kGameHeight, 32);
         for (int y = 0; y < kGameHeight; ++y)
             for (int x = 0; x < kGameWidth; ++x) frame.SetPixel(x, y, Pattern(x, y));
@@ -47,6 +47,7 @@ protected:
     void TearDown() override {
         CGsD3D9Device::DeleteInstance();
         if (hwnd) DestroyWindow(hwnd);
+        graphics->Release();
     }
     // A window of that client size with the presenter on it, one frame shown.
     CGsD3D9Device* Show(int width, int height) {
@@ -71,7 +72,7 @@ protected:
         return out;
     }
 
-    CGsGraphics graphics;
+    CGsGraphics* graphics = new CGsGraphics;  // deleted by its Release
     CGsSurface frame{0};
     HWND hwnd = nullptr;
 };
