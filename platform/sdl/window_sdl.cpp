@@ -21,6 +21,7 @@ struct SdlWin {
     bool claimed = false;
     uint64_t generation = 0;     // changes with each renderer
     bool resetPending = false;   // SDL reset the render device or targets
+    bool coverFullScreen = false;  // full screen as a borderless window over the display
 };
 
 uint64_t g_rendererGeneration = 0;
@@ -90,6 +91,12 @@ public:
         SDL_Window* w = Win(id);
         if (!w) return false;
         int rc = 0;
+        SdlWin* sw = Find(id);
+        if (sw->coverFullScreen) {
+            // Leave the borderless cover (the seam sets the windowed size next).
+            SDL_SetWindowBordered(w, SDL_TRUE);
+            sw->coverFullScreen = false;
+        }
         if (kind == FullScreenKind::Off) {
             rc = SDL_SetWindowFullscreen(w, 0);
         } else if (kind == FullScreenKind::Desktop) {
@@ -120,6 +127,7 @@ public:
             if (resized) break;
             SDL_Delay(5);
         }
+        if (kind == FullScreenKind::Desktop) CoverDisplayIfNeeded(sw);
         return true;
     }
     void Poll(std::vector<Event>* out) override {
@@ -197,6 +205,22 @@ public:
     }
 
 private:
+    // Without a window manager (a bare X server) full screen does not resize
+    // the window: it then covers its display as a borderless window.
+    void CoverDisplayIfNeeded(SdlWin* sw) {
+        SDL_Window* w = sw->window;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(w, &width, &height);
+        SDL_Rect b;
+        int display = SDL_GetWindowDisplayIndex(w);
+        if (display < 0 || SDL_GetDisplayBounds(display, &b) != 0) return;
+        if (width == b.w && height == b.h) return;
+        SDL_SetWindowFullscreen(w, 0);
+        SDL_SetWindowBordered(w, SDL_FALSE);
+        SDL_SetWindowPosition(w, b.x, b.y);
+        SDL_SetWindowSize(w, b.w, b.h);
+        sw->coverFullScreen = true;
+    }
     static bool Headless() {
         const char* v = SDL_getenv("SDL_VIDEODRIVER");
         if (v && std::strcmp(v, "dummy") == 0) return true;
