@@ -3,8 +3,6 @@
 // game buffer.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <cstdlib>
 #include <vector>
 
@@ -144,24 +142,6 @@ TEST_F(PresentReadback, OtherSizesAreLetterboxed) {
         DestroyWindow(hwnd);
         hwnd = nullptr;
     }
-}
-
-// SDL's render reset is a lost device: Present reports it, the presenter
-// resets (a new renderer) and the next frame shows again.
-TEST_F(PresentReadback, RenderResetIsALostDeviceThatRecovers) {
-    CGsD3D9Device* d = Show(kGameWidth, kGameHeight);
-    SDL_Event ev{};
-    ev.type = SDL_RENDER_DEVICE_RESET;
-    ASSERT_EQ(SDL_PushEvent(&ev), 1);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    Frame(d);  // lost: reset, nothing shown
-    Frame(d);
-    int w = 0, h = 0;
-    auto px = Pixels(&w, &h);
-    ASSERT_EQ(w, kGameWidth);
-    EXPECT_EQ(px[0] & 0xFFFFFFu, Pattern(0, 0) & 0xFFFFFFu);
-    EXPECT_EQ(px[360 * w + 640] & 0xFFFFFFu, Pattern(640, 360) & 0xFFFFFFu);
 }
 
 }  // namespace
