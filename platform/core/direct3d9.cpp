@@ -4,8 +4,7 @@
 // and the lost-device protocol (Present -> D3DERR_DEVICELOST,
 // TestCooperativeLevel -> D3DERR_DEVICENOTRESET, Reset makes the renderer
 // anew).
-#include <atomic>
-
+#include "core/com_object.h"
 #include "core/present_backend.h"
 #include "core/seam.h"
 #include "core/window_backend.h"
@@ -36,22 +35,14 @@ bool DesktopMode(D3DDISPLAYMODE* out) {
     return true;
 }
 
+// The Direct3D objects answer no QueryInterface.
 template <class Interface>
-class RefCounted : public Interface {
+class RefCounted : public gs::ComRefCounted<Interface> {
 public:
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT QueryInterface(REFIID, void** out) override {
         if (out) *out = nullptr;
         return E_NOINTERFACE;
     }
-
-private:
-    std::atomic<ULONG> m_refs{1};
 };
 
 class Device;

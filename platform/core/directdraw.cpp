@@ -1,27 +1,15 @@
 // DirectDraw 7 over the windowing seam's displays: the desktop's mode is the
 // only mode; setting it or the exclusive level changes nothing.
-#include <atomic>
 #include <cstring>
 #include <vector>
 
+#include "core/com_object.h"
 #include "core/window_backend.h"
 #include "win32/directdraw7.h"
 
 namespace {
 
-template <class Interface>
-class Counted : public Interface {
-public:
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> m_refs{1};
-};
+using gs::ComRefCounted;
 
 bool Desktop(gs::win::DisplayMode* out) {
     std::vector<gs::win::Display> displays = gs::win::CurrentBackend()->Displays();
@@ -30,7 +18,7 @@ bool Desktop(gs::win::DisplayMode* out) {
     return true;
 }
 
-class Draw7 final : public Counted<IDirectDraw7> {
+class Draw7 final : public ComRefCounted<IDirectDraw7> {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
@@ -89,7 +77,7 @@ public:
     }
 };
 
-class Draw2 final : public Counted<IDirectDraw2> {
+class Draw2 final : public ComRefCounted<IDirectDraw2> {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
@@ -107,7 +95,7 @@ public:
     }
 };
 
-class Draw final : public Counted<IDirectDraw> {
+class Draw final : public ComRefCounted<IDirectDraw> {
 public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
