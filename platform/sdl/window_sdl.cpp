@@ -34,7 +34,8 @@ public:
         if (!EnsureVideo()) return 0;
         int px = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x;
         int py = y == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : y;
-        SDL_Window* w = SDL_CreateWindow(title.c_str(), px, py, width, height, SDL_WINDOW_HIDDEN);
+        SDL_Window* w = SDL_CreateWindow(title.c_str(), px, py, width, height,
+                                         SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!w) {
             std::fprintf(stderr, "ziza: the window cannot be made: %s\n", SDL_GetError());
             return 0;
