@@ -9,7 +9,7 @@
 #include "app/registry.h"
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
-#include "graphics/d3d9_device_standin.h"
+#include "graphics/d3d9_device.h"
 #include "graphics/graphics.h"
 #include "graphics/surface_manager_standin.h"
 #include "gs/platform_ext.h"

@@ -1,5 +1,8 @@
 #include "app/system_util.h"
 
+#include "app/file_finder.h"
+#include "app/shell_link.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -68,6 +71,10 @@ std::string RootOf(const char* path, int from) {
 
 constexpr GUID kClsidRegistry = {0x260CF829, 0x9ABC, 0x46AD,
                                  {0x95, 0x68, 0xF5, 0xD3, 0x50, 0xDA, 0x6F, 0x8C}};
+constexpr GUID kClsidShellLink = {0x06649AC0, 0x7CA4, 0x4EF8,
+                                  {0x80, 0xC4, 0xBC, 0xA5, 0x35, 0x2C, 0x75, 0xB8}};
+constexpr GUID kClsidFileFinder = {0xA2A95A9A, 0x6C74, 0x4AED,
+                                   {0x8F, 0x14, 0x5C, 0x4D, 0xAF, 0xDB, 0x63, 0x40}};
 
 }  // namespace
 
@@ -320,7 +327,17 @@ HRESULT CGsSystemUtil::CreateObject(const GUID& classId, void** out) {
         *out = reg;
         return S_OK;
     }
-    // The shortcut creator and the directory enumerator are made here once
-    // those classes exist.
+    if (GsIsEqualGuid(classId, kClsidShellLink)) {
+        auto* link = new CGsShellLink;
+        link->AddRef();
+        *out = link;
+        return S_OK;
+    }
+    if (GsIsEqualGuid(classId, kClsidFileFinder)) {
+        auto* finder = new CGsFileFinder;
+        finder->AddRef();
+        *out = finder;
+        return S_OK;
+    }
     return E_FAIL;
 }

@@ -1,8 +1,11 @@
 #include "graphics/graphics.h"
 
 #include "graphics/blit_tables.h"
+#include "graphics/dirty_grid.h"
+#include "graphics/display_mode.h"
 #include "graphics/pixel_env.h"
 #include "graphics/surface.h"
+#include "graphics/window_surface.h"
 
 namespace {
 int g_moduleCount = 0;
@@ -39,8 +42,26 @@ HRESULT CGsGraphics::CreateInstance(const GUID& classId, void** out) {
         *out = s;
         return 0;
     }
-    // The window surface, dirty grid, display mode, rotator and quad mapper
-    // are made here once those classes exist.
+    if (classId == kGsClsidWindowSurface) {
+        auto* s = new CGsWindowSurface;
+        s->AddRef();
+        *out = s;
+        return 0;
+    }
+    if (classId == kGsClsidDirtyGrid) {
+        auto* g = new CGsDirtyGrid;
+        g->Setup(640, 480, 32, 20);
+        g->AddRef();
+        *out = g;
+        return 0;
+    }
+    if (classId == kGsClsidDisplayMode) {
+        CGsDisplayMode* m = CGsDisplayMode::GetInstance();
+        m->AddRef();
+        *out = m;
+        return 0;
+    }
+    // The rotator and the quad mapper are made here once those classes exist.
     return E_FAIL;
 }
 

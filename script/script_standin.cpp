@@ -9,6 +9,7 @@
 #include "app/startup_standin.h"
 #include "app/string_util.h"
 #include "gs/platform_ext.h"
+#include "layers/layer_manager_standin.h"
 #include "script/script_bin.h"
 
 CSsScript::CSsScript() = default;
@@ -38,6 +39,8 @@ int CSsScript::Start()
 
 int CSsScript::Tick()
 {
+    // The frame is rendered and presented, as the real tick ends.
+    CSsLayerManager::GetInstance()->RenderFrame(0);
     return gsstandin::Answer("CSsScript::Tick");
 }
 

@@ -17,6 +17,7 @@ std::vector<ComClass>& Classes()
 {
     // One line per creatable class of the seam.
     static std::vector<ComClass> classes = {
+        {CLSID_ShellLink, &CreateShellLink},
     };
     return classes;
 }

@@ -74,7 +74,6 @@ void ResetWindowState() {
     s.wheelRemainder = 0.0f;
     s.capture = nullptr;
     s.cursorShown = 0;
-    s.modeRequested = false;
 }
 
 HWND__* Valid(HWND hwnd) {
@@ -210,22 +209,15 @@ bool ApplyFullScreen(HWND__* w, int x, int y, int cx, int cy) {
     if (popup) {
         std::vector<Display> displays = Displays();
         RECT want = Rect(x, y, x + cx, y + cy);
-        State& s = S();
         for (const Display& d : displays) {
             bool coversDisplay = want.left <= d.bounds.left && want.top <= d.bounds.top &&
                                  want.right >= d.bounds.right && want.bottom >= d.bounds.bottom;
-            bool coversMode = s.modeRequested && want.left == d.bounds.left &&
-                              want.top == d.bounds.top && cx == s.requestedMode.width &&
-                              cy == s.requestedMode.height;
-            if (!coversDisplay && !coversMode) continue;
+            if (!coversDisplay) continue;
             if (!w->fullScreen) {
                 b->GetSize(w->backendId, &w->windowedWidth, &w->windowedHeight);
             }
-            bool ok = s.modeRequested ? b->SetFullScreen(w->backendId, FullScreenKind::Mode,
-                                                         s.requestedMode)
-                                      : b->SetFullScreen(w->backendId, FullScreenKind::Desktop,
-                                                         d.desktop);
-            if (!ok) return false;
+            // Full screen keeps the desktop's mode.
+            if (!b->SetFullScreen(w->backendId, FullScreenKind::Desktop, d.desktop)) return false;
             w->fullScreen = true;
             return true;
         }
@@ -617,20 +609,15 @@ BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
     return TRUE;
 }
 
+// The display's mode is never switched (compositors refuse it, players
+// dislike the flicker): the list holds the desktop's current mode only.
 BOOL EnumDisplaySettingsA(LPCSTR, DWORD modeNum, DEVMODEA* mode) {
     if (!mode) return FALSE;
     std::vector<Display> displays = Displays();
     if (displays.empty()) return FALSE;
-    const Display& d = displays[0];
-    DisplayMode m;
-    if (modeNum == ENUM_CURRENT_SETTINGS || modeNum == ENUM_REGISTRY_SETTINGS) {
-        m = d.desktop;
-        if (modeNum == ENUM_CURRENT_SETTINGS && S().modeRequested) m = S().requestedMode;
-    } else if (modeNum < d.modes.size()) {
-        m = d.modes[modeNum];
-    } else {
+    if (modeNum != 0 && modeNum != ENUM_CURRENT_SETTINGS && modeNum != ENUM_REGISTRY_SETTINGS)
         return FALSE;
-    }
+    const DisplayMode& m = displays[0].desktop;
     mode->dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
     mode->dmBitsPerPel = static_cast<DWORD>(m.bitsPerPixel);
     mode->dmPelsWidth = static_cast<DWORD>(m.width);
@@ -639,38 +626,19 @@ BOOL EnumDisplaySettingsA(LPCSTR, DWORD modeNum, DEVMODEA* mode) {
     return TRUE;
 }
 
-// A full-screen mode change takes effect when the engine next makes its
-// window a popup covering the display; null restores the desktop mode.
-LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
-    State& s = S();
-    if (!mode) {
-        s.modeRequested = false;
-        for (auto& w : s.windows) {
-            if (!w->destroyed && w->fullScreen) {
-                std::vector<Display> displays = Displays();
-                if (!displays.empty())
-                    CurrentBackend()->SetFullScreen(w->backendId, FullScreenKind::Desktop,
-                                                    displays[0].desktop);
-            }
-        }
-        return DISP_CHANGE_SUCCESSFUL;
-    }
+// Only the desktop's own mode is accepted, and it changes nothing; null
+// (back to the registry's mode) also changes nothing.
+LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
+    if (!mode) return DISP_CHANGE_SUCCESSFUL;
     std::vector<Display> displays = Displays();
     if (displays.empty()) return DISP_CHANGE_FAILED;
-    for (const DisplayMode& m : displays[0].modes) {
-        bool match = (!(mode->dmFields & DM_PELSWIDTH) || m.width == int(mode->dmPelsWidth)) &&
-                     (!(mode->dmFields & DM_PELSHEIGHT) || m.height == int(mode->dmPelsHeight)) &&
-                     (!(mode->dmFields & DM_BITSPERPEL) ||
-                      m.bitsPerPixel == int(mode->dmBitsPerPel)) &&
-                     (!(mode->dmFields & DM_DISPLAYFREQUENCY) || mode->dmDisplayFrequency == 0 ||
-                      m.refresh == int(mode->dmDisplayFrequency));
-        if (!match) continue;
-        if (flags & CDS_TEST) return DISP_CHANGE_SUCCESSFUL;
-        s.modeRequested = true;
-        s.requestedMode = m;
-        return DISP_CHANGE_SUCCESSFUL;
-    }
-    return DISP_CHANGE_BADMODE;
+    const DisplayMode& m = displays[0].desktop;
+    bool match = (!(mode->dmFields & DM_PELSWIDTH) || m.width == int(mode->dmPelsWidth)) &&
+                 (!(mode->dmFields & DM_PELSHEIGHT) || m.height == int(mode->dmPelsHeight)) &&
+                 (!(mode->dmFields & DM_BITSPERPEL) || m.bitsPerPixel == int(mode->dmBitsPerPel)) &&
+                 (!(mode->dmFields & DM_DISPLAYFREQUENCY) || mode->dmDisplayFrequency == 0 ||
+                  m.refresh == int(mode->dmDisplayFrequency));
+    return match ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_BADMODE;
 }
 
 // ---------------------------------------------------------------------------

@@ -87,9 +87,6 @@ struct State {
     float wheelRemainder = 0.0f;
     HWND capture = nullptr;
     int cursorShown = 0;
-    // display mode asked for by ChangeDisplaySettingsA(CDS_FULLSCREEN)
-    bool modeRequested = false;
-    DisplayMode requestedMode;
 };
 
 State& S();

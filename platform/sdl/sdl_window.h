@@ -5,6 +5,9 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "win32/types.h"
 
 namespace gs::sdl {
@@ -13,5 +16,19 @@ SDL_Window* WindowOf(HWND hwnd);
 SDL_Renderer* RendererOf(HWND hwnd);
 // true: the presenter draws the window; the back end stops clearing it.
 void ClaimPresentation(HWND hwnd, bool claimed);
+
+// Makes the window's renderer anew: software, or accelerated with the
+// software renderer as fall-back. Every texture of the old one is gone.
+// Returns the new renderer (null when none could be made).
+SDL_Renderer* RecreateRenderer(HWND hwnd, bool software);
+// Changes whenever the window's renderer is made anew or destroyed, so a
+// texture can tell whether its renderer still exists.
+uint64_t RendererGeneration(HWND hwnd);
+// SDL reported a reset of the render device or its targets since the
+// renderer was made (SDL_RENDER_DEVICE_RESET, SDL_RENDER_TARGETS_RESET).
+bool RendererResetPending(HWND hwnd);
+
+// The renderer's current pixels as 0xAARRGGBB words, row by row (tests).
+bool ReadPixels(HWND hwnd, std::vector<uint32_t>* out, int* width, int* height);
 
 }  // namespace gs::sdl

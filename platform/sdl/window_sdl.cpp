@@ -19,7 +19,12 @@ struct SdlWin {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     bool claimed = false;
+    uint64_t generation = 0;     // changes with each renderer
+    bool resetPending = false;   // SDL reset the render device or targets
+    bool coverFullScreen = false;  // full screen as a borderless window over the display
 };
+
+uint64_t g_rendererGeneration = 0;
 
 class SdlBackendImpl final : public Backend {
 public:
@@ -29,7 +34,8 @@ public:
         if (!EnsureVideo()) return 0;
         int px = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x;
         int py = y == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : y;
-        SDL_Window* w = SDL_CreateWindow(title.c_str(), px, py, width, height, SDL_WINDOW_HIDDEN);
+        SDL_Window* w = SDL_CreateWindow(title.c_str(), px, py, width, height,
+                                         SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!w) {
             std::fprintf(stderr, "ziza: the window cannot be made: %s\n", SDL_GetError());
             return 0;
@@ -38,6 +44,7 @@ public:
         sw.window = w;
         sw.renderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
         if (!sw.renderer) sw.renderer = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+        sw.generation = ++g_rendererGeneration;
         int id = static_cast<int>(SDL_GetWindowID(w));
         windows[id] = sw;
         SDL_StopTextInput();
@@ -47,6 +54,7 @@ public:
         auto it = windows.find(id);
         if (it == windows.end()) return;
         if (it->second.renderer) SDL_DestroyRenderer(it->second.renderer);
+        ++g_rendererGeneration;
         SDL_DestroyWindow(it->second.window);
         windows.erase(it);
     }
@@ -84,6 +92,12 @@ public:
         SDL_Window* w = Win(id);
         if (!w) return false;
         int rc = 0;
+        SdlWin* sw = Find(id);
+        if (sw->coverFullScreen) {
+            // Leave the borderless cover (the seam sets the windowed size next).
+            SDL_SetWindowBordered(w, SDL_TRUE);
+            sw->coverFullScreen = false;
+        }
         if (kind == FullScreenKind::Off) {
             rc = SDL_SetWindowFullscreen(w, 0);
         } else if (kind == FullScreenKind::Desktop) {
@@ -114,6 +128,7 @@ public:
             if (resized) break;
             SDL_Delay(5);
         }
+        if (kind == FullScreenKind::Desktop) CoverDisplayIfNeeded(sw);
         return true;
     }
     void Poll(std::vector<Event>* out) override {
@@ -191,6 +206,22 @@ public:
     }
 
 private:
+    // Without a window manager (a bare X server) full screen does not resize
+    // the window: it then covers its display as a borderless window.
+    void CoverDisplayIfNeeded(SdlWin* sw) {
+        SDL_Window* w = sw->window;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(w, &width, &height);
+        SDL_Rect b;
+        int display = SDL_GetWindowDisplayIndex(w);
+        if (display < 0 || SDL_GetDisplayBounds(display, &b) != 0) return;
+        if (width == b.w && height == b.h) return;
+        SDL_SetWindowFullscreen(w, 0);
+        SDL_SetWindowBordered(w, SDL_FALSE);
+        SDL_SetWindowPosition(w, b.x, b.y);
+        SDL_SetWindowSize(w, b.w, b.h);
+        sw->coverFullScreen = true;
+    }
     static bool Headless() {
         const char* v = SDL_getenv("SDL_VIDEODRIVER");
         if (v && std::strcmp(v, "dummy") == 0) return true;
@@ -259,6 +290,11 @@ private:
             ev.wheelY = e.wheel.preciseY;
             ev.flipped = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED;
             break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The presenter sees it as a lost device (SDL names no window).
+            for (auto& [id, w] : windows) w.resetPending = true;
+            return;
         case SDL_WINDOWEVENT:
             ev.window = static_cast<int>(e.window.windowID);
             switch (e.window.event) {
@@ -306,6 +342,44 @@ SDL_Renderer* RendererOf(HWND hwnd) {
 
 void ClaimPresentation(HWND hwnd, bool claimed) {
     if (auto* w = gs::win::TheSdl().Find(gs::win::BackendIdOf(hwnd))) w->claimed = claimed;
+}
+
+// The one place where a window's renderer is made anew (a lost device's
+// reset, or a software device asked for on an accelerated renderer).
+SDL_Renderer* RecreateRenderer(HWND hwnd, bool software) {
+    auto* w = gs::win::TheSdl().Find(gs::win::BackendIdOf(hwnd));
+    if (!w) return nullptr;
+    if (w->renderer) SDL_DestroyRenderer(w->renderer);
+    w->renderer = nullptr;
+    if (!software) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_ACCELERATED);
+    if (!w->renderer) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+    w->generation = ++gs::win::g_rendererGeneration;
+    w->resetPending = false;
+    // The renderer is new: the dialog host re-creates its own objects here.
+    return w->renderer;
+}
+
+uint64_t RendererGeneration(HWND hwnd) {
+    auto* w = gs::win::TheSdl().Find(gs::win::BackendIdOf(hwnd));
+    return w ? w->generation : 0;
+}
+
+bool RendererResetPending(HWND hwnd) {
+    auto* w = gs::win::TheSdl().Find(gs::win::BackendIdOf(hwnd));
+    return w && w->resetPending;
+}
+
+bool ReadPixels(HWND hwnd, std::vector<uint32_t>* out, int* width, int* height) {
+    auto* w = gs::win::TheSdl().Find(gs::win::BackendIdOf(hwnd));
+    if (!w || !w->renderer) return false;
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(w->renderer, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
+    out->assign(static_cast<size_t>(ow) * static_cast<size_t>(oh), 0);
+    if (SDL_RenderReadPixels(w->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->data(), ow * 4) != 0)
+        return false;
+    *width = ow;
+    *height = oh;
+    return true;
 }
 
 }  // namespace gs::sdl

@@ -25,7 +25,6 @@
 namespace {
 
 const std::vector<std::string> kStartOrder = {
-    "CGsD3D9Device::Init",    "CGsD3D9Device::CreateTemporarySurface",
     "CSsLayerManager::InitScreen", "CSsMenuBar::Init",
     "CSsEnumFont::Enumerate",      "CSsSound::Init",          "CSsScript::Init",
     "CSsScript::Start",
@@ -97,7 +96,6 @@ TEST_F(StartUp, EachFailureStopsStartUpAndRunReturnsMinusOne) {
         const char* failing;
         const char* box;  // the message shown, or null
     } cases[] = {
-        {"CGsD3D9Device::Init", nullptr},
         {"CSsLayerManager::InitScreen", nullptr},
         {"CSsScript::Init", "Scriptの初期化に失敗しました"},
         {"CSsScript::Start", nullptr},
@@ -128,6 +126,37 @@ TEST_F(StartUp, EachFailureStopsStartUpAndRunReturnsMinusOne) {
     }
 }
 
+// Without any renderer the presenter cannot make its device: its own box,
+// then nothing after it starts, and the frames are never presented.
+TEST_F(StartUp, NoPresenterDeviceStopsStartUp) {
+    gsfake::Fake fake;
+    gsfake::SetRenderers(false, false);
+    gsfake::ExpectMessageBox();
+    EXPECT_EQ(gsfake::RunWinMain(), -1);
+    auto boxes = gsfake::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Direct3D Deviceの作成に失敗しました");
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_TRUE(boxes[0].owned);
+    for (const auto& step : kStartOrder) EXPECT_EQ(Count(Log(), step), 0) << step;
+    EXPECT_EQ(gsfake::PresentCount(), 0);
+}
+
+// Every frame presents the game screen, letterboxed in the window.
+TEST_F(StartUp, EachFramePresentsTheScreen) {
+    gstest::GameFake fake;
+    gsfake::QuitAfterFrames(3);
+    EXPECT_EQ(gsfake::RunWinMain(), 0);
+    EXPECT_GE(gsfake::PresentCount(), 3);
+    EXPECT_EQ(gsfake::LastFrameSize().cx, 1280);
+    EXPECT_EQ(gsfake::LastFrameSize().cy, 720);
+    RECT d = gsfake::LastDestination();
+    EXPECT_EQ(d.left, 0);
+    EXPECT_EQ(d.top, 0);
+    EXPECT_EQ(d.right, 1280);
+    EXPECT_EQ(d.bottom, 720);
+}
+
 // Without Graphic.pak the start-up ends after the presenter, saying on
 // stderr which file it looked for where.
 TEST_F(StartUp, MissingGraphicPackEndsStartUpWithAMessage) {
@@ -138,7 +167,6 @@ TEST_F(StartUp, MissingGraphicPackEndsStartUpWithAMessage) {
     EXPECT_NE(err.find("Graphic.pak"), std::string::npos) << err;
     EXPECT_NE(err.find(gsfake::TempRoot() + "/program"), std::string::npos) << err;
     auto log = Log();
-    EXPECT_EQ(Count(log, "CGsD3D9Device::CreateTemporarySurface"), 1);
     EXPECT_EQ(Count(log, "CSsLayerManager::InitScreen"), 0);
     EXPECT_TRUE(gsfake::MessageBoxLog().empty());
     EXPECT_EQ(gsfake::FrameCount(), 0);

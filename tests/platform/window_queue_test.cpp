@@ -267,23 +267,33 @@ TEST_F(Displays, PopupCoveringADisplayIsFullScreen) {
     EXPECT_EQ(rc.right - rc.left, 1280);
 }
 
-TEST_F(Displays, ModeChangeThenPopupUsesTheMode) {
+// The display's mode is never switched: only the desktop's mode is listed,
+// a change to it is accepted without effect, full screen keeps it.
+TEST_F(Displays, OnlyTheDesktopModeIsListedAndKept) {
+    gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 1920, 1200)});
     DEVMODEA mode{};
     mode.dmSize = sizeof mode;
-    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, 0, &mode));
+    EXPECT_EQ(mode.dmPelsWidth, 1920u);
+    EXPECT_EQ(mode.dmPelsHeight, 1200u);
+    EXPECT_EQ(mode.dmBitsPerPel, 32u);
+    EXPECT_FALSE(EnumDisplaySettingsA(nullptr, 1, &mode));
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+    EXPECT_EQ(mode.dmPelsWidth, 1920u);
+
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    EXPECT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
     mode.dmPelsWidth = 1280;
     mode.dmPelsHeight = 720;
-    mode.dmBitsPerPel = 32;
-    ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
-    SetWindowLongA(hwnd, GWL_STYLE, WS_POPUP);
-    ASSERT_TRUE(SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 1280, 720, SWP_SHOWWINDOW));
-    auto log = gsfake::WindowLog();
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back().what, "fullscreen-mode");
-    EXPECT_EQ(log.back().width, 1280);
-    mode.dmPelsWidth = 1000;
     EXPECT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
     EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+
+    SetWindowLongA(hwnd, GWL_STYLE, WS_POPUP);
+    ASSERT_TRUE(SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 1920, 1200, SWP_SHOWWINDOW));
+    auto log = gsfake::WindowLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().what, "fullscreen-desktop");
+    EXPECT_EQ(log.back().width, 1920);
 }
 
 TEST_F(Displays, FailedFullScreenSwitchFailsSetWindowPos) {

@@ -116,3 +116,15 @@ void EnterCriticalSection(LPCRITICAL_SECTION section);
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section);
 void LeaveCriticalSection(LPCRITICAL_SECTION section);
 void DeleteCriticalSection(LPCRITICAL_SECTION section);
+
+// Modules. Only the seam's own pseudo-modules load: "D3D9.DLL"
+// (Direct3DCreate9), "DDRAW.DLL" (DirectDrawCreate) and "KERNEL32.DLL"
+// (no procedures), by name without regard to case; any other name gives
+// null and ERROR_MOD_NOT_FOUND. GetProcAddress of an unknown procedure gives
+// null and ERROR_PROC_NOT_FOUND.
+#define ERROR_MOD_NOT_FOUND 126L
+#define ERROR_PROC_NOT_FOUND 127L
+typedef INT_PTR (*FARPROC)();
+HMODULE LoadLibraryA(LPCSTR name);
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+BOOL FreeLibrary(HMODULE module);

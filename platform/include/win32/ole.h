@@ -79,3 +79,38 @@ constexpr IID IID_IPicture = {0x7BF80980, 0xBF32, 0x101A,
 // stream is left after the bytes read. E_NOTIMPL for a format it does not
 // decode, E_FAIL for damaged data, E_NOINTERFACE for another interface id.
 HRESULT OleLoadPicture(LPSTREAM stream, LONG size, BOOL runMode, REFIID iid, LPVOID* out);
+// ---- Shell links (the shortcut creator) ----
+// The shell-link class writes a desktop entry (a ".desktop" file) in place
+// of a shortcut: target as Exec (arguments appended, each quoted), working
+// folder as Path, description as Comment, icon as Icon, the file's own name
+// as Name. Hot key and show command have no counterpart and are kept only.
+// Texts are cp932, paths engine paths.
+typedef const WCHAR* LPCOLESTR;
+
+// {00021401-0000-0000-C000-000000000046}
+constexpr CLSID CLSID_ShellLink = {0x00021401, 0x0000, 0x0000,
+                                   {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// {000214EE-0000-0000-C000-000000000046}
+constexpr IID IID_IShellLinkA = {0x000214EE, 0x0000, 0x0000,
+                                 {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// {0000010B-0000-0000-C000-000000000046}
+constexpr IID IID_IPersistFile = {0x0000010B, 0x0000, 0x0000,
+                                  {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// Null or "" clears a text.
+struct IShellLinkA : IUnknown {
+    virtual HRESULT SetDescription(LPCSTR text) = 0;
+    virtual HRESULT SetWorkingDirectory(LPCSTR path) = 0;
+    virtual HRESULT SetArguments(LPCSTR text) = 0;
+    virtual HRESULT SetHotkey(WORD hotkey) = 0;
+    virtual HRESULT SetShowCmd(int show) = 0;
+    virtual HRESULT SetIconLocation(LPCSTR path, int index) = 0;
+    virtual HRESULT SetPath(LPCSTR path) = 0;
+};
+
+struct IPersistFile : IUnknown {
+    // file: the shortcut's engine path in UTF-16. A ".lnk" extension becomes
+    // ".desktop" (one is added when the name has neither); written
+    // atomically. E_FAIL without a target or when the file cannot be written.
+    virtual HRESULT Save(LPCOLESTR file, BOOL remember) = 0;
+};

@@ -107,3 +107,40 @@ BOOL GetUserNameA(LPSTR buffer, LPDWORD size);
 #define SPIF_SENDCHANGE 0x02
 // No desktop settings are changed: FALSE.
 BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID data, UINT winIni);
+
+// ---- Finding files ----
+#define FILE_ATTRIBUTE_READONLY 0x00000001
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define ERROR_NO_MORE_FILES 18L
+
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
+struct WIN32_FIND_DATAA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;  // 100-ns units since 1601
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    CHAR cFileName[MAX_PATH];  // cp932
+    CHAR cAlternateFileName[14];
+};
+typedef WIN32_FIND_DATAA* LPWIN32_FIND_DATAA;
+
+// pattern: an engine path whose last component may hold "*" (any run of
+// characters) and "?" (one character), matched as the platform does:
+// without regard to ASCII case, "*.*" matches every name (with or without a
+// dot), and a trailing ".*" also matches a name without an extension. The
+// entries (".", ".." included) come in byte order of their cp932 names;
+// names without a cp932 form are left out. No match: INVALID_HANDLE_VALUE
+// with ERROR_FILE_NOT_FOUND (ERROR_PATH_NOT_FOUND for a missing folder).
+HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
+// FALSE with ERROR_NO_MORE_FILES after the last entry.
+BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
+BOOL FindClose(HANDLE find);

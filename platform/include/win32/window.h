@@ -420,6 +420,9 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags);
 HMONITOR MonitorFromPoint(POINT pt, DWORD flags);
 BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
+// The display's mode is never switched: the list holds the first display's
+// desktop mode only (index 0 and the current settings), and a change to it
+// succeeds without changing anything; any other mode is DISP_CHANGE_BADMODE.
 BOOL EnumDisplaySettingsA(LPCSTR device, DWORD modeNum, DEVMODEA* mode);
 LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
 

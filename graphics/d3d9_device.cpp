@@ -1,0 +1,420 @@
+#include "graphics/d3d9_device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "graphics/surface.h"
+#include "win32/dialog.h"
+#include "win32/ole.h"
+
+namespace {
+
+CGsD3D9Device* g_device = nullptr;
+
+bool SameAspect(const GsAspectRatio& a, const GsAspectRatio& b) {
+    return a.numerator == b.numerator && a.denominator == b.denominator;
+}
+
+}  // namespace
+
+GsAspectRatio GsReduceAspect(int width, int height) {
+    int g = std::gcd(width, height);
+    if (g == 0) return {0, 0};
+    return {width / g, height / g};
+}
+
+// --- the run-time library ------------------------------------------------------
+
+CGsDllLoader::~CGsDllLoader() { Free(); }
+
+int CGsDllLoader::Load(const char* name) {
+    Free();
+    m_module = LoadLibraryA(name);
+    return m_module ? 1 : 0;
+}
+
+int CGsDllLoader::ResolveProc(const char* name) {
+    if (!m_module) return 0;
+    FARPROC address = GetProcAddress(m_module, name);
+    if (!address) return 0;
+    m_procs[name] = address;
+    return 1;
+}
+
+FARPROC CGsDllLoader::GetProc(const char* name) const {
+    auto it = m_procs.find(name);
+    return it == m_procs.end() ? nullptr : it->second;
+}
+
+void CGsDllLoader::Free() {
+    if (m_module) FreeLibrary(m_module);
+    m_module = nullptr;
+    m_procs.clear();
+}
+
+// --- the presenter ------------------------------------------------------------------
+
+CGsD3D9Device* CGsD3D9Device::GetInstance() {
+    if (!g_device) g_device = new CGsD3D9Device();
+    return g_device;
+}
+
+void CGsD3D9Device::DeleteInstance() {
+    delete g_device;
+    g_device = nullptr;
+}
+
+CGsD3D9Device::CGsD3D9Device() {
+    CoInitialize(nullptr);
+    m_comStarted = true;
+}
+
+CGsD3D9Device::~CGsD3D9Device() {
+    ReleaseDevice();
+    if (m_modeChanged) RestoreDisplayMode();
+    m_library.Free();
+    if (g_device == this) g_device = nullptr;
+}
+
+void CGsD3D9Device::ShowError(const char* text) { MessageBoxA(m_window, text, "Error", MB_ICONERROR); }
+
+D3DPRESENT_PARAMETERS CGsD3D9Device::PresentParameters(int width, int height) const {
+    D3DPRESENT_PARAMETERS p{};
+    p.BackBufferWidth = static_cast<UINT>(width);
+    p.BackBufferHeight = static_cast<UINT>(height);
+    p.BackBufferFormat = D3DFMT_UNKNOWN;
+    p.BackBufferCount = 1;
+    p.MultiSampleType = D3DMULTISAMPLE_NONE;
+    p.MultiSampleQuality = 0;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.hDeviceWindow = m_window;
+    p.Windowed = TRUE;
+    p.EnableAutoDepthStencil = FALSE;
+    p.Flags = 0;
+    p.FullScreen_RefreshRateInHz = 0;
+    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return p;
+}
+
+void CGsD3D9Device::AddAdapterMode(std::vector<D3DDISPLAYMODE>* list, const D3DDISPLAYMODE& mode,
+                                   UINT desktopRefresh) {
+    for (D3DDISPLAYMODE& m : *list) {
+        if (m.Format == mode.Format && m.Width == mode.Width && m.Height == mode.Height) {
+            if (m.RefreshRate < mode.RefreshRate && mode.RefreshRate <= desktopRefresh) m = mode;
+            return;
+        }
+    }
+    list->push_back(mode);
+}
+
+int CGsD3D9Device::Init(HWND window, int width, int height) {
+    // 1, 2.
+    if (m_d3d) return 0;
+    m_window = window;
+    m_backWidth = width;
+    m_backHeight = height;
+    // 3.
+    if (!m_library.Load("D3D9.DLL")) {
+        ShowError("D3D9.DLLのロードに失敗しました");
+        return 0;
+    }
+    if (!m_library.ResolveProc("Direct3DCreate9")) {
+        ShowError("Direct3DCreate9の取得に失敗しました");
+        return 0;
+    }
+    auto create = reinterpret_cast<GsDirect3DCreate9Proc>(
+        reinterpret_cast<void (*)()>(m_library.GetProc("Direct3DCreate9")));
+    m_d3d = create(D3D_SDK_VERSION);
+    if (!m_d3d) {
+        ShowError("Direct3Dの作成に失敗しました");
+        return 0;
+    }
+    // 4.
+    m_destination = {0, 0, width, height};
+    if (!CreateDevice(PresentParameters(width, height))) return 0;
+    // 5.
+    if (m_d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &m_desktopMode) == D3D_OK) {
+        GsAspectRatio a = GsReduceAspect(static_cast<int>(m_desktopMode.Width),
+                                         static_cast<int>(m_desktopMode.Height));
+        if (a.denominator != 0) m_desktopAspect = a;
+    }
+    // 6.
+    m_adapterModes.clear();
+    for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_X1R5G5B5, D3DFMT_R5G6B5}) {
+        UINT count = m_d3d->GetAdapterModeCount(D3DADAPTER_DEFAULT, format);
+        for (UINT i = 0; i < count; ++i) {
+            D3DDISPLAYMODE mode{};
+            if (m_d3d->EnumAdapterModes(D3DADAPTER_DEFAULT, format, i, &mode) != D3D_OK) continue;
+            AddAdapterMode(&m_adapterModes, mode, m_desktopMode.RefreshRate);
+        }
+    }
+    // 7.
+    m_displaySettings.clear();
+    for (DWORD i = 0;; ++i) {
+        DEVMODEA mode{};
+        mode.dmSize = sizeof mode;
+        if (!EnumDisplaySettingsA(nullptr, i, &mode)) break;
+        m_displaySettings.push_back(mode);
+    }
+    return 1;
+}
+
+int CGsD3D9Device::CreateDevice(const D3DPRESENT_PARAMETERS& params) {
+    if (m_device) {
+        m_device->Release();
+        m_device = nullptr;
+    }
+    m_params = params;
+    const struct {
+        D3DDEVTYPE type;
+        DWORD behaviour;
+    } attempts[] = {
+        {D3DDEVTYPE_HAL, D3DCREATE_HARDWARE_VERTEXPROCESSING},
+        {D3DDEVTYPE_HAL, D3DCREATE_SOFTWARE_VERTEXPROCESSING},
+        {D3DDEVTYPE_REF, D3DCREATE_SOFTWARE_VERTEXPROCESSING},
+    };
+    for (const auto& a : attempts) {
+        D3DPRESENT_PARAMETERS p = m_params;
+        if (m_d3d->CreateDevice(D3DADAPTER_DEFAULT, a.type, m_window, a.behaviour, &p, &m_device) == D3D_OK &&
+            m_device) {
+            m_device->SetRenderState(D3DRS_LIGHTING, FALSE);
+            return 1;
+        }
+        m_device = nullptr;
+    }
+    ShowError("Direct3D Deviceの作成に失敗しました");
+    return 0;
+}
+
+void CGsD3D9Device::ReleaseTemporarySurface() {
+    if (m_temporary) m_temporary->Release();
+    m_temporary = nullptr;
+}
+
+void CGsD3D9Device::SetGameSize(int width, int height) {
+    m_gameWidth = width;
+    m_gameHeight = height;
+    GsAspectRatio a = GsReduceAspect(width, height);
+    if (a.denominator != 0) m_gameAspect = a;
+}
+
+int CGsD3D9Device::CreateTemporarySurface(int width, int height) {
+    ReleaseTemporarySurface();
+    if (m_device) {
+        for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+            if (m_device->CreateOffscreenPlainSurface(static_cast<UINT>(width), static_cast<UINT>(height),
+                                                      format, D3DPOOL_DEFAULT, &m_temporary,
+                                                      nullptr) == D3D_OK &&
+                m_temporary)
+                break;
+            m_temporary = nullptr;
+        }
+    }
+    if (!m_temporary) {
+        ShowError("Direct3D TemporarySurfaceの作成に失敗しました(1)");
+        return 0;
+    }
+    SetGameSize(width, height);
+    return 1;
+}
+
+int CGsD3D9Device::DrawSurface(CGsSurface* frame) {
+    if (!m_device || !m_temporary) return 0;
+    if (m_device->BeginScene() != D3D_OK) return 0;
+    D3DLOCKED_RECT locked{};
+    if (frame && frame->GetBitCount() == 32 && frame->GetBits() &&
+        m_temporary->LockRect(&locked, nullptr, D3DLOCK_DISCARD) == D3D_OK) {
+        // Row by row: the two pitches may differ. A frame larger than the
+        // temporary surface is cut to it.
+        int width = std::min(frame->GetWidth(), m_gameWidth);
+        int height = std::min(frame->GetHeight(), m_gameHeight);
+        const uint8_t* src = frame->GetBits();
+        auto* dst = static_cast<uint8_t*>(locked.pBits);
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(dst + static_cast<ptrdiff_t>(y) * locked.Pitch,
+                        src + static_cast<ptrdiff_t>(y) * frame->GetPitch(), static_cast<size_t>(width) * 4);
+        }
+        m_temporary->UnlockRect();
+    }
+    IDirect3DSurface9* target = nullptr;
+    if (m_device->GetRenderTarget(0, &target) == D3D_OK && target) {
+        m_device->StretchRect(m_temporary, nullptr, target, &m_destination, D3DTEXF_LINEAR);
+        target->Release();
+    }
+    m_device->EndScene();
+    return 1;
+}
+
+int CGsD3D9Device::Clear() {
+    if (!m_device) return 0;
+    return m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0) == D3D_OK ? 1 : 0;
+}
+
+int CGsD3D9Device::Present() {
+    if (!m_device) return 0;
+    HRESULT hr = m_device->Present(nullptr, nullptr, nullptr, nullptr);
+    if (hr == D3DERR_DRIVERINTERNALERROR) return 0;
+    if (hr == D3DERR_DEVICELOST) {
+        HRESULT level = m_device->TestCooperativeLevel();
+        if (level == D3DERR_DEVICELOST) SleepEx(1000, TRUE);
+        else if (level == D3DERR_DEVICENOTRESET) ResetDevice();
+    }
+    return 1;
+}
+
+void CGsD3D9Device::ResetDevice() {
+    if (!m_device) return;
+    ReleaseTemporarySurface();
+    D3DPRESENT_PARAMETERS p = m_params;
+    if (m_device->Reset(&p) != D3D_OK) return;
+    if (m_gameWidth > 0) CreateTemporarySurface(m_gameWidth, m_gameHeight);
+}
+
+int CGsD3D9Device::Resize(int allowScaleUp, int fill, int width, int height) {
+    if (!m_d3d || !m_device) return 0;
+    // A size without area, or one too small for a single step of the game's
+    // aspect, leaves everything as it was.
+    if (width <= 0 || height <= 0) return 0;
+    const int a = m_gameAspect.numerator, b = m_gameAspect.denominator;
+    const int k = std::min(width / a, height / b);
+    if (!fill && k == 0) return 0;
+    // 1.
+    ReleaseTemporarySurface();
+    m_backWidth = width;
+    m_backHeight = height;
+    D3DPRESENT_PARAMETERS p = PresentParameters(width, height);
+    D3DPRESENT_PARAMETERS q = p;
+    if (m_device->Reset(&q) == D3D_OK) m_params = p;
+    else if (!CreateDevice(p)) return 0;
+    if (m_gameWidth > 0) CreateTemporarySurface(m_gameWidth, m_gameHeight);
+    auto centreGame = [&] {
+        int left = (width - m_gameWidth) / 2, top = (height - m_gameHeight) / 2;
+        m_destination = {left, top, left + m_gameWidth, top + m_gameHeight};
+    };
+    if (SameAspect(GsReduceAspect(width, height), m_gameAspect)) {
+        // 2.
+        m_destination = {0, 0, width, height};
+        if (!allowScaleUp && m_gameWidth < width && m_gameHeight < height) centreGame();
+    } else {
+        // 3. The largest whole multiple of the aspect, centred.
+        int w = k * a, h = k * b;
+        int left = (width - w) / 2, top = (height - h) / 2;
+        m_destination = {left, top, left + w, top + h};
+        if (!allowScaleUp && m_gameWidth < w && m_gameHeight < h) centreGame();
+    }
+    // 4.
+    if (fill) m_destination = {0, 0, width, height};
+    return 1;
+}
+
+int CGsD3D9Device::SetDisplayMode(int bitsPerPixel, int width, int height) {
+    bool listed = false;
+    for (const DEVMODEA& m : m_displaySettings) {
+        if (static_cast<int>(m.dmBitsPerPel) == bitsPerPixel && static_cast<int>(m.dmPelsWidth) == width &&
+            static_cast<int>(m.dmPelsHeight) == height)
+            listed = true;
+    }
+    if (!listed) return 0;
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmBitsPerPel = static_cast<DWORD>(bitsPerPixel);
+    mode.dmPelsWidth = static_cast<DWORD>(width);
+    mode.dmPelsHeight = static_cast<DWORD>(height);
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    // A refused change is a failure: full screen then covers the monitor
+    // in its own mode.
+    if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) != DISP_CHANGE_SUCCESSFUL) return 0;
+    m_modeChanged = 1;
+    return 1;
+}
+
+int CGsD3D9Device::RestoreDisplayMode() {
+    if (m_modeChanged == 1) {
+        ChangeDisplaySettingsA(nullptr, 0);
+        m_modeChanged = 0;
+    }
+    return 1;
+}
+
+int CGsD3D9Device::ChooseDisplayMode(SIZE* size, int sameAspectOnly) {
+    if (!size) return 0;
+    // 1.
+    HDC dc = GetDC(m_window);
+    int depth = GetDeviceCaps(dc, BITSPIXEL);
+    ReleaseDC(m_window, dc);
+    const DEVMODEA* choice = nullptr;
+    const DEVMODEA* fallBack = nullptr;
+    for (const DEVMODEA& m : m_displaySettings) {
+        // 2.
+        if (static_cast<int>(m.dmBitsPerPel) != depth) continue;
+        const int w = static_cast<int>(m.dmPelsWidth), h = static_cast<int>(m.dmPelsHeight);
+        if (sameAspectOnly && !SameAspect(GsReduceAspect(w, h), m_desktopAspect)) continue;
+        // 3.
+        if (w == size->cx && h == size->cy) {
+            choice = &m;
+            break;
+        }
+        if (w >= size->cx && h >= size->cy) {
+            // 4.
+            if (!choice || w < static_cast<int>(choice->dmPelsWidth) ||
+                h < static_cast<int>(choice->dmPelsHeight))
+                choice = &m;
+        } else {
+            // 5.
+            if (!fallBack || !(w < static_cast<int>(fallBack->dmPelsWidth) &&
+                               h < static_cast<int>(fallBack->dmPelsHeight)))
+                fallBack = &m;
+        }
+    }
+    // 6.
+    const DEVMODEA* result = choice ? choice : fallBack;
+    if (!result) return 0;
+    size->cx = static_cast<LONG>(result->dmPelsWidth);
+    size->cy = static_cast<LONG>(result->dmPelsHeight);
+    return 1;
+}
+
+int CGsD3D9Device::WindowToGame(POINT* point) {
+    if (m_backWidth == m_gameWidth && m_backHeight == m_gameHeight) return 1;
+    const RECT& d = m_destination;
+    const LONG width = d.right - d.left, height = d.bottom - d.top;
+    if (width <= 0 || height <= 0) {
+        point->x = point->y = 0;  // nothing is shown
+        return 1;
+    }
+    auto axis = [](LONG v, LONG low, LONG high, LONG size, LONG game) -> LONG {
+        if (v >= low && v <= high)
+            return static_cast<LONG>(static_cast<int64_t>(v - low) * game / size);
+        return v < low ? -low : game;
+    };
+    const bool insideX = point->x >= d.left && point->x <= d.right;
+    const bool insideY = point->y >= d.top && point->y <= d.bottom;
+    if (insideX && insideY) {
+        point->x = axis(point->x, d.left, d.right, width, m_gameWidth);
+        point->y = axis(point->y, d.top, d.bottom, height, m_gameHeight);
+    } else {
+        point->x = insideX ? 0 : axis(point->x, d.left, d.right, width, m_gameWidth);
+        point->y = insideY ? 0 : axis(point->y, d.top, d.bottom, height, m_gameHeight);
+    }
+    return 1;
+}
+
+int CGsD3D9Device::GameToWindow(POINT* point) {
+    if (m_backWidth == m_gameWidth && m_backHeight == m_gameHeight) return 1;
+    if (m_gameWidth <= 0 || m_gameHeight <= 0) return 1;
+    const RECT& d = m_destination;
+    point->x = d.left + static_cast<LONG>(static_cast<int64_t>(d.right - d.left) * point->x / m_gameWidth);
+    point->y = d.top + static_cast<LONG>(static_cast<int64_t>(d.bottom - d.top) * point->y / m_gameHeight);
+    return 1;
+}
+
+void CGsD3D9Device::ReleaseDevice() {
+    ReleaseTemporarySurface();
+    if (m_device) m_device->Release();
+    m_device = nullptr;
+    if (m_d3d) m_d3d->Release();
+    m_d3d = nullptr;
+    if (m_comStarted) CoUninitialize();
+    m_comStarted = false;
+}

@@ -1,0 +1,150 @@
+// The fake presenter back end: textures are plain pixel arrays; a stretch
+// records its source pixels and destination, a present makes them the last
+// frame; device loss is injected by the test.
+#include <algorithm>
+#include <vector>
+
+#include "core/present_backend.h"
+#include "core/seam.h"
+#include "core/window_backend.h"
+#include "gsfake/fake_present.h"
+
+namespace gs::present {
+
+struct Texture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    bool locked = false;
+};
+
+namespace {
+
+struct FakeState {
+    uint64_t generation = 0;
+    bool accelerated = true;
+    bool software = true;
+    int scale = 1;
+    std::vector<uint32_t> pending, last;
+    SIZE pendingSize{0, 0}, lastSize{0, 0};
+    RECT pendingDst{0, 0, 0, 0}, lastDst{0, 0, 0, 0};
+    int presents = 0;
+    int resets = 0;
+    bool lossPending = false;
+    bool lost = false;
+    int stillLost = 0;
+    int lossPresents = 0;
+};
+
+FakeState& F() {
+    static FakeState* state = new FakeState;  // never destroyed, as the back end
+    uint64_t generation = gs::seam::FakeGeneration();
+    if (state->generation != generation) {
+        *state = FakeState();
+        state->generation = generation;
+    }
+    return *state;
+}
+
+class FakePresent final : public Backend {
+public:
+    bool Open(HWND hwnd, bool software) override {
+        if (!gs::win::BackendIdOf(hwnd)) return false;
+        return software ? F().software : F().accelerated;
+    }
+    void Close(HWND) override {}
+    Texture* CreateTexture(HWND, int width, int height, bool) override {
+        auto* t = new Texture;
+        t->width = width;
+        t->height = height;
+        t->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        return t;
+    }
+    void DestroyTexture(Texture* t) override { delete t; }
+    bool Lock(Texture* t, void** bits, int* pitch) override {
+        if (t->locked) return false;
+        t->locked = true;
+        *bits = t->pixels.data();
+        *pitch = t->width * 4;
+        return true;
+    }
+    void Unlock(Texture* t) override { t->locked = false; }
+    void Clear(HWND, uint32_t) override {}
+    void Stretch(HWND hwnd, Texture* t, const RECT& source, const RECT& dst, int backWidth,
+                 int backHeight, bool) override {
+        FakeState& f = F();
+        int cw = 0, ch = 0;
+        gs::win::CurrentBackend()->GetSize(gs::win::BackendIdOf(hwnd), &cw, &ch);
+        int ow = cw * f.scale, oh = ch * f.scale;
+        auto sx = [&](LONG v) { return static_cast<LONG>(static_cast<int64_t>(v) * ow / backWidth); };
+        auto sy = [&](LONG v) { return static_cast<LONG>(static_cast<int64_t>(v) * oh / backHeight); };
+        f.pendingDst = {sx(dst.left), sy(dst.top), sx(dst.right), sy(dst.bottom)};
+        f.pendingSize = {source.right - source.left, source.bottom - source.top};
+        f.pending.clear();
+        for (LONG y = source.top; y < source.bottom; ++y) {
+            const uint32_t* row = t->pixels.data() + static_cast<size_t>(y) * t->width;
+            f.pending.insert(f.pending.end(), row + source.left, row + source.right);
+        }
+    }
+    bool Present(HWND) override {
+        FakeState& f = F();
+        if (f.lossPending) {
+            f.lossPending = false;
+            f.lost = true;
+            f.stillLost = f.lossPresents;
+            return false;
+        }
+        if (f.lost) {
+            if (f.stillLost > 0) --f.stillLost;
+            return false;
+        }
+        f.last = f.pending;
+        f.lastSize = f.pendingSize;
+        f.lastDst = f.pendingDst;
+        ++f.presents;
+        return true;
+    }
+    int LostState(HWND) override {
+        const FakeState& f = F();
+        if (!f.lost) return 0;
+        return f.stillLost > 0 ? 1 : 2;
+    }
+    bool Reset(HWND) override {
+        FakeState& f = F();
+        if (!f.lost || f.stillLost > 0) return false;
+        f.lost = false;
+        ++f.resets;
+        return true;
+    }
+};
+
+}  // namespace
+
+Backend* FakeBackend() {
+    // Never destroyed: the presenter may outlive static destruction.
+    static FakePresent* backend = new FakePresent;
+    return backend;
+}
+
+}  // namespace gs::present
+
+namespace gsfake {
+
+const std::vector<uint32_t>& LastFrame() { return gs::present::F().last; }
+SIZE LastFrameSize() { return gs::present::F().lastSize; }
+RECT LastDestination() { return gs::present::F().lastDst; }
+int PresentCount() { return gs::present::F().presents; }
+void InjectDeviceLost(int presents) {
+    auto& f = gs::present::F();
+    f.lossPending = true;
+    f.lossPresents = std::max(0, presents);
+}
+void SetRenderers(bool accelerated, bool software) {
+    auto& f = gs::present::F();
+    f.accelerated = accelerated;
+    f.software = software;
+}
+void SetOutputScale(int scale) { gs::present::F().scale = std::max(1, scale); }
+int ResetCount() { return gs::present::F().resets; }
+
+}  // namespace gsfake

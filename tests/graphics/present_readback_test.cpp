@@ -1,0 +1,147 @@
+// The presenter through the SDL back end (dummy video driver, software
+// renderer): the window's pixels read back after a present, against the
+// game buffer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "graphics/d3d9_device.h"
+#include "graphics/graphics.h"
+#include "graphics/surface.h"
+#include "gs/present_readback.h"
+#include "win32/window.h"
+
+namespace {
+
+constexpr int kGameWidth = 1280;
+constexpr int kGameHeight = 720;
+
+// A smooth picture without black (blue is never 0), so linear filtering
+// stays close to the source and every bar pixel is told apart.
+uint32_t Pattern(int x, int y) {
+    uint32_t r = static_cast<uint32_t>(x * 255 / (kGameWidth - 1));
+    uint32_t g = static_cast<uint32_t>(y * 255 / (kGameHeight - 1));
+    return 0xFF000000u | (r << 16) | (g << 8) | 0x80u;
+}
+
+LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+class PresentReadback : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = &Proc;
+        wc.lpszClassName = "PresentReadback";
+        RegisterClassExA(&wc);
+    }
+    void SetUp() override {
+        graphics->Init();
+        frame.Create(kGameWidth, kGameHeight, 32);
+        for (int y = 0; y < kGameHeight; ++y)
+            for (int x = 0; x < kGameWidth; ++x) frame.SetPixel(x, y, Pattern(x, y));
+    }
+    void TearDown() override {
+        CGsD3D9Device::DeleteInstance();
+        if (hwnd) DestroyWindow(hwnd);
+        graphics->Release();
+    }
+    // A window of that client size with the presenter on it, one frame shown.
+    CGsD3D9Device* Show(int width, int height) {
+        hwnd = CreateWindowExA(0, "PresentReadback", "present", WS_POPUP, 0, 0, width, height,
+                               nullptr, nullptr, nullptr, nullptr);
+        EXPECT_NE(hwnd, nullptr);
+        CGsD3D9Device* d = CGsD3D9Device::GetInstance();
+        EXPECT_EQ(d->Init(hwnd, kGameWidth, kGameHeight), 1);
+        EXPECT_EQ(d->CreateTemporarySurface(kGameWidth, kGameHeight), 1);
+        if (width != kGameWidth || height != kGameHeight) EXPECT_EQ(d->Resize(1, 0, width, height), 1);
+        Frame(d);
+        return d;
+    }
+    void Frame(CGsD3D9Device* d) {
+        EXPECT_EQ(d->Clear(), 1);
+        EXPECT_EQ(d->DrawSurface(&frame), 1);
+        EXPECT_EQ(d->Present(), 1);
+    }
+    std::vector<uint32_t> Pixels(int* width, int* height) {
+        std::vector<uint32_t> out;
+        EXPECT_TRUE(GsReadWindowPixels(hwnd, &out, width, height));
+        return out;
+    }
+
+    CGsGraphics* graphics = new CGsGraphics;  // deleted by its Release
+    CGsSurface frame{0};
+    HWND hwnd = nullptr;
+};
+
+TEST_F(PresentReadback, GameSizeIsExact) {
+    Show(kGameWidth, kGameHeight);
+    int w = 0, h = 0;
+    auto px = Pixels(&w, &h);
+    ASSERT_EQ(w, kGameWidth);
+    ASSERT_EQ(h, kGameHeight);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((px[y * w + x] & 0xFFFFFFu) != (Pattern(x, y) & 0xFFFFFFu)) ++wrong;
+    EXPECT_EQ(wrong, 0);
+}
+
+// Other window sizes: black bars outside the letterbox, the picture inside
+// it with the game's aspect, scaled linearly.
+TEST_F(PresentReadback, OtherSizesAreLetterboxed) {
+    struct {
+        int width, height;
+        RECT picture;
+    } cases[] = {
+        {1920, 1080, {0, 0, 1920, 1080}},
+        {1024, 768, {0, 96, 1024, 672}},
+        {800, 1000, {0, 275, 800, 725}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        CGsD3D9Device* d = Show(c.width, c.height);
+        const RECT& dest = d->GetDestination();
+        EXPECT_EQ(dest.left, c.picture.left);
+        EXPECT_EQ(dest.top, c.picture.top);
+        EXPECT_EQ(dest.right, c.picture.right);
+        EXPECT_EQ(dest.bottom, c.picture.bottom);
+        EXPECT_EQ((dest.right - dest.left) * 9, (dest.bottom - dest.top) * 16);
+        int w = 0, h = 0;
+        auto px = Pixels(&w, &h);
+        ASSERT_EQ(w, c.width);
+        ASSERT_EQ(h, c.height);
+        int badBar = 0, badPicture = 0;
+        const int pw = c.picture.right - c.picture.left, ph = c.picture.bottom - c.picture.top;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                uint32_t got = px[y * w + x] & 0xFFFFFFu;
+                bool inside = x >= c.picture.left && x < c.picture.right && y >= c.picture.top &&
+                              y < c.picture.bottom;
+                if (!inside) {
+                    if (got != 0) ++badBar;
+                    continue;
+                }
+                // The source point under this pixel's centre.
+                int sx = ((x - c.picture.left) * 2 + 1) * kGameWidth / (2 * pw);
+                int sy = ((y - c.picture.top) * 2 + 1) * kGameHeight / (2 * ph);
+                uint32_t want = Pattern(sx, sy);
+                for (int shift : {0, 8, 16}) {
+                    int diff = static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF);
+                    if (std::abs(diff) > 3) {
+                        ++badPicture;
+                        break;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(badBar, 0);
+        EXPECT_EQ(badPicture, 0);
+        CGsD3D9Device::DeleteInstance();
+        DestroyWindow(hwnd);
+        hwnd = nullptr;
+    }
+}
+
+}  // namespace
