@@ -13,6 +13,7 @@
 #include "graphics/graphics.h"
 #include "graphics/surface.h"
 #include "gsfake/fake.h"
+#include "game_folder.h"
 #include "win32/window.h"
 
 namespace {
@@ -308,7 +309,7 @@ TEST(PresenterInGame, FullScreenIsLetterboxed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
-        gsfake::Fake fake;
+        gstest::GameFake fake;
         gsstandin::Reset();
         gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, c.width, c.height)});
         gsfake::EveryIdle([&](int frame) {
