@@ -74,3 +74,4 @@ void SetMounts(std::string procMountsText);
 // Hooks of the other seam areas:
 #include "gsfake/fake_system.h"
 #include "gsfake/fake_window.h"
+#include "gsfake/fake_dialogs.h"

@@ -107,3 +107,11 @@ BOOL GetUserNameA(LPSTR buffer, LPDWORD size);
 #define SPIF_SENDCHANGE 0x02
 // No desktop settings are changed: FALSE.
 BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID data, UINT winIni);
+
+// ---- Version information of the program file ----
+// The program's block holds one translation (Japanese, code page 932) and
+// the strings "FileVersion", "ProductVersion" and "PrivateBuild" (the seam's
+// build string). Other files have none.
+DWORD GetFileVersionInfoSizeA(LPCSTR path, DWORD* handle);
+BOOL GetFileVersionInfoA(LPCSTR path, DWORD handle, DWORD size, void* data);
+BOOL VerQueryValueA(const void* block, LPCSTR subBlock, void** value, UINT* length);
