@@ -4,12 +4,12 @@
 // events: input goes to the top dialog, everything else (paint, focus) is
 // dispatched to the main window; posted messages wait for the main loop.
 #include <SDL.h>
-#include <fontconfig/fontconfig.h>
 #include <imgui.h>
 #include <imgui_freetype.h>
 #include <imgui_internal.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -52,26 +52,20 @@ View& V() {
     return view;
 }
 
+// IPA Gothic of Debian's fonts-ipafont-gothic.
 std::string FindFont() {
-    std::string path;
-    if (FcInit()) {
-        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result;
-        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-            FcChar8* file = nullptr;
-            FcChar8* family = nullptr;
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-                FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-                std::strstr(reinterpret_cast<const char*>(family), "IPAGothic"))
-                path = reinterpret_cast<const char*>(file);
-            FcPatternDestroy(match);
+    static const char* const kPaths[] = {
+        "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+        "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf",
+    };
+    for (const char* path : kPaths) {
+        if (SDL_RWops* f = SDL_RWFromFile(path, "rb")) {
+            SDL_RWclose(f);
+            return path;
         }
-        FcPatternDestroy(pattern);
     }
-    if (path.empty()) path = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
-    return path;
+    std::fprintf(stderr, "ziza: IPA Gothic (fonts-ipafont-gothic) is missing; dialogs show no Japanese\n");
+    return std::string();
 }
 
 // Forgets every object of the renderer ImGui was set up for (it may be gone).
@@ -124,9 +118,13 @@ void BuildAtlas(float scale) {
     ImFontConfig config;
     config.OversampleH = config.OversampleV = 1;
     config.PixelSnapH = true;
-    if (!io.Fonts->AddFontFromFileTTF(v.fontPath.c_str(), pixels, &config, ranges.Data))
+    // The font's own hinting drops thin strokes (the underscore) at this size.
+    config.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+    if (v.fontPath.empty() || !io.Fonts->AddFontFromFileTTF(v.fontPath.c_str(), pixels, &config, ranges.Data))
         io.Fonts->AddFontDefault();
     io.Fonts->Build();
+    // Lines get a little more room than the font's size.
+    if (!io.Fonts->Fonts.empty()) io.Fonts->Fonts[0]->FontSize = static_cast<float>(static_cast<int>(pixels * 1.3f));
     ImGui_ImplSDLRenderer_CreateFontsTexture();
     v.fontPixels = pixels;
     v.atlasDirty = false;
