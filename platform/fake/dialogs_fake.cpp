@@ -111,7 +111,7 @@ void FakeDriveDialog(HostDialog& d) {
         else PressDefault(d);
     }
     for (const gsfake::DialogStep& step : mine.steps) {
-        if (d.ended) break;
+        if (d.ended || Closing()) break;
         switch (step.kind) {
         case gsfake::DialogStep::SetText: UserEdit(d, step.id, step.text); break;
         case gsfake::DialogStep::Press: Press(d, step.id); break;
@@ -119,9 +119,13 @@ void FakeDriveDialog(HostDialog& d) {
         case gsfake::DialogStep::Esc: PressEscape(d); break;
         case gsfake::DialogStep::Enter: PressEnter(d); break;
         case gsfake::DialogStep::Tab: MoveFocus(d, false); break;
+        case gsfake::DialogStep::Quit:
+            gs::win::RaiseQuitSignal();
+            CloseAll();
+            break;
         }
     }
-    if (!d.ended) {
+    if (!d.ended && !Closing()) {
         gs::win::FakeFail("dialog " + std::to_string(d.templateId) + " is still open after its last step");
         d.ended = true;
         d.result = 0;

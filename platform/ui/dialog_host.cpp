@@ -266,6 +266,7 @@ INT_PTR RunModal(const GsDialogResource& res, HWND parent, DLGPROC proc, LPARAM 
     if (open.empty()) {
         g_closing = false;
         gs::win::CurrentBackend()->TextInput(false);
+        if (!fake && main) InvalidateRect(main, nullptr, FALSE);  // the game picture again
     } else {
         SetFocusIndex(*open.back(), open.back()->focus);
     }

@@ -258,3 +258,33 @@ TEST_F(Dialogs, AnUnexpectedDialogFailsTheTestAndGivesZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// SIGTERM while the confirmation is open over the name dialog: both end with
+// 0, then the game takes the orderly quit.
+TEST_F(Dialogs, QuitSignalEndsNestedDialogsFirst) {
+    INT_PTR result = -1;
+    auto expect = [] {
+        gsfake::ExpectDialog(145, {Step::Type(1006, "はなこ"), Step::Click(1008), Step::Click(1008)});
+        gsfake::ExpectDialog(146, {Step::Terminate()});
+    };
+    fake.reset();
+    fake.emplace();
+    SetUp();
+    expect();
+    gsfake::EveryIdle([&](int frame) {
+        if (frame != 0) return;
+        CNameInputDlg dialog;
+        result = dialog.DoModal(CGsAppFrame::GetFrame()->GetMainWindow()->GetHandle(), 145);
+    });
+    EXPECT_EQ(gsfake::RunWinMain(), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(gsfake::FrameCount(), 1);  // no frame after the quit
+    auto log = gsfake::DialogLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].result, 0);
+    EXPECT_EQ(log[1].result, 0);
+}
+
+}  // namespace

@@ -17,7 +17,9 @@ namespace gsfake {
 // One thing the player does in a dialog. Texts are cp932, as the engine
 // sees them.
 struct DialogStep {
-    enum Kind { SetText, Press, TitleClose, Esc, Enter, Tab };
+    // Quit: SIGTERM arrives while the dialog is open (every open dialog ends
+    // with SC_CLOSE, then the main window gets the orderly quit).
+    enum Kind { SetText, Press, TitleClose, Esc, Enter, Tab, Quit };
     Kind kind = Press;
     int id = 0;
     std::string text;
@@ -28,6 +30,7 @@ struct DialogStep {
     static DialogStep Escape() { return {Esc, 0, {}}; }
     static DialogStep Return() { return {Enter, 0, {}}; }
     static DialogStep NextControl() { return {Tab, 0, {}}; }
+    static DialogStep Terminate() { return {Quit, 0, {}}; }
 };
 
 // Expects the next dialog to be template `templateId`; after WM_INITDIALOG
