@@ -11,6 +11,7 @@
 
 #include "core/cp932.h"
 #include "core/window_backend.h"
+#include "gs/platform_ext.h"
 
 namespace gs::ui {
 
@@ -192,6 +193,11 @@ void WriteToStderr(const HostDialog& d) {
 }
 
 void CloseAll() { g_closing = true; }
+
+std::string Cp932Text(const char* utf8) {
+    std::string out;
+    return GsUtf8ToCp932(utf8, &out) ? out : std::string(utf8);
+}
 
 INT_PTR RunModal(const GsDialogResource& res, HWND parent, DLGPROC proc, LPARAM param) {
     if (!proc) return 0;

@@ -47,6 +47,9 @@ HostControl* ControlOf(HWND hwnd, HostDialog** owner = nullptr);
 HostControl* Control(HostDialog& d, int id);
 HostControl* Focused(HostDialog& d);
 
+// The seam's own dialog texts (UTF-8 sources) in the engine's cp932.
+std::string Cp932Text(const char* utf8);
+
 // Runs a dialog from a template modally; 0 when it cannot be shown.
 INT_PTR RunModal(const GsDialogResource& res, HWND parent, DLGPROC proc, LPARAM param);
 

@@ -420,6 +420,7 @@ void Route(const MSG& m, HostDialog& top, POINT origin) {
         io.MouseWheel += static_cast<float>(static_cast<SHORT>(HIWORD(m.wParam))) / WHEEL_DELTA;
         return;
     case WM_CLOSE: return;  // the window's close button waits for the dialog
+    case WM_SYSCOMMAND: return;  // the about key does not open a second dialog
     default: DispatchMessageA(&m); return;
     }
     (void)origin;

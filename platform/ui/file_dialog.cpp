@@ -25,11 +25,6 @@ namespace {
 enum class Kind { Save, Open, Folder };
 
 
-std::string Cp932(const char* utf8) {
-    std::string out;
-    return GsUtf8ToCp932(utf8, &out) ? out : std::string(utf8);
-}
-
 bool Stat(const std::string& enginePath, bool* isFolder) {
     std::string linux;
     struct stat st;
@@ -71,7 +66,7 @@ std::string g_browseSelection;
 // Checks the typed path; true when the dialog may end with it.
 bool Accept(HWND dialog, Request& r, std::string path) {
     const char* caption = "";
-    std::string title = Cp932(r.kind == Kind::Save ? "名前を付けて保存" : r.kind == Kind::Open ? "ファイルを開く" : "フォルダーの選択");
+    std::string title = gs::ui::Cp932Text(r.kind == Kind::Save ? "名前を付けて保存" : r.kind == Kind::Open ? "ファイルを開く" : "フォルダーの選択");
     (void)caption;
     if (path.empty()) return false;
     size_t nameStart = 0;
@@ -79,7 +74,7 @@ bool Accept(HWND dialog, Request& r, std::string path) {
     bool isFolder = false;
     if (r.kind == Kind::Folder) {
         if (!Stat(path, &isFolder) || !isFolder) {
-            MessageBoxA(dialog, (path + Cp932(" はフォルダーではありません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+            MessageBoxA(dialog, (path + gs::ui::Cp932Text(" はフォルダーではありません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
             return false;
         }
         r.chosen = path;
@@ -90,20 +85,20 @@ bool Accept(HWND dialog, Request& r, std::string path) {
     if (r.kind == Kind::Save && !r.defaultExt.empty() && name.find('.') == std::string::npos)
         path += "." + r.defaultExt;
     if (!folder.empty() && !(Stat(folder + "\\", &isFolder) && isFolder)) {
-        MessageBoxA(dialog, (folder + Cp932(" というフォルダーはありません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+        MessageBoxA(dialog, (folder + gs::ui::Cp932Text(" というフォルダーはありません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
         return false;
     }
     bool exists = Stat(path, &isFolder);
     if (exists && isFolder) {
-        MessageBoxA(dialog, (path + Cp932(" はフォルダーです。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+        MessageBoxA(dialog, (path + gs::ui::Cp932Text(" はフォルダーです。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
         return false;
     }
     if (r.kind == Kind::Open && !exists) {
-        MessageBoxA(dialog, (path + Cp932(" が見つかりません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+        MessageBoxA(dialog, (path + gs::ui::Cp932Text(" が見つかりません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
         return false;
     }
     if (r.kind == Kind::Save && exists && r.overwritePrompt) {
-        std::string q = path + Cp932(" は既にあります。\n上書きしますか？");
+        std::string q = path + gs::ui::Cp932Text(" は既にあります。\n上書きしますか？");
         if (MessageBoxA(dialog, q.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING) != IDYES) return false;
     }
     r.chosen = path;
@@ -126,9 +121,9 @@ INT_PTR CALLBACK PathDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 // Runs the path-field dialog; the chosen engine path, or false on cancel.
 bool RunPathDialog(HWND owner, Kind kind, const std::string& title, const std::string& start,
                    Request& request) {
-    std::string label = Cp932(kind == Kind::Folder ? "フォルダー:" : "ファイル名:");
-    std::string ok = Cp932(kind == Kind::Save ? "保存" : kind == Kind::Open ? "開く" : "OK");
-    std::string cancel = Cp932("キャンセル");
+    std::string label = gs::ui::Cp932Text(kind == Kind::Folder ? "フォルダー:" : "ファイル名:");
+    std::string ok = gs::ui::Cp932Text(kind == Kind::Save ? "保存" : kind == Kind::Open ? "開く" : "OK");
+    std::string cancel = gs::ui::Cp932Text("キャンセル");
     const GsDialogControl controls[] = {
         {-1, GS_CONTROL_STATIC, 0, 16, 16, 568, 26, label.c_str()},
         {gs::ui::kPathField, GS_CONTROL_EDIT, 0, 16, 46, 568, 28, start.c_str()},
@@ -186,12 +181,12 @@ BOOL FileDialog(LPOPENFILENAMEA ofn, Kind kind) {
     }
     Request r{kind, ofn->lpstrDefExt ? ofn->lpstrDefExt : "", (ofn->Flags & OFN_OVERWRITEPROMPT) != 0, {}};
     std::string caption = ofn->lpstrTitle ? std::string(ofn->lpstrTitle)
-                                          : Cp932(kind == Kind::Save ? "名前を付けて保存" : "ファイルを開く");
+                                          : gs::ui::Cp932Text(kind == Kind::Save ? "名前を付けて保存" : "ファイルを開く");
     if (!RunPathDialog(ofn->hwndOwner, kind, caption, start, r)) return FALSE;
     const std::string& chosen = r.chosen;
     // A path the buffer cannot hold is refused, not cut.
     if (chosen.size() + 1 > ofn->nMaxFile) {
-        MessageBoxA(ofn->hwndOwner, Cp932("パスが長すぎます。").c_str(), "Error", MB_OK | MB_ICONERROR);
+        MessageBoxA(ofn->hwndOwner, gs::ui::Cp932Text("パスが長すぎます。").c_str(), "Error", MB_OK | MB_ICONERROR);
         return FALSE;
     }
     size_t nameStart = 0;
@@ -230,7 +225,7 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
         if (!gs::ui::FakeFileDialog("folder", shown)) return nullptr;
     }
     Request r{Kind::Folder, {}, false, {}};
-    std::string caption = info->lpszTitle ? info->lpszTitle : Cp932("フォルダーの選択");
+    std::string caption = info->lpszTitle ? info->lpszTitle : gs::ui::Cp932Text("フォルダーの選択");
     if (!RunPathDialog(info->hwndOwner, Kind::Folder, caption, start, r)) return nullptr;
     const std::string& chosen = r.chosen;
     if (info->pszDisplayName) {

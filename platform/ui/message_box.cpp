@@ -18,11 +18,6 @@ namespace {
 
 UINT g_boxType = 0;
 
-std::string Cp932(const char* utf8) {
-    std::string out;
-    return GsUtf8ToCp932(utf8, &out) ? out : std::string(utf8);
-}
-
 INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     UINT buttons = g_boxType & 0x0F;
     if (message == WM_COMMAND) {
@@ -46,7 +41,7 @@ int InWindow(HWND owner, const std::string& text, const std::string& caption, UI
     int lines = 1;
     for (char c : text) lines += c == '\n';
     int height = 40 + lines * 24;
-    std::string ok = "OK", cancel = Cp932("キャンセル"), yes = Cp932("はい"), no = Cp932("いいえ");
+    std::string ok = "OK", cancel = gs::ui::Cp932Text("キャンセル"), yes = gs::ui::Cp932Text("はい"), no = gs::ui::Cp932Text("いいえ");
     std::vector<GsDialogControl> controls = {{-1, GS_CONTROL_STATIC, 0, 20, 20, 440, height - 30, text.c_str()}};
     int y = height + 10;
     switch (type & 0x0F) {
