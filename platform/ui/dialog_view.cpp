@@ -280,11 +280,11 @@ void DrawDialog(HostDialog& d, bool top, POINT origin, std::vector<Action>* acti
             }
             std::vector<char> buffer(text.begin(), text.end());
             buffer.resize(text.size() + 256, '\0');
-            if (top && hasFocus && !readOnly && ImGui::GetActiveID() != ImGui::GetID("edit"))
+            if (top && hasFocus && !readOnly && ImGui::GetActiveID() != ImGui::GetID("##edit"))
                 ImGui::SetKeyboardFocusHere();
             ImGui::SetNextItemWidth(size.x);
             ImGuiInputTextFlags f = readOnly ? ImGuiInputTextFlags_ReadOnly : 0;
-            if (ImGui::InputText("edit", buffer.data(), buffer.size(), f)) {
+            if (ImGui::InputText("##edit", buffer.data(), buffer.size(), f)) {
                 std::string cp932;
                 if (GsUtf8ToCp932(buffer.data(), &cp932)) actions->push_back({Action::Edit, c->def.id, cp932});
             }

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "gs/platform_ext.h"
-#include "sdl/sdl_window.h"
+#include "sdl_window_fixture.h"
 #include "ui/dialog_view.h"
 #include "win32/dialog.h"
 #include "win32/resource.h"
@@ -75,19 +75,9 @@ INT_PTR CALLBACK Proc(HWND hwnd, UINT message, WPARAM, LPARAM) {
 // The game frame behind the dialog: a blue field with a yellow band.
 uint32_t FrameColour(int, int y) { return (y >= 300 && y < 340) ? 0xFFE0C020u : 0xFF285AA0u; }
 
-TEST(DialogPicture, ErrorReportOverTheGameFrame) {
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &DefWindowProcA;
-    wc.lpszClassName = "PictureTest";
-    ASSERT_NE(RegisterClassExA(&wc), 0);
-    HWND main = CreateWindowExA(0, "PictureTest", "picture", WS_CAPTION, 0, 0, 1280, 720, nullptr,
-                                nullptr, nullptr, nullptr);
-    ASSERT_NE(main, nullptr);
-    ShowWindow(main, SW_SHOWNORMAL);
-    SDL_Renderer* renderer = gs::sdl::RendererOf(main);
-    ASSERT_NE(renderer, nullptr);
+class DialogPicture : public SdlWindowTest {};
+
+TEST_F(DialogPicture, ErrorReportOverTheGameFrame) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer, &w, &h);
     ASSERT_EQ(w, 1280);
@@ -148,7 +138,6 @@ TEST(DialogPicture, ErrorReportOverTheGameFrame) {
     for (size_t i = 0; i < crop.pixels.size(); ++i)
         if (!Close(crop.pixels[i], reference.pixels[i])) ++differing;
     EXPECT_LE(differing, static_cast<int>(crop.pixels.size() / 100)) << differing << " pixels differ";
-    DestroyWindow(main);
 }
 
 }  // namespace
