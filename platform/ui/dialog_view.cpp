@@ -45,6 +45,7 @@ struct View {
     std::string fontPath;
     std::string composition;  // the input method's text being composed (UTF-8)
     std::function<void()> afterDraw;
+    std::function<bool()> drawBackground;
 };
 
 View& V() {
@@ -340,7 +341,8 @@ void Draw(HWND main) {
     ImGui::Render();
     SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
     SDL_RenderClear(v.renderer);
-    if (v.background) SDL_RenderCopy(v.renderer, v.background, nullptr, nullptr);
+    if (!(v.drawBackground && v.drawBackground()) && v.background)
+        SDL_RenderCopy(v.renderer, v.background, nullptr, nullptr);
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     if (v.afterDraw) v.afterDraw();
     SDL_RenderPresent(v.renderer);
@@ -377,7 +379,9 @@ void ReadText() {
     }
 }
 
-void Route(const MSG& m, HostDialog& top, POINT origin) {
+// Gives one message to the top dialog (or the main window); true when ImGui
+// must see a frame before the next one (a button went down or up).
+bool Route(const MSG& m, HostDialog& top) {
     ImGuiIO& io = ImGui::GetIO();
     bool shift = (m.lPrivate & 1) != 0;
     io.KeyShift = shift;
@@ -390,40 +394,39 @@ void Route(const MSG& m, HostDialog& top, POINT origin) {
         bool repeat = (m.lParam & (1 << 30)) != 0;
         if (vk == VK_F4 && (m.lPrivate & 4)) {
             if (!repeat) TitleClose(top);
-            return;
+            return false;
         }
         if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB ||
             (vk == VK_SPACE && Focused(top) && Focused(top)->def.kind == GS_CONTROL_BUTTON)) {
             if (!repeat) DialogKey(top, vk, shift);
-            return;
+            return false;
         }
         if (vk >= 0 && vk < 512) io.KeysDown[vk] = true;
-        return;
+        return true;
     }
     case WM_KEYUP:
     case WM_SYSKEYUP: {
         int vk = static_cast<int>(m.wParam);
         if (vk >= 0 && vk < 512) io.KeysDown[vk] = false;
-        return;
+        return false;
     }
     case WM_MOUSEMOVE:
         io.MousePos = ImVec2(static_cast<float>(static_cast<SHORT>(LOWORD(m.lParam))),
                              static_cast<float>(static_cast<SHORT>(HIWORD(m.lParam))));
-        return;
+        return false;
     case WM_LBUTTONDOWN: case WM_LBUTTONUP:
         io.MousePos = ImVec2(static_cast<float>(static_cast<SHORT>(LOWORD(m.lParam))),
                              static_cast<float>(static_cast<SHORT>(HIWORD(m.lParam))));
         io.MouseDown[0] = m.message == WM_LBUTTONDOWN;
-        return;
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_MBUTTONDOWN: case WM_MBUTTONUP: return;
+        return true;
+    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_MBUTTONDOWN: case WM_MBUTTONUP: return false;
     case WM_MOUSEWHEEL:
         io.MouseWheel += static_cast<float>(static_cast<SHORT>(HIWORD(m.wParam))) / WHEEL_DELTA;
-        return;
-    case WM_CLOSE: return;  // the window's close button waits for the dialog
-    case WM_SYSCOMMAND: return;  // the about key does not open a second dialog
-    default: DispatchMessageA(&m); return;
+        return false;
+    case WM_CLOSE: return false;  // the window's close button waits for the dialog
+    case WM_SYSCOMMAND: return false;  // the about key does not open a second dialog
+    default: DispatchMessageA(&m); return false;
     }
-    (void)origin;
 }
 
 }  // namespace
@@ -448,8 +451,6 @@ void ViewRun(HostDialog& d) {
         if (!Setup(main, false)) break;
         ReadText();
         gs::win::PumpEvents();
-        RECT area{};
-        GetWindowRect(main, &area);
         while (!state.input.empty() && !d.ended) {
             MSG m = state.input.front();
             if (m.message == WM_ENDSESSION) {
@@ -457,7 +458,7 @@ void ViewRun(HostDialog& d) {
                 break;
             }
             state.input.pop_front();
-            Route(m, d, POINT{area.left, area.top});
+            if (Route(m, d)) break;  // the rest after the next frame
         }
         if (d.ended || Closing()) break;
         HWND__* w = gs::win::Valid(main);
@@ -476,3 +477,5 @@ void ViewRun(HostDialog& d) {
 void GsDialogHostRendererReset() { gs::ui::DropRenderer(); }
 
 void GsDialogHostAfterDraw(std::function<void()> action) { gs::ui::V().afterDraw = std::move(action); }
+
+void GsDialogHostSetBackground(std::function<bool()> draw) { gs::ui::V().drawBackground = std::move(draw); }

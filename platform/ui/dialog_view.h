@@ -12,3 +12,10 @@ void GsDialogHostRendererReset();
 // For the seam's picture tests: runs after each dialog frame is drawn, just
 // before it is presented (the renderer still holds the picture).
 void GsDialogHostAfterDraw(std::function<void()> action);
+
+// What lies under the open dialogs: by default the picture the window showed
+// when the first dialog opened. A part of the seam that keeps drawing behind
+// a dialog (the movie player) registers a function that draws its current
+// picture into the window's renderer; it returns false when it has none
+// (then the picture taken at the start is drawn). Null removes it.
+void GsDialogHostSetBackground(std::function<bool()> draw);

@@ -110,10 +110,12 @@ TEST_F(DialogView, KeysPressTheFocusedButton) {
     }
 }
 
+// A click whose press and release arrive together still counts.
 TEST_F(DialogView, AClickOnCancel) {
     INT_PTR result = RunDialog(117, [&](int frame) {
-        if (frame == 2) Click(Centre(1009), true);
-        if (frame == 4) Click(Centre(1009), false);
+        if (frame != 2) return;
+        Click(Centre(1009), true);
+        Click(Centre(1009), false);
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(run.commands, std::vector<int>{1009});
