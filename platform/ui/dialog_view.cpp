@@ -39,6 +39,9 @@ struct View {
     ImGuiContext* context = nullptr;
     SDL_Renderer* renderer = nullptr;  // the renderer ImGui is set up for
     SDL_Texture* background = nullptr;
+    std::vector<uint32_t> pixels;  // the background's picture
+    int pixelsWidth = 0;
+    int pixelsHeight = 0;
     std::set<ImWchar> glyphs;          // beyond the base ranges
     bool atlasDirty = true;
     float fontPixels = 0;
@@ -131,8 +134,8 @@ void BuildAtlas(float scale) {
     v.atlasDirty = false;
 }
 
-// Sets ImGui up for the window's renderer; takes the background picture when
-// the first dialog opens.
+// Sets ImGui up for the window's renderer (again after a reset); takes the
+// background picture when the first dialog opens.
 bool Setup(HWND main, bool takeBackground) {
     View& v = V();
     SDL_Renderer* renderer = gs::sdl::RendererOf(main);
@@ -172,20 +175,24 @@ bool Setup(HWND main, bool takeBackground) {
         DropRenderer();
         ImGui_ImplSDLRenderer_Init(renderer);
         v.renderer = renderer;
-        takeBackground = true;
     }
     if (takeBackground) {
+        // The picture the window shows now, kept so a new renderer gets it too.
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer, &w, &h);
+        v.pixels.assign(static_cast<size_t>(w > 0 ? w : 0) * static_cast<size_t>(h > 0 ? h : 0), 0xFF000000u);
+        v.pixelsWidth = w;
+        v.pixelsHeight = h;
+        if (w > 0 && h > 0 &&
+            SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, v.pixels.data(), w * 4) != 0)
+            v.pixels.clear();
         if (v.background) SDL_DestroyTexture(v.background);
         v.background = nullptr;
-        std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
-        if (w > 0 && h > 0 &&
-            SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0) {
-            v.background = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STATIC, w, h);
-            if (v.background) SDL_UpdateTexture(v.background, nullptr, pixels.data(), w * 4);
-        }
+    }
+    if (!v.background && !v.pixels.empty()) {
+        v.background = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                         v.pixelsWidth, v.pixelsHeight);
+        if (v.background) SDL_UpdateTexture(v.background, nullptr, v.pixels.data(), v.pixelsWidth * 4);
     }
     return true;
 }

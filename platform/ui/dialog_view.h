@@ -5,8 +5,8 @@
 
 // The presenter calls this after it re-created the window's SDL renderer
 // (a lost device): the host forgets every object it made on the old one
-// (without touching it) and sets itself up again on the new one, taking the
-// new renderer's picture as the background of the open dialogs.
+// (without touching it) and sets itself up again on the new one; the open
+// dialogs stay over the picture taken when the first of them opened.
 void GsDialogHostRendererReset();
 
 // For the seam's picture tests: runs after each dialog frame is drawn, just

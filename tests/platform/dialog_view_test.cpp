@@ -161,3 +161,27 @@ TEST_F(DialogView, PostedMessagesWaitAndTheQuitSignalEndsTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// After the renderer is reset (a lost device), the host sets itself up again
+// and the dialog is still drawn and answered.
+TEST_F(DialogView, GoesOnAfterARendererReset) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+    uint32_t inside = 0;
+    INT_PTR result = RunDialog(117, [&](int frame) {
+        if (frame == 2) GsDialogHostRendererReset();
+        if (frame == 4) {
+            POINT c = Centre(1010);
+            SDL_Rect r{c.x, c.y, 1, 1};
+            SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, &inside, 4);
+            PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true);
+        }
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(inside & 0xFFFFFF, 0u);  // the button, not the black frame
+}
+
+}  // namespace
