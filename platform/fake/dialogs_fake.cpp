@@ -105,7 +105,7 @@ void FakeDriveDialog(HostDialog& d) {
 
     Expected mine = std::move(o.running.back());
     o.running.pop_back();
-    if (o.defaults) {
+    if (o.defaults && !d.ended) {
         o.defaults(static_cast<int>(d.templateId), TextsUtf8(d, false));
         if (d.templateId == 0) Press(d, IDCANCEL);  // file dialogs are cancelled
         else PressDefault(d);

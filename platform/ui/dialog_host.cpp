@@ -253,10 +253,8 @@ INT_PTR RunModal(const GsDialogResource& res, HWND parent, DLGPROC proc, LPARAM 
     if (Send(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstHandle), param) && first >= 0)
         SetFocusIndex(d, first);
 
-    if (!d.ended) {
-        if (fake) FakeDriveDialog(d);
-        else ViewRun(d);
-    }
+    if (fake) FakeDriveDialog(d);  // logged even when WM_INITDIALOG ended it
+    else if (!d.ended) ViewRun(d);
     if (g_closing && !d.ended) {
         TitleClose(d);
         if (!d.ended) {
