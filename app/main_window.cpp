@@ -5,7 +5,7 @@
 #include "app/app_frame.h"
 #include "app/dialog.h"
 #include "app/input.h"
-#include "app/local_error_standin.h"
+#include "app/dialogs.h"
 #include "app/registry.h"
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
@@ -379,7 +379,7 @@ int CMainWindow::OnPaint(GsWindowMessage*) {
 
 int CMainWindow::OnClose(GsWindowMessage*) {
     if (CSsSound::GetInstance()->IsMoviePlaying()) {
-        CGsDialogSync exitQuestion;  // template 117: OK posts the quit
+        CBaseDialog exitQuestion;  // template 117: OK posts the quit
         if (exitQuestion.DoModal(m_hwnd, 117) == 1) PostMessage(WM_SS_QUIT, 0, 0);
         return 1;
     }
@@ -397,7 +397,10 @@ int CMainWindow::OnActivate(GsWindowMessage* msg) {
     return 0;
 }
 
-int CMainWindow::OnSysCommand(GsWindowMessage*) { return 0; }
+int CMainWindow::OnSysCommand(GsWindowMessage* msg) {
+    if (LOWORD(msg->wParam) == IDM_VERSION) RunCommand(IDM_VERSION);
+    return 0;
+}
 
 int CMainWindow::OnKeyDown(GsWindowMessage* msg) {
     CSsInput::GetInstance()->OnKeyDown(msg);

@@ -2,9 +2,11 @@
 
 #include "app/file_finder.h"
 #include "app/shell_link.h"
+#include "win32/dialog.h"
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/registry.h"
 #include "win32/crt.h"
@@ -263,17 +265,74 @@ int CGsSystemUtil::SetWallpaper(const char* imagePath) {
 
 // PENDING: the file dialogs and the folder browser open through the dialog
 // host once it exists; until then the player always cancels them.
-int CGsSystemUtil::SaveFileDialog(HWND, std::string*, std::string*, std::string*, const char*,
-                                  const char*) {
+namespace {
+
+// The save and open dialogs: filter index 1, starting in the folder; on
+// success the folder becomes the chosen path's own. Paths are not cut: the
+// seam refuses one its buffer cannot hold.
+int FileDialog(bool save, HWND owner, std::string* path, std::string* fileTitle, std::string* folder,
+               const char* filter, const char* defaultExt) {
+    std::vector<char> file(32768, '\0');
+    std::vector<char> title(32768, '\0');
+    if (path) std::snprintf(file.data(), file.size(), "%s", path->c_str());
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrFileTitle = title.data();
+    ofn.nMaxFileTitle = static_cast<DWORD>(title.size());
+    ofn.lpstrInitialDir = folder ? folder->c_str() : nullptr;
+    ofn.lpstrDefExt = defaultExt;
+    ofn.Flags = save ? (OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT)
+                     : (OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+    if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn))) return 0;
+    std::string chosen = file.data();
+    if (path) *path = chosen;
+    if (fileTitle) *fileTitle = title.data();
+    if (folder) *folder = chosen.substr(0, ofn.nFileOffset > 0 ? ofn.nFileOffset - 1 : 0);
+    return 1;
+}
+
+int CALLBACK SelectInitialFolder(HWND hwnd, UINT message, LPARAM, LPARAM data) {
+    if (message == BFFM_INITIALIZED && data) SendMessageA(hwnd, BFFM_SETSELECTIONA, TRUE, data);
     return 0;
 }
 
-int CGsSystemUtil::OpenFileDialog(HWND, std::string*, std::string*, std::string*, const char*,
-                                  const char*) {
-    return 0;
+}  // namespace
+
+int CGsSystemUtil::SaveFileDialog(HWND owner, std::string* path, std::string* fileTitle,
+                                  std::string* folder, const char* filter, const char* defaultExt) {
+    return FileDialog(true, owner, path, fileTitle, folder, filter, defaultExt);
 }
 
-int CGsSystemUtil::BrowseFolder(HWND, std::string*, const char*, const char*) { return 0; }
+int CGsSystemUtil::OpenFileDialog(HWND owner, std::string* path, std::string* fileTitle,
+                                  std::string* folder, const char* filter, const char* defaultExt) {
+    return FileDialog(false, owner, path, fileTitle, folder, filter, defaultExt);
+}
+
+int CGsSystemUtil::BrowseFolder(HWND owner, std::string* path, const char* title, const char* initialFolder) {
+    char name[MAX_PATH] = {};
+    BROWSEINFOA info{};
+    info.hwndOwner = owner;
+    info.pszDisplayName = name;
+    info.lpszTitle = title;
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN;
+    if (initialFolder) {
+        info.lpfn = &SelectInitialFolder;
+        info.lParam = reinterpret_cast<LPARAM>(initialFolder);
+    }
+    LPITEMIDLIST list = SHBrowseForFolderA(&info);
+    if (!list) return 0;
+    char chosen[MAX_PATH];
+    int ok = SHGetPathFromIDListA(list, chosen);
+    CoTaskMemFree(list);
+    if (!ok) return 0;
+    if (path) *path = chosen;
+    return 1;
+}
 
 int CGsSystemUtil::FilesExist(const char* first, const char* second, const char* folder) {
     const char* names[2] = {first, second};

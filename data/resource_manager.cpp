@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/app_frame.h"
-#include "app/base_dialog_standin.h"
+#include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/registry.h"
 #include "app/system_util.h"

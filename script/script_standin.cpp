@@ -52,23 +52,6 @@ void CSsScript::RequestClose()
         frame->GetMainWindow()->PostMessage(WM_SS_QUIT, 0, 0);
 }
 
-void CSsScript::ReportError(CSsScript* host, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::string text = GsFormatV(format, args);
-    va_end(args);
-    std::string shown;
-    if (!GsCp932ToUtf8(text, &shown))
-        shown = text;
-    std::fprintf(stderr, "script error: %s\n", shown.c_str());
-    if (!host)
-        return;
-    host->m_reports.push_back(text);
-    if (CSsScriptBin* current = host->GetContext(host->m_current))
-        current->SetRunFlag(1);
-}
-
 void CSsScript::LockByType(int type)
 {
     if (type >= 0 && type < 5)

@@ -55,8 +55,9 @@ public:
     void RequestClose();
     int IsInPlay() const { return inPlay; }
 
-    // Formats the message, shows it (here: records it and writes it to
-    // stderr) and sets the run flag of the current context.
+    // Formats the message, shows it in the error dialog (on stderr where no
+    // dialog can be made), records it and sets the run flag of the current
+    // context (script/host_error.cpp).
     static void ReportError(CSsScript* host, const char* format, ...);
 
     // Host-wide locks (context lock counters call these).

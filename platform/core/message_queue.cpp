@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/window_state.h"
+#include "ui/dialog_host.h"
 #include "win32/kernel.h"
 
 namespace gs::win {
@@ -141,6 +142,7 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (gs::ui::ItemMessage(hwnd, message, wParam, lParam)) return 1;
     HWND__* w = Valid(hwnd);
     if (!w || !w->proc) return 0;
     return w->proc(w, message, wParam, lParam);

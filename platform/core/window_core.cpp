@@ -9,6 +9,7 @@
 #include "core/seam.h"
 #include "core/window_state.h"
 #include "gs/platform_ext.h"
+#include "ui/dialog_host.h"
 #include "win32/kernel.h"
 
 namespace gs::win {
@@ -393,6 +394,7 @@ BOOL UpdateWindow(HWND hwnd) {
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
+    if (gs::ui::MoveItem(hwnd, x, y, cx, cy, flags)) return TRUE;  // a dialog
     HWND__* w = Valid(hwnd);
     if (!w) return FALSE;
     Backend* b = CurrentBackend();
@@ -430,6 +432,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 }
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+    if (rect && gs::ui::ItemRect(hwnd, rect)) return TRUE;  // a dialog or a control
     HWND__* w = Valid(hwnd);
     if (!w || !rect) return FALSE;
     WindowRect(w, rect);
@@ -579,6 +582,8 @@ int GetSystemMetrics(int index) {
 }
 
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+    RECT item;
+    if (gs::ui::ItemRect(hwnd, &item)) return MonitorFor(item, flags);
     HWND__* w = Valid(hwnd);
     if (!w) return flags == MONITOR_DEFAULTTONULL ? nullptr : MonitorFor(Rect(0, 0, 1, 1), flags);
     RECT rc;
@@ -695,7 +700,10 @@ int ShowCursor(BOOL show) {
     return s.cursorShown;
 }
 
-HWND SetFocus(HWND hwnd) { return Valid(hwnd) ? hwnd : nullptr; }
+HWND SetFocus(HWND hwnd) {
+    if (gs::ui::IsItem(hwnd)) return gs::ui::FocusItem(hwnd);
+    return Valid(hwnd) ? hwnd : nullptr;
+}
 HWND GetFocus(void) { return MainWindow(); }
 
 // Text input follows the dialogs' edit boxes; the engine's switch is only

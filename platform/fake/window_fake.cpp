@@ -15,6 +15,7 @@
 #include "core/window_backend.h"
 #include "core/window_state.h"
 #include "gsfake/fake_window.h"
+#include "ui/dialog_host.h"
 #include "win32/kernel.h"
 #include "win32/resource.h"
 
@@ -176,6 +177,7 @@ public:
         r.type = type;
         r.owned = ownerId != 0;
         boxes.push_back(r);
+        if (answers.empty() && gs::ui::FakeAnswersDefaults(0, ToUtf8(text.c_str()))) return IDOK;
         if (answers.empty()) {
             Fail("unexpected message box: " + ToUtf8(text.c_str()));
             return 0;
@@ -273,8 +275,10 @@ Backend* FakeWindowBackend() { return &TheFake(); }
 void ResetFakeWindowBackend() {
     auto failure = TheFake().failure;
     TheFake().Reset();
+    gs::ui::FakeReset();
     TheFake().failure = failure;
 }
+void FakeFail(const std::string& message) { TheFake().Fail(message); }
 
 }  // namespace gs::win
 

@@ -9,6 +9,7 @@
 #include "core/window_backend.h"
 #include "core/window_state.h"
 #include "sdl/sdl_window.h"
+#include "ui/dialog_view.h"
 #include "win32/dialog.h"
 
 namespace gs::win {
@@ -355,7 +356,8 @@ SDL_Renderer* RecreateRenderer(HWND hwnd, bool software) {
     if (!w->renderer) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
     w->generation = ++gs::win::g_rendererGeneration;
     w->resetPending = false;
-    // The renderer is new: the dialog host re-creates its own objects here.
+    // The renderer is new: the dialog host re-creates its own objects.
+    GsDialogHostRendererReset();
     return w->renderer;
 }
 

@@ -153,8 +153,11 @@ TEST(SystemUtilServices, FoldersDrivesAndDirectories) {
 
     // Dialogs are cancelled and leave their buffers alone.
     std::string path = "p", title = "t", folder = "C:\\start";
+    gsfake::ExpectSaveDialog(std::nullopt);
     EXPECT_EQ(util.SaveFileDialog(nullptr, &path, &title, &folder, "BMP(*.BMP)\0*.BMP\0", "BMP"), 0);
     EXPECT_EQ(folder, "C:\\start");
+    EXPECT_EQ(path, "p");
+    EXPECT_EQ(title, "t");
     void* obj = &util;
     EXPECT_EQ(util.CreateObject(GUID{1, 2, 3, {4}}, &obj), E_FAIL);
     EXPECT_EQ(obj, nullptr);
@@ -219,6 +222,47 @@ TEST(CpuInfo, OverrideEndsWithTheFake) {
     // Every x86-64 processor has MMX, SSE and SSE2.
     EXPECT_EQ(info.features & (kGsCpuMmx | kGsCpuSse | kGsCpuSse2),
               kGsCpuMmx | kGsCpuSse | kGsCpuSse2);
+}
+
+}  // namespace
+
+namespace {
+
+// The save dialog starts in the folder and moves it to the chosen file's
+// folder; a cancel leaves every buffer; the folder browser starts at the
+// folder it is given.
+TEST(SystemUtilDialogs, SaveOpenAndBrowseThroughThePathDialog) {
+    gsfake::Fake fake;
+    std::string start;
+    ASSERT_TRUE(GsLinuxPathToEngine((gsfake::TempRoot() + "/cwd").c_str(), &start));
+    std::string shots = start + "\\shots";
+    ASSERT_EQ(mkdir((gsfake::TempRoot() + "/cwd/shots").c_str(), 0755), 0);
+    CGsSystemUtil util;
+    std::string path, title, folder = start;
+
+    gsfake::ExpectSaveDialog(std::nullopt);
+    EXPECT_EQ(util.SaveFileDialog(nullptr, &path, &title, &folder, "BMP(*.BMP)\0*.BMP\0", "BMP"), 0);
+    EXPECT_EQ(folder, start);
+    EXPECT_EQ(path, "");
+
+    gsfake::ExpectSaveDialog(shots + "\\one");
+    EXPECT_EQ(util.SaveFileDialog(nullptr, &path, &title, &folder, "BMP(*.BMP)\0*.BMP\0", "BMP"), 1);
+    EXPECT_EQ(path, shots + "\\one.BMP");
+    EXPECT_EQ(title, "one.BMP");
+    EXPECT_EQ(folder, shots);
+    MakeFile(gsfake::TempRoot() + "/cwd/shots/one.BMP");
+
+    gsfake::ExpectOpenDialog(shots + "\\one.BMP");
+    EXPECT_EQ(util.OpenFileDialog(nullptr, &path, &title, &folder, "BMP(*.BMP)\0*.BMP\0", "BMP"), 1);
+
+    gsfake::ExpectFolderDialog(start);
+    EXPECT_EQ(util.BrowseFolder(nullptr, &path, "folder", shots.c_str()), 1);
+    EXPECT_EQ(path, start);
+    auto log = gsfake::FileDialogLog();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[1].initialFolder, start);
+    EXPECT_EQ(log[2].initialFolder, shots);
+    EXPECT_EQ(log[3].initialFolder, shots);  // selected by the browser's callback
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // dialog list.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/app_frame.h"
@@ -157,10 +158,16 @@ TEST(DialogList, TitleBarCloseEndsWithZeroAndFailedDialogGivesZero) {
     EXPECT_EQ(d.OnMessage(&other), 0);
     GsWindowMessage msg{&d, nullptr, WM_SYSCOMMAND, SC_CLOSE, 0, 0};
     EXPECT_EQ(d.OnMessage(&msg), 1);
-    // No dialog can be made yet: the result is 0, never -1, and the list
-    // keeps no cell for it.
+    // A dialog that cannot be made (here: one the test did not expect) gives
+    // 0, never -1, and the list keeps no cell for it.
+    std::vector<std::string> failures;
+    gsfake::SetFailureHandler([&](std::string m) { failures.push_back(m); });
     EXPECT_EQ(d.DoModal(nullptr, 9), 0);
+    EXPECT_EQ(failures.size(), 1u);
+    EXPECT_EQ(d.DoModal(nullptr, 4242), 0);  // no such template
+    EXPECT_EQ(failures.size(), 1u);
     EXPECT_EQ(CGsDialogList::Get().Find(d.GetHandle()), nullptr);
+    gsfake::SetFailureHandler(nullptr);
 }
 
 }  // namespace

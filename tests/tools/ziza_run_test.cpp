@@ -90,6 +90,21 @@ TEST_F(RunFolder, RunsTheScriptAndDumpsTheVariablesItSet)
     EXPECT_NE(Read(out).find("4[20] = 42\n"), std::string::npos);
 }
 
+// A script error is printed and the script goes on, as after the player
+// closed the error dialog.
+TEST_F(RunFolder, ScriptErrorsArePrintedAndTheScriptGoesOn)
+{
+    fx::Image img;
+    img.Op(445, {}, {"nowhere"});  // a jump to a label that does not exist
+    img.Op(201, {1, 10, 1, 5});
+    img.Op(9);
+    WritePack("Scr.pak", {{"start", img.Build()}});
+    fs::path out = dir / "vars.txt";
+    ASSERT_EQ(Run((dir / "game").string() + " --script start --frames 3 --dump-vars " + out.string()), 0);
+    EXPECT_NE(errors.find("script error: _Jump ジャンプ先が見つかりません : nowhere\n"), std::string::npos) << errors;
+    EXPECT_EQ(Read(out), "4[10] = 5\n");
+}
+
 TEST_F(RunFolder, NumberedPacksAreSearchedToo)
 {
     WritePack("Scr.pak", {{"other", Script()}});

@@ -96,6 +96,8 @@ int main(int argc, char** argv)
 
     gsfake::Fake fake;
     gsfake::SetTime(1000);
+    gsfake::AnswerDialogsWithDefaults([](int id, const std::string& text) {
+        std::fprintf(stderr, id == 9 ? "script error: %s\n" : "%s\n", text.c_str()); });
 
     std::string folder;
     if (!GsLinuxPathToEngine(dir.c_str(), &folder)) {

@@ -76,3 +76,4 @@ void SetMounts(std::string procMountsText);
 #include "gsfake/fake_system.h"
 #include "gsfake/fake_window.h"
 #include "gsfake/fake_present.h"
+#include "gsfake/fake_dialogs.h"

@@ -144,3 +144,10 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE find);
+// ---- Version information of the program file ----
+// The program's block holds one translation (Japanese, code page 932) and
+// the strings "FileVersion", "ProductVersion" and "PrivateBuild" (the seam's
+// build string). Other files have none.
+DWORD GetFileVersionInfoSizeA(LPCSTR path, DWORD* handle);
+BOOL GetFileVersionInfoA(LPCSTR path, DWORD handle, DWORD size, void* data);
+BOOL VerQueryValueA(const void* block, LPCSTR subBlock, void** value, UINT* length);

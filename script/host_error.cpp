@@ -1,0 +1,36 @@
+// The script error report: the formatted message in the error dialog, after
+// which the script goes on.
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/app_frame.h"
+#include "app/dialogs.h"
+#include "app/string_util.h"
+#include "gs/platform_ext.h"
+#include "script/script_bin.h"
+#include "script/script_standin.h"
+
+void CSsScript::ReportError(CSsScript* host, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = GsFormatV(format, args);
+    va_end(args);
+    CGsAppFrame* frame = CGsAppFrame::GetFrame();
+    if (frame && frame->GetInstance()) {
+        // Shown as it stands: percent signs in the message stay.
+        CSsLocalError::GetInstance()->Show("%s", text.c_str());
+    } else {
+        // No dialog can be made (a tool without the program's frame): the
+        // report is not lost.
+        std::string shown;
+        if (!GsCp932ToUtf8(text, &shown))
+            shown = text;
+        std::fprintf(stderr, "script error: %s\n", shown.c_str());
+    }
+    if (!host)
+        return;
+    host->m_reports.push_back(text);
+    if (CSsScriptBin* current = host->GetContext(host->GetCurrentContext()))
+        current->SetRunFlag(1);
+}
