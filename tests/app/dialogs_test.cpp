@@ -13,6 +13,7 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
+#include "game_folder.h"
 #include "gsfake/fake.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
@@ -48,7 +49,7 @@ protected:
         EXPECT_EQ(gsfake::RunWinMain(), 0);
     }
 
-    std::optional<gsfake::Fake> fake{std::in_place};
+    std::optional<gstest::GameFake> fake{std::in_place};
     std::vector<std::string> failures;
 };
 
