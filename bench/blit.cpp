@@ -6,6 +6,7 @@
 // its pixman counterpart ("x pixman", above 1 = ours faster) and to memcpy.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "graphics/blit_engine.h"
 #include "graphics/blit_param.h"
 #include "graphics/blit_tables.h"
+#include "graphics/quad_mapper.h"
 #include "graphics/surface.h"
 
 namespace {
@@ -50,7 +52,9 @@ std::unique_ptr<CGsSurface> Surface(int w, int h, int bpp, uint32_t seed, bool r
 }
 
 struct Buffers {
-    std::unique_ptr<CGsSurface> dst, dstSmall, src, srcAlpha, small, rule;
+    std::unique_ptr<CGsSurface> dst, dstSmall, src, srcAlpha, small, rule, picture;
+    CGsQuadMapper rotated;   // the 800x600 picture turned by 64 steps about its centre
+    int64_t rotatedPixels = 0;
     std::vector<uint8_t> evict;
 #if ZIZA_HAVE_PIXMAN
     pixman_image_t *pDst = nullptr, *pDstSmall = nullptr, *pSrc = nullptr, *pSrcOpaque = nullptr,
@@ -65,6 +69,19 @@ struct Buffers {
         srcAlpha = Surface(kW, kH, 32, 4, true);
         small = Surface(640, 360, 32, 5, false);
         rule = Surface(kW, kH, 8, 6, false);
+        picture = Surface(800, 600, 32, 7, true);
+        {
+            const RECT screen{0, 0, kW, kH}, source{0, 0, 800, 600};
+            const GsQuad upright{240, 60, 1040, 60, 240, 660};
+            GsQuad q;
+            RECT bounds;
+            rotated.Transform(&upright, &q, 64, 0x10000, kGsAnchorCentre, &bounds);
+            rotated.BuildSpans(&q, &bounds, nullptr, &screen, &source);
+            for (int y = rotated.FirstRow(); y <= rotated.LastRow(); ++y) {
+                const GsSpan& sp = rotated.Spans()[y];
+                rotatedPixels += std::max(0, std::min(sp.end, kW - 1) - std::max(sp.first, 0) + 1);
+            }
+        }
         evict.resize(size_t(96) << 20);
 #if ZIZA_HAVE_PIXMAN
         auto wrap = [](CGsSurface* s, pixman_format_code_t f) {
@@ -173,6 +190,13 @@ std::vector<Entry> Entries()
     e.push_back({"bilinear stretch down 1280x720->1024x576", int64_t(1024) * 576,
                  blt(Param(0x800), b.dstSmall.get(), b.src.get()),
                  PIX(PIXMAN_OP_SRC, b.pSrcScaled, nullptr, b.pDstSmall, 1024, 576)});
+    for (const auto& [name, flags] : {std::pair{"copy", 0x20000u}, std::pair{"normal blend, opacity 128", 0x20101u},
+                                      std::pair{"per-pixel alpha", 0x20021u}}) {
+        GsBlitParam p = Param(flags, 128);
+        p.mapper = &b.rotated;
+        e.push_back({std::string("rotated 800x600 by 64 steps, ") + name, b.rotatedPixels,
+                     blt(p, nullptr, b.picture.get()), {}});
+    }
     e.push_back({"memcpy of the frame", frame,
                  [&b] {
                      std::memcpy(b.dst->GetBits(), b.src->GetBits(), size_t(frame) * 4);
