@@ -4,6 +4,8 @@
 // on the same buffers in the same run, and memcpy of the frame is the common
 // baseline; the table printed at the end gives each of ours as a ratio to
 // its pixman counterpart ("x pixman", above 1 = ours faster) and to memcpy.
+// Our loops run in the form the processor gives them (the vector forms);
+// the rows named "plain" run the same operation with use-MMX cleared.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include "graphics/blit_engine.h"
 #include "graphics/blit_param.h"
 #include "graphics/blit_tables.h"
+#include "graphics/pixel_env.h"
 #include "graphics/quad_mapper.h"
 #include "graphics/surface.h"
 
@@ -63,6 +66,9 @@ struct Buffers {
     Buffers()
     {
         GsBuildTables();
+        // The processor's features, as the engine's start-up reads them: the
+        // vector forms run by default.
+        CGsPixelEnv::GetInstance()->ReadProcessorFeatures();
         dst = Surface(kW, kH, 32, 1, false);
         dstSmall = Surface(1024, 576, 32, 2, false);
         src = Surface(kW, kH, 32, 3, false);
@@ -190,11 +196,11 @@ std::vector<Entry> Entries()
     e.push_back({"bilinear stretch down 1280x720->1024x576", int64_t(1024) * 576,
                  blt(Param(0x800), b.dstSmall.get(), b.src.get()),
                  PIX(PIXMAN_OP_SRC, b.pSrcScaled, nullptr, b.pDstSmall, 1024, 576)});
-    for (const auto& [name, flags] : {std::pair{"copy", 0x20000u}, std::pair{"normal blend, opacity 128", 0x20101u},
+    for (const auto& [name, flags] : {std::pair{"copy", 0x20000u}, std::pair{"normal blend 128", 0x20101u},
                                       std::pair{"per-pixel alpha", 0x20021u}}) {
         GsBlitParam p = Param(flags, 128);
         p.mapper = &b.rotated;
-        e.push_back({std::string("rotated 800x600 by 64 steps, ") + name, b.rotatedPixels,
+        e.push_back({std::string("rotated 800x600 by 64, ") + name, b.rotatedPixels,
                      blt(p, nullptr, b.picture.get()), {}});
     }
     e.push_back({"memcpy of the frame", frame,
@@ -203,7 +209,24 @@ std::vector<Entry> Entries()
                      benchmark::ClobberMemory();
                  },
                  {}});
-    return e;
+    // The plain loops of the same operations (use-MMX cleared), beside the
+    // forms that run by default.
+    std::vector<Entry> all;
+    for (const Entry& x : e) {
+        all.push_back(x);
+        const bool vector = x.pixman || x.name.rfind("rotated", 0) == 0;
+        if (!vector || x.name == "copy")
+            continue;  // no vector form (the copy runs its plain loop in both)
+        const std::function<void()> body = x.ours;
+        all.push_back({x.name + ", plain", x.pixels,
+                       [body] {
+                           CGsPixelEnv::GetInstance()->useMmx = 0;
+                           body();
+                           CGsPixelEnv::GetInstance()->useMmx = 1;
+                       },
+                       x.pixman});
+    }
+    return all;
 }
 
 void Run(benchmark::State& state, std::function<void()> body, int64_t pixels, bool cold)

@@ -5,6 +5,7 @@
 
 #include "graphics/blit_common.h"
 #include "graphics/blit_pixels.h"
+#include "graphics/blit_vector.h"
 
 using namespace gsblit;
 
@@ -46,6 +47,18 @@ int CGsBlitEngine::FillSolid(CGsSurface* dst, const RECT* dstRect, CGsSurface* s
     if (ClipFill(dst, dstRect, &r) != kDraw)
         return 1;
     const uint32_t colour = ParamOf(param).colour;
+    const int width = int(Width(r));
+    if (UseSse()) {
+        for (int y = 0; y < Height(r); ++y)
+            SseFillRow(FillRow(dst, r, y), width, colour);
+        SseDone();
+        return 1;
+    }
+    if (const VectorForm* form = ChosenForm()) {
+        for (int y = 0; y < Height(r); ++y)
+            form->fill(FillRow(dst, r, y), width, colour);
+        return 1;
+    }
     // The first row is filled, the others copied from it (the block copy is
     // the fastest store loop the C library has).
     uint32_t* first = FillRow(dst, r, 0);

@@ -6,6 +6,7 @@
 
 #include "graphics/blit_common.h"
 #include "graphics/blit_pixels.h"
+#include "graphics/blit_vector.h"
 #include "graphics/quad_mapper.h"
 
 using namespace gsblit;
@@ -96,6 +97,71 @@ const SpanHandlers kPlainSpanHandlers = {
 
 }  // namespace gsblit
 
+namespace {
+
+// The vector forms of the span handlers: the samples of a run of pixels
+// gathered into a buffer, then blended by the form's row kernel: the row
+// handlers in normal, the affine ones in normal, add and subtract.  The
+// copies and the other handlers have no vector form.
+constexpr int kRun = 256;
+
+template <const VectorForm* Form, bool Affine, bool Alpha, int Mode>
+void VectorSpan(uint32_t* d, int n, const SpanSource& s, int32_t sx, int32_t sy, int32_t stepX, int32_t stepY,
+                uint32_t w)
+{
+    uint32_t samples[kRun];
+    const uint32_t* row = SourceRow(s, sy);
+    while (n > 0) {
+        const int m = n < kRun ? n : kRun;
+        for (int i = 0; i < m; ++i, sx += stepX) {
+            if constexpr (Affine) {
+                samples[i] = SourceRow(s, sy)[sx >> 16];
+                sy += stepY;
+            } else {
+                samples[i] = row[sx >> 16];
+            }
+        }
+        if constexpr (Alpha && Mode == kGsModeNormal)
+            Form->alphaNormal(d, samples, m, w);
+        else if constexpr (Alpha)
+            Form->alpha[Mode](d, samples, m, w);
+        else
+            Form->blend[Mode](d, samples, m, w);
+        d += m;
+        n -= m;
+    }
+}
+
+template <const VectorForm* Form>
+constexpr SpanHandlers VectorSpanHandlers()
+{
+    SpanHandlers h = kPlainSpanHandlers;
+    h.rowBlend[0] = VectorSpan<Form, false, false, kGsModeNormal>;
+    h.affineBlend[0] = VectorSpan<Form, true, false, kGsModeNormal>;
+    h.affineBlend[1] = VectorSpan<Form, true, false, kGsModeAdd>;
+    h.affineBlend[2] = VectorSpan<Form, true, false, kGsModeSubtract>;
+    h.rowAlpha[0] = VectorSpan<Form, false, true, kGsModeNormal>;
+    h.affineAlpha[0] = VectorSpan<Form, true, true, kGsModeNormal>;
+    h.affineAlpha[1] = VectorSpan<Form, true, true, kGsModeAdd>;
+    h.affineAlpha[2] = VectorSpan<Form, true, true, kGsModeSubtract>;
+    return h;
+}
+
+const SpanHandlers kSse2SpanHandlers = VectorSpanHandlers<&kSse2Form>();
+const SpanHandlers kAvx2SpanHandlers = VectorSpanHandlers<&kAvx2Form>();
+
+const SpanHandlers& ChosenSpanHandlers()
+{
+    const VectorForm* form = ChosenForm();
+    if (form == &kAvx2Form)
+        return kAvx2SpanHandlers;
+    if (form == &kSse2Form)
+        return kSse2SpanHandlers;
+    return kPlainSpanHandlers;
+}
+
+}  // namespace
+
 int CGsBlitEngine::TexturedSpans(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcRect,
                                  const GsBlitParam* param)
 {
@@ -134,7 +200,7 @@ int CGsBlitEngine::TexturedSpans(CGsSurface* dst, const RECT* dstRect, CGsSurfac
     const int f = mode == 0 ? 0 : (mode > 4 ? 3 : mode - 1);
     const bool alpha = (p.flags & kGsBlitSourceAlpha) != 0;
     const uint32_t w = alpha ? uint32_t(o) : uint32_t(GsOpacityFactors[o][0]);
-    const SpanHandlers& h = kPlainSpanHandlers;
+    const SpanHandlers& h = ChosenSpanHandlers();
     const SpanSource source{src->GetBits(), src->GetPitch()};
     const int64_t L = d.left, R = d.right;
 
