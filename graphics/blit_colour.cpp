@@ -1,5 +1,6 @@
 // Solid fills and colour operations: operations 22-29.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +56,10 @@ int CGsBlitEngine::FillSolid(CGsSurface* dst, const RECT* dstRect, CGsSurface* s
         return 1;
     }
     if (const VectorForm* form = ChosenForm()) {
+        if (dst->GetPitch() == width * 4 && int64_t(width) * Height(r) <= INT32_MAX) {
+            form->fill(FillRow(dst, r, 0), width * int(Height(r)), colour);  // whole rows: one block
+            return 1;
+        }
         for (int y = 0; y < Height(r); ++y)
             form->fill(FillRow(dst, r, y), width, colour);
         return 1;

@@ -137,19 +137,14 @@ void BilinearRows(CGsSurface* dst, CGsSurface* src, const Stretch& st, const Vec
 {
     const int n = st.width;
     const size_t count = static_cast<size_t>(n);
-    std::vector<uint32_t> weights(count), left(count), right(count);
+    std::vector<uint32_t> weights(count);
     std::vector<uint32_t> across[2] = {std::vector<uint32_t>(count), std::vector<uint32_t>(count)};
     for (int x = 0; x < n; ++x)
         weights[size_t(x)] = uint32_t(st.xWeights[size_t(x)]) * 0x01010101u;
     const int32_t* cols = st.columns.data();
     int held[2] = {-1, -1};  // source row held by across[0] and across[1]
     const auto interpolate = [&](int row, std::vector<uint32_t>& out) {
-        const uint32_t* s = Row32(src, st.src.left, row);
-        for (int x = 0; x < n; ++x) {
-            left[size_t(x)] = s[cols[x]];
-            right[size_t(x)] = s[cols[x] + 1];
-        }
-        form.lerpWeights(out.data(), left.data(), right.data(), weights.data(), n);
+        form.lerpAcross(out.data(), Row32(src, st.src.left, row), cols, weights.data(), n);
     };
     StretchRows rows(st, src->GetHeight() - 2);
     uint8_t* d = At(dst, st.dst.left, st.dst.top, 4);

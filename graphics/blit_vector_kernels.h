@@ -41,7 +41,29 @@ struct V128 {
     static T AddsU8(T a, T b) { return _mm_adds_epu8(a, b); }
     static T SubsU8(T a, T b) { return _mm_subs_epu8(a, b); }
     // The alpha lane of each pixel in all four of its lanes.
-    static T SpreadAlpha(T v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+    template <int N>
+    static T Srl32(T a) { return _mm_srli_epi32(a, N); }
+    template <int N>
+    static T Sll32(T a) { return _mm_slli_epi32(a, N); }
+    static T Or(T a, T b) { return _mm_or_si128(a, b); }
+    static T Lo32(T v) { return _mm_unpacklo_epi32(v, v); }
+    static T Hi32(T v) { return _mm_unpackhi_epi32(v, v); }
+    static void StoreAligned(void* p, T v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+    // Pixels row[c] and row[c + 1] of the columns c of kPixels pixels: the
+    // left and right neighbours in pixel order.
+    static void Neighbours(const uint32_t* row, const int32_t* c, T* left, T* right)
+    {
+        const __m128 p = _mm_castsi128_ps(_mm_set_epi64x(Pair(row + c[1]), Pair(row + c[0])));
+        const __m128 q = _mm_castsi128_ps(_mm_set_epi64x(Pair(row + c[3]), Pair(row + c[2])));
+        *left = _mm_castps_si128(_mm_shuffle_ps(p, q, _MM_SHUFFLE(2, 0, 2, 0)));
+        *right = _mm_castps_si128(_mm_shuffle_ps(p, q, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    static long long Pair(const uint32_t* p)
+    {
+        long long v;
+        __builtin_memcpy(&v, p, 8);
+        return v;
+    }
 };
 
 #ifdef GS_BLIT_AVX2
@@ -68,7 +90,31 @@ struct V256 {
     static T Min(T a, T b) { return _mm256_min_epi16(a, b); }
     static T AddsU8(T a, T b) { return _mm256_adds_epu8(a, b); }
     static T SubsU8(T a, T b) { return _mm256_subs_epu8(a, b); }
-    static T SpreadAlpha(T v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
+    template <int N>
+    static T Srl32(T a) { return _mm256_srli_epi32(a, N); }
+    template <int N>
+    static T Sll32(T a) { return _mm256_slli_epi32(a, N); }
+    static T Or(T a, T b) { return _mm256_or_si256(a, b); }
+    static T Lo32(T v) { return _mm256_unpacklo_epi32(v, v); }
+    static T Hi32(T v) { return _mm256_unpackhi_epi32(v, v); }
+    static void StoreAligned(void* p, T v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
+    static void Neighbours(const uint32_t* row, const int32_t* c, T* left, T* right)
+    {
+        const __m256 p = _mm256_castsi256_ps(
+            _mm256_set_epi64x(Pair(row + c[3]), Pair(row + c[2]), Pair(row + c[1]), Pair(row + c[0])));
+        const __m256 q = _mm256_castsi256_ps(
+            _mm256_set_epi64x(Pair(row + c[7]), Pair(row + c[6]), Pair(row + c[5]), Pair(row + c[4])));
+        // In-lane shuffles give pixels 0 1 4 5 | 2 3 6 7; the permute puts
+        // them in order.
+        *left = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(p, q, 0x88)), 0xD8);
+        *right = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(p, q, 0xDD)), 0xD8);
+    }
+    static long long Pair(const uint32_t* p)
+    {
+        long long v;
+        __builtin_memcpy(&v, p, 8);
+        return v;
+    }
 };
 #endif
 
@@ -129,14 +175,15 @@ typename V::T BlendVector(typename V::T dv, typename V::T sv, typename V::T w, t
     const T dl = V::Lo(dv), dh = V::Hi(dv), sl = V::Lo(sv), sh = V::Hi(sv);
     T wl = w, wh = w;
     if constexpr (PerPixel) {
-        // GsOpacityFactors[GsMultiplyTable[opacity][alpha]] in 16-bit lanes.
-        const auto weight = [&](T s) {
-            const T x = V::Add(V::Mul(V::SpreadAlpha(s), opacity), V::Set16(127));
-            const T a = V::template Srl<8>(V::Add(V::Add(x, V::Set16(1)), V::template Srl<8>(x)));
-            return V::And(V::Add(a, V::template Srl<8>(V::Add(a, V::Set16(255)))), ColourLanes<V>());
-        };
-        wl = weight(sl);
-        wh = weight(sh);
+        // GsOpacityFactors[GsMultiplyTable[opacity][alpha]], one per pixel in
+        // the low half of its 32-bit lane (the high halves stay 0), then
+        // spread over the pixel's colour lanes.
+        const T x = V::Add(V::Mul(V::template Srl32<24>(sv), opacity), V::Set32(127));
+        const T a = V::template Srl<8>(V::Add(V::Add(x, V::Set32(1)), V::template Srl<8>(x)));
+        const T f = V::Add(a, V::template Srl<8>(V::Add(a, V::Set32(255))));
+        const T both = V::Or(f, V::template Sll32<16>(f));
+        wl = V::And(V::Lo32(both), ColourLanes<V>());
+        wh = V::And(V::Hi32(both), ColourLanes<V>());
     }
     if constexpr (Mode == 2 || Mode == 3) {
         const T scaled = V::Pack(V::template Srl<8>(V::Mul(sl, wl)), V::template Srl<8>(V::Mul(sh, wh)));
@@ -151,10 +198,37 @@ typename V::T BlendVector(typename V::T dv, typename V::T sv, typename V::T w, t
 // A row: whole vectors, then the last pixels through a padded vector; the
 // carry rounding of the per-pixel normal blend covers whole pixel pairs only,
 // and the odd last pixel takes the plain rounding.
+// Add and subtract at full weight: the source colour as it is.
+template <class V, int Mode>
+void SaturateRow(uint32_t* d, const uint32_t* s, int n)
+{
+    const typename V::T colour = V::Set32(0x00FFFFFFu);
+    int x = 0;
+    for (; x + V::kPixels <= n; x += V::kPixels) {
+        const typename V::T sv = V::And(V::Load(s + x), colour), dv = V::Load(d + x);
+        V::Store(d + x, Mode == 2 ? V::AddsU8(dv, sv) : V::SubsU8(dv, sv));
+    }
+    for (; x < n; ++x) {
+        uint32_t r = d[x] & 0xFF000000u;
+        for (int sh = 0; sh < 24; sh += 8) {
+            const int a = int((d[x] >> sh) & 0xFF), b = int((s[x] >> sh) & 0xFF);
+            const int v = Mode == 2 ? (a + b > 255 ? 255 : a + b) : (a - b < 0 ? 0 : a - b);
+            r |= uint32_t(v) << sh;
+        }
+        d[x] = r;
+    }
+}
+
 template <class V, int Mode, bool PerPixel, bool Carry>
 void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t wOrOpacity)
 {
     using T = typename V::T;
+    if constexpr ((Mode == 2 || Mode == 3) && !PerPixel) {
+        if (wOrOpacity == 256) {
+            SaturateRow<V, Mode>(d, s, n);
+            return;
+        }
+    }
     const T w = PerPixel ? V::Zero() : V::And(V::Set16(int(wOrOpacity)), ColourLanes<V>());
     const T opacity = V::Set16(int(wOrOpacity));
     int x = 0;
@@ -223,22 +297,35 @@ void LerpRowWeights(uint32_t* out, const uint32_t* a, const uint32_t* b, const u
     }
 }
 
-// The fill of the MMX form: ordinary stores, whole vectors, then pixels.
+// out[x] = the lerp of row[columns[x]] and row[columns[x] + 1] by
+// weights[x]: a source row interpolated across for a bilinear stretch.
 template <class V>
+void LerpAcross(uint32_t* out, const uint32_t* row, const int32_t* columns, const uint32_t* weights, int n)
+{
+    using T = typename V::T;
+    int x = 0;
+    for (; x + V::kPixels <= n; x += V::kPixels) {
+        T a, b;
+        V::Neighbours(row, columns + x, &a, &b);
+        const T wv = V::Load(weights + x);
+        V::Store(out + x, V::Pack(Lerp<V>(V::Lo(a), V::Lo(b), V::Lo(wv)), Lerp<V>(V::Hi(a), V::Hi(b), V::Hi(wv))));
+    }
+    if (x < n) {
+        uint32_t left[V::kPixels], right[V::kPixels];
+        for (int i = x; i < n; ++i) {
+            left[i - x] = row[columns[i]];
+            right[i - x] = row[columns[i] + 1];
+        }
+        LerpRowWeights<V>(out + x, left, right, weights + x, n - x);
+    }
+}
+
+// The fill: the processor's string store, the fastest store loop it has
+// (it writes whole cache lines without reading them first).
 void FillRow(uint32_t* d, int n, uint32_t colour)
 {
-    const typename V::T c = V::Set32(colour);
-    int x = 0;
-    for (; x + 4 * V::kPixels <= n; x += 4 * V::kPixels) {
-        V::Store(d + x, c);
-        V::Store(d + x + V::kPixels, c);
-        V::Store(d + x + 2 * V::kPixels, c);
-        V::Store(d + x + 3 * V::kPixels, c);
-    }
-    for (; x + V::kPixels <= n; x += V::kPixels)
-        V::Store(d + x, c);
-    for (; x < n; ++x)
-        d[x] = colour;
+    size_t count = size_t(n > 0 ? n : 0);
+    __asm__ volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(colour) : "memory");
 }
 
 template <class V>
@@ -262,7 +349,8 @@ constexpr gsblit::VectorForm MakeForm()
     f.alphaNormal = BlendRow<V, 1, true, false>;
     f.lerpConstant = LerpRowConstant<V>;
     f.lerpWeights = LerpRowWeights<V>;
-    f.fill = FillRow<V>;
+    f.lerpAcross = LerpAcross<V>;
+    f.fill = FillRow;
     return f;
 }
 
