@@ -1,4 +1,7 @@
 // Blends, composites, cross-fade and tints: operations 2-8 and 20.
+#include <cstring>
+#include <vector>
+
 #include "graphics/blit_common.h"
 #include "graphics/blit_pixels.h"
 #include "graphics/blit_vector.h"
@@ -27,6 +30,18 @@ int Tint(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcR
     if (c != kDraw)
         return c == kRefuse ? 0 : 1;
     const uint32_t w = GsOpacityFactors[opacity][0];
+    if (const VectorForm* form = ChosenForm()) {
+        // The source copied, then blended toward its target.
+        std::vector<uint32_t> target(size_t(r.width), Target == 0 ? 0u : kColour);
+        ForRows32(dst, src, r, [&](uint32_t* d, const uint32_t* s, int n) {
+            if (Target == 2)
+                for (int x = 0; x < n; ++x)
+                    target[size_t(x)] = ~s[x];
+            std::memmove(d, s, size_t(n) * 4);
+            form->blend[kGsModeNormal](d, target.data(), n, w);
+        });
+        return 1;
+    }
     ForRows32(dst, src, r, [w](uint32_t* d, const uint32_t* s, int n) {
         for (int x = 0; x < n; ++x) {
             const uint32_t p = s[x];

@@ -198,6 +198,51 @@ TEST_P(VectorForms, SameSizeBlendsMatchThePlainOrMmxResults)
     }
 }
 
+// The colour fill and colour mask (ops 24, 25) in every mode, and the
+// tints (ops 2, 3, 20): plain results, except the MMX product of multiply
+// and screen.
+TEST_P(VectorForms, ColourOperationsAndTints)
+{
+    for (int width = 1; width <= 67; width += 2) {
+        const int height = 1 + int(m_rng() % 2);
+        const int dx = int(m_rng() % 4);
+        auto before = Random(width + dx + 2, height);
+        auto src = Random(width + 1, height);
+        auto mask = MakeSurface(width + 1, height, 8);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x <= width; ++x)
+                mask->SetPixel(x, y, m_rng() % 3 ? m_rng() % 256 : (m_rng() % 2) * 255);
+        const RECT d{dx, 0, dx + width, height}, s{1, 0, 1 + width, height};
+        for (int useMask = 0; useMask < 2; ++useMask) {
+            for (int mode = 0; mode <= 15; ++mode) {
+                GsBlitParam p = Param((useMask ? 0xE0u : 0xC0u) | uint32_t(mode));
+                p.colour = uint32_t(m_rng()) | (m_rng() % 2 ? 0 : 0xFF000000u);
+                const int a = int(p.colour >> 24);
+                const auto [plain, vector] = Both(*before, [&](CGsSurface& t) {
+                    EXPECT_EQ(t.Blt(&d, useMask ? mask.get() : nullptr, useMask ? &s : nullptr, &p), 1);
+                });
+                const int W = before->GetWidth();
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        const size_t at = size_t(y) * size_t(W) + size_t(dx + x);
+                        const uint32_t colour = useMask ? (p.colour & 0x00FFFFFFu) | Px(*mask, 1 + x, y) << 24
+                                                        : p.colour;
+                        // The per-pixel pair rounding is op 6's alone.
+                        const int64_t mmx = MmxPixel(mode, useMask, false, a, Px(*before, dx + x, y), colour);
+                        ASSERT_EQ(vector[at], mmx < 0 ? plain[at] : uint32_t(mmx))
+                            << "width " << width << " mode " << mode << " mask " << useMask << " at " << x;
+                    }
+                }
+            }
+        }
+        for (uint32_t flags : {0x1000100u, 0x2000100u, 0x4100u}) {
+            const GsBlitParam p = Param(flags, Opacity());
+            const auto [plain, vector] = Both(*before, [&](CGsSurface& t) { t.Blt(&d, src.get(), &s, &p); });
+            ASSERT_EQ(vector, plain) << "width " << width << " flags " << std::hex << flags;
+        }
+    }
+}
+
 // Stretched blends, the fill, the copy and the bilinear stretch of opaque
 // pictures give the plain pictures exactly.
 TEST_P(VectorForms, StretchFillAndCopyMatchThePlainLoops)
