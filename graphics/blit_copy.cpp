@@ -17,6 +17,15 @@ bool Overlap(const RECT& a, const RECT& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// A copy of n bytes between buffers that do not overlap: the processor's
+// string move, which writes whole cache lines without reading them first
+// (faster than the C library's block copy when the destination is not in
+// the cache, as fast when it is).
+inline void BlockCopy(void* d, const void* s, size_t n)
+{
+    __asm__ volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+}
+
 // Same-size 32-bit copy, mirrored on the axes the caller's rectangle
 // reverses.  A copy within one surface whose rectangles overlap reads the
 // source as it was before the copy.
@@ -35,9 +44,14 @@ void CopyRows32(CGsSurface* dst, CGsSurface* src, const Region& r)
             SseDone();
             return;
         }
-        if (!sameBuffer && dp == int64_t(rowBytes) && sp == int64_t(rowBytes)) {
-            // Whole rows of both buffers: one block.
-            std::memcpy(d, s, rowBytes * size_t(h));
+        if (!sameBuffer) {
+            // Whole rows of both buffers are one block.
+            if (dp == int64_t(rowBytes) && sp == int64_t(rowBytes)) {
+                BlockCopy(d, s, rowBytes * size_t(h));
+                return;
+            }
+            for (int y = 0; y < h; ++y, d += dp, s += sp)
+                BlockCopy(d, s, rowBytes);
             return;
         }
         if (sameBuffer && r.dst.top > r.src.top) {

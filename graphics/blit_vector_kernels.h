@@ -204,6 +204,12 @@ void SaturateRow(uint32_t* d, const uint32_t* s, int n)
 {
     const typename V::T colour = V::Set32(0x00FFFFFFu);
     int x = 0;
+    for (; x + 2 * V::kPixels <= n; x += 2 * V::kPixels) {
+        const typename V::T s0 = V::And(V::Load(s + x), colour), d0 = V::Load(d + x);
+        const typename V::T s1 = V::And(V::Load(s + x + V::kPixels), colour), d1 = V::Load(d + x + V::kPixels);
+        V::Store(d + x, Mode == 2 ? V::AddsU8(d0, s0) : V::SubsU8(d0, s0));
+        V::Store(d + x + V::kPixels, Mode == 2 ? V::AddsU8(d1, s1) : V::SubsU8(d1, s1));
+    }
     for (; x + V::kPixels <= n; x += V::kPixels) {
         const typename V::T sv = V::And(V::Load(s + x), colour), dv = V::Load(d + x);
         V::Store(d + x, Mode == 2 ? V::AddsU8(dv, sv) : V::SubsU8(dv, sv));
