@@ -23,6 +23,9 @@ struct VectorForm {
     void (*alpha[8])(uint32_t* d, const uint32_t* s, int n, uint32_t opacity);
     // Per-pixel alpha normal blend with the plain rounding.
     void (*alphaNormal)(uint32_t* d, const uint32_t* s, int n, uint32_t opacity);
+    // Normal blend weighted per pixel: weights[x] = w * 0x10001 with w the
+    // pixel's GsOpacityFactors word.
+    void (*weighted)(uint32_t* d, const uint32_t* s, const uint32_t* weights, int n);
     // out = a + floor((b - a) * w / 256) on all four channels, w 0..255:
     // one w, or per pixel from weights (w in every byte of the word).
     void (*lerpConstant)(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t w);

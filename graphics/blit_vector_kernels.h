@@ -259,6 +259,35 @@ void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t wOrOpacity)
     }
 }
 
+// Normal blend with a weight per pixel: weights[x] holds the pixel's
+// GsOpacityFactors word in both 16-bit halves.
+template <class V>
+typename V::T WeightedVector(typename V::T dv, typename V::T sv, typename V::T both)
+{
+    const typename V::T wl = V::And(V::Lo32(both), ColourLanes<V>()), wh = V::And(V::Hi32(both), ColourLanes<V>());
+    return V::Pack(Lerp<V>(V::Lo(dv), V::Lo(sv), wl), Lerp<V>(V::Hi(dv), V::Hi(sv), wh));
+}
+
+template <class V>
+void WeightedRow(uint32_t* d, const uint32_t* s, const uint32_t* weights, int n)
+{
+    int x = 0;
+    for (; x + V::kPixels <= n; x += V::kPixels)
+        V::Store(d + x, WeightedVector<V>(V::Load(d + x), V::Load(s + x), V::Load(weights + x)));
+    if (x < n) {
+        alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {}, wt[V::kPixels] = {};
+        for (int i = x; i < n; ++i) {
+            dt[i - x] = d[i];
+            st[i - x] = s[i];
+            wt[i - x] = weights[i];
+        }
+        alignas(32) uint32_t out[V::kPixels];
+        V::Store(out, WeightedVector<V>(V::Load(dt), V::Load(st), V::Load(wt)));
+        for (int i = x; i < n; ++i)
+            d[i] = out[i - x];
+    }
+}
+
 // a + (((b - a) * w) >> 8) on all four lanes: constant w, or per pixel from
 // weights holding each pixel's w in all four bytes.
 template <class V>
@@ -353,6 +382,7 @@ constexpr gsblit::VectorForm MakeForm()
     f.alpha[6] = BlendRow<V, 6, true, false>;
     f.alpha[7] = BlendRow<V, 7, true, false>;
     f.alphaNormal = BlendRow<V, 1, true, false>;
+    f.weighted = WeightedRow<V>;
     f.lerpConstant = LerpRowConstant<V>;
     f.lerpWeights = LerpRowWeights<V>;
     f.lerpAcross = LerpAcross<V>;

@@ -235,6 +235,24 @@ TEST_P(VectorForms, ColourOperationsAndTints)
                 }
             }
         }
+        // Rule transitions in normal with a rule image and by the source's
+        // alpha, and in add (a plain loop in both).
+        auto rule = MakeSurface(width + 5, height + 1, 8);
+        for (int y = 0; y <= height; ++y)
+            for (int x = 0; x < width + 5; ++x)
+                rule->SetPixel(x, y, m_rng() % 256);
+        for (uint32_t flags : {0x10100u, 0x40101u, 0x80101u, 0x40102u}) {
+            for (int withRule = 0; withRule < 2; ++withRule) {
+                GsBlitParam p = Param(flags, Opacity());
+                p.progress = 1 + int(m_rng() % 511);
+                p.radius = int(m_rng() % 300);
+                p.limit = int(m_rng() % 300);
+                p.ruleX = int(m_rng() % 4) - 1;
+                p.secondSurface = withRule ? rule.get() : nullptr;
+                const auto [plain, vector] = Both(*before, [&](CGsSurface& t) { t.Blt(&d, src.get(), &s, &p); });
+                ASSERT_EQ(vector, plain) << "width " << width << " rule flags " << std::hex << flags;
+            }
+        }
         for (uint32_t flags : {0x1000100u, 0x2000100u, 0x4100u}) {
             const GsBlitParam p = Param(flags, Opacity());
             const auto [plain, vector] = Both(*before, [&](CGsSurface& t) { t.Blt(&d, src.get(), &s, &p); });
