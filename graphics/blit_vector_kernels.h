@@ -288,6 +288,17 @@ void WeightedRow(uint32_t* d, const uint32_t* s, const uint32_t* weights, int n)
     }
 }
 
+// One pixel of the lerps below: a + (((b - a) * w) >> 8) per byte.
+inline uint32_t Lerp4(uint32_t p, uint32_t q, uint32_t w)
+{
+    uint32_t r = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+        const uint32_t pa = (p >> sh) & 0xFF, qa = (q >> sh) & 0xFF;
+        r |= ((pa + (((qa - pa) * w) >> 8)) & 0xFF) << sh;
+    }
+    return r;
+}
+
 // a + (((b - a) * w) >> 8) on all four lanes: constant w, or per pixel from
 // weights holding each pixel's w in all four bytes.
 template <class V>
@@ -300,15 +311,8 @@ void LerpRowConstant(uint32_t* out, const uint32_t* a, const uint32_t* b, int n,
         const T av = V::Load(a + x), bv = V::Load(b + x);
         V::Store(out + x, V::Pack(Lerp<V>(V::Lo(av), V::Lo(bv), wv), Lerp<V>(V::Hi(av), V::Hi(bv), wv)));
     }
-    for (; x < n; ++x) {
-        const uint32_t p = a[x], q = b[x];
-        uint32_t r = 0;
-        for (int sh = 0; sh < 32; sh += 8) {
-            const uint32_t pa = (p >> sh) & 0xFF, qa = (q >> sh) & 0xFF;
-            r |= ((pa + (((qa - pa) * w) >> 8)) & 0xFF) << sh;
-        }
-        out[x] = r;
-    }
+    for (; x < n; ++x)
+        out[x] = Lerp4(a[x], b[x], w);
 }
 
 template <class V>
@@ -321,15 +325,8 @@ void LerpRowWeights(uint32_t* out, const uint32_t* a, const uint32_t* b, const u
         V::Store(out + x, V::Pack(Lerp<V>(V::Lo(av), V::Lo(bv), V::Lo(wv)),
                                   Lerp<V>(V::Hi(av), V::Hi(bv), V::Hi(wv))));
     }
-    for (; x < n; ++x) {
-        const uint32_t p = a[x], q = b[x], w = weights[x] & 0xFF;
-        uint32_t r = 0;
-        for (int sh = 0; sh < 32; sh += 8) {
-            const uint32_t pa = (p >> sh) & 0xFF, qa = (q >> sh) & 0xFF;
-            r |= ((pa + (((qa - pa) * w) >> 8)) & 0xFF) << sh;
-        }
-        out[x] = r;
-    }
+    for (; x < n; ++x)
+        out[x] = Lerp4(a[x], b[x], weights[x] & 0xFF);
 }
 
 // out[x] = the lerp of row[columns[x]] and row[columns[x] + 1] by

@@ -17,16 +17,6 @@ class BlitSpans : public BlitTest {};
 
 const RECT kScreen{0, 0, 1280, 720};
 
-std::unique_ptr<CGsSurface> RandomSurface(int w, int h, uint32_t seed)
-{
-    auto s = MakeSurface(w, h, 32);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            s->SetPixel(x, y, uint32_t(rng()));
-    return s;
-}
-
 int Factor(int index) { return index == 0 ? 0 : index + 1; }
 
 // One pixel of op 18 by the blend formulas: flags without the span bit.

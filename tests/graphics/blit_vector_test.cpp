@@ -314,15 +314,9 @@ TEST_P(VectorForms, BilinearKeepsTransparentNeighbours)
     auto dst = MakeSurface(4, 4, 32);
     const GsBlitParam p = Param(0x800);
     EXPECT_EQ(dst->Blt(nullptr, src.get(), nullptr, &p), 1);
-    auto lerp4 = [](uint32_t a, uint32_t b, int w) {
-        uint32_t r = 0;
-        for (int i = 0; i < 4; ++i)
-            r |= uint32_t(LerpChannel(Channel(a, i), Channel(b, i), w)) << (8 * i);
-        return r;
-    };
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(Px(*dst, x, y), lerp4(lerp4(p00, p01, 64 * x), lerp4(p10, p11, 64 * x), 64 * y))
+            EXPECT_EQ(Px(*dst, x, y), Lerp4Channels(Lerp4Channels(p00, p01, 64 * x), Lerp4Channels(p10, p11, 64 * x), 64 * y))
                 << x << "," << y;
     // The plain loop keeps the transparent colour out.
     m_env->useMmx = 0;

@@ -13,16 +13,6 @@ class BlitWarp : public BlitTest {};
 
 constexpr int kW = 16, kH = 12;
 
-std::unique_ptr<CGsSurface> RandomSurface(int w, int h, uint32_t seed)
-{
-    auto s = MakeSurface(w, h, 32);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            s->SetPixel(x, y, uint32_t(rng()));
-    return s;
-}
-
 // base + floor((target - base) * (o + 1) / 256) per colour channel; alpha
 // byte taken from alphaFrom.
 uint32_t Lerp(uint32_t base, uint32_t target, int o, uint32_t alphaFrom)
