@@ -37,7 +37,7 @@ struct GsOffsetMap {
     int32_t producer28[3] = {};         // 28
     int32_t stride = 0;                 // 40: index-map row stride, in entries
     int32_t producer44 = 0;             // 44
-    const uint16_t* indexes = nullptr;  // 48: index map, row 0 at the centre
+    const uint16_t* indexes = nullptr;  // 48: index map, row 0 next to the centre row
     const uint16_t* offsets = nullptr;  // 56: offset table
 };
 

@@ -2,13 +2,18 @@
 #include "graphics/quad_mapper.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "graphics/blit_tables.h"
 
 namespace {
 
-// 32-bit products and arithmetic shifts, as the point formula has them.
+// 32-bit sums and products that wrap (coordinates come from scripts and
+// may be anything), and arithmetic shifts, as the point formula has them.
 int32_t Mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+int32_t Sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+int32_t Half(int32_t from, int32_t to) { return int32_t(from + (int64_t(to) - from) / 2); }
 
 struct Point {
     int32_t x, y;
@@ -16,7 +21,7 @@ struct Point {
 
 Point Pivot(const GsQuad& q, int anchor)
 {
-    const int32_t midX = q.x0 + (q.x1 - q.x0) / 2, midY = q.y0 + (q.y2 - q.y0) / 2;
+    const int32_t midX = Half(q.x0, q.x1), midY = Half(q.y0, q.y2);
     switch (anchor) {
     case kGsAnchorP0: return {q.x0, q.y0};
     case kGsAnchorP1: return {q.x1, q.y1};
@@ -35,9 +40,9 @@ void RotatePoints(const GsQuad& in, GsQuad* out, int angle512, int scale, Point 
     const int a = angle512 & 511;
     const int32_t s = GsSineTable512[a], c = GsSineTable512[a + 128];
     const auto map = [&](int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
-        const int32_t dx = x - pivot.x, dy = y - pivot.y;
-        *ox = pivot.x + (Mul32(scale, (Mul32(dx, c) - Mul32(dy, s)) >> 16) >> 16);
-        *oy = pivot.y + (Mul32(scale, (Mul32(dy, c) + Mul32(dx, s)) >> 16) >> 16);
+        const int32_t dx = Sub32(x, pivot.x), dy = Sub32(y, pivot.y);
+        *ox = Add32(pivot.x, Mul32(scale, Sub32(Mul32(dx, c), Mul32(dy, s)) >> 16) >> 16);
+        *oy = Add32(pivot.y, Mul32(scale, Add32(Mul32(dy, c), Mul32(dx, s)) >> 16) >> 16);
     };
     GsQuad r;
     map(in.x0, in.y0, &r.x0, &r.y0);
@@ -86,9 +91,9 @@ public:
             StartEdge();
             return;
         }
-        m_x += m_stepX;
-        m_sx += m_stepSx;
-        m_sy += m_stepSy;
+        m_x = Add32(m_x, m_stepX);
+        m_sx = Add32(m_sx, m_stepSx);
+        m_sy = Add32(m_sy, m_stepSy);
     }
 
     int32_t X() const { return m_x; }
@@ -114,7 +119,7 @@ private:
             m_stepX = m_stepSx = m_stepSy = 0x10000;
             return;
         }
-        m_stepX = int32_t((int64_t(b.x - a.x) * 65536) / rows);
+        m_stepX = int32_t(((int64_t(b.x) - a.x) * 65536) / rows);
         m_stepSx = int32_t((int64_t(b.sx) - a.sx) / rows);
         m_stepSy = int32_t((int64_t(b.sy) - a.sy) / rows);
     }
@@ -124,6 +129,9 @@ private:
     int32_t m_x = 0, m_sx = 0, m_sy = 0;
     int32_t m_stepX = 0, m_stepSx = 0, m_stepSy = 0;
 };
+
+// The fourth corner P1 + P2 - P0.
+int32_t Fourth(int32_t p0, int32_t p1, int32_t p2) { return Sub32(Add32(p1, p2), p0); }
 
 }  // namespace
 
@@ -135,7 +143,7 @@ int CGsQuadMapper::Release()
 
 int CGsQuadMapper::GetBounds(const GsQuad* q, RECT* out)
 {
-    const int32_t x3 = q->x1 + q->x2 - q->x0, y3 = q->y1 + q->y2 - q->y0;
+    const int32_t x3 = Fourth(q->x0, q->x1, q->x2), y3 = Fourth(q->y0, q->y1, q->y2);
     out->left = std::min({q->x0, q->x1, q->x2, x3});
     out->top = std::min({q->y0, q->y1, q->y2, y3});
     out->right = std::max({q->x0, q->x1, q->x2, x3});
@@ -156,12 +164,12 @@ int CGsQuadMapper::BuildSpans(const GsQuad* q, const RECT* columns, const RECT*,
                               const RECT* source)
 {
     const int32_t sl = int32_t(uint32_t(source->left) << 16), st = int32_t(uint32_t(source->top) << 16);
-    const int32_t sr = int32_t(uint32_t(source->right) << 16) - 1;
-    const int32_t sb = int32_t(uint32_t(source->bottom) << 16) - 1;
+    const int32_t sr = Sub32(int32_t(uint32_t(source->right) << 16), 1);
+    const int32_t sb = Sub32(int32_t(uint32_t(source->bottom) << 16), 1);
     const Corner c[4] = {
         {q->x0, q->y0, sl, st},
         {q->x1, q->y1, sr, st},
-        {q->x1 + q->x2 - q->x0, q->y1 + q->y2 - q->y0, sr, sb},
+        {Fourth(q->x0, q->x1, q->x2), Fourth(q->y0, q->y1, q->y2), sr, sb},
         {q->x2, q->y2, sl, sb},
     };
     int top = 0, bottom = 0;
@@ -172,7 +180,7 @@ int CGsQuadMapper::BuildSpans(const GsQuad* q, const RECT* columns, const RECT*,
             bottom = i;
     }
     m_firstRow = std::max<int32_t>(rows->top, c[top].y);
-    m_lastRow = std::min<int32_t>(rows->bottom - 1, c[bottom].y);
+    m_lastRow = int32_t(std::max<int64_t>(std::min<int64_t>(int64_t(rows->bottom) - 1, c[bottom].y), INT32_MIN));
     if (int64_t(m_lastRow) + 1 < 0)
         return 1;
     m_spans.assign(size_t(m_lastRow) + 1, GsSpan{});
@@ -193,7 +201,7 @@ int CGsQuadMapper::BuildSpans(const GsQuad* q, const RECT* columns, const RECT*,
             stepY = int32_t((int64_t(r.SourceY()) - l.SourceY() + 1) / n);
         }
         const int32_t first = std::max<int32_t>(k, columns->left);
-        const int32_t end = std::min<int32_t>(j, columns->right - 1);
+        const int32_t end = int32_t(std::min<int64_t>(j, int64_t(columns->right) - 1));
         const int64_t skip = int64_t(first) - k;
         if (y >= 0) {
             GsSpan& s = m_spans[size_t(y)];
