@@ -4,6 +4,7 @@
 
 #include "graphics/blit_common.h"
 #include "graphics/blit_pixels.h"
+#include "graphics/blit_vector.h"
 
 using namespace gsblit;
 
@@ -98,6 +99,19 @@ int RuleOperation(CGsBlitEngine* engine, RuleKind kind, CGsSurface* dst, const R
     const int64_t ruleX = int64_t(p.ruleX) + r.src.left;
     const int64_t ruleY = int64_t(p.ruleY) + r.src.top;
     std::vector<uint8_t> scratch(haveRule ? size_t(r.width) : 0);
+    if (const VectorForm* form = ChosenForm(); form && mode == kGsModeNormal) {
+        // Each pixel's weight looked up, then the vector form's blend.
+        std::vector<uint32_t> weights(size_t(r.width));
+        int y = 0;
+        ForRows32(dst, src, r, [&](uint32_t* d, const uint32_t* s, int n) {
+            const uint8_t* v = haveRule ? RuleRow(rule, ruleX, ruleY + y, n, scratch) : nullptr;
+            for (int x = 0; x < n; ++x)
+                weights[size_t(x)] = uint32_t(weightOf[v ? v[x] : s[x] >> 24]) * 0x10001u;
+            form->weighted(d, s, weights.data(), n);
+            ++y;
+        });
+        return 1;
+    }
     WithMode(mode, [&]<int M>() {
         int y = 0;
         ForRows32(dst, src, r, [&](uint32_t* d, const uint32_t* s, int n) {

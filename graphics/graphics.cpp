@@ -4,6 +4,7 @@
 #include "graphics/dirty_grid.h"
 #include "graphics/display_mode.h"
 #include "graphics/pixel_env.h"
+#include "graphics/quad_mapper.h"
 #include "graphics/surface.h"
 #include "graphics/window_surface.h"
 
@@ -42,6 +43,18 @@ HRESULT CGsGraphics::CreateInstance(const GUID& classId, void** out) {
         *out = s;
         return 0;
     }
+    if (classId == kGsClsidRotator) {
+        auto* r = new CGsRotator;
+        r->AddRef();
+        *out = r;
+        return 0;
+    }
+    if (classId == kGsClsidQuadMapper) {
+        auto* m = new CGsQuadMapper;
+        m->AddRef();
+        *out = m;
+        return 0;
+    }
     if (classId == kGsClsidWindowSurface) {
         auto* s = new CGsWindowSurface;
         s->AddRef();
@@ -61,7 +74,6 @@ HRESULT CGsGraphics::CreateInstance(const GUID& classId, void** out) {
         *out = m;
         return 0;
     }
-    // The rotator and the quad mapper are made here once those classes exist.
     return E_FAIL;
 }
 

@@ -6,14 +6,6 @@ namespace {
 
 class BlitCopy : public BlitTest {};
 
-uint32_t RefLerp4(uint32_t a, uint32_t b, int w)
-{
-    uint32_t r = 0;
-    for (int i = 0; i < 4; ++i)
-        r |= uint32_t(LerpChannel(Channel(a, i), Channel(b, i), w)) << (8 * i);
-    return r;
-}
-
 TEST_F(BlitCopy, BilinearTwoByTwoToFourByFour)
 {
     auto src = MakeSurface(2, 2, 32);
@@ -28,7 +20,7 @@ TEST_F(BlitCopy, BilinearTwoByTwoToFourByFour)
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
             const int wx = 64 * x, wy = 64 * y;
-            const uint32_t expected = RefLerp4(RefLerp4(p00, p01, wx), RefLerp4(p10, p11, wx), wy);
+            const uint32_t expected = Lerp4Channels(Lerp4Channels(p00, p01, wx), Lerp4Channels(p10, p11, wx), wy);
             EXPECT_EQ(Px(*dst, x, y), expected) << x << "," << y;
         }
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "graphics/blit_engine.h"
@@ -60,6 +61,26 @@ inline int LerpChannel(int base, int target, int w)
 }
 
 inline int Channel(uint32_t p, int i) { return int((p >> (8 * i)) & 0xFF); }
+
+// LerpChannel on all four channels.
+inline uint32_t Lerp4Channels(uint32_t a, uint32_t b, int w)
+{
+    uint32_t r = 0;
+    for (int i = 0; i < 4; ++i)
+        r |= uint32_t(LerpChannel(Channel(a, i), Channel(b, i), w)) << (8 * i);
+    return r;
+}
+
+// A 32-bit surface of random pixels (alpha included).
+inline std::unique_ptr<CGsSurface> RandomSurface(int w, int h, uint32_t seed)
+{
+    auto s = MakeSurface(w, h, 32);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            s->SetPixel(x, y, uint32_t(rng()));
+    return s;
+}
 
 class BlitTest : public ::testing::Test {
 protected:
