@@ -12,6 +12,7 @@
 #include "data/config_manager.h"
 #include "gsfake/fake.h"
 #include "gsfake/fake_window.h"
+#include "script/exec_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -25,6 +26,9 @@ std::vector<uint8_t> Slurp(const fs::path& p) {
 TEST(ConfigStartUp, FirstStartWritesDefaultsAndTheNextReadsThemBack) {
     gsfake::Fake fake;
     const fs::path sysEnv = fs::path(gsfake::TempRoot()) / "program" / "SAVE" / "SysEnv.dat";
+    fx::Image entry;
+    entry.Op(689, {1000000});  // the game waits
+    ASSERT_TRUE(fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak", {{"SysEntry", entry.Build()}}));
 
     gsfake::QuitAfterFrames(2);
     ASSERT_EQ(gsfake::RunWinMain(), 0);

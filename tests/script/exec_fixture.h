@@ -17,7 +17,7 @@
 #include "script/instruction.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
-#include "script/script_standin.h"
+#include "script/host.h"
 #include "script/token.h"
 
 namespace fx {
@@ -200,6 +200,23 @@ private:
     std::vector<std::pair<std::string, int>> labels_;
 };
 
+// Writes a script pack of named images to `path`; false when it cannot.
+inline bool WriteScriptPack(const std::string& path, const std::vector<std::pair<std::string, Bytes>>& files)
+{
+    std::vector<GsPackBuildEntry> entries;
+    for (const auto& [name, bytes] : files)
+        entries.push_back({name, bytes});
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!GsBuildPack(entries, GsPackBuildOptions{}, &file, &error))
+        return false;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 // A host with a store, contexts and the script packs of a temp folder.
 class Machine {
 public:
@@ -226,23 +243,13 @@ public:
     // images and opens it into the host.
     bool AddPack(int n, const std::vector<std::pair<std::string, Bytes>>& files)
     {
-        std::vector<GsPackBuildEntry> entries;
-        for (const auto& [name, bytes] : files)
-            entries.push_back({name, bytes});
-        std::vector<uint8_t> file;
-        std::string error;
-        if (!GsBuildPack(entries, GsPackBuildOptions{}, &file, &error))
-            return false;
         char name[32];
         if (n == 0)
             std::snprintf(name, sizeof name, "Scr.pak");
         else
             std::snprintf(name, sizeof name, "Scr%02d.pak", n);
-        std::FILE* f = std::fopen((dir_ / name).c_str(), "wb");
-        if (!f)
+        if (!WriteScriptPack((dir_ / name).string(), files))
             return false;
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fclose(f);
         packs[n] = std::make_unique<CGsPackFile>();
         if (!packs[n]->Open(name, dir_.c_str()))
             return false;
