@@ -284,6 +284,7 @@ int CSsScript::Tick()
     tick.finishing = 0;
     tick.changed = 0;
     tick.skip = IsSkipping();
+    m_lastTick = tick;
 
     if (CSsScriptBin* context = GetContext(m_current))
         context->RunFrame(this, &tick);

@@ -81,6 +81,8 @@ public:
     // One frame: skip keys, the frame record, the current context, the
     // sprite tree, the render. Returns the tick result (never -1 here).
     int Tick();
+    // The frame record the last tick built.
+    const SsFrameTick& LastTick() const { return m_lastTick; }
     void SaveExitSlot();
     int LoadSystemData();
     int SaveSystemData();
@@ -255,5 +257,6 @@ private:
     std::unique_ptr<CSsScriptBin> m_ownContexts[kSsContexts];
     CSsScriptBin* m_contexts[kSsContexts] = {};
     int m_current = 0;
+    SsFrameTick m_lastTick;
     std::vector<std::string> m_reports;
 };
