@@ -45,7 +45,8 @@ public:
     void StepText(int, int) {}
     void ClearGlyphs() {}
     void NextPage() {}
-    int CountTextUnits() { return 0; }
+    int CountTextUnits() { return textUnits; }
+    int textUnits = 0;
 
     // Choices.
     int GetChoiceCount() { return 0; }
