@@ -27,6 +27,7 @@
 namespace {
 
 CSsScript* g_instance = nullptr;
+CSsScript::FreeObserver g_freeObserver = nullptr;
 
 CMainWindow* MainWindow()
 {
@@ -96,7 +97,7 @@ int CSsScript::Init()
         return 0;
     }
     for (int n = 1; n < kSsScriptPacks; ++n) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "Scr%02d.pak", n);
         m_packs[n]->Open(name, folder.c_str()); // numbered packs are optional
     }
@@ -127,10 +128,21 @@ int CSsScript::Init()
     return 1;
 }
 
+void CSsScript::SetFreeObserver(FreeObserver observer)
+{
+    g_freeObserver = observer;
+}
+
 void CSsScript::FreeObjects()
 {
     if (m_ownData) {
-        SaveSystemData();
+        if (g_freeObserver)
+            g_freeObserver(this);
+        // Only system data that were read (or found missing) are written
+        // back: a start-up that failed before reading them keeps the file.
+        if (m_systemDataRead)
+            SaveSystemData();
+        m_systemDataRead = false;
         if (m_data == m_ownData.get())
             m_data = nullptr;
         m_ownData.reset();
@@ -160,6 +172,7 @@ int CSsScript::LoadSystemData()
 {
     if (!m_data)
         return 0;
+    m_systemDataRead = true;
     return CSsConfigManager::GetInstance()->LoadSysFlag(static_cast<IGsSysFlagBanks*>(m_data));
 }
 

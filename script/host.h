@@ -81,6 +81,11 @@ public:
     // One frame: skip keys, the frame record, the current context, the
     // sprite tree, the render. Returns the tick result (never -1 here).
     int Tick();
+    // Called with the host when FreeObjects is about to free a store of its
+    // own (before the system data are saved): tools read the variables here.
+    typedef void (*FreeObserver)(CSsScript* host);
+    static void SetFreeObserver(FreeObserver observer);
+
     // The frame record the last tick built.
     const SsFrameTick& LastTick() const { return m_lastTick; }
     void SaveExitSlot();
@@ -258,5 +263,6 @@ private:
     CSsScriptBin* m_contexts[kSsContexts] = {};
     int m_current = 0;
     SsFrameTick m_lastTick;
+    bool m_systemDataRead = false; // SysFlag.dat was read (or found missing)
     std::vector<std::string> m_reports;
 };

@@ -64,6 +64,26 @@ TEST_F(HostGame, WithoutTheScriptPackInitFailsAndWithoutSysEntryStartDoes)
     Ticks(2); // nothing runs, nothing breaks
 }
 
+// A start-up that fails before the system data are read must not write
+// them back over the file.
+TEST_F(HostGame, AFailedInitKeepsTheSystemDataFile)
+{
+    fx::Image first;
+    first.Op(201, {0, 12, 1, 6});
+    first.Op(9);
+    Start(first);
+    Ticks(1);
+    host.reset();
+    const std::string pack = gsfake::TempRoot() + "/program/Scr.pak";
+    std::filesystem::rename(pack, pack + ".away");
+    host = std::make_unique<CSsScript>();
+    EXPECT_EQ(host->Init(), 0);
+    host.reset();
+    std::filesystem::rename(pack + ".away", pack);
+    Boot();
+    EXPECT_EQ(Int(12, SS_BANK_SYSINT), 6);
+}
+
 TEST_F(HostGame, ANewStoryClearsItsVariablesAndNamesTheFourPlayers)
 {
     fx::Image img;

@@ -149,10 +149,12 @@ TEST_F(HostGame, PseudoCodesOverAWaitPopAndGoOnAsTheirPollSays)
         Story().PushWaitState(uint16_t(c.code));
         Tick();
         EXPECT_EQ(Story().GetWaitState(), c.after);
-        if (c.code == 603 || c.code == 607)
+        if (c.code == 603 || c.code == 607) {
             EXPECT_EQ(host->locks[1].count, 0);
-        if (c.code == 600)
+        }
+        if (c.code == 600) {
             EXPECT_EQ(host->locks[3].count, 0);
+        }
         Tick();
         EXPECT_EQ(Int(1), c.goesOn ? 1 : 0);
     }
