@@ -211,6 +211,26 @@ TEST_F(RunFolder, BadInputLinesAreErrorsWithTheirLineNumber)
     EXPECT_EQ(Run((dir / "game").string() + " --frames 8 --input " + (dir / "in.txt").string()), 0) << errors;
 }
 
+// The demo game as the build made it in the program folder: the title
+// starts the story on a click, the right button picks the home ending, and
+// the title starts the story again by itself after five seconds.
+TEST_F(RunFolder, TheDemoGamePlaysHeadless)
+{
+    WriteInput("2 click 100 100\n30 click 100 100\n60 click 100 100\n90 rclick 100 100\n120 click 10 10\n");
+    fs::path out = dir / "vars.txt";
+    ASSERT_EQ(Run(std::string(ZIZA_BIN_DIR) + " --frames 600 --input " + (dir / "in.txt").string() +
+                  " --dump-vars " + out.string()),
+              0)
+        << errors;
+    EXPECT_EQ(output, "stopped after 600 frames\n");
+    std::string vars = Read(out);
+    EXPECT_TRUE(Has(vars, "2[20] = 1")) << vars; // one start
+    EXPECT_TRUE(Has(vars, "2[21] = 2")) << vars; // the home ending
+    EXPECT_TRUE(Has(vars, "4[2] = 2")) << vars;  // the story began twice
+    EXPECT_TRUE(Has(vars, "64[20] = １回目のおわり")) << vars;
+    EXPECT_TRUE(errors.empty()) << errors;
+}
+
 TEST_F(RunFolder, AGameFolderWithoutTheScriptPackDoesNotStart)
 {
     std::string game = (dir / "game").string();
