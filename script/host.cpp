@@ -93,7 +93,8 @@ int CSsScript::Init()
         m_packs[n] = m_ownPacks[n].get();
     }
     if (!m_packs[0]->Open("Scr.pak", folder.c_str())) {
-        std::fprintf(stderr, "ziza: cannot open the script pack Scr.pak in %s\n", Shown(folder).c_str());
+        std::fprintf(stderr, "ziza: %s: cannot open the script pack Scr.pak in %s\n",
+                     Shown("Scriptの初期化に失敗しました").c_str(), Shown(folder).c_str());
         return 0;
     }
     for (int n = 1; n < kSsScriptPacks; ++n) {
