@@ -41,6 +41,16 @@ std::string ProgramFolder()
     return frame ? frame->GetProgramFolder() : "";
 }
 
+// Frees an object the host owns; the pointer in use is cleared when it
+// pointed at it (a lent object stays).
+template <typename T>
+void FreeOwned(std::unique_ptr<T>& owned, T** inUse)
+{
+    if (*inUse == owned.get())
+        *inUse = nullptr;
+    owned.reset();
+}
+
 // Engine text (cp932) for stderr.
 std::string Shown(const std::string& cp932)
 {
@@ -144,28 +154,16 @@ void CSsScript::FreeObjects()
         if (m_systemDataRead)
             SaveSystemData();
         m_systemDataRead = false;
-        if (m_data == m_ownData.get())
-            m_data = nullptr;
-        m_ownData.reset();
+        FreeOwned(m_ownData, &m_data);
     }
-    for (int i = 0; i < kSsContexts; ++i) {
-        if (m_ownContexts[i]) {
-            if (m_contexts[i] == m_ownContexts[i].get())
-                m_contexts[i] = nullptr;
-            m_ownContexts[i].reset();
-        }
-    }
+    for (int i = 0; i < kSsContexts; ++i)
+        FreeOwned(m_ownContexts[i], &m_contexts[i]);
     m_sound.reset();
     for (auto& body : m_bodies)
         body.reset();
     m_message.reset();
-    for (int n = 0; n < kSsScriptPacks; ++n) {
-        if (m_ownPacks[n]) {
-            if (m_packs[n] == m_ownPacks[n].get())
-                m_packs[n] = nullptr;
-            m_ownPacks[n].reset();
-        }
-    }
+    for (int n = 0; n < kSsScriptPacks; ++n)
+        FreeOwned(m_ownPacks[n], &m_packs[n]);
     m_glyphFont.reset();
 }
 

@@ -243,13 +243,23 @@ public:
     // images and opens it into the host.
     bool AddPack(int n, const std::vector<std::pair<std::string, Bytes>>& files)
     {
+        std::vector<GsPackBuildEntry> entries;
+        for (const auto& [name, bytes] : files)
+            entries.push_back({name, bytes});
+        std::vector<uint8_t> file;
+        std::string error;
+        if (!GsBuildPack(entries, GsPackBuildOptions{}, &file, &error))
+            return false;
         char name[32];
         if (n == 0)
             std::snprintf(name, sizeof name, "Scr.pak");
         else
             std::snprintf(name, sizeof name, "Scr%02d.pak", n);
-        if (!WriteScriptPack((dir_ / name).string(), files))
+        std::FILE* f = std::fopen((dir_ / name).c_str(), "wb");
+        if (!f)
             return false;
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
         packs[n] = std::make_unique<CGsPackFile>();
         if (!packs[n]->Open(name, dir_.c_str()))
             return false;

@@ -15,6 +15,19 @@ SsSettings& Settings()
     return CSsConfigManager::GetInstance()->m_settings;
 }
 
+// A wait code pushed over a stand-in instruction that the wait moves past
+// when it ends (as the page's own instruction would be); then per-save
+// integer 1 = 1.
+fx::Image WaitThenMark(int code)
+{
+    fx::Image img;
+    img.Op(kPush, {code});
+    img.Op(kNothing);
+    fx::SetVar(img, 1, 1);
+    img.Op(9);
+    return img;
+}
+
 TEST_F(HostGame, TimedWaitsEndOnTimeOnConfirmAndWhileSkippingAsTheirCodeSays)
 {
     enum class In { None, Confirm, SuspendedConfirm, Skip, SuspendedSkip, Time };
@@ -164,12 +177,7 @@ TEST_F(HostGame, PseudoCodesOverAWaitPopAndGoOnAsTheirPollSays)
 // window again and does not advance the page; the next one does.
 TEST_F(HostGame, CancelHideOverAMessagePageTakesTheFirstConfirm)
 {
-    fx::Image img;
-    img.Op(kPush, {424});
-    img.Op(kNothing); // the page's own instruction
-    fx::SetVar(img, 1, 1);
-    img.Op(9);
-    Start(img);
+    Start(WaitThenMark(424));
     Tick();
     host->menuBarByCancel = 1;
     host->locks[3].count = 1;
@@ -203,12 +211,7 @@ TEST_F(HostGame, SkippingStopsAtAnUnreadPageUnlessUnreadSkipOrForced)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fx::Image img;
-        img.Op(kPush, {424});
-        img.Op(kNothing);
-        fx::SetVar(img, 1, 1);
-        img.Op(9);
-        Start(img);
+        Start(WaitThenMark(424));
         Settings().SkipUnread = c.skipUnread;
         host->skipBits = c.forced ? 0 : kSsSkipMode;
         host->messageJustStarted = 1;
@@ -227,12 +230,7 @@ TEST_F(HostGame, SkippingStopsAtAnUnreadPageUnlessUnreadSkipOrForced)
 
 TEST_F(HostGame, AutoModeWaitsPerTextUnitAndBaseAfterThePage)
 {
-    fx::Image img;
-    img.Op(kPush, {424});
-    img.Op(kNothing);
-    fx::SetVar(img, 1, 1);
-    img.Op(9);
-    Start(img);
+    Start(WaitThenMark(424));
     Settings().AutoWaitPerChar = 2;
     Settings().AutoWaitBase = 1;
     host->GetMessage()->textUnits = 10;
@@ -250,12 +248,7 @@ TEST_F(HostGame, AutoWaitEndsAtOnceOnConfirmOrNumpadZeroHeld)
 {
     for (int vk : {VK_LBUTTON, VK_NUMPAD0}) {
         SCOPED_TRACE(vk);
-        fx::Image img;
-        img.Op(kPush, {430}); // a page-end wait
-        img.Op(kNothing);
-        fx::SetVar(img, 1, 1);
-        img.Op(9);
-        Start(img);
+        Start(WaitThenMark(430)); // a page-end wait
         host->autoMode = 1;
         Tick();
         EXPECT_EQ(Story().GetWaitState(), 553);
