@@ -238,6 +238,7 @@ TEST_F(RunFolder, AGameFolderWithoutTheScriptPackDoesNotStart)
     EXPECT_NE(errors.find("Scr.pak"), std::string::npos) << errors;
     EXPECT_NE(errors.find(game), std::string::npos) << errors;
     EXPECT_EQ(Run(game + " --frames 5 --script x --state s"), 2);
+    EXPECT_EQ(Run(game + " --frames 0"), 2);
 }
 
 } // namespace

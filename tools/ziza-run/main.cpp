@@ -285,7 +285,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     });
     gsfake::SetFrameLimit(int(frames) + 2);
     gsfake::QuitAfterFrames(int(frames));
-    const int status = frames == 0 ? 0 : gsfake::RunWinMain();
+    const int status = gsfake::RunWinMain();
     CSsScript::SetFreeObserver(nullptr);
     if (status != 0) {
         std::fprintf(stderr, "ziza-run: the game did not start (folder %s)\n", dir.c_str());
@@ -411,6 +411,8 @@ int main(int argc, char** argv)
     }
     if (script)
         return RunScript(dir, script, frames, dumpPath);
+    if (frames < 1)
+        return Usage(); // a game runs at least one frame
 
     std::vector<InputEvent> events;
     if (input && !ReadInput(input, &events))
