@@ -11,7 +11,7 @@
 #include "app/string_util.h"
 #include "data/config_manager.h"
 #include "script/script_data.h"
-#include "script/script_standin.h"
+#include "script/host.h"
 #include "win32/kernel.h"
 #include "win32/resource.h"
 #include "win32/shell.h"

@@ -5,6 +5,7 @@
 #include "win32/types.h"
 
 class CGsSurface;
+class CGsSprite;
 
 class CSsLayerManager {
 public:
@@ -13,6 +14,16 @@ public:
     ~CSsLayerManager();
     int InitScreen(HWND hwnd);
     int RenderFrame(int fullRedraw);
+
+    // What the script host and the wait poll use until the layers exist: no
+    // layer, no effect running, no screen layer.
+    void ResetAll() {}
+    void FinishAllEffects() {}
+    int IsTrackActive(int, int) { return 0; }
+    int IsLayerVisible(int) { return 0; }
+    int IsFadeActive() { return 0; }
+    int IsQuakeActive() { return 0; }
+    CGsSprite* GetScreenLayer() { return nullptr; }
 
 private:
     CGsSurface* m_screen = nullptr;  // the black screen buffer

@@ -8,7 +8,7 @@
 #include "app/string_util.h"
 #include "gs/platform_ext.h"
 #include "script/script_bin.h"
-#include "script/script_standin.h"
+#include "script/host.h"
 
 void CSsScript::ReportError(CSsScript* host, const char* format, ...)
 {

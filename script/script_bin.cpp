@@ -8,7 +8,7 @@
 #include "app/input.h"
 #include "message/chip_manager_standin.h"
 #include "message/message_flag_standin.h"
-#include "script/script_standin.h"
+#include "script/host.h"
 #include "data/pack_entry_stream.h"
 #include "data/pack_file.h"
 #include "script/script_data.h"

@@ -1,6 +1,6 @@
 // Game folders for tests that start the engine: the start-up opens
-// Graphic.pak in the program folder, so such tests write one (small,
-// made here) after their gsfake::Fake exists. Also pictures and packs for
+// Graphic.pak and Scr.pak in the program folder, so such tests write them
+// (small, made here) after their gsfake::Fake exists. Also pictures and packs for
 // the tests of the resource manager.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include "graphics/surface.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
+#include "script/exec_fixture.h"
 
 namespace gstest {
 
@@ -54,13 +55,26 @@ inline bool WriteGraphicPack(std::string folder = "") {
     return !png.empty() && WritePack(folder + "/Graphic.pak", {{"SYSDUMMY", png}});
 }
 
-// A fake whose program folder is a game folder.
+// A Scr.pak whose "SysEntry" only waits (a long timer), in the fake's
+// program folder; tests that need a script of their own write it over.
+inline bool WriteIdleScriptPack() {
+    fx::Image idle;
+    idle.Op(689, {100000000});
+    return fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak", {{"SysEntry", idle.Build()}});
+}
+
+// A fake whose program folder is a game folder: its graphic pack and an
+// entry script that idles.
 class GameFake {
 public:
-    GameFake() { WriteGraphicPack(); }
-    explicit GameFake(const gsfake::Fake::Config& config) : m_fake(config) { WriteGraphicPack(); }
+    GameFake() { Write(); }
+    explicit GameFake(const gsfake::Fake::Config& config) : m_fake(config) { Write(); }
 
 private:
+    static void Write() {
+        WriteGraphicPack();
+        WriteIdleScriptPack();
+    }
     gsfake::Fake m_fake;
 };
 

@@ -17,7 +17,7 @@
 #include "gsfake/fake.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
-#include "script/script_standin.h"
+#include "script/host.h"
 #include "win32/registry.h"
 #include "win32/resource.h"
 
