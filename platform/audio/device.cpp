@@ -46,6 +46,14 @@ Device::Device(Engine* engine) : m_engine(engine) {
         m_mode = m_origin = Mode::Manual;
         return;
     }
+    if (gs::seam::FakeActive()) {
+        // Tests never open a real device: the null output on the fake's clock.
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_mode = m_origin = Mode::Null;
+        m_baseMs = ClockMs();
+        StartThread();
+        return;
+    }
     m_origin = Mode::Sdl;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         m_sdlStarted = true;

@@ -1,7 +1,8 @@
 // Where the mixer's passes go: the SDL audio device (its callback thread
 // asks for passes), the null output (a seam thread renders and discards a
 // pass every 10 ms, so voices still end on time without a device), or the
-// manual output (no thread; tests pull passes). A device that goes away
+// manual output (no thread; tests pull passes). Under the fake the null
+// output is the default, on the fake's clock. A device that goes away
 // while playing hands over to the null output without a gap in the pass
 // count; when SDL reports a new device the default one is tried again.
 #pragma once
