@@ -8,6 +8,11 @@
 #include "data/memory_stream.h"
 #include "sound/ogg_stream.h"
 
+// vorbisfile itself loses the serial-number list of a damaged further link
+// while it bisects a chained stream (8 bytes per such open); the engine's
+// own tests, which run without this, catch a decoder left open by us.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     CGsMemoryStream bytes;

@@ -52,6 +52,9 @@ int CGsXAudioStreamVorbis::OpenStream(IGsStream* stream, WAVEFORMATEX* format) {
     callbacks.close_func = &CloseCallback;
     callbacks.tell_func = &TellCallback;
     if (ov_open_callbacks(stream, &m_file, nullptr, 0, callbacks) != 0) {
+        // Whatever a failed open left behind (ov_clear is safe on what the
+        // library cleared itself).
+        ov_clear(&m_file);
         std::memset(&m_file, 0, sizeof m_file);
         return 0;
     }

@@ -3,6 +3,8 @@
 // with its pass and its mastering voice.
 #include "audio/mixer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -21,6 +23,64 @@ bool ValidFormat(const WAVEFORMATEX* f) {
     return f != nullptr && f->wFormatTag == WAVE_FORMAT_PCM && f->wBitsPerSample == 16 &&
            (f->nChannels == 1 || f->nChannels == 2) && f->nBlockAlign == f->nChannels * 2 &&
            f->nSamplesPerSec >= 1000 && f->nSamplesPerSec <= 200000;
+}
+
+// Linear interpolation at the rational phase: output frame j lies at ext
+// frame idx[j] + t[j], where the position advances by rate / 48000 per frame
+// from frac / 48000; ext starts with the two frames of the resampler's
+// history.
+template <int CH>
+void Resample(const float* ext, float* dst, const int32_t* idx, const float* t) {
+    for (int j = 0; j < kPassFrames; ++j) {
+        const float* p = ext + idx[j];
+        for (int c = 0; c < CH; ++c) dst[j * CH + c] = p[c] + (p[CH + c] - p[c]) * t[j];
+    }
+}
+
+// The same, added straight into the output with steady levels k.
+template <int CH>
+void ResampleMix(const float* ext, float* out, const int32_t* idx, const float* t, const float* k) {
+    if (CH == 2 && k[1] == 0.0f && k[2] == 0.0f) {
+        // Left to left and right to right (any pan): two frames per step,
+        // each lane computed as the plain form would.
+        const __m128 kk = _mm_setr_ps(k[0], k[3], k[0], k[3]);
+        for (int j = 0; j < kPassFrames; j += 2) {
+            const __m128 p0 = _mm_loadu_ps(ext + idx[j]);      // a.l a.r b.l b.r
+            const __m128 p1 = _mm_loadu_ps(ext + idx[j + 1]);
+            const __m128 a = _mm_movelh_ps(p0, p1);
+            const __m128 b = _mm_movehl_ps(p1, p0);
+            const __m128 tt = _mm_setr_ps(t[j], t[j], t[j + 1], t[j + 1]);
+            const __m128 v = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), tt));
+            _mm_storeu_ps(out + 2 * j, _mm_add_ps(_mm_loadu_ps(out + 2 * j), _mm_mul_ps(v, kk)));
+        }
+        return;
+    }
+    if (CH == 1) {
+        const __m128 kk = _mm_setr_ps(k[0], k[1], k[0], k[1]);
+        for (int j = 0; j < kPassFrames; j += 2) {
+            const float* p0 = ext + idx[j];
+            const float* p1 = ext + idx[j + 1];
+            const __m128 a = _mm_setr_ps(p0[0], p0[0], p1[0], p1[0]);
+            const __m128 b = _mm_setr_ps(p0[1], p0[1], p1[1], p1[1]);
+            const __m128 tt = _mm_setr_ps(t[j], t[j], t[j + 1], t[j + 1]);
+            const __m128 v = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), tt));
+            _mm_storeu_ps(out + 2 * j, _mm_add_ps(_mm_loadu_ps(out + 2 * j), _mm_mul_ps(v, kk)));
+        }
+        return;
+    }
+    for (int j = 0; j < kPassFrames; ++j) {
+        const float* p = ext + idx[j];
+        if (CH == 1) {
+            const float v = p[0] + (p[1] - p[0]) * t[j];
+            out[2 * j] += v * k[0];
+            out[2 * j + 1] += v * k[1];
+        } else {
+            const float l = p[0] + (p[2] - p[0]) * t[j];
+            const float r = p[1] + (p[3] - p[1]) * t[j];
+            out[2 * j] += l * k[0] + r * k[1];
+            out[2 * j + 1] += l * k[2] + r * k[3];
+        }
+    }
 }
 
 }  // namespace
@@ -207,6 +267,10 @@ void SourceVoice::MixPass(float* out) {
     m_gain = g1;
     std::memcpy(m_matrix, m_pendingMatrix, sizeof m_matrix);
     const float* m1 = m_matrix;
+    const bool ramp = g0 != g1 || std::memcmp(m0, m1, sizeof m0) != 0;
+    // Steady levels: gain times matrix, [d * 2 + s] for stereo, (L, R) for mono.
+    const float k[4] = {g1 * m1[0], g1 * m1[1], g1 * m1[2], g1 * m1[3]};
+    bool mixed = false;
 
     const int ch = m_channels;
     float* src = m_scratch.data();
@@ -220,7 +284,8 @@ void SourceVoice::MixPass(float* out) {
         const uint64_t advance = static_cast<uint64_t>(m_frac) + static_cast<uint64_t>(kPassFrames) * m_rate;
         int pulls = static_cast<int>(advance / kOutputRate);
         if (m_callback) m_callback->OnVoiceProcessingPassStart(BytesRequired(pulls + (m_primed ? 0 : 2)));
-        float* in = src + kPassFrames * ch;  // the source frames behind the output
+        // ext holds a, b and then the frames taken in this pass.
+        float* ext = src + kPassFrames * ch;
         if (!m_primed) {
             if (m_queue.empty()) {
                 std::fill(src, src + kPassFrames * ch, 0.0f);
@@ -240,27 +305,60 @@ void SourceVoice::MixPass(float* out) {
             }
         }
         if (pulls >= 0) {
-            int got = ReadFrames(in, pulls);
-            std::fill(in + got * ch, in + pulls * ch, 0.0f);
-            int next = 0;
-            UINT32 frac = m_frac;
-            const float scale = 1.0f / static_cast<float>(kOutputRate);
-            for (int i = 0; i < kPassFrames; ++i) {
-                const float t = static_cast<float>(frac) * scale;
-                for (int c = 0; c < ch; ++c) src[i * ch + c] = m_a[c] + (m_b[c] - m_a[c]) * t;
-                frac += m_rate;
-                while (frac >= static_cast<UINT32>(kOutputRate)) {
-                    frac -= kOutputRate;
-                    for (int c = 0; c < ch; ++c) {
-                        m_a[c] = m_b[c];
-                        m_b[c] = in[next * ch + c];
-                    }
-                    m_aReal = m_bReal;
-                    m_bReal = next < got;
-                    ++next;
-                }
+            for (int c = 0; c < ch; ++c) {
+                ext[c] = m_a[c];
+                ext[ch + c] = m_b[c];
             }
-            m_frac = frac;
+            float* in = ext + 2 * ch;
+            const int got = ReadFrames(in, pulls);
+            std::fill(in + got * ch, in + pulls * ch, 0.0f);
+            // The phases of a pass depend only on where it starts; common
+            // rates start their passes at one to four places.
+            Phases* phases = nullptr;
+            for (Phases& cached : m_phases)
+                if (cached.valid && cached.frac == m_frac) phases = &cached;
+            if (phases == nullptr) {
+                phases = &m_phases[m_nextPhases];
+                m_nextPhases = (m_nextPhases + 1) % kPhaseSlots;
+                phases->index.resize(kPassFrames);
+                phases->t.resize(kPassFrames);
+                UINT32 rem = m_frac;
+                int32_t frame = 0;
+                for (int j = 0; j < kPassFrames; ++j) {
+                    phases->index[static_cast<size_t>(j)] = frame * ch;
+                    phases->t[static_cast<size_t>(j)] = static_cast<float>(rem) * (1.0f / kOutputRate);
+                    rem += m_rate;
+                    while (rem >= static_cast<UINT32>(kOutputRate)) {
+                        rem -= kOutputRate;
+                        ++frame;
+                    }
+                }
+                phases->frac = m_frac;
+                phases->valid = true;
+            }
+            // Steady levels mix straight from the history; ramps go through src.
+            if (!ramp) {
+                if (ch == 1)
+                    ResampleMix<1>(ext, out, phases->index.data(), phases->t.data(), k);
+                else
+                    ResampleMix<2>(ext, out, phases->index.data(), phases->t.data(), k);
+                mixed = true;
+            } else if (ch == 1) {
+                Resample<1>(ext, src, phases->index.data(), phases->t.data());
+            } else {
+                Resample<2>(ext, src, phases->index.data(), phases->t.data());
+            }
+            m_frac = static_cast<UINT32>((static_cast<uint64_t>(m_frac) + static_cast<uint64_t>(kPassFrames) * m_rate) %
+                                         kOutputRate);
+            // After the pass a and b are the last two entries of ext.
+            auto real = [&](int i) { return i == 0 ? m_aReal : i == 1 ? m_bReal : i - 2 < got; };
+            const bool aReal = real(pulls), bReal = real(pulls + 1);
+            for (int c = 0; c < ch; ++c) {
+                m_a[c] = ext[pulls * ch + c];
+                m_b[c] = ext[(pulls + 1) * ch + c];
+            }
+            m_aReal = aReal;
+            m_bReal = bReal;
             // All real frames played out and nothing queued: start afresh
             // with the next buffer.
             if (!m_aReal && !m_bReal && m_queue.empty()) {
@@ -271,10 +369,10 @@ void SourceVoice::MixPass(float* out) {
     }
 
     // Gain and matrix, ramped over the pass when they changed.
-    const bool ramp = g0 != g1 || std::memcmp(m0, m1, sizeof m0) != 0;
-    if (ch == 1) {
+    if (mixed) {
+    } else if (ch == 1) {
         if (!ramp) {
-            const float l = g1 * m1[0], r = g1 * m1[1];
+            const float l = k[0], r = k[1];
             for (int i = 0; i < kPassFrames; ++i) {
                 out[2 * i] += src[i] * l;
                 out[2 * i + 1] += src[i] * r;
@@ -290,7 +388,7 @@ void SourceVoice::MixPass(float* out) {
         }
     } else {
         if (!ramp) {
-            const float ll = g1 * m1[0], lr = g1 * m1[1], rl = g1 * m1[2], rr = g1 * m1[3];
+            const float ll = k[0], lr = k[1], rl = k[2], rr = k[3];
             for (int i = 0; i < kPassFrames; ++i) {
                 const float sl = src[2 * i], sr = src[2 * i + 1];
                 out[2 * i] += sl * ll + sr * lr;

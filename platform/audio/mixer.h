@@ -94,6 +94,17 @@ private:
     bool m_aReal = false;
     bool m_bReal = false;
     std::vector<float> m_scratch;
+    // Phases of a pass by its starting fraction: per output frame the
+    // index into the history and the fraction between two source frames.
+    struct Phases {
+        bool valid = false;
+        UINT32 frac = 0;
+        std::vector<int32_t> index;
+        std::vector<float> t;
+    };
+    static constexpr int kPhaseSlots = 4;
+    Phases m_phases[kPhaseSlots];
+    int m_nextPhases = 0;
 };
 
 class MasteringVoice final : public IXAudio2MasteringVoice {

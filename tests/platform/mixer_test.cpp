@@ -131,22 +131,26 @@ TEST_F(Mixer, TwoBuffersComeOutFrameForFrameAndACallbackSubmitPlaysInTheSamePass
     EXPECT_EQ(s.SamplesPlayed, 1000u);
 }
 
-TEST_F(Mixer, GainChangeRampsOverOnePass) {
-    IXAudio2SourceVoice* v = Voice(1, 48000);
-    std::vector<int16_t> pcm(kPass * 4, 16384);
-    XAUDIO2_BUFFER b = Buffer(pcm, 1);
-    v->SubmitSourceBuffer(&b);
-    v->Start();
-    std::vector<float> before = Render(1);
-    EXPECT_EQ(before[0], 0.5f);
-    v->SetVolume(0.5f);
-    std::vector<float> ramp = Render(2);
-    for (int i = 0; i < kPass; ++i) {
-        const float g = 1.0f + (0.5f - 1.0f) * (static_cast<float>(i + 1) / kPass);
-        ASSERT_FLOAT_EQ(ramp[2 * i], 0.5f * g) << i;
-        ASSERT_FLOAT_EQ(ramp[2 * i + 1], 0.5f * g) << i;
+TEST_F(Mixer, GainChangeRampsOverOnePassAtAnyRate) {
+    for (int rate : {48000, 44100, 22050}) {
+        SCOPED_TRACE(rate);
+        IXAudio2SourceVoice* v = Voice(1, rate);
+        std::vector<int16_t> pcm(static_cast<size_t>(rate), 16384);
+        XAUDIO2_BUFFER b = Buffer(pcm, 1);
+        v->SubmitSourceBuffer(&b);
+        v->Start();
+        std::vector<float> before = Render(1);
+        EXPECT_EQ(before[0], 0.5f);
+        v->SetVolume(0.5f);
+        std::vector<float> ramp = Render(2);
+        for (int i = 0; i < kPass; ++i) {
+            const float g = 1.0f + (0.5f - 1.0f) * (static_cast<float>(i + 1) / kPass);
+            ASSERT_FLOAT_EQ(ramp[2 * i], 0.5f * g) << i;
+            ASSERT_FLOAT_EQ(ramp[2 * i + 1], 0.5f * g) << i;
+        }
+        for (int i = kPass; i < 2 * kPass; ++i) ASSERT_EQ(ramp[2 * i], 0.25f);
+        v->DestroyVoice();
     }
-    for (int i = kPass; i < 2 * kPass; ++i) ASSERT_EQ(ramp[2 * i], 0.25f);
 }
 
 TEST_F(Mixer, MonoAndStereoMatricesAndTheSaturatedMaster) {
@@ -393,6 +397,41 @@ TEST_F(Mixer, ResampledBuffersJoinWithoutAGap) {
     const int frames = (5 * 4410 * 48000 + 44099) / 44100;
     for (int i = 0; i < frames - 1; ++i) ASSERT_EQ(out[2 * i], 0.25f) << i;
     ASSERT_EQ(out[2 * (frames + 1)], 0.0f);
+}
+
+TEST_F(Mixer, ResamplingInterpolatesLinearlyBetweenSourceFrames) {
+    // A varying source at 44.1 kHz: mono with a pan, stereo with a pan and
+    // with a full matrix.
+    struct Case {
+        int channels;
+        float m[4];  // [d * channels + s]
+    } cases[] = {{1, {1.0f, 0.5f}}, {2, {0.75f, 0, 0, 1.0f}}, {2, {0.5f, 0.25f, 0.125f, 1.0f}}};
+    for (const Case& c : cases) {
+        const int ch = c.channels;
+        IXAudio2SourceVoice* v = Voice(ch, 44100);
+        std::vector<int16_t> pcm(static_cast<size_t>(44100 * ch));
+        for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>((i * 7919) % 20000 - 10000);
+        XAUDIO2_BUFFER b = Buffer(pcm, ch);
+        v->SubmitSourceBuffer(&b);
+        ASSERT_EQ(v->SetOutputMatrix(nullptr, static_cast<UINT32>(ch), 2, c.m), S_OK);
+        v->Start();
+        std::vector<float> out = Render(20);
+        for (int j = 0; j < 20 * kPass; ++j) {
+            const uint64_t pos = static_cast<uint64_t>(j) * 44100;
+            const size_t n = static_cast<size_t>(pos / 48000);
+            const float t = static_cast<float>(pos % 48000) * (1.0f / 48000);
+            float s[2];
+            for (int k = 0; k < ch; ++k) {
+                const float a = pcm[ch * n + k] / 32768.0f, bb = pcm[ch * (n + 1) + k] / 32768.0f;
+                s[k] = a + (bb - a) * t;
+            }
+            const float l = ch == 1 ? s[0] * c.m[0] : s[0] * c.m[0] + s[1] * c.m[1];
+            const float r = ch == 1 ? s[0] * c.m[1] : s[0] * c.m[2] + s[1] * c.m[3];
+            ASSERT_FLOAT_EQ(out[2 * j], l) << ch << " channels, frame " << j;
+            ASSERT_FLOAT_EQ(out[2 * j + 1], r) << ch << " channels, frame " << j;
+        }
+        v->DestroyVoice();
+    }
 }
 
 TEST_F(Mixer, DestroyWaitsForTheRunningPassAndNoCallbackFollows) {
