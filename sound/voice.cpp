@@ -66,6 +66,10 @@ void CGsXAudioVoice::Close() {
         m_source->DestroyVoice();
         m_source = nullptr;
     }
+    ClearSound();
+}
+
+void CGsXAudioVoice::ClearSound() {
     m_state = GS_VOICE_NONE;
     m_remainingPasses = 0;
     m_completedPasses = 0;
@@ -74,10 +78,14 @@ void CGsXAudioVoice::Close() {
     m_endOfData = 0;
 }
 
+IXAudio2* CGsXAudioVoice::Engine() {
+    CGsXAudio* audio = CGsXAudio::Peek();
+    return audio != nullptr ? audio->GetEngine() : nullptr;
+}
+
 int CGsXAudioVoice::CreateSourceVoice(const WAVEFORMATEX& format) {
     m_format = format;
-    CGsXAudio* audio = CGsXAudio::Peek();
-    IXAudio2* engine = audio != nullptr ? audio->GetEngine() : nullptr;
+    IXAudio2* engine = Engine();
     if (engine == nullptr) return 0;
     IXAudio2SourceVoice* source = nullptr;
     if (FAILED(engine->CreateSourceVoice(&source, &m_format, 0, 2.0f, nullptr, nullptr, nullptr)) ||

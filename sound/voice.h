@@ -85,6 +85,9 @@ protected:
     // thread never steps a voice being destroyed. The most-derived
     // destructor calls it first; later calls do nothing.
     void Unregister();
+    // State None, passes, loop start, priming and end of data cleared (a close).
+    void ClearSound();
+    static IXAudio2* Engine();  // the started engine, or null
 
     CGsCritical m_lock;  // re-entrant; serialises the main thread with the fade step
     WAVEFORMATEX m_format;

@@ -9,26 +9,29 @@
 #include "sound/xaudio.h"
 #include "win32/kernel.h"
 
+template <typename Hook, typename... Args>
+void CGsXAudioVoiceStreaming::DispatchCallback(const std::vector<Hook>& hooks, Args... args) {
+    for (Hook hook : hooks) hook(args...);
+}
+
 void CGsXAudioVoiceCallback::OnVoiceProcessingPassStart(UINT32) {
-    for (auto hook : m_owner->m_passStart) hook();
+    CGsXAudioVoiceStreaming::DispatchCallback(m_owner->m_passStart);  // the byte count is dropped
 }
 void CGsXAudioVoiceCallback::OnVoiceProcessingPassEnd() {
-    for (auto hook : m_owner->m_passEnd) hook();
+    CGsXAudioVoiceStreaming::DispatchCallback(m_owner->m_passEnd);
 }
-void CGsXAudioVoiceCallback::OnStreamEnd() {
-    for (auto hook : m_owner->m_streamEnd) hook();
-}
+void CGsXAudioVoiceCallback::OnStreamEnd() { CGsXAudioVoiceStreaming::DispatchCallback(m_owner->m_streamEnd); }
 void CGsXAudioVoiceCallback::OnBufferStart(void* context) {
-    for (auto hook : m_owner->m_bufferStart) hook(context);
+    CGsXAudioVoiceStreaming::DispatchCallback(m_owner->m_bufferStart, context);
 }
 void CGsXAudioVoiceCallback::OnBufferEnd(void* context) {
-    for (auto hook : m_owner->m_bufferEnd) hook(context);
+    CGsXAudioVoiceStreaming::DispatchCallback(m_owner->m_bufferEnd, context);
 }
 void CGsXAudioVoiceCallback::OnLoopEnd(void* context) {
-    for (auto hook : m_owner->m_loopEnd) hook(context);
+    CGsXAudioVoiceStreaming::DispatchCallback(m_owner->m_loopEnd, context);
 }
 void CGsXAudioVoiceCallback::OnVoiceError(void* context, HRESULT error) {
-    for (auto hook : m_owner->m_voiceError) hook(context, error);
+    CGsXAudioVoiceStreaming::DispatchCallback(m_owner->m_voiceError, context, error);
 }
 
 CGsXAudioVoiceStreaming::CGsXAudioVoiceStreaming() { m_callback = new CGsXAudioVoiceCallback(); }
@@ -49,8 +52,7 @@ void CGsXAudioVoiceStreaming::FreeBuffers() {
 
 int CGsXAudioVoiceStreaming::CreateSourceVoice(const WAVEFORMATEX& format) {
     m_format = format;
-    CGsXAudio* audio = CGsXAudio::Peek();
-    IXAudio2* engine = audio != nullptr ? audio->GetEngine() : nullptr;
+    IXAudio2* engine = Engine();
     if (engine == nullptr) return 0;
     m_callback->m_owner = this;
     IXAudio2SourceVoice* source = nullptr;
@@ -168,12 +170,7 @@ void CGsXAudioVoiceStreaming::Close() {
         m_source = nullptr;
         RemoveBufferEndHook();
     }
-    m_state = GS_VOICE_NONE;
+    ClearSound();
     m_ringIndex = 0;
-    m_primed = 0;
-    m_endOfData = 0;
-    m_remainingPasses = 0;
-    m_completedPasses = 0;
-    m_loopStart = 0;
     FreeBuffers();
 }

@@ -53,6 +53,9 @@ public:
 
 private:
     friend class CGsXAudioVoiceCallback;
+    // Calls every function of one list, in list order.
+    template <typename Hook, typename... Args>
+    static void DispatchCallback(const std::vector<Hook>& hooks, Args... args);
     void FreeBuffers();
     int Submit(int index, UINT32 flags);
 

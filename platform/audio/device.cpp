@@ -55,7 +55,7 @@ Device::Device(Engine* engine) : m_engine(engine) {
         return;
     }
     m_origin = Mode::Sdl;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) == 0) {
         m_sdlStarted = true;
         SDL_AddEventWatch(reinterpret_cast<SDL_EventFilter>(&Device::Watch), this);
         m_watching = true;
@@ -83,7 +83,7 @@ Device::~Device() {
     m_wake.notify_all();
     if (m_thread.joinable()) m_thread.join();
     CloseSdl();
-    if (m_sdlStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (m_sdlStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS);
 }
 
 void Device::StartThread() {

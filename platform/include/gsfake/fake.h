@@ -72,6 +72,6 @@ void SetMounts(std::string procMountsText);
 }  // namespace gsfake
 
 // Hooks of the other seam areas:
-#include "gsfake/fake_audio.h"
 #include "gsfake/fake_system.h"
 #include "gsfake/fake_window.h"
+#include "gsfake/fake_audio.h"
