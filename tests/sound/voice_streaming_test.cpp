@@ -3,6 +3,8 @@
 // sounds of whole buffers, pass counts and the close that drains.
 #include "sound/voice_streaming.h"
 
+#include <thread>
+
 #include "voice_fixture.h"
 
 namespace {
@@ -139,6 +141,62 @@ TEST_F(Streamed, StopPausesWithTheBuffersQueuedAndPlayResumes) {
     std::vector<float> out = Render(5);
     for (int j = 0; j < 5 * kPass; ++j)
         ASSERT_EQ(out[static_cast<size_t>(2 * j)], pcm[static_cast<size_t>(15 * kPass + j)] / 32768.0f) << j;
+}
+
+}  // namespace
+
+namespace {
+
+// The mixer on its own thread (the null output on the virtual clock) while the main thread reopens, plays, stops and closes
+// a streamed voice: refills never touch freed buffers or a closed decoder.
+TEST(StreamedOnTheMixingThread, CloseAndReopenWhileTheMixerRuns) {
+    gsfake::Fake fake;
+    gsfake::audio::UseSynchronousFades();
+    ASSERT_EQ(CGsXAudio::GetInstance()->Start(), 1);
+    std::vector<GsPackBuildEntry> entries;
+    for (int rate : {22050, 44100}) {
+        std::string path = oggfx::MakeOgg(gsfake::TempRoot(), "s" + std::to_string(rate), 2, rate,
+                                          oggfx::TonePcm(2, rate, rate / 2));
+        ASSERT_FALSE(path.empty());
+        entries.push_back({"s" + std::to_string(rate), oggfx::ReadAll(path)});
+    }
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(GsBuildPack(entries, GsPackBuildOptions(), &file, &error));
+    const std::string folder = gsfake::TempRoot() + "/program";
+    std::ofstream(folder + "/Bgm.pak", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    std::string engineFolder;
+    ASSERT_TRUE(GsLinuxPathToEngine(folder.c_str(), &engineFolder));
+    CGsPackFile pack;
+    ASSERT_EQ(pack.Open("Bgm.pak", engineFolder.c_str()), 1);
+
+    // 50 ms of the clock; the mixing thread renders them on its own.
+    auto run = [] {
+        const uint64_t next = gsfake::audio::FramesRendered() + 5 * 480;
+        gsfake::Advance(50);
+        for (long spin = 0; spin < 10000000 && gsfake::audio::FramesRendered() < next; ++spin)
+            std::this_thread::yield();
+    };
+    {
+        CGsXAudioVoiceStreaming v;
+        for (int round = 0; round < 40; ++round) {
+            ASSERT_EQ(v.OpenFromPack(round % 2 ? "s22050" : "s44100", &pack), 1);
+            v.SetPasses(round % 3 == 0 ? 1 : GS_VOICE_ENDLESS);
+            v.SetLoopStart(round * 100);
+            ASSERT_EQ(v.Play(), 1);
+            for (int i = 0; i < 4; ++i) {
+                run();
+                if (round % 4 == 1 && i == 1) {
+                    v.Stop();
+                    v.Play();
+                }
+            }
+            v.Close();
+        }
+        EXPECT_GT(gsfake::audio::FramesRendered(), 0u);
+    }
+    CGsXAudio::DeleteInstance();
 }
 
 }  // namespace
