@@ -313,6 +313,10 @@ int RunScript(const fs::path& dir, const char* script, long frames, const std::s
     gsfake::SetTime(1000);
     gsfake::AnswerDialogsWithDefaults([](int id, const std::string& text) {
         std::fprintf(stderr, id == 9 ? "script error: %s\n" : "%s\n", text.c_str()); });
+    // Audio follows the frames below: the mixer's passes and the fade steps
+    // run on this thread by the virtual clock, so runs repeat exactly.
+    gsfake::audio::UseManual();
+    gsfake::audio::UseSynchronousFades();
 
     std::string folder;
     if (!GsLinuxPathToEngine(dir.c_str(), &folder)) {
@@ -357,8 +361,14 @@ int RunScript(const fs::path& dir, const char* script, long frames, const std::s
     // 60 frames per second on the virtual clock.
     const uint32_t start = gsfake::Now();
     SsFrameTick tick;
+    uint32_t audioMs = 0;
     for (long f = 0; f < frames; ++f) {
-        gsfake::SetTime(start + uint32_t(f * 1000 / 60));
+        const uint32_t ms = uint32_t(f * 1000 / 60);
+        gsfake::SetTime(start + ms);
+        for (; audioMs + 10 <= ms; audioMs += 10) {
+            gsfake::audio::RenderPasses(1, nullptr);
+            if ((audioMs + 10) % 100 == 0) gsfake::audio::RunFadeStep();
+        }
         tick.oddFrame = (f + 1) & 1;
         tick.thirdFrame = (f + 1) % 3 == 0;
         tick.skip = host.IsSkipping();
