@@ -1,4 +1,5 @@
-// Stand-in for the sound manager: silent, no movie.
+// Stand-in for the sound manager: starts the audio engine, plays nothing,
+// no movie.
 #pragma once
 
 #include "win32/types.h"

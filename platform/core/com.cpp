@@ -1,6 +1,8 @@
 // COM start-up counting and the table of creatable classes.
 #include "core/com.h"
 
+#include "win32/xaudio2.h"
+
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -17,6 +19,7 @@ std::vector<ComClass>& Classes()
 {
     // One line per creatable class of the seam.
     static std::vector<ComClass> classes = {
+        {CLSID_XAudio2, CreateXAudio2Engine}, {CLSID_XAudio2_Debug, CreateXAudio2Engine},
     };
     return classes;
 }

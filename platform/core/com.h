@@ -12,6 +12,7 @@ namespace gs {
 using ComFactory = HRESULT (*)(REFIID iid, void** out);
 
 // The factories of the areas (one line each):
+HRESULT CreateXAudio2Engine(REFIID iid, void** out);  // audio/mixer.cpp
 
 // Adds or replaces a class (tests use it for classes of their own).
 void RegisterComClass(const CLSID& clsid, ComFactory factory);

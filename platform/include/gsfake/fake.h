@@ -75,3 +75,4 @@ void SetMounts(std::string procMountsText);
 #include "gsfake/fake_fonts.h"
 #include "gsfake/fake_system.h"
 #include "gsfake/fake_window.h"
+#include "gsfake/fake_audio.h"

@@ -1,0 +1,38 @@
+// The Ogg Vorbis decoding stream: vorbisfile over an IGsStream (a pack
+// entry, read in place) or a file. Single-link streams only: the format and
+// the length must describe the same sound.
+#pragma once
+
+#include <vorbis/vorbisfile.h>
+
+#include "sound/xaudio_stream.h"
+
+class CGsXAudioStreamVorbis : public IGsXAudioStream {
+public:
+    CGsXAudioStreamVorbis();
+    ~CGsXAudioStreamVorbis() override;
+    CGsXAudioStreamVorbis(const CGsXAudioStreamVorbis&) = delete;
+    CGsXAudioStreamVorbis& operator=(const CGsXAudioStreamVorbis&) = delete;
+
+    int AddRef() override;
+    int Release() override;
+    int OpenStream(IGsStream* stream, WAVEFORMATEX* format) override;
+    int OpenFile(const char* path, WAVEFORMATEX* format) override;
+    int Decode(void* buffer, int byteCount, int* decoded, int* end) override;
+    int Seek(int frame) override;
+    void Close() override;
+    int GetTotalBytes() override { return m_totalBytes; }
+    int GetDurationMs() override { return m_durationMs; }
+
+    bool IsOpen() const { return m_file.datasource != nullptr; }
+
+private:
+    // Format and lengths of the opened sound; 0 when they cannot describe it
+    // (more than one link, no channels or rate, a length beyond 32 bits).
+    int FillFormat(WAVEFORMATEX* format);
+
+    int m_refs = 0;
+    int m_totalBytes = 0;
+    int m_durationMs = 0;
+    OggVorbis_File m_file;
+};
