@@ -16,7 +16,7 @@
 #include "layers/layer_manager_standin.h"
 #include "message/enum_font_standin.h"
 #include "message/menu_bar_standin.h"
-#include "script/script_standin.h"
+#include "script/host.h"
 #include "sound/sound_standin.h"
 #include "win32/dialog.h"
 #include "win32/kernel.h"
@@ -131,7 +131,8 @@ int CMainWindow::Initialize() {
         MessageBoxA(m_hwnd, "Scriptの初期化に失敗しました", "Error", MB_ICONERROR);
         return 0;
     }
-    if (!CSsScript::GetInstance()->Start()) return 0;
+    // A missing "SysEntry" is reported on stderr by the host; the game runs on.
+    CSsScript::GetInstance()->Start();
     // 16-18.
     m_timer.SetFrameRate(60);
     RestoreWindowPos();
@@ -441,7 +442,7 @@ int CMainWindow::OnUserMessage(GsWindowMessage* msg) {
     if (m_quitting) return 1;  // a second quit is ignored
     m_quitting = 1;
     CSsScript* script = CSsScript::GetInstance();
-    if (script->IsInPlay() && script->SaveSlot(102, 0)) script->MarkSlotPresent(102);  // the exit save
+    script->SaveExitSlot();  // the exit save, when saving is allowed
     Shutdown();
     DestroyWindow(m_hwnd);  // its WM_DESTROY posts WM_QUIT
     return 1;

@@ -1,4 +1,4 @@
-// Stand-in for the menu bar.
+// Stand-in for the menu bar: a bar that is never shown.
 #pragma once
 
 #include "win32/types.h"
@@ -8,4 +8,17 @@ public:
     static CSsMenuBar* GetInstance();
     static void DeleteInstance();
     int Init();
+
+    // What the script host and its wait poll use until the bar is built:
+    // a bar that never opens, animates or takes input.
+    void Reset() {}
+    int Open() { return 1; }
+    int Toggle() { return 1; }
+    int Close(int, int) { return 0; }
+    int IsAnimating() { return 0; }
+    int IsVisible() { return 0; }
+    int IsOpen() { return 0; }
+
+    // Item switches: 0 save, 1 load, 8 settings.
+    int enabled[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
 };

@@ -11,4 +11,6 @@ public:
     }
     virtual ~CSsMessageFlag() = default;
     int RegisterFile(const char*, int) { return 1; }
+    // No flags are kept yet: every message counts as unread.
+    int IsRead(int) { return 0; }
 };

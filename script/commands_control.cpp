@@ -9,7 +9,7 @@
 #include "script/instruction.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
-#include "script/script_standin.h"
+#include "script/host.h"
 #include "win32/crt.h"
 #include "win32/kernel.h"
 

@@ -6,7 +6,7 @@
 #include "script/commands.h"
 #include "script/opcode_table.h"
 #include "script/script_bin.h"
-#include "script/script_standin.h"
+#include "script/host.h"
 
 namespace {
 

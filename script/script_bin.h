@@ -126,6 +126,8 @@ public:
     // Executor and per-frame poll.
     int Execute(CSsScript* host, SsFrameTick* tick);
     int RunFrame(CSsScript* host, SsFrameTick* tick);
+    // The hovered chip of this context, -1 when none.
+    int UpdateChipHover();
 
     // State the commands and the host reach.
     CSsScript* Host() const { return m_host; }
@@ -151,6 +153,12 @@ public:
     const SsScriptHeader& Header() const { return m_header; }
 
 private:
+    // Polls of the wait codes that take more than a line (wait_poll.cpp).
+    void PollMessagePage(CSsScript* host, uint16_t code);
+    void PollChoice(CSsScript* host);
+    void PollChipSelection(CSsScript* host, uint16_t code);
+    void PollBacklog(CSsScript* host);
+
     int PositionOffset(int index, int* offset);
     int ComDataIndexAtPointer() const;
     void RecordPosition(SsFileLevel& level, bool withRun);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "script/script_bin.h"
-#include "script/script_standin.h"
+#include "script/host.h"
 
 namespace {
 

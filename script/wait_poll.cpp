@@ -1,18 +1,69 @@
-// The per-frame step of a context: the executor, the event, then the poll of
-// the wait code on top of the wait stack. The waits of the control-flow
-// commands are polled here; the waits of later families stay stopped until
-// their polls are added.
+// The per-frame step of a context: the executor, the interface's turn
+// (menu bar, event, animation slots, cancel and backlog keys, message
+// buttons), then the poll of the wait code on top of the wait stack, one case
+// per code.
+#include <string>
+
+#include "app/app_frame.h"
 #include "app/input.h"
+#include "app/main_window.h"
+#include "data/config_manager.h"
+#include "layers/layer_manager_standin.h"
+#include "message/chip_manager_standin.h"
+#include "message/menu_bar_standin.h"
+#include "message/message_flag_standin.h"
+#include "message/message_standin.h"
+#include "script/host.h"
+#include "script/local_data_body_standin.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
-#include "script/script_standin.h"
+#include "sound/script_sound_standin.h"
+#include "sound/sound_standin.h"
 #include "win32/kernel.h"
 
+// The poll entry of a hook opcode (68-91).
+int SsPollHook(CSsScript* host, CSsScriptBin* context, SsFrameTick* tick);
+
 namespace {
+
+constexpr int kSoundMusic = 0;
+constexpr int kSoundStream = 1;
+constexpr int kSoundEffect = 2;
+constexpr int kSoundVoice = 3;
 
 bool Elapsed(const SsWaitTimer& t)
 {
     return uint32_t(timeGetTime() - t.start) >= t.duration;
+}
+
+SsSettings& Settings()
+{
+    return CSsConfigManager::GetInstance()->m_settings;
+}
+
+CMainWindow* MainWindow()
+{
+    CGsAppFrame* frame = CGsAppFrame::GetFrame();
+    return frame ? frame->GetMainWindow() : nullptr;
+}
+
+// The input of this frame, read from the snapshot.
+struct FrameInput {
+    explicit FrameInput(CSsInput* in) : input(in) {}
+    bool Pressed(int vk) const { return (input->snapshot[vk] & 1) != 0; }
+    bool Held(int vk) const { return (input->snapshot[vk] & 2) != 0; }
+    bool Confirm() const { return input->IsConfirmPressed() != 0; }
+    bool Cancel() const { return input->IsCancelPressed() != 0; }
+    bool WheelUp() const { return Pressed(kGsWheelAway); }
+    bool WheelDown() const { return Pressed(kGsWheelTowards); }
+    CSsInput* input;
+};
+
+// Closes the menu bar when it is open (its closing animation starts).
+void CloseOpenBar(CSsMenuBar* bar)
+{
+    if (bar->IsOpen())
+        bar->Close(0, 1);
 }
 
 } // namespace
@@ -21,15 +72,92 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick)
 {
     host->inputTaken = 0;
     Execute(host, tick);
-    if (CheckEvent())
+
+    for (CSsDelayCounter& delay : host->delays)
+        delay.Step();
+    CSsScriptSoundCtrl* sound = host->GetSoundCtrl();
+    if (sound)
+        sound->UpdateTimers();
+
+    if (host->UpdateMenuBar(this) == 1)
+        return 0;
+    if (CheckEvent() == 1)
+        return 0;
+    host->UpdateAnimSlots();
+
+    const FrameInput in(CSsInput::GetInstance());
+    CSsMessage* message = host->GetMessage();
+    CSsMenuBar* bar = CSsMenuBar::GetInstance();
+    const bool frameVisible = message && message->IsFrameVisible();
+
+    // Cancel keys: close the bar, hide the window, or open the bar.
+    if (host->locks[1].count == 0 && host->menuBarByCancel == 0) {
+        if (in.Cancel() && frameVisible && host->locks[3].count == 0 && !bar->IsAnimating() &&
+            bar->IsVisible()) {
+            CloseOpenBar(bar);
+            return 0;
+        }
+        if (in.Cancel() || in.Pressed(VK_SHIFT)) {
+            if (frameVisible && host->locks[3].count == 0) {
+                CloseOpenBar(bar);
+                message->HideWindow(1);
+                message->HideChoices(1);
+                host->menuBarByCancel = 1;
+                host->locks[3].Lock();
+                PushWaitState(601);
+                return 0;
+            }
+            if (!frameVisible && host->locks[3].count == 0 && !bar->IsAnimating()) {
+                if (bar->IsVisible())
+                    CloseOpenBar(bar);
+                else
+                    host->OpenMenuBar();
+                return 0;
+            }
+        }
+    }
+
+    if (host->NavigateMenuBar() != 0)
+        return 0;
+    if (host->UpdateMessageButtons(this) != 0)
         return 0;
 
-    CSsInput* input = CSsInput::GetInstance();
-    const bool skipping = (host->skipBits & 0x0F) != 0;
-    const bool confirm = input->IsConfirmPressed() != 0;
-    const bool confirmOrSkip = (confirm && !host->inputSuspended) || skipping;
+    // Backlog keys.
+    if (host->locks[3].count == 0 && frameVisible && !message->IsAnimating() && !message->ChoicesAnimating() &&
+        ((host->locks[4].count == 0 && !bar->IsVisible() && in.WheelUp()) || in.Pressed(VK_PRIOR))) {
+        if (message->HasHistory())
+            host->EnterBacklog(this);
+        return 0;
+    }
 
-    switch (GetWaitState()) {
+    // A confirm input switches skipping and auto mode off.
+    if (host->locks[2].count == 0 && in.Confirm()) {
+        if (host->skipBits & (kSsSkipHeld | kSsSkipMode))
+            host->SetSkipMode(0);
+        if (host->autoMode && Settings().ClickStopsAuto)
+            host->SetAutoMode(0);
+    }
+
+    const uint16_t code = GetWaitState();
+    const bool skipping = host->IsSkipping();
+    const bool confirm = in.Confirm();
+    const bool confirmOrSkip = (confirm && !host->inputSuspended) || skipping;
+    const int param1 = CurrentLevel().waitParam1;
+    const int param2 = CurrentLevel().waitParam2;
+    CSsLayerManager* layers = CSsLayerManager::GetInstance();
+    CSsSound* soundManager = CSsSound::GetInstance();
+    const int watched = host->soundWaitChannel;
+
+    if (code >= 68 && code <= 91) {
+        SsPollHook(host, this, tick);
+        return 0;
+    }
+    if (code >= 651 && code <= 660) {
+        host->PollSystemScreen(code, this, tick);
+        return 0;
+    }
+
+    switch (code) {
     case 216:
         if (!host->LoadSlot(host->slotToLoad)) {
             Advance();
@@ -58,27 +186,424 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick)
         break;
     case 225:
         if (confirm || skipping) {
-            host->GetData()->SetIntVar(SS_BANK_INT, 0, 0);
+            host->SetIntVar(SS_BANK_INT, 0, 0);
             m_runFlag = 1;
-        } else if (input->IsCancelPressed()) {
-            host->GetData()->SetIntVar(SS_BANK_INT, 0, 1);
+        } else if (in.Cancel()) {
+            host->SetIntVar(SS_BANK_INT, 0, 1);
             m_runFlag = 1;
         }
+        break;
+    case 342:
+    case 381:
+    case 390:
+    case 391:
+        if (tick->confirm == 1 || skipping)
+            layers->FinishAllEffects();
+        // A track outside -1..9 has no block: idle.
+        if (param2 < -1 || param2 > 9 || !layers->IsTrackActive(param1, param2)) {
+            Advance();
+            m_runFlag = 1;
+        }
+        break;
+    case 363:
+    case 364:
+        if (!layers->IsLayerVisible(1023) || !layers->IsTrackActive(1023, 7)) {
+            host->EndBank0Transition();
+            if (code == 364 && param1 && message)
+                message->ShowWindow(0);
+            m_runFlag = 1;
+        }
+        break;
+    case 365: {
+        bool idle = true;
+        if (param1 == -1)
+            idle = !layers->IsFadeActive() && !layers->IsQuakeActive();
+        else if (param1 == 0)
+            idle = !layers->IsQuakeActive();
+        else if (param1 == 1)
+            idle = !layers->IsFadeActive();
+        if (idle) {
+            Advance();
+            m_runFlag = 1;
+        }
+        break;
+    }
+    case 401: case 402: case 403: case 404: case 405:
+    case 411: case 412: case 678:
+        if (tick->confirm == 1)
+            layers->FinishAllEffects();
+        if (!host->IsCharacterBusy(param1))
+            m_runFlag = 1;
+        break;
+    case 424: case 425: case 426: case 440:
+        PollMessagePage(host, code);
+        break;
+    case 430:
+        if (host->autoMode) {
+            Advance();
+            host->pageEndTime = timeGetTime();
+            host->autoWait = uint32_t(Settings().AutoWaitBase * 4000 / 10);
+            PushWaitState(553);
+        } else if (confirm || in.WheelDown() || in.Pressed(VK_NEXT)) {
+            Advance();
+            m_runFlag = 1;
+        } else if (message) {
+            message->AnimateWaitIcon();
+        }
+        break;
+    case 432:
+    case 435:
+        if (!message || !message->IsAnimating()) {
+            host->locks[1].Unlock();
+            m_runFlag = 1;
+        }
+        break;
+    case 461:
+        PollChoice(host);
+        break;
+    case 476:
+        if (!sound || !sound->IsPlaying(kSoundStream, watched) || confirm || skipping) {
+            if (sound) {
+                sound->ClearChannel(kSoundStream, watched);
+                sound->Stop(kSoundStream, watched);
+            }
+            m_runFlag = 1;
+        }
+        break;
+    case 482:
+        if (!sound || !sound->IsPlaying(kSoundEffect, watched) || confirmOrSkip)
+            m_runFlag = 1;
+        break;
+    case 488:
+        if (!sound || !sound->IsPlaying(kSoundVoice, watched) || confirmOrSkip) {
+            if (sound) {
+                sound->ClearChannel(kSoundVoice, watched);
+                sound->Stop(kSoundVoice, watched);
+            }
+            m_runFlag = 1;
+        }
+        break;
+    case 661:
+        if (!sound || !sound->IsPlaying(kSoundMusic, watched) || confirm || skipping)
+            m_runFlag = 1;
+        break;
+    case 495:
+    case 496:
+        if (soundManager->PollMovie() == 0 || (host->movieClick && confirm)) {
+            soundManager->StopMovie();
+            if (code == 496 && sound) {
+                sound->ClearChannel(kSoundStream, 0);
+                sound->Stop(kSoundStream, 0);
+            }
+            m_runFlag = 1;
+        }
+        break;
+    case 500:
+    case 541:
+        PollChipSelection(host, code);
+        break;
+    case 551:
+        PollBacklog(host);
         break;
     case 552:
-        if (!host->IsCursorGliding())
-            PopWaitState();
-        break;
     case 555:
-        if (!host->IsCursorGliding()) {
+        if (!host->StepCursorGlide()) {
+            if (code == 555)
+                m_runFlag = 1;
+            PopWaitState();
+        }
+        break;
+    case 553:
+        if (timeGetTime() - host->pageEndTime >= host->autoWait || confirm || in.Held(VK_NUMPAD0)) {
+            if (host->voiceGiven)
+                host->CutVoiceOnAdvance();
             m_runFlag = 1;
             PopWaitState();
         }
         break;
+    case 600:
+        if (!message || !message->IsAnimating()) {
+            host->menuBarByCancel = 0;
+            host->locks[3].Unlock();
+            PopWaitState();
+        }
+        break;
+    case 601:
+        if ((!message || !message->IsAnimating()) && (confirm || in.Cancel() || in.Pressed(VK_SHIFT))) {
+            if (message) {
+                message->ShowWindow(1);
+                message->ShowChoices(1);
+            }
+            PopWaitState();
+            PushWaitState(600);
+        }
+        break;
+    case 603:
+        if (!message || !message->ChoicesAnimating()) {
+            host->locks[1].Unlock();
+            if (message)
+                message->ClearChoices();
+            m_runFlag = 1;
+            PopWaitState();
+        } else if (tick->confirm == 1) {
+            message->FinishChoiceEffects();
+        }
+        break;
+    case 604:
+        if (m_chips)
+            m_chips->DeleteAllChips();
+        m_runFlag = 1;
+        PopWaitState();
+        break;
+    case 605:
+        host->AnswerQuery();
+        break;
+    case 606:
+        host->EndSystemScreen();
+        break;
+    case 607:
+        if (!message || !message->IsAnimating()) {
+            host->locks[1].Unlock();
+            m_runFlag = 1;
+            PopWaitState();
+        }
+        break;
+    case 608:
+        if (!message || !message->IsAnimating()) {
+            PopWaitState();
+            PushWaitState(607);
+        }
+        break;
+    case 609:
+        host->StepEdgeScroll(this, tick);
+        break;
     default:
-        if (GetWaitState() >= 651 && GetWaitState() <= 660)
-            host->PollSystemScreen(GetWaitState(), this, tick);
         break; // any other code: the context stays stopped
     }
     return 0;
+}
+
+// Codes 424, 425, 426 and 440: types the page, waits for the reader (or the
+// voice, or the automatic advance) and moves on.
+void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code)
+{
+    CSsMessage* message = host->GetMessage();
+    CSsScriptSoundCtrl* sound = host->GetSoundCtrl();
+    CSsInput* input = CSsInput::GetInstance();
+    const FrameInput in(input);
+    SsSettings& settings = Settings();
+    if (!message)
+        return;
+
+    bool skipping = host->IsSkipping();
+    if (skipping) {
+        if (CSsMessageFlag::GetInstance()->IsRead(host->messageIndex) || settings.SkipUnread ||
+            (host->skipBits & kSsSkipForced)) {
+            host->pageDone = 1;
+            input->snapshot[VK_LBUTTON] |= 1; // a click for this frame
+            message->FinishText();
+        } else if (host->messageJustStarted == 1) {
+            // Skipping stops at the first unread message; its voice starts late.
+            host->StopOtherVoices(host->voiceChannel);
+            host->SetSkipMode(0);
+            if (sound) {
+                sound->Play(kSoundVoice, host->voiceChannel);
+                sound->MuteVoiceStream(host->voiceChannel);
+            }
+        }
+    }
+    skipping = host->IsSkipping();
+    if (code == 426)
+        host->pageDone = 1;
+    host->messageJustStarted = 0;
+
+    const bool advance = in.Confirm() || (in.WheelDown() && !CSsMenuBar::GetInstance()->IsVisible()) ||
+                         in.Pressed(VK_NEXT);
+    switch (message->GetLayoutState()) {
+    case 3:
+        if (advance) {
+            message->ClearGlyphs();
+            message->NextPage();
+        }
+        return;
+    case 1:
+        if (advance)
+            message->FinishText();
+        else
+            message->StepText(settings.TextSpeed, skipping ? 1 : 0);
+        return;
+    case 0:
+        break;
+    default:
+        return;
+    }
+
+    if (host->pageEndTime == 0)
+        host->pageEndTime = timeGetTime();
+    if (host->pageDone) {
+        if (code == 426) {
+            host->FinishMessagePage();
+            Advance();
+            m_runFlag = 1;
+        } else if (host->autoMode && !skipping) {
+            host->FinishMessagePage();
+            if (sound)
+                sound->ClearChannel(kSoundVoice, host->voiceChannel);
+            Advance();
+            int units = message->CountTextUnits();
+            if (units < 0)
+                units = 0;
+            host->autoWait = uint32_t(units * (settings.AutoWaitPerChar * 200 / 10) +
+                                      settings.AutoWaitBase * 4000 / 10);
+            PushWaitState(553);
+        } else if (!advance) {
+            message->AnimateWaitIcon();
+        } else {
+            host->FinishMessagePage();
+            if (sound)
+                sound->ClearChannel(kSoundVoice, host->voiceChannel);
+            if (host->voiceGiven)
+                host->CutVoiceOnAdvance();
+            Advance();
+            m_runFlag = 1;
+        }
+        return;
+    }
+    if ((host->autoMode || settings.VoiceWaitAlways) && host->voiceGiven && !advance) {
+        if (settings.NoVoiceWait) {
+            host->pageDone = 1;
+        } else {
+            int channel = host->twoVoices ? host->voiceChannel2 : host->voiceChannel;
+            host->pageDone = (!sound || !sound->IsPlaying(kSoundVoice, channel)) ? 1 : 0;
+        }
+    } else {
+        host->pageDone = 1;
+    }
+}
+
+// Code 461: the choices appear, then the reader picks one.
+void CSsScriptBin::PollChoice(CSsScript* host)
+{
+    CSsMessage* message = host->GetMessage();
+    if (!message)
+        return;
+    if (host->choiceState == 0) {
+        if (message->ChoicesAnimating())
+            return;
+        host->locks[1].Unlock();
+        host->choiceState = 1;
+        if (host->inPlay)
+            host->MakeThumbnail(host->GetSaveBody(0), 1);
+        return;
+    }
+    const FrameInput in(CSsInput::GetInstance());
+    CMainWindow* window = MainWindow();
+    if (!host->inputTaken) {
+        POINT p{0, 0};
+        if (in.Pressed(VK_UP) || in.WheelUp()) {
+            if (message->PrevChoice(&p) && window)
+                window->SetCursorLogical(p);
+        } else if (in.Pressed(VK_DOWN) || in.WheelDown()) {
+            if (message->NextChoice(&p) && window)
+                window->SetCursorLogical(p);
+        }
+    }
+    POINT at{0, 0};
+    if (window)
+        window->GetMousePosLogical(&at);
+    int chosen = message->HitTestChoices(at);
+    if (chosen < 0 || !in.Confirm())
+        return;
+
+    SsSettings& settings = Settings();
+    if (!settings.SkipAfterChoice) {
+        host->SetSkipMode(0);
+        if (settings.AutoSkipRead)
+            host->skipBits |= kSsSkipReadStop;
+    }
+    const bool skipping = host->IsSkipping();
+    if (!skipping)
+        host->PlaySystemSe("SSE002");
+    std::string label;
+    message->ChooseChoice(chosen, (skipping || !settings.ScreenEffect) ? 1 : 0, &label);
+    int offset = 0;
+    if (!host->GetData()->FindLabel(label.c_str(), &offset)) {
+        CSsScript::ReportError(host, "選択肢のジャンプ先が見つかりません : %s", label.c_str());
+        offset = 0;
+    }
+    JumpToLabel(offset);
+    PushWaitState(603);
+    if (host->inPlay && host->SaveSlot(101, 0))
+        host->returnPointPresent = 1;
+    host->Unlock();
+    host->locks[2].Unlock();
+    host->locks[4].Unlock();
+    host->locks[1].Lock();
+}
+
+// Codes 500 and 541: a chip chosen, or the selection cancelled.
+void CSsScriptBin::PollChipSelection(CSsScript* host, uint16_t code)
+{
+    const FrameInput in(CSsInput::GetInstance());
+    CSsMenuBar* bar = CSsMenuBar::GetInstance();
+    std::string label;
+    bool have = false;
+    int hovered = UpdateChipHover();
+    if (hovered != -1 && in.Confirm()) {
+        have = m_chips && m_chips->SelectChip(hovered, &label);
+    } else if (in.Cancel()) {
+        if (bar->IsVisible() && bar->IsOpen()) {
+            bar->Close(0, 1);
+            return;
+        }
+        have = m_chips && m_chips->Cancel(&label);
+    } else if (m_chips && (m_chips->flags & 8) && in.Confirm()) {
+        have = m_chips->Cancel(&label);
+    }
+    if (!have)
+        return;
+    int offset = 0;
+    if (!host->GetData()->FindLabel(label.c_str(), &offset)) {
+        CSsScript::ReportError(host, "チップのジャンプ先が見つかりません : %s", label.c_str());
+        offset = 0;
+    }
+    JumpToLabel(offset);
+    m_runFlag = 1;
+    if (code == 500) {
+        if (m_chips && (m_chips->flags & 4) && host->inPlay)
+            host->SaveSlot(103, 0);
+        UnlockAll();
+        if (bar->IsVisible())
+            CloseOpenBar(bar);
+    }
+}
+
+// Code 551: pages of the backlog view, with key repeat while held.
+void CSsScriptBin::PollBacklog(CSsScript* host)
+{
+    CSsMessage* message = host->GetMessage();
+    if (!message)
+        return;
+    const FrameInput in(CSsInput::GetInstance());
+    CSsDelayCounter& repeat = host->delays[kSsDelayBacklog];
+    auto newer = [&]() {
+        if (message->BacklogNewerPage())
+            host->LeaveBacklog(this);
+    };
+    if (in.WheelUp() || in.Pressed(VK_PRIOR)) {
+        repeat.Restart();
+        message->BacklogOlderPage();
+    } else if (in.WheelDown() || in.Pressed(VK_NEXT)) {
+        repeat.Restart();
+        newer();
+    } else if (in.Held(VK_PRIOR) && repeat.countdown == 0) {
+        repeat.Accelerate();
+        message->BacklogOlderPage();
+    } else if (in.Held(VK_NEXT) && repeat.countdown == 0) {
+        repeat.Accelerate();
+        newer();
+    } else if (in.Cancel()) {
+        repeat.Restart();
+        host->LeaveBacklog(this);
+    }
 }

@@ -10,4 +10,7 @@ public:
     static void DeleteInstance();
     int Init();
     int IsMoviePlaying();
+    // No movie plays: the poll reports it ended.
+    int PollMovie() { return 0; }
+    void StopMovie() {}
 };

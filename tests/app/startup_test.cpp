@@ -17,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/startup_standin.h"
 #include "game_folder.h"
+#include "script/exec_fixture.h"
 #include "gsfake/fake.h"
 #include "win32/kernel.h"
 #include "win32/registry.h"
@@ -27,13 +28,11 @@ namespace {
 const std::vector<std::string> kStartOrder = {
     "CGsD3D9Device::Init",    "CGsD3D9Device::CreateTemporarySurface",
     "CSsLayerManager::InitScreen", "CSsMenuBar::Init",
-    "CSsEnumFont::Enumerate",      "CSsSound::Init",          "CSsScript::Init",
-    "CSsScript::Start",
+    "CSsEnumFont::Enumerate",      "CSsSound::Init",
 };
 
 const std::vector<std::string> kShutdownOrder = {
-    "CSsScript::~CSsScript",         "CSsSound::~CSsSound",
-    "CSsMenuBar::~CSsMenuBar",
+    "CSsSound::~CSsSound",         "CSsMenuBar::~CSsMenuBar",
     "CSsLayerManager::~CSsLayerManager",
 };
 
@@ -50,6 +49,27 @@ std::optional<DWORD> ReadPos(const char* name) {
 // The shutdown writes SysEnv.dat into the program folder's SAVE folder.
 bool SysEnvWritten() {
     return std::filesystem::exists(gsfake::TempRoot() + "/program/SAVE/SysEnv.dat");
+}
+
+// The program folder's script pack with the entry script the host starts:
+// by default it waits for a click, then quits.
+void WriteGame(const fx::Bytes& entry, const char* name = "SysEntry") {
+    ASSERT_TRUE(fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak", {{name, entry}}));
+}
+
+fx::Bytes ClickThenQuit() {
+    fx::Image img;
+    img.Op(201, {0, 3, 1, 7});  // system integer 3 = 7, kept in SysFlag.dat
+    img.Op(225);
+    img.Op(221);
+    return img.Build();
+}
+
+void WriteGame() { WriteGame(ClickThenQuit()); }
+
+// The system data the shutdown wrote.
+bool SysFlagWritten() {
+    return std::filesystem::exists(gsfake::TempRoot() + "/program/SAVE/SysFlag.dat");
 }
 
 int Count(const std::vector<std::string>& log, const std::string& name) {
@@ -70,6 +90,7 @@ protected:
 
 TEST_F(StartUp, RunsInOrderAndQuitsInOrder) {
     gstest::GameFake fake;
+    WriteGame();
     gsfake::QuitAfterFrames(3);
     EXPECT_EQ(gsfake::RunWinMain(), 0);
     auto log = Log();
@@ -99,12 +120,11 @@ TEST_F(StartUp, EachFailureStopsStartUpAndRunReturnsMinusOne) {
     } cases[] = {
         {"CGsD3D9Device::Init", nullptr},
         {"CSsLayerManager::InitScreen", nullptr},
-        {"CSsScript::Init", "Scriptの初期化に失敗しました"},
-        {"CSsScript::Start", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failing);
         gstest::GameFake run;
+        WriteGame();
         gsstandin::Reset();
         gsstandin::SetResult(c.failing, 0);
         if (c.box) gsfake::ExpectMessageBox();
@@ -191,6 +211,9 @@ TEST_F(StartUp, SecondInstanceExitsWithZeroAndNoWindow) {
 // as commands; WM_QUIT ends the loop with no frame after the quit.
 TEST_F(StartUp, LoopHandlesMessagesBeforeFrames) {
     gstest::GameFake fake;
+    fx::Image waits;
+    waits.Op(689, {1000000});
+    WriteGame(waits.Build());
     std::vector<int> enterSnapshots;
     gsfake::EveryIdle([&](int frame) {
         if (frame == 0) gsfake::Focus(true);
@@ -224,11 +247,11 @@ TEST_F(StartUp, QuitPathsAreOrderlyAndASecondQuitIsIgnored) {
              PostMessageA(h, WM_SS_QUIT, 0, 0);
              PostMessageA(h, WM_SS_QUIT, 0, 0);
          }},
-        {"script tick -1", [] { gsstandin::SetResult("CSsScript::Tick", -1); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         gstest::GameFake run;
+        WriteGame();
         gsstandin::Reset();
         gsfake::EveryIdle([&](int frame) {
             if (frame == 2) c.quit();
@@ -244,6 +267,7 @@ TEST_F(StartUp, SmallDesktopForcesFullScreen) {
     for (auto size : {std::pair{1279, 720}, std::pair{1280, 719}}) {
         SCOPED_TRACE(size.first);
         gstest::GameFake run;
+        WriteGame();
         gsstandin::Reset();
         gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, size.first, size.second)});
         bool checked = false;
@@ -287,6 +311,7 @@ TEST_F(StartUp, SavedPositionsAreRestoredOrCentred) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         gstest::GameFake run;
+        WriteGame();
         gsstandin::Reset();
         gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 1920, 1080),
                              gsfake::MakeDisplay(-1280, 0, 1280, 800)});
@@ -314,6 +339,7 @@ TEST_F(StartUp, PositionIsKeptWhenMinimisedOrUnknown) {
     for (bool minimised : {true, false}) {
         SCOPED_TRACE(minimised);
         gstest::GameFake run;
+        WriteGame();
         gsstandin::Reset();
         gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosX", REG_DWORD, Dword(200));
         gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosY", REG_DWORD, Dword(100));
@@ -328,6 +354,53 @@ TEST_F(StartUp, PositionIsKeptWhenMinimisedOrUnknown) {
         EXPECT_EQ(gsfake::RunWinMain(), 0);
         EXPECT_EQ(ReadPos("WindowPosX"), 200u);
         EXPECT_EQ(ReadPos("WindowPosY"), 100u);
+    }
+}
+
+// The script host runs "SysEntry" frame by frame: its click wait ends on a
+// click and its quit command ends the game in order, the system data saved.
+TEST_F(StartUp, TheEntryScriptRunsAndItsQuitIsOrderly) {
+    gstest::GameFake fake;
+    WriteGame();
+    gsfake::EveryIdle([](int frame) {
+        if (frame == 0) gsfake::Focus(true);
+        if (frame == 2) {
+            gsfake::MouseMove(640, 360);
+            gsfake::MouseButton(1, true);
+            gsfake::MouseButton(1, false);
+        }
+    });
+    EXPECT_EQ(gsfake::RunWinMain(), 0);
+    // The script's quit ends the run (without it the fake runs to its frame
+    // limit and fails).
+    EXPECT_LT(gsfake::FrameCount(), 10);
+    EXPECT_TRUE(SysFlagWritten());
+    EXPECT_TRUE(SysEnvWritten());
+    EXPECT_EQ(Count(Log(), "CSsSound::~CSsSound"), 1);
+}
+
+// Without "Scr.pak" the start-up stops with the host's message; without
+// "SysEntry" it goes on and the window runs until it is closed.
+TEST_F(StartUp, MissingScriptPackStopsAndMissingEntryScriptDoesNot) {
+    {
+        gstest::GameFake run;
+        gsfake::ExpectMessageBox();
+        EXPECT_EQ(gsfake::RunWinMain(), -1);
+        auto boxes = gsfake::MessageBoxLog();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Scriptの初期化に失敗しました");
+        EXPECT_TRUE(boxes[0].owned);
+        EXPECT_EQ(gsfake::FrameCount(), 0);
+        EXPECT_TRUE(SysEnvWritten());
+    }
+    {
+        gstest::GameFake run;
+        gsstandin::Reset();
+        WriteGame(ClickThenQuit(), "Other");
+        gsfake::QuitAfterFrames(3);
+        EXPECT_EQ(gsfake::RunWinMain(), 0);
+        EXPECT_EQ(gsfake::FrameCount(), 3);
+        EXPECT_TRUE(gsfake::MessageBoxLog().empty());
     }
 }
 

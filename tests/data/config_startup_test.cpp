@@ -13,6 +13,7 @@
 #include "game_folder.h"
 #include "gsfake/fake.h"
 #include "gsfake/fake_window.h"
+#include "script/exec_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +27,9 @@ std::vector<uint8_t> Slurp(const fs::path& p) {
 TEST(ConfigStartUp, FirstStartWritesDefaultsAndTheNextReadsThemBack) {
     gstest::GameFake fake;
     const fs::path sysEnv = fs::path(gsfake::TempRoot()) / "program" / "SAVE" / "SysEnv.dat";
+    fx::Image entry;
+    entry.Op(689, {1000000});  // the game waits
+    ASSERT_TRUE(fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak", {{"SysEntry", entry.Build()}}));
 
     gsfake::QuitAfterFrames(2);
     ASSERT_EQ(gsfake::RunWinMain(), 0);

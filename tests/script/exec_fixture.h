@@ -17,7 +17,7 @@
 #include "script/instruction.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
-#include "script/script_standin.h"
+#include "script/host.h"
 #include "script/token.h"
 
 namespace fx {
@@ -199,6 +199,23 @@ private:
     std::vector<Ins> code_;
     std::vector<std::pair<std::string, int>> labels_;
 };
+
+// Writes a script pack of named images to `path`; false when it cannot.
+inline bool WriteScriptPack(const std::string& path, const std::vector<std::pair<std::string, Bytes>>& files)
+{
+    std::vector<GsPackBuildEntry> entries;
+    for (const auto& [name, bytes] : files)
+        entries.push_back({name, bytes});
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!GsBuildPack(entries, GsPackBuildOptions{}, &file, &error))
+        return false;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    return std::fclose(f) == 0 && ok;
+}
 
 // A host with a store, contexts and the script packs of a temp folder.
 class Machine {

@@ -181,21 +181,21 @@ TEST_F(Loaded, LockCountersTakeAndReleaseTheHostLocksOnce)
     CSsScriptBin& c = m.Ctx();
     c.UnlockType(2, 2); // a free counter stays at 0 and releases nothing
     EXPECT_EQ(c.GetLockCount(2), 0);
-    m.host.hostLocks[2] = 1;
+    m.host.locks[3].count = 1; // lock type 2 is host counter 3
     c.UnlockType(2, 2);
-    EXPECT_EQ(m.host.hostLocks[2], 1);
+    EXPECT_EQ(m.host.locks[3].count, 1);
 
     c.LockAll();
     c.LockAll();
-    EXPECT_EQ(m.host.hostLocks[0], 1);
-    EXPECT_EQ(m.host.hostLocks[1], 1);
-    EXPECT_EQ(m.host.hostLocks[3], 1);
+    EXPECT_EQ(m.host.locks[0].count, 1);
+    EXPECT_EQ(m.host.locks[1].count, 1);
+    EXPECT_EQ(m.host.locks[2].count, 1); // lock type 3 is host counter 2
     c.LockType(1, 1); // counted, but the host lock is already held
-    EXPECT_EQ(m.host.hostLocks[1], 1);
+    EXPECT_EQ(m.host.locks[1].count, 1);
     c.UnlockAll();
-    EXPECT_EQ(m.host.hostLocks[0], 0);
-    EXPECT_EQ(m.host.hostLocks[1], 1); // counter 1 still at 1
-    EXPECT_EQ(m.host.hostLocks[3], 0);
+    EXPECT_EQ(m.host.locks[0].count, 0);
+    EXPECT_EQ(m.host.locks[1].count, 1); // counter 1 still at 1
+    EXPECT_EQ(m.host.locks[2].count, 0);
     c.UnlockAll(); // the flag is clear: nothing
     EXPECT_EQ(c.GetLockCount(1), 1);
 
@@ -204,7 +204,7 @@ TEST_F(Loaded, LockCountersTakeAndReleaseTheHostLocksOnce)
     c.PushWaitState(600);
     c.SetRunFlag(0);
     c.Reset();
-    EXPECT_EQ(m.host.hostLocks[1], 0);
+    EXPECT_EQ(m.host.locks[1].count, 0);
     EXPECT_EQ(c.GetLockCount(1), 0);
     EXPECT_EQ(c.Event().active, 0);
     EXPECT_EQ(c.GetWaitIndex(), 0);

@@ -126,6 +126,9 @@ TEST_F(Clocked, ClickWaitStoresWhichButtonEndedIt)
         ASSERT_TRUE(fresh.AddPack(0, {{"main", img.Build()}}));
         ASSERT_EQ(fresh.Ctx().Load("main"), 1);
         fresh.data.SetIntVar(SS_BANK_INT, 0, 7);
+        // The cancel keys' own handling (menu bar) is off while lock
+        // counter 1 is held, so the right button reaches the wait.
+        fresh.host.locks[1].count = 1;
         fresh.Frames(3);
         EXPECT_EQ(fresh.Int(1), 0);
         CSsInput::GetInstance()->snapshot[button] = 3;

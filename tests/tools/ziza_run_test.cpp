@@ -11,6 +11,7 @@
 #include <string>
 
 #include "data/pack_builder.h"
+#include "game_folder.h"
 #include "script/exec_fixture.h"
 
 namespace {
@@ -22,6 +23,14 @@ struct RunFolder : ::testing::Test {
     {
         dir = fs::temp_directory_path() / ("ziza_run_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir / "game");
+        // The start-up needs the graphic pack of the program folder.
+        std::vector<uint8_t> png;
+        {
+            gsfake::Fake scratch;
+            png = gstest::SolidPng(gsfake::TempRoot(), 0xFF808080u);
+        }
+        ASSERT_FALSE(png.empty());
+        ASSERT_TRUE(gstest::WritePack((dir / "game" / "Graphic.pak").string(), {{"SYSDUMMY", png}}));
     }
     void TearDown() override
     {
@@ -38,16 +47,48 @@ struct RunFolder : ::testing::Test {
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
-    // Runs the tool; its exit status, with stderr in `errors`.
-    int Run(const std::string& args)
+    // Runs a tool; its exit status, with stderr in `errors` and stdout in `output`.
+    int Run(const std::string& args, const std::string& tool = "ziza-run")
     {
-        std::string cmd = std::string(ZIZA_BIN_DIR) + "/ziza-run " + args + " 2>" + (dir / "err.txt").string();
+        std::string cmd = std::string(ZIZA_BIN_DIR) + "/" + tool + " " + args + " 2>" + (dir / "err.txt").string() +
+                          " >" + (dir / "out.txt").string();
         int status = std::system(cmd.c_str());
-        std::ifstream in(dir / "err.txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        errors = s.str();
+        errors = Read(dir / "err.txt");
+        output = Read(dir / "out.txt");
         return (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1; // exit status of the shell
+    }
+
+    // Assembles the named sources (assembler text) into the game's Scr.pak.
+    void WriteGame(const std::vector<std::pair<std::string, std::string>>& sources)
+    {
+        fs::create_directories(dir / "src");
+        for (const auto& [name, text] : sources)
+            std::ofstream(dir / "src" / (name + ".zs")) << text;
+        ASSERT_EQ(Run((dir / "src").string() + " -o " + (dir / "game" / "Scr.pak").string(), "ziza-asm"), 0)
+            << errors;
+    }
+
+    void WriteInput(const std::string& text) { std::ofstream(dir / "in.txt") << text; }
+
+    // Whether the dump holds the line (whole lines only).
+    static bool Has(const std::string& vars, const std::string& line)
+    {
+        return ("\n" + vars).find("\n" + line + "\n") != std::string::npos;
+    }
+    static bool HasVar(const std::string& vars, const std::string& name)
+    {
+        return ("\n" + vars).find("\n" + name + " = ") != std::string::npos;
+    }
+
+    // Runs the game for n frames with the input file; the variable dump.
+    std::string Play(int frames, const std::string& extra = "")
+    {
+        fs::path out = dir / "vars.txt";
+        fs::remove(out);
+        std::string args = (dir / "game").string() + " --frames " + std::to_string(frames) + " --input " +
+                           (dir / "in.txt").string() + " --dump-vars " + out.string() + extra;
+        EXPECT_EQ(Run(args), 0) << errors;
+        return Read(out);
     }
 
     std::string Read(const fs::path& p)
@@ -60,6 +101,7 @@ struct RunFolder : ::testing::Test {
 
     fs::path dir;
     std::string errors;
+    std::string output;
 };
 
 // A script that sets integers, waits a second and sets one more.
@@ -109,8 +151,103 @@ TEST_F(RunFolder, MissingPackOrScriptFailsWithAMessage)
     EXPECT_EQ(Run(game + " --script start --frames 1"), 1);
     EXPECT_NE(errors.find("start"), std::string::npos) << errors;
 
-    EXPECT_EQ(Run(game + " --frames 1"), 2);
+    EXPECT_EQ(Run(game + " --frames 1 --input"), 2);
     EXPECT_EQ(Run((dir / "nothing").string() + " --script start --frames 1"), 1);
+}
+
+// The game: SysEntry sets a variable, waits for a click, sets another and
+// quits; input events reach the frame their line names.
+TEST_F(RunFolder, AGameRunsFrameByFrameWithTheInputFile)
+{
+    WriteGame({{"SysEntry", "    eval var[1] = 1\n"
+                            "    click\n"
+                            "    eval var[2] = var[0] + 10\n"
+                            "    click\n"
+                            "    eval var[3] = 3\n"
+                            "    quit\n"}});
+    WriteInput("# the first click, on frame 3\n3 click 640 360\n\n9 key return  # the second\n");
+    std::string vars = Play(3);
+    EXPECT_EQ(output, "stopped after 3 frames\n");
+    EXPECT_TRUE(Has(vars, "4[1] = 1")) << vars;
+    EXPECT_FALSE(HasVar(vars, "4[2]")) << vars; // the click ends the wait; frame 4 runs on
+    vars = Play(4);
+    EXPECT_TRUE(Has(vars, "4[2] = 10")) << vars;
+    vars = Play(600);
+    EXPECT_EQ(output, "quit at frame 10\n");
+    EXPECT_TRUE(Has(vars, "4[3] = 3")) << vars;
+    EXPECT_TRUE(Has(vars, "64[1] = デフォルト１")) << vars;
+
+    // A click on frame 1 ends the first wait at once; events after the last
+    // frame are never applied.
+    WriteInput("1 click 0 0\n2 key space\n50 click 5 5\n");
+    vars = Play(20);
+    EXPECT_EQ(output, "quit at frame 3\n");
+    WriteInput("1 press 0 0\n5 release 1279 719\n");
+    vars = Play(20);
+    EXPECT_EQ(output, "stopped after 20 frames\n"); // a held button is one press
+    EXPECT_FALSE(HasVar(vars, "4[3]")) << vars;
+    EXPECT_FALSE(fs::exists(dir / "game" / "SAVE")); // nothing is written into the game
+}
+
+TEST_F(RunFolder, EachRunStartsFreshUnlessAStateFolderIsKept)
+{
+    WriteGame({{"SysEntry", "    eval sys[15] = sys[15] + 1\n"
+                            "    eval var[1] = sys[15]\n"
+                            "    wait 100000\n"}});
+    WriteInput("");
+    EXPECT_TRUE(Has(Play(2), "4[1] = 1"));
+    EXPECT_TRUE(Has(Play(2), "4[1] = 1"));
+    std::string state = " --state " + (dir / "state").string();
+    EXPECT_TRUE(Has(Play(2, state), "4[1] = 1"));
+    EXPECT_TRUE(Has(Play(2, state), "4[1] = 2"));
+}
+
+TEST_F(RunFolder, BadInputLinesAreErrorsWithTheirLineNumber)
+{
+    WriteGame({{"SysEntry", "    wait 100000\n"}});
+    const char* bad[] = {
+        "x click 1 1", "0 click 1 1", "3", "3 clack 1 1", "3 click 1", "3 click 1280 5",
+        "3 move 5 720", "3 move -1 5", "3 key enter", "3 key", "3 key f13", "3 wheel", "3 wheel 0",
+        "3 click 1 1 1",
+    };
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        WriteInput(std::string("# fine\n1 key a\n") + line + "\n");
+        EXPECT_EQ(Run((dir / "game").string() + " --frames 2 --input " + (dir / "in.txt").string()), 2);
+        EXPECT_NE(errors.find("in.txt:3:"), std::string::npos) << errors;
+    }
+    WriteInput("1 wheel -2\n2 key f12\n3 keydown ctrl\n4 keyup ctrl\n5 mclick 1 1\n6 rclick 2 2\n7 move 3 3\n");
+    EXPECT_EQ(Run((dir / "game").string() + " --frames 8 --input " + (dir / "in.txt").string()), 0) << errors;
+}
+
+// The demo game as the build made it in the program folder: the title
+// starts the story on a click, the right button picks the home ending, and
+// the title starts the story again by itself after five seconds.
+TEST_F(RunFolder, TheDemoGamePlaysHeadless)
+{
+    WriteInput("2 click 100 100\n30 click 100 100\n60 click 100 100\n90 rclick 100 100\n120 click 10 10\n");
+    fs::path out = dir / "vars.txt";
+    ASSERT_EQ(Run(std::string(ZIZA_BIN_DIR) + " --frames 600 --input " + (dir / "in.txt").string() +
+                  " --dump-vars " + out.string()),
+              0)
+        << errors;
+    EXPECT_EQ(output, "stopped after 600 frames\n");
+    std::string vars = Read(out);
+    EXPECT_TRUE(Has(vars, "2[20] = 1")) << vars; // one start
+    EXPECT_TRUE(Has(vars, "2[21] = 2")) << vars; // the home ending
+    EXPECT_TRUE(Has(vars, "4[2] = 2")) << vars;  // the story began twice
+    EXPECT_TRUE(Has(vars, "64[20] = １回目のおわり")) << vars;
+    EXPECT_TRUE(errors.empty()) << errors;
+}
+
+TEST_F(RunFolder, AGameFolderWithoutTheScriptPackDoesNotStart)
+{
+    std::string game = (dir / "game").string();
+    EXPECT_EQ(Run(game + " --frames 5"), 1);
+    EXPECT_NE(errors.find("Scr.pak"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(game), std::string::npos) << errors;
+    EXPECT_EQ(Run(game + " --frames 5 --script x --state s"), 2);
+    EXPECT_EQ(Run(game + " --frames 0"), 2);
 }
 
 } // namespace

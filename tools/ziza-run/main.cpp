@@ -1,33 +1,48 @@
-// ziza-run: runs one script of a game folder headless, in one execution
-// context on the fake back end's virtual clock, for a number of frames, and
-// optionally writes the variables it set.
+// ziza-run: runs a game folder headless on the fake back end's virtual
+// clock, as the game starts (start-up order, "SysEntry" in context 0), for a
+// number of frames with input read from a file, then shuts down in order;
+// or runs one script alone in one execution context.
 //
+//   ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR]
 //   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE]
 //
 // The dump holds one line per integer variable that is not 0 and per string
 // variable that is not empty, banks 2, 4, 32 and 64 in that order:
 //   bank[index] = value
-// Exit status 0 after the frames ran; 1 with a message when the script pack
-// "Scr.pak" or the script cannot be opened; 2 for a bad command line.
+// Exit status 0 after the run; 1 with a message when the game cannot start
+// (or the script cannot be opened); 2 for a bad command line or input file.
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/app_frame.h"
+#include "app/main_window.h"
 #include "data/pack_file.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
+#include "script/host.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
-#include "script/script_standin.h"
+#include "win32/window.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE]\n");
+    std::fprintf(stderr,
+                 "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR]\n"
+                 "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE]\n");
     return 2;
 }
 
@@ -37,9 +52,9 @@ std::string ToUtf8(const std::string& cp932)
     return GsCp932ToUtf8(cp932, &out) ? out : cp932;
 }
 
-bool DumpVariables(CSsScriptData& data, const char* path)
+bool DumpVariables(CSsScriptData& data, const std::string& path)
 {
-    std::FILE* f = std::fopen(path, "w");
+    std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f)
         return false;
     for (int bank : {SS_BANK_SYSINT, SS_BANK_INT}) {
@@ -59,47 +74,245 @@ bool DumpVariables(CSsScriptData& data, const char* path)
     return std::fclose(f) == 0;
 }
 
-} // namespace
+// --- the input file -------------------------------------------------------------
 
-int main(int argc, char** argv)
+enum class Kind { Click, RClick, MClick, Press, Release, Move, Wheel, Key, KeyDown, KeyUp };
+
+struct InputEvent {
+    long frame = 0;
+    Kind kind = Kind::Move;
+    int x = 0, y = 0; // pointer events; wheel steps in x
+    int vk = 0;       // key events
+};
+
+int KeyCode(const std::string& name)
 {
-    const char* gameDir = nullptr;
-    const char* script = nullptr;
-    const char* dump = nullptr;
-    long frames = -1;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--script") && i + 1 < argc) {
-            script = argv[++i];
-        } else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
-            char* end = nullptr;
-            frames = std::strtol(argv[++i], &end, 10);
-            if (*end || frames < 0)
-                return Usage();
-        } else if (!std::strcmp(argv[i], "--dump-vars") && i + 1 < argc) {
-            dump = argv[++i];
-        } else if (argv[i][0] == '-' || gameDir) {
-            return Usage();
-        } else {
-            gameDir = argv[i];
+    static const std::map<std::string, int> named = {
+        {"return", VK_RETURN}, {"escape", VK_ESCAPE}, {"space", VK_SPACE},   {"ctrl", VK_CONTROL},
+        {"shift", VK_SHIFT},   {"up", VK_UP},         {"down", VK_DOWN},     {"left", VK_LEFT},
+        {"right", VK_RIGHT},   {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT}, {"numpad0", VK_NUMPAD0},
+    };
+    auto it = named.find(name);
+    if (it != named.end())
+        return it->second;
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
+        return 'A' + (name[0] - 'a');
+    if (name.size() >= 2 && name[0] == 'f') {
+        char* end = nullptr;
+        long n = std::strtol(name.c_str() + 1, &end, 10);
+        if (*end == 0 && n >= 1 && n <= 12 && std::isdigit(static_cast<unsigned char>(name[1])))
+            return VK_F1 + int(n) - 1;
+    }
+    return 0;
+}
+
+bool ParseLong(const std::string& text, long* out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    *out = std::strtol(text.c_str(), &end, 10);
+    return *end == 0 && errno == 0;
+}
+
+// One line: "FRAME EVENT ARGS"; empty and comment lines give no event.
+bool ParseLine(const std::string& raw, std::vector<InputEvent>* events, std::string* error)
+{
+    std::string line = raw.substr(0, raw.find('#'));
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    if (words.empty())
+        return true;
+    InputEvent ev;
+    if (!ParseLong(words[0], &ev.frame) || ev.frame < 1) {
+        *error = "the frame must be a number from 1";
+        return false;
+    }
+    if (words.size() < 2) {
+        *error = "an event must follow the frame";
+        return false;
+    }
+    static const std::map<std::string, Kind> kinds = {
+        {"click", Kind::Click}, {"rclick", Kind::RClick}, {"mclick", Kind::MClick},
+        {"press", Kind::Press}, {"release", Kind::Release}, {"move", Kind::Move},
+        {"wheel", Kind::Wheel}, {"key", Kind::Key},         {"keydown", Kind::KeyDown},
+        {"keyup", Kind::KeyUp},
+    };
+    auto kind = kinds.find(words[1]);
+    if (kind == kinds.end()) {
+        *error = "unknown event '" + words[1] + "'";
+        return false;
+    }
+    ev.kind = kind->second;
+    const size_t args = words.size() - 2;
+    switch (ev.kind) {
+    case Kind::Wheel: {
+        long n = 0;
+        if (args != 1 || !ParseLong(words[2], &n) || n == 0 || n < -100 || n > 100) {
+            *error = "wheel takes one step count (not 0)";
+            return false;
+        }
+        ev.x = int(n);
+        break;
+    }
+    case Kind::Key:
+    case Kind::KeyDown:
+    case Kind::KeyUp:
+        if (args != 1 || !(ev.vk = KeyCode(words[2]))) {
+            *error = args == 1 ? "unknown key '" + words[2] + "'" : words[1] + " takes one key name";
+            return false;
+        }
+        break;
+    default: {
+        long x = 0, y = 0;
+        if (args != 2 || !ParseLong(words[2], &x) || !ParseLong(words[3], &y)) {
+            *error = words[1] + " takes X and Y";
+            return false;
+        }
+        if (x < 0 || x >= kGsGameWidth || y < 0 || y >= kGsGameHeight) {
+            *error = "the point lies outside the 1280x720 screen";
+            return false;
+        }
+        ev.x = int(x);
+        ev.y = int(y);
+        break;
+    }
+    }
+    events->push_back(ev);
+    return true;
+}
+
+bool ReadInput(const std::string& path, std::vector<InputEvent>* events)
+{
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "ziza-run: cannot read %s\n", path.c_str());
+        return false;
+    }
+    std::string line, error;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!ParseLine(line, events, &error)) {
+            std::fprintf(stderr, "ziza-run: %s:%d: %s\n", path.c_str(), number, error.c_str());
+            return false;
         }
     }
-    if (!gameDir || !script || frames < 0)
-        return Usage();
+    return true;
+}
 
-    std::error_code ec;
-    std::filesystem::path dir = std::filesystem::absolute(gameDir, ec);
-    std::string dumpPath = dump ? std::filesystem::absolute(dump, ec).string() : std::string();
-    if (!std::filesystem::is_directory(dir, ec)) {
-        std::fprintf(stderr, "ziza-run: %s is not a folder\n", gameDir);
+void Apply(const InputEvent& ev)
+{
+    auto button = [&ev](int which, bool down, bool up) {
+        gsfake::MouseMove(ev.x, ev.y);
+        if (down)
+            gsfake::MouseButton(which, true);
+        if (up)
+            gsfake::MouseButton(which, false);
+    };
+    switch (ev.kind) {
+    case Kind::Click: button(1, true, true); break;
+    case Kind::RClick: button(3, true, true); break;
+    case Kind::MClick: button(2, true, true); break;
+    case Kind::Press: button(1, true, false); break;
+    case Kind::Release: button(1, false, true); break;
+    case Kind::Move: gsfake::MouseMove(ev.x, ev.y); break;
+    case Kind::Wheel: gsfake::Wheel(float(ev.x)); break;
+    case Kind::Key:
+        gsfake::Key(ev.vk, true);
+        gsfake::Key(ev.vk, false);
+        break;
+    case Kind::KeyDown: gsfake::Key(ev.vk, true); break;
+    case Kind::KeyUp: gsfake::Key(ev.vk, false); break;
+    }
+}
+
+// --- a whole game -------------------------------------------------------------------
+
+struct GameRun {
+    std::string dumpPath;
+    bool dumpFailed = false;
+    bool dumped = false;
+    bool quitByGame = false;
+};
+GameRun g_run;
+
+void BeforeFree(CSsScript* host)
+{
+    if (g_run.dumped)
+        return;
+    g_run.dumped = true;
+    g_run.quitByGame = host->quitRequested != 0;
+    if (!g_run.dumpPath.empty() && host->GetData() && !DumpVariables(*host->GetData(), g_run.dumpPath))
+        g_run.dumpFailed = true;
+}
+
+int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& events,
+            const std::string& dumpPath, const std::string& stateDir)
+{
+    gsfake::Fake fake;
+    gsfake::SetFailureHandler([](std::string message) {
+        std::fprintf(stderr, "ziza-run: %s\n", message.c_str());
+    });
+    gsfake::SetProgramPath((dir / "ziza").string());
+    // Settings and saves go to the home, never into the game folder.
+    gsfake::SetProgramFolderWritable(false);
+    if (!stateDir.empty()) {
+        gsfake::SetXdg("XDG_CONFIG_HOME", stateDir + "/config");
+        gsfake::SetXdg("XDG_DATA_HOME", stateDir + "/data");
+    }
+    g_run = GameRun{};
+    g_run.dumpPath = dumpPath;
+    CSsScript::SetFreeObserver(BeforeFree);
+
+    // An event of frame F is injected before the idle turn that precedes
+    // frame F - 1, so that it is handled before frame F runs.
+    std::multimap<long, InputEvent> byIdle;
+    gsfake::Focus(true);
+    for (const InputEvent& ev : events) {
+        if (ev.frame > frames)
+            continue;
+        if (ev.frame == 1)
+            Apply(ev);
+        else
+            byIdle.emplace(ev.frame - 2, ev);
+    }
+    gsfake::EveryIdle([&byIdle](int idle) {
+        auto range = byIdle.equal_range(idle);
+        for (auto it = range.first; it != range.second; ++it)
+            Apply(it->second);
+    });
+    gsfake::SetFrameLimit(int(frames) + 2);
+    gsfake::QuitAfterFrames(int(frames));
+    const int status = gsfake::RunWinMain();
+    CSsScript::SetFreeObserver(nullptr);
+    if (status != 0) {
+        std::fprintf(stderr, "ziza-run: the game did not start (folder %s)\n", dir.c_str());
         return 1;
     }
+    const int ran = gsfake::FrameCount();
+    if (g_run.quitByGame)
+        std::printf("quit at frame %d\n", ran);
+    else
+        std::printf("stopped after %d frames\n", ran);
+    if (g_run.dumpFailed) {
+        std::fprintf(stderr, "ziza-run: cannot write %s\n", dumpPath.c_str());
+        return 1;
+    }
+    return 0;
+}
 
+// --- one script alone ----------------------------------------------------------------
+
+int RunScript(const fs::path& dir, const char* script, long frames, const std::string& dumpPath)
+{
     gsfake::Fake fake;
     gsfake::SetTime(1000);
 
     std::string folder;
     if (!GsLinuxPathToEngine(dir.c_str(), &folder)) {
-        std::fprintf(stderr, "ziza-run: cannot use the folder %s\n", gameDir);
+        std::fprintf(stderr, "ziza-run: cannot use the folder %s\n", dir.c_str());
         return 1;
     }
     std::string name;
@@ -113,7 +326,7 @@ int main(int argc, char** argv)
     host.SetData(data.get());
     std::unique_ptr<CGsPackFile> packs[kSsScriptPacks];
     for (int n = 0; n < kSsScriptPacks; ++n) {
-        char packName[16];
+        char packName[32];
         if (n == 0)
             std::snprintf(packName, sizeof packName, "Scr.pak");
         else
@@ -150,9 +363,68 @@ int main(int argc, char** argv)
             break;
     }
 
-    if (dump && !DumpVariables(*data, dumpPath.c_str())) {
-        std::fprintf(stderr, "ziza-run: cannot write %s\n", dump);
+    if (!dumpPath.empty() && !DumpVariables(*data, dumpPath)) {
+        std::fprintf(stderr, "ziza-run: cannot write %s\n", dumpPath.c_str());
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* gameDir = nullptr;
+    const char* script = nullptr;
+    const char* dump = nullptr;
+    const char* input = nullptr;
+    const char* state = nullptr;
+    long frames = -1;
+    for (int i = 1; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--script") && more) {
+            script = argv[++i];
+        } else if (!std::strcmp(argv[i], "--frames") && more) {
+            if (!ParseLong(argv[++i], &frames) || frames < 0 || frames > 10000000)
+                return Usage();
+        } else if (!std::strcmp(argv[i], "--dump-vars") && more) {
+            dump = argv[++i];
+        } else if (!std::strcmp(argv[i], "--input") && more) {
+            input = argv[++i];
+        } else if (!std::strcmp(argv[i], "--state") && more) {
+            state = argv[++i];
+        } else if (argv[i][0] == '-' || gameDir) {
+            return Usage();
+        } else {
+            gameDir = argv[i];
+        }
+    }
+    if (!gameDir || frames < 0 || (script && (input || state)))
+        return Usage();
+
+    std::error_code ec;
+    fs::path dir = fs::absolute(gameDir, ec);
+    std::string dumpPath = dump ? fs::absolute(dump, ec).string() : std::string();
+    if (!fs::is_directory(dir, ec)) {
+        std::fprintf(stderr, "ziza-run: %s is not a folder\n", gameDir);
+        return 1;
+    }
+    if (script)
+        return RunScript(dir, script, frames, dumpPath);
+    if (frames < 1)
+        return Usage(); // a game runs at least one frame
+
+    std::vector<InputEvent> events;
+    if (input && !ReadInput(input, &events))
+        return 2;
+    std::string stateDir;
+    if (state) {
+        fs::create_directories(state, ec);
+        stateDir = fs::absolute(state, ec).string();
+        if (!fs::is_directory(stateDir, ec)) {
+            std::fprintf(stderr, "ziza-run: cannot use %s as the state folder\n", state);
+            return 1;
+        }
+    }
+    return RunGame(dir, frames, events, dumpPath, stateDir);
 }

@@ -1,0 +1,268 @@
+// CSsScript: the script host. It owns what a running story needs (variable
+// store, script packs, execution contexts, message window, script sound
+// records, save bodies, mode stack, lock and delay counters) and advances
+// the game by one frame per Tick.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/host_counters.h"
+#include "win32/types.h"
+
+class CSsScriptBin;
+class CSsScriptData;
+class CGsPackFile;
+class CSsMessage;
+class CSsScriptSoundCtrl;
+class CSsLocalDataBody;
+class CGsGlyphFont;
+
+// The frame record every tick builds and hands to the running context and
+// to the sprite tree.
+struct SsFrameTick {
+    int32_t onTime = 1;     // 0 when the frame pacer flagged the frame late
+    int32_t oddFrame = 0;   // the frame counter is odd
+    int32_t thirdFrame = 0; // the frame counter is a multiple of 3
+    int32_t confirm = 0;    // the player confirmed this frame (0 while input is suspended)
+    int32_t finishing = 0;  // set by loops that run effects to their end
+    int32_t changed = 0;    // written by sprites that changed
+    int32_t skip = 0;       // any of skip bits 0-3
+};
+
+struct SsWaitTimer {
+    uint32_t start = 0;
+    uint32_t duration = 0;
+};
+
+constexpr int kSsContexts = 5;
+constexpr int kSsScriptPacks = 11;
+constexpr int kSsLockCounters = 16;
+constexpr int kSsDelayCounters = 3;
+constexpr int kSsSaveBodies = 3;
+constexpr int kSsScreenParams = 8;
+
+// Skip bits.
+constexpr int kSsSkipHeld = 0x01;     // Ctrl or the middle button held
+constexpr int kSsSkipMode = 0x02;     // skip mode switched on
+constexpr int kSsSkipForced = 0x04;   // numpad 0 held: skips unread text too
+constexpr int kSsSkipRead = 0x08;     // automatic skip of read text
+constexpr int kSsSkipLatch = 0x10;    // held keys ignored until all released
+constexpr int kSsSkipReadStop = 0x20; // stop request of the read-text skip
+constexpr int kSsSkipping = 0x0F;
+
+// Delay counters by use.
+constexpr int kSsDelayFontList = 0;
+constexpr int kSsDelayBacklog = 1;
+constexpr int kSsDelayButtons = 2;
+
+class CSsScript {
+public:
+    CSsScript();
+    virtual ~CSsScript(); // FreeObjects, which saves the system data
+    CSsScript(const CSsScript&) = delete;
+    CSsScript& operator=(const CSsScript&) = delete;
+
+    // The singleton, created on the first call; Peek does not create it.
+    static CSsScript* GetInstance();
+    static CSsScript* Peek();
+    static void DeleteInstance();
+
+    // --- life cycle (host.cpp) ----------------------------------------------
+    // Packs of the program folder, store, system data, message window,
+    // contexts; 0 when "Scr.pak" cannot be opened or the message window fails.
+    int Init();
+    void FreeObjects();
+    // A new story, then "SysEntry" in context 0; 1 when it was loaded.
+    int Start();
+    void ResetPlay(int withSound);
+    // One frame: skip keys, the frame record, the current context, the
+    // sprite tree, the render. Returns the tick result (never -1 here).
+    int Tick();
+    // Called with the host when FreeObjects is about to free a store of its
+    // own (before the system data are saved): tools read the variables here.
+    typedef void (*FreeObserver)(CSsScript* host);
+    static void SetFreeObserver(FreeObserver observer);
+
+    // The frame record the last tick built.
+    const SsFrameTick& LastTick() const { return m_lastTick; }
+    void SaveExitSlot();
+    int LoadSystemData();
+    int SaveSystemData();
+
+    // Formats a script error, shows it and sets the current context's run
+    // flag again (host_error.cpp).
+    static void ReportError(CSsScript* host, const char* format, ...);
+
+    // --- services (host_services.cpp) -----------------------------------------
+    int GetIntVar(int n, int* out);
+    int SetIntVar(int bank, int index, int value);
+    int GetStringVar(int n, std::string* out);
+    int SetStringVar(int n, const std::string& text);
+    int SetStringVarText(int n, const char* text);
+
+    int Lock();
+    int Unlock();
+    int LockByType(int type);
+    int UnlockByType(int type);
+    // The lock counter a script lock type addresses (-1 outside 0-4).
+    static int CounterOfType(int type);
+
+    int SetPlayState(int value);
+    int IsInPlay() const { return inPlay; }
+    void SetSkipMode(int bits);
+    void SetAutoMode(int value);
+    int IsSkipping() const { return (skipBits & kSsSkipping) != 0; }
+
+    // The menu-bar rule: not while a movie plays, the mode word is 1, the
+    // title query is on top, or context 0 runs "Main" or "SysTitle".
+    int IsMenuBarUsable();
+    void OpenMenuBar();
+    void ToggleMenuBar();
+
+    // --- window services ---------------------------------------------------------
+    void RequestQuit();            // posts the orderly quit to the main window
+    void SetFullScreen(int on);
+    int IsCursorGliding();
+    int StepCursorGlide();         // 1 while the main window's glide runs
+    uint32_t GetPointerPosition(); // client pixels: x low 16 bits, y high 16 bits
+
+    // --- system-script calls and modes (host_system_standin.cpp) ----------------
+    int RequestClose();
+    void AnswerQuery();
+    void EndSystemScreen();
+    int OpenSystemScreen(int type);
+    int SwitchScript(const char* file);
+    int GetSystemValue(int code, int n);
+    int SetSystemValue(int code, int a, int b, int c, int d);
+    void GetFontFace(int variable);
+    // The frame entry of a system screen (codes 651-660).
+    int PollSystemScreen(int code, CSsScriptBin* context, SsFrameTick* tick);
+
+    // --- saves (host_save_standin.cpp) ------------------------------------------
+    void SurveySlots();
+    int SaveSlot(int slot, int withSystem);
+    void MarkSlotPresent(int slot);
+    int LoadSlot(int slot);
+    void MakeThumbnail(CSsLocalDataBody* body, int fresh);
+
+    // --- screen and layer operations (host_screen_standin.cpp) ------------------
+    int StepEdgeScroll(CSsScriptBin* context, SsFrameTick* tick);
+    int EndBank0Transition();
+    void UpdateAnimSlots();
+    int IsCharacterBusy(int slot);
+    void ClearCharSlot(int slot);
+
+    // --- interface in the wait loop and message helpers (host_interface_standin.cpp)
+    int UpdateMenuBar(CSsScriptBin* context);
+    int NavigateMenuBar();
+    int UpdateMessageButtons(CSsScriptBin* context);
+    int EnterBacklog(CSsScriptBin* context);
+    int LeaveBacklog(CSsScriptBin* context);
+    int FinishMessagePage();
+    int CutVoiceOnAdvance();
+    int StopOtherVoices(int keptChannel);
+    int PlaySystemSe(const char* name);
+
+    // --- objects ---------------------------------------------------------------
+    CSsScriptData* GetData() const { return m_data; }
+    CGsPackFile* GetScriptPack(int n) const { return (n >= 0 && n < kSsScriptPacks) ? m_packs[n] : nullptr; }
+    CSsScriptBin* GetContext(int n) const { return (n >= 0 && n < kSsContexts) ? m_contexts[n] : nullptr; }
+    int GetCurrentContext() const { return m_current; }
+    void SetCurrentContext(int n) { m_current = (n >= 0 && n < kSsContexts) ? n : 0; }
+    CSsMessage* GetMessage() const { return m_message.get(); }
+    CSsScriptSoundCtrl* GetSoundCtrl() const { return m_sound.get(); }
+    CSsLocalDataBody* GetSaveBody(int n) const
+    {
+        return (n >= 0 && n < kSsSaveBodies) ? m_bodies[n].get() : nullptr;
+    }
+    // Objects that a caller owns and lends to the host (tools and tests
+    // that drive contexts without Init); the host never deletes them.
+    void SetData(CSsScriptData* data) { m_data = data; }
+    void SetScriptPack(int n, CGsPackFile* pack)
+    {
+        if (n >= 0 && n < kSsScriptPacks)
+            m_packs[n] = pack;
+    }
+    void SetContext(int n, CSsScriptBin* context)
+    {
+        if (n >= 0 && n < kSsContexts)
+            m_contexts[n] = context;
+    }
+
+    // Script errors reported so far (newest last), for tests and tools.
+    const std::vector<std::string>& Reports() const { return m_reports; }
+    void ClearReports() { m_reports.clear(); }
+
+    // --- fields that commands, the wait poll and the interface share ------------
+    int32_t stateWords[2] = {0, 0}; // word 0 is the mode word
+    int32_t scriptPackVersion = 0;
+    CSsStackType modeStack;
+    CSsLock locks[kSsLockCounters];
+    CSsDelayCounter delays[kSsDelayCounters] = {{15, 3, 15, 15}, {15, 3, 15, 15}, {30, 3, 15, 30}};
+    int32_t saveTimeValue = 0;
+    int32_t movieClick = 0;
+    SsWaitTimer stopwatch;          // commands 229, 230, 690
+    SsWaitTimer timer;              // commands 223, 689
+    uint32_t pageEndTime = 0;       // message page: when it ended (0 = not yet)
+    uint32_t autoWait = 0;          // automatic-advance wait in ms
+    int32_t pageDone = 0;
+    int32_t messageJustStarted = 0;
+    int32_t choiceState = 0;
+    int32_t voiceChannel = 0;
+    int32_t voiceChannel2 = 0;
+    int32_t voiceAttenuation = 0;
+    int32_t voicePan = 0;
+    int32_t twoVoices = 0;
+    int32_t voiceGiven = 0;
+    int32_t voiceHold = 0;
+    int32_t messageIndex = 0;       // read-flag number of the current message
+    int32_t soundWaitChannel = 0;   // the channel a sound wait watches
+    int32_t interfaceWord = 0;      // cleared by command 228
+    uint32_t frameCounter = 0;
+    int32_t tickResult = 0;
+    int32_t slotToLoad = 0;
+    int32_t newestSlot = -1;
+    int32_t inPlay = 0;
+    int32_t menuBarByCancel = 0;
+    int32_t inputSuspended = 0;
+    int32_t skipBits = 0;
+    int32_t autoMode = 0;
+    int32_t hoveredItem = -1;
+    int32_t inputTaken = 0;
+    int32_t quickSavePresent = 0;
+    int32_t returnPointPresent = 0;
+    int32_t exitSavePresent = 0;
+    int32_t closeRequest = 0;
+    int32_t hoveredButton = -1;
+    int32_t pageFlags = 0;
+    int32_t hoveredMenuItem = -1;
+    int32_t bgmState = 0;
+    int32_t charSlotWord = 0;
+    int32_t pageAnimSlot = -1;
+    int32_t faceSync = 0;
+    int32_t menuBarUsable = 0;
+    int32_t screenParams[kSsScreenParams] = {};
+    int32_t quitRequested = 0;      // the script asked for the orderly quit
+    // Without a main window (a context driven directly) the pointer
+    // position the event's idle test reads.
+    uint32_t pointer = 0;
+
+private:
+    std::unique_ptr<CGsGlyphFont> m_glyphFont;
+    std::unique_ptr<CSsScriptData> m_ownData;
+    CSsScriptData* m_data = nullptr;
+    std::unique_ptr<CSsScriptSoundCtrl> m_sound;
+    std::unique_ptr<CGsPackFile> m_ownPacks[kSsScriptPacks];
+    CGsPackFile* m_packs[kSsScriptPacks] = {};
+    std::unique_ptr<CSsLocalDataBody> m_bodies[kSsSaveBodies];
+    std::unique_ptr<CSsMessage> m_message;
+    std::unique_ptr<CSsScriptBin> m_ownContexts[kSsContexts];
+    CSsScriptBin* m_contexts[kSsContexts] = {};
+    int m_current = 0;
+    SsFrameTick m_lastTick;
+    bool m_systemDataRead = false; // SysFlag.dat was read (or found missing)
+    std::vector<std::string> m_reports;
+};

@@ -1,0 +1,49 @@
+// Stand-ins for the interface that the wait loop gives its turn every frame
+// (menu bar, message buttons, backlog) and for the message helpers of the
+// wait poll, until they are built: nothing takes the frame.
+#include "script/host.h"
+
+int CSsScript::UpdateMenuBar(CSsScriptBin*)
+{
+    return 0;
+}
+
+int CSsScript::NavigateMenuBar()
+{
+    return 0;
+}
+
+int CSsScript::UpdateMessageButtons(CSsScriptBin*)
+{
+    return 0;
+}
+
+int CSsScript::EnterBacklog(CSsScriptBin*)
+{
+    return 1;
+}
+
+int CSsScript::LeaveBacklog(CSsScriptBin*)
+{
+    return 1;
+}
+
+int CSsScript::FinishMessagePage()
+{
+    return 1;
+}
+
+int CSsScript::CutVoiceOnAdvance()
+{
+    return 1;
+}
+
+int CSsScript::StopOtherVoices(int)
+{
+    return 1;
+}
+
+int CSsScript::PlaySystemSe(const char*)
+{
+    return 1;
+}

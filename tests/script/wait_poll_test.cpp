@@ -1,0 +1,281 @@
+// The per-frame poll of the wait codes, driven through the host's tick on
+// the virtual clock with the input snapshot set frame by frame.
+#include "message/message_standin.h"
+#include "script/host_fixture.h"
+
+namespace {
+
+using fx::HostGame;
+
+constexpr int kPush = 235;   // push a wait code and stop
+constexpr int kNothing = 218;
+
+SsSettings& Settings()
+{
+    return CSsConfigManager::GetInstance()->m_settings;
+}
+
+// A wait code pushed over a stand-in instruction that the wait moves past
+// when it ends (as the page's own instruction would be); then per-save
+// integer 1 = 1.
+fx::Image WaitThenMark(int code)
+{
+    fx::Image img;
+    img.Op(kPush, {code});
+    img.Op(kNothing);
+    fx::SetVar(img, 1, 1);
+    img.Op(9);
+    return img;
+}
+
+TEST_F(HostGame, TimedWaitsEndOnTimeOnConfirmAndWhileSkippingAsTheirCodeSays)
+{
+    enum class In { None, Confirm, SuspendedConfirm, Skip, SuspendedSkip, Time };
+    struct {
+        const char* name;
+        int opcode;
+        In input;
+        bool ends;
+    } cases[] = {
+        {"223 waits", 223, In::None, false},
+        {"223 confirm", 223, In::Confirm, true},
+        {"223 confirm while suspended", 223, In::SuspendedConfirm, false},
+        {"223 skip", 223, In::Skip, true},
+        {"223 skip while suspended", 223, In::SuspendedSkip, true},
+        {"223 time", 223, In::Time, true},
+        {"230 confirm", 230, In::Confirm, true},
+        {"230 skip", 230, In::Skip, true},
+        {"230 time", 230, In::Time, true},
+        {"689 confirm", 689, In::Confirm, false},
+        {"689 skip", 689, In::Skip, false},
+        {"689 time", 689, In::Time, true},
+        {"690 confirm", 690, In::Confirm, false},
+        {"690 skip", 690, In::Skip, false},
+        {"690 time", 690, In::Time, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx::Image img;
+        if (c.opcode == 230 || c.opcode == 690)
+            img.Op(229); // stopwatch start
+        img.Op(c.opcode, {c.input == In::Time ? 100 : 1000000});
+        fx::SetVar(img, 1, 1);
+        img.Op(9);
+        Start(img);
+        Tick(); // the command starts its wait
+        ASSERT_EQ(Int(1), 0);
+        host->inputSuspended = c.input == In::SuspendedConfirm || c.input == In::SuspendedSkip;
+        if (c.input == In::Skip || c.input == In::SuspendedSkip)
+            host->skipBits = kSsSkipMode;
+        if (c.input == In::Time)
+            Ticks(7); // 112 ms
+        if (c.input == In::Confirm || c.input == In::SuspendedConfirm)
+            Tick({{VK_LBUTTON, 1}});
+        else
+            Tick();
+        Tick(); // the executor runs on in the next frame
+        EXPECT_EQ(Int(1), c.ends ? 1 : 0);
+    }
+}
+
+TEST_F(HostGame, AConfirmSwitchesSkipAndAutoOffUnlessLockCounterTwoIsHeld)
+{
+    fx::Image img;
+    img.Op(689, {1000000});
+    Start(img);
+    Tick();
+    host->skipBits = kSsSkipMode;
+    host->autoMode = 1;
+    host->locks[2].count = 1;
+    Tick({{VK_RETURN, 1}});
+    EXPECT_EQ(host->skipBits, kSsSkipMode);
+    EXPECT_EQ(host->autoMode, 1);
+    host->locks[2].count = 0;
+    Settings().ClickStopsAuto = 0;
+    Tick({{VK_RETURN, 1}});
+    EXPECT_EQ(host->skipBits, 0);
+    EXPECT_EQ(host->autoMode, 1);
+    Settings().ClickStopsAuto = 1;
+    Tick({{VK_RETURN, 1}});
+    EXPECT_EQ(host->autoMode, 0);
+}
+
+TEST_F(HostGame, ClickWaitTellsTheButtonsApartAndTheFreeCancelOpensTheMenuBar)
+{
+    struct {
+        const char* name;
+        int vk;
+        bool lockOne;
+        int want; // per-save integer 0, -1 = the wait goes on
+    } cases[] = {
+        {"left click", VK_LBUTTON, false, 0},
+        {"Return", VK_RETURN, false, 0},
+        {"right click, interface off", VK_RBUTTON, true, 1},
+        {"Escape, interface off", VK_ESCAPE, true, 1},
+        {"right click goes to the menu bar", VK_RBUTTON, false, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx::Image img;
+        fx::SetVar(img, 0, 7);
+        img.Op(225);
+        fx::SetVar(img, 1, 1);
+        img.Op(9);
+        Start(img);
+        Tick();
+        host->locks[1].count = c.lockOne ? 1 : 0;
+        Tick({{c.vk, 3}});
+        Tick();
+        EXPECT_EQ(Int(1), c.want < 0 ? 0 : 1);
+        EXPECT_EQ(Int(0), c.want < 0 ? 7 : c.want);
+    }
+    // Skipping ends it as a confirm.
+    fx::Image img;
+    img.Op(225);
+    fx::SetVar(img, 1, 1);
+    Start(img);
+    host->skipBits = kSsSkipMode; // (the command itself goes on at once while skipping)
+    Ticks(1);
+    EXPECT_EQ(Int(1), 1);
+}
+
+TEST_F(HostGame, PseudoCodesOverAWaitPopAndGoOnAsTheirPollSays)
+{
+    struct {
+        int code;
+        bool goesOn;
+        int after; // wait code on top afterwards
+    } cases[] = {
+        {552, false, 689}, {555, true, 689}, {600, false, 689}, {603, true, 689},
+        {604, true, 689},  {607, true, 689}, {608, false, 607}, {218, true, 218},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        fx::Image img;
+        img.Op(689, {1000000});
+        fx::SetVar(img, 1, 1);
+        img.Op(9);
+        Start(img);
+        Tick();
+        host->locks[1].count = 1;
+        host->locks[3].count = 1;
+        Story().PushWaitState(uint16_t(c.code));
+        Tick();
+        EXPECT_EQ(Story().GetWaitState(), c.after);
+        if (c.code == 603 || c.code == 607) {
+            EXPECT_EQ(host->locks[1].count, 0);
+        }
+        if (c.code == 600) {
+            EXPECT_EQ(host->locks[3].count, 0);
+        }
+        Tick();
+        EXPECT_EQ(Int(1), c.goesOn ? 1 : 0);
+    }
+}
+
+// A pending cancel-hide over a message page: the first confirm shows the
+// window again and does not advance the page; the next one does.
+TEST_F(HostGame, CancelHideOverAMessagePageTakesTheFirstConfirm)
+{
+    Start(WaitThenMark(424));
+    Tick();
+    host->menuBarByCancel = 1;
+    host->locks[3].count = 1;
+    Story().PushWaitState(601);
+    Tick();
+    EXPECT_EQ(Story().GetWaitState(), 601);
+    Tick({{VK_LBUTTON, 1}});
+    EXPECT_EQ(Story().GetWaitState(), 600);
+    Tick();
+    EXPECT_EQ(Story().GetWaitState(), 424);
+    EXPECT_EQ(host->menuBarByCancel, 0);
+    EXPECT_EQ(host->locks[3].count, 0);
+    Tick();
+    EXPECT_EQ(Int(1), 0);
+    Tick({{VK_LBUTTON, 1}});
+    Tick();
+    EXPECT_EQ(Int(1), 1);
+}
+
+TEST_F(HostGame, SkippingStopsAtAnUnreadPageUnlessUnreadSkipOrForced)
+{
+    struct {
+        const char* name;
+        int skipUnread;
+        bool forced;
+        bool advances;
+    } cases[] = {
+        {"unread page stops the skip", 0, false, false},
+        {"unread pages skipped", 1, false, true},
+        {"forced skip", 0, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(WaitThenMark(424));
+        Settings().SkipUnread = c.skipUnread;
+        host->skipBits = c.forced ? 0 : kSsSkipMode;
+        host->messageJustStarted = 1;
+        if (c.forced)
+            Tick({{VK_NUMPAD0, 2}});
+        else
+            Tick();
+        Tick();
+        EXPECT_EQ(Int(1), c.advances ? 1 : 0);
+        if (!c.advances) {
+            EXPECT_EQ(host->skipBits, 0);
+            EXPECT_EQ(Story().GetWaitState(), 424);
+        }
+    }
+}
+
+TEST_F(HostGame, AutoModeWaitsPerTextUnitAndBaseAfterThePage)
+{
+    Start(WaitThenMark(424));
+    Settings().AutoWaitPerChar = 2;
+    Settings().AutoWaitBase = 1;
+    host->GetMessage()->textUnits = 10;
+    host->autoMode = 1;
+    Ticks(2); // the page ends, its wait starts: 10 x 40 + 400 ms
+    EXPECT_EQ(host->autoWait, 800u);
+    EXPECT_EQ(Story().GetWaitState(), 553);
+    Ticks(45); // 720 ms
+    EXPECT_EQ(Int(1), 0);
+    Ticks(8);
+    EXPECT_EQ(Int(1), 1);
+}
+
+TEST_F(HostGame, AutoWaitEndsAtOnceOnConfirmOrNumpadZeroHeld)
+{
+    for (int vk : {VK_LBUTTON, VK_NUMPAD0}) {
+        SCOPED_TRACE(vk);
+        Start(WaitThenMark(430)); // a page-end wait
+        host->autoMode = 1;
+        Tick();
+        EXPECT_EQ(Story().GetWaitState(), 553);
+        EXPECT_EQ(host->autoWait, 400u);
+        Tick();
+        Tick({{vk, vk == VK_NUMPAD0 ? 2 : 1}});
+        Tick();
+        EXPECT_EQ(Int(1), 1);
+    }
+}
+
+TEST_F(HostGame, AFailedLoadMovesOnAndDelayCountersStepEachFrame)
+{
+    fx::Image img;
+    img.Op(216, {5}); // load slot 5: there is none
+    fx::SetVar(img, 1, 1);
+    img.Op(9);
+    Start(img);
+    host->delays[kSsDelayBacklog].countdown = 2;
+    Tick();
+    EXPECT_EQ(host->delays[kSsDelayBacklog].countdown, 1);
+    Tick();
+    EXPECT_EQ(host->delays[kSsDelayBacklog].countdown, 0);
+    Tick();
+    EXPECT_EQ(host->delays[kSsDelayBacklog].countdown, 0);
+    EXPECT_EQ(Int(1), 1);
+    EXPECT_EQ(host->slotToLoad, 5);
+}
+
+} // namespace
