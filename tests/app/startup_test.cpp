@@ -28,11 +28,11 @@ namespace {
 const std::vector<std::string> kStartOrder = {
     "CGsD3D9Device::Init",    "CGsD3D9Device::CreateTemporarySurface",
     "CSsLayerManager::InitScreen", "CSsMenuBar::Init",
-    "CSsEnumFont::Enumerate",      "CSsSound::Init",
+    "CSsEnumFont::Enumerate",
 };
 
 const std::vector<std::string> kShutdownOrder = {
-    "CSsSound::~CSsSound",         "CSsMenuBar::~CSsMenuBar",
+    "CSsMenuBar::~CSsMenuBar",
     "CSsLayerManager::~CSsLayerManager",
 };
 
@@ -259,7 +259,7 @@ TEST_F(StartUp, QuitPathsAreOrderlyAndASecondQuitIsIgnored) {
         EXPECT_EQ(gsfake::RunWinMain(), 0);
         EXPECT_EQ(gsfake::FrameCount(), 3);
         EXPECT_TRUE(SysEnvWritten());
-        EXPECT_EQ(Count(Log(), "CSsSound::~CSsSound"), 1);  // one shutdown
+        EXPECT_EQ(Count(Log(), "CSsMenuBar::~CSsMenuBar"), 1);  // one shutdown
     }
 }
 
@@ -376,7 +376,7 @@ TEST_F(StartUp, TheEntryScriptRunsAndItsQuitIsOrderly) {
     EXPECT_LT(gsfake::FrameCount(), 10);
     EXPECT_TRUE(SysFlagWritten());
     EXPECT_TRUE(SysEnvWritten());
-    EXPECT_EQ(Count(Log(), "CSsSound::~CSsSound"), 1);
+    EXPECT_EQ(Count(Log(), "CSsMenuBar::~CSsMenuBar"), 1);
 }
 
 // Without "Scr.pak" the start-up stops with the host's message; without
