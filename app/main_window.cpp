@@ -17,7 +17,7 @@
 #include "message/enum_font_standin.h"
 #include "message/menu_bar_standin.h"
 #include "script/host.h"
-#include "sound/sound_standin.h"
+#include "sound/sound.h"
 #include "win32/dialog.h"
 #include "win32/kernel.h"
 #include "win32/registry.h"

@@ -9,7 +9,7 @@
 #include "script/host.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
-#include "sound/sound_standin.h"
+#include "sound/sound.h"
 
 // --- counters -------------------------------------------------------------------
 

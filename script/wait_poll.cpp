@@ -18,7 +18,7 @@
 #include "script/script_bin.h"
 #include "script/script_data.h"
 #include "sound/script_sound_standin.h"
-#include "sound/sound_standin.h"
+#include "sound/sound.h"
 #include "win32/kernel.h"
 
 // The poll entry of a hook opcode (68-91).

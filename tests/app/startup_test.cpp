@@ -27,11 +27,11 @@ namespace {
 
 const std::vector<std::string> kStartOrder = {
     "CSsLayerManager::InitScreen", "CSsMenuBar::Init",
-    "CSsEnumFont::Enumerate",      "CSsSound::Init",
+    "CSsEnumFont::Enumerate",
 };
 
 const std::vector<std::string> kShutdownOrder = {
-    "CSsSound::~CSsSound",         "CSsMenuBar::~CSsMenuBar",
+    "CSsMenuBar::~CSsMenuBar",
     "CSsLayerManager::~CSsLayerManager",
 };
 
@@ -287,7 +287,7 @@ TEST_F(StartUp, QuitPathsAreOrderlyAndASecondQuitIsIgnored) {
         EXPECT_EQ(gsfake::RunWinMain(), 0);
         EXPECT_EQ(gsfake::FrameCount(), 3);
         EXPECT_TRUE(SysEnvWritten());
-        EXPECT_EQ(Count(Log(), "CSsSound::~CSsSound"), 1);  // one shutdown
+        EXPECT_EQ(Count(Log(), "CSsMenuBar::~CSsMenuBar"), 1);  // one shutdown
     }
 }
 
@@ -404,7 +404,7 @@ TEST_F(StartUp, TheEntryScriptRunsAndItsQuitIsOrderly) {
     EXPECT_LT(gsfake::FrameCount(), 10);
     EXPECT_TRUE(SysFlagWritten());
     EXPECT_TRUE(SysEnvWritten());
-    EXPECT_EQ(Count(Log(), "CSsSound::~CSsSound"), 1);
+    EXPECT_EQ(Count(Log(), "CSsMenuBar::~CSsMenuBar"), 1);
 }
 
 // Without "Scr.pak" the start-up stops with the host's message; without

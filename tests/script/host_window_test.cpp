@@ -7,6 +7,7 @@
 #include "app/app_frame.h"
 #include "app/input.h"
 #include "app/main_window.h"
+#include "game_folder.h"
 #include "gsfake/fake.h"
 #include "script/exec_fixture.h"
 #include "script/host.h"
@@ -30,7 +31,7 @@ int Var(int n)
 
 TEST(HostWindow, FullScreenCommandSwitchesTheWindow)
 {
-    gsfake::Fake fake;
+    gstest::GameFake fake;
     fx::Image img;
     img.Op(222, {1});
     img.Op(689, {1000000});
@@ -47,7 +48,7 @@ TEST(HostWindow, FullScreenCommandSwitchesTheWindow)
 
 TEST(HostWindow, PointerIdleReadsTheWindowsPointerAndMovesRestartIt)
 {
-    gsfake::Fake fake;
+    gstest::GameFake fake;
     fx::Image img;
     img.Op(227, {0x10, 0, 200}, {"idle"}); // pointer idle for 200 ms
     img.Op(689, {1000000});
@@ -77,7 +78,7 @@ TEST(HostWindow, PointerIdleReadsTheWindowsPointerAndMovesRestartIt)
 
 TEST(HostWindow, HeldCtrlNeverSkipsWhileTheWindowIsInactive)
 {
-    gsfake::Fake fake;
+    gstest::GameFake fake;
     fx::Image img;
     img.Op(689, {1000000});
     WriteGame(img);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "data/pack_builder.h"
+#include "game_folder.h"
 #include "script/exec_fixture.h"
 
 namespace {
@@ -22,6 +23,14 @@ struct RunFolder : ::testing::Test {
     {
         dir = fs::temp_directory_path() / ("ziza_run_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir / "game");
+        // The start-up needs the graphic pack of the program folder.
+        std::vector<uint8_t> png;
+        {
+            gsfake::Fake scratch;
+            png = gstest::SolidPng(gsfake::TempRoot(), 0xFF808080u);
+        }
+        ASSERT_FALSE(png.empty());
+        ASSERT_TRUE(gstest::WritePack((dir / "game" / "Graphic.pak").string(), {{"SYSDUMMY", png}}));
     }
     void TearDown() override
     {

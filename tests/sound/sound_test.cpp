@@ -1,0 +1,152 @@
+// The sound manager over a program folder with small sound packs, on the
+// fake's manual output with synchronous fades: the gains that reach the
+// mixer, the switches and the pack searches.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app_frame.h"
+#include "data/config_manager.h"
+#include "data/pack_builder.h"
+#include "data/resource_manager.h"
+#include "gsfake/fake.h"
+#include "sound/ogg_fixture.h"
+#include "sound/sound.h"
+#include "win32/resource.h"
+#include "win32/window.h"
+
+namespace {
+
+class SoundManager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gsfake::audio::UseManual();
+        gsfake::audio::UseSynchronousFades();
+        CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
+        CSsConfigManager::GetInstance()->Init();
+        const std::string folder = gsfake::TempRoot() + "/program";
+        std::vector<uint8_t> tone = Ogg("tone");
+        Pack(folder + "/Bgm.pak", {{"m01", tone}});
+        Pack(folder + "/Se.pak", {{"click", tone}, {"both", tone}});
+        Pack(folder + "/SE03.pak", {{"both", tone}});
+        Pack(folder + "/Voice.pak", {{"xab01", tone}, {"k01", tone}});
+        Pack(folder + "/VoiceA.pak", {{"xzz01", tone}});
+        sound = CSsSound::GetInstance();
+        ASSERT_EQ(sound->Init(), 1);
+    }
+    void TearDown() override {
+        CSsSound::DeleteInstance();
+        CSsResourceManager::DeleteInstance();
+        CSsConfigManager::DeleteInstance();
+    }
+    std::vector<uint8_t> Ogg(const std::string& name) {
+        std::string path = oggfx::MakeOgg(gsfake::TempRoot(), name, 2, 48000, oggfx::TonePcm(2, 48000, 4800));
+        return oggfx::ReadAll(path);
+    }
+    void Pack(const std::string& path, const std::vector<GsPackBuildEntry>& entries) {
+        std::vector<uint8_t> file;
+        std::string error;
+        ASSERT_TRUE(GsBuildPack(entries, GsPackBuildOptions(), &file, &error)) << error;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    float Gain(int kind, int channel) {
+        float g = -1.0f;
+        CGsXAudioVoice* v = sound->GetVoice(kind, channel);
+        if (v && v->GetSourceVoice()) v->GetSourceVoice()->GetVolume(&g);
+        return g;
+    }
+    SsSettings& Settings() { return CSsConfigManager::GetInstance()->GetSettings(); }
+
+    gsfake::Fake fake;
+    CSsSound* sound = nullptr;
+};
+
+// What reaches the voice for kind volumes and attenuations, per kind; the
+// effect volume serves both effect kinds.
+TEST_F(SoundManager, GainsFollowKindVolumeAndAttenuation) {
+    struct Case {
+        int kind, channel;
+        const char* name;
+        int volume, attenuation;
+        float gain;
+    } cases[] = {
+        {SS_SOUND_BGM, 0, "m01", 10, 0, 1.0f},      {SS_SOUND_BGM, 1, "m01", 5, 512, 0.125f},
+        {SS_SOUND_SE, 3, "click", 10, 1024, 0.0f},  {SS_SOUND_SE, 98, "click", 10, -50, 1.0f},
+        {SS_SOUND_SE_STREAM, 2, "click", 5, 0, 0.25f}, {SS_SOUND_VOICE, 0, "k01", 0, 0, 0.0f},
+        {SS_SOUND_VOICE_ALT, 5, "k01", 10, 256, 0.75f}, {SS_SOUND_VOICE_STREAM, 3, "k01", 5, 2000, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(c.kind));
+        sound->SetKindVolume(c.kind, c.volume);
+        ASSERT_EQ(sound->Play(c.kind, c.channel, c.name, c.attenuation, 0, 0, 0), 1);
+        EXPECT_FLOAT_EQ(Gain(c.kind, c.channel), c.gain);
+        EXPECT_EQ(sound->GetAttenuation(c.kind, c.channel), c.attenuation);
+    }
+    // A later kind volume is applied over the stored attenuation.
+    sound->SetKindVolume(SS_SOUND_BGM, 10);
+    EXPECT_FLOAT_EQ(Gain(SS_SOUND_BGM, 1), 0.5f);
+    EXPECT_EQ(sound->GetKindVolume(SS_SOUND_SE_STREAM), sound->GetKindVolume(SS_SOUND_SE));
+    // Channels outside a kind's bound do nothing.
+    EXPECT_EQ(sound->Play(SS_SOUND_BGM, 2, "m01", 0, 0, 1, 0), 0);
+    EXPECT_EQ(sound->Play(SS_SOUND_SE, -1, "click", 0, 0, 1, 0), 0);
+    EXPECT_EQ(sound->Play(6, 0, "click", 0, 0, 1, 0), 0);
+}
+
+// A kind volume changed under a running fade holds after the fade ends.
+TEST_F(SoundManager, KindVolumeChangedDuringAFadeHolds) {
+    sound->SetKindVolume(SS_SOUND_SE, 10);
+    ASSERT_EQ(sound->Play(SS_SOUND_SE, 0, "click", 0, 0, 1, 0), 1);
+    sound->FadeVolume(SS_SOUND_SE, 0, 0, 512, 1000, 0);
+    gsfake::Advance(500);
+    gsfake::audio::RunFadeStep();
+    sound->SetKindVolume(SS_SOUND_SE, 5);
+    gsfake::Advance(600);
+    gsfake::audio::RunFadeStep();
+    EXPECT_FLOAT_EQ(Gain(SS_SOUND_SE, 0), 0.125f);
+}
+
+// Switches, the per-character voice switch and the pack searches.
+TEST_F(SoundManager, SwitchesAndSearches) {
+    Settings().BgmOn = 0;
+    EXPECT_EQ(sound->Play(SS_SOUND_BGM, 0, "m01", 0, 0, 1, 0), 1);
+    EXPECT_EQ(sound->IsPlaying(SS_SOUND_BGM, 0), 0);
+    EXPECT_EQ(sound->Halt(SS_SOUND_BGM, 1, 0), 1);
+    Settings().BgmOn = 1;
+    EXPECT_EQ(sound->Play(SS_SOUND_BGM, 0, "M01", 0, 0, 1, 0), 1);  // names ignore case
+    EXPECT_EQ(sound->IsPlaying(SS_SOUND_BGM, 0), 1);
+    EXPECT_EQ(sound->Play(SS_SOUND_BGM, 1, "click", 0, 0, 1, 0), 0);  // music only from Bgm.pak
+    EXPECT_EQ(sound->Play(SS_SOUND_SE, 1, "both", 0, 0, 0, 0), 1);
+    EXPECT_EQ(sound->Play(SS_SOUND_SE, 2, "missing", 0, 0, 0, 0), 0);
+
+    struct Case {
+        const char* name;
+        int maskX, maskY;
+        int allowed;
+    } cases[] = {
+        {"xab01", 1 << 3, 0, 1}, {"xab01", ~(1 << 3), -1, 0}, {"Xz01", 1 << 5, 0, 1},
+        {"xaa01", ~1, -1, 0},    {"y01", 0, 1, 1},            {"Y01", -1, 0, 0},
+        {"k01", 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings().CharVoiceMaskX = c.maskX;
+        Settings().CharVoiceMaskY = c.maskY;
+        EXPECT_EQ(sound->IsVoiceAllowed(c.name), c.allowed);
+    }
+    Settings().CharVoiceMaskX = -1;
+    // An x-name missing from Voice.pak is found in VoiceA.pak.
+    EXPECT_EQ(sound->Play(SS_SOUND_VOICE, 0, "xzz01", 0, 0, 0, 0), 1);
+    EXPECT_EQ(sound->IsPlaying(SS_SOUND_VOICE, 0), 1);
+    EXPECT_EQ(sound->HasLooped(SS_SOUND_VOICE, 0), 0);
+    EXPECT_EQ(sound->Play(SS_SOUND_VOICE_STREAM, 0, "k01", 0, 0, 1, 0), 1);
+    Settings().VoiceOn = 0;
+    EXPECT_EQ(sound->StartPreparedVoice(0, 0), 1);
+    EXPECT_EQ(sound->PrepareVoice(1, 0, 0, "k01"), 1);
+    EXPECT_EQ(sound->PlayMovie("..\\x.mpg"), 0);
+    EXPECT_EQ(sound->PlayMovie("op.mpg"), 0);  // no movie opens yet
+}
+
+}  // namespace
