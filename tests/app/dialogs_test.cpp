@@ -154,10 +154,8 @@ TEST_F(Dialogs, NameDialogStoresValidNamesAndReplacesOthers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        CSsScriptData data;
-        CSsScript::GetInstance()->SetData(&data);
         INT_PTR result = -1;
-        std::string block;
+        std::string block, variable;
         auto expect = [&] {
             gsfake::ExpectDialog(145, {Step::Type(1006, c.typed), Step::Click(1008)});
             gsfake::ExpectDialog(146, {Step::Click(1008)});
@@ -166,12 +164,11 @@ TEST_F(Dialogs, NameDialogStoresValidNamesAndReplacesOthers) {
             CNameInputDlg dialog;
             result = dialog.DoModal(main->GetHandle(), 145);
             block = CSsConfigManager::GetInstance()->GetNameBlock()->userName[0];
+            // The running host's store holds the player name.
+            CSsScript::GetInstance()->GetData()->GetStringVar(SS_BANK_STR, 1, &variable);
         });
-        CSsScript::GetInstance()->SetData(nullptr);
         EXPECT_EQ(result, 1);
         EXPECT_EQ(block, c.stored);
-        std::string variable;
-        data.GetStringVar(SS_BANK_STR, 1, &variable);
         EXPECT_EQ(variable, c.stored);
         auto log = gsfake::DialogLog();
         ASSERT_EQ(log.size(), 2u);

@@ -426,6 +426,8 @@ TEST_F(StartUp, MissingScriptPackStopsAndMissingEntryScriptDoesNot) {
         gstest::GameFake run;
         gsstandin::Reset();
         WriteGame(ClickThenQuit(), "Other");
+        // The missing entry script is reported in the error dialog.
+        gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
         gsfake::QuitAfterFrames(3);
         EXPECT_EQ(gsfake::RunWinMain(), 0);
         EXPECT_EQ(gsfake::FrameCount(), 3);

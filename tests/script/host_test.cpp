@@ -58,6 +58,8 @@ TEST_F(HostGame, WithoutTheScriptPackInitFailsAndWithoutSysEntryStartDoes)
     ASSERT_TRUE(fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak", {{"Other", Waits().Build()}}));
     host = std::make_unique<CSsScript>();
     ASSERT_EQ(host->Init(), 1);
+    // The missing script is reported in the error dialog.
+    gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
     EXPECT_EQ(host->Start(), 0);
     ASSERT_FALSE(host->Reports().empty());
     EXPECT_EQ(host->Reports().back(), "ファイルが見つからない(Pack) : SysEntry");
