@@ -1,6 +1,7 @@
 // The sprite tree: structure, priorities, change collection and drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,234 @@ TEST_F(ScreenFixture, AMovedChildLeavesNoTraceAfterItsParentShifted) {
                 }
             }
     }
+}
+
+
+// A node that logs its drawing, overlay and steps.
+class LogSprite : public CGsSprite {
+public:
+    LogSprite(CGsSprite* parent, std::string name, std::vector<std::string>* log)
+        : CGsSprite(parent), m_name(std::move(name)), m_log(log) {
+        RECT r{0, 0, 10, 10};
+        SetRect(&r);
+        SetVisible(1);
+    }
+    int Draw(CGsSurface*, const RECT*) override {
+        m_log->push_back(m_name);
+        return drawResult;
+    }
+    void DrawOverlay(CGsSurface*, const RECT*) override { m_log->push_back(m_name + "+"); }
+    void Update(SsFrameTick*) override { m_log->push_back(m_name + "!"); }
+    void OnRedrawTaken() override { m_log->push_back(m_name + " taken"); }
+    int drawResult = 1;
+
+private:
+    std::string m_name;
+    std::vector<std::string>* m_log;
+};
+
+// A plain root over a small surface, collected and drawn by hand.
+class TreeFixture : public ::testing::Test {
+protected:
+    TreeFixture() : root(nullptr, "root", &log) {
+        RECT r{0, 0, 64, 48};
+        root.SetRect(&r);
+        target.Create(64, 48, 32);
+    }
+    std::vector<RECT> Collect() {
+        RecordingCollector c;
+        root.CollectChanges(&c, &root.GetRect(), 1, 0, 0);
+        return c.rects;
+    }
+    std::vector<std::string> Render() {
+        log.clear();
+        CGsSprite::RenderTo(nullptr, &target, &root, 0, 0);
+        return log;
+    }
+    std::vector<std::string> log;
+    LogSprite root;
+    CGsSurface target;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(TreeFixture, HigherPrioritiesDrawFirstAndEqualOnesKeepTheirOrder) {
+    std::vector<std::unique_ptr<LogSprite>> kids;
+    // 40 siblings of equal priority (more than an unstable sort keeps in order).
+    for (int i = 0; i < 40; ++i) kids.push_back(std::make_unique<LogSprite>(&root, std::to_string(i), &log));
+    Collect();
+    Log expected{"root"};
+    for (int i = 0; i < 40; ++i) expected.push_back(std::to_string(i)), expected.push_back(std::to_string(i) + "+");
+    expected.push_back("root+");
+    EXPECT_EQ(Render(), expected);
+    // One sibling goes to the back and returns: the others never swap.
+    kids[17]->SetPriority(5);
+    Collect();
+    Log order = Render();
+    EXPECT_EQ(order[1], "17");
+    expected.erase(expected.begin() + 1 + 2 * 17, expected.begin() + 3 + 2 * 17);
+    expected.insert(expected.begin() + 1, {"17", "17+"});
+    EXPECT_EQ(order, expected);
+    // Back among its equals it keeps its place in the list, and so do they.
+    kids[17]->SetPriority(0);
+    Collect();
+    EXPECT_EQ(Render(), expected);
+    kids[3]->SetPriority(-1);
+    Collect();
+    expected.erase(expected.begin() + 1 + 2 * 4, expected.begin() + 3 + 2 * 4);
+    expected.insert(expected.end() - 1, {"3", "3+"});
+    EXPECT_EQ(Render(), expected);
+}
+
+TEST_F(TreeFixture, AFullRedrawDrawsANewPriorityAtOnce) {
+    CGsSurface buffer{1};
+    CGsBufferSprite screen;
+    screen.Attach(nullptr, &buffer, 64, 48);
+    screen.SetVisible(1);
+    LogSprite a(&screen, "a", &log), b(&screen, "b", &log);
+    GsRedrawTarget record;
+    screen.Redraw(64, 48, record, 0);
+    b.SetPriority(1);
+    log.clear();
+    screen.Redraw(64, 48, record, 1);
+    EXPECT_EQ(log, (Log{"b", "b+", "a", "a+"}));
+}
+
+TEST_F(TreeFixture, StructureChanges) {
+    LogSprite a(&root, "a", &log), b(&a, "b", &log);
+    EXPECT_EQ(root.SetPriority(7), 0);  // a root keeps its priority
+    EXPECT_EQ(root.GetPriority(), 0);
+    EXPECT_EQ(a.SetPriority(3), 0);
+    EXPECT_EQ(a.SetPriority(4), 3);
+    EXPECT_EQ(a.SetParent(&a), nullptr);
+    EXPECT_EQ(a.GetParent(), &root);
+    EXPECT_EQ(a.SetParent(&root), &root);
+    EXPECT_EQ(root.Children().size(), 1u);
+    // Below its own child the tree would be a loop: refused.
+    EXPECT_EQ(a.SetParent(&b), nullptr);
+    EXPECT_EQ(a.GetParent(), &root);
+    EXPECT_EQ(b.GetParent(), &a);
+    {
+        LogSprite c(&a, "c", &log), d(&a, "d", &log);
+        auto parent = std::make_unique<LogSprite>(&root, "p", &log);
+        c.SetParent(parent.get());
+        d.SetParent(parent.get());
+        b.SetParent(parent.get());
+        EXPECT_EQ(parent->Children().size(), 3u);
+        parent.reset();  // its children stay, without a parent
+        EXPECT_EQ(c.GetParent(), nullptr);
+        EXPECT_EQ(d.GetParent(), nullptr);
+        EXPECT_EQ(b.GetParent(), nullptr);
+        EXPECT_EQ(root.Children().size(), 1u);
+    }
+    EXPECT_TRUE(a.Children().empty());
+}
+
+TEST_F(TreeFixture, DrawingStopsWhereANodeSaysSoAndUnderAHiddenRoot) {
+    LogSprite a(&root, "a", &log);
+    LogSprite b(&a, "b", &log);
+    LogSprite c(&root, "c", &log);
+    c.SetPriority(-1);
+    Collect();
+    a.drawResult = 0;  // hides its children and has no overlay
+    EXPECT_EQ(Render(), (Log{"root", "a", "c", "c+", "root+"}));
+    root.SetVisible(0);  // a root still draws itself, but nothing below
+    EXPECT_EQ(Render(), (Log{"root"}));
+}
+
+TEST_F(TreeFixture, ChildrenAreSteppedBeforeTheirParentInListOrder) {
+    LogSprite a(&root, "a", &log);
+    LogSprite a1(&a, "a1", &log), a2(&a, "a2", &log);
+    LogSprite b(&root, "b", &log);
+    log.clear();
+    root.UpdateTree(nullptr);
+    EXPECT_EQ(log, (Log{"a1!", "a2!", "a!", "b!", "root!"}));
+}
+
+TEST_F(TreeFixture, AHiddenNodeReportsWhereItWasAndIsThenSkipped) {
+    for (int clip : {1, 0}) {
+        LogSprite a(&root, "a", &log);
+        a.SetClipChildren(clip);
+        a.SetPosition(10, 10);
+        LogSprite child(&a, "child", &log);
+        child.SetPosition(30, 20);  // outside a's 10 x 10
+        Collect();
+        // Tracked only inside a parent that clips its children.
+        EXPECT_TRUE(SameRect(child.LastDrawn(), clip ? RECT{0, 0, 0, 0} : RECT{40, 30, 50, 40})) << clip;
+        log.clear();
+        Render();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "child"), clip ? 0 : 1) << clip;
+        a.SetVisible(0);
+        std::vector<RECT> reported = Collect();
+        ASSERT_EQ(reported.size(), 1u) << clip;
+        EXPECT_TRUE(SameRect(reported[0], clip ? RECT{10, 10, 20, 20} : RECT{10, 10, 50, 40})) << clip;
+        EXPECT_TRUE(Collect().empty()) << clip;
+        EXPECT_EQ(Render(), (Log{"root", "root+"})) << clip;
+    }
+}
+
+TEST_F(TreeFixture, InvalidatedPartsAreReportedOnceOnTheScreen) {
+    LogSprite a(&root, "a", &log);
+    a.SetPosition(20, 10);
+    RECT r{0, 0, 40, 40};
+    a.SetRect(&r);
+    Collect();
+    log.clear();
+    RECT one{2, 2, 4, 4}, two{30, 30, 60, 60};
+    a.Invalidate(&one);
+    a.Invalidate(&two);
+    EXPECT_TRUE(SameRect(a.RedrawArea(), RECT{2, 2, 40, 40}));
+    std::vector<RECT> reported = Collect();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_TRUE(SameRect(reported[0], RECT{22, 12, 60, 48}));  // cut by the screen
+    EXPECT_EQ(log, (Log{"a taken"}));
+    EXPECT_TRUE(Collect().empty());
+    a.Invalidate(nullptr);
+    EXPECT_TRUE(SameRect(a.RedrawArea(), r));
+}
+
+TEST(SurfaceSprite, TheWashColour) {
+    struct Case {
+        int alpha;
+        uint32_t a, b, colour;
+    } cases[] = {
+        {128, 0xFFFFFFFF, 0, 0xFFFFFFFF},  // the initial colour A is opaque white at any alpha
+        {128, 0x000000FF, 0, 0x800000FF},
+        {-64, 0xFFFFFFFF, 0x00102030, 0x40102030},
+        {255, 0x00FF0000, 0, 0xFFFF0000},
+    };
+    for (const Case& c : cases) {
+        CGsSurfaceSprite s(nullptr, nullptr);
+        s.SetWash(c.alpha, c.a, c.b);
+        EXPECT_EQ(s.WashColour(), c.colour) << c.alpha;
+    }
+}
+
+TEST_F(ScreenFixture, TheWashCoversTheChildrenAndANewSurfaceIsDrawnAtTheSpritesSize) {
+    auto red = Solid(8, 8, 0xFFFF0000), blue = Solid(16, 16, 0xFF0000FF), green = Solid(4, 4, 0xFF00FF00);
+    CGsSurfaceSprite parent(&root, blue.get());
+    parent.SetVisible(1);
+    CGsSurfaceSprite child(&parent, red.get());
+    child.SetVisible(1);
+    EXPECT_TRUE(SameRect(parent.GetRect(), RECT{0, 0, 16, 16}));
+    parent.SetWash(255, 0x00FFFF00, 0);
+    Frame();
+    EXPECT_TRUE(AllPixels(buffer, RECT{0, 0, 16, 16}, 0xFFFFFF00));
+    parent.SetWash(0, 0, 0);
+    parent.Invalidate(nullptr);
+    Frame();
+    EXPECT_TRUE(AllPixels(buffer, RECT{0, 0, 8, 8}, 0xFFFF0000));
+    EXPECT_TRUE(AllPixels(buffer, RECT{8, 0, 16, 16}, 0xFF0000FF));
+
+    EXPECT_EQ(child.SetSurface(green.get(), nullptr), red.get());
+    RECT src;
+    child.GetSourceRect(&src);
+    EXPECT_TRUE(SameRect(src, RECT{0, 0, 4, 4}));
+    EXPECT_TRUE(SameRect(child.GetRect(), RECT{0, 0, 8, 8}));
+    Frame();
+    EXPECT_TRUE(AllPixels(buffer, RECT{0, 0, 8, 8}, 0xFF00FF00));
+    EXPECT_TRUE(AllPixels(buffer, RECT{8, 0, 16, 16}, 0xFF0000FF));
+    EXPECT_TRUE(AllPixels(buffer, RECT{16, 0, 64, 48}, 0xFF000000));
 }
 
 }  // namespace
