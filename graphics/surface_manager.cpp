@@ -77,6 +77,12 @@ void CSsSurfaceManager::ForgetName(CSsSurfaceData* entry) {
     entry->name.clear();
 }
 
+void CSsSurfaceManager::LoseName(CSsSurfaceData* entry, int64_t notedBytes) {
+    m_bytes = std::max<int64_t>(m_bytes - notedBytes, 0);
+    entry->name.clear();
+    entry->flags = 0;
+}
+
 CSsSurfaceData* CSsSurfaceManager::Acquire(const char* name, uint32_t flags) {
     ++m_lookups;
     // No name names no picture (an empty name would find an empty entry).
@@ -88,11 +94,7 @@ CSsSurfaceData* CSsSurfaceManager::Acquire(const char* name, uint32_t flags) {
             e->flags &= ~kSsSurfaceReload;
             int64_t noted = e->surface.GetByteSize();
             if (!Load(e, name, flags)) {
-                // The old picture is gone with the failed load: the name
-                // must not find it again.
-                m_bytes = std::max<int64_t>(m_bytes - noted, 0);
-                e->name.clear();
-                e->flags = 0;
+                LoseName(e, noted);
                 return nullptr;
             }
             m_bytes += int64_t(e->surface.GetByteSize()) - noted;
@@ -122,10 +124,7 @@ CSsSurfaceData* CSsSurfaceManager::Acquire(const char* name, uint32_t flags) {
 
     int64_t noted = chosen->name.empty() ? 0 : chosen->surface.GetByteSize();
     if (!Load(chosen, name, flags)) {
-        // The entry's old picture went with the failed load.
-        m_bytes = std::max<int64_t>(m_bytes - noted, 0);
-        chosen->name.clear();
-        chosen->flags = 0;
+        LoseName(chosen, noted);
         return nullptr;
     }
     chosen->name = name;

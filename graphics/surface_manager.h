@@ -85,6 +85,9 @@ private:
     void MoveToHead(CSsSurfaceData* entry);
     // Forgets the entry's named picture: its size leaves the byte count.
     void ForgetName(CSsSurfaceData* entry);
+    // A failed load took the entry's picture (of notedBytes) with it: its
+    // name must not find the broken picture again.
+    void LoseName(CSsSurfaceData* entry, int64_t notedBytes);
     void Trim();
 
     std::vector<CSsSurfaceData*> m_entries;

@@ -269,6 +269,66 @@ TEST_F(TreeFixture, InvalidatedPartsAreReportedOnceOnTheScreen) {
     EXPECT_TRUE(SameRect(a.RedrawArea(), r));
 }
 
+TEST(Sprite, SettersMarkWhatTheyChange) {
+    CGsSprite root;
+    struct Case {
+        const char* what;
+        void (*change)(CGsSprite& s);
+        uint32_t flags;
+    } cases[] = {
+        {"shown", [](CGsSprite& s) { s.SetVisible(1); }, 5},
+        {"moved", [](CGsSprite& s) { s.SetPosition(3, 4); }, 3},
+        {"same place", [](CGsSprite& s) { s.SetPosition(0, 0); }, 0},
+        {"moved unmarked", [](CGsSprite& s) { s.SetPositionEx(3, 4, 0); }, 0},
+        {"same place marked", [](CGsSprite& s) { s.SetPositionEx(0, 0, 1); }, 3},
+        {"offset", [](CGsSprite& s) { s.SetDrawOffset(1, 0); }, 1},
+        {"priority", [](CGsSprite& s) { s.SetPriority(2); }, 1},
+        {"rectangle", [](CGsSprite& s) { s.SetSize(5, 5); }, 1},
+        {"rectangle unmarked", [](CGsSprite& s) {
+             RECT r{0, 0, 5, 5};
+             s.SetRectEx(&r, 0);
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        CGsSprite s(&root);
+        c.change(s);
+        EXPECT_EQ(s.ChangeFlags(), c.flags) << c.what;
+    }
+    CGsSprite s(&root);
+    EXPECT_EQ(s.SetVisible(1), 0);
+    EXPECT_EQ(s.SetVisible(1), 1);
+    RECT inverted{10, 10, 5, 20};
+    s.SetRect(&inverted);
+    EXPECT_TRUE(SameRect(s.GetRect(), RECT{0, 0, 0, 0}));
+    s.SetSize(7, 3);
+    EXPECT_TRUE(SameRect(s.GetRect(), RECT{0, 0, 7, 3}));
+    s.SetPositionEx(9, 8, 0);
+    EXPECT_EQ(s.GetX(), 9);
+}
+
+TEST_F(ScreenFixture, ARedrawIntoATargetSurfaceCopiesTheFrameInStrips) {
+    auto red = Solid(20, 30, 0xFFFF0000);
+    CGsSurfaceSprite s(&root, red.get());
+    s.SetPosition(30, 10);
+    s.SetVisible(1);
+    Frame();
+    CGsSurface capture;
+    capture.Create(64, 48, 32);
+    capture.FillRect(nullptr, 0xFF123456);
+    GsRedrawTarget record;
+    record.target = &capture;
+    EXPECT_EQ(root.Redraw(64, 8, record, 1), 1);
+    EXPECT_EQ(spritetest::FirstDifference(capture, buffer).x, -1);
+    EXPECT_TRUE(AllPixels(capture, RECT{30, 10, 50, 40}, 0xFFFF0000));
+    // The presenter's frame: drawn into the buffer only.
+    s.SetPosition(0, 0);
+    EXPECT_EQ(root.PresentFrame(0), 1);
+    EXPECT_TRUE(AllPixels(buffer, RECT{0, 0, 20, 30}, 0xFFFF0000));
+    EXPECT_TRUE(AllPixels(buffer, RECT{30, 30, 50, 40}, 0xFF000000));
+    EXPECT_TRUE(AllPixels(capture, RECT{30, 10, 50, 40}, 0xFFFF0000));
+    EXPECT_EQ(root.Attach(nullptr, nullptr, 64, 48), 0);
+}
+
 TEST(SurfaceSprite, TheWashColour) {
     struct Case {
         int alpha;
