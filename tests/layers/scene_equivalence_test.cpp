@@ -34,10 +34,10 @@ public:
         m_root.SetCellSize(cells.width, cells.height);
         m_root.SetBackground(0xFF203040);
         m_root.SetVisible(1);
-        for (int i = 0; i < 6; ++i) m_pictures.push_back(Picture(R(8, 90), R(8, 90), seed * 16 + i));
+        for (int i = 0; i < 6; ++i) m_pictures.push_back(Picture(R(16, 100), R(16, 100), seed * 16 + i));
         m_pictures.push_back(spritetest::Solid(kWidth, kHeight, 0xFF806040));
         m_fresh.Create(kWidth, kHeight, 32);
-        int initial = R(1, 8);
+        int initial = R(4, 10);
         for (int i = 0; i < initial; ++i) Add();
     }
 
@@ -205,11 +205,22 @@ private:
 
 class SceneEquivalence : public ::testing::TestWithParam<CellSize> {};
 
+// Pixels of the drawing that are not the background: a scene that shows
+// nothing would compare equal for nothing.
+int Shown(CGsSurface& s) {
+    int n = 0;
+    for (int y = 0; y < s.GetHeight(); y += 3)
+        for (int x = 0; x < s.GetWidth(); x += 3) n += s.GetPixel(x, y, 1) != 0xFF203040;
+    return n;
+}
+
 TEST_P(SceneEquivalence, IncrementalRedrawsEqualTheWholeScene) {
+    int busyFrames = 0;
     for (uint32_t seed = 1; seed <= kScenes; ++seed) {
         Scene scene(seed * 7919 + uint32_t(GetParam().width) * 31 + uint32_t(GetParam().height), GetParam());
         for (int frame = 0; frame < kFrames; ++frame) {
             scene.Step();
+            busyFrames += Shown(scene.Whole()) > 300;
             POINT d = FirstDifference(scene.Incremental(), scene.Whole());
             if (d.x >= 0) {
                 ADD_FAILURE() << "scene seed " << seed << " (cells " << GetParam().width << "x"
@@ -220,6 +231,7 @@ TEST_P(SceneEquivalence, IncrementalRedrawsEqualTheWholeScene) {
             }
         }
     }
+    EXPECT_GT(busyFrames, kScenes * kFrames / 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, SceneEquivalence,
