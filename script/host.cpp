@@ -13,7 +13,7 @@
 #include "data/pack_file.h"
 #include "gs/platform_ext.h"
 #include "layers/layer_manager_standin.h"
-#include "layers/sprite_standin.h"
+#include "layers/sprite.h"
 #include "message/glyph_font_standin.h"
 #include "message/menu_bar_standin.h"
 #include "message/message_standin.h"

@@ -1,0 +1,376 @@
+// The sprite tree: structure, priorities, change collection and drawing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "layers/surface_sprite.h"
+#include "layers/tracking_sprite.h"
+#include "script/host.h"
+#include "sprite_fixture.h"
+
+namespace {
+
+using spritetest::AllPixels;
+using spritetest::RecordingCollector;
+using spritetest::SameRect;
+using spritetest::Solid;
+
+// A 64 x 48 buffer root with 8 x 8 cells over a black background.
+class ScreenFixture : public ::testing::Test {
+public:
+    void SetUp() override {
+        root.Attach(nullptr, &buffer, 64, 48);
+        root.SetCellSize(8, 8);
+        root.SetBackground(0xFF000000);
+        root.SetVisible(1);
+    }
+    void Frame() {
+        GsRedrawTarget record;
+        root.Redraw(64, 48, record, 0);
+    }
+    CGsSurface buffer{1};
+    CGsBufferSprite root;
+};
+
+TEST_F(ScreenFixture, AMovedChildLeavesNoTraceAfterItsParentShifted) {
+    auto red = Solid(8, 8, 0xFFFF0000), blue = Solid(24, 24, 0xFF0000FF);
+    // Each way the parent's subtree can move without the child being told.
+    struct Case {
+        const char* what;
+        void (*shift)(CGsSprite& parent, ScreenFixture& screen);
+    } cases[] = {
+        {"offset", [](CGsSprite& p, ScreenFixture&) { p.SetDrawOffset(8, 0); }},
+        {"moved while hidden", [](CGsSprite& p, ScreenFixture& screen) {
+             p.SetVisible(0);
+             screen.Frame();
+             p.SetPosition(16, 8);
+         }},
+        {"rectangle grown", [](CGsSprite& p, ScreenFixture&) { p.SetSize(40, 40); }},
+    };
+    for (const Case& c : cases) {
+        CGsSurfaceSprite parent(&root, blue.get());
+        parent.SetPosition(8, 8);
+        parent.SetVisible(1);
+        CGsSurfaceSprite child(&parent, red.get());
+        child.SetPosition(20, 20);
+        child.SetVisible(1);
+        Frame();
+        c.shift(parent, *this);
+        Frame();
+        parent.SetVisible(1);
+        Frame();
+        child.SetPosition(0, 0);
+        Frame();
+        // Only the parent's blue and the child's red in its last place remain.
+        RECT p{parent.GetX() + parent.GetOffsetX(), parent.GetY() + parent.GetOffsetY(), 0, 0};
+        p.right = p.left + parent.GetRect().right;
+        p.bottom = p.top + parent.GetRect().bottom;
+        RECT childRect{p.left, p.top, p.left + 8, p.top + 8};
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                POINT pt{x, y};
+                uint32_t want = 0xFF000000;
+                if (x >= p.left && x < p.right && y >= p.top && y < p.bottom) want = 0xFF0000FF;
+                if (x >= childRect.left && x < childRect.right && y >= childRect.top && y < childRect.bottom)
+                    want = 0xFFFF0000;
+                if (buffer.GetPixel(pt.x, pt.y, 1) != want) {
+                    ADD_FAILURE() << c.what << ": a trace at " << x << ", " << y;
+                    y = 48;
+                    break;
+                }
+            }
+    }
+}
+
+
+// A node that logs its drawing, overlay and steps.
+class LogSprite : public CGsSprite {
+public:
+    LogSprite(CGsSprite* parent, std::string name, std::vector<std::string>* log)
+        : CGsSprite(parent), m_name(std::move(name)), m_log(log) {
+        RECT r{0, 0, 10, 10};
+        SetRect(&r);
+        SetVisible(1);
+    }
+    int Draw(CGsSurface*, const RECT*) override {
+        m_log->push_back(m_name);
+        return drawResult;
+    }
+    void DrawOverlay(CGsSurface*, const RECT*) override { m_log->push_back(m_name + "+"); }
+    void Update(SsFrameTick*) override { m_log->push_back(m_name + "!"); }
+    void OnRedrawTaken() override { m_log->push_back(m_name + " taken"); }
+    int drawResult = 1;
+
+private:
+    std::string m_name;
+    std::vector<std::string>* m_log;
+};
+
+// A plain root over a small surface, collected and drawn by hand.
+class TreeFixture : public ::testing::Test {
+protected:
+    TreeFixture() : root(nullptr, "root", &log) {
+        RECT r{0, 0, 64, 48};
+        root.SetRect(&r);
+        target.Create(64, 48, 32);
+    }
+    std::vector<RECT> Collect() {
+        RecordingCollector c;
+        root.CollectChanges(&c, &root.GetRect(), 1, 0, 0);
+        return c.rects;
+    }
+    std::vector<std::string> Render() {
+        log.clear();
+        CGsSprite::RenderTo(nullptr, &target, &root, 0, 0);
+        return log;
+    }
+    std::vector<std::string> log;
+    LogSprite root;
+    CGsSurface target;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(TreeFixture, HigherPrioritiesDrawFirstAndEqualOnesKeepTheirOrder) {
+    std::vector<std::unique_ptr<LogSprite>> kids;
+    // 40 siblings of equal priority (more than an unstable sort keeps in order).
+    for (int i = 0; i < 40; ++i) kids.push_back(std::make_unique<LogSprite>(&root, std::to_string(i), &log));
+    Collect();
+    Log expected{"root"};
+    for (int i = 0; i < 40; ++i) expected.push_back(std::to_string(i)), expected.push_back(std::to_string(i) + "+");
+    expected.push_back("root+");
+    EXPECT_EQ(Render(), expected);
+    // One sibling goes to the back and returns: the others never swap.
+    kids[17]->SetPriority(5);
+    Collect();
+    Log order = Render();
+    EXPECT_EQ(order[1], "17");
+    expected.erase(expected.begin() + 1 + 2 * 17, expected.begin() + 3 + 2 * 17);
+    expected.insert(expected.begin() + 1, {"17", "17+"});
+    EXPECT_EQ(order, expected);
+    // Back among its equals it keeps its place in the list, and so do they.
+    kids[17]->SetPriority(0);
+    Collect();
+    EXPECT_EQ(Render(), expected);
+    kids[3]->SetPriority(-1);
+    Collect();
+    expected.erase(expected.begin() + 1 + 2 * 4, expected.begin() + 3 + 2 * 4);
+    expected.insert(expected.end() - 1, {"3", "3+"});
+    EXPECT_EQ(Render(), expected);
+}
+
+TEST_F(TreeFixture, AFullRedrawDrawsANewPriorityAtOnce) {
+    CGsSurface buffer{1};
+    CGsBufferSprite screen;
+    screen.Attach(nullptr, &buffer, 64, 48);
+    screen.SetVisible(1);
+    LogSprite a(&screen, "a", &log), b(&screen, "b", &log);
+    GsRedrawTarget record;
+    screen.Redraw(64, 48, record, 0);
+    b.SetPriority(1);
+    log.clear();
+    screen.Redraw(64, 48, record, 1);
+    EXPECT_EQ(log, (Log{"b", "b+", "a", "a+"}));
+}
+
+TEST_F(TreeFixture, StructureChanges) {
+    LogSprite a(&root, "a", &log), b(&a, "b", &log);
+    EXPECT_EQ(root.SetPriority(7), 0);  // a root keeps its priority
+    EXPECT_EQ(root.GetPriority(), 0);
+    EXPECT_EQ(a.SetPriority(3), 0);
+    EXPECT_EQ(a.SetPriority(4), 3);
+    EXPECT_EQ(a.SetParent(&a), nullptr);
+    EXPECT_EQ(a.GetParent(), &root);
+    EXPECT_EQ(a.SetParent(&root), &root);
+    EXPECT_EQ(root.Children().size(), 1u);
+    // Below its own child the tree would be a loop: refused.
+    EXPECT_EQ(a.SetParent(&b), nullptr);
+    EXPECT_EQ(a.GetParent(), &root);
+    EXPECT_EQ(b.GetParent(), &a);
+    {
+        LogSprite c(&a, "c", &log), d(&a, "d", &log);
+        auto parent = std::make_unique<LogSprite>(&root, "p", &log);
+        c.SetParent(parent.get());
+        d.SetParent(parent.get());
+        b.SetParent(parent.get());
+        EXPECT_EQ(parent->Children().size(), 3u);
+        parent.reset();  // its children stay, without a parent
+        EXPECT_EQ(c.GetParent(), nullptr);
+        EXPECT_EQ(d.GetParent(), nullptr);
+        EXPECT_EQ(b.GetParent(), nullptr);
+        EXPECT_EQ(root.Children().size(), 1u);
+    }
+    EXPECT_TRUE(a.Children().empty());
+}
+
+TEST_F(TreeFixture, DrawingStopsWhereANodeSaysSoAndUnderAHiddenRoot) {
+    LogSprite a(&root, "a", &log);
+    LogSprite b(&a, "b", &log);
+    LogSprite c(&root, "c", &log);
+    c.SetPriority(-1);
+    Collect();
+    a.drawResult = 0;  // hides its children and has no overlay
+    EXPECT_EQ(Render(), (Log{"root", "a", "c", "c+", "root+"}));
+    root.SetVisible(0);  // a root still draws itself, but nothing below
+    EXPECT_EQ(Render(), (Log{"root"}));
+}
+
+TEST_F(TreeFixture, ChildrenAreSteppedBeforeTheirParentInListOrder) {
+    LogSprite a(&root, "a", &log);
+    LogSprite a1(&a, "a1", &log), a2(&a, "a2", &log);
+    LogSprite b(&root, "b", &log);
+    log.clear();
+    root.UpdateTree(nullptr);
+    EXPECT_EQ(log, (Log{"a1!", "a2!", "a!", "b!", "root!"}));
+}
+
+TEST_F(TreeFixture, AHiddenNodeReportsWhereItWasAndIsThenSkipped) {
+    for (int clip : {1, 0}) {
+        LogSprite a(&root, "a", &log);
+        a.SetClipChildren(clip);
+        a.SetPosition(10, 10);
+        LogSprite child(&a, "child", &log);
+        child.SetPosition(30, 20);  // outside a's 10 x 10
+        Collect();
+        // Tracked only inside a parent that clips its children.
+        EXPECT_TRUE(SameRect(child.LastDrawn(), clip ? RECT{0, 0, 0, 0} : RECT{40, 30, 50, 40})) << clip;
+        log.clear();
+        Render();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "child"), clip ? 0 : 1) << clip;
+        a.SetVisible(0);
+        std::vector<RECT> reported = Collect();
+        ASSERT_EQ(reported.size(), 1u) << clip;
+        EXPECT_TRUE(SameRect(reported[0], clip ? RECT{10, 10, 20, 20} : RECT{10, 10, 50, 40})) << clip;
+        EXPECT_TRUE(Collect().empty()) << clip;
+        EXPECT_EQ(Render(), (Log{"root", "root+"})) << clip;
+    }
+}
+
+TEST_F(TreeFixture, InvalidatedPartsAreReportedOnceOnTheScreen) {
+    LogSprite a(&root, "a", &log);
+    a.SetPosition(20, 10);
+    RECT r{0, 0, 40, 40};
+    a.SetRect(&r);
+    Collect();
+    log.clear();
+    RECT one{2, 2, 4, 4}, two{30, 30, 60, 60};
+    a.Invalidate(&one);
+    a.Invalidate(&two);
+    EXPECT_TRUE(SameRect(a.RedrawArea(), RECT{2, 2, 40, 40}));
+    std::vector<RECT> reported = Collect();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_TRUE(SameRect(reported[0], RECT{22, 12, 60, 48}));  // cut by the screen
+    EXPECT_EQ(log, (Log{"a taken"}));
+    EXPECT_TRUE(Collect().empty());
+    a.Invalidate(nullptr);
+    EXPECT_TRUE(SameRect(a.RedrawArea(), r));
+}
+
+TEST(Sprite, SettersMarkWhatTheyChange) {
+    CGsSprite root;
+    struct Case {
+        const char* what;
+        void (*change)(CGsSprite& s);
+        uint32_t flags;
+    } cases[] = {
+        {"shown", [](CGsSprite& s) { s.SetVisible(1); }, 5},
+        {"moved", [](CGsSprite& s) { s.SetPosition(3, 4); }, 3},
+        {"same place", [](CGsSprite& s) { s.SetPosition(0, 0); }, 0},
+        {"moved unmarked", [](CGsSprite& s) { s.SetPositionEx(3, 4, 0); }, 0},
+        {"same place marked", [](CGsSprite& s) { s.SetPositionEx(0, 0, 1); }, 3},
+        {"offset", [](CGsSprite& s) { s.SetDrawOffset(1, 0); }, 1},
+        {"priority", [](CGsSprite& s) { s.SetPriority(2); }, 1},
+        {"rectangle", [](CGsSprite& s) { s.SetSize(5, 5); }, 1},
+        {"rectangle unmarked", [](CGsSprite& s) {
+             RECT r{0, 0, 5, 5};
+             s.SetRectEx(&r, 0);
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        CGsSprite s(&root);
+        c.change(s);
+        EXPECT_EQ(s.ChangeFlags(), c.flags) << c.what;
+    }
+    CGsSprite s(&root);
+    EXPECT_EQ(s.SetVisible(1), 0);
+    EXPECT_EQ(s.SetVisible(1), 1);
+    RECT inverted{10, 10, 5, 20};
+    s.SetRect(&inverted);
+    EXPECT_TRUE(SameRect(s.GetRect(), RECT{0, 0, 0, 0}));
+    s.SetSize(7, 3);
+    EXPECT_TRUE(SameRect(s.GetRect(), RECT{0, 0, 7, 3}));
+    s.SetPositionEx(9, 8, 0);
+    EXPECT_EQ(s.GetX(), 9);
+}
+
+TEST_F(ScreenFixture, ARedrawIntoATargetSurfaceCopiesTheFrameInStrips) {
+    auto red = Solid(20, 30, 0xFFFF0000);
+    CGsSurfaceSprite s(&root, red.get());
+    s.SetPosition(30, 10);
+    s.SetVisible(1);
+    Frame();
+    CGsSurface capture;
+    capture.Create(64, 48, 32);
+    capture.FillRect(nullptr, 0xFF123456);
+    GsRedrawTarget record;
+    record.target = &capture;
+    EXPECT_EQ(root.Redraw(64, 8, record, 1), 1);
+    EXPECT_EQ(spritetest::FirstDifference(capture, buffer).x, -1);
+    EXPECT_TRUE(AllPixels(capture, RECT{30, 10, 50, 40}, 0xFFFF0000));
+    // The presenter's frame: drawn into the buffer only.
+    s.SetPosition(0, 0);
+    EXPECT_EQ(root.PresentFrame(0), 1);
+    EXPECT_TRUE(AllPixels(buffer, RECT{0, 0, 20, 30}, 0xFFFF0000));
+    EXPECT_TRUE(AllPixels(buffer, RECT{30, 30, 50, 40}, 0xFF000000));
+    EXPECT_TRUE(AllPixels(capture, RECT{30, 10, 50, 40}, 0xFFFF0000));
+    EXPECT_EQ(root.Attach(nullptr, nullptr, 64, 48), 0);
+}
+
+TEST(SurfaceSprite, TheWashColour) {
+    struct Case {
+        int alpha;
+        uint32_t a, b, colour;
+    } cases[] = {
+        {128, 0xFFFFFFFF, 0, 0xFFFFFFFF},  // the initial colour A is opaque white at any alpha
+        {128, 0x000000FF, 0, 0x800000FF},
+        {-64, 0xFFFFFFFF, 0x00102030, 0x40102030},
+        {255, 0x00FF0000, 0, 0xFFFF0000},
+    };
+    for (const Case& c : cases) {
+        CGsSurfaceSprite s(nullptr, nullptr);
+        s.SetWash(c.alpha, c.a, c.b);
+        EXPECT_EQ(s.WashColour(), c.colour) << c.alpha;
+    }
+}
+
+TEST_F(ScreenFixture, TheWashCoversTheChildrenAndANewSurfaceIsDrawnAtTheSpritesSize) {
+    auto red = Solid(8, 8, 0xFFFF0000), blue = Solid(16, 16, 0xFF0000FF), green = Solid(4, 4, 0xFF00FF00);
+    CGsSurfaceSprite parent(&root, blue.get());
+    parent.SetVisible(1);
+    CGsSurfaceSprite child(&parent, red.get());
+    child.SetVisible(1);
+    EXPECT_TRUE(SameRect(parent.GetRect(), RECT{0, 0, 16, 16}));
+    parent.SetWash(255, 0x00FFFF00, 0);
+    Frame();
+    EXPECT_TRUE(AllPixels(buffer, RECT{0, 0, 16, 16}, 0xFFFFFF00));
+    parent.SetWash(0, 0, 0);
+    parent.Invalidate(nullptr);
+    Frame();
+    EXPECT_TRUE(AllPixels(buffer, RECT{0, 0, 8, 8}, 0xFFFF0000));
+    EXPECT_TRUE(AllPixels(buffer, RECT{8, 0, 16, 16}, 0xFF0000FF));
+
+    EXPECT_EQ(child.SetSurface(green.get(), nullptr), red.get());
+    RECT src;
+    child.GetSourceRect(&src);
+    EXPECT_TRUE(SameRect(src, RECT{0, 0, 4, 4}));
+    EXPECT_TRUE(SameRect(child.GetRect(), RECT{0, 0, 8, 8}));
+    Frame();
+    EXPECT_TRUE(AllPixels(buffer, RECT{0, 0, 8, 8}, 0xFF00FF00));
+    EXPECT_TRUE(AllPixels(buffer, RECT{8, 0, 16, 16}, 0xFF0000FF));
+    EXPECT_TRUE(AllPixels(buffer, RECT{16, 0, 64, 48}, 0xFF000000));
+}
+
+}  // namespace
