@@ -143,11 +143,17 @@ int CGsCpuInfo::Identify(CGsCpuInfo* info) {
         __cpuid(r, 1);
         uint32_t eax = static_cast<uint32_t>(r[0]);
         info->features = static_cast<uint32_t>(r[3]);
+        info->featuresEcx = static_cast<uint32_t>(r[2]);
         info->type = (eax >> 12) & 0xF;
         info->family = (eax >> 8) & 0xF;
         info->model = (eax >> 4) & 0xF;
         info->stepping = eax & 0xF;
     }
+    if (info->highestFunction >= 7) {
+        __cpuidex(r, 7, 0);
+        info->extendedFeatures = static_cast<uint32_t>(r[1]);
+    }
+    if (info->featuresEcx & kGsCpuOsxsave) info->xcr0 = _xgetbv(0);
     __cpuid(r, 2);
     int descriptor = static_cast<uint32_t>(r[3]) & 0xFF;
     info->l2CacheKb = descriptor >= 0x40 && descriptor <= 0x45 ? kCacheKb[descriptor - 0x40] : descriptor;

@@ -1,5 +1,6 @@
 // CGsCpuInfo: the processor identification record. The graphics library
-// reads its feature flags: bit 23 MMX, bit 25 SSE, bit 26 SSE2.
+// reads its feature flags: bit 23 MMX, bit 25 SSE, bit 26 SSE2, and AVX2
+// from leaf 7 and XGETBV.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,23 @@ public:
     const char* vendorCompanyName = "";
     int32_t vendorNumber = 0;
     char modelName[65] = {};   // at most 64 characters
+    // Read for the vector forms of the pixel loops.
+    uint32_t featuresEcx = 0;       // ECX of leaf 1
+    uint32_t extendedFeatures = 0;  // EBX of leaf 7 (0 when the processor has no leaf 7)
+    uint64_t xcr0 = 0;              // XGETBV 0 when OSXSAVE is set, else 0
 };
 
 constexpr uint32_t kGsCpuMmx = 1u << 23;
 constexpr uint32_t kGsCpuSse = 1u << 25;
 constexpr uint32_t kGsCpuSse2 = 1u << 26;
+constexpr uint32_t kGsCpuOsxsave = 1u << 27;  // featuresEcx
+constexpr uint32_t kGsCpuAvx = 1u << 28;      // featuresEcx
+constexpr uint32_t kGsCpuAvx2 = 1u << 5;      // extendedFeatures
+
+// AVX2 is usable: the processor has it and the operating system saves the
+// SSE and AVX registers (XCR0 bits 1 and 2).
+inline bool GsCpuCanAvx2(const CGsCpuInfo& c)
+{
+    return (c.featuresEcx & (kGsCpuOsxsave | kGsCpuAvx)) == (kGsCpuOsxsave | kGsCpuAvx) &&
+           (c.extendedFeatures & kGsCpuAvx2) && (c.xcr0 & 6) == 6;
+}

@@ -4,8 +4,11 @@
 // on the same buffers in the same run, and memcpy of the frame is the common
 // baseline; the table printed at the end gives each of ours as a ratio to
 // its pixman counterpart ("x pixman", above 1 = ours faster) and to memcpy.
+// Our loops run in the form the processor gives them (the vector forms);
+// the rows named "plain" run the same operation with use-MMX cleared.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +26,8 @@
 #include "graphics/blit_engine.h"
 #include "graphics/blit_param.h"
 #include "graphics/blit_tables.h"
+#include "graphics/pixel_env.h"
+#include "graphics/quad_mapper.h"
 #include "graphics/surface.h"
 
 namespace {
@@ -50,7 +55,9 @@ std::unique_ptr<CGsSurface> Surface(int w, int h, int bpp, uint32_t seed, bool r
 }
 
 struct Buffers {
-    std::unique_ptr<CGsSurface> dst, dstSmall, src, srcAlpha, small, rule;
+    std::unique_ptr<CGsSurface> dst, dstSmall, src, srcAlpha, small, rule, picture;
+    CGsQuadMapper rotated;   // the 800x600 picture turned by 64 steps about its centre
+    int64_t rotatedPixels = 0;
     std::vector<uint8_t> evict;
 #if ZIZA_HAVE_PIXMAN
     pixman_image_t *pDst = nullptr, *pDstSmall = nullptr, *pSrc = nullptr, *pSrcOpaque = nullptr,
@@ -59,12 +66,28 @@ struct Buffers {
     Buffers()
     {
         GsBuildTables();
+        // The processor's features, as the engine's start-up reads them: the
+        // vector forms run by default.
+        CGsPixelEnv::GetInstance()->ReadProcessorFeatures();
         dst = Surface(kW, kH, 32, 1, false);
         dstSmall = Surface(1024, 576, 32, 2, false);
         src = Surface(kW, kH, 32, 3, false);
         srcAlpha = Surface(kW, kH, 32, 4, true);
         small = Surface(640, 360, 32, 5, false);
         rule = Surface(kW, kH, 8, 6, false);
+        picture = Surface(800, 600, 32, 7, true);
+        {
+            const RECT screen{0, 0, kW, kH}, source{0, 0, 800, 600};
+            const GsQuad upright{240, 60, 1040, 60, 240, 660};
+            GsQuad q;
+            RECT bounds;
+            rotated.Transform(&upright, &q, 64, 0x10000, kGsAnchorCentre, &bounds);
+            rotated.BuildSpans(&q, &bounds, nullptr, &screen, &source);
+            for (int y = rotated.FirstRow(); y <= rotated.LastRow(); ++y) {
+                const GsSpan& sp = rotated.Spans()[y];
+                rotatedPixels += std::max(0, std::min(sp.end, kW - 1) - std::max(sp.first, 0) + 1);
+            }
+        }
         evict.resize(size_t(96) << 20);
 #if ZIZA_HAVE_PIXMAN
         auto wrap = [](CGsSurface* s, pixman_format_code_t f) {
@@ -173,13 +196,37 @@ std::vector<Entry> Entries()
     e.push_back({"bilinear stretch down 1280x720->1024x576", int64_t(1024) * 576,
                  blt(Param(0x800), b.dstSmall.get(), b.src.get()),
                  PIX(PIXMAN_OP_SRC, b.pSrcScaled, nullptr, b.pDstSmall, 1024, 576)});
+    for (const auto& [name, flags] : {std::pair{"copy", 0x20000u}, std::pair{"normal blend 128", 0x20101u},
+                                      std::pair{"per-pixel alpha", 0x20021u}}) {
+        GsBlitParam p = Param(flags, 128);
+        p.mapper = &b.rotated;
+        e.push_back({std::string("rotated 800x600 by 64, ") + name, b.rotatedPixels,
+                     blt(p, nullptr, b.picture.get()), {}});
+    }
     e.push_back({"memcpy of the frame", frame,
                  [&b] {
                      std::memcpy(b.dst->GetBits(), b.src->GetBits(), size_t(frame) * 4);
                      benchmark::ClobberMemory();
                  },
                  {}});
-    return e;
+    // The plain loops of the same operations (use-MMX cleared), beside the
+    // forms that run by default.
+    std::vector<Entry> all;
+    for (const Entry& x : e) {
+        all.push_back(x);
+        const bool vector = x.pixman || x.name.rfind("rotated", 0) == 0;
+        if (!vector || x.name == "copy")
+            continue;  // no vector form (the copy runs its plain loop in both)
+        const std::function<void()> body = x.ours;
+        all.push_back({x.name + ", plain", x.pixels,
+                       [body] {
+                           CGsPixelEnv::GetInstance()->useMmx = 0;
+                           body();
+                           CGsPixelEnv::GetInstance()->useMmx = 1;
+                       },
+                       x.pixman});
+    }
+    return all;
 }
 
 void Run(benchmark::State& state, std::function<void()> body, int64_t pixels, bool cold)

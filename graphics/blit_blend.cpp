@@ -1,6 +1,10 @@
 // Blends, composites, cross-fade and tints: operations 2-8 and 20.
+#include <cstring>
+#include <vector>
+
 #include "graphics/blit_common.h"
 #include "graphics/blit_pixels.h"
+#include "graphics/blit_vector.h"
 
 using namespace gsblit;
 
@@ -26,6 +30,18 @@ int Tint(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcR
     if (c != kDraw)
         return c == kRefuse ? 0 : 1;
     const uint32_t w = GsOpacityFactors[opacity][0];
+    if (const VectorForm* form = ChosenForm()) {
+        // The source copied, then blended toward its target.
+        std::vector<uint32_t> target(size_t(r.width), Target == 0 ? 0u : kColour);
+        ForRows32(dst, src, r, [&](uint32_t* d, const uint32_t* s, int n) {
+            if (Target == 2)
+                for (int x = 0; x < n; ++x)
+                    target[size_t(x)] = ~s[x];
+            std::memmove(d, s, size_t(n) * 4);
+            form->blend[kGsModeNormal](d, target.data(), n, w);
+        });
+        return 1;
+    }
     ForRows32(dst, src, r, [w](uint32_t* d, const uint32_t* s, int n) {
         for (int x = 0; x < n; ++x) {
             const uint32_t p = s[x];
@@ -82,6 +98,10 @@ int CGsBlitEngine::Blend(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, 
         Region r;
         if (ClipSame(dst, dstRect, src, srcRect, SizeRule::Same, Bounds::Whole, &r) != kDraw)
             return 1;
+        if (const VectorForm* form = ChosenForm(); form && mode <= kGsModeDarken) {
+            ForRows32(dst, src, r, [&](uint32_t* d, const uint32_t* s, int n) { form->blend[mode](d, s, n, w); });
+            return 1;
+        }
         if (w == 256 && (mode == kGsModeAdd || mode == kGsModeSubtract)) {
             // Full weight: the source channels need no scaling.
             if (mode == kGsModeAdd)
@@ -110,6 +130,14 @@ int CGsBlitEngine::Blend(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, 
     if (ClipStretch(dst, dstRect, src, srcRect, 0, &st) != kDraw)
         return 1;
     const int stretchMode = (mode >= kGsModeAdd && mode <= kGsModeScreen) ? mode : kGsModeNormal;
+    if (const VectorForm* form = ChosenForm()) {
+        std::vector<uint32_t> samples(size_t(st.width));
+        ForStretchRows32(dst, src, st, [&](uint32_t* d, const uint32_t* s, const int32_t* cols, int n) {
+            GatherColumns(samples.data(), s, cols, n);
+            form->blend[stretchMode](d, samples.data(), n, w);
+        });
+        return 1;
+    }
     WithMode(stretchMode, [&]<int M>() {
         ForStretchRows32(dst, src, st, [w](uint32_t* d, const uint32_t* s, const int32_t* cols, int n) {
             for (int x = 0; x < n; ++x)
@@ -162,6 +190,12 @@ int CGsBlitEngine::AlphaBlend(CGsSurface* dst, const RECT* dstRect, CGsSurface* 
         Region r;
         if (ClipSame(dst, dstRect, src, srcRect, SizeRule::Same, Bounds::Whole, &r) != kDraw)
             return 1;
+        if (const VectorForm* form = ChosenForm(); form && mode <= kGsModeDarken) {
+            ForRows32(dst, src, r, [&](uint32_t* d, const uint32_t* s, int n) {
+                form->alpha[mode](d, s, n, uint32_t(opacity));
+            });
+            return 1;
+        }
         WithAlphaMode(mode, [&]<int M>() {
             const AlphaBlendPixel<M> op{alphaOf, uint32_t(opacity)};
             ForRows32(dst, src, r, [op](uint32_t* d, const uint32_t* s, int n) {
@@ -174,6 +208,14 @@ int CGsBlitEngine::AlphaBlend(CGsSurface* dst, const RECT* dstRect, CGsSurface* 
     Stretch st;
     if (ClipStretch(dst, dstRect, src, srcRect, 0, &st) != kDraw)
         return 1;
+    if (const VectorForm* form = ChosenForm(); form && mode <= kGsModeNormal) {
+        std::vector<uint32_t> samples(size_t(st.width));
+        ForStretchRows32(dst, src, st, [&](uint32_t* d, const uint32_t* s, const int32_t* cols, int n) {
+            GatherColumns(samples.data(), s, cols, n);
+            form->alphaNormal(d, samples.data(), n, uint32_t(opacity));
+        });
+        return 1;
+    }
     WithAlphaMode(mode, [&]<int M>() {
         const AlphaBlendPixel<M> op{alphaOf, uint32_t(opacity)};
         ForStretchRows32(dst, src, st, [op](uint32_t* d, const uint32_t* s, const int32_t* cols, int n) {

@@ -1,10 +1,12 @@
 // Solid fills and colour operations: operations 22-29.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "graphics/blit_common.h"
 #include "graphics/blit_pixels.h"
+#include "graphics/blit_vector.h"
 
 using namespace gsblit;
 
@@ -46,6 +48,22 @@ int CGsBlitEngine::FillSolid(CGsSurface* dst, const RECT* dstRect, CGsSurface* s
     if (ClipFill(dst, dstRect, &r) != kDraw)
         return 1;
     const uint32_t colour = ParamOf(param).colour;
+    const int width = int(Width(r));
+    if (UseSse()) {
+        for (int y = 0; y < Height(r); ++y)
+            SseFillRow(FillRow(dst, r, y), width, colour);
+        SseDone();
+        return 1;
+    }
+    if (const VectorForm* form = ChosenForm()) {
+        if (dst->GetPitch() == width * 4 && int64_t(width) * Height(r) <= INT32_MAX) {
+            form->fill(FillRow(dst, r, 0), width * int(Height(r)), colour);  // whole rows: one block
+            return 1;
+        }
+        for (int y = 0; y < Height(r); ++y)
+            form->fill(FillRow(dst, r, y), width, colour);
+        return 1;
+    }
     // The first row is filled, the others copied from it (the block copy is
     // the fastest store loop the C library has).
     uint32_t* first = FillRow(dst, r, 0);
@@ -88,6 +106,13 @@ int CGsBlitEngine::FillColour(CGsSurface* dst, const RECT* dstRect, CGsSurface* 
     if (ClipFill(dst, dstRect, &r) != kDraw)
         return 1;
     const uint32_t colour = p.colour, w = GsOpacityFactors[a][0];
+    if (const VectorForm* form = ChosenForm()) {
+        // The colour as a source row; modes 0 and 8-15 blend as normal.
+        const std::vector<uint32_t> source(size_t(Width(r)), colour);
+        const int m = (mode & 8) ? kGsModeNormal : mode;
+        ForFillRows(dst, r, [&](uint32_t* d, int n) { form->blend[m](d, source.data(), n, w); });
+        return 1;
+    }
     WithMode((mode & 8) ? kGsModeNormal : mode, [&]<int M>() {
         ForFillRows(dst, r, [colour, w](uint32_t* d, int n) {
             for (int x = 0; x < n; ++x)
@@ -120,6 +145,20 @@ int CGsBlitEngine::ColourMask(CGsSurface* dst, const RECT* dstRect, CGsSurface* 
         weightOf[v] = GsOpacityFactors[GsMultiplyTable[a][v]][0];
     const int mode = ModeOf(p);
     const uint32_t colour = p.colour;
+    if (const VectorForm* form = ChosenForm()) {
+        // The colour with each mask value as its alpha: the per-pixel alpha
+        // kernels weigh it by M[colour alpha][mask] as the plain loop does.
+        std::vector<uint32_t> source(size_t(r.width));
+        ForMaskRows(dst, src, r, [&](uint32_t* d, const uint8_t* m, int n) {
+            for (int x = 0; x < n; ++x)
+                source[size_t(x)] = (colour & kColour) | uint32_t(m[x]) << 24;
+            if (mode >= kGsModeAdd && mode <= kGsModeScreen)
+                form->alpha[mode](d, source.data(), n, uint32_t(a));
+            else
+                form->alphaNormal(d, source.data(), n, uint32_t(a));
+        });
+        return 1;
+    }
     WithMode((mode >= kGsModeAdd && mode <= kGsModeScreen) ? mode : kGsModeNormal, [&]<int M>() {
         ForMaskRows(dst, src, r, [&](uint32_t* d, const uint8_t* m, int n) {
             for (int x = 0; x < n; ++x)

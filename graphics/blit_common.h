@@ -160,6 +160,14 @@ inline void ForRows32(CGsSurface* dst, CGsSurface* src, const Region& r, F&& row
         row(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(s), r.width);
 }
 
+// out[i] = row[columns[i]]: the samples of a stretched row, for the loops
+// that blend whole rows.
+inline void GatherColumns(uint32_t* out, const uint32_t* row, const int32_t* columns, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = row[columns[i]];
+}
+
 // Calls row(d, sourceRow, columns, width) for every row of a stretch of a
 // 32-bit source; sourceRow points at the clipped source left of the row.
 template <class F>

@@ -1,10 +1,12 @@
 // Copy and stretch: operations 0 (32-bit destinations) and 1 (8-bit).
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "graphics/blit_common.h"
 #include "graphics/blit_pixels.h"
+#include "graphics/blit_vector.h"
 
 using namespace gsblit;
 
@@ -13,6 +15,15 @@ namespace {
 bool Overlap(const RECT& a, const RECT& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A copy of n bytes between buffers that do not overlap: the processor's
+// string move, which writes whole cache lines without reading them first
+// (faster than the C library's block copy when the destination is not in
+// the cache, as fast when it is).
+inline void BlockCopy(void* d, const void* s, size_t n)
+{
+    __asm__ volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
 }
 
 // Same-size 32-bit copy, mirrored on the axes the caller's rectangle
@@ -27,6 +38,22 @@ void CopyRows32(CGsSurface* dst, CGsSurface* src, const Region& r)
         uint8_t* d = At(dst, r.dst.left, r.dst.top, 4);
         const uint8_t* s = At(src, r.src.left, r.src.top, 4);
         const int64_t dp = dst->GetPitch(), sp = src->GetPitch();
+        if (!sameBuffer && UseSse()) {
+            for (int y = 0; y < h; ++y, d += dp, s += sp)
+                SseCopyRow(reinterpret_cast<uint32_t*>(d), reinterpret_cast<const uint32_t*>(s), w);
+            SseDone();
+            return;
+        }
+        if (!sameBuffer) {
+            // Whole rows of both buffers are one block.
+            if (dp == int64_t(rowBytes) && sp == int64_t(rowBytes)) {
+                BlockCopy(d, s, rowBytes * size_t(h));
+                return;
+            }
+            for (int y = 0; y < h; ++y, d += dp, s += sp)
+                BlockCopy(d, s, rowBytes);
+            return;
+        }
         if (sameBuffer && r.dst.top > r.src.top) {
             // Bottom-up so that no source row is overwritten before it is read.
             d += dp * (h - 1);
@@ -116,6 +143,45 @@ void CopyRows8(CGsSurface* dst, CGsSurface* src, const Region& r)
     }
 }
 
+// The bilinear stretch of the vector form: the four neighbours as they are
+// (no transparent-neighbour rule).  Each source row is interpolated across
+// once into a row buffer and kept while the next destination row needs it;
+// each destination row interpolates between two such rows.
+void BilinearRows(CGsSurface* dst, CGsSurface* src, const Stretch& st, const VectorForm& form)
+{
+    const int n = st.width;
+    const size_t count = static_cast<size_t>(n);
+    std::vector<uint32_t> weights(count);
+    std::vector<uint32_t> across[2] = {std::vector<uint32_t>(count), std::vector<uint32_t>(count)};
+    for (int x = 0; x < n; ++x)
+        weights[size_t(x)] = uint32_t(st.xWeights[size_t(x)]) * 0x01010101u;
+    const int32_t* cols = st.columns.data();
+    int held[2] = {-1, -1};  // source row held by across[0] and across[1]
+    const auto interpolate = [&](int row, std::vector<uint32_t>& out) {
+        form.lerpAcross(out.data(), Row32(src, st.src.left, row), cols, weights.data(), n);
+    };
+    StretchRows rows(st, src->GetHeight() - 2);
+    uint8_t* d = At(dst, st.dst.left, st.dst.top, 4);
+    for (int y = 0; y < st.height; ++y, d += dst->GetPitch(), rows.Next()) {
+        const int row = rows.Row();
+        if (held[0] != row) {
+            if (held[1] == row) {
+                std::swap(across[0], across[1]);
+                std::swap(held[0], held[1]);
+            } else {
+                interpolate(row, across[0]);
+                held[0] = row;
+            }
+        }
+        if (held[1] != row + 1) {
+            interpolate(row + 1, across[1]);
+            held[1] = row + 1;
+        }
+        form.lerpConstant(reinterpret_cast<uint32_t*>(d), across[0].data(), across[1].data(), n,
+                          uint32_t(rows.Weight()));
+    }
+}
+
 bool SameAbsoluteSize(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcRect)
 {
     const RECT d = dstRect ? *dstRect : WholeRect(dst);
@@ -162,6 +228,8 @@ int CGsBlitEngine::Copy(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, c
             for (int x = 0; x < st.width; ++x)
                 dr[x] = pal[s[cols[x]]];
         }
+    } else if (st.bilinear && ChosenForm()) {
+        BilinearRows(dst, src, st, *ChosenForm());
     } else if (st.bilinear) {
         StretchRows rows(st, src->GetHeight() - 2);
         uint8_t* d = At(dst, st.dst.left, st.dst.top, 4);

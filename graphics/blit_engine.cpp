@@ -87,35 +87,6 @@ int CGsBlitEngine::GsNotSupported(CGsSurface*, const RECT*, CGsSurface*, const R
     return 0;
 }
 
-// ---------------------------------------------------------------------------
-// NOT YET BUILT: textured spans, refraction and displacement.  Selection
-// routes to them; until they are built they draw nothing and return 0 from
-// this one place.
-namespace {
-int PendingOperation() { return 0; }
-}  // namespace
-
-int CGsBlitEngine::Refract(CGsSurface*, const RECT*, CGsSurface*, const RECT*, const GsBlitParam*)
-{
-    return PendingOperation();
-}
-int CGsBlitEngine::RefractBlend(CGsSurface*, const RECT*, CGsSurface*, const RECT*, const GsBlitParam*)
-{
-    return PendingOperation();
-}
-int CGsBlitEngine::RefractCopy(CGsSurface*, const RECT*, CGsSurface*, const RECT*, const GsBlitParam*)
-{
-    return PendingOperation();
-}
-int CGsBlitEngine::TexturedSpans(CGsSurface*, const RECT*, CGsSurface*, const RECT*, const GsBlitParam*)
-{
-    return PendingOperation();
-}
-int CGsBlitEngine::Displace(CGsSurface*, const RECT*, CGsSurface*, const RECT*, const GsBlitParam*)
-{
-    return PendingOperation();
-}
-// ---------------------------------------------------------------------------
 
 CGsBlitEngine* GsGetBlitEngine()
 {

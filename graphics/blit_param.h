@@ -6,10 +6,40 @@
 // place (the loader derives them again from its own state).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CGsSurface;
 class CGsQuadMapper;
+
+// The height map of refraction (ops 15, 16): one signed height per pixel of
+// the source, rows of `width` entries.  The 32-bit words keep their byte
+// offsets; the pointer word is a real pointer.  Bytes not named here belong
+// to the map's producer.
+struct GsHeightMap {
+    int32_t word0 = 0;                  // 0
+    const int32_t* heights = nullptr;   // 8
+    uint8_t producer[256] = {};         // 16
+    int32_t width = 0;                  // 272
+    int32_t height = 0;                 // 276
+};
+
+// The offset map of displacement (op 21): one quadrant of indexes into a
+// table of offsets, mirrored about the centre.  Offsets are 16-bit entries,
+// high byte a signed x offset, low byte a signed y offset.
+struct GsOffsetMap {
+    int32_t producer0[2] = {};          // 0
+    int32_t width = 0;                  // 8
+    int32_t height = 0;                 // 12
+    int32_t centreX = 0;                // 16
+    int32_t centreY = 0;                // 20
+    int32_t bandHeight = 0;             // 24
+    int32_t producer28[3] = {};         // 28
+    int32_t stride = 0;                 // 40: index-map row stride, in entries
+    int32_t producer44 = 0;             // 44
+    const uint16_t* indexes = nullptr;  // 48: index map, row 0 at the centre
+    const uint16_t* offsets = nullptr;  // 56: offset table
+};
 
 // Flag bits of word 0.
 enum : uint32_t {
@@ -64,8 +94,18 @@ struct GsBlitParam {
     CGsSurface* secondSurface = nullptr;     // 10: rule image or second source
     int32_t reserved11 = 0;                  // 11: never read by the drawing code
     CGsQuadMapper* mapper = nullptr;         // 12: spans of the textured-span operation
-    CGsSurface* image = nullptr;             // 13: second image or effect map
+    union {                                  // 13, as the operation reads it:
+        CGsSurface* image = nullptr;         //   the cross-fade's second image (op 5)
+        const GsHeightMap* heightMap;        //   refraction (ops 15, 16)
+        const GsOffsetMap* offsetMap;        //   displacement (op 21)
+    };
 };
+
+static_assert(offsetof(GsHeightMap, heights) == 8 && offsetof(GsHeightMap, width) == 272 &&
+              offsetof(GsHeightMap, height) == 276);
+static_assert(offsetof(GsOffsetMap, width) == 8 && offsetof(GsOffsetMap, bandHeight) == 24 &&
+              offsetof(GsOffsetMap, stride) == 40 && offsetof(GsOffsetMap, indexes) == 48 &&
+              offsetof(GsOffsetMap, offsets) == 56);
 
 constexpr int kGsBlitParamWords = 14;
 

@@ -2,6 +2,7 @@
 
 #include "graphics/blit_tables.h"
 #include "graphics/pixel_env.h"
+#include "graphics/quad_mapper.h"
 #include "graphics/surface.h"
 
 namespace {
@@ -39,8 +40,20 @@ HRESULT CGsGraphics::CreateInstance(const GUID& classId, void** out) {
         *out = s;
         return 0;
     }
-    // The window surface, dirty grid, display mode, rotator and quad mapper
-    // are made here once those classes exist.
+    if (classId == kGsClsidRotator) {
+        auto* r = new CGsRotator;
+        r->AddRef();
+        *out = r;
+        return 0;
+    }
+    if (classId == kGsClsidQuadMapper) {
+        auto* m = new CGsQuadMapper;
+        m->AddRef();
+        *out = m;
+        return 0;
+    }
+    // The window surface, dirty grid and display mode are made here once
+    // those classes exist.
     return E_FAIL;
 }
 

@@ -38,6 +38,7 @@ int CGsPixelEnv::ReadProcessorFeatures() {
     hasSse2 = (cpu.features & kGsCpuSse2) ? 1 : 0;
     useSse = 0;
     useSse2 = 0;
+    hasAvx2 = GsCpuCanAvx2(cpu) ? 1 : 0;
     return 1;
 }
 

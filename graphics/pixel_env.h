@@ -26,7 +26,8 @@ public:
     static void DeleteInstance();
 
     // Feature bits of the processor: has-MMX = use-MMX = EDX bit 23,
-    // has-SSE = bit 25, has-SSE2 = bit 26; use-SSE and use-SSE2 = 0. -> 1
+    // has-SSE = bit 25, has-SSE2 = bit 26; use-SSE and use-SSE2 = 0;
+    // has-AVX2 from CPUID leaf 7 and XGETBV. -> 1
     int ReadProcessorFeatures();
 
     // An 8-bit DIB-section surface of at least width x height: kept when it
@@ -49,4 +50,8 @@ public:
     CGsSurface* scratch = nullptr;
     int32_t scratchWidth = 0, scratchHeight = 0;
     CGsTextCache* textCache = nullptr;
+    // With use-MMX set, the blit loops' vector forms run: the AVX2 form when
+    // this is set, else the SSE2 form.  Clearing use-MMX makes every loop
+    // the plain one.
+    int32_t hasAvx2 = 0;
 };

@@ -1,6 +1,5 @@
-// __cpuid over the compiler's <cpuid.h>, with the fake's override.
-#include <cpuid.h>
-
+// __cpuid, __cpuidex and _xgetbv over the CPUID and XGETBV instructions,
+// with the fake's override.
 #include <array>
 #include <map>
 #include <mutex>
@@ -14,6 +13,7 @@ struct Override {
     uint64_t generation = 0;
     std::map<int, std::array<uint32_t, 4>> leaves;
     std::optional<uint32_t> featureEdx;
+    std::optional<uint64_t> xcr0;
 };
 
 std::mutex g_lock;
@@ -25,28 +25,47 @@ Override& Current() {
     if (g_override.generation != gen || !gs::seam::FakeActive()) {
         g_override.leaves.clear();
         g_override.featureEdx.reset();
+        g_override.xcr0.reset();
         g_override.generation = gen;
     }
     return g_override;
 }
 
-void Hardware(int function, uint32_t regs[4]) {
+void Instruction(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) {
+    __asm__ volatile("cpuid"
+                     : "=a"(regs[0]), "=b"(regs[1]), "=c"(regs[2]), "=d"(regs[3])
+                     : "a"(leaf), "c"(subleaf));
+}
+
+void Hardware(int function, int subfunction, uint32_t regs[4]) {
+    const uint32_t leaf = static_cast<uint32_t>(function);
+    Instruction(leaf & 0x80000000u, 0, regs);
+    const uint32_t max = regs[0];
     regs[0] = regs[1] = regs[2] = regs[3] = 0;
-    unsigned int max = __get_cpuid_max(static_cast<unsigned int>(function) & 0x80000000u, nullptr);
-    if (static_cast<unsigned int>(function) > max) return;
-    __cpuid_count(function, 0, regs[0], regs[1], regs[2], regs[3]);
+    if (leaf > max) return;
+    Instruction(leaf, static_cast<uint32_t>(subfunction), regs);
+}
+
+// XCR0 of the processor, 0 when the operating system has not enabled XSAVE
+// (the instruction would fault).
+uint64_t HardwareXcr(unsigned int xcr) {
+    uint32_t regs[4];
+    Hardware(1, 0, regs);
+    if (!(regs[2] & (1u << 27))) return 0;
+    uint32_t eax = 0, edx = 0;
+    __asm__ volatile("xgetbv" : "=a"(eax), "=d"(edx) : "c"(xcr));
+    return (uint64_t(edx) << 32) | eax;
 }
 
 }  // namespace
 
-#undef __cpuid
 #include "core/cpu_override.h"
 #include "win32/cpu.h"
 
-void __cpuid(int info[4], int function) {
+void __cpuidex(int info[4], int function, int subfunction) {
     uint32_t regs[4];
-    Hardware(function, regs);
-    {
+    Hardware(function, subfunction, regs);
+    if (subfunction == 0) {
         std::lock_guard<std::mutex> g(g_lock);
         Override& o = Current();
         auto it = o.leaves.find(function);
@@ -56,6 +75,17 @@ void __cpuid(int info[4], int function) {
         if (function == 1 && o.featureEdx) regs[3] = *o.featureEdx;
     }
     for (int i = 0; i < 4; ++i) info[i] = static_cast<int>(regs[i]);
+}
+
+void __cpuid(int info[4], int function) { __cpuidex(info, function, 0); }
+
+unsigned long long _xgetbv(unsigned int xcr) {
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        Override& o = Current();
+        if (xcr == 0 && o.xcr0) return *o.xcr0;
+    }
+    return HardwareXcr(xcr);
 }
 
 namespace gs::cpu {
@@ -70,10 +100,16 @@ void SetFeatureEdx(uint32_t edx) {
     Current().featureEdx = edx;
 }
 
+void SetXcr0(uint64_t value) {
+    std::lock_guard<std::mutex> g(g_lock);
+    Current().xcr0 = value;
+}
+
 void Clear() {
     std::lock_guard<std::mutex> g(g_lock);
     Current().leaves.clear();
     Current().featureEdx.reset();
+    Current().xcr0.reset();
 }
 
 }  // namespace gs::cpu

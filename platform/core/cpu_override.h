@@ -9,6 +9,7 @@ namespace gs::cpu {
 
 void SetLeaf(int leaf, std::array<uint32_t, 4> regs);
 void SetFeatureEdx(uint32_t edx);
+void SetXcr0(uint64_t value);
 void Clear();
 
 }  // namespace gs::cpu

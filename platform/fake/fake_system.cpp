@@ -7,6 +7,7 @@ namespace gsfake {
 
 void SetCpuid(int leaf, std::array<uint32_t, 4> regs) { gs::cpu::SetLeaf(leaf, regs); }
 void SetFeatureEdx(uint32_t edx) { gs::cpu::SetFeatureEdx(edx); }
+void SetXgetbv(uint64_t xcr0) { gs::cpu::SetXcr0(xcr0); }
 void ClearCpuid() { gs::cpu::Clear(); }
 
 }  // namespace gsfake

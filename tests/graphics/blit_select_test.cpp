@@ -50,9 +50,8 @@ TEST_F(BlitSelect, RefusedCombinationsDrawNothing)
     const RECT whole{0, 0, 4, 2}, none{0, 0, 0, 0};
     const Case cases[] = {
         {"unsupported", 0x800000, 32, 32, whole, none, 0},
-        {"textured spans later", 0x20000, 32, 32, whole, none, 0},
-        {"refraction later", 0x100000, 32, 32, whole, none, 0},
-        {"displacement later", 0x400000, 32, 32, whole, none, 0},
+        {"refraction without its height map", 0x100000, 32, 32, whole, none, 0},
+        {"displacement without its offset map", 0x400000, 32, 32, whole, none, 0},
         {"blend onto 8-bit", 0x1, 8, 8, whole, none, 0},
         {"blend from 8-bit", 0x1, 32, 8, whole, none, 0},
         {"alpha blend from 8-bit", 0x20, 32, 8, whole, none, 0},

@@ -5,6 +5,7 @@
 #include "graphics/blit_tables.h"
 #include "graphics/graphics.h"
 #include "graphics/pixel_env.h"
+#include "graphics/quad_mapper.h"
 #include "graphics/surface.h"
 #include "gsfake/fake.h"
 
@@ -77,6 +78,15 @@ TEST(GraphicsModule, CreateInstanceByClassId) {
     EXPECT_EQ(s->GetDC(), nullptr);  // a memory buffer
     EXPECT_EQ(s->GetWidth(), 0);
     s->Release();
+    out = nullptr;
+    EXPECT_EQ(g->CreateInstance(kGsClsidQuadMapper, &out), 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(static_cast<CGsQuadMapper*>(out)->Spans(), nullptr);  // no spans before the first build
+    static_cast<CGsQuadMapper*>(out)->Release();
+    out = nullptr;
+    EXPECT_EQ(g->CreateInstance(kGsClsidRotator, &out), 0);
+    ASSERT_NE(out, nullptr);
+    static_cast<CGsRotator*>(out)->Release();
     GUID unknown = kGsClsidSurface;
     unknown.Data4[7] ^= 1;
     out = reinterpret_cast<void*>(1);

@@ -6,3 +6,10 @@
 #pragma once
 
 void __cpuid(int info[4], int function);
+// The same for sub-leaf `subfunction` of leaf `function` (leaf 7: the
+// extended features). The fake's override answers sub-leaf 0.
+void __cpuidex(int info[4], int function, int subfunction);
+// XGETBV: the extended control register `xcr` (0: the register states the
+// operating system saves). Only valid when CPUID leaf 1 ECX bit 27 (OSXSAVE)
+// is set; 0 otherwise. The fake's override answers where one is set.
+unsigned long long _xgetbv(unsigned int xcr);

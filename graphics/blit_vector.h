@@ -1,0 +1,51 @@
+// The vector forms of the blit loops and the choice among the forms.
+//
+// Each call picks a form from CGsPixelEnv: with use-MMX set, the vector form
+// of a loop that has one (AVX2 when the processor and operating system
+// support it, else SSE2); otherwise the plain loop.  A copy or fill with an
+// SSE form takes it first when use-SSE is set.  The vector forms give the
+// MMX semantics exactly, including their three differences from the plain
+// loops: the channel product of multiply and screen, bilinear sampling
+// without the transparent-neighbour rule, and the rounding of the
+// per-pixel-alpha normal blend over pixel pairs.  Internal to graphics/.
+#pragma once
+
+#include <cstdint>
+
+namespace gsblit {
+
+// Row kernels of one instruction set.  blend and alpha are indexed by blend
+// mode 0..7 (0 and 1 normal; w a GsOpacityFactors word for blend, the
+// opacity 0..255 for alpha).
+struct VectorForm {
+    void (*blend[8])(uint32_t* d, const uint32_t* s, int n, uint32_t w);
+    // Per-pixel alpha of the same-size blend: normal with the pair rounding.
+    void (*alpha[8])(uint32_t* d, const uint32_t* s, int n, uint32_t opacity);
+    // Per-pixel alpha normal blend with the plain rounding.
+    void (*alphaNormal)(uint32_t* d, const uint32_t* s, int n, uint32_t opacity);
+    // out = a + floor((b - a) * w / 256) on all four channels, w 0..255:
+    // one w, or per pixel from weights (w in every byte of the word).
+    void (*lerpConstant)(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t w);
+    void (*lerpWeights)(uint32_t* out, const uint32_t* a, const uint32_t* b, const uint32_t* weights, int n);
+    // The same with a = row[columns[x]] and b = row[columns[x] + 1].
+    void (*lerpAcross)(uint32_t* out, const uint32_t* row, const int32_t* columns, const uint32_t* weights,
+                       int n);
+    void (*fill)(uint32_t* d, int n, uint32_t colour);
+};
+
+extern const VectorForm kSse2Form;
+extern const VectorForm kAvx2Form;
+
+// The form of the current call: null for the plain loops (use-MMX clear or
+// no pixel environment).
+const VectorForm* ChosenForm();
+// use-SSE is set.
+bool UseSse();
+
+// The SSE copy and fill: non-temporal stores, then a store fence
+// (SseDone) once all rows are written.
+void SseCopyRow(uint32_t* d, const uint32_t* s, int n);
+void SseFillRow(uint32_t* d, int n, uint32_t colour);
+void SseDone();
+
+}  // namespace gsblit

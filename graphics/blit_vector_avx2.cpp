@@ -1,0 +1,13 @@
+// The AVX2 form of the vector loops: the same kernels as the SSE2 form on
+// eight pixels per step.  This file alone is compiled for AVX2; it runs only
+// where the processor and the operating system support it.
+#pragma GCC target("avx2")
+#define GS_BLIT_AVX2 1
+
+#include "graphics/blit_vector_kernels.h"
+
+namespace gsblit {
+
+const VectorForm kAvx2Form = MakeForm<V256>();
+
+}  // namespace gsblit

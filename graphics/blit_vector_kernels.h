@@ -1,0 +1,363 @@
+// The vector forms of the pixel loops, written once over a register type V
+// (V128: SSE2, four pixels; V256: AVX2, eight pixels) and instantiated by
+// blit_vector_sse2.cpp and blit_vector_avx2.cpp, each compiled for its own
+// instruction set.  Only those two files include this header: everything
+// here has internal linkage, so no code built for AVX2 leaks into the rest.
+//
+// Arithmetic follows the loops' MMX semantics: pixels unpacked to four
+// 16-bit lanes (blue, green, red, alpha), blends as d + (((t - d) * w) >> 8)
+// on wrapping 16-bit lanes (equal to d + floor((t - d) * w / 256)), weights
+// with a zero alpha lane so that the destination's alpha stays.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "graphics/blit_vector.h"
+
+namespace {
+
+struct V128 {
+    using T = __m128i;
+    static constexpr int kPixels = 4;
+    static T Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+    static void Store(void* p, T v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+    static T Zero() { return _mm_setzero_si128(); }
+    static T Set16(int v) { return _mm_set1_epi16(short(v)); }
+    static T Set32(uint32_t v) { return _mm_set1_epi32(int(v)); }
+    static T Set64(uint64_t v) { return _mm_set1_epi64x(int64_t(v)); }
+    static T Lo(T v) { return _mm_unpacklo_epi8(v, Zero()); }
+    static T Hi(T v) { return _mm_unpackhi_epi8(v, Zero()); }
+    static T Pack(T lo, T hi) { return _mm_packus_epi16(lo, hi); }
+    static T Add(T a, T b) { return _mm_add_epi16(a, b); }
+    static T Sub(T a, T b) { return _mm_sub_epi16(a, b); }
+    static T Mul(T a, T b) { return _mm_mullo_epi16(a, b); }
+    template <int N>
+    static T Srl(T a) { return _mm_srli_epi16(a, N); }
+    static T And(T a, T b) { return _mm_and_si128(a, b); }
+    static T Max(T a, T b) { return _mm_max_epi16(a, b); }
+    static T Min(T a, T b) { return _mm_min_epi16(a, b); }
+    static T AddsU8(T a, T b) { return _mm_adds_epu8(a, b); }
+    static T SubsU8(T a, T b) { return _mm_subs_epu8(a, b); }
+    // The alpha lane of each pixel in all four of its lanes.
+    template <int N>
+    static T Srl32(T a) { return _mm_srli_epi32(a, N); }
+    template <int N>
+    static T Sll32(T a) { return _mm_slli_epi32(a, N); }
+    static T Or(T a, T b) { return _mm_or_si128(a, b); }
+    static T Lo32(T v) { return _mm_unpacklo_epi32(v, v); }
+    static T Hi32(T v) { return _mm_unpackhi_epi32(v, v); }
+    static void StoreAligned(void* p, T v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+    // Pixels row[c] and row[c + 1] of the columns c of kPixels pixels: the
+    // left and right neighbours in pixel order.
+    static void Neighbours(const uint32_t* row, const int32_t* c, T* left, T* right)
+    {
+        const __m128 p = _mm_castsi128_ps(_mm_set_epi64x(Pair(row + c[1]), Pair(row + c[0])));
+        const __m128 q = _mm_castsi128_ps(_mm_set_epi64x(Pair(row + c[3]), Pair(row + c[2])));
+        *left = _mm_castps_si128(_mm_shuffle_ps(p, q, _MM_SHUFFLE(2, 0, 2, 0)));
+        *right = _mm_castps_si128(_mm_shuffle_ps(p, q, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    static long long Pair(const uint32_t* p)
+    {
+        long long v;
+        __builtin_memcpy(&v, p, 8);
+        return v;
+    }
+};
+
+#ifdef GS_BLIT_AVX2
+struct V256 {
+    using T = __m256i;
+    static constexpr int kPixels = 8;
+    static T Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+    static void Store(void* p, T v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+    static T Zero() { return _mm256_setzero_si256(); }
+    static T Set16(int v) { return _mm256_set1_epi16(short(v)); }
+    static T Set32(uint32_t v) { return _mm256_set1_epi32(int(v)); }
+    static T Set64(uint64_t v) { return _mm256_set1_epi64x(int64_t(v)); }
+    // Within each 128-bit half, as the pack below undoes it.
+    static T Lo(T v) { return _mm256_unpacklo_epi8(v, Zero()); }
+    static T Hi(T v) { return _mm256_unpackhi_epi8(v, Zero()); }
+    static T Pack(T lo, T hi) { return _mm256_packus_epi16(lo, hi); }
+    static T Add(T a, T b) { return _mm256_add_epi16(a, b); }
+    static T Sub(T a, T b) { return _mm256_sub_epi16(a, b); }
+    static T Mul(T a, T b) { return _mm256_mullo_epi16(a, b); }
+    template <int N>
+    static T Srl(T a) { return _mm256_srli_epi16(a, N); }
+    static T And(T a, T b) { return _mm256_and_si256(a, b); }
+    static T Max(T a, T b) { return _mm256_max_epi16(a, b); }
+    static T Min(T a, T b) { return _mm256_min_epi16(a, b); }
+    static T AddsU8(T a, T b) { return _mm256_adds_epu8(a, b); }
+    static T SubsU8(T a, T b) { return _mm256_subs_epu8(a, b); }
+    template <int N>
+    static T Srl32(T a) { return _mm256_srli_epi32(a, N); }
+    template <int N>
+    static T Sll32(T a) { return _mm256_slli_epi32(a, N); }
+    static T Or(T a, T b) { return _mm256_or_si256(a, b); }
+    static T Lo32(T v) { return _mm256_unpacklo_epi32(v, v); }
+    static T Hi32(T v) { return _mm256_unpackhi_epi32(v, v); }
+    static void StoreAligned(void* p, T v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
+    static void Neighbours(const uint32_t* row, const int32_t* c, T* left, T* right)
+    {
+        const __m256 p = _mm256_castsi256_ps(
+            _mm256_set_epi64x(Pair(row + c[3]), Pair(row + c[2]), Pair(row + c[1]), Pair(row + c[0])));
+        const __m256 q = _mm256_castsi256_ps(
+            _mm256_set_epi64x(Pair(row + c[7]), Pair(row + c[6]), Pair(row + c[5]), Pair(row + c[4])));
+        // In-lane shuffles give pixels 0 1 4 5 | 2 3 6 7; the permute puts
+        // them in order.
+        *left = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(p, q, 0x88)), 0xD8);
+        *right = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(p, q, 0xDD)), 0xD8);
+    }
+    static long long Pair(const uint32_t* p)
+    {
+        long long v;
+        __builtin_memcpy(&v, p, 8);
+        return v;
+    }
+};
+#endif
+
+// Lanes (0xFFFF, 0xFFFF, 0xFFFF, 0) of every pixel: the colour lanes.
+template <class V>
+typename V::T ColourLanes() { return V::Set64(0x0000FFFFFFFFFFFFull); }
+
+// d + (((t - d) * w) >> 8) on 16-bit lanes, low byte.
+template <class V>
+typename V::T Lerp(typename V::T d, typename V::T t, typename V::T w)
+{
+    const typename V::T step = V::template Srl<8>(V::Mul(V::Sub(t, d), w));
+    return V::And(V::Add(d, step), V::Set16(0xFF));
+}
+
+// The per-pixel-alpha normal blend of the two-pixel step: the destination
+// lane joins the product before the shift.
+template <class V>
+typename V::T LerpCarry(typename V::T d, typename V::T t, typename V::T w)
+{
+    const typename V::T step = V::template Srl<8>(V::Add(V::Mul(V::Sub(t, d), w), d));
+    return V::And(V::Add(d, step), V::Set16(0xFF));
+}
+
+// The channel product x + floor(x / 128), x = floor(a * b / 256).
+template <class V>
+typename V::T Product(typename V::T a, typename V::T b)
+{
+    const typename V::T x = V::template Srl<8>(V::Mul(a, b));
+    return V::Add(x, V::template Srl<7>(x));
+}
+
+// Blend targets by mode (kMode*: the loops' modes 1-7) on unpacked lanes.
+template <class V, int Mode>
+typename V::T BlendLanes(typename V::T d, typename V::T s, typename V::T w)
+{
+    using T = typename V::T;
+    if constexpr (Mode == 4) {
+        return Lerp<V>(d, Product<V>(s, d), w);
+    } else if constexpr (Mode == 5) {
+        const T full = V::Set16(0xFF);
+        return Lerp<V>(d, V::Sub(full, Product<V>(V::Sub(full, s), V::Sub(full, d))), w);
+    } else if constexpr (Mode == 6) {
+        return Lerp<V>(d, V::Max(d, s), w);
+    } else if constexpr (Mode == 7) {
+        return Lerp<V>(d, V::Min(d, s), w);
+    } else {
+        return Lerp<V>(d, s, w);
+    }
+}
+
+// One vector of pixels of a blend: constant weight lanes w (colour lanes
+// only) or, for per-pixel alpha, w from each source pixel's alpha.
+template <class V, int Mode, bool PerPixel, bool Carry>
+typename V::T BlendVector(typename V::T dv, typename V::T sv, typename V::T w, typename V::T opacity)
+{
+    using T = typename V::T;
+    const T dl = V::Lo(dv), dh = V::Hi(dv), sl = V::Lo(sv), sh = V::Hi(sv);
+    T wl = w, wh = w;
+    if constexpr (PerPixel) {
+        // GsOpacityFactors[GsMultiplyTable[opacity][alpha]], one per pixel in
+        // the low half of its 32-bit lane (the high halves stay 0), then
+        // spread over the pixel's colour lanes.
+        const T x = V::Add(V::Mul(V::template Srl32<24>(sv), opacity), V::Set32(127));
+        const T a = V::template Srl<8>(V::Add(V::Add(x, V::Set32(1)), V::template Srl<8>(x)));
+        const T f = V::Add(a, V::template Srl<8>(V::Add(a, V::Set32(255))));
+        const T both = V::Or(f, V::template Sll32<16>(f));
+        wl = V::And(V::Lo32(both), ColourLanes<V>());
+        wh = V::And(V::Hi32(both), ColourLanes<V>());
+    }
+    if constexpr (Mode == 2 || Mode == 3) {
+        const T scaled = V::Pack(V::template Srl<8>(V::Mul(sl, wl)), V::template Srl<8>(V::Mul(sh, wh)));
+        return Mode == 2 ? V::AddsU8(dv, scaled) : V::SubsU8(dv, scaled);
+    } else if constexpr (Carry) {
+        return V::Pack(LerpCarry<V>(dl, sl, wl), LerpCarry<V>(dh, sh, wh));
+    } else {
+        return V::Pack(BlendLanes<V, Mode>(dl, sl, wl), BlendLanes<V, Mode>(dh, sh, wh));
+    }
+}
+
+// A row: whole vectors, then the last pixels through a padded vector; the
+// carry rounding of the per-pixel normal blend covers whole pixel pairs only,
+// and the odd last pixel takes the plain rounding.
+// Add and subtract at full weight: the source colour as it is.
+template <class V, int Mode>
+void SaturateRow(uint32_t* d, const uint32_t* s, int n)
+{
+    const typename V::T colour = V::Set32(0x00FFFFFFu);
+    int x = 0;
+    for (; x + 2 * V::kPixels <= n; x += 2 * V::kPixels) {
+        const typename V::T s0 = V::And(V::Load(s + x), colour), d0 = V::Load(d + x);
+        const typename V::T s1 = V::And(V::Load(s + x + V::kPixels), colour), d1 = V::Load(d + x + V::kPixels);
+        V::Store(d + x, Mode == 2 ? V::AddsU8(d0, s0) : V::SubsU8(d0, s0));
+        V::Store(d + x + V::kPixels, Mode == 2 ? V::AddsU8(d1, s1) : V::SubsU8(d1, s1));
+    }
+    for (; x + V::kPixels <= n; x += V::kPixels) {
+        const typename V::T sv = V::And(V::Load(s + x), colour), dv = V::Load(d + x);
+        V::Store(d + x, Mode == 2 ? V::AddsU8(dv, sv) : V::SubsU8(dv, sv));
+    }
+    for (; x < n; ++x) {
+        uint32_t r = d[x] & 0xFF000000u;
+        for (int sh = 0; sh < 24; sh += 8) {
+            const int a = int((d[x] >> sh) & 0xFF), b = int((s[x] >> sh) & 0xFF);
+            const int v = Mode == 2 ? (a + b > 255 ? 255 : a + b) : (a - b < 0 ? 0 : a - b);
+            r |= uint32_t(v) << sh;
+        }
+        d[x] = r;
+    }
+}
+
+template <class V, int Mode, bool PerPixel, bool Carry>
+void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t wOrOpacity)
+{
+    using T = typename V::T;
+    if constexpr ((Mode == 2 || Mode == 3) && !PerPixel) {
+        if (wOrOpacity == 256) {
+            SaturateRow<V, Mode>(d, s, n);
+            return;
+        }
+    }
+    const T w = PerPixel ? V::Zero() : V::And(V::Set16(int(wOrOpacity)), ColourLanes<V>());
+    const T opacity = V::Set16(int(wOrOpacity));
+    int x = 0;
+    for (; x + V::kPixels <= n; x += V::kPixels)
+        V::Store(d + x, BlendVector<V, Mode, PerPixel, Carry>(V::Load(d + x), V::Load(s + x), w, opacity));
+    if (x < n) {
+        alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {};
+        const int rest = n - x;
+        for (int i = 0; i < rest; ++i) {
+            dt[i] = d[x + i];
+            st[i] = s[x + i];
+        }
+        const int pairs = Carry ? (rest & ~1) : rest;
+        alignas(32) uint32_t out[V::kPixels];
+        V::Store(out, BlendVector<V, Mode, PerPixel, Carry>(V::Load(dt), V::Load(st), w, opacity));
+        for (int i = 0; i < pairs; ++i)
+            d[x + i] = out[i];
+        if (Carry && pairs < rest) {
+            V::Store(out, BlendVector<V, Mode, PerPixel, false>(V::Load(dt), V::Load(st), w, opacity));
+            d[n - 1] = out[rest - 1];
+        }
+    }
+}
+
+// a + (((b - a) * w) >> 8) on all four lanes: constant w, or per pixel from
+// weights holding each pixel's w in all four bytes.
+template <class V>
+void LerpRowConstant(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t w)
+{
+    using T = typename V::T;
+    const T wv = V::Set16(int(w));
+    int x = 0;
+    for (; x + V::kPixels <= n; x += V::kPixels) {
+        const T av = V::Load(a + x), bv = V::Load(b + x);
+        V::Store(out + x, V::Pack(Lerp<V>(V::Lo(av), V::Lo(bv), wv), Lerp<V>(V::Hi(av), V::Hi(bv), wv)));
+    }
+    for (; x < n; ++x) {
+        const uint32_t p = a[x], q = b[x];
+        uint32_t r = 0;
+        for (int sh = 0; sh < 32; sh += 8) {
+            const uint32_t pa = (p >> sh) & 0xFF, qa = (q >> sh) & 0xFF;
+            r |= ((pa + (((qa - pa) * w) >> 8)) & 0xFF) << sh;
+        }
+        out[x] = r;
+    }
+}
+
+template <class V>
+void LerpRowWeights(uint32_t* out, const uint32_t* a, const uint32_t* b, const uint32_t* weights, int n)
+{
+    using T = typename V::T;
+    int x = 0;
+    for (; x + V::kPixels <= n; x += V::kPixels) {
+        const T av = V::Load(a + x), bv = V::Load(b + x), wv = V::Load(weights + x);
+        V::Store(out + x, V::Pack(Lerp<V>(V::Lo(av), V::Lo(bv), V::Lo(wv)),
+                                  Lerp<V>(V::Hi(av), V::Hi(bv), V::Hi(wv))));
+    }
+    for (; x < n; ++x) {
+        const uint32_t p = a[x], q = b[x], w = weights[x] & 0xFF;
+        uint32_t r = 0;
+        for (int sh = 0; sh < 32; sh += 8) {
+            const uint32_t pa = (p >> sh) & 0xFF, qa = (q >> sh) & 0xFF;
+            r |= ((pa + (((qa - pa) * w) >> 8)) & 0xFF) << sh;
+        }
+        out[x] = r;
+    }
+}
+
+// out[x] = the lerp of row[columns[x]] and row[columns[x] + 1] by
+// weights[x]: a source row interpolated across for a bilinear stretch.
+template <class V>
+void LerpAcross(uint32_t* out, const uint32_t* row, const int32_t* columns, const uint32_t* weights, int n)
+{
+    using T = typename V::T;
+    int x = 0;
+    for (; x + V::kPixels <= n; x += V::kPixels) {
+        T a, b;
+        V::Neighbours(row, columns + x, &a, &b);
+        const T wv = V::Load(weights + x);
+        V::Store(out + x, V::Pack(Lerp<V>(V::Lo(a), V::Lo(b), V::Lo(wv)), Lerp<V>(V::Hi(a), V::Hi(b), V::Hi(wv))));
+    }
+    if (x < n) {
+        uint32_t left[V::kPixels], right[V::kPixels];
+        for (int i = x; i < n; ++i) {
+            left[i - x] = row[columns[i]];
+            right[i - x] = row[columns[i] + 1];
+        }
+        LerpRowWeights<V>(out + x, left, right, weights + x, n - x);
+    }
+}
+
+// The fill: the processor's string store, the fastest store loop it has
+// (it writes whole cache lines without reading them first).
+void FillRow(uint32_t* d, int n, uint32_t colour)
+{
+    size_t count = size_t(n > 0 ? n : 0);
+    __asm__ volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(colour) : "memory");
+}
+
+template <class V>
+constexpr gsblit::VectorForm MakeForm()
+{
+    gsblit::VectorForm f{};
+    f.blend[0] = f.blend[1] = BlendRow<V, 1, false, false>;
+    f.blend[2] = BlendRow<V, 2, false, false>;
+    f.blend[3] = BlendRow<V, 3, false, false>;
+    f.blend[4] = BlendRow<V, 4, false, false>;
+    f.blend[5] = BlendRow<V, 5, false, false>;
+    f.blend[6] = BlendRow<V, 6, false, false>;
+    f.blend[7] = BlendRow<V, 7, false, false>;
+    f.alpha[0] = f.alpha[1] = BlendRow<V, 1, true, true>;
+    f.alpha[2] = BlendRow<V, 2, true, false>;
+    f.alpha[3] = BlendRow<V, 3, true, false>;
+    f.alpha[4] = BlendRow<V, 4, true, false>;
+    f.alpha[5] = BlendRow<V, 5, true, false>;
+    f.alpha[6] = BlendRow<V, 6, true, false>;
+    f.alpha[7] = BlendRow<V, 7, true, false>;
+    f.alphaNormal = BlendRow<V, 1, true, false>;
+    f.lerpConstant = LerpRowConstant<V>;
+    f.lerpWeights = LerpRowWeights<V>;
+    f.lerpAcross = LerpAcross<V>;
+    f.fill = FillRow;
+    return f;
+}
+
+}  // namespace
