@@ -11,7 +11,7 @@
 #include "data/resource_manager_standin.h"
 #include "graphics/d3d9_device_standin.h"
 #include "graphics/graphics.h"
-#include "graphics/surface_manager_standin.h"
+#include "graphics/surface_manager.h"
 #include "gs/platform_ext.h"
 #include "layers/layer_manager_standin.h"
 #include "message/enum_font_standin.h"

@@ -16,3 +16,4 @@ void CSsResourceManager::DeleteInstance() {
     g_resources = nullptr;
 }
 int CSsResourceManager::Init() { return gsstandin::Call("CSsResourceManager::Init"); }
+int CSsResourceManager::LoadImage(CGsSurface*, const char*, int) { return 0; }

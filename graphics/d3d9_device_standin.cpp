@@ -28,3 +28,4 @@ int CGsD3D9Device::SetDisplayMode(int, int, int) {
 int CGsD3D9Device::RestoreDisplayMode() { return gsstandin::Call("CGsD3D9Device::RestoreDisplayMode"); }
 void CGsD3D9Device::WindowToGame(POINT*) {}
 void CGsD3D9Device::GameToWindow(POINT*) {}
+int CGsD3D9Device::DrawSurface(CGsSurface*) { return gsstandin::Answer("CGsD3D9Device::DrawSurface"); }

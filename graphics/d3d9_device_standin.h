@@ -4,6 +4,8 @@
 
 #include "win32/types.h"
 
+class CGsSurface;
+
 class CGsD3D9Device {
 public:
     static CGsD3D9Device* GetInstance();
@@ -16,4 +18,6 @@ public:
     int RestoreDisplayMode();
     void WindowToGame(POINT* point);
     void GameToWindow(POINT* point);
+    // Nothing is shown; the frame is taken (1).
+    int DrawSurface(CGsSurface* frame);
 };

@@ -1,0 +1,360 @@
+// The sprite tree: structure, change tracking, collection of the areas to
+// redraw, and drawing clipped to one area.
+#include "layers/sprite.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "graphics/surface.h"
+
+RECT GsRectUnion(const RECT& a, const RECT& b) {
+    if (GsRectEmpty(a)) return b;
+    if (GsRectEmpty(b)) return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+RECT GsRectIntersect(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    if (GsRectEmpty(r)) return RECT{0, 0, 0, 0};
+    return r;
+}
+
+int GsClipPlaced(RECT* rect, POINT* point, const RECT& clip) {
+    // 64-bit arithmetic: positions from scripts may lie anywhere.
+    int64_t top = rect->top, bottom = rect->bottom, left = rect->left, right = rect->right;
+    int64_t py = point->y, px = point->x;
+    if (clip.top > py) {
+        top += clip.top - py;
+        py = clip.top;
+    }
+    if (py + (bottom - top) > clip.bottom) bottom = top + (clip.bottom - py);
+    if (clip.left > px) {
+        left += clip.left - px;
+        px = clip.left;
+    }
+    if (px + (right - left) > clip.right) right = left + (clip.right - px);
+    auto fit = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    rect->top = fit(top);
+    rect->bottom = fit(bottom);
+    rect->left = fit(left);
+    rect->right = fit(right);
+    point->x = fit(px);
+    point->y = fit(py);
+    return top < bottom && left < right ? 1 : 0;
+}
+
+CGsSprite::CGsSprite(CGsSprite* parent) : m_parent(parent) {
+    if (parent) {
+        parent->m_children.push_back(this);
+        parent->m_changeFlags |= kGsSpriteChanged;
+        parent->m_resort = 1;
+    }
+}
+
+CGsSprite::~CGsSprite() {
+    // Detaching edits the list: walk a copy.
+    std::vector<CGsSprite*> children = m_children;
+    for (CGsSprite* child : children) child->SetParent(nullptr);
+    if (m_parent) RemoveChild(m_parent, this);
+}
+
+int CGsSprite::SetVisible(int flag) {
+    int previous = m_visible;
+    flag = flag ? 1 : 0;
+    if (flag != m_visible) {
+        m_visible = flag;
+        m_changeFlags |= kGsSpriteChanged | kGsSpriteShownOrHidden;
+    }
+    return previous;
+}
+
+int CGsSprite::SetPosition(int x, int y) {
+    if (x != m_x || y != m_y) {
+        m_x = x;
+        m_y = y;
+        m_changeFlags |= kGsSpriteChanged | kGsSpriteMoved;
+    }
+    return 1;
+}
+
+int CGsSprite::SetPositionEx(int x, int y, int mark) {
+    if (!mark && x == m_x && y == m_y) return 1;
+    m_x = x;
+    m_y = y;
+    if (mark) m_changeFlags |= kGsSpriteChanged | kGsSpriteMoved;
+    return 1;
+}
+
+int CGsSprite::SetPriority(int priority) {
+    int previous = m_priority;
+    if (!m_parent) return previous;
+    if (priority != m_priority) {
+        m_priority = priority;
+        m_parent->m_resort = 1;
+        m_changeFlags |= kGsSpriteChanged;
+    }
+    return previous;
+}
+
+int CGsSprite::SetDrawOffset(int x, int y) {
+    if (x != m_offsetX || y != m_offsetY) {
+        m_offsetX = x;
+        m_offsetY = y;
+        m_changeFlags |= kGsSpriteChanged;
+        m_childrenMoved = 1;
+    }
+    return 1;
+}
+
+void CGsSprite::StoreRect(const RECT* rect) {
+    if (rect && rect->right >= rect->left && rect->bottom >= rect->top)
+        m_rect = *rect;
+    else
+        m_rect = RECT{0, 0, 0, 0};
+}
+
+int CGsSprite::SetRect(const RECT* rect) {
+    StoreRect(rect);
+    m_changeFlags |= kGsSpriteChanged;
+    m_childrenMoved = 1;
+    if (!m_parent) ResetChanges();
+    return 1;
+}
+
+int CGsSprite::SetRectEx(const RECT* rect, int mark) {
+    StoreRect(rect);
+    if (mark) {
+        m_changeFlags |= kGsSpriteChanged;
+        m_childrenMoved = 1;
+        if (!m_parent) ResetChanges();
+    }
+    return 1;
+}
+
+CGsSprite* CGsSprite::SetParent(CGsSprite* parent) {
+    if (parent == m_parent) return m_parent;
+    if (parent == this) return nullptr;
+    // A node cannot go below itself: the tree would become a loop.
+    for (CGsSprite* p = parent; p; p = p->m_parent)
+        if (p == this) return nullptr;
+    CGsSprite* previous = m_parent;
+    if (previous) RemoveChild(previous, this);
+    if (parent) {
+        parent->m_children.push_back(this);
+        parent->m_changeFlags |= kGsSpriteChanged;
+        parent->m_resort = 1;
+    }
+    m_parent = parent;
+    return previous;
+}
+
+void CGsSprite::OnCollectBegin() {}
+void CGsSprite::Update(SsFrameTick*) {}
+void CGsSprite::SpareHook(void*) {}
+void CGsSprite::OnRedrawTaken() {}
+int CGsSprite::Draw(CGsSurface*, const RECT*) { return 1; }
+void CGsSprite::DrawOverlay(CGsSurface*, const RECT*) {}
+
+void CGsSprite::SetSize(int width, int height) {
+    RECT r{m_rect.left, m_rect.top, static_cast<LONG>(int64_t(m_rect.left) + width),
+           static_cast<LONG>(int64_t(m_rect.top) + height)};
+    SetRect(&r);
+}
+
+void CGsSprite::Invalidate(const RECT* rect) {
+    if (!rect)
+        m_redrawArea = m_rect;
+    else
+        m_redrawArea = GsRectIntersect(GsRectUnion(m_redrawArea, *rect), m_rect);
+    m_redrawPending = 1;
+}
+
+void CGsSprite::UpdateTree(SsFrameTick* tick) {
+    // By index: a step may remove children from the list.
+    for (size_t i = 0; i < m_children.size(); ++i) m_children[i]->UpdateTree(tick);
+    Update(tick);
+}
+
+void CGsSprite::SortChildren(int oneLevel) {
+    if (m_resort) {
+        m_resort = 0;
+        // Stable: siblings of equal priority keep their order frame after frame.
+        std::stable_sort(m_children.begin(), m_children.end(),
+                         [](const CGsSprite* a, const CGsSprite* b) { return a->m_priority > b->m_priority; });
+    }
+    if (!oneLevel)
+        for (CGsSprite* child : m_children) child->SortChildren(0);
+}
+
+void CGsSprite::ResetChanges() {
+    m_redrawArea = m_rect;
+    m_changeFlags = 0;
+    m_childrenMoved = 0;
+    m_lastDrawn = RECT{0, 0, 0, 0};
+    m_oldArea = RECT{0, 0, 0, 0};
+    for (CGsSprite* child : m_children) child->ResetChanges();
+}
+
+int CGsSprite::RemoveChild(CGsSprite* parent, CGsSprite* child) {
+    if (!parent || !child) return 0;
+    auto it = std::find(parent->m_children.begin(), parent->m_children.end(), child);
+    if (it == parent->m_children.end()) return 0;
+    child->TakeChanges(1, 1);
+    parent->m_oldArea = GsRectUnion(parent->m_oldArea, child->m_oldArea);
+    child->m_oldArea = RECT{0, 0, 0, 0};
+    parent->m_children.erase(it);
+    return 1;
+}
+
+int CGsSprite::TakeChanges(int forceVisibility, int forceMove) {
+    if (m_changeFlags & kGsSpriteShownOrHidden) forceVisibility = 1;
+    if (m_changeFlags & kGsSpriteMoved) forceMove = 1;
+    m_changeFlags = 0;
+    if (!m_visible && !forceVisibility) {
+        // Hidden, it is not drawn; its subtree is gathered when it shows again.
+        if (forceMove) m_childrenMoved = 1;
+        return 0;
+    }
+    if (m_childrenMoved) forceMove = 1;
+    if (forceMove || !m_clipChildren) {
+        m_childrenMoved = 0;
+        for (CGsSprite* child : m_children) {
+            if (child->TakeChanges(forceVisibility, forceMove)) {
+                m_oldArea = GsRectUnion(m_oldArea, child->m_oldArea);
+                child->m_oldArea = RECT{0, 0, 0, 0};
+            }
+        }
+    }
+    m_redrawArea = m_rect;
+    m_oldArea = GsRectUnion(m_oldArea, m_lastDrawn);
+    return 1;
+}
+
+int CGsSprite::CollectChanges(IGsDirtyCollector* collector, const RECT* clip, int begin, int x, int y) {
+    int result = 0;
+    if (begin) OnCollectBegin();
+    if (m_changeFlags) TakeChanges(0, 0);
+
+    if (!GsRectEmpty(m_oldArea)) {
+        if (collector) collector->AddRect(&m_oldArea);
+        m_oldArea = RECT{0, 0, 0, 0};
+        result = 1;
+    }
+
+    if (m_parent) {
+        if (!m_visible) return result;
+        x += m_offsetX + m_x;
+        y += m_offsetY + m_y;
+    }
+
+    if (!GsRectEmpty(m_redrawArea)) {
+        RECT r = m_redrawArea;
+        bool whole = r.left == m_rect.left && r.top == m_rect.top && r.right == m_rect.right &&
+                     r.bottom == m_rect.bottom;
+        POINT at{static_cast<LONG>(int64_t(x) + r.left - m_rect.left),
+                 static_cast<LONG>(int64_t(y) + r.top - m_rect.top)};
+        static const RECT kNoClip{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+        if (GsClipPlaced(&r, &at, clip ? *clip : kNoClip)) {
+            RECT screen{at.x, at.y, static_cast<LONG>(int64_t(at.x) + r.right - r.left),
+                        static_cast<LONG>(int64_t(at.y) + r.bottom - r.top)};
+            if (collector) collector->AddRect(&screen);
+            if (whole) m_lastDrawn = screen;
+            if (m_redrawPending) {
+                m_redrawPending = 0;
+                OnRedrawTaken();
+            }
+            result = 1;
+        } else if (whole) {
+            m_lastDrawn = RECT{0, 0, 0, 0};
+        }
+        m_redrawArea = RECT{0, 0, 0, 0};
+    }
+
+    if (m_clipChildren && GsRectEmpty(m_lastDrawn)) return result;
+
+    const RECT* childClip = clip;
+    if (!m_parent) {
+        x += m_offsetX + m_x;
+        y += m_offsetY + m_y;
+    } else if (m_clipChildren) {
+        childClip = &m_lastDrawn;
+    }
+
+    SortChildren(1);
+    // The clip may be this node's own last drawn area, which a child's
+    // collection does not change; copy it all the same.
+    RECT clipCopy{0, 0, 0, 0};
+    if (childClip) clipCopy = *childClip;
+    for (size_t i = 0; i < m_children.size(); ++i)
+        result |= m_children[i]->CollectChanges(collector, childClip ? &clipCopy : nullptr, begin, x, y);
+    return result;
+}
+
+void CGsSprite::RenderTo(const RECT* rect, CGsSurface* target, CGsSprite* root, int x, int y) {
+    if (!target || !root) return;
+    RECT r = rect ? *rect : root->m_rect;
+    RECT savedClip;
+    target->GetClipRect(&savedClip);
+    POINT savedOrigin{0, 0};
+    target->GetOrigin(&savedOrigin);
+
+    int64_t placeX = int64_t(x) + savedOrigin.x, placeY = int64_t(y) + savedOrigin.y;
+    int64_t baseX = placeX - r.left, baseY = placeY - r.top;
+    int64_t ax = std::max<int64_t>(savedClip.left, placeX);
+    int64_t ay = std::max<int64_t>(savedClip.top, placeY);
+    int64_t right = std::min<int64_t>(baseX + r.right, savedClip.right);
+    int64_t bottom = std::min<int64_t>(baseY + r.bottom, savedClip.bottom);
+    if (ax < right && ay < bottom) {
+        RECT c{static_cast<LONG>(ax - baseX), static_cast<LONG>(ay - baseY), static_cast<LONG>(right - baseX),
+               static_cast<LONG>(bottom - baseY)};
+        root->DrawTree(target, POINT{static_cast<LONG>(ax), static_cast<LONG>(ay)}, POINT{0, 0}, c);
+    }
+
+    target->SetOrigin(savedOrigin.x, savedOrigin.y);
+    target->SetClipRect(&savedClip);
+}
+
+void CGsSprite::DrawTree(CGsSurface* target, POINT at, POINT parentOrigin, const RECT& clip) {
+    POINT origin = parentOrigin;
+    if (m_parent) {
+        if (!m_visible) return;
+        origin.x += m_offsetX + m_x;
+        origin.y += m_offsetY + m_y;
+    }
+    POINT childOrigin = origin;
+    if (!m_parent) {
+        childOrigin.x += m_offsetX + m_x;
+        childOrigin.y += m_offsetY + m_y;
+    }
+
+    RECT r = m_rect;
+    POINT s = origin;
+    if (!GsClipPlaced(&r, &s, clip)) {
+        if (!m_parent && !m_visible) return;
+        if (m_parent && m_clipChildren) return;
+        for (size_t i = 0; i < m_children.size(); ++i) m_children[i]->DrawTree(target, at, childOrigin, clip);
+        return;
+    }
+
+    // Own coordinates to target coordinates.
+    POINT t{at.x - clip.left + origin.x - m_rect.left, at.y - clip.top + origin.y - m_rect.top};
+    RECT targetClip{r.left + t.x, r.top + t.y, r.right + t.x, r.bottom + t.y};
+    target->SetOrigin(t.x, t.y);
+    target->SetClipRect(&targetClip);
+    int drawn = Draw(target, &r);
+
+    if (!m_parent && !m_visible) return;
+    POINT childAt = at;
+    RECT childClip = clip;
+    if (m_parent && m_clipChildren) {
+        childClip = RECT{s.x, s.y, s.x + (r.right - r.left), s.y + (r.bottom - r.top)};
+        childAt = POINT{at.x - clip.left + s.x, at.y - clip.top + s.y};
+    }
+    if (!drawn) return;
+    for (size_t i = 0; i < m_children.size(); ++i) m_children[i]->DrawTree(target, childAt, childOrigin, childClip);
+    target->SetOrigin(t.x, t.y);
+    target->SetClipRect(&targetClip);
+    DrawOverlay(target, &r);
+}

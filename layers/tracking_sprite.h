@@ -1,0 +1,122 @@
+// The roots of the sprite tree that redraw only what changed.
+//
+// CGsTrackingSprite keeps a grid of power-of-two cells over its area; each
+// frame the tree's changes (CGsSprite::CollectChanges) mark cells, the marked
+// cells are merged into as few rectangles as it can, and each rectangle is
+// drawn (DrawRect). CGsBufferSprite is the concrete root: it renders the tree
+// into a 32-bit buffer surface and copies each redrawn rectangle into a
+// caller's surface or device context, or hands the whole buffer to the
+// presenter.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "graphics/blit_param.h"
+#include "layers/sprite.h"
+
+class CGsTrackingSprite;
+
+// Where a redraw's result goes.
+struct GsRedrawTarget {
+    CGsSurface* target = nullptr;          // copy each rectangle into this surface, or
+    const GsBlitParam* param = nullptr;    //   with these parameters
+    HDC targetDC = nullptr;                // into this device context
+    HDC sourceDC = nullptr;                // the buffer's
+};
+
+class CGsTrackingGrid : public IGsDirtyCollector {
+public:
+    // cellWidth and cellHeight are powers of two; all cells start dirty.
+    CGsTrackingGrid(CGsTrackingSprite* owner, int width, int height, int cellWidth, int cellHeight);
+    /* 0 */ ~CGsTrackingGrid() override = default;
+    // Marks every cell the rectangle touches (the part inside the area).
+    /* 1 */ void AddRect(const RECT* rect) override;
+
+    void MarkAll();
+    // Hands every dirty area to the owner's DrawRect as rectangles at most
+    // the limits' cells wide and high, cleaning the cells.
+    void ForEachDirtyRect(int widthLimit, int heightLimit, const GsRedrawTarget& record);
+
+    int Columns() const { return m_columns; }
+    int Rows() const { return m_rows; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    bool IsDirty(int column, int row) const { return m_cells[size_t(row) * m_columns + column] != 0; }
+
+private:
+    int RunAt(int row, int column, int maxWidth) const;
+
+    int32_t m_columns, m_rows;
+    int32_t m_width, m_height;
+    int32_t m_cellCount;
+    int32_t m_xShift;
+    uint32_t m_xMask;
+    int32_t m_yShift;
+    uint32_t m_yMask;
+    std::vector<uint8_t> m_cells;  // row-major; 1 = dirty
+    CGsTrackingSprite* m_owner;
+};
+
+class CGsTrackingSprite : public CGsSprite {
+public:
+    explicit CGsTrackingSprite(CGsSprite* parent = nullptr);
+    /* 0 */ ~CGsTrackingSprite() override;
+    /* 6 */ int SetRect(const RECT* rect) override;
+    // Rounds each size up to a power of two; sizes below 1 are refused (0).
+    /* 15 */ virtual int SetCellSize(int width, int height);
+    /* 16 */ virtual void DrawRect(const RECT* rect, const GsRedrawTarget& record) = 0;
+    /* 17 */ virtual int BeginRedraw(const GsRedrawTarget& record);
+    /* 18 */ virtual void EndRedraw(const GsRedrawTarget& record);
+
+    // Draws what changed (everything when `full`) in rectangles at most
+    // width x height pixels (rounded to cells). 0 when BeginRedraw refused.
+    int Redraw(int width, int height, const GsRedrawTarget& record, int full);
+    void EnableTracking();
+
+    CGsTrackingGrid* Grid() const { return m_grid; }
+    int CellWidth() const { return m_cellWidth; }
+    int CellHeight() const { return m_cellHeight; }
+
+protected:
+    // Keeps a grid of the rectangle's size (all cells dirty) unless forced;
+    // else builds one anew (none for an empty rectangle).
+    void RebuildGrid(int force);
+
+    int32_t m_tracking = 0;
+    int32_t m_cellWidth = 32;
+    int32_t m_cellHeight = 32;
+    CGsTrackingGrid* m_grid = nullptr;
+};
+
+class CGsBufferSprite : public CGsTrackingSprite {
+public:
+    CGsBufferSprite();
+    /* 0 */ ~CGsBufferSprite() override;  // the buffer is not deleted
+    // A buffer sprite stays a root: -> null, nothing changes.
+    /* 8 */ CGsSprite* SetParent(CGsSprite* parent) override;
+    // Fills the area with the background colour (when clearing is on).
+    /* 13 */ int Draw(CGsSurface* target, const RECT* rect) override;
+    /* 16 */ void DrawRect(const RECT* rect, const GsRedrawTarget& record) override;
+    // Takes the buffer (not owned), makes it width x height x 32 bits and
+    // makes the sprite that size; 0 without a buffer or when it cannot be made.
+    /* 19 */ virtual int Attach(HWND window, CGsSurface* buffer, int width, int height);
+    /* 20 */ virtual CGsSurface* GetBufferSurface();
+    // Moves the system cursor to a point of the window's client area.
+    /* 21 */ virtual int SetCursorPos(int x, int y);
+
+    // Redraws into the buffer and hands it to the presenter.
+    int PresentFrame(int full);
+
+    void SetBackground(uint32_t colour) { m_background = colour; }
+    uint32_t GetBackground() const { return m_background; }
+    void SetClearBackground(int flag) { m_clearBackground = flag ? 1 : 0; }
+    int GetClearBackground() const { return m_clearBackground; }
+
+protected:
+    HWND m_window = nullptr;
+    uint32_t m_background = 0;
+    int32_t m_clearBackground = 1;
+    GsBlitParam m_param{};
+    CGsSurface* m_buffer = nullptr;
+};
