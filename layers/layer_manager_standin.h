@@ -1,14 +1,18 @@
 // Stand-in for the layer manager: no layers; each rendered frame presents a
 // black 1280x720 buffer, so the window shows the letterboxed game screen.
+// The surface slots are a plain table that callers fill with SetSlotSurface.
 #pragma once
 
 #include "win32/types.h"
 
 class CGsSurface;
 class CGsSprite;
+struct SsLayerTrack;
 
 class CSsLayerManager {
 public:
+    static constexpr int kSlots = 85;
+
     static CSsLayerManager* GetInstance();
     static void DeleteInstance();
     ~CSsLayerManager();
@@ -25,6 +29,14 @@ public:
     int IsQuakeActive() { return 0; }
     CGsSprite* GetScreenLayer() { return nullptr; }
 
+    // The slot's surface; null when the slot is not 0..84 or holds none.
+    CGsSurface* GetSlotSurface(int slot);
+    void SetSlotSurface(int slot, CGsSurface* surface);
+    // A size track from (fromW, fromH) to (toW, toH) over ms that ends at
+    // its target. -> 1
+    int MakeSizeTrack(int ms, SsLayerTrack* block, int fromW, int fromH, int toW, int toH);
+
 private:
     CGsSurface* m_screen = nullptr;  // the black screen buffer
+    CGsSurface* m_slots[kSlots] = {};
 };
