@@ -123,6 +123,9 @@ void FakeDriveDialog(HostDialog& d) {
             gs::win::RaiseQuitSignal();
             CloseAll();
             break;
+        case gsfake::DialogStep::Act:
+            if (step.action) step.action();
+            break;
         }
     }
     if (!d.ended && !Closing()) {

@@ -146,6 +146,60 @@ TEST_F(ResourceManager, InstallTypesWithTheDiscInADrive) {
     }
 }
 
+TEST_F(ResourceManager, InstallTypesWithoutTheDiscAskForIt) {
+    // Each prompt shown and the player's steps in it: retry (1010), stop or
+    // mute (1009), closing the prompt, or inserting the disc while it is open.
+    using Step = gsfake::DialogStep;
+    const Step retry = Step::Click(1010), stop = Step::Click(1009);
+    const Step insert = Step::Do([this] { Disc(); });
+    struct Case {
+        DWORD type;
+        int prompt;
+        std::vector<std::vector<Step>> answers;  // one per prompt shown
+        std::vector<long long> results;          // what each prompt ended with
+        int init;                                // what Init returns
+        bool disc;                               // the data root is the disc's
+        int basePack;                            // who delivers "where"
+    };
+    const Case cases[] = {
+        {1, IDD_SS_DISC_TO_START, {{stop}}, {0}, 0, false, 0},
+        {1, IDD_SS_DISC_TO_START, {{insert, retry}}, {1}, 1, true, kDisc},
+        {1, IDD_SS_DISC_TO_START, {{retry}, {Step::Close()}}, {1, 0}, 0, false, 0},
+        {2, IDD_SS_DISC_FOR_SOUND, {{stop}}, {0}, 1, false, kBase},
+        {2, IDD_SS_DISC_FOR_SOUND, {{insert, retry}}, {1}, 1, true, kBase},
+        {7, IDD_SS_DISC_TO_START, {{stop}}, {0}, 1, false, kBase},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", prompts " << c.answers.size()
+                                        << ", disc " << c.disc);
+        TearDown();
+        SetUp();
+        InstallType(c.type);
+        Pack(program, "Graphic.pak", kBase, {"where"});
+        gsfake::SetFailureHandler([](std::string m) { ADD_FAILURE() << m; });
+        for (const auto& steps : c.answers) gsfake::ExpectDialog(c.prompt, steps);
+        CSsResourceManager* m = CSsResourceManager::GetInstance();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(m->Init(), c.init);
+        testing::internal::GetCapturedStderr();
+
+        const auto log = gsfake::DialogLog();
+        ASSERT_EQ(log.size(), c.results.size());
+        for (size_t i = 0; i < log.size(); ++i) {
+            EXPECT_EQ(log[i].templateId, c.prompt);
+            EXPECT_TRUE(log[i].expected);
+            EXPECT_EQ(log[i].result, c.results[i]);
+        }
+        EXPECT_EQ(m->GetDataRoot(), c.disc ? std::string("D:\\ZIZA")
+                                           : std::string(CGsAppFrame::GetFrame()->GetProgramFolder()));
+        if (c.init) {
+            EXPECT_EQ(Loaded(m, "where"), Colour(c.basePack));
+            EXPECT_EQ(m->FindFile("only_on_disc"), c.basePack == kDisc ? 1 : 0);
+        }
+        gsfake::SetFailureHandler(nullptr);
+    }
+}
+
 TEST_F(ResourceManager, ResValueAndPackVersionAreKept) {
     DWORD res = 5;
     gsfake::RegPut("Software\\MURO\\ZIZA", "Res", REG_DWORD,

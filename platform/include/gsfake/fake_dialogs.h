@@ -19,18 +19,22 @@ namespace gsfake {
 struct DialogStep {
     // Quit: SIGTERM arrives while the dialog is open (every open dialog ends
     // with SC_CLOSE, then the main window gets the orderly quit).
-    enum Kind { SetText, Press, TitleClose, Esc, Enter, Tab, Quit };
+    // Act: the test's own action runs while the dialog is open (the player
+    // inserts a disc, say), before the steps after it.
+    enum Kind { SetText, Press, TitleClose, Esc, Enter, Tab, Quit, Act };
     Kind kind = Press;
     int id = 0;
     std::string text;
+    std::function<void()> action;
 
-    static DialogStep Type(int id, std::string cp932) { return {SetText, id, std::move(cp932)}; }
-    static DialogStep Click(int id) { return {Press, id, {}}; }
-    static DialogStep Close() { return {TitleClose, 0, {}}; }
-    static DialogStep Escape() { return {Esc, 0, {}}; }
-    static DialogStep Return() { return {Enter, 0, {}}; }
-    static DialogStep NextControl() { return {Tab, 0, {}}; }
-    static DialogStep Terminate() { return {Quit, 0, {}}; }
+    static DialogStep Type(int id, std::string cp932) { return {SetText, id, std::move(cp932), {}}; }
+    static DialogStep Click(int id) { return {Press, id, {}, {}}; }
+    static DialogStep Close() { return {TitleClose, 0, {}, {}}; }
+    static DialogStep Escape() { return {Esc, 0, {}, {}}; }
+    static DialogStep Return() { return {Enter, 0, {}, {}}; }
+    static DialogStep NextControl() { return {Tab, 0, {}, {}}; }
+    static DialogStep Terminate() { return {Quit, 0, {}, {}}; }
+    static DialogStep Do(std::function<void()> action) { return {Act, 0, {}, std::move(action)}; }
 };
 
 // Expects the next dialog to be template `templateId`; after WM_INITDIALOG
