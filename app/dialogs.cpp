@@ -15,6 +15,7 @@
 #include "win32/kernel.h"
 #include "win32/resource.h"
 #include "win32/shell.h"
+#include "data/lead_byte.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ void CentreOnMainWindow(HWND dialog) {
     if (CMainWindow* main = MainWindow()) main->CentreWindow(dialog);
 }
 
-bool LeadByte(char c) {
-    unsigned char b = static_cast<unsigned char>(c);
-    return (b >= 0x80 && b <= 0x9F) || b >= 0xE0;
-}
+bool LeadByte(char c) { return GsIsLeadByte(static_cast<unsigned char>(c)); }
 
 // The "PrivateBuild" string of the program's version resource, "" when it
 // has none.

@@ -1,17 +1,17 @@
 #include "app/file_finder.h"
+#include "data/lead_byte.h"
 
 #include <cstring>
 
 namespace {
 
-bool IsLead(unsigned char c) { return (c >= 0x80 && c <= 0x9F) || c >= 0xE0; }
 
 // Copies into a MAX_PATH buffer, never splitting a character.
 void CopyOut(const std::string& text, char* out) {
     if (!out) return;
     size_t n = 0;
     while (n < text.size()) {
-        size_t step = IsLead(static_cast<unsigned char>(text[n])) && n + 1 < text.size() ? 2 : 1;
+        size_t step = GsIsLeadByte(static_cast<unsigned char>(text[n])) && n + 1 < text.size() ? 2 : 1;
         if (n + step > MAX_PATH - 1) break;
         n += step;
     }
@@ -24,7 +24,7 @@ bool EndsWithSeparator(const std::string& s) {
     bool last = false;
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (IsLead(c) && i + 1 < s.size()) {
+        if (GsIsLeadByte(c) && i + 1 < s.size()) {
             ++i;
             last = false;
             continue;

@@ -26,6 +26,7 @@
 #include "gs/font_raster.h"
 #include "gs/platform_ext.h"
 #include "message/glyph_font.h"
+#include "data/lead_byte.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::vector<std::string> Characters() {
     std::vector<std::string> out;
     for (size_t i = 0; kLine[i];) {
         const uint8_t b = uint8_t(kLine[i]);
-        const size_t n = ((b >= 0x80 && b <= 0x9F) || b >= 0xE0) ? 2 : 1;
+        const size_t n = GsIsLeadByte(b) ? 2 : 1;
         out.emplace_back(kLine + i, n);
         i += n;
     }

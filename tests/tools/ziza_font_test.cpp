@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/tool_run.h"
+
 #include "gs/font_raster.h"
 #include "gs/platform_ext.h"
 #include "message/glyph_font.h"
@@ -21,15 +23,8 @@ namespace {
 
 const char* kGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tooltest::Result;
+using tooltest::Slurp;
 
 std::string Sj(const std::string& utf8) {
     std::string out;
@@ -45,12 +40,7 @@ protected:
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
-    Result Run(const std::string& args) {
-        const std::string cmd = std::string("cd '") + dir.string() + "' && '" ZIZA_BIN_DIR "/ziza-font' " +
-                                args + " >out.txt 2>err.txt";
-        int rc = std::system(cmd.c_str());
-        return {(rc >> 8) & 0xFF, Slurp(dir / "out.txt"), Slurp(dir / "err.txt")};
-    }
+    Result Run(const std::string& args) { return tooltest::RunTool(dir, "ziza-font", args); }
     void Put(const std::string& name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
     }

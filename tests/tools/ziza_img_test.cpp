@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include "tools/tool_run.h"
+
 #include "graphics/surface.h"
 #include "gs/platform_ext.h"
 
@@ -17,15 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tooltest::Result;
+using tooltest::Slurp;
 
 std::string Engine(const fs::path& p) {
     std::string e;
@@ -58,12 +53,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Result Run(const std::string& args) {
-        const std::string cmd = std::string("cd '") + dir.string() + "' && '" ZIZA_BIN_DIR "/ziza-img' " +
-                                args + " >out.txt 2>err.txt";
-        int rc = std::system(cmd.c_str());
-        return {(rc >> 8) & 0xFF, Slurp(dir / "out.txt"), Slurp(dir / "err.txt")};
-    }
+    Result Run(const std::string& args) { return tooltest::RunTool(dir, "ziza-img", args); }
     // The picture as the engine reads it (by the name's extension).
     bool Read(const std::string& name, CGsSurface* s) {
         const std::string path = Engine(dir / name);

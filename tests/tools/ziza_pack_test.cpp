@@ -9,19 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/tool_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tooltest::Result;
+using tooltest::Slurp;
 
 class ZizaPack : public testing::Test {
 protected:
@@ -32,12 +27,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Result Run(const std::string& args) {
-        const std::string cmd = std::string("cd '") + dir.string() + "' && '" ZIZA_BIN_DIR "/ziza-pack' " + args +
-                                " >out.txt 2>err.txt";
-        int rc = std::system(cmd.c_str());
-        return {(rc >> 8) & 0xFF, Slurp(dir / "out.txt"), Slurp(dir / "err.txt")};
-    }
+    Result Run(const std::string& args) { return tooltest::RunTool(dir, "ziza-pack", args); }
     void Put(const std::string& name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
     }

@@ -27,6 +27,7 @@
 #include "gs/font_raster.h"
 #include "gs/platform_ext.h"
 #include "message/glyph_font.h"
+#include "data/lead_byte.h"
 
 namespace {
 
@@ -59,7 +60,6 @@ bool EnginePath(const std::string& linuxPath, std::string* engine) {
     return GsLinuxPathToEngine(std::filesystem::absolute(linuxPath).string().c_str(), engine);
 }
 
-bool IsLead(uint8_t b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }
 
 // The one code point of a cp932 character, or false.
 bool CodePoint(const std::string& cp932, uint32_t* cp) {
@@ -106,7 +106,7 @@ bool FileRepertoire(const std::string& path, Repertoire* out, std::string* error
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (size_t i = 0; i < text.size();) {
         const uint8_t b = uint8_t(text[i]);
-        const size_t n = IsLead(b) && i + 1 < text.size() ? 2 : 1;
+        const size_t n = GsIsLeadByte(b) && i + 1 < text.size() ? 2 : 1;
         const std::string ch = text.substr(i, n);
         if (b >= 0x20) {
             uint32_t cp;
