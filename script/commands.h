@@ -31,6 +31,18 @@ SsCommand SsCommandFor(int opcode);
 // (commands_control.cpp); 0 when the opcode is not one of them.
 SsCommand SsControlCommand(int opcode);
 
+// The layer, screen, character, animation-slot and surface-slot commands
+// (commands_layers.cpp); 0 when the opcode is not one of them.
+SsCommand SsLayerCommand(int opcode);
+
+// The sound and movie commands (commands_sound.cpp); 0 when the opcode is
+// not one of them.
+SsCommand SsSoundCommand(int opcode);
+
+// The message, window and choice commands (commands_message.cpp); 0 when
+// the opcode is not one of them.
+SsCommand SsMessageCommand(int opcode);
+
 // The command that stands in for every opcode of the map whose family is
 // not built yet: it moves past the instruction and continues
 // (commands_standin.cpp).

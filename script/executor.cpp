@@ -26,6 +26,12 @@ std::array<SsCommand, kSsOpcodeLimit> BuildCommands()
             table[op] = OutsideMap;
         } else if (SsCommand own = SsControlCommand(op)) {
             table[op] = own;
+        } else if (SsCommand layer = SsLayerCommand(op)) {
+            table[op] = layer;
+        } else if (SsCommand sound = SsSoundCommand(op)) {
+            table[op] = sound;
+        } else if (SsCommand message = SsMessageCommand(op)) {
+            table[op] = message;
         } else {
             table[op] = SsCommandNotBuilt;
         }
