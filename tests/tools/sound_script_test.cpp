@@ -221,11 +221,22 @@ TEST_F(SoundScripts, EffectAndVoiceWaitsEndWithTheirSounds)
     EXPECT_EQ(Var(14), "1");
 }
 
+// Prepared sounds, the streamed voice that replaces a voice, and skipping.
 TEST_F(SoundScripts, SkippingEndsWaitsAtOnceAndStartsOnlyLoopingSounds)
 {
     Run(R"(
+    seprepare 4, "click", 0, 0, 0 ; loaded, silent
+    seplaying 4, 16
+    sestart 4
+    seplaying 4, 17
+    voice 2, "talk", 0, 0, 1, 0
+    voicestream 2, "talk"         ; the voice of the same number gives way
+    voiceplaying 2, 18
+    voiceprepare 3, "talk", 0, 0, 0
     se 2, "click", 0, 0, 1, 0     ; a looping effect
     skipmode 2
+    voicestart 3                  ; not while skipping
+    voiceplaying 3, 19
     se 2, "click"                 ; stops and clears it; starts nothing
     seplaying 2, 10
     voice 5, "talk"
@@ -246,6 +257,10 @@ TEST_F(SoundScripts, SkippingEndsWaitsAtOnceAndStartsOnlyLoopingSounds)
     EXPECT_EQ(Var(13), "1");
     EXPECT_EQ(Var(14), "1");
     EXPECT_EQ(Var(15), "1");
+    EXPECT_EQ(Var(16), "");
+    EXPECT_EQ(Var(17), "1");
+    EXPECT_EQ(Var(18), "");
+    EXPECT_EQ(Var(19), "");
 }
 
 TEST_F(SoundScripts, TheWholeGamesSoundEndsWithItsLastFrame)
