@@ -102,6 +102,9 @@ protected:
                               "game --script main --frames " + std::to_string(frames) +
                                   " --dump-vars vars.txt --wav out.wav");
         ASSERT_EQ(r.status, 0) << r.err;
+        // Nothing is written into the game folder.
+        for (const auto& entry : fs::directory_iterator(dir / "game"))
+            EXPECT_EQ(entry.path().extension(), ".pak") << entry.path();
         vars.clear();
         std::istringstream in(tooltest::Slurp(dir / "vars.txt"));
         for (std::string line; std::getline(in, line);) {

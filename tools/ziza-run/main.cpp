@@ -442,6 +442,7 @@ int RunScript(const fs::path& dir, const char* script, long frames, const std::s
     // The sound manager over the folder's sound packs, with the settings'
     // volumes.
     gsfake::SetProgramPath((dir / "ziza").string());
+    gsfake::SetProgramFolderWritable(false);  // the settings stay in the home
     CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
     CSsConfigManager::GetInstance()->Init();
     CSsSound::GetInstance()->Init();
