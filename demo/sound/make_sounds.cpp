@@ -225,15 +225,15 @@ Wav Music() {
             const double note = (k == 3 ? ch.notes[0] + 12 : ch.notes[k]) + 12;
             Bell(bells, at + long(e) * (kBeat / 2), note, 0.09, e % 2 ? 0.7 : 0.3);
         }
-        Kick(dry, at, 0.45);
-        Kick(dry, at + 2 * kBeat, 0.4);
+        Kick(dry, at, 0.38);
+        Kick(dry, at + 2 * kBeat, 0.34);
         Snare(dry, noise, at + kBeat, 0.18);
         Snare(dry, noise, at + 3 * kBeat, 0.18);
         for (int e = 0; e < 8; ++e) Hat(dry, noise, at + long(e) * (kBeat / 2) + kBeat / 4, e % 2 ? 0.06 : 0.035);
     }
     long at = 0;
     for (const auto& [note, beats] : lead) {
-        Lead(dry, at, note, long(beats) * kBeat, 0.085);
+        Lead(dry, at, note, long(beats) * kBeat, 0.13);
         at += long(beats) * kBeat;
     }
     Echo(bells, mix, 3 * kBeat / 4, 0.35, 0.45);
