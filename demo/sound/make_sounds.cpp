@@ -311,13 +311,15 @@ struct Segment {
     double noiseHz; // centre of the noise band
 };
 
-// A two-pole resonator whose centre may move from sample to sample.
+// A two-pole resonator whose centre may move from sample to sample, with a
+// gain of 1 at 0 Hz, so that resonators in a row give the formants their
+// natural levels.
 struct Resonator {
     double y1 = 0, y2 = 0;
     double Run(double x, double f, double bandwidth, int rate) {
         const double r = std::exp(-kPi * bandwidth / rate);
         const double b1 = 2 * r * std::cos(2 * kPi * f / rate), b2 = -r * r;
-        const double y = (1 - r) * x + b1 * y1 + b2 * y2;
+        const double y = (1 - b1 - b2) * x + b1 * y1 + b2 * y2;
         y2 = y1;
         y1 = y;
         return y;
@@ -327,7 +329,7 @@ struct Resonator {
 Wav VoiceLine() {
     // "konnichiwa": closures, bursts, vowels and the nasal, in order.
     const Segment a{0.16, 850, 1220, 2810, 1, 0.02, 0}, i{0.09, 310, 2790, 3310, 1, 0.02, 0},
-        o{0.11, 500, 850, 2800, 1, 0.02, 0}, n{0.09, 250, 1700, 2500, 0.5, 0, 0};
+        o{0.11, 500, 850, 2800, 1, 0.02, 0}, n{0.09, 250, 1700, 2500, 0.3, 0, 0};
     const std::vector<Segment> line = {
         {0.08, 500, 850, 2800, 0, 0, 0},      // silence
         {0.04, 500, 850, 2800, 0, 0, 0},      // k closure
@@ -375,9 +377,9 @@ Wav VoiceLine() {
         const double source = pulse - lastSource;  // the flow's derivative
         lastSource = pulse;
         const double excitation = source * voice * 8 + noise.Next() * 0.03 * voice;
-        double v = r1.Run(excitation, f1, 90, w.rate) * 1.0 + r2.Run(excitation, f2, 110, w.rate) * 0.6 +
-                   r3.Run(excitation, f3, 170, w.rate) * 0.3;
-        if (breath > 0) v += noiseBand.Run(noise.Next(), noiseHz, 1500, w.rate) * breath * 0.8;
+        // The vocal tract: the three formants in a row.
+        double v = r3.Run(r2.Run(r1.Run(excitation, f1, 90, w.rate), f2, 110, w.rate), f3, 170, w.rate);
+        if (breath > 0) v += noiseBand.Run(noise.Next(), noiseHz, 1500, w.rate) * breath * 0.15;
         w.samples.push_back(v);
     }
     Normalise(w.samples, 0.7);
