@@ -430,6 +430,11 @@ TEST(LayerOpcodes, ScreenCommandsReachTheHostsScreenOperations)
              EXPECT_EQ(l->GetStateFlags(), uint32_t(kSsLayerShownAtEveryEnd));
              EXPECT_TRUE(l->IsVisible());
          }},
+        {"373", "weather 2, 40, 3, 9, 0x10, 4, 10, 20, 1270, 700", [](Game&) {
+             EXPECT_TRUE(Logged("CSsLayerManager::StartWeather(40,2,3,9,0x10,4,10,20,1270,700)"));
+         }},
+        {"375", "weatherupdate -1, 800",
+         [](Game&) { EXPECT_TRUE(Logged("CSsLayerManager::UpdateWeather(0,-1,800)")); }},
         {"609", "eval var[0] = 5\n edgescroll 1, 2, 3, 4, 5, 6", [](Game& g) {
              EXPECT_TRUE(Logged("CSsScript::SetEdgeScroll(1,2,3,4)"));
              EXPECT_EQ(g.Var(0), 0);
@@ -439,6 +444,38 @@ TEST(LayerOpcodes, ScreenCommandsReachTheHostsScreenOperations)
         {"421", "slottext 60, 1, 2, 16, 0xFF0000, \"abc\"",
          [](Game&) { EXPECT_TRUE(Logged("CSsScript::DrawSlotText(60,abc,1,2,16,0xff0000)")); }},
     });
+}
+
+TEST(LayerOpcodes, WhileSkippingEffectsRunToTheirEndAtOnce)
+{
+    const std::vector<std::pair<const char*, std::function<void(Game&)>>> rows = {
+        {"transition 5, 6, 1000, 0", [](Game& g) {
+             EXPECT_EQ(g.Layer(5)->Track(kSsTrackTransition).Active(), 0);
+             EXPECT_EQ(g.Layer(5)->GetOpacity(), 256);
+             EXPECT_TRUE(g.Layer(5)->IsVisible());
+         }},
+        {"colourlayer 8, 0x102030, 7, 25, 500, 0, 100", [](Game& g) {
+             EXPECT_EQ(g.Layer(8)->Track(kSsTrackTransition).Active(), 0);
+             EXPECT_EQ(g.Layer(8)->Track(kSsTrackTransition).Delay(), 0);
+             EXPECT_EQ(g.Var(99), 1); // the wait ends at its first poll
+         }},
+        {"layerprop 3, 4, 3\n charshowwait 0, \"PIC\", 0, 6, 1000, 0", [](Game& g) {
+             EXPECT_TRUE(g.Layer(3)->IsVisible());
+             EXPECT_EQ(g.Layer(3)->Track(kSsTrackTransition).Active(), 0);
+             EXPECT_EQ(g.Var(99), 1);
+         }},
+        {"weatherupdate 0, 800",
+         [](Game&) { EXPECT_TRUE(Logged("CSsLayerManager::UpdateWeather(1,0,800)")); }},
+    };
+    for (const auto& [line, check] : rows) {
+        SCOPED_TRACE(line);
+        Game g;
+        g.Pattern("PIC", 40, 30, 9, {200, 100});
+        g.Script(std::string(line) + "\n eval var[99] = 1\n waitnoskip 100000000\n");
+        g.m.host.skipBits = kSsSkipMode;
+        g.Frames(2);
+        check(g);
+    }
 }
 
 TEST(LayerOpcodes, SceneActionsWhileSkippingStartNothing)
