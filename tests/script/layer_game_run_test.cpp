@@ -145,6 +145,8 @@ const char* const kDemoScene = R"(
     layerprop 1, 4, 1
     layerprop 3, 4, 3                         ; character slot 0 on slots 3 and 4
     layerprop 4, 4, 4
+    layerprop 3, 3, 0x20                      ; characters drawn with their own alpha
+    layerprop 4, 3, 0x20
     layerprop 1023, 5, 2                      ; rule of the new-scene layer in slot 2
     layerimage 0, "BG001", 0
     layerpriority 0, 1000
@@ -168,7 +170,7 @@ TEST(LayerGameRun, TheDemoSceneShowsItsBackgroundAndCharacters)
     std::filesystem::copy_file(built, program + "/Graphic.pak", std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(asmtest::WritePack(program + "/Scr.pak", {{"SysEntry", kDemoScene}}));
 
-    uint32_t background = 0, character = 0, second = 0;
+    uint32_t background = 0, character = 0, corner = 0, second = 0;
     int done = -1;
     gsfake::EveryIdle([&](int frame) {
         CGsPixelEnv::GetInstance()->useMmx = 0;
@@ -177,8 +179,10 @@ TEST(LayerGameRun, TheDemoSceneShowsItsBackgroundAndCharacters)
             return;
         if (frame == 70)
             background = f[10 * 1280 + 10];
-        if (frame == 120)
+        if (frame == 120) {
             character = f[400 * 1280 + 640];
+            corner = f[125 * 1280 + 465];
+        }
         int v = 0;
         if (done < 0 && CSsScript::Peek()->GetIntVar(1, &v) && v == 1)
             done = frame;
@@ -200,6 +204,8 @@ TEST(LayerGameRun, TheDemoSceneShowsItsBackgroundAndCharacters)
     // The middle of the body, opaque in both pictures, where the first
     // character stands after its move and the second one by its anchor.
     EXPECT_EQ(character & 0xFFFFFF, ch1.GetPixel(640 - 460, 400 - 120, 1) & 0xFFFFFF);
+    // Its transparent corner shows the background.
+    EXPECT_EQ(corner & 0xFFFFFF, bg.GetPixel(465, 125, 1) & 0xFFFFFF);
     ASSERT_GT(done, 120);
     EXPECT_EQ(second & 0xFFFFFF, ch2.GetPixel(640 - 460, 400 - 120, 1) & 0xFFFFFF);
 }
