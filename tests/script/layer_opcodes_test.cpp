@@ -214,6 +214,13 @@ TEST(LayerOpcodes, EffectsStartAndTheirWaitsHoldTheLayerAndTrack)
              EXPECT_FALSE(g.Layer(5)->IsVisible());
              EXPECT_EQ(g.Layer(5)->GetStateFlags(), 1u);
          }},
+        {"543 544 545 act on the layer without showing it",
+         "tweenrect 5, 1, 2, 3, 4, 5, 6, 7, 8, 500, 0\n tweensrcrect 5, 1, 2, 3, 4, 5, 6, 7, 8, 500, 0\n"
+         " valueaction 5, 1, 2, 3, 4, 5, 6, 500",
+         [](Game& g) {
+             EXPECT_FALSE(g.Layer(5)->IsVisible());
+             EXPECT_EQ(g.Var(99), 1);
+         }},
         {"341", "op341 1, 2, 3, 4", [](Game& g) { EXPECT_EQ(g.Var(99), 1); }},
         {"381", "colourlayer 8, 0x102030, 7, 25, 500, 2, 100", [](Game& g) {
              CSsBaseLayer* l = g.Layer(8);
@@ -354,6 +361,14 @@ TEST(LayerOpcodes, CharacterCommandsReachTheirSlot)
         {"412", "charpriority 0, 50", [](Game& g) {
              EXPECT_EQ(g.Layer(3)->GetPriority(), 50);
              EXPECT_EQ(g.Layer(4)->GetPriority(), 51);
+         }},
+        {"412 waits for the running fade", "layerprop 3, 4, 3\n charshow 0, \"PIC\", 0, 6, 500, 0\n"
+                                           " charpriority 0, 50",
+         [](Game& g) {
+             EXPECT_EQ(g.Var(99), 0);
+             g.Frames(40);
+             EXPECT_EQ(g.Var(99), 1);
+             EXPECT_EQ(g.Layer(3)->GetPriority(), 50);
          }},
         {"412 back page shown", "layerprop 4, 1, 1\n charpriority 0, 50", [](Game& g) {
              EXPECT_EQ(g.Layer(4)->GetPriority(), 50);
