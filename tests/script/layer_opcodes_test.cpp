@@ -321,6 +321,11 @@ TEST(LayerOpcodes, PicturesAndSlotsReachTheirSlots)
              EXPECT_EQ(g.layers->GetSlotSurface(60)->GetWidth(), 33);
              EXPECT_EQ(g.layers->GetSlotSurface(60)->GetHeight(), 44);
          }},
+        {"676 sizes the surface cannot take", "slotcreate 60, -5, 100\n slotcreate 61, 70000, 70000", [](Game& g) {
+             EXPECT_EQ(g.layers->GetSlotSurface(60)->GetWidth(), 0);
+             EXPECT_EQ(g.layers->GetSlotSurface(61)->GetWidth(), 0);
+             EXPECT_EQ(g.Var(99), 1);
+         }},
         {"415", "animslot \"Eyes01\", 0x1, 0, 0", [](Game& g) {
              const SsAnimSlot& s = g.m.host.animSlots[0];
              EXPECT_STREQ(s.name, "Eyes01");
