@@ -4,6 +4,7 @@
 #include "graphics/d3d9_device.h"
 #include "graphics/surface.h"
 #include "layers/layer_track.h"
+#include "layers/sprite.h"
 
 namespace {
 CSsLayerManager* g_instance = nullptr;
@@ -22,6 +23,16 @@ void CSsLayerManager::DeleteInstance() {
 }
 CSsLayerManager::~CSsLayerManager() {
     if (m_screen) m_screen->Release();
+    delete m_root;  // its children stay alive, parentless
+}
+CGsSprite* CSsLayerManager::GetScreenLayer() {
+    if (!m_root) {
+        m_root = new CGsSprite(nullptr);
+        const RECT screen{0, 0, kScreenWidth, kScreenHeight};
+        m_root->SetRect(&screen);
+        m_root->SetVisible(1);
+    }
+    return m_root;
 }
 int CSsLayerManager::InitScreen(HWND) { return gsstandin::Call("CSsLayerManager::InitScreen"); }
 

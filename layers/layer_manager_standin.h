@@ -1,5 +1,7 @@
-// Stand-in for the layer manager: no layers; each rendered frame presents a
-// black 1280x720 buffer, so the window shows the letterboxed game screen.
+// Stand-in for the layer manager: no layers of its own; each rendered frame
+// presents a black 1280x720 buffer, so the window shows the letterboxed game
+// screen. Its screen layer is a bare root that is stepped every frame but
+// never drawn, so the effects of layers put under it run and end.
 // The surface slots are a plain table that callers fill with SetSlotSurface.
 #pragma once
 
@@ -27,7 +29,7 @@ public:
     int IsLayerVisible(int) { return 0; }
     int IsFadeActive() { return 0; }
     int IsQuakeActive() { return 0; }
-    CGsSprite* GetScreenLayer() { return nullptr; }
+    CGsSprite* GetScreenLayer();
 
     // The slot's surface; null when the slot is not 0..84 or holds none.
     CGsSurface* GetSlotSurface(int slot);
@@ -38,5 +40,6 @@ public:
 
 private:
     CGsSurface* m_screen = nullptr;  // the black screen buffer
+    CGsSprite* m_root = nullptr;     // the screen layer's stand-in
     CGsSurface* m_slots[kSlots] = {};
 };

@@ -8,6 +8,7 @@ public:
     virtual ~CSsScriptSoundCtrl() = default;
     void UpdateTimers() {}
     void Reset() {}
+    int SetChannel(int, int, const char*, int, int, int, int) { return 1; }
     int Play(int, int) { return 1; }
     int Stop(int, int) { return 1; }
     int ClearChannel(int, int) { return 1; }
