@@ -9,7 +9,7 @@
 #include "graphics/surface.h"
 #include "graphics/text_mask.h"
 #include "layers/base_layer.h"
-#include "layers/layer_manager_standin.h"
+#include "layers/layer_manager.h"
 #include "message/message.h"
 
 namespace {
