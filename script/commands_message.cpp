@@ -13,7 +13,7 @@
 #include "script/host.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
-#include "sound/script_sound_standin.h"
+#include "sound/script_sound.h"
 #include "win32/kernel.h"
 
 namespace {
@@ -94,7 +94,6 @@ void ClearMessageState(Host* host)
     host->pageEndTime = 0;
     host->autoWait = 0;
     host->pageFlags = 0;
-    host->voiceHold = 0;
 }
 
 void ClearVoiceState(Host* host)
