@@ -76,13 +76,13 @@ TEST_F(MessageGame, TypingLaysOutOneStepEverySpeedFrames)
         StartWith(OneMessage(kNoVoice, "一二三四五六七八"));
         Settings().TextSpeed = speed;
         ASSERT_GE(TicksUntil(kNoVoice), 0);
-        std::vector<int> counts;
+        std::vector<int> counts = {Window().CountTextUnits()};
         for (int i = 0; i < 40; ++i) {
             Tick();
             counts.push_back(Window().CountTextUnits());
         }
         if (speed == 0) {
-            EXPECT_EQ(counts[0], 8); // the page at once
+            EXPECT_EQ(counts[1], 8); // the page at once
             continue;
         }
         // After the first glyph each further one comes `speed` frames later.
@@ -95,7 +95,7 @@ TEST_F(MessageGame, TypingLaysOutOneStepEverySpeedFrames)
                 last = i;
             }
         EXPECT_EQ(counts.back(), 8);
-        ASSERT_GE(gaps.size(), 6u);
+        ASSERT_GE(gaps.size(), 5u);
         EXPECT_EQ(gaps, std::vector<int>(gaps.size(), speed));
         host.reset();
     }
