@@ -10,6 +10,7 @@ set_target_properties(demo_make_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${C
 
 set(DEMO_GRAPHIC_DIR ${CMAKE_BINARY_DIR}/demo/graphic)
 set(DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/BG001.png ${DEMO_GRAPHIC_DIR}/CH001.png
+  ${DEMO_GRAPHIC_DIR}/CH002.png
   ${DEMO_GRAPHIC_DIR}/RULE001.png)
 # The message window's system pictures (demo/graphic/window_pictures.h).
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSMSGWND.png ${DEMO_GRAPHIC_DIR}/SYSSELWND1.png
