@@ -213,3 +213,23 @@ TEST_F(MessageWindow, RelayoutLaysTheSavedPageTextOutAgain)
 }
 
 } // namespace
+
+namespace {
+
+// Sizes from scripts are taken as written: cells beyond the atlas show
+// nothing of their outside parts, and drawing stays inside every surface.
+TEST_F(MessageWindow, HugeSizesStayInsideTheAtlas)
+{
+    Make();
+    message->Show(0);
+    Lay(0, ("#S99" + Times(40, "あ") + "\n" + Times(40, "い")).c_str());
+    EXPECT_GT(UsedSlots(), 0);
+    CGsSurface screen;
+    ASSERT_EQ(screen.Create(1280, 720, 32), 1);
+    root->SortChildren(0);
+    CGsSprite::RenderTo(nullptr, &screen, root.get(), 0, 0);
+    for (int i = 0; i < CSsMessage::kGlyphSlots && message->slots[i].used; ++i)
+        EXPECT_GE(message->slots[i].y0, 0);
+}
+
+} // namespace
