@@ -20,8 +20,9 @@ using Host = CSsScript;
 using Ctx = CSsScriptBin;
 using Tick = SsFrameTick;
 
-// Decodes the arguments in order; a failed decode leaves the value as it
-// was (0 or the default) and the rest of the list unread.
+// Decodes the arguments in order; a failed decode gives 0 (an empty text)
+// and leaves the rest of the list unread, so later values keep their
+// defaults.
 class Args {
 public:
     Args(Host* host, Ctx* ctx) : m_data(host->GetData()), m_arg(ctx->ArgPointer()) {}

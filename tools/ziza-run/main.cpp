@@ -22,8 +22,8 @@
 // last frame.
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +38,8 @@
 #include "app/app_frame.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
-#include "data/resource_manager.h"
 #include "data/pack_file.h"
+#include "data/resource_manager.h"
 #include "gs/platform_ext.h"
 #include "graphics/image_io.h"
 #include "graphics/surface.h"
