@@ -193,6 +193,16 @@ TEST_F(MessageGame, AMessageWithoutSpeakerTakesTheFaceAway)
     EXPECT_EQ(Window().faceShown, 0);
 }
 
+TEST_F(MessageGame, AnUnreadMessageEndsTheReadTextSkip)
+{
+    StartWith(OneMessage(kNoVoice, "未読"));
+    Settings().AutoSkipRead = 1;
+    host->skipBits = kSsSkipRead | kSsSkipReadStop | kSsSkipHeld;
+    Tick();
+    ASSERT_GE(TicksUntil(kNoVoice), 0);
+    EXPECT_EQ(host->skipBits & (kSsSkipRead | kSsSkipReadStop), 0);
+}
+
 TEST_F(MessageGame, WindowShowHideAndStyleCommands)
 {
     fx::Image img;

@@ -199,6 +199,25 @@ TEST_F(MessageWindow, ClearingReleasesEverySlotAndThePageRecord)
             ASSERT_EQ(message->pageAtlas->GetPixel(x, y, 1), 0u) << x << "," << y;
 }
 
+TEST_F(MessageWindow, RedrawLaysTheWholeMessageOutAtOnceAndKeepsAHiddenWindowHidden)
+{
+    Make();
+    EXPECT_EQ(message->Redraw(1), 0); // no text
+    message->SetMessage("一二三#CF00F四", "V9", 3, 0, 0);
+    ASSERT_EQ(message->BeginPage(), 1);
+    message->LayoutStep();
+    EXPECT_EQ(UsedSlots(), 1);
+    EXPECT_EQ(message->Redraw(1), 1);
+    EXPECT_EQ(UsedSlots(), 4);
+    EXPECT_EQ(message->GetLayoutState(), 0);
+    EXPECT_STREQ(message->GetVoice().name, "V9");
+    for (const SsGlyphSlot& s : message->slots)
+        EXPECT_FALSE(s.layer->IsVisible());
+    message->Show(0);
+    EXPECT_EQ(message->Redraw(0), 1);
+    EXPECT_TRUE(message->slots[3].layer->IsVisible());
+}
+
 TEST_F(MessageWindow, RelayoutLaysTheSavedPageTextOutAgain)
 {
     Make();
