@@ -7,12 +7,15 @@
 //            clothes, for the cross-fade), anchor 1 at the screen position
 //            of its top-left corner in the middle of the screen (460, 120)
 //   RULE001  1280x720 grey rule (8 bits): a diagonal wipe with ripples
+//   SYSMSGWND, SYSSELWND1, SYSSELWND2, SysMsgChar: the message window's
+//            system pictures (window_pictures.h)
 // All pictures are computed, so the same sources always give the same files.
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "graphics/surface.h"
+#include "demo/graphic/window_pictures.h"
 #include "gs/platform_ext.h"
 
 namespace {
@@ -106,6 +109,15 @@ bool Rule(const std::string& folder) {
     return Save(s, folder, "RULE001");  // the palette is the grey ramp of a new 8-bit surface
 }
 
+// The message window's pictures, as the tests' game folders hold them.
+bool WindowPictures(const std::string& folder) {
+    CGsSurface frame, choice, highlight, icon;
+    return ziza_demo::DrawMessageWindow(frame) && Save(frame, folder, "SYSMSGWND") &&
+           ziza_demo::DrawChoiceFrame(choice) && Save(choice, folder, "SYSSELWND1") &&
+           ziza_demo::DrawChoiceHighlight(highlight) && Save(highlight, folder, "SYSSELWND2") &&
+           ziza_demo::DrawIconMask(icon) && Save(icon, folder, "SysMsgChar");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,5 +126,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) ? 0 : 1;
+    return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
+                   WindowPictures(folder)
+               ? 0
+               : 1;
 }

@@ -25,13 +25,12 @@ struct RunFolder : ::testing::Test {
         dir = fs::temp_directory_path() / ("ziza_run_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir / "game");
         // The start-up needs the graphic pack of the program folder.
-        std::vector<uint8_t> png;
+        bool written = false;
         {
             gsfake::Fake scratch;
-            png = gstest::SolidPng(gsfake::TempRoot(), 0xFF808080u);
+            written = gstest::WriteGraphicPack((dir / "game").string());
         }
-        ASSERT_FALSE(png.empty());
-        ASSERT_TRUE(gstest::WritePack((dir / "game" / "Graphic.pak").string(), {{"SYSDUMMY", png}}));
+        ASSERT_TRUE(written);
     }
     void TearDown() override
     {
@@ -238,10 +237,18 @@ TEST_F(RunFolder, BadInputLinesAreErrorsWithTheirLineNumber)
 
 // The demo game as the build made it in the program folder: the title
 // starts the story on a click, the right button picks the home ending, and
-// the title starts the story again by itself after five seconds.
+// the title starts the story again by itself after five seconds. Each
+// message takes a click that finishes its page or turns it; the right
+// button comes while the story waits for the answer (frame 146), and the
+// clicks stop when the title waits again (frame 236).
 TEST_F(RunFolder, TheDemoGamePlaysHeadless)
 {
-    WriteInput("2 click 100 100\n30 click 100 100\n60 click 100 100\n90 rclick 100 100\n120 click 10 10\n");
+    std::string input;
+    for (int frame = 20; frame <= 236; frame += 12)
+        if (frame != 152)
+            input += std::to_string(frame) + " click 100 100\n";
+    input += "146 rclick 100 100\n";
+    WriteInput(input);
     fs::path out = dir / "vars.txt";
     ASSERT_EQ(Run(std::string(ZIZA_BIN_DIR) + " --frames 600 --input " + (dir / "in.txt").string() +
                   " --dump-vars " + out.string()),
