@@ -3,6 +3,7 @@
 #include "graphics/blit_spans.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "graphics/blit_common.h"
 #include "graphics/blit_pixels.h"
@@ -102,7 +103,7 @@ namespace {
 // The vector forms of the span handlers: the samples of a run of pixels
 // gathered into a buffer, then blended by the form's row kernel: the row
 // handlers in normal, the affine ones in normal, add and subtract.  The
-// copies and the other handlers have no vector form.
+// other blends (multiply, the row add and subtract) have no vector form.
 constexpr int kRun = 256;
 
 template <const VectorForm* Form, bool Affine, bool Alpha, int Mode>
@@ -132,6 +133,30 @@ void VectorSpan(uint32_t* d, int n, const SpanSource& s, int32_t sx, int32_t sy,
     }
 }
 
+// The copies: the samples gathered straight into the destination.  The
+// affine gather addresses the source by 32-bit byte offsets; a span whose
+// rows lie farther out takes the plain copy.
+template <const VectorForm* Form>
+void VectorRowCopy(uint32_t* d, int n, const SpanSource& s, int32_t sx, int32_t sy, int32_t stepX, int32_t,
+                   uint32_t)
+{
+    Form->gatherRow(d, SourceRow(s, sy), sx, stepX, n);
+}
+
+template <const VectorForm* Form>
+void VectorAffineCopy(uint32_t* d, int n, const SpanSource& s, int32_t sx, int32_t sy, int32_t stepX,
+                      int32_t stepY, uint32_t w)
+{
+    const int64_t lastY = int64_t(sy) + int64_t(stepY) * (n - 1), lastX = int64_t(sx) + int64_t(stepX) * (n - 1);
+    const int64_t rows = std::max(std::abs(int64_t(sy) >> 16), std::abs(lastY >> 16));
+    const int64_t columns = std::max(std::abs(int64_t(sx) >> 16), std::abs(lastX >> 16));
+    if (rows * std::abs(s.pitch) + columns * 4 >= (int64_t(1) << 31) - 4 || std::abs(s.pitch) >= (int64_t(1) << 31)) {
+        kPlainSpanHandlers.affineCopy(d, n, s, sx, sy, stepX, stepY, w);
+        return;
+    }
+    Form->gatherAffine(d, s.bits, int32_t(s.pitch), sx, sy, stepX, stepY, n);
+}
+
 template <const VectorForm* Form>
 constexpr SpanHandlers VectorSpanHandlers()
 {
@@ -144,6 +169,8 @@ constexpr SpanHandlers VectorSpanHandlers()
     h.affineAlpha[0] = VectorSpan<Form, true, true, kGsModeNormal>;
     h.affineAlpha[1] = VectorSpan<Form, true, true, kGsModeAdd>;
     h.affineAlpha[2] = VectorSpan<Form, true, true, kGsModeSubtract>;
+    h.scaledRowCopy = VectorRowCopy<Form>;
+    h.affineCopy = VectorAffineCopy<Form>;
     return h;
 }
 

@@ -360,6 +360,132 @@ void FillRow(uint32_t* d, int n, uint32_t colour)
     __asm__ volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(colour) : "memory");
 }
 
+// A row of whole vectors, then the last pixels through padded buffers:
+// vector(d, s, words) over the row's d, s and per-pixel words.
+template <class V, class F>
+void ThreeRows(uint32_t* d, const uint32_t* s, const uint32_t* words, int n, F&& vector)
+{
+    int x = 0;
+    for (; x + V::kPixels <= n; x += V::kPixels)
+        V::Store(d + x, vector(V::Load(d + x), V::Load(s + x), V::Load(words + x)));
+    if (x < n) {
+        alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {}, wt[V::kPixels] = {};
+        for (int i = x; i < n; ++i) {
+            dt[i - x] = d[i];
+            st[i - x] = s[i];
+            wt[i - x] = words[i];
+        }
+        alignas(32) uint32_t out[V::kPixels];
+        V::Store(out, vector(V::Load(dt), V::Load(st), V::Load(wt)));
+        for (int i = x; i < n; ++i)
+            d[i] = out[i - x];
+    }
+}
+
+template <class V>
+void CompositeRow(uint32_t* d, const uint32_t* s, const uint32_t* words, int n)
+{
+    using T = typename V::T;
+    const T low = V::Set32(0xFFFFu), colour = V::Set32(0x00FFFFFFu), alpha = V::Set32(0xFF000000u);
+    ThreeRows<V>(d, s, words, n, [&](T dv, T sv, T wv) {
+        const T w = V::And(wv, low);
+        const T blended = WeightedVector<V>(dv, sv, V::Or(w, V::template Sll32<16>(w)));
+        return V::Or(V::And(blended, colour), V::And(wv, alpha));
+    });
+}
+
+template <class V>
+void MergeRow(uint32_t* d, const uint32_t* s, int n, uint32_t mask)
+{
+    using T = typename V::T;
+    const T m = V::Set32(mask), keep = V::Set32(~mask);
+    ThreeRows<V>(d, s, s, n, [&](T dv, T sv, T) { return V::Or(V::And(sv, m), V::And(dv, keep)); });
+}
+
+template <class V>
+void MergeColourRow(uint32_t* d, int n, uint32_t colour, uint32_t mask)
+{
+    using T = typename V::T;
+    const T bits = V::Set32(colour & mask), keep = V::Set32(~mask);
+    int x = 0;
+    for (; x + 2 * V::kPixels <= n; x += 2 * V::kPixels) {
+        V::Store(d + x, V::Or(bits, V::And(V::Load(d + x), keep)));
+        V::Store(d + x + V::kPixels, V::Or(bits, V::And(V::Load(d + x + V::kPixels), keep)));
+    }
+    for (; x < n; ++x)
+        d[x] = (colour & mask) | (d[x] & ~mask);
+}
+
+// The span samples: eight per step with the processor's gather (AVX2), two
+// per step with scalar loads (SSE2, which has no gather).
+template <class V>
+void GatherRow(uint32_t* d, const uint32_t* row, int32_t sx, int32_t stepX, int n)
+{
+    int i = 0;
+#ifdef GS_BLIT_AVX2
+    if constexpr (V::kPixels == 8) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i x = _mm256_add_epi32(_mm256_set1_epi32(sx), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(stepX)));
+        const __m256i step = _mm256_set1_epi32(int32_t(uint32_t(stepX) * 8u));
+        for (; i + 8 <= n; i += 8) {
+            V::Store(d + i, _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), _mm256_srai_epi32(x, 16), 4));
+            x = _mm256_add_epi32(x, step);
+        }
+        sx = int32_t(uint32_t(sx) + uint32_t(stepX) * uint32_t(i));
+    }
+#endif
+    uint32_t at = uint32_t(sx);
+    for (; i + 2 <= n; i += 2) {
+        const uint32_t next = at + uint32_t(stepX);
+        d[i] = row[int32_t(at) >> 16];
+        d[i + 1] = row[int32_t(next) >> 16];
+        at = next + uint32_t(stepX);
+    }
+    if (i < n)
+        d[i] = row[int32_t(at) >> 16];
+}
+
+template <class V>
+void GatherAffine(uint32_t* d, const uint8_t* bits, int32_t pitch, int32_t sx, int32_t sy, int32_t stepX,
+                  int32_t stepY, int n)
+{
+    int i = 0;
+#ifdef GS_BLIT_AVX2
+    if constexpr (V::kPixels == 8) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i x = _mm256_add_epi32(_mm256_set1_epi32(sx), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(stepX)));
+        __m256i y = _mm256_add_epi32(_mm256_set1_epi32(sy), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(stepY)));
+        const __m256i sX = _mm256_set1_epi32(int32_t(uint32_t(stepX) * 8u));
+        const __m256i sY = _mm256_set1_epi32(int32_t(uint32_t(stepY) * 8u));
+        const __m256i p = _mm256_set1_epi32(pitch);
+        for (; i + 8 <= n; i += 8) {
+            const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(y, 16), p),
+                                                    _mm256_slli_epi32(_mm256_srai_epi32(x, 16), 2));
+            V::Store(d + i, _mm256_i32gather_epi32(reinterpret_cast<const int*>(bits), offset, 1));
+            x = _mm256_add_epi32(x, sX);
+            y = _mm256_add_epi32(y, sY);
+        }
+        sx = int32_t(uint32_t(sx) + uint32_t(stepX) * uint32_t(i));
+        sy = int32_t(uint32_t(sy) + uint32_t(stepY) * uint32_t(i));
+    }
+#endif
+    const auto at = [&](uint32_t x, uint32_t y) {
+        uint32_t v;
+        __builtin_memcpy(&v, bits + int64_t(int32_t(y) >> 16) * pitch + int64_t(int32_t(x) >> 16) * 4, 4);
+        return v;
+    };
+    uint32_t x = uint32_t(sx), y = uint32_t(sy);
+    for (; i + 2 <= n; i += 2) {
+        const uint32_t x1 = x + uint32_t(stepX), y1 = y + uint32_t(stepY);
+        d[i] = at(x, y);
+        d[i + 1] = at(x1, y1);
+        x = x1 + uint32_t(stepX);
+        y = y1 + uint32_t(stepY);
+    }
+    if (i < n)
+        d[i] = at(x, y);
+}
+
 template <class V>
 constexpr gsblit::VectorForm MakeForm()
 {
@@ -384,6 +510,11 @@ constexpr gsblit::VectorForm MakeForm()
     f.lerpWeights = LerpRowWeights<V>;
     f.lerpAcross = LerpAcross<V>;
     f.fill = FillRow;
+    f.composite = CompositeRow<V>;
+    f.merge = MergeRow<V>;
+    f.mergeColour = MergeColourRow<V>;
+    f.gatherRow = GatherRow<V>;
+    f.gatherAffine = GatherAffine<V>;
     return f;
 }
 
