@@ -49,6 +49,7 @@ struct V128 {
     static T Lo32(T v) { return _mm_unpacklo_epi32(v, v); }
     static T Hi32(T v) { return _mm_unpackhi_epi32(v, v); }
     static void StoreAligned(void* p, T v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+    static bool AllEqual(T a, T b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF; }
     // Pixels row[c] and row[c + 1] of the columns c of kPixels pixels: the
     // left and right neighbours in pixel order.
     static void Neighbours(const uint32_t* row, const int32_t* c, T* left, T* right)
@@ -98,6 +99,7 @@ struct V256 {
     static T Lo32(T v) { return _mm256_unpacklo_epi32(v, v); }
     static T Hi32(T v) { return _mm256_unpackhi_epi32(v, v); }
     static void StoreAligned(void* p, T v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
+    static bool AllEqual(T a, T b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
     static void Neighbours(const uint32_t* row, const int32_t* c, T* left, T* right)
     {
         const __m256 p = _mm256_castsi256_ps(
@@ -168,7 +170,7 @@ typename V::T BlendLanes(typename V::T d, typename V::T s, typename V::T w)
 
 // One vector of pixels of a blend: constant weight lanes w (colour lanes
 // only) or, for per-pixel alpha, w from each source pixel's alpha.
-template <class V, int Mode, bool PerPixel, bool Carry>
+template <class V, int Mode, bool PerPixel, bool Carry, bool Full = false>
 typename V::T BlendVector(typename V::T dv, typename V::T sv, typename V::T w, typename V::T opacity)
 {
     using T = typename V::T;
@@ -177,9 +179,13 @@ typename V::T BlendVector(typename V::T dv, typename V::T sv, typename V::T w, t
     if constexpr (PerPixel) {
         // GsOpacityFactors[GsMultiplyTable[opacity][alpha]], one per pixel in
         // the low half of its 32-bit lane (the high halves stay 0), then
-        // spread over the pixel's colour lanes.
-        const T x = V::Add(V::Mul(V::template Srl32<24>(sv), opacity), V::Set32(127));
-        const T a = V::template Srl<8>(V::Add(V::Add(x, V::Set32(1)), V::template Srl<8>(x)));
+        // spread over the pixel's colour lanes.  At opacity 255 the table
+        // gives the alpha itself.
+        T a = V::template Srl32<24>(sv);
+        if constexpr (!Full) {
+            const T x = V::Add(V::Mul(a, opacity), V::Set32(127));
+            a = V::template Srl<8>(V::Add(V::Add(x, V::Set32(1)), V::template Srl<8>(x)));
+        }
         const T f = V::Add(a, V::template Srl<8>(V::Add(a, V::Set32(255))));
         const T both = V::Or(f, V::template Sll32<16>(f));
         wl = V::And(V::Lo32(both), ColourLanes<V>());
@@ -195,9 +201,6 @@ typename V::T BlendVector(typename V::T dv, typename V::T sv, typename V::T w, t
     }
 }
 
-// A row: whole vectors, then the last pixels through a padded vector; the
-// carry rounding of the per-pixel normal blend covers whole pixel pairs only,
-// and the odd last pixel takes the plain rounding.
 // Add and subtract at full weight: the source colour as it is.
 template <class V, int Mode>
 void SaturateRow(uint32_t* d, const uint32_t* s, int n)
@@ -225,6 +228,37 @@ void SaturateRow(uint32_t* d, const uint32_t* s, int n)
     }
 }
 
+// The whole vectors of a row.  Per-pixel alpha: a vector of transparent
+// source pixels leaves the destination as it is (weight 0 in every mode),
+// and in the normal blend at opacity 255 a vector of opaque ones gives the
+// source colours (weight 256).
+template <class V, int Mode, bool PerPixel, bool Carry, bool Full>
+int BlendVectors(uint32_t* d, const uint32_t* s, int n, typename V::T w, typename V::T opacity)
+{
+    using T = typename V::T;
+    const T alpha = V::Set32(0xFF000000u), colour = V::Set32(0x00FFFFFFu);
+    int x = 0;
+    for (; x + V::kPixels <= n; x += V::kPixels) {
+        const T sv = V::Load(s + x);
+        if constexpr (PerPixel) {
+            const T sa = V::And(sv, alpha);
+            if (V::AllEqual(sa, V::Zero()))
+                continue;
+            if constexpr (Full && Mode <= 1) {
+                if (V::AllEqual(sa, alpha)) {
+                    V::Store(d + x, V::Or(V::And(sv, colour), V::And(V::Load(d + x), alpha)));
+                    continue;
+                }
+            }
+        }
+        V::Store(d + x, BlendVector<V, Mode, PerPixel, Carry, Full>(V::Load(d + x), sv, w, opacity));
+    }
+    return x;
+}
+
+// A row: whole vectors, then the last pixels through a padded vector; the
+// carry rounding of the per-pixel normal blend covers whole pixel pairs only,
+// and the odd last pixel takes the plain rounding.
 template <class V, int Mode, bool PerPixel, bool Carry>
 void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t wOrOpacity)
 {
@@ -237,9 +271,8 @@ void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t wOrOpacity)
     }
     const T w = PerPixel ? V::Zero() : V::And(V::Set16(int(wOrOpacity)), ColourLanes<V>());
     const T opacity = V::Set16(int(wOrOpacity));
-    int x = 0;
-    for (; x + V::kPixels <= n; x += V::kPixels)
-        V::Store(d + x, BlendVector<V, Mode, PerPixel, Carry>(V::Load(d + x), V::Load(s + x), w, opacity));
+    const int x = PerPixel && wOrOpacity == 255 ? BlendVectors<V, Mode, PerPixel, Carry, true>(d, s, n, w, opacity)
+                                                : BlendVectors<V, Mode, PerPixel, Carry, false>(d, s, n, w, opacity);
     if (x < n) {
         alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {};
         const int rest = n - x;

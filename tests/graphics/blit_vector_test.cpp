@@ -119,10 +119,15 @@ protected:
     std::unique_ptr<CGsSurface> Random(int w, int h)
     {
         auto s = MakeSurface(w, h, 32);
+        uint32_t kind = 0;  // opaque, transparent or any alpha, in runs of 1-16 pixels
+        int run = 0;
         for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
+            for (int x = 0; x < w; ++x, --run) {
                 uint32_t p = uint32_t(m_rng());
-                const uint32_t kind = m_rng() % 4;  // opaque, transparent or any alpha
+                if (run <= 0) {
+                    kind = m_rng() % 4;
+                    run = 1 + int(m_rng() % 16);
+                }
                 if (kind == 0)
                     p |= 0xFF000000u;
                 else if (kind == 1)
