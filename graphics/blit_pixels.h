@@ -107,13 +107,9 @@ inline uint32_t CompositePixel(uint32_t d, uint32_t s, uint32_t a)
     return GsLerpWeight(d, s, w) | (uint32_t(GsOverAlphaTable[da][a]) << 24);
 }
 
-// The weight and the new alpha of that composite in one word: the
-// GsOpacityFactors word in the low 16 bits, the alpha in the top byte (the
+// The weight and the new alpha of that composite in one word (the
 // per-pixel words of the vector forms' composite).
-inline uint32_t CompositeWord(uint32_t da, uint32_t a)
-{
-    return GsOpacityFactors[GsOverWeightTable[da][a]][0] | (uint32_t(GsOverAlphaTable[da][a]) << 24);
-}
+inline uint32_t CompositeWord(uint32_t da, uint32_t a) { return GsCompositeWordTable[da][a]; }
 
 // CompositeWord for every destination alpha at one source alpha a.
 inline void CompositeWords(uint32_t a, uint32_t out[256])
