@@ -201,6 +201,14 @@ typename V::T BlendVector(typename V::T dv, typename V::T sv, typename V::T w, t
     }
 }
 
+// Both rows fetched 2 KiB ahead: the loops stream from memory, faster than
+// the processor's own prefetch alone brings the lines.
+inline void Prefetch(const uint32_t* d, const uint32_t* s)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(s) + 2048, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(d) + 2048, _MM_HINT_T0);
+}
+
 // Add and subtract at full weight: the source colour as it is.
 template <class V, int Mode>
 void SaturateRow(uint32_t* d, const uint32_t* s, int n)
@@ -208,6 +216,7 @@ void SaturateRow(uint32_t* d, const uint32_t* s, int n)
     const typename V::T colour = V::Set32(0x00FFFFFFu);
     int x = 0;
     for (; x + 2 * V::kPixels <= n; x += 2 * V::kPixels) {
+        Prefetch(d + x, s + x);
         const typename V::T s0 = V::And(V::Load(s + x), colour), d0 = V::Load(d + x);
         const typename V::T s1 = V::And(V::Load(s + x + V::kPixels), colour), d1 = V::Load(d + x + V::kPixels);
         V::Store(d + x, Mode == 2 ? V::AddsU8(d0, s0) : V::SubsU8(d0, s0));
@@ -239,6 +248,7 @@ int BlendVectors(uint32_t* d, const uint32_t* s, int n, typename V::T w, typenam
     const T alpha = V::Set32(0xFF000000u), colour = V::Set32(0x00FFFFFFu);
     int x = 0;
     for (; x + V::kPixels <= n; x += V::kPixels) {
+        Prefetch(d + x, s + x);
         const T sv = V::Load(s + x);
         if constexpr (PerPixel) {
             const T sa = V::And(sv, alpha);
@@ -305,8 +315,10 @@ template <class V>
 void WeightedRow(uint32_t* d, const uint32_t* s, const uint32_t* weights, int n)
 {
     int x = 0;
-    for (; x + V::kPixels <= n; x += V::kPixels)
+    for (; x + V::kPixels <= n; x += V::kPixels) {
+        Prefetch(d + x, s + x);
         V::Store(d + x, WeightedVector<V>(V::Load(d + x), V::Load(s + x), V::Load(weights + x)));
+    }
     if (x < n) {
         alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {}, wt[V::kPixels] = {};
         for (int i = x; i < n; ++i) {
@@ -399,8 +411,10 @@ template <class V, class F>
 void ThreeRows(uint32_t* d, const uint32_t* s, const uint32_t* words, int n, F&& vector)
 {
     int x = 0;
-    for (; x + V::kPixels <= n; x += V::kPixels)
+    for (; x + V::kPixels <= n; x += V::kPixels) {
+        Prefetch(d + x, s + x);
         V::Store(d + x, vector(V::Load(d + x), V::Load(s + x), V::Load(words + x)));
+    }
     if (x < n) {
         alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {}, wt[V::kPixels] = {};
         for (int i = x; i < n; ++i) {
@@ -442,6 +456,7 @@ void MergeColourRow(uint32_t* d, int n, uint32_t colour, uint32_t mask)
     const T bits = V::Set32(colour & mask), keep = V::Set32(~mask);
     int x = 0;
     for (; x + 2 * V::kPixels <= n; x += 2 * V::kPixels) {
+        Prefetch(d + x, d + x);
         V::Store(d + x, V::Or(bits, V::And(V::Load(d + x), keep)));
         V::Store(d + x + V::kPixels, V::Or(bits, V::And(V::Load(d + x + V::kPixels), keep)));
     }
