@@ -209,11 +209,42 @@ inline void Prefetch(const uint32_t* d, const uint32_t* s)
     _mm_prefetch(reinterpret_cast<const char*>(d) + 2048, _MM_HINT_T0);
 }
 
+// The pixels before the first whole vector that starts on a vector boundary
+// of d (a vector that straddles two cache lines is loaded and stored at
+// about half speed): 0 when d is not pixel-aligned, when the row is no
+// longer, or (Even) when the count would be odd.
+template <class V, bool Even = false>
+int HeadPixels(const uint32_t* d, int n)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(d);
+    const int head = (at & 3) ? 0 : int((-(at >> 2)) & (V::kPixels - 1));
+    return (head >= n || (Even && (head & 1))) ? 0 : head;
+}
+
 // Add and subtract at full weight: the source colour as it is.
+template <class V, int Mode>
+void SaturatePixels(uint32_t* d, const uint32_t* s, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        uint32_t r = d[x] & 0xFF000000u;
+        for (int sh = 0; sh < 24; sh += 8) {
+            const int a = int((d[x] >> sh) & 0xFF), b = int((s[x] >> sh) & 0xFF);
+            const int v = Mode == 2 ? (a + b > 255 ? 255 : a + b) : (a - b < 0 ? 0 : a - b);
+            r |= uint32_t(v) << sh;
+        }
+        d[x] = r;
+    }
+}
+
 template <class V, int Mode>
 void SaturateRow(uint32_t* d, const uint32_t* s, int n)
 {
     const typename V::T colour = V::Set32(0x00FFFFFFu);
+    const int head = HeadPixels<V>(d, n);
+    SaturatePixels<V, Mode>(d, s, head);
+    d += head;
+    s += head;
+    n -= head;
     int x = 0;
     for (; x + 2 * V::kPixels <= n; x += 2 * V::kPixels) {
         Prefetch(d + x, s + x);
@@ -226,15 +257,7 @@ void SaturateRow(uint32_t* d, const uint32_t* s, int n)
         const typename V::T sv = V::And(V::Load(s + x), colour), dv = V::Load(d + x);
         V::Store(d + x, Mode == 2 ? V::AddsU8(dv, sv) : V::SubsU8(dv, sv));
     }
-    for (; x < n; ++x) {
-        uint32_t r = d[x] & 0xFF000000u;
-        for (int sh = 0; sh < 24; sh += 8) {
-            const int a = int((d[x] >> sh) & 0xFF), b = int((s[x] >> sh) & 0xFF);
-            const int v = Mode == 2 ? (a + b > 255 ? 255 : a + b) : (a - b < 0 ? 0 : a - b);
-            r |= uint32_t(v) << sh;
-        }
-        d[x] = r;
-    }
+    SaturatePixels<V, Mode>(d + x, s + x, n - x);
 }
 
 // The whole vectors of a row.  Per-pixel alpha: a vector of transparent
@@ -266,9 +289,32 @@ int BlendVectors(uint32_t* d, const uint32_t* s, int n, typename V::T w, typenam
     return x;
 }
 
-// A row: whole vectors, then the last pixels through a padded vector; the
-// carry rounding of the per-pixel normal blend covers whole pixel pairs only,
-// and the odd last pixel takes the plain rounding.
+// Fewer than a vector of pixels through a padded vector; the carry rounding
+// of the per-pixel normal blend covers whole pixel pairs only, and an odd
+// last pixel (the end of a row) takes the plain rounding.
+template <class V, int Mode, bool PerPixel, bool Carry>
+void BlendPart(uint32_t* d, const uint32_t* s, int rest, typename V::T w, typename V::T opacity)
+{
+    if (rest <= 0)
+        return;
+    alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {};
+    for (int i = 0; i < rest; ++i) {
+        dt[i] = d[i];
+        st[i] = s[i];
+    }
+    const int pairs = Carry ? (rest & ~1) : rest;
+    alignas(32) uint32_t out[V::kPixels];
+    V::Store(out, BlendVector<V, Mode, PerPixel, Carry>(V::Load(dt), V::Load(st), w, opacity));
+    for (int i = 0; i < pairs; ++i)
+        d[i] = out[i];
+    if (Carry && pairs < rest) {
+        V::Store(out, BlendVector<V, Mode, PerPixel, false>(V::Load(dt), V::Load(st), w, opacity));
+        d[rest - 1] = out[rest - 1];
+    }
+}
+
+// A row: the pixels up to a vector boundary of d (an even count where the
+// carry rounding pairs them from the row's start), whole vectors, the rest.
 template <class V, int Mode, bool PerPixel, bool Carry>
 void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t wOrOpacity)
 {
@@ -281,25 +327,14 @@ void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t wOrOpacity)
     }
     const T w = PerPixel ? V::Zero() : V::And(V::Set16(int(wOrOpacity)), ColourLanes<V>());
     const T opacity = V::Set16(int(wOrOpacity));
+    const int head = HeadPixels<V, Carry>(d, n);
+    BlendPart<V, Mode, PerPixel, Carry>(d, s, head, w, opacity);
+    d += head;
+    s += head;
+    n -= head;
     const int x = PerPixel && wOrOpacity == 255 ? BlendVectors<V, Mode, PerPixel, Carry, true>(d, s, n, w, opacity)
                                                 : BlendVectors<V, Mode, PerPixel, Carry, false>(d, s, n, w, opacity);
-    if (x < n) {
-        alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {};
-        const int rest = n - x;
-        for (int i = 0; i < rest; ++i) {
-            dt[i] = d[x + i];
-            st[i] = s[x + i];
-        }
-        const int pairs = Carry ? (rest & ~1) : rest;
-        alignas(32) uint32_t out[V::kPixels];
-        V::Store(out, BlendVector<V, Mode, PerPixel, Carry>(V::Load(dt), V::Load(st), w, opacity));
-        for (int i = 0; i < pairs; ++i)
-            d[x + i] = out[i];
-        if (Carry && pairs < rest) {
-            V::Store(out, BlendVector<V, Mode, PerPixel, false>(V::Load(dt), V::Load(st), w, opacity));
-            d[n - 1] = out[rest - 1];
-        }
-    }
+    BlendPart<V, Mode, PerPixel, Carry>(d + x, s + x, n - x, w, opacity);
 }
 
 // Normal blend with a weight per pixel: weights[x] holds the pixel's
@@ -311,26 +346,39 @@ typename V::T WeightedVector(typename V::T dv, typename V::T sv, typename V::T b
     return V::Pack(Lerp<V>(V::Lo(dv), V::Lo(sv), wl), Lerp<V>(V::Hi(dv), V::Hi(sv), wh));
 }
 
+// A row of whole vectors, then the last pixels through padded buffers:
+// vector(d, s, words) over the row's d, s and per-pixel words.
+template <class V, class F>
+void ThreeRows(uint32_t* d, const uint32_t* s, const uint32_t* words, int n, F&& vector)
+{
+    const auto part = [&](int x, int count) {
+        alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {}, wt[V::kPixels] = {};
+        for (int i = 0; i < count; ++i) {
+            dt[i] = d[x + i];
+            st[i] = s[x + i];
+            wt[i] = words[x + i];
+        }
+        alignas(32) uint32_t out[V::kPixels];
+        V::Store(out, vector(V::Load(dt), V::Load(st), V::Load(wt)));
+        for (int i = 0; i < count; ++i)
+            d[x + i] = out[i];
+    };
+    int x = HeadPixels<V>(d, n);
+    if (x > 0)
+        part(0, x);
+    for (; x + V::kPixels <= n; x += V::kPixels) {
+        Prefetch(d + x, s + x);
+        V::Store(d + x, vector(V::Load(d + x), V::Load(s + x), V::Load(words + x)));
+    }
+    if (x < n)
+        part(x, n - x);
+}
+
 template <class V>
 void WeightedRow(uint32_t* d, const uint32_t* s, const uint32_t* weights, int n)
 {
-    int x = 0;
-    for (; x + V::kPixels <= n; x += V::kPixels) {
-        Prefetch(d + x, s + x);
-        V::Store(d + x, WeightedVector<V>(V::Load(d + x), V::Load(s + x), V::Load(weights + x)));
-    }
-    if (x < n) {
-        alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {}, wt[V::kPixels] = {};
-        for (int i = x; i < n; ++i) {
-            dt[i - x] = d[i];
-            st[i - x] = s[i];
-            wt[i - x] = weights[i];
-        }
-        alignas(32) uint32_t out[V::kPixels];
-        V::Store(out, WeightedVector<V>(V::Load(dt), V::Load(st), V::Load(wt)));
-        for (int i = x; i < n; ++i)
-            d[i] = out[i - x];
-    }
+    using T = typename V::T;
+    ThreeRows<V>(d, s, weights, n, [&](T dv, T sv, T wv) { return WeightedVector<V>(dv, sv, wv); });
 }
 
 // One pixel of the lerps below: a + (((b - a) * w) >> 8) per byte.
@@ -403,30 +451,6 @@ void FillRow(uint32_t* d, int n, uint32_t colour)
 {
     size_t count = size_t(n > 0 ? n : 0);
     __asm__ volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(colour) : "memory");
-}
-
-// A row of whole vectors, then the last pixels through padded buffers:
-// vector(d, s, words) over the row's d, s and per-pixel words.
-template <class V, class F>
-void ThreeRows(uint32_t* d, const uint32_t* s, const uint32_t* words, int n, F&& vector)
-{
-    int x = 0;
-    for (; x + V::kPixels <= n; x += V::kPixels) {
-        Prefetch(d + x, s + x);
-        V::Store(d + x, vector(V::Load(d + x), V::Load(s + x), V::Load(words + x)));
-    }
-    if (x < n) {
-        alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {}, wt[V::kPixels] = {};
-        for (int i = x; i < n; ++i) {
-            dt[i - x] = d[i];
-            st[i - x] = s[i];
-            wt[i - x] = words[i];
-        }
-        alignas(32) uint32_t out[V::kPixels];
-        V::Store(out, vector(V::Load(dt), V::Load(st), V::Load(wt)));
-        for (int i = x; i < n; ++i)
-            d[i] = out[i - x];
-    }
 }
 
 template <class V>
