@@ -15,7 +15,7 @@
 #include "layers/layer_manager.h"
 #include "layers/screen_layer.h"
 #include "layers/sprite.h"
-#include "message/glyph_font_standin.h"
+#include "message/glyph_font.h"
 #include "message/menu_bar_standin.h"
 #include "message/message_standin.h"
 #include "script/local_data_body_standin.h"
