@@ -34,6 +34,7 @@ int RunFlag(int run) { return (run || !CSsConfigManager::GetInstance()->GetSetti
 }  // namespace
 
 int CSsLayerManager::SetLayerProperty(int layer, int code, int value, int result) {
+    if (code < 0 || code >= kSsPropCount) return 0;  // no such property: refused
     CSsBaseLayer* l = GetLayer(layer);
     if (!l) return 0;
     switch (code) {
@@ -92,7 +93,7 @@ int CSsLayerManager::SetLayerProperty(int layer, int code, int value, int result
     case kSsPropWashAlpha: l->SetWash(value, l->GetWashColourA(), l->GetWashColourB()); break;
     case kSsPropSurfaceKeepSource: return BindLayerSurfaceKeepSource(layer, value);
     case kSsPropRedraw: l->Invalidate(nullptr); break;
-    default: break;  // 12, 13, 23 and codes outside 0..42 do nothing
+    default: break;  // 12, 13 and 23 do nothing
     }
     return result;
 }
@@ -269,39 +270,36 @@ int CSsLayerManager::StartLayerTransition(int layer, int type, int ms, uint32_t 
     return 1;
 }
 
-int CSsLayerManager::StartLayerMove(int layer, const SsLayerTrack* block, int run) {
-    CSsBaseLayer* l = GetLayer(layer);
+namespace {
+using BlockStarter = int (CSsBaseLayer::*)(const SsLayerTrack* block, int fromCurrent, int run);
+
+// A geometric track of the layer from its current state.
+int StartBlock(CSsLayerManager* manager, int layer, BlockStarter start, const SsLayerTrack* block, int run) {
+    CSsBaseLayer* l = manager->GetLayer(layer);
     if (!l) return 0;
-    l->StartMove(block, 1, RunFlag(run));
+    (l->*start)(block, 1, RunFlag(run));
     return 1;
+}
+}  // namespace
+
+int CSsLayerManager::StartLayerMove(int layer, const SsLayerTrack* block, int run) {
+    return StartBlock(this, layer, &CSsBaseLayer::StartMove, block, run);
 }
 
 int CSsLayerManager::StartLayerResize(int layer, const SsLayerTrack* block, int run) {
-    CSsBaseLayer* l = GetLayer(layer);
-    if (!l) return 0;
-    l->StartResize(block, 1, RunFlag(run));
-    return 1;
+    return StartBlock(this, layer, &CSsBaseLayer::StartResize, block, run);
 }
 
 int CSsLayerManager::StartLayerCrop(int layer, const SsLayerTrack* block, int run) {
-    CSsBaseLayer* l = GetLayer(layer);
-    if (!l) return 0;
-    l->StartCrop(block, 1, RunFlag(run));
-    return 1;
+    return StartBlock(this, layer, &CSsBaseLayer::StartCrop, block, run);
 }
 
 int CSsLayerManager::StartLayerScroll(int layer, const SsLayerTrack* block, int run) {
-    CSsBaseLayer* l = GetLayer(layer);
-    if (!l) return 0;
-    l->StartScroll(block, 1, RunFlag(run));
-    return 1;
+    return StartBlock(this, layer, &CSsBaseLayer::StartScroll, block, run);
 }
 
 int CSsLayerManager::StartLayerRotation(int layer, const SsLayerTrack* block, int run) {
-    CSsBaseLayer* l = GetLayer(layer);
-    if (!l) return 0;
-    l->StartRotation(block, 1, RunFlag(run));
-    return 1;
+    return StartBlock(this, layer, &CSsBaseLayer::StartRotation, block, run);
 }
 
 namespace {

@@ -151,8 +151,7 @@ int CSsScript::ShowCharacter(int slot, const char* name, int anchor, int type, i
         // and the one after it.
         const int work = lc->GetSurfaceSlot();
         if (work >= 0 && work + 1 < CSsLayerManager::kSlots) {
-            for (int track : {kSsTrackMove, kSsTrackResize, kSsTrackAction, kSsTrackParticle, kSsTrackAnimation})
-                lc->StopTrack(track);
+            StopPictureTracks(lc);
             const RECT area = GsRectUnion(oldPlace, newPlace);
             const int w = area.right - area.left, h = area.bottom - area.top;
             CGsSurface* w1 = Layers()->GetSlotSurface(work);

@@ -54,50 +54,70 @@ void PutRect(int32_t* out, const RECT& r)
 
 // --- tracks and actions ---------------------------------------------------------------
 
-int CSsScript::MoveLayer(int layer, int x, int y, int ms)
+namespace {
+
+using Starter = int (CSsLayerManager::*)(int layer, const SsLayerTrack* block, int run);
+
+// A track from the layer's position (or size) to (x, y) over ms, started by
+// the given starter; instant while skipping.
+int StartTween(CSsScript* host, int layer, bool size, int x, int y, int ms, int extraFlags, Starter start)
 {
     CSsBaseLayer* l = Layers()->GetLayer(layer);
     if (!l)
         return 0;
     SsLayerTrack block;
-    Layers()->MakeMoveTrack(x, y, &block, l->GetX(), l->GetY(), ms);
-    Layers()->StartLayerMove(layer, &block, IsSkipping());
+    if (size)
+        Layers()->MakeSizeTrack(ms, &block, Width(l), Height(l), x, y);
+    else
+        Layers()->MakeMoveTrack(x, y, &block, l->GetX(), l->GetY(), ms);
+    block.Flags() |= extraFlags;
+    (Layers()->*start)(layer, &block, host->IsSkipping());
     return 1;
+}
+
+// An action of the layer itself with a parameter block; run to its end
+// while skipping or with screen effects off.
+int StartOwnAction(CSsScript* host, int layer, int type, const int32_t* values, int count)
+{
+    CSsBaseLayer* l = Layers()->GetLayer(layer);
+    if (!l)
+        return 0;
+    int32_t params[kParamWords] = {};
+    std::memcpy(params, values, size_t(count) * sizeof(int32_t));
+    l->StartAction(type, 0, 0, params, host->IsSkipping() || EffectsOff());
+    return 1;
+}
+
+int TweenRect(CSsScript* host, int type, const RECT& end, const RECT& start, int layer, int ms, int extra)
+{
+    int32_t values[10];
+    PutRect(values, start);
+    PutRect(values + 4, end);
+    values[8] = ms;
+    values[9] = extra;
+    return StartOwnAction(host, layer, type, values, 10);
+}
+
+} // namespace
+
+int CSsScript::MoveLayer(int layer, int x, int y, int ms)
+{
+    return StartTween(this, layer, false, x, y, ms, 0, &CSsLayerManager::StartLayerMove);
 }
 
 int CSsScript::ScrollLayer(int layer, int x, int y, int ms)
 {
-    CSsBaseLayer* l = Layers()->GetLayer(layer);
-    if (!l)
-        return 0;
-    SsLayerTrack block;
-    Layers()->MakeMoveTrack(x, y, &block, l->GetX(), l->GetY(), ms);
-    Layers()->StartLayerScroll(layer, &block, IsSkipping());
-    return 1;
+    return StartTween(this, layer, false, x, y, ms, 0, &CSsLayerManager::StartLayerScroll);
 }
 
 int CSsScript::ResizeLayer(int layer, int w, int h, int ms, int extraFlags)
 {
-    CSsBaseLayer* l = Layers()->GetLayer(layer);
-    if (!l)
-        return 0;
-    SsLayerTrack block;
-    Layers()->MakeSizeTrack(ms, &block, Width(l), Height(l), w, h);
-    block.Flags() |= extraFlags;
-    Layers()->StartLayerResize(layer, &block, IsSkipping());
-    return 1;
+    return StartTween(this, layer, true, w, h, ms, extraFlags, &CSsLayerManager::StartLayerResize);
 }
 
 int CSsScript::CropLayer(int layer, int w, int h, int ms, int extraFlags)
 {
-    CSsBaseLayer* l = Layers()->GetLayer(layer);
-    if (!l)
-        return 0;
-    SsLayerTrack block;
-    Layers()->MakeSizeTrack(ms, &block, Width(l), Height(l), w, h);
-    block.Flags() |= extraFlags;
-    Layers()->StartLayerCrop(layer, &block, IsSkipping());
-    return 1;
+    return StartTween(this, layer, true, w, h, ms, extraFlags, &CSsLayerManager::StartLayerCrop);
 }
 
 int CSsScript::PulseLayerSize(int flags, int layer, int w, int h, int word)
@@ -118,42 +138,20 @@ int CSsScript::PulseLayerSize(int flags, int layer, int w, int h, int word)
 
 int CSsScript::StartLayerValueAction(const int32_t values[6], int layer, int duration)
 {
-    CSsBaseLayer* l = Layers()->GetLayer(layer);
-    if (!l)
-        return 0;
-    int32_t params[kParamWords] = {};
-    std::memcpy(params, values, 6 * sizeof(int32_t));
-    params[6] = duration;
-    l->StartAction(26, 0, 0, params, IsSkipping() || EffectsOff());
-    return 1;
+    int32_t block[7];
+    std::memcpy(block, values, 6 * sizeof(int32_t));
+    block[6] = duration;
+    return StartOwnAction(this, layer, 26, block, 7);
 }
 
 int CSsScript::TweenLayerRect(const RECT& end, const RECT& start, int layer, int ms, int extra)
 {
-    CSsBaseLayer* l = Layers()->GetLayer(layer);
-    if (!l)
-        return 0;
-    int32_t params[kParamWords] = {};
-    PutRect(params, start);
-    PutRect(params + 4, end);
-    params[8] = ms;
-    params[9] = extra;
-    l->StartAction(27, 0, 0, params, IsSkipping() || EffectsOff());
-    return 1;
+    return TweenRect(this, 27, end, start, layer, ms, extra);
 }
 
 int CSsScript::TweenLayerSourceRect(const RECT& end, const RECT& start, int layer, int ms, int extra)
 {
-    CSsBaseLayer* l = Layers()->GetLayer(layer);
-    if (!l)
-        return 0;
-    int32_t params[kParamWords] = {};
-    PutRect(params, start);
-    PutRect(params + 4, end);
-    params[8] = ms;
-    params[9] = extra;
-    l->StartAction(28, 0, 0, params, IsSkipping() || EffectsOff());
-    return 1;
+    return TweenRect(this, 28, end, start, layer, ms, extra);
 }
 
 // --- backgrounds and pictures -------------------------------------------------------

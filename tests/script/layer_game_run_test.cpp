@@ -5,6 +5,7 @@
 // chosen frames against pixels computed here.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "asm_fixture.h"
+#include "data/pack_file.h"
 #include "game_folder.h"
 #include "graphics/blit_tables.h"
 #include "graphics/pixel_env.h"
@@ -99,7 +101,7 @@ TEST(LayerGameRun, TheEntryScriptsPicturesAppearInThePresentedFrames)
         if (crossFadeStart > 0 && frame == crossFadeStart + 20)
             seen.crossFading = px(750, 250);
     });
-    gsfake::QuitAfterFrames(400);
+    gsfake::QuitAfterFrames(200);
     ASSERT_EQ(gsfake::RunWinMain(), 0);
 
     // Exactly one of a few step counts, as the first frame may come before
@@ -133,6 +135,79 @@ TEST(LayerGameRun, TheEntryScriptsPicturesAppearInThePresentedFrames)
                                 GsMultiplyTable[level], GsMultiplyTable[255 - level]);
     };
     EXPECT_TRUE(oneOf(seen.crossFading, {crossFade(20), crossFade(21), crossFade(22)})) << std::hex << seen.crossFading;
+}
+
+// The demo's scene as its start-up script shows it, over the demo's own
+// Graphic.pak: the bindings, the background faded in, the first character
+// faded in and moved to the middle, then cross-faded to the second one.
+const char* const kDemoScene = R"(
+    layerprop 0, 4, 0                         ; background pages on slots 0 and 1
+    layerprop 1, 4, 1
+    layerprop 3, 4, 3                         ; character slot 0 on slots 3 and 4
+    layerprop 4, 4, 4
+    layerprop 3, 3, 0x20                      ; characters drawn with their own alpha
+    layerprop 4, 3, 0x20
+    layerprop 1023, 5, 2                      ; rule of the new-scene layer in slot 2
+    layerimage 0, "BG001", 0
+    layerpriority 0, 1000
+    transition 0, 6, 1000, 0
+    trackwait 0, 0
+    charshowwait 0, "CH001", 0, 6, 500, 0
+    movelayer 3, 460, 120, 500
+    trackwait 3, 1
+    wait 1000
+    charshowwait 0, "CH002", 0, 6, 1000, 0
+    eval var[1] = 1
+    waitnoskip 100000000
+)";
+
+TEST(LayerGameRun, TheDemoSceneShowsItsBackgroundAndCharacters)
+{
+    const std::string built = std::string(ZIZA_BIN_DIR) + "/Graphic.pak";
+    ASSERT_TRUE(std::filesystem::exists(built)) << "build the demo target";
+    gstest::GameFake fake;
+    const std::string program = gsfake::TempRoot() + "/program";
+    std::filesystem::copy_file(built, program + "/Graphic.pak", std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(asmtest::WritePack(program + "/Scr.pak", {{"SysEntry", kDemoScene}}));
+
+    uint32_t background = 0, character = 0, corner = 0, second = 0;
+    int done = -1;
+    gsfake::EveryIdle([&](int frame) {
+        CGsPixelEnv::GetInstance()->useMmx = 0;
+        const std::vector<uint32_t>& f = gsfake::LastFrame();
+        if (f.size() != 1280u * 720u)
+            return;
+        if (frame == 70)
+            background = f[10 * 1280 + 10];
+        if (frame == 120) {
+            character = f[400 * 1280 + 640];
+            corner = f[125 * 1280 + 465];
+        }
+        int v = 0;
+        if (done < 0 && CSsScript::Peek()->GetIntVar(1, &v) && v == 1)
+            done = frame;
+        if (done > 0 && frame == done + 2)
+            second = f[400 * 1280 + 640];
+    });
+    gsfake::QuitAfterFrames(300);
+    ASSERT_EQ(gsfake::RunWinMain(), 0);
+
+    std::string folder;
+    ASSERT_TRUE(GsLinuxPathToEngine(program.c_str(), &folder));
+    CGsPackFile pack;
+    ASSERT_EQ(pack.Open("Graphic.pak", folder.c_str()), 1);
+    CGsSurface bg, ch1, ch2;
+    ASSERT_EQ(bg.LoadPngFromPack("BG001", &pack, 0), 1);
+    ASSERT_EQ(ch1.LoadPngFromPack("CH001", &pack, 0), 1);
+    ASSERT_EQ(ch2.LoadPngFromPack("CH002", &pack, 0), 1);
+    EXPECT_EQ(background & 0xFFFFFF, bg.GetPixel(10, 10, 1) & 0xFFFFFF);
+    // The middle of the body, opaque in both pictures, where the first
+    // character stands after its move and the second one by its anchor.
+    EXPECT_EQ(character & 0xFFFFFF, ch1.GetPixel(640 - 460, 400 - 120, 1) & 0xFFFFFF);
+    // Its transparent corner shows the background.
+    EXPECT_EQ(corner & 0xFFFFFF, bg.GetPixel(465, 125, 1) & 0xFFFFFF);
+    ASSERT_GT(done, 120);
+    EXPECT_EQ(second & 0xFFFFFF, ch2.GetPixel(640 - 460, 400 - 120, 1) & 0xFFFFFF);
 }
 
 } // namespace

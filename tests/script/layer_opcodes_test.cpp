@@ -214,6 +214,13 @@ TEST(LayerOpcodes, EffectsStartAndTheirWaitsHoldTheLayerAndTrack)
              EXPECT_FALSE(g.Layer(5)->IsVisible());
              EXPECT_EQ(g.Layer(5)->GetStateFlags(), 1u);
          }},
+        {"543 544 545 act on the layer without showing it",
+         "tweenrect 5, 1, 2, 3, 4, 5, 6, 7, 8, 500, 0\n tweensrcrect 5, 1, 2, 3, 4, 5, 6, 7, 8, 500, 0\n"
+         " valueaction 5, 1, 2, 3, 4, 5, 6, 500",
+         [](Game& g) {
+             EXPECT_FALSE(g.Layer(5)->IsVisible());
+             EXPECT_EQ(g.Var(99), 1);
+         }},
         {"341", "op341 1, 2, 3, 4", [](Game& g) { EXPECT_EQ(g.Var(99), 1); }},
         {"381", "colourlayer 8, 0x102030, 7, 25, 500, 2, 100", [](Game& g) {
              CSsBaseLayer* l = g.Layer(8);
@@ -314,6 +321,11 @@ TEST(LayerOpcodes, PicturesAndSlotsReachTheirSlots)
              EXPECT_EQ(g.layers->GetSlotSurface(60)->GetWidth(), 33);
              EXPECT_EQ(g.layers->GetSlotSurface(60)->GetHeight(), 44);
          }},
+        {"676 sizes the surface cannot take", "slotcreate 60, -5, 100\n slotcreate 61, 70000, 70000", [](Game& g) {
+             EXPECT_EQ(g.layers->GetSlotSurface(60)->GetWidth(), 0);
+             EXPECT_EQ(g.layers->GetSlotSurface(61)->GetWidth(), 0);
+             EXPECT_EQ(g.Var(99), 1);
+         }},
         {"415", "animslot \"Eyes01\", 0x1, 0, 0", [](Game& g) {
              const SsAnimSlot& s = g.m.host.animSlots[0];
              EXPECT_STREQ(s.name, "Eyes01");
@@ -354,6 +366,14 @@ TEST(LayerOpcodes, CharacterCommandsReachTheirSlot)
         {"412", "charpriority 0, 50", [](Game& g) {
              EXPECT_EQ(g.Layer(3)->GetPriority(), 50);
              EXPECT_EQ(g.Layer(4)->GetPriority(), 51);
+         }},
+        {"412 waits for the running fade", "layerprop 3, 4, 3\n charshow 0, \"PIC\", 0, 6, 500, 0\n"
+                                           " charpriority 0, 50",
+         [](Game& g) {
+             EXPECT_EQ(g.Var(99), 0);
+             g.Frames(40);
+             EXPECT_EQ(g.Var(99), 1);
+             EXPECT_EQ(g.Layer(3)->GetPriority(), 50);
          }},
         {"412 back page shown", "layerprop 4, 1, 1\n charpriority 0, 50", [](Game& g) {
              EXPECT_EQ(g.Layer(4)->GetPriority(), 50);
@@ -483,6 +503,11 @@ TEST(LayerOpcodes, ScreenCommandsReachTheHostsScreenOperations)
              EXPECT_EQ(l->GetStateFlags(), uint32_t(kSsLayerShownAtEveryEnd));
              EXPECT_TRUE(l->IsVisible());
          }},
+        {"373", "weather 2, 40, 3, 9, 0x10, 4, 10, 20, 1270, 700", [](Game&) {
+             EXPECT_TRUE(Logged("CSsLayerManager::StartWeather(40,2,3,9,0x10,4,10,20,1270,700)"));
+         }},
+        {"375", "weatherupdate -1, 800",
+         [](Game&) { EXPECT_TRUE(Logged("CSsLayerManager::UpdateWeather(0,-1,800)")); }},
         {"609", "eval var[0] = 5\n edgescroll 1, 2, 3, 4, 5, 6", [](Game& g) {
              const SsEdgeScroll& s = g.m.host.edgeScroll;
              EXPECT_EQ(s.maxX, Fx(1));
@@ -509,6 +534,38 @@ TEST(LayerOpcodes, ScreenCommandsReachTheHostsScreenOperations)
              EXPECT_EQ(s->GetTextAntialias(), 1);
          }},
     });
+}
+
+TEST(LayerOpcodes, WhileSkippingEffectsRunToTheirEndAtOnce)
+{
+    const std::vector<std::pair<const char*, std::function<void(Game&)>>> rows = {
+        {"transition 5, 6, 1000, 0", [](Game& g) {
+             EXPECT_EQ(g.Layer(5)->Track(kSsTrackTransition).Active(), 0);
+             EXPECT_EQ(g.Layer(5)->GetOpacity(), 256);
+             EXPECT_TRUE(g.Layer(5)->IsVisible());
+         }},
+        {"colourlayer 8, 0x102030, 7, 25, 500, 0, 100", [](Game& g) {
+             EXPECT_EQ(g.Layer(8)->Track(kSsTrackTransition).Active(), 0);
+             EXPECT_EQ(g.Layer(8)->Track(kSsTrackTransition).Delay(), 0);
+             EXPECT_EQ(g.Var(99), 1); // the wait ends at its first poll
+         }},
+        {"layerprop 3, 4, 3\n charshowwait 0, \"PIC\", 0, 6, 1000, 0", [](Game& g) {
+             EXPECT_TRUE(g.Layer(3)->IsVisible());
+             EXPECT_EQ(g.Layer(3)->Track(kSsTrackTransition).Active(), 0);
+             EXPECT_EQ(g.Var(99), 1);
+         }},
+        {"weatherupdate 0, 800",
+         [](Game&) { EXPECT_TRUE(Logged("CSsLayerManager::UpdateWeather(1,0,800)")); }},
+    };
+    for (const auto& [line, check] : rows) {
+        SCOPED_TRACE(line);
+        Game g;
+        g.Pattern("PIC", 40, 30, 9, {200, 100});
+        g.Script(std::string(line) + "\n eval var[99] = 1\n waitnoskip 100000000\n");
+        g.m.host.skipBits = kSsSkipMode;
+        g.Frames(2);
+        check(g);
+    }
 }
 
 TEST(LayerOpcodes, SceneActionsWhileSkippingStartNothing)
