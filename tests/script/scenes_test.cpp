@@ -131,6 +131,92 @@ TEST(Scenes, ARulePictureRevealsTheNewBackgroundInTheOrderOfItsValues)
     EXPECT_EQ(g.Var(2), 1);
 }
 
+// The demo game's two scene changes, with its start-up's bindings: the
+// first background through the rule picture, then the next background with
+// the character marked for it through a cross-fade of the whole screen.
+TEST(Scenes, TheDemosRuleWipeAndSceneChangeEndOnTheirOwnLayers)
+{
+    SceneGame g;
+    g.Pattern("BG001", 1280, 720, 11);
+    g.Pattern("BG002", 1280, 720, 12);
+    g.Pattern("CH002", 360, 600, 13, {460, 120});
+    CSsSurfaceManager::GetInstance()->SetLoader([&g](CGsSurface* s, const char* name, int eightBit) {
+        if (std::string(name) == "RULE001") {  // a left-to-right ramp
+            if (!eightBit || !s->Create(1280, 720, 8))
+                return 0;
+            for (int y = 0; y < 720; ++y)
+                for (int x = 0; x < 1280; ++x)
+                    s->GetBits()[size_t(y) * s->GetPitch() + x] = uint8_t(x * 255 / 1279);
+            return 1;
+        }
+        auto it = g.pictures.find(name);
+        if (it == g.pictures.end() || !s->Create(it->second.width, it->second.height, 32))
+            return 0;
+        for (int y = 0; y < it->second.height; ++y)
+            for (int x = 0; x < it->second.width; ++x)
+                s->SetPixel(x, y, it->second.Pixel(x, y));
+        if (it->second.hasAnchor)
+            s->SetAnchor1(3, &it->second.anchor);
+        return 1;
+    });
+    g.Script(R"(
+        layerprop 0, 4, 0
+        layerprop 1, 4, 1
+        layerprop 3, 4, 3
+        layerprop 4, 4, 4
+        layerprop 1023, 5, 2
+        bgrule "BG001", "RULE001", 0, 12, 1500, 64
+        eval var[1] = 1
+        bgprepare "BG002"
+        charshow 0, "CH002", 0, 0, 0, 0
+        scenetransition 0, 6, 1200, 0
+        trackwait 1023, 0
+        eval var[2] = 1
+        waitnoskip 100000000
+    )");
+    // The old screen is the cleared black one, whose alpha the blends keep.
+    auto rgb = [](uint32_t pixel) { return pixel & 0xFFFFFFu; };
+    int frames = 0, ended = 0;
+    while (!g.Var(1) && frames < 200) {
+        g.Frame();
+        ++frames;
+        if (frames == 40) {  // the wipe runs left to right
+            EXPECT_EQ(rgb(g.Screen(0, 300)), rgb(g.At("BG001", 0, 0, 0, 300)));
+            EXPECT_EQ(rgb(g.Screen(1279, 300)), 0u);
+        }
+        if (!ended && !g.Layer(1023)->IsVisible()) {  // the wipe's end shows the page itself
+            ended = frames;
+            EXPECT_TRUE(g.Layer(0)->IsVisible());
+            EXPECT_EQ(g.Layer(0)->GetStateFlags(), 0u);
+            EXPECT_EQ(rgb(g.Screen(1279, 300)), rgb(g.At("BG001", 0, 0, 1279, 300)));
+        }
+    }
+    EXPECT_GE(ended, 90);  // 1500 ms
+
+    // The next change started in the frame the script went on.
+
+    frames = 0;
+    while (!g.Var(2) && frames < 200) {
+        g.Frame();
+        ++frames;
+        if (frames == 35) {  // half way (36 steps): the old scene under the new one
+            EXPECT_TRUE(g.Layer(1022)->IsVisible());
+            EXPECT_TRUE(g.Layer(1023)->IsVisible());
+            EXPECT_FALSE(g.Layer(1)->IsVisible());
+            EXPECT_EQ(rgb(g.Screen(10, 10)), rgb(Blend(g.At("BG001", 0, 0, 10, 10), g.At("BG002", 0, 0, 10, 10),
+                                                       FadeLevel(36, 1200))));
+        }
+    }
+    EXPECT_GE(frames, 71);  // 1200 ms
+    EXPECT_FALSE(g.Layer(1022)->IsVisible());
+    EXPECT_FALSE(g.Layer(1023)->IsVisible());
+    EXPECT_FALSE(g.Layer(0)->IsVisible());
+    EXPECT_TRUE(g.Layer(1)->IsVisible());
+    EXPECT_TRUE(g.Layer(3)->IsVisible() || g.Layer(4)->IsVisible());
+    EXPECT_EQ(g.Screen(10, 10), g.At("BG002", 0, 0, 10, 10));
+    EXPECT_EQ(g.Screen(470, 130), g.At("CH002", 460, 120, 470, 130));  // placed at its anchor
+}
+
 TEST(Scenes, WithoutTheOldScreenTheOldSceneLayerKeepsItsPictureAndVisibility)
 {
     struct Case {
