@@ -43,6 +43,20 @@ struct SceneGame : layergame::Game {
         Pattern("BG2", 1280, 720, 2);
     }
     uint32_t Slot(int slot, int x, int y) { return layers->GetSlotSurface(slot)->GetPixel(x, y, 1); }
+    // Loads a picture of the game as the fixture does (for loaders that add
+    // 8-bit rule pictures of their own).
+    int LoadPicture(CGsSurface* s, const char* name)
+    {
+        auto it = pictures.find(name);
+        if (it == pictures.end() || !s->Create(it->second.width, it->second.height, 32))
+            return 0;
+        for (int y = 0; y < it->second.height; ++y)
+            for (int x = 0; x < it->second.width; ++x)
+                s->SetPixel(x, y, it->second.Pixel(x, y));
+        if (it->second.hasAnchor)
+            s->SetAnchor1(3, &it->second.anchor);
+        return 1;
+    }
     uint32_t Old(int x, int y) { return At("BG1", 0, 0, x, y); }
     uint32_t New(int x, int y) { return At("BG2", 0, 0, x, y); }
 };
@@ -102,13 +116,7 @@ TEST(Scenes, ARulePictureRevealsTheNewBackgroundInTheOrderOfItsValues)
                 std::memset(s->GetBits() + size_t(y) * s->GetPitch() + 640, 255, 640);
             return 1;
         }
-        auto it = g.pictures.find(name);
-        if (it == g.pictures.end() || !s->Create(it->second.width, it->second.height, 32))
-            return 0;
-        for (int y = 0; y < it->second.height; ++y)
-            for (int x = 0; x < it->second.width; ++x)
-                s->SetPixel(x, y, it->second.Pixel(x, y));
-        return 1;
+        return g.LoadPicture(s, name);
     });
     g.Script(kPages + kFirstBackground + R"(
         bgrule "BG2", "RULE", 0, 12, 500, 0
@@ -151,15 +159,7 @@ TEST(Scenes, TheDemosRuleWipeAndSceneChangeEndOnTheirOwnLayers)
                     s->GetBits()[size_t(y) * s->GetPitch() + x] = uint8_t(x * 255 / 1279);
             return 1;
         }
-        auto it = g.pictures.find(name);
-        if (it == g.pictures.end() || !s->Create(it->second.width, it->second.height, 32))
-            return 0;
-        for (int y = 0; y < it->second.height; ++y)
-            for (int x = 0; x < it->second.width; ++x)
-                s->SetPixel(x, y, it->second.Pixel(x, y));
-        if (it->second.hasAnchor)
-            s->SetAnchor1(3, &it->second.anchor);
-        return 1;
+        return g.LoadPicture(s, name);
     });
     g.Script(R"(
         layerprop 0, 4, 0
@@ -217,6 +217,30 @@ TEST(Scenes, TheDemosRuleWipeAndSceneChangeEndOnTheirOwnLayers)
     EXPECT_TRUE(g.Layer(3)->IsVisible() || g.Layer(4)->IsVisible());
     EXPECT_EQ(g.Screen(10, 10), g.At("BG002", 0, 0, 10, 10));
     EXPECT_EQ(g.Screen(470, 130), g.At("CH002", 460, 120, 470, 130));  // placed at its anchor
+}
+
+TEST(Scenes, WhileSkippingOrWithEffectsOffTheChangeEndsInItsCommand)
+{
+    for (bool skipping : {true, false}) {
+        SCOPED_TRACE(skipping ? "skipping" : "effects off");
+        SceneGame g;
+        if (skipping)
+            g.m.host.skipBits = kSsSkipMode;
+        else
+            CSsConfigManager::GetInstance()->GetSettings().ScreenEffect = 0;
+        g.Script(kPages + kFirstBackground + R"(
+            bgprepare "BG2"
+            scenetransition 0, 6, 500, 0
+            eval var[2] = 1
+            waitnoskip 100000000
+        )");
+        g.Frame();
+        EXPECT_EQ(g.Var(2), 1);
+        EXPECT_FALSE(g.Layer(1023)->IsVisible());
+        EXPECT_FALSE(g.Layer(1022)->IsVisible());
+        EXPECT_TRUE(g.Layer(1)->IsVisible());
+        EXPECT_EQ(g.Screen(5, 5), g.New(5, 5));
+    }
 }
 
 TEST(Scenes, WithoutTheOldScreenTheOldSceneLayerKeepsItsPictureAndVisibility)
