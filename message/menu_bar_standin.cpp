@@ -1,5 +1,7 @@
 #include "message/menu_bar_standin.h"
 
+#include <string>
+
 #include "app/startup_standin.h"
 
 namespace {
@@ -16,3 +18,8 @@ void CSsMenuBar::DeleteInstance() {
     g_instance = nullptr;
 }
 int CSsMenuBar::Init() { return gsstandin::Call("CSsMenuBar::Init"); }
+int CSsMenuBar::Close(int flag, int animated) {
+    const std::string call = "CSsMenuBar::Close " + std::to_string(flag) + " " + std::to_string(animated);
+    gsstandin::Call(call.c_str());
+    return 0;
+}

@@ -14,7 +14,8 @@ public:
     void Reset() {}
     int Open() { return 1; }
     int Toggle() { return 1; }
-    int Close(int, int) { return 0; }
+    // Records "CSsMenuBar::Close FLAG ANIMATED"; the bar is never open: 0.
+    int Close(int flag, int animated);
     int IsAnimating() { return 0; }
     int IsVisible() { return 0; }
     int IsOpen() { return 0; }

@@ -1,8 +1,358 @@
-// The sound and movie commands. None is built yet: every opcode of the
-// family goes to the stand-in command.
-#include "script/commands.h"
+// The sound and movie commands: music, streamed effects, effects, voices and
+// streamed voices through the host's script sound records, the music
+// cross-fade, the sound waits and the movies. None reports an error: a
+// channel outside its kind's records, an empty name or a missing sound
+// leaves the script going on without effect.
+#include <string>
 
-SsCommand SsSoundCommand(int)
+#include "message/menu_bar_standin.h"
+#include "script/arguments.h"
+#include "script/commands.h"
+#include "script/host.h"
+#include "script/script_bin.h"
+#include "script/script_data.h"
+#include "sound/script_sound.h"
+#include "sound/sound.h"
+
+namespace {
+
+using Host = CSsScript;
+using Ctx = CSsScriptBin;
+using Tick = SsFrameTick;
+
+// Decodes the arguments in order; a failed decode leaves the value as it
+// was (0 or the default) and the rest of the list unread.
+class Args {
+public:
+    Args(Host* host, Ctx* ctx) : m_data(host->GetData()), m_arg(ctx->ArgPointer()) {}
+    Args& Int(int* out)
+    {
+        if (m_ok && !(m_ok = SsGetArgInt(m_data, m_arg, out) != 0))
+            *out = 0;
+        return *this;
+    }
+    Args& Str(std::string* out)
+    {
+        if (m_ok && !(m_ok = SsGetArgString(m_data, m_arg, out) != 0))
+            out->clear();
+        return *this;
+    }
+    // True when an optional group follows.
+    bool More() const { return m_ok && *m_arg && !SsIsArgListEnd(*m_arg); }
+
+private:
+    CSsScriptData* m_data;
+    const BYTE** m_arg;
+    bool m_ok = true;
+};
+
+// The sound group: attenuation, pan, play mode, loop start.
+struct Group {
+    int attenuation = 0;
+    int pan = 0;
+    int playMode = 0;
+    int loopStart = 0;
+};
+
+struct PlayArgs {
+    int channel = 0;
+    std::string name;
+    Group group;
+};
+
+PlayArgs ReadPlay(Args& a, int defaultPlayMode)
 {
-    return nullptr;
+    PlayArgs p;
+    p.group.playMode = defaultPlayMode;
+    a.Int(&p.channel).Str(&p.name);
+    if (a.More())
+        a.Int(&p.group.attenuation).Int(&p.group.pan).Int(&p.group.playMode).Int(&p.group.loopStart);
+    return p;
+}
+
+CSsScriptSoundCtrl* Records(Host* host)
+{
+    static CSsScriptSoundCtrl none; // a host whose records are freed: a silent set
+    CSsScriptSoundCtrl* r = host->GetSoundCtrl();
+    return r ? r : &none;
+}
+
+CSsSound* Sound()
+{
+    return CSsSound::GetInstance();
+}
+
+bool Skipping(Host* host)
+{
+    return host->IsSkipping() != 0;
+}
+
+SsEnding Next(Ctx* ctx)
+{
+    ctx->Advance();
+    return SsEnding::Continue;
+}
+
+SsEnding WaitHere(Ctx* ctx)
+{
+    ctx->SetRunFlag(0);
+    ctx->Advance();
+    return SsEnding::Wait;
+}
+
+void SetAndPlay(Host* host, int kind, const PlayArgs& p)
+{
+    CSsScriptSoundCtrl* r = Records(host);
+    if (r->SetChannel(kind, p.channel, p.name.c_str(), p.group.attenuation, p.group.playMode, p.group.loopStart,
+                      p.group.pan))
+        r->Play(kind, p.channel);
+}
+
+// The kind of a command of the play, stop, fade, wait and query rows.
+template <int Kind>
+SsEnding PlaySound(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    PlayArgs p = ReadPlay(a, 0);
+    SetAndPlay(host, Kind, p);
+    return Next(ctx);
+}
+
+template <int Kind>
+SsEnding StopSound(Host* host, Ctx* ctx, Tick*)
+{
+    int channel = 0;
+    Args(host, ctx).Int(&channel);
+    if (Records(host)->ClearChannel(Kind, channel) == 1)
+        Records(host)->Stop(Kind, channel);
+    return Next(ctx);
+}
+
+template <int Kind>
+SsEnding FadeSound(Host* host, Ctx* ctx, Tick*)
+{
+    int channel = 0, fadeFlags = 0, extraFlags = 0, target = 0, ms = 0;
+    Args(host, ctx).Int(&channel).Int(&fadeFlags).Int(&extraFlags).Int(&target).Int(&ms);
+    Records(host)->Fade(Kind, channel, fadeFlags, extraFlags, target, ms);
+    return Next(ctx);
+}
+
+SsEnding WaitSound(Host* host, Ctx* ctx, Tick*)
+{
+    int channel = 0;
+    Args(host, ctx).Int(&channel);
+    host->soundWaitChannel = channel;
+    return WaitHere(ctx);
+}
+
+template <int Kind>
+SsEnding QuerySound(Host* host, Ctx* ctx, Tick*)
+{
+    int channel = 0, variable = 0;
+    Args(host, ctx).Int(&channel).Int(&variable);
+    host->SetIntVar(SS_BANK_INT, variable, Sound()->IsPlaying(Kind, channel) ? 1 : 0);
+    return Next(ctx);
+}
+
+// --- music ------------------------------------------------------------------------
+
+SsEnding Bgm(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    PlayArgs p = ReadPlay(a, 1);
+    int force = 0;
+    if (a.More())
+        a.Int(&force);
+    // The music already set on the channel plays on undisturbed.
+    if (force == 0 && Records(host)->IsSameChannel(p.channel, p.name.c_str(), p.group.attenuation, p.group.pan,
+                                                   p.group.playMode, p.group.loopStart))
+        return Next(ctx);
+    SetAndPlay(host, SS_SOUND_BGM, p);
+    return Next(ctx);
+}
+
+SsEnding BgmCross(Host* host, Ctx* ctx, Tick*)
+{
+    std::string name;
+    int flags = 0, unused = 0, fadeIn = 0, fadeOut = 0, attenuation = 0, pan = 0, playMode = 0, loopStart = 0;
+    Args(host, ctx)
+        .Str(&name)
+        .Int(&flags)
+        .Int(&unused)
+        .Int(&fadeIn)
+        .Int(&fadeOut)
+        .Int(&attenuation)
+        .Int(&pan)
+        .Int(&playMode)
+        .Int(&loopStart);
+    host->PlayBgmCrossFade(name.c_str(), flags, fadeIn, fadeOut, attenuation, pan, playMode, loopStart);
+    return Next(ctx);
+}
+
+SsEnding BgmStopAll(Host* host, Ctx* ctx, Tick*)
+{
+    int fade = 0, ms = 0;
+    Args(host, ctx).Int(&fade).Int(&ms);
+    host->StopAllBgm(fade, ms);
+    return Next(ctx);
+}
+
+SsEnding BgmHalt(Host* host, Ctx* ctx, Tick*)
+{
+    int flag = 0;
+    Args(host, ctx).Int(&flag);
+    host->HaltBgmChannels(flag);
+    return Next(ctx);
+}
+
+SsEnding BgmWait(Host* host, Ctx* ctx, Tick*)
+{
+    int channel = 0;
+    Args(host, ctx).Int(&channel);
+    host->soundWaitChannel = channel;
+    if (channel == -1)
+        host->GetActiveBgmChannel(&host->soundWaitChannel);
+    return WaitHere(ctx);
+}
+
+// --- effects and voices -------------------------------------------------------------
+
+SsEnding Se(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    PlayArgs p = ReadPlay(a, 0);
+    // Whatever the channel held stops, skipping or not.
+    if (Records(host)->ClearChannel(SS_SOUND_SE, p.channel) == 1)
+        Records(host)->Stop(SS_SOUND_SE, p.channel);
+    if (!Skipping(host) || p.group.playMode == 1)
+        SetAndPlay(host, SS_SOUND_SE, p);
+    return Next(ctx);
+}
+
+SsEnding Voice(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    PlayArgs p = ReadPlay(a, 0);
+    if (!Skipping(host) || p.group.playMode == 1)
+        SetAndPlay(host, SS_SOUND_VOICE, p);
+    return Next(ctx);
+}
+
+SsEnding VoiceStream(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    PlayArgs p = ReadPlay(a, 0);
+    SetAndPlay(host, SS_SOUND_VOICE_STREAM, p);
+    // The plain voice of the same number gives way.
+    if (Records(host)->ClearChannel(SS_SOUND_VOICE, p.channel) == 1)
+        Records(host)->Stop(SS_SOUND_VOICE, p.channel);
+    return Next(ctx);
+}
+
+template <int Kind>
+SsEnding PrepareSound(Host* host, Ctx* ctx, Tick*)
+{
+    int channel = 0, attenuation = 0, pan = 0, loop = 0;
+    std::string name;
+    Args(host, ctx).Int(&channel).Str(&name).Int(&attenuation).Int(&pan).Int(&loop);
+    CSsScriptSoundCtrl* r = Records(host);
+    if (r->SetChannel(Kind, channel, name.c_str(), attenuation, loop | kSsPlayPrepared, 0, pan))
+        r->Prepare(Kind, channel);
+    return Next(ctx);
+}
+
+SsEnding SeStart(Host* host, Ctx* ctx, Tick* tick)
+{
+    int channel = 0;
+    Args(host, ctx).Int(&channel);
+    if (!tick->confirm && !Skipping(host))
+        Records(host)->StartPrepared(SS_SOUND_SE, channel);
+    return Next(ctx);
+}
+
+SsEnding VoiceStart(Host* host, Ctx* ctx, Tick* tick)
+{
+    int channel = 0;
+    Args(host, ctx).Int(&channel);
+    if (!tick->confirm && !Skipping(host)) {
+        SsSoundChannel* r = Records(host)->FindChannel(channel, SS_SOUND_VOICE);
+        if (r && r->name[0])
+            Sound()->StartPreparedVoice(channel, r->playMode & 1);
+    }
+    return Next(ctx);
+}
+
+// --- movies --------------------------------------------------------------------------
+
+// Closes the menu bar, arms the click flag and starts the movie: 1 when it
+// plays (the context waits), else the player is stopped and 0.
+int StartMovie(Host* host, const std::string& movie, int click)
+{
+    CSsMenuBar::GetInstance()->Close(1, 0);
+    host->movieClick = click;
+    if (Sound()->PlayMovie(movie.c_str()) == 1)
+        return 1;
+    Sound()->StopMovie();
+    return 0;
+}
+
+SsEnding Movie(Host* host, Ctx* ctx, Tick*)
+{
+    std::string movie;
+    int click = 0;
+    Args(host, ctx).Str(&movie).Int(&click);
+    return StartMovie(host, movie, click) ? WaitHere(ctx) : Next(ctx);
+}
+
+SsEnding MovieSe(Host* host, Ctx* ctx, Tick*)
+{
+    std::string movie, sound;
+    int click = 0;
+    Args(host, ctx).Str(&movie).Str(&sound).Int(&click);
+    if (!StartMovie(host, movie, click))
+        return Next(ctx);
+    // The movie's own sound is silenced; its sound plays as streamed effect 0.
+    Sound()->MuteMovie();
+    CSsScriptSoundCtrl* r = Records(host);
+    r->SetChannel(SS_SOUND_SE_STREAM, 0, sound.c_str(), 0, 0, 0, 0);
+    r->Play(SS_SOUND_SE_STREAM, 0);
+    return WaitHere(ctx);
+}
+
+} // namespace
+
+SsCommand SsSoundCommand(int opcode)
+{
+    switch (opcode) {
+    case 465: return Bgm;
+    case 466: return StopSound<SS_SOUND_BGM>;
+    case 467: return FadeSound<SS_SOUND_BGM>;
+    case 469: return BgmCross;
+    case 470: return BgmStopAll;
+    case 471: return BgmHalt;
+    case 473: return PlaySound<SS_SOUND_SE_STREAM>;
+    case 474: return StopSound<SS_SOUND_SE_STREAM>;
+    case 476: case 482: case 488: return WaitSound;
+    case 477: return FadeSound<SS_SOUND_SE_STREAM>;
+    case 478: return QuerySound<SS_SOUND_SE_STREAM>;
+    case 479: return Se;
+    case 480: return StopSound<SS_SOUND_SE>;
+    case 483: return FadeSound<SS_SOUND_SE>;
+    case 484: return QuerySound<SS_SOUND_SE>;
+    case 485: return Voice;
+    case 486: return StopSound<SS_SOUND_VOICE>;
+    case 489: return FadeSound<SS_SOUND_VOICE>;
+    case 490: return QuerySound<SS_SOUND_VOICE>;
+    case 491: return PrepareSound<SS_SOUND_SE>;
+    case 492: return SeStart;
+    case 493: return PrepareSound<SS_SOUND_VOICE>;
+    case 494: return VoiceStart;
+    case 495: return Movie;
+    case 496: return MovieSe;
+    case 661: return BgmWait;
+    case 662: return VoiceStream;
+    case 663: return StopSound<SS_SOUND_VOICE_STREAM>;
+    case 666: return FadeSound<SS_SOUND_VOICE_STREAM>;
+    default: return nullptr;
+    }
 }

@@ -20,7 +20,7 @@
 #include "script/local_data_body_standin.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
-#include "sound/script_sound_standin.h"
+#include "sound/script_sound.h"
 #include "win32/kernel.h"
 #include "win32/window.h"
 
@@ -60,7 +60,9 @@ std::string Shown(const std::string& cp932)
 
 } // namespace
 
-CSsScript::CSsScript() = default;
+// The sound records exist with the host (zeroed), so contexts driven without
+// Init keep their channels too.
+CSsScript::CSsScript() : m_sound(std::make_unique<CSsScriptSoundCtrl>()) {}
 
 CSsScript::~CSsScript()
 {

@@ -162,9 +162,25 @@ public:
     int EnterBacklog(CSsScriptBin* context);
     int LeaveBacklog(CSsScriptBin* context);
     int FinishMessagePage();
+
+    // --- sound (host_sound.cpp) ------------------------------------------------
+    // Bit n: music channel n plays or its record is named.
+    int GetBgmPlayingMask();
+    // 1 with the channel of the music that plays (and is not ending), else
+    // 0 with channel 0.
+    int GetActiveBgmChannel(int* channel);
+    int PlayBgmCrossFade(const char* name, int flags, int fadeIn, int fadeOut, int attenuation, int pan,
+                         int playMode, int loopStart);
+    int StopAllBgm(int fade, int ms);
+    int HaltBgmChannels(int flag);
+    // The reader advanced past a voiced page: a muted streamed voice resumes,
+    // the voice is cut when the settings ask for it.
     int CutVoiceOnAdvance();
+    // Voice channels 0-2 other than the kept one: one-shot voices stop.
     int StopOtherVoices(int keptChannel);
+    // The interface's effects ("SSE001" ...) on effect channel 31, or another.
     int PlaySystemSe(const char* name);
+    int PlaySystemSeOn(const char* name, int channel);
 
     // --- objects ---------------------------------------------------------------
     CSsScriptData* GetData() const { return m_data; }

@@ -32,18 +32,3 @@ int CSsScript::FinishMessagePage()
 {
     return 1;
 }
-
-int CSsScript::CutVoiceOnAdvance()
-{
-    return 1;
-}
-
-int CSsScript::StopOtherVoices(int)
-{
-    return 1;
-}
-
-int CSsScript::PlaySystemSe(const char*)
-{
-    return 1;
-}

@@ -17,7 +17,7 @@
 #include "script/local_data_body_standin.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
-#include "sound/script_sound_standin.h"
+#include "sound/script_sound.h"
 #include "sound/sound.h"
 #include "win32/kernel.h"
 
@@ -262,7 +262,7 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick)
         PollChoice(host);
         break;
     case 476:
-        if (!sound || !sound->IsPlaying(kSoundStream, watched) || confirm || skipping) {
+        if (!soundManager->IsPlaying(kSoundStream, watched) || confirm || skipping) {
             if (sound) {
                 sound->ClearChannel(kSoundStream, watched);
                 sound->Stop(kSoundStream, watched);
@@ -271,11 +271,11 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick)
         }
         break;
     case 482:
-        if (!sound || !sound->IsPlaying(kSoundEffect, watched) || confirmOrSkip)
+        if (!soundManager->IsPlaying(kSoundEffect, watched) || confirmOrSkip)
             m_runFlag = 1;
         break;
     case 488:
-        if (!sound || !sound->IsPlaying(kSoundVoice, watched) || confirmOrSkip) {
+        if (!soundManager->IsPlaying(kSoundVoice, watched) || confirmOrSkip) {
             if (sound) {
                 sound->ClearChannel(kSoundVoice, watched);
                 sound->Stop(kSoundVoice, watched);
@@ -284,7 +284,7 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick)
         }
         break;
     case 661:
-        if (!sound || !sound->IsPlaying(kSoundMusic, watched) || confirm || skipping)
+        if (!soundManager->IsPlaying(kSoundMusic, watched) || confirm || skipping)
             m_runFlag = 1;
         break;
     case 495:
@@ -474,7 +474,7 @@ void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code)
             host->pageDone = 1;
         } else {
             int channel = host->twoVoices ? host->voiceChannel2 : host->voiceChannel;
-            host->pageDone = (!sound || !sound->IsPlaying(kSoundVoice, channel)) ? 1 : 0;
+            host->pageDone = CSsSound::GetInstance()->IsPlaying(kSoundVoice, channel) ? 0 : 1;
         }
     } else {
         host->pageDone = 1;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_frame.h"
+#include "app/main_window.h"
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
 #include "sound/xaudio.h"
@@ -27,6 +28,12 @@ std::unique_ptr<CGsPackFile> OpenPack(const char* name, const std::string& folde
     auto pack = std::make_unique<CGsPackFile>();
     pack->Open(name, folder.c_str());  // a missing pack stays closed
     return pack;
+}
+
+HWND MainWindowHandle() {
+    CGsAppFrame* frame = CGsAppFrame::GetFrame();
+    CMainWindow* window = frame ? frame->GetMainWindow() : nullptr;
+    return window ? window->GetHandle() : nullptr;
 }
 
 // Pass count from a loop flag: endless only for exactly 1.
@@ -129,8 +136,8 @@ void CSsSound::SetMasterVolume(int volume) {
     CGsXAudio* audio = CGsXAudio::Peek();
     IXAudio2MasteringVoice* master = audio ? audio->GetMasteringVoice() : nullptr;
     if (!master) return;
-    // Held to 0..10: a larger value would only saturate the mix.
-    const float x = static_cast<float>(std::clamp(volume, 0, 10)) / 10.0f;
+    // Not clamped: above 10 the mix saturates.
+    const float x = static_cast<float>(volume) / 10.0f;
     master->SetVolume(x * x);
 }
 
@@ -498,8 +505,10 @@ int CSsSound::PlayMovie(const char* name) {
     if (std::strpbrk(name, "\\/:") || std::strcmp(name, "..") == 0 || std::strcmp(name, ".") == 0) return 0;
     const std::string path = ProgramFolder() + "\\movie\\" + name;
     if (path.size() > 259) return 0;
+    // The movie covers the game's screen (the player places it over the
+    // presenter's letterbox).
     RECT rect{0, 0, 1280, 720};
-    if (m_movie->Open(path.c_str(), nullptr, &rect) != 1) return 0;
+    if (m_movie->Open(MainWindowHandle(), path.c_str(), &rect) != 1) return 0;
     ApplyMovieVolume();
     return 1;
 }

@@ -12,57 +12,14 @@
 #include "data/pack_builder.h"
 #include "data/resource_manager.h"
 #include "gsfake/fake.h"
-#include "sound/ogg_fixture.h"
+#include "sound/sound_fixture.h"
 #include "sound/sound.h"
 #include "win32/resource.h"
 #include "win32/window.h"
 
 namespace {
 
-class SoundManager : public ::testing::Test {
-protected:
-    void SetUp() override {
-        gsfake::audio::UseManual();
-        gsfake::audio::UseSynchronousFades();
-        CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
-        CSsConfigManager::GetInstance()->Init();
-        const std::string folder = gsfake::TempRoot() + "/program";
-        std::vector<uint8_t> tone = Ogg("tone");
-        Pack(folder + "/Bgm.pak", {{"m01", tone}});
-        Pack(folder + "/Se.pak", {{"click", tone}, {"both", tone}});
-        Pack(folder + "/SE03.pak", {{"both", tone}});
-        Pack(folder + "/Voice.pak", {{"xab01", tone}, {"k01", tone}});
-        Pack(folder + "/VoiceA.pak", {{"xzz01", tone}});
-        sound = CSsSound::GetInstance();
-        ASSERT_EQ(sound->Init(), 1);
-    }
-    void TearDown() override {
-        CSsSound::DeleteInstance();
-        CSsResourceManager::DeleteInstance();
-        CSsConfigManager::DeleteInstance();
-    }
-    std::vector<uint8_t> Ogg(const std::string& name) {
-        std::string path = oggfx::MakeOgg(gsfake::TempRoot(), name, 2, 48000, oggfx::TonePcm(2, 48000, 4800));
-        return oggfx::ReadAll(path);
-    }
-    void Pack(const std::string& path, const std::vector<GsPackBuildEntry>& entries) {
-        std::vector<uint8_t> file;
-        std::string error;
-        ASSERT_TRUE(GsBuildPack(entries, GsPackBuildOptions(), &file, &error)) << error;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    }
-    float Gain(int kind, int channel) {
-        float g = -1.0f;
-        CGsXAudioVoice* v = sound->GetVoice(kind, channel);
-        if (v && v->GetSourceVoice()) v->GetSourceVoice()->GetVolume(&g);
-        return g;
-    }
-    SsSettings& Settings() { return CSsConfigManager::GetInstance()->GetSettings(); }
-
-    gsfake::Fake fake;
-    CSsSound* sound = nullptr;
-};
+using soundfx::SoundManager;
 
 // What reaches the voice for kind volumes and attenuations, per kind; the
 // effect volume serves both effect kinds.
@@ -147,6 +104,38 @@ TEST_F(SoundManager, SwitchesAndSearches) {
     EXPECT_EQ(sound->PrepareVoice(1, 0, 0, "k01"), 1);
     EXPECT_EQ(sound->PlayMovie("..\\x.mpg"), 0);
     EXPECT_EQ(sound->PlayMovie("op.mpg"), 0);  // no movie opens yet
+}
+
+// What a pan makes of each output channel, relative to the centred sound:
+// a mono source feeds both outputs, a stereo one keeps its sides apart.
+TEST_F(SoundManager, PansReachTheOutputAsChannelGains) {
+    struct Case {
+        const char* name;
+        int pan;
+        double left, right;
+    } cases[] = {
+        {"mono", -1024, 1.0, 0.0}, {"mono", 512, 0.5, 1.0}, {"mono", 5000, 0.0, 1.0},
+        {"wide", -1024, 1.0, 0.0}, {"wide", -256, 1.0, 0.75}, {"wide", 1024, 0.0, 1.0},
+    };
+    auto measure = [this](const char* name, int pan, double* left, double* right) {
+        ASSERT_EQ(sound->Play(SS_SOUND_SE, 0, name, 0, pan, 0, 0), 1);
+        Run(20);  // the first passes ramp to the new matrix
+        std::vector<float> out;
+        Run(300, &out);
+        *left = soundfx::Rms(out, 0);
+        *right = soundfx::Rms(out, 1);
+        sound->Stop(SS_SOUND_SE, 0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " pan " + std::to_string(c.pan));
+        double refLeft = 0, refRight = 0, left = 0, right = 0;
+        measure(c.name, 0, &refLeft, &refRight);
+        measure(c.name, c.pan, &left, &right);
+        ASSERT_GT(refLeft, 0.01);
+        ASSERT_GT(refRight, 0.01);
+        EXPECT_NEAR(left / refLeft, c.left, 0.01);
+        EXPECT_NEAR(right / refRight, c.right, 0.01);
+    }
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // number of frames with input read from a file, then shuts down in order;
 // or runs one script alone in one execution context.
 //
-//   ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--stats]
-//   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE]
+//   ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE] [--stats]
+//   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]
 //
 // The dump holds one line per integer variable that is not 0 and per string
 // variable that is not empty, banks 2, 4, 32 and 64 in that order:
@@ -16,8 +16,14 @@
 //   peak memory N MiB
 // Exit status 0 after the run; 1 with a message when the game cannot start
 // (or the script cannot be opened); 2 for a bad command line or input file.
+//
+// --wav FILE writes the mixed sound of the run as a 16-bit stereo 48 kHz
+// WAV file: the mixer renders one pass per 10 ms of the virtual clock on
+// this thread, the fades step every 100 ms, and the file ends with the run's
+// last frame.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,12 +38,16 @@
 
 #include "app/app_frame.h"
 #include "app/main_window.h"
+#include "data/config_manager.h"
+#include "data/resource_manager.h"
 #include "data/pack_file.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
 #include "script/host.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
+#include "sound/sound.h"
+#include "win32/resource.h"
 #include "win32/window.h"
 
 namespace {
@@ -47,8 +57,8 @@ namespace fs = std::filesystem;
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--stats]\n"
-                 "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE]\n");
+                 "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE] [--stats]\n"
+                 "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n");
     return 2;
 }
 
@@ -78,6 +88,89 @@ bool DumpVariables(CSsScriptData& data, const std::string& path)
         }
     }
     return std::fclose(f) == 0;
+}
+
+// --- the mixed output (--wav) -----------------------------------------------------
+
+// The mixer's output on the manual back end: one pass of 480 stereo frames
+// per 10 ms of sound time, the fade step after every tenth pass; the passes
+// are written as 16-bit samples to the WAV file when one is open.
+class AudioOut {
+public:
+    bool Open(const std::string& path)
+    {
+        m_file = std::fopen(path.c_str(), "wb");
+        if (!m_file)
+            return false;
+        WriteHeader(0);
+        return true;
+    }
+    // Renders every whole pass up to `ms` of sound time; before each pass
+    // `at` sets the clock to the pass's start (null: the clock stays).
+    void RenderTo(uint32_t ms, void (*at)(uint32_t ms) = nullptr)
+    {
+        float pass[960];
+        int16_t pcm[960];
+        for (; m_ms + 10 <= ms; m_ms += 10) {
+            if (at)
+                at(m_ms);
+            std::fill(std::begin(pass), std::end(pass), 0.0f);
+            gsfake::audio::RenderPasses(1, pass);
+            if ((m_ms + 10) % 100 == 0)
+                gsfake::audio::RunFadeStep();
+            if (!m_file)
+                continue;
+            for (int i = 0; i < 960; ++i)
+                pcm[i] = int16_t(std::lround(std::clamp(pass[i], -1.0f, 1.0f) * 32767.0f));
+            m_ok = m_ok && std::fwrite(pcm, sizeof pcm, 1, m_file) == 1;
+            m_frames += 480;
+        }
+    }
+    // Completes the header; false when the file could not be written.
+    bool Close()
+    {
+        if (!m_file)
+            return true;
+        std::fseek(m_file, 0, SEEK_SET);
+        WriteHeader(m_frames);
+        const bool ok = m_ok && std::fclose(m_file) == 0;
+        m_file = nullptr;
+        return ok;
+    }
+
+private:
+    void WriteHeader(uint32_t frames)
+    {
+        const uint32_t bytes = frames * 4;
+        uint8_t h[44];
+        auto put = [&h](int at, uint32_t v, int n) {
+            for (int i = 0; i < n; ++i)
+                h[at + i] = uint8_t(v >> (8 * i));
+        };
+        std::memcpy(h, "RIFF\0\0\0\0WAVEfmt ", 16);
+        put(4, 36 + bytes, 4);
+        put(16, 16, 4);       // format block size
+        put(20, 1, 2);        // PCM
+        put(22, 2, 2);        // stereo
+        put(24, 48000, 4);
+        put(28, 48000 * 4, 4);
+        put(32, 4, 2);        // bytes per frame
+        put(34, 16, 2);       // bits per sample
+        std::memcpy(h + 36, "data", 4);
+        put(40, bytes, 4);
+        m_ok = m_ok && std::fwrite(h, sizeof h, 1, m_file) == 1;
+    }
+
+    std::FILE* m_file = nullptr;
+    uint32_t m_ms = 0;
+    uint32_t m_frames = 0;
+    bool m_ok = true;
+};
+
+// Sound time of the end of frame n (counted from 1) at 60 frames a second.
+uint32_t FramesToMs(long frames)
+{
+    return uint32_t(frames * 1000 / 60);
 }
 
 // --- the input file -------------------------------------------------------------
@@ -276,6 +369,8 @@ struct GameRun {
     bool dumpFailed = false;
     bool dumped = false;
     bool quitByGame = false;
+    AudioOut* audio = nullptr;  // --wav
+    uint32_t audioStart = 0;    // the clock at the first frame
 };
 GameRun g_run;
 
@@ -285,14 +380,21 @@ void BeforeFree(CSsScript* host)
         return;
     g_run.dumped = true;
     g_run.quitByGame = host->quitRequested != 0;
+    // The sound of the last frame, while the voices still exist.
+    if (g_run.audio)
+        g_run.audio->RenderTo(FramesToMs(gsfake::FrameCount()));
     if (!g_run.dumpPath.empty() && host->GetData() && !DumpVariables(*host->GetData(), g_run.dumpPath))
         g_run.dumpFailed = true;
 }
 
 int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& events,
-            const std::string& dumpPath, const std::string& stateDir)
+            const std::string& dumpPath, const std::string& stateDir, AudioOut* audio)
 {
     gsfake::Fake fake;
+    if (audio) {
+        gsfake::audio::UseManual();
+        gsfake::audio::UseSynchronousFades();
+    }
     gsfake::SetFailureHandler([](std::string message) {
         std::fprintf(stderr, "ziza-run: %s\n", message.c_str());
     });
@@ -307,6 +409,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     }
     g_run = GameRun{};
     g_run.dumpPath = dumpPath;
+    g_run.audio = audio;
     CSsScript::SetFreeObserver(BeforeFree);
     if (g_stats.on)
         CMainWindow::SetFrameObserver(ObserveFrame);
@@ -324,6 +427,12 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
             byIdle.emplace(ev.frame - 2, ev);
     }
     gsfake::EveryIdle([&byIdle](int idle) {
+        // The sound up to this frame's start.
+        if (g_run.audio) {
+            if (idle == 0)
+                g_run.audioStart = gsfake::Now();
+            g_run.audio->RenderTo(gsfake::Now() - g_run.audioStart);
+        }
         auto range = byIdle.equal_range(idle);
         for (auto it = range.first; it != range.second; ++it)
             Apply(it->second);
@@ -353,7 +462,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
 
 // --- one script alone ----------------------------------------------------------------
 
-int RunScript(const fs::path& dir, const char* script, long frames, const std::string& dumpPath)
+int RunScript(const fs::path& dir, const char* script, long frames, const std::string& dumpPath, AudioOut* audio)
 {
     gsfake::Fake fake;
     gsfake::SetTime(1000);
@@ -374,6 +483,24 @@ int RunScript(const fs::path& dir, const char* script, long frames, const std::s
         std::fprintf(stderr, "ziza-run: the script name is not valid text\n");
         return 1;
     }
+
+    // The sound manager over the folder's sound packs, with the settings'
+    // volumes.
+    gsfake::SetProgramPath((dir / "ziza").string());
+    CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
+    CSsConfigManager::GetInstance()->Init();
+    CSsSound::GetInstance()->Init();
+    struct SoundScope {
+        ~SoundScope()
+        {
+            CSsSound::DeleteInstance();
+            CSsResourceManager::DeleteInstance();
+            CSsConfigManager::DeleteInstance();
+        }
+    } soundScope;
+    AudioOut discard;
+    if (!audio)
+        audio = &discard;
 
     auto data = std::make_unique<CSsScriptData>();
     CSsScript host;
@@ -407,14 +534,15 @@ int RunScript(const fs::path& dir, const char* script, long frames, const std::s
     // 60 frames per second on the virtual clock.
     const uint32_t start = gsfake::Now();
     SsFrameTick tick;
-    uint32_t audioMs = 0;
+    static uint32_t clockStart;
+    clockStart = start;
+    auto at = [](uint32_t ms) { gsfake::SetTime(clockStart + ms); };
+    long ran = 0;
     for (long f = 0; f < frames; ++f) {
-        const uint32_t ms = uint32_t(f * 1000 / 60);
+        const uint32_t ms = FramesToMs(f);
+        audio->RenderTo(ms, at);
         gsfake::SetTime(start + ms);
-        for (; audioMs + 10 <= ms; audioMs += 10) {
-            gsfake::audio::RenderPasses(1, nullptr);
-            if ((audioMs + 10) % 100 == 0) gsfake::audio::RunFadeStep();
-        }
+        ran = f + 1;
         tick.oddFrame = (f + 1) & 1;
         tick.thirdFrame = (f + 1) % 3 == 0;
         tick.skip = host.IsSkipping();
@@ -422,6 +550,7 @@ int RunScript(const fs::path& dir, const char* script, long frames, const std::s
         if (host.quitRequested)
             break;
     }
+    audio->RenderTo(FramesToMs(ran), at);
 
     if (!dumpPath.empty() && !DumpVariables(*data, dumpPath)) {
         std::fprintf(stderr, "ziza-run: cannot write %s\n", dumpPath.c_str());
@@ -439,6 +568,7 @@ int main(int argc, char** argv)
     const char* dump = nullptr;
     const char* input = nullptr;
     const char* state = nullptr;
+    const char* wav = nullptr;
     long frames = -1;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
@@ -453,6 +583,8 @@ int main(int argc, char** argv)
             input = argv[++i];
         } else if (!std::strcmp(argv[i], "--state") && more) {
             state = argv[++i];
+        } else if (!std::strcmp(argv[i], "--wav") && more) {
+            wav = argv[++i];
         } else if (!std::strcmp(argv[i], "--stats")) {
             g_stats.on = true;
         } else if (argv[i][0] == '-' || gameDir) {
@@ -471,8 +603,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ziza-run: %s is not a folder\n", gameDir);
         return 1;
     }
+    // The sound file, completed whatever the run's outcome.
+    AudioOut audio;
+    auto run = [&audio, wav](auto body) {
+        if (wav && !audio.Open(wav)) {
+            std::fprintf(stderr, "ziza-run: cannot write %s\n", wav);
+            return 1;
+        }
+        const int status = body(wav ? &audio : nullptr);
+        if (!audio.Close() && status == 0) {
+            std::fprintf(stderr, "ziza-run: cannot write %s\n", wav);
+            return 1;
+        }
+        return status;
+    };
     if (script)
-        return RunScript(dir, script, frames, dumpPath);
+        return run([&](AudioOut* out) { return RunScript(dir, script, frames, dumpPath, out); });
     if (frames < 1)
         return Usage(); // a game runs at least one frame
 
@@ -488,5 +634,5 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return RunGame(dir, frames, events, dumpPath, stateDir);
+    return run([&](AudioOut* out) { return RunGame(dir, frames, events, dumpPath, stateDir, out); });
 }
