@@ -13,7 +13,7 @@
 #include "graphics/graphics.h"
 #include "graphics/surface_manager.h"
 #include "gs/platform_ext.h"
-#include "layers/layer_manager_standin.h"
+#include "layers/layer_manager.h"
 #include "message/enum_font_standin.h"
 #include "message/menu_bar_standin.h"
 #include "script/host.h"

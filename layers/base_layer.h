@@ -16,6 +16,7 @@
 #include "layers/surface_sprite.h"
 
 struct SsFrameTick;
+struct SsLayerState;
 
 // State flags: visibility bookkeeping of scene transitions.
 enum : uint32_t {
@@ -72,6 +73,10 @@ public:
     /* 39 */ virtual int LoadAnimationTrack(const SsLayerTrack* block, int, int);
     /* 40 */ virtual int StartAnimation(int type, int flags, int relative, const int32_t* params, int run);
     /* 41 */ virtual int SaveAnimationTrack(SsLayerTrack* out);
+    // The layer's saved state: geometry, blit parameters, flags, slots,
+    // delays and the ten track blocks. Each -> 1.
+    /* 42 */ virtual int SaveState(SsLayerState* out);
+    /* 43 */ virtual int LoadState(const SsLayerState* record);
     // Each step -> 1 when its track ended in this step.
     /* 44 */ virtual int StepTransition(SsFrameTick* tick);
     /* 45 */ virtual int StepMove(SsFrameTick* tick);
@@ -88,6 +93,11 @@ public:
     // Stores the draw flags and makes blit-flags bit 0x20 follow them.
     void SetDrawFlags(int32_t flags);
     int32_t GetDrawFlags() const { return m_drawFlags; }
+    // Stores the draw flags alone; the blit flags stay as they are.
+    void StoreDrawFlags(int32_t flags) { m_drawFlags = flags; }
+    // The rectangle becomes (0, 0, w, h); flags 0x2 / 0x4 keep the right
+    // edge / the centre in place, 0x20 / 0x40 the bottom / the middle. -> 1
+    int ResizeAnchored(int w, int h, int flags);
     // The blit flags become `flags` (plus the draw flags' 0x20), redrawn. -> 1
     int SetBlitFlags(int32_t flags);
     // A hidden layer shows itself after this many milliseconds (as frames).

@@ -35,6 +35,8 @@ public:
         m_colourB = colourB;
     }
     int GetWashAlpha() const { return m_washAlpha; }
+    uint32_t GetWashColourA() const { return m_colourA; }
+    uint32_t GetWashColourB() const { return m_colourB; }
     // The ARGB colour the wash draws with (meaningless at alpha 0).
     uint32_t WashColour() const;
 

@@ -9,7 +9,7 @@
 #include <climits>
 
 #include "data/config_manager.h"
-#include "layers/layer_manager_standin.h"
+#include "layers/layer_manager.h"
 #include "script/host.h"
 #include "win32/crt.h"
 #include "win32/kernel.h"

@@ -186,6 +186,7 @@ int CGsBufferSprite::Draw(CGsSurface* target, const RECT* rect) {
 
 void CGsBufferSprite::DrawRect(const RECT* rect, const GsRedrawTarget& record) {
     if (!m_buffer || !rect) return;
+    ++m_rectsDrawn;
     RenderTo(rect, m_buffer, this, rect->left, rect->top);
     if (record.target) {
         record.target->Blt(rect, m_buffer, rect, record.param);

@@ -112,6 +112,10 @@ public:
     uint32_t GetBackground() const { return m_background; }
     void SetClearBackground(int flag) { m_clearBackground = flag ? 1 : 0; }
     int GetClearBackground() const { return m_clearBackground; }
+    // The parameters a redraw copies into a caller's surface with.
+    const GsBlitParam& GetRedrawParam() const { return m_param; }
+    // How many rectangles have been drawn into the buffer so far.
+    int64_t RectsDrawn() const { return m_rectsDrawn; }
 
 protected:
     HWND m_window = nullptr;
@@ -119,4 +123,5 @@ protected:
     int32_t m_clearBackground = 1;
     GsBlitParam m_param{};
     CGsSurface* m_buffer = nullptr;
+    int64_t m_rectsDrawn = 0;
 };

@@ -8,7 +8,7 @@
 #include "app/input.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
-#include "layers/layer_manager_standin.h"
+#include "layers/layer_manager.h"
 #include "message/chip_manager_standin.h"
 #include "message/menu_bar_standin.h"
 #include "message/message_flag_standin.h"
@@ -200,14 +200,14 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick)
         if (tick->confirm == 1 || skipping)
             layers->FinishAllEffects();
         // A track outside -1..9 has no block: idle.
-        if (param2 < -1 || param2 > 9 || !layers->IsTrackActive(param1, param2)) {
+        if (param2 < -1 || param2 > 9 || !layers->IsTrackActive(param2, param1)) {
             Advance();
             m_runFlag = 1;
         }
         break;
     case 363:
     case 364:
-        if (!layers->IsLayerVisible(1023) || !layers->IsTrackActive(1023, 7)) {
+        if (!layers->IsLayerVisible(1023) || !layers->IsTrackActive(7, 1023)) {
             host->EndBank0Transition();
             if (code == 364 && param1 && message)
                 message->ShowWindow(0);

@@ -26,13 +26,12 @@
 namespace {
 
 const std::vector<std::string> kStartOrder = {
-    "CSsLayerManager::InitScreen", "CSsMenuBar::Init",
+    "CSsMenuBar::Init",
     "CSsEnumFont::Enumerate",
 };
 
 const std::vector<std::string> kShutdownOrder = {
     "CSsMenuBar::~CSsMenuBar",
-    "CSsLayerManager::~CSsLayerManager",
 };
 
 std::string Dword(DWORD v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
@@ -112,40 +111,6 @@ TEST_F(StartUp, RunsInOrderAndQuitsInOrder) {
     EXPECT_TRUE(SysEnvWritten());
 }
 
-TEST_F(StartUp, EachFailureStopsStartUpAndRunReturnsMinusOne) {
-    struct {
-        const char* failing;
-        const char* box;  // the message shown, or null
-    } cases[] = {
-        {"CSsLayerManager::InitScreen", nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.failing);
-        gstest::GameFake run;
-        WriteGame();
-        gsstandin::Reset();
-        gsstandin::SetResult(c.failing, 0);
-        if (c.box) gsfake::ExpectMessageBox();
-        EXPECT_EQ(gsfake::RunWinMain(), -1);
-        auto log = Log();
-        size_t at = std::find(kStartOrder.begin(), kStartOrder.end(), c.failing) - kStartOrder.begin();
-        ASSERT_GT(log.size(), at);
-        for (size_t i = 0; i <= at; ++i) EXPECT_EQ(log[i], kStartOrder[i]);
-        for (size_t i = at + 1; i < kStartOrder.size(); ++i)
-            EXPECT_EQ(Count(log, kStartOrder[i]), 0) << kStartOrder[i];
-        EXPECT_TRUE(SysEnvWritten());  // the shutdown ran
-        EXPECT_EQ(gsfake::FrameCount(), 0);
-        auto boxes = gsfake::MessageBoxLog();
-        ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
-        if (c.box) {
-            EXPECT_EQ(boxes[0].text, c.box);
-            EXPECT_EQ(boxes[0].caption, "Error");
-            EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_ICONERROR));
-            EXPECT_TRUE(boxes[0].owned);
-        }
-    }
-}
-
 // Without any renderer the presenter cannot make its device: its own box,
 // then nothing after it starts, and the frames are never presented.
 TEST_F(StartUp, NoPresenterDeviceStopsStartUp) {
@@ -187,7 +152,7 @@ TEST_F(StartUp, MissingGraphicPackEndsStartUpWithAMessage) {
     EXPECT_NE(err.find("Graphic.pak"), std::string::npos) << err;
     EXPECT_NE(err.find(gsfake::TempRoot() + "/program"), std::string::npos) << err;
     auto log = Log();
-    EXPECT_EQ(Count(log, "CSsLayerManager::InitScreen"), 0);
+    EXPECT_EQ(Count(log, "CSsMenuBar::Init"), 0);
     EXPECT_TRUE(gsfake::MessageBoxLog().empty());
     EXPECT_EQ(gsfake::FrameCount(), 0);
 }

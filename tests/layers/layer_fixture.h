@@ -13,7 +13,7 @@
 #include "graphics/pixel_env.h"
 #include "graphics/surface.h"
 #include "layers/base_layer.h"
-#include "layers/layer_manager_standin.h"
+#include "layers/layer_manager.h"
 #include "layers/tracking_sprite.h"
 #include "script/host.h"
 

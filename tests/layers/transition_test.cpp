@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "graphics/surface_manager.h"
 #include "layers/layer_fixture.h"
 
 using namespace layertest;
@@ -94,16 +95,19 @@ class TransitionTest : public LayerScene {
 protected:
     void SetUp() override {
         LayerScene::SetUp();
-        m_rule = Picture(kWidth, kHeight, 3);
-        CSsLayerManager::GetInstance()->SetSlotSurface(5, m_rule.get());
+        CSsSurfaceManager* cache = CSsSurfaceManager::GetInstance();
+        cache->Init();
+        cache->SetLoader([](CGsSurface* s, const char*, int) { return s->Create(kWidth, kHeight, 32); });
+        ASSERT_EQ(CSsLayerManager::GetInstance()->LoadSlotSurface("RULE", 5, 0), 1);
+        m_rule = CSsLayerManager::GetInstance()->GetSlotSurface(5);
         m_layer->SetRuleSlot(5);
         m_layer->SetFillColour(kFill);
     }
     void TearDown() override {
-        CSsLayerManager::GetInstance()->SetSlotSurface(5, nullptr);
+        CSsLayerManager::DeleteInstance();  // drops the slot and the cache
         LayerScene::TearDown();
     }
-    std::unique_ptr<CGsSurface> m_rule;
+    CGsSurface* m_rule = nullptr;
 };
 
 TEST_F(TransitionTest, EveryTypeWritesItsLevelAndEndsAsItsRowSays) {
@@ -162,7 +166,7 @@ TEST_F(TransitionTest, ComposedPixelsOfTheOpacityFadesFollowTheBlendRule) {
 TEST_F(TransitionTest, RuleTypesTakeTheRuleSlotsSurfaceAndNeedARuleSlot) {
     ASSERT_EQ(m_layer->StartTransition(12, 1000, kUnscaled, 0, nullptr), 1);
     const GsBlitParam& p = m_layer->GetBlitParam();
-    EXPECT_EQ(p.secondSurface, m_rule.get());
+    EXPECT_EQ(p.secondSurface, m_rule);
     EXPECT_EQ(p.radius, 96);
     EXPECT_EQ(p.opacity, 0);
     Steps(100);

@@ -1,0 +1,376 @@
+// The layer manager itself: the screen layer, the surface slots, the layer
+// table with its three lists, the frame, the captures, the freeze and the
+// bank hides.
+#include "layers/layer_manager.h"
+
+#include <algorithm>
+
+#include "app/app_frame.h"
+#include "app/main_window.h"
+#include "graphics/d3d9_device.h"
+#include "graphics/surface.h"
+#include "graphics/surface_manager.h"
+#include "layers/base_layer.h"
+#include "layers/screen_layer.h"
+#include "layers/struct_layer_standin.h"
+#include "message/menu_bar_standin.h"
+#include "sound/sound.h"
+
+namespace {
+
+CSsLayerManager* g_instance = nullptr;
+
+constexpr int kFrameRate = 60;
+
+CGsFrameTimer* FrameTimer() {
+    CGsAppFrame* frame = CGsAppFrame::GetFrame();
+    CMainWindow* window = frame ? frame->GetMainWindow() : nullptr;
+    return window ? &window->GetFrameTimer() : nullptr;
+}
+
+void DropReference(CSsSurfaceData* entry) {
+    if (entry && entry->references > 0) --entry->references;
+}
+
+void Remove(std::vector<CSsBaseLayer*>& list, CSsBaseLayer* layer) {
+    list.erase(std::remove(list.begin(), list.end(), layer), list.end());
+}
+
+}  // namespace
+
+CSsLayerManager* CSsLayerManager::GetInstance() {
+    if (!g_instance) g_instance = new CSsLayerManager();
+    return g_instance;
+}
+
+void CSsLayerManager::DeleteInstance() {
+    CSsLayerManager* instance = g_instance;
+    g_instance = nullptr;
+    delete instance;
+}
+
+CSsLayerManager::CSsLayerManager() = default;
+
+CSsLayerManager::~CSsLayerManager() {
+    ReleaseAll();
+    if (g_instance == this) g_instance = nullptr;
+}
+
+// --- the screen ----------------------------------------------------------------------
+
+void CSsLayerManager::MakeSystemLayer(int i, int slot, int priority, uint32_t bankFlag, int structLayer) {
+    CGsSurface* surface = GetSlotSurface(slot);
+    CSsBaseLayer* layer;
+    if (structLayer) {
+        layer = new CSsStructLayer(surface, m_screen, bankFlag);
+        m_system.push_back(layer);
+    } else {
+        layer = CreateSystemLayer();
+        layer->SetSurface(surface, nullptr);
+    }
+    const RECT whole{0, 0, kScreenWidth, kScreenHeight};
+    layer->SetSourceRect(&whole, 1);
+    layer->SetRect(&whole);
+    layer->SetSurfaceSlot(slot);
+    layer->SetPriority(priority);
+    Entry(i) = layer;
+}
+
+int CSsLayerManager::InitScreen(HWND window) {
+    ReleaseAll();
+    CSsSurfaceManager* surfaces = CSsSurfaceManager::GetInstance();
+    surfaces->Init();
+
+    m_screen = new CSsScreenLayer();
+    if (!m_screen->AttachWindow(window)) {
+        delete m_screen;
+        m_screen = nullptr;
+        return 0;
+    }
+    m_screen->SetPriority(0x10000);
+    m_screen->SetVisible(1);
+
+    for (int slot = kSlotOldScene0; slot < kSlots; ++slot) Slot(slot) = surfaces->CreateUncached();
+    for (int i = 0; i < 16; ++i) BindLayerSurface(kBank1First + i, kSlotFirstWork + 2 * i, 0);
+
+    Slot(kSlotOldScene0)->surface.Create(kScreenWidth, kScreenHeight, 32);
+    Slot(kSlotNewScene0)->surface.Create(kScreenWidth, kScreenHeight, 32);
+    MakeSystemLayer(kLayerOldScene0, kSlotOldScene0, 0xFFFE, 0, 0);
+    MakeSystemLayer(kLayerNewScene0, kSlotNewScene0, 0xFFFD, 0, 1);
+    Slot(kSlotOldScene1)->surface.Create(kScreenWidth, kScreenHeight, 32);
+    Slot(kSlotNewScene1)->surface.Create(kScreenWidth, kScreenHeight, 32);
+    MakeSystemLayer(kLayerOldScene1, kSlotOldScene1, 256, kSsBank1Flag, 0);
+    MakeSystemLayer(kLayerNewScene1, kSlotNewScene1, 255, kSsBank1Flag, 1);
+
+    for (int i : {1020, 1021, 1452, 1453}) {
+        CSsBaseLayer* layer = GetLayer(i);
+        layer->SetPriority(16);
+        const RECT& r = layer->GetRect();
+        const RECT full{r.left, r.top, r.left + kScreenWidth, r.top + kScreenHeight};
+        layer->SetRect(&full);
+    }
+    Slot(kSlotFrozen)->surface.Create(kScreenWidth, kScreenHeight, 32);
+    return 1;
+}
+
+void CSsLayerManager::ReleaseAll() {
+    m_weather.Type() = 0;
+    DeleteAllLayers();
+    delete m_screen;
+    m_screen = nullptr;
+    for (CSsSurfaceData*& entry : m_slotEntries) {
+        DropReference(entry);
+        entry = nullptr;
+    }
+    CSsSurfaceManager::DeleteInstance();
+}
+
+void CSsLayerManager::ResetAll() {
+    m_frozen = 0;
+    m_savedFrameRate = kFrameRate;
+    if (m_screen) {
+        m_screen->SuspendCount() = 0;
+        m_screen->SetClearBackground(1);
+        m_screen->SetPositionEx(0, 0, 1);
+        m_screen->FadeTrack().Clear();
+        m_screen->QuakeTrack().Clear();
+    }
+    HideAllLayers(1);
+}
+
+int CSsLayerManager::RenderFrame(int full) {
+    if (!m_screen || CSsSound::GetInstance()->IsMoviePlaying()) return 0;
+    CGsD3D9Device* device = CGsD3D9Device::GetInstance();
+    device->Clear();
+    m_screen->PresentFrame(full);
+    device->Present();
+    return 0;
+}
+
+int CSsLayerManager::CaptureScreen(CGsSurface* target) {
+    if (!m_screen) return 0;
+    if (!target) target = GetSlotSurface(kSlotOldScene0);
+    GsRedrawTarget record;
+    record.target = target;
+    record.param = &m_screen->GetRedrawParam();
+    m_screen->Redraw(kScreenWidth, kScreenHeight, record, 1);
+    return 1;
+}
+
+void CSsLayerManager::SuspendBackgroundClear(int resume) {
+    if (!m_screen) return;
+    int32_t& count = m_screen->SuspendCount();
+    if (!resume) {
+        if (count == 0) m_screen->SetClearBackground(0);
+        ++count;
+    } else {
+        if (count > 0) --count;
+        if (count == 0) m_screen->SetClearBackground(1);
+    }
+}
+
+int CSsLayerManager::CaptureScreenWithoutMenuBar() {
+    CSsMenuBarAutoCapture hidden(CSsMenuBar::GetInstance());
+    CaptureScreen(GetSlotSurface(kSlotFrozen));
+    return 1;
+}
+
+int CSsLayerManager::CopyCapture(CGsSurface* target) {
+    CGsSurface* capture = GetSlotSurface(kSlotFrozen);
+    if (!target || !capture) return 1;
+    const RECT r{0, 0, kScreenWidth, kScreenHeight};
+    const GsBlitParam plain{};
+    target->Blt(&r, capture, &r, &plain);
+    return 1;
+}
+
+void CSsLayerManager::FreezeScene() {
+    if (m_frozen) return;
+    CaptureScreenWithoutMenuBar();
+    if (CGsFrameTimer* timer = FrameTimer()) {
+        m_savedFrameRate = timer->GetFrameRate();
+        if (m_savedFrameRate != kFrameRate) timer->SetFrameRate(kFrameRate);
+    }
+    for (CSsBaseLayer* layer : m_bank0) layer->SetFrozen(1);
+    m_frozen = 1;
+}
+
+int CSsLayerManager::ThawScene() {
+    if (!m_frozen) return 1;
+    m_frozen = 0;
+    if (CGsFrameTimer* timer = FrameTimer()) timer->SetFrameRate(m_savedFrameRate);
+    for (CSsBaseLayer* layer : m_bank0) layer->SetFrozen(0);
+    return 1;
+}
+
+// --- layers --------------------------------------------------------------------------
+
+CSsBaseLayer* CSsLayerManager::GetLayer(int i) {
+    if (!LayerInRange(i)) return nullptr;
+    CSsBaseLayer*& entry = Entry(i);
+    if (!entry) entry = i < kBank1First ? CreateBank0Layer() : CreateBank1Layer();
+    return entry;
+}
+
+CSsBaseLayer* CSsLayerManager::FindLayer(int i) const { return LayerInRange(i) ? m_layers[i] : nullptr; }
+
+void CSsLayerManager::DeleteLayer(int i) {
+    if (!LayerInRange(i)) return;
+    if (i == kLayerOldScene0 || i == kLayerNewScene0 || i == kLayerOldScene1 || i == kLayerNewScene1) return;
+    CSsBaseLayer* layer = Entry(i);
+    if (!layer) return;
+    for (CSsBaseLayer* other : m_layers)
+        if (other && other->GetLinkLayer() == layer) other->SetLinkLayer(nullptr);
+    Entry(i) = nullptr;
+    if (i < kBank1First)
+        DestroyBank0Layer(layer);
+    else
+        DestroyBank1Layer(layer);
+}
+
+CSsBaseLayer* CSsLayerManager::CreateBank0Layer() {
+    m_bank0.push_back(new CSsBaseLayer(nullptr, m_screen));
+    return m_bank0.back();
+}
+
+CSsBaseLayer* CSsLayerManager::CreateBank1Layer() {
+    m_bank1.push_back(new CSsBaseLayer(nullptr, m_screen));
+    return m_bank1.back();
+}
+
+CSsBaseLayer* CSsLayerManager::CreateSystemLayer() {
+    m_system.push_back(new CSsBaseLayer(nullptr, m_screen));
+    return m_system.back();
+}
+
+void CSsLayerManager::DestroyBank0Layer(CSsBaseLayer* layer) {
+    Remove(m_bank0, layer);
+    delete layer;
+}
+
+void CSsLayerManager::DestroyBank1Layer(CSsBaseLayer* layer) {
+    Remove(m_bank1, layer);
+    delete layer;
+}
+
+void CSsLayerManager::DeleteAllLayers() {
+    for (auto* list : {&m_bank0, &m_bank1, &m_system}) {
+        for (CSsBaseLayer* layer : *list) delete layer;
+        list->clear();
+    }
+    std::fill(std::begin(m_layers), std::end(m_layers), nullptr);
+}
+
+int CSsLayerManager::IsTrackActive(int track, int layer) {
+    auto active = [track](const CSsBaseLayer* l) {
+        return track == -1 ? l->IsAnyTrackActive() : l->IsTrackActive(track);
+    };
+    if (layer != -1) {
+        const CSsBaseLayer* l = FindLayer(layer);
+        return l ? active(l) : 0;
+    }
+    int any = 0;
+    for (const CSsBaseLayer* l : m_layers)
+        if (l) any |= active(l);
+    return any;
+}
+
+int CSsLayerManager::FinishAllEffects() {
+    for (CSsBaseLayer* layer : m_layers)
+        if (layer && !(layer->GetStateFlags() & kSsLayerPendingShow)) layer->FinishAllTracks();
+    return 1;
+}
+
+int CSsLayerManager::IsLayerVisible(int layer) const {
+    const CSsBaseLayer* l = FindLayer(layer);
+    return l ? l->IsVisible() : 0;
+}
+
+int CSsLayerManager::IsFadeActive() const { return m_screen ? m_screen->FadeTrack().Active() : 0; }
+
+int CSsLayerManager::IsQuakeActive() const { return m_screen ? m_screen->QuakeTrack().Active() : 0; }
+
+const std::vector<CSsBaseLayer*>& CSsLayerManager::BankLayers(uint32_t bankFlags) const {
+    return (bankFlags & kSsBank1Flag) ? m_bank1 : m_bank0;
+}
+
+int CSsLayerManager::CopyLayer(int source, int destination) {
+    CSsBaseLayer* from = GetLayer(source);
+    CSsBaseLayer* to = GetLayer(destination);
+    if (!from || !to) return 0;
+    const int slot = from->GetSurfaceSlot();
+    to->SetSurfaceSlot(slot);
+    to->SetSurface(GetSlotSurface(slot), nullptr);
+    RECT r;
+    from->GetSourceRect(&r);
+    to->SetSourceRect(&r, 1);
+    to->SetRect(&from->GetRect());
+    to->SetPosition(from->GetX(), from->GetY());
+    const RECT& own = to->GetRect();
+    const RECT sized{own.left, own.top, LONG(int64_t(own.left) + (int64_t(r.right) - r.left)),
+                     LONG(int64_t(own.top) + (int64_t(r.bottom) - r.top))};
+    to->SetRect(&sized);
+    to->StoreDrawFlags(from->GetDrawFlags());
+    to->SetRuleSlot(from->GetRuleSlot());
+    to->SetRuleVague(from->GetRuleVague());
+    to->SetFillColour(from->GetFillColour());
+    return 1;
+}
+
+// --- surface slots -------------------------------------------------------------------
+
+CGsSurface* CSsLayerManager::GetSlotSurface(int slot) {
+    if (!SlotInRange(slot)) return nullptr;
+    CSsSurfaceData*& entry = Slot(slot);
+    if (!entry) {
+        entry = CSsSurfaceManager::GetInstance()->TakeFreeEntry();
+        if (!entry) return nullptr;
+        ++entry->references;
+    }
+    return &entry->surface;
+}
+
+CSsSurfaceData* CSsLayerManager::GetSlotEntry(int slot) const {
+    return SlotInRange(slot) ? m_slotEntries[slot] : nullptr;
+}
+
+CGsSurface* CSsLayerManager::RenewSlotSurface(int slot) {
+    if (!SlotInRange(slot)) return nullptr;
+    ReleaseSlot(slot);
+    return GetSlotSurface(slot);
+}
+
+int CSsLayerManager::LoadSlotSurface(const char* name, int slot, uint32_t loadFlags) {
+    if (!SlotInRange(slot)) return 0;
+    ReleaseSlot(slot);
+    Slot(slot) = CSsSurfaceManager::GetInstance()->Acquire(name, loadFlags);
+    return Slot(slot) ? 1 : 0;
+}
+
+void CSsLayerManager::ReleaseSlot(int slot) {
+    if (!SlotInRange(slot)) return;
+    DropReference(Slot(slot));
+    Slot(slot) = nullptr;
+}
+
+// --- bank hides ----------------------------------------------------------------------
+
+void CSsLayerManager::HideList(const std::vector<CSsBaseLayer*>& list, int reset) {
+    for (CSsBaseLayer* layer : list) {
+        layer->SetVisible(0);
+        if (reset) {
+            layer->SetParent(m_screen);
+            layer->ResetEffects();
+        }
+    }
+}
+
+void CSsLayerManager::HideAllLayers(int reset) {
+    HideBank0Layers(reset);
+    HideBank1Layers(reset);
+    HideSystemLayers(reset);
+}
+
+void CSsLayerManager::HideBank0Layers(int reset) { HideList(m_bank0, reset); }
+void CSsLayerManager::HideBank1Layers(int reset) { HideList(m_bank1, reset); }
+void CSsLayerManager::HideSystemLayers(int reset) { HideList(m_system, reset); }

@@ -1,0 +1,146 @@
+// The saved state of a script layer (SsLayerState): writing one, restoring
+// one, and the object words of the blit parameters derived again on load.
+#include "layers/layer_state.h"
+
+#include <cstring>
+
+#include "graphics/surface.h"
+#include "layers/base_layer.h"
+#include "layers/layer_manager.h"
+
+void SsLayerState::GetTrack(int track, SsLayerTrack* out) const {
+    std::memcpy(out->words, &words[(kTracks + track * int(sizeof(SsLayerTrack))) / 4], sizeof(SsLayerTrack));
+}
+
+void SsLayerState::PutTrack(int track, const SsLayerTrack& block) {
+    std::memcpy(&words[(kTracks + track * int(sizeof(SsLayerTrack))) / 4], block.words, sizeof(SsLayerTrack));
+}
+
+void SsLayerState::ToBytes(uint8_t out[kBytes]) const {
+    for (int i = 0; i < kWords; ++i) {
+        const uint32_t v = uint32_t(words[i]);
+        for (int b = 0; b < 4; ++b) out[i * 4 + b] = uint8_t(v >> (8 * b));
+    }
+}
+
+void SsLayerState::FromBytes(const uint8_t in[kBytes]) {
+    for (int i = 0; i < kWords; ++i) {
+        uint32_t v = 0;
+        for (int b = 0; b < 4; ++b) v |= uint32_t(in[i * 4 + b]) << (8 * b);
+        words[i] = int32_t(v);
+    }
+}
+
+namespace {
+
+void PutRect(SsLayerState* s, int offset, const RECT& r) {
+    s->At(offset) = r.left;
+    s->At(offset + 4) = r.top;
+    s->At(offset + 8) = r.right;
+    s->At(offset + 12) = r.bottom;
+}
+
+RECT ReadRect(const SsLayerState& s, int offset) {
+    return RECT{s.At(offset), s.At(offset + 4), s.At(offset + 8), s.At(offset + 12)};
+}
+
+// The transition type that draws with a second image.
+constexpr int kCrossFadeType = 38;
+// Blit-flag bits whose word 13 has no source after a load but the cross-fade's.
+constexpr uint32_t kImageFlags = kGsBlitCrossFade | kGsBlitRefract | kGsBlitDisplace;
+// Word of the transition block with the blit flags written at its end.
+constexpr int kEndBlitFlags = 20;
+
+}  // namespace
+
+int CSsBaseLayer::SaveState(SsLayerState* out) {
+    int32_t param[kGsBlitParamWords];
+    GsBlitParamToWords(m_param, param);
+    for (int i = 0; i < kGsBlitParamWords; ++i) out->words[i] = param[i];
+    out->At(SsLayerState::kX) = m_x;
+    out->At(SsLayerState::kY) = m_y;
+    PutRect(out, SsLayerState::kSourceRect, m_source);
+    PutRect(out, SsLayerState::kRect, m_rect);
+    out->At(SsLayerState::kValid) = 1;
+    out->At(SsLayerState::kVisible) = m_visible;
+    out->At(SsLayerState::kPriority) = m_priority;
+    out->At(SsLayerState::kStateFlags) = int32_t(m_stateFlags);
+    out->At(SsLayerState::kDrawFlags) = m_drawFlags;
+    out->At(SsLayerState::kSurfaceSlot) = m_surfaceSlot;
+    out->At(SsLayerState::kRuleSlot) = m_ruleSlot;
+    out->At(SsLayerState::kRuleVague) = m_ruleVague;
+    out->At(SsLayerState::kStartDelay) = m_startDelay;
+    out->At(SsLayerState::kShowDelay) = m_showDelay;
+    out->At(SsLayerState::kFillColour) = int32_t(m_fillColour);
+    for (int track = 0; track < kSsTrackCount; ++track) out->PutTrack(track, m_tracks[track]);
+    return 1;
+}
+
+int CSsBaseLayer::LoadState(const SsLayerState* record) {
+    CSsLayerManager* manager = CSsLayerManager::GetInstance();
+    ResetEffects();
+    m_surfaceSlot = record->At(SsLayerState::kSurfaceSlot);
+    m_ruleSlot = record->At(SsLayerState::kRuleSlot);
+    m_ruleVague = record->At(SsLayerState::kRuleVague);
+    if (m_surfaceSlot != -1) SetSurface(manager->GetSlotSurface(m_surfaceSlot), nullptr);
+
+    // The object words mean nothing in another run: derive them again.
+    GsBlitParam p;
+    GsBlitParamFromWords(record->words, &p);
+    for (int track = 0; track < kSsTrackCount; ++track) record->GetTrack(track, &m_tracks[track]);
+    SsLayerTrack& transition = m_tracks[kSsTrackTransition];
+    p.secondSurface = manager->GetSlotSurface(m_ruleSlot);
+    if (uint32_t(p.flags) & kGsBlitTexturedSpans) {
+        if (m_mapper.Spans())
+            p.mapper = &m_mapper;
+        else
+            p.flags = int32_t(uint32_t(p.flags) & ~kGsBlitTexturedSpans);
+    }
+    if (uint32_t(p.flags) & kImageFlags) {
+        const bool crossFade = (uint32_t(p.flags) & kImageFlags) == kGsBlitCrossFade &&
+                               transition.Type() == kCrossFadeType && m_surfaceSlot >= 0 &&
+                               m_surfaceSlot < CSsLayerManager::kSlots - 1;
+        if (crossFade) {
+            p.image = manager->GetSlotSurface(m_surfaceSlot + 1);
+        } else {
+            // No source for the second image: that transition ends here.
+            p.flags = int32_t(uint32_t(p.flags) & ~kImageFlags);
+            transition.At(kEndBlitFlags) = int32_t(uint32_t(transition.At(kEndBlitFlags)) & ~kImageFlags);
+            transition.Active() = 0;
+            transition.Type() = 0;
+        }
+    }
+    SetBlitParam(&p, 1);
+
+    const RECT source = ReadRect(*record, SsLayerState::kSourceRect);
+    SetSourceRect(&source, 1);
+    const RECT rect = ReadRect(*record, SsLayerState::kRect);
+    SetRect(&rect);
+    SetPosition(record->At(SsLayerState::kX), record->At(SsLayerState::kY));
+    SetPriority(record->At(SsLayerState::kPriority));
+    SetVisible(record->At(SsLayerState::kVisible));
+    m_stateFlags = uint32_t(record->At(SsLayerState::kStateFlags));
+    SetDrawFlags(record->At(SsLayerState::kDrawFlags));
+    m_fillColour = uint32_t(record->At(SsLayerState::kFillColour));
+    m_startDelay = record->At(SsLayerState::kStartDelay);
+    m_showDelay = record->At(SsLayerState::kShowDelay);
+    return 1;
+}
+
+int CSsBaseLayer::ResizeAnchored(int w, int h, int flags) {
+    const int64_t width = int64_t(m_rect.right) - m_rect.left;
+    const int64_t height = int64_t(m_rect.bottom) - m_rect.top;
+    int64_t x = m_x, y = m_y;
+    if (flags & 0x2)
+        x += width - w;
+    else if (flags & 0x4)
+        x += width / 2 - w / 2;
+    if (flags & 0x20)
+        y += height - h;
+    else if (flags & 0x40)
+        y += height / 2 - h / 2;
+    SetPosition(int(x), int(y));
+    const RECT r{0, 0, w, h};
+    SetRect(&r);
+    return 1;
+}
