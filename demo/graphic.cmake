@@ -11,11 +11,14 @@ set_target_properties(demo_make_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${C
 set(DEMO_GRAPHIC_DIR ${CMAKE_BINARY_DIR}/demo/graphic)
 set(DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/BG001.png ${DEMO_GRAPHIC_DIR}/CH001.png
   ${DEMO_GRAPHIC_DIR}/RULE001.png ${DEMO_GRAPHIC_DIR}/BG002.png ${DEMO_GRAPHIC_DIR}/TITLE.png)
+# The message window's system pictures (demo/graphic/window_pictures.h).
+list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSMSGWND.png ${DEMO_GRAPHIC_DIR}/SYSSELWND1.png
+  ${DEMO_GRAPHIC_DIR}/SYSSELWND2.png ${DEMO_GRAPHIC_DIR}/SysMsgChar.png)
 add_custom_command(
   OUTPUT ${DEMO_GRAPHIC_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_GRAPHIC_DIR}
   COMMAND demo_make_pictures ${DEMO_GRAPHIC_DIR}
-  DEPENDS demo_make_pictures
+  DEPENDS demo_make_pictures ${CMAKE_CURRENT_LIST_DIR}/graphic/window_pictures.h
   COMMENT "Making the demo game's pictures")
 add_custom_command(
   OUTPUT ${ZIZA_GAME_DIR}/Graphic.pak

@@ -8,4 +8,6 @@ public:
     static CSsEnumFont* GetInstance();
     static void DeleteInstance();
     int Enumerate();
+    // No face is installed yet: the message window keeps the built-in glyph fonts.
+    int HasFace(const char*) { return 0; }
 };

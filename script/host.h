@@ -182,6 +182,16 @@ public:
     int PlaySystemSe(const char* name);
     int PlaySystemSeOn(const char* name, int channel);
 
+    // --- message services (host_message.cpp) ------------------------------------
+    // The read-text skip at the current message, then the confirm that stops it.
+    void UpdateAutoSkip();
+    // A message without a speaker name clears the face while the face follows
+    // the messages.
+    void SyncFaceForMessage();
+    // The face commands (host_face_standin.cpp).
+    void SetFaceVisible(int value);
+    int SetFacePicture(const char* name);
+
     // --- objects ---------------------------------------------------------------
     CSsScriptData* GetData() const { return m_data; }
     CGsPackFile* GetScriptPack(int n) const { return (n >= 0 && n < kSsScriptPacks) ? m_packs[n] : nullptr; }

@@ -1,6 +1,8 @@
 // Stand-ins for the interface that the wait loop gives its turn every frame
 // (menu bar, message buttons, backlog) and for the message helpers of the
-// wait poll, until they are built: nothing takes the frame.
+// wait poll, until they are built: nothing takes the frame. The page
+// advance does its own part of the work: the page-wait icons go.
+#include "message/message.h"
 #include "script/host.h"
 
 int CSsScript::UpdateMenuBar(CSsScriptBin*)
@@ -30,5 +32,7 @@ int CSsScript::LeaveBacklog(CSsScriptBin*)
 
 int CSsScript::FinishMessagePage()
 {
+    if (CSsMessage* message = GetMessage())
+        message->ResetWaitIcons();
     return 1;
 }

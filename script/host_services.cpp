@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "message/menu_bar_standin.h"
-#include "message/message_standin.h"
+#include "message/message.h"
 #include "script/host.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"

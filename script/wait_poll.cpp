@@ -12,7 +12,7 @@
 #include "message/chip_manager_standin.h"
 #include "message/menu_bar_standin.h"
 #include "message/message_flag_standin.h"
-#include "message/message_standin.h"
+#include "message/message.h"
 #include "script/host.h"
 #include "script/local_data_body_standin.h"
 #include "script/script_bin.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/pack_builder.h"
+#include "demo/graphic/window_pictures.h"
 #include "graphics/surface.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
@@ -47,12 +48,50 @@ inline bool WritePack(const std::string& path, const std::vector<GsPackBuildEntr
     return bool(out);
 }
 
-// A Graphic.pak holding one small picture, in a Linux folder (default: the
-// fake's program folder).
-inline bool WriteGraphicPack(std::string folder = "") {
+// The PNG bytes of a surface, made with the engine's own writer in a
+// scratch file of the given Linux folder.
+inline std::vector<uint8_t> PngOf(const std::string& folder, CGsSurface& s) {
+    const std::string scratch = folder + "/.picture.png";
+    std::string engine;
+    if (!GsLinuxPathToEngine(scratch.c_str(), &engine) || !s.SavePng(engine.c_str())) return {};
+    std::ifstream in(scratch, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(scratch.c_str());
+    return bytes;
+}
+
+// The message window's system pictures ("SYSMSGWND", "SYSSELWND1",
+// "SYSSELWND2", "SysMsgChar"), which the script host's start-up needs; made
+// once per test program.
+inline const std::vector<GsPackBuildEntry>& WindowPictureEntries(const std::string& folder) {
+    static std::vector<GsPackBuildEntry> entries;
+    if (!entries.empty()) return entries;
+    CGsSurface frame, choice, highlight, icon;
+    if (!ziza_demo::DrawMessageWindow(frame) || !ziza_demo::DrawChoiceFrame(choice) ||
+        !ziza_demo::DrawChoiceHighlight(highlight) || !ziza_demo::DrawIconMask(icon))
+        return entries;
+    std::vector<GsPackBuildEntry> made = {{"SYSMSGWND", PngOf(folder, frame)},
+                                          {"SYSSELWND1", PngOf(folder, choice)},
+                                          {"SYSSELWND2", PngOf(folder, highlight)},
+                                          {"SysMsgChar", PngOf(folder, icon)}};
+    for (const GsPackBuildEntry& e : made)
+        if (e.data.empty()) return entries;
+    entries = std::move(made);
+    return entries;
+}
+
+// A Graphic.pak holding one small picture and the message window's
+// pictures, in a Linux folder (default: the fake's program folder); further
+// entries may be added.
+inline bool WriteGraphicPack(std::string folder = "", std::vector<GsPackBuildEntry> more = {}) {
     if (folder.empty()) folder = gsfake::TempRoot() + "/program";
     std::vector<uint8_t> png = SolidPng(folder, 0xFF808080u);
-    return !png.empty() && WritePack(folder + "/Graphic.pak", {{"SYSDUMMY", png}});
+    const std::vector<GsPackBuildEntry>& window = WindowPictureEntries(folder);
+    if (png.empty() || window.empty()) return false;
+    std::vector<GsPackBuildEntry> entries = {{"SYSDUMMY", png}};
+    entries.insert(entries.end(), window.begin(), window.end());
+    entries.insert(entries.end(), more.begin(), more.end());
+    return WritePack(folder + "/Graphic.pak", entries);
 }
 
 // A Scr.pak whose "SysEntry" only waits (a long timer), in the fake's

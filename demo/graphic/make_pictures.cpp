@@ -6,12 +6,15 @@
 //   RULE001  1280x720 grey rule (8 bits): a diagonal wipe with ripples
 //   BG002    1280x720 background: an old station platform in the afternoon
 //   TITLE    1280x720 title card: a night sky with a ringed moon
+//   SYSMSGWND, SYSSELWND1, SYSSELWND2, SysMsgChar: the message window's
+//            system pictures (window_pictures.h)
 // All pictures are computed, so the same sources always give the same files.
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "graphics/surface.h"
+#include "demo/graphic/window_pictures.h"
 #include "gs/platform_ext.h"
 
 namespace {
@@ -131,6 +134,15 @@ bool TitleCard(const std::string& folder) {
     return Save(s, folder, "TITLE");
 }
 
+// The message window's pictures, as the tests' game folders hold them.
+bool WindowPictures(const std::string& folder) {
+    CGsSurface frame, choice, highlight, icon;
+    return ziza_demo::DrawMessageWindow(frame) && Save(frame, folder, "SYSMSGWND") &&
+           ziza_demo::DrawChoiceFrame(choice) && Save(choice, folder, "SYSSELWND1") &&
+           ziza_demo::DrawChoiceHighlight(highlight) && Save(highlight, folder, "SYSSELWND2") &&
+           ziza_demo::DrawIconMask(icon) && Save(icon, folder, "SysMsgChar");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,7 +151,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    return Background(folder) && Character(folder) && Rule(folder) && Station(folder) && TitleCard(folder)
+    return Background(folder) && Character(folder) && Rule(folder) && Station(folder) && TitleCard(folder) &&
+                   WindowPictures(folder)
                ? 0
                : 1;
 }

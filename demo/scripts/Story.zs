@@ -11,13 +11,13 @@
 
 ; The background with the rule picture RULE001 (vague width 64).
     bgrule "BG001", "RULE001", 0, 12, 1500, 64
-    bgm 0, "BGM001"                       ; loops from its loop start
+    bgm 0, "bgm01", 0, 0, 1, 176400       ; loops from its loop start (4 s in)
     charshowwait 0, "CH001", 0, 6, 800, 0 ; a fade in through character slot 0
 
     window 1, 1                           ; the window fades in
     msg #, "#F【ミナ】#F「おはよう！　今日はいい天気だね。」"
-    msg #, "#F【ミナ】#F「見て、あの空#<そら>。雲#<くも>がひとつもないよ。」", "VMINA01"
-    se 0, "SE001"                         ; the page turns with an effect
+    msg #, "#F【ミナ】#F「見て、あの空#<そら>。雲#<くも>がひとつもないよ。」", "xaa0001"
+    se 0, "SSE002"                        ; the page turns with an effect
     msg #, "風が吹いて、草の海が波のように揺#<ゆ>れた。\n遠くで鳥が鳴いている。"
     msg #, "#F【ミナ】#F「ねえ、少し歩こうか。\nこの先に小さな川があるの。\n水がとても冷たくて、\n夏でも足をつけると気持ちいいんだ。\nそれに、川の向こうには……\n古い駅が残っているんだよ。」"
 

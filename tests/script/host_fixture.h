@@ -15,6 +15,9 @@
 #include "app/app_frame.h"
 #include "app/input.h"
 #include "data/config_manager.h"
+#include "data/resource_manager.h"
+#include "game_folder.h"
+#include "layers/layer_manager.h"
 #include "gsfake/fake.h"
 #include "script/exec_fixture.h"
 #include "script/host.h"
@@ -28,6 +31,8 @@ protected:
     void TearDown() override
     {
         host.reset();
+        CSsLayerManager::DeleteInstance();
+        CSsResourceManager::DeleteInstance();
         CSsConfigManager::DeleteInstance();
         CSsInput::GetInstance()->Clear();
     }
@@ -41,11 +46,16 @@ protected:
         ASSERT_EQ(host->Start(), 1);
     }
 
-    // The host's Init over the program folder as it stands.
+    // The host's Init over the program folder as it stands (with the
+    // graphic pack the message window needs).
     void Boot()
     {
         CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
         CSsConfigManager::GetInstance()->Init();
+        ASSERT_TRUE(gstest::WriteGraphicPack());
+        ASSERT_EQ(CSsResourceManager::GetInstance()->Init(), 1);
+        // The screen layer, whose tree the tick steps (the window's fades run on it).
+        ASSERT_EQ(CSsLayerManager::GetInstance()->InitScreen(nullptr), 1);
         host = std::make_unique<CSsScript>();
         ASSERT_EQ(host->Init(), 1);
     }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "message/message_standin.h"
+#include "message/message.h"
 #include "script/host_fixture.h"
 
 namespace {
@@ -52,6 +52,8 @@ TEST_F(HostGame, WithoutTheScriptPackInitFailsAndWithoutSysEntryStartDoes)
 {
     CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
     CSsConfigManager::GetInstance()->Init();
+    ASSERT_TRUE(gstest::WriteGraphicPack());
+    ASSERT_EQ(CSsResourceManager::GetInstance()->Init(), 1);
     host = std::make_unique<CSsScript>();
     EXPECT_EQ(host->Init(), 0);
 

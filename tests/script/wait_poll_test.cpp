@@ -1,6 +1,6 @@
 // The per-frame poll of the wait codes, driven through the host's tick on
 // the virtual clock with the input snapshot set frame by frame.
-#include "message/message_standin.h"
+#include "message/message.h"
 #include "script/host_fixture.h"
 
 namespace {
@@ -186,7 +186,9 @@ TEST_F(HostGame, CancelHideOverAMessagePageTakesTheFirstConfirm)
     EXPECT_EQ(Story().GetWaitState(), 601);
     Tick({{VK_LBUTTON, 1}});
     EXPECT_EQ(Story().GetWaitState(), 600);
-    Tick();
+    EXPECT_TRUE(host->GetMessage()->IsAnimating()); // the window fades in
+    for (int i = 0; i < 30 && Story().GetWaitState() == 600; ++i)
+        Tick();
     EXPECT_EQ(Story().GetWaitState(), 424);
     EXPECT_EQ(host->menuBarByCancel, 0);
     EXPECT_EQ(host->locks[3].count, 0);
@@ -233,7 +235,7 @@ TEST_F(HostGame, AutoModeWaitsPerTextUnitAndBaseAfterThePage)
     Start(WaitThenMark(424));
     Settings().AutoWaitPerChar = 2;
     Settings().AutoWaitBase = 1;
-    host->GetMessage()->textUnits = 10;
+    host->GetMessage()->layout.glyphCount = 10;
     host->autoMode = 1;
     Ticks(2); // the page ends, its wait starts: 10 x 40 + 400 ms
     EXPECT_EQ(host->autoWait, 800u);

@@ -1,12 +1,19 @@
 // The demo game end to end, as the build made it in the program folder:
-// ziza-run plays it headless with the clicks of demo/clicks.txt, and the run
-// reaches the game's own quit.
+// ziza-run plays it headless once with the clicks of demo/clicks.txt and
+// writes its mixed sound (which also keeps the sound on the virtual clock,
+// so the run repeats exactly); the cases check what that run left.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/tool_run.h"
 
@@ -14,34 +21,125 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DemoGame : ::testing::Test {
-    void SetUp() override
-    {
-        dir = fs::temp_directory_path() / ("ziza_demo_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir);
+constexpr int kRate = 48000;            // the WAV file's sample frames per second
+constexpr int kFramesPerTick = kRate / 60;  // sample frames per game frame
+
+struct DemoRun {
+    fs::path dir;
+    tooltest::Result result;
+    std::vector<int16_t> samples;  // interleaved left, right
+    int lastClick = 0;             // frame of the last click of the input file
+};
+DemoRun* g_run = nullptr;
+
+// The frame of the last event of an input file.
+int LastEventFrame(const fs::path& input)
+{
+    std::ifstream in(input);
+    int last = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        int frame = 0;
+        if (words >> frame)
+            last = std::max(last, frame);
     }
-    void TearDown() override
+    return last;
+}
+
+// The samples of a 16-bit stereo WAV file at kRate (empty when it is not one).
+std::vector<int16_t> ReadWav(const fs::path& path)
+{
+    const std::string bytes = tooltest::Slurp(path);
+    auto u32 = [&bytes](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    auto u16 = [&bytes](size_t at) {
+        uint16_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 2);
+        return v;
+    };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") || bytes.compare(8, 4, "WAVE"))
+        return {};
+    bool format = false;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = u32(at + 4);
+        if (!bytes.compare(at, 4, "fmt ") && size >= 16)
+            format = u16(at + 8) == 1 && u16(at + 10) == 2 && u32(at + 12) == kRate && u16(at + 22) == 16;
+        if (!bytes.compare(at, 4, "data") && format && at + 8 + size <= bytes.size()) {
+            std::vector<int16_t> out(size / 2);
+            std::memcpy(out.data(), bytes.data() + at + 8, out.size() * 2);
+            return out;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+class DemoGame : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_run = new DemoRun;
+        g_run->dir = fs::temp_directory_path() / ("ziza_demo_" + std::to_string(std::random_device{}()));
+        fs::create_directories(g_run->dir);
+        const fs::path clicks = fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt";
+        g_run->lastClick = LastEventFrame(clicks);
+        g_run->result = tooltest::RunTool(g_run->dir, "ziza-run",
+                                          "'" ZIZA_BIN_DIR "' --frames 20000 --input '" + clicks.string() +
+                                              "' --wav sound.wav --dump-vars vars.txt");
+        g_run->samples = ReadWav(g_run->dir / "sound.wav");
+    }
+    static void TearDownTestSuite()
     {
         std::error_code ec;
-        fs::remove_all(dir, ec);
+        fs::remove_all(g_run->dir, ec);
+        delete g_run;
+        g_run = nullptr;
     }
-    // Plays the demo with its clicks (at most `frames` frames) and the extra options.
-    tooltest::Result Play(const std::string& extra = "", long frames = 20000)
+
+    // The loudest sample and the root mean square of game frames [from, to).
+    static void Level(int from, int to, int* peak, double* rms)
     {
-        return tooltest::RunTool(dir, "ziza-run",
-                                 std::string("'" ZIZA_BIN_DIR "' --frames ") + std::to_string(frames) +
-                                     " --input '" ZIZA_SOURCE_DIR "/demo/clicks.txt' " + extra);
+        const size_t a = size_t(std::max(from, 0)) * kFramesPerTick * 2;
+        const size_t b = std::min(size_t(std::max(to, 0)) * kFramesPerTick * 2, g_run->samples.size());
+        double sum = 0;
+        *peak = 0;
+        for (size_t i = a; i < b; ++i) {
+            *peak = std::max(*peak, std::abs(int(g_run->samples[i])));
+            sum += double(g_run->samples[i]) * g_run->samples[i];
+        }
+        *rms = b > a ? std::sqrt(sum / double(b - a)) : 0;
     }
-    fs::path dir;
+    static int Frames() { return int(g_run->samples.size() / 2 / kFramesPerTick); }
 };
 
 TEST_F(DemoGame, PlaysFromItsTitleCardToItsQuit)
 {
-    tooltest::Result run = Play("--dump-vars vars.txt");
+    const tooltest::Result& run = g_run->result;
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out.rfind("quit at frame ", 0), 0u) << run.out;
-    EXPECT_EQ(run.err, "");  // no script error on the way
-    EXPECT_NE(tooltest::Slurp(dir / "vars.txt").find("2[20] = 1\n"), std::string::npos);  // one start
+    int frame = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str(), "quit at frame %d", &frame), 1) << run.out;
+    EXPECT_GT(frame, g_run->lastClick);  // every click was taken on the way
+    EXPECT_EQ(run.err, "");              // no script error on the way
+    EXPECT_NE(tooltest::Slurp(g_run->dir / "vars.txt").find("2[20] = 1\n"), std::string::npos);  // one start
+}
+
+// The music plays through the last page (the two seconds before its click)
+// and has faded out to silence before the game quits (its last half second).
+TEST_F(DemoGame, TheMusicPlaysThenFadesToSilence)
+{
+    ASSERT_FALSE(g_run->samples.empty()) << "no 16-bit stereo 48 kHz sound.wav";
+    int frame = 0;
+    ASSERT_EQ(std::sscanf(g_run->result.out.c_str(), "quit at frame %d", &frame), 1);
+    EXPECT_NEAR(Frames(), frame, 1);  // the sound ends with the last frame (in whole 10-ms passes)
+    int peak = 0;
+    double rms = 0;
+    Level(g_run->lastClick - 120, g_run->lastClick, &peak, &rms);
+    EXPECT_GT(rms, 100.0) << "peak " << peak;
+    Level(Frames() - 30, Frames(), &peak, &rms);
+    EXPECT_LE(peak, 1);
 }
 
 }  // namespace

@@ -24,13 +24,12 @@ struct RunFolder : ::testing::Test {
         dir = fs::temp_directory_path() / ("ziza_run_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir / "game");
         // The start-up needs the graphic pack of the program folder.
-        std::vector<uint8_t> png;
+        bool written = false;
         {
             gsfake::Fake scratch;
-            png = gstest::SolidPng(gsfake::TempRoot(), 0xFF808080u);
+            written = gstest::WriteGraphicPack((dir / "game").string());
         }
-        ASSERT_FALSE(png.empty());
-        ASSERT_TRUE(gstest::WritePack((dir / "game" / "Graphic.pak").string(), {{"SYSDUMMY", png}}));
+        ASSERT_TRUE(written);
     }
     void TearDown() override
     {

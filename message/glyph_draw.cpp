@@ -1,0 +1,394 @@
+// Glyph drawing of the message window: measuring with the installed font or
+// the glyph fonts, packing cells into the 800x600 atlas, the shadow, outline
+// and glyph passes, the icon glyph, clearing the page, the page-wait icons
+// and the font samples and choice strings.
+#include <algorithm>
+
+#include "data/lead_byte.h"
+#include "graphics/blit_param.h"
+#include "graphics/surface.h"
+#include "graphics/text_mask.h"
+#include "layers/base_layer.h"
+#include "layers/layer_manager.h"
+#include "message/message.h"
+
+namespace {
+
+constexpr uint32_t kShadowColour = 0x60000000;
+constexpr uint32_t kOutlineColour = 0xFFFAFFFA;
+constexpr int kHighLevel = 52;
+
+// The glyph code of each character of a cp932 text.
+template <typename F>
+void ForEachCode(const char* text, F f)
+{
+    for (size_t i = 0; text && text[i];) {
+        const uint8_t c = uint8_t(text[i]);
+        if (GsIsLeadByte(c)) {
+            if (!text[i + 1])
+                return;
+            f(int(c) + 256 * uint8_t(text[i + 1]), std::string(text + i, 2));
+            i += 2;
+        } else {
+            f(int(c), std::string(1, char(c)));
+            ++i;
+        }
+    }
+}
+
+// The three passes of a text drawn with the surface's installed font.
+void GdiPasses(CGsSurface* s, int x, int y, const char* text, uint32_t colour, bool shadow, bool outline,
+               int edge, int strength, SIZE* out)
+{
+    s->SetTextAntialias(1);
+    if (shadow) {
+        s->SetTextColor(kShadowColour);
+        s->SetEdgeWidth(1);
+        s->SetEdgeStrength(16);
+        s->DrawTextDefault(x + 1, y + 1, text, nullptr);
+        s->SetEdgeWidth(0);
+    }
+    if (outline) {
+        s->SetTextColor(kOutlineColour);
+        s->SetEdgeWidth(edge);
+        s->SetEdgeStrength(strength);
+        s->DrawTextDefault(x - edge, y - edge, text, nullptr);
+        s->SetEdgeWidth(0);
+    }
+    s->SetTextColor(colour);
+    s->DrawTextDefault(x, y, text, out);
+}
+
+// The three passes of one glyph-font character at (x, y); -> its width.
+int GlyphPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t colour, bool shadow, bool outline,
+                int edge, int strength, CGsSurface* target)
+{
+    int w = 0, h = 0;
+    if (shadow) {
+        font.outlineWidth = 1;
+        font.outlineStrength = 16;
+        font.DrawGlyph(x + 1, y + 1, code, size, kShadowColour, target, &w, &h);
+        font.outlineWidth = 0;
+    }
+    if (outline) {
+        font.outlineWidth = edge;
+        font.outlineStrength = strength;
+        font.DrawGlyph(x - edge, y - edge, code, size, kOutlineColour, target, &w, &h);
+        font.outlineWidth = 0;
+    }
+    w = 0;
+    if (!font.DrawGlyph(x, y, code, size, colour, target, &w, &h))
+        return 0;
+    return w;
+}
+
+} // namespace
+
+// --- measuring -------------------------------------------------------------------------------
+
+void CSsMessage::MeasureText(int atSize, const char* text, CGsSurface* atlas, int* width, int* height)
+{
+    *width = *height = 0;
+    if (useGlyphFonts || !atlas) {
+        MeasureGlyphText(text, atSize, width, height);
+        return;
+    }
+    atlas->SetFontSize(atSize);
+    atlas->SetTextAntialias(1);
+    RECT r{0, 0, 0, 0};
+    if (atlas->MeasureText(text, &r)) {
+        *width = r.right;
+        *height = r.bottom;
+    }
+}
+
+void CSsMessage::MeasureGlyphText(const char* text, int atSize, int* width, int* height)
+{
+    glyphFontSize = atSize;
+    CGsGlyphFont& font = atSize == kRubySize ? rubyFont : mainFont;
+    font.drawSize = atSize > 0 ? atSize : font.BaseSize();
+    int w = 0, h = 0;
+    ForEachCode(text, [&](int code, const std::string&) {
+        int gw = 0, gh = 0;
+        if (font.GetGlyphSize(code, font.drawSize, &gw, &gh)) {
+            w += gw;
+            h = std::max(h, gh);
+        }
+    });
+    *width = w;
+    *height = h;
+}
+
+// --- the atlas -------------------------------------------------------------------------------
+
+RECT CSsMessage::AllocateAtlasRect(int* width, int* height)
+{
+    const int pad = (shadow || outline) ? 4 : 1;
+    *width += pad;
+    *height += pad;
+    const int w = *width, h = *height;
+    if (atlasNextX + w > kAtlasWidth) {
+        atlasRowTop += atlasRowHeight;
+        atlasNextX = 0;
+        atlasRowHeight = h > atlasBaseRowHeight ? h : atlasBaseRowHeight;
+    } else if (h > atlasRowHeight) {
+        atlasRowHeight = h;
+    }
+    lastCell = RECT{atlasNextX, atlasRowTop, atlasNextX + w, atlasRowTop + h};
+    atlasNextX += w;
+    return lastCell;
+}
+
+// --- drawing ---------------------------------------------------------------------------------
+
+namespace {
+
+// Step 3 of drawing a glyph: the slot's layer shows the cell at (x, y).
+void ShowCell(SsGlyphSlot& s, const RECT& cell, int x, int y)
+{
+    s.x0 = cell.left;
+    s.y0 = cell.top;
+    s.x1 = cell.right;
+    s.y1 = cell.bottom;
+    CSsBaseLayer* l = s.layer;
+    l->SetPosition(x, y);
+    l->SetSourceRect(&cell, 1);
+    const RECT& r = l->GetRect();
+    const RECT sized{r.left, r.top, r.left + (cell.right - cell.left), r.top + (cell.bottom - cell.top)};
+    l->SetRect(&sized);
+    s.used = 1;
+    l->SetVisible(1);
+    l->StopTrack(-1);
+}
+
+} // namespace
+
+void CSsMessage::DrawGlyph(int ruby, const char* text, int slot, int x, int y, uint32_t argb)
+{
+    if (slot < 0 || slot >= kGlyphSlots || !slots[slot].layer)
+        return;
+    SsGlyphSlot& s = slots[slot];
+    const RECT cell = lastCell;
+    const int x0 = cell.left, y0 = cell.top;
+    const int edge = ruby ? 1 : 2;
+    const int strength = ruby ? 144 : 96;
+    const bool withShadow = shadow && !ruby;
+    if (s.atlas) {
+        if (!useGlyphFonts) {
+            GdiPasses(s.atlas, x0 + 2, y0 + 2, text, argb, withShadow, outline != 0, edge, strength, nullptr);
+        } else {
+            CGsGlyphFont& font = glyphFontSize == kRubySize ? rubyFont : mainFont;
+            const int atSize = font.drawSize;
+            int pen = x0 + 2;
+            ForEachCode(text, [&](int code, const std::string&) {
+                pen += GlyphPasses(font, code, atSize, pen, y0 + 2, argb, withShadow, outline != 0, edge, strength,
+                                   s.atlas);
+            });
+        }
+    }
+    ShowCell(s, cell, x, y);
+}
+
+void CSsMessage::DrawIcon(int slot, int x, int y, uint32_t argb)
+{
+    if (slot < 0 || slot >= kGlyphSlots || !slots[slot].layer)
+        return;
+    SsGlyphSlot& s = slots[slot];
+    const RECT cell = lastCell;
+    const int x0 = cell.left, y0 = cell.top;
+    if (iconImage && s.atlas) {
+        const RECT source{0, 0, 24, 24};
+        GsBlitParam p{};
+        p.flags = 0xF1;
+        if (shadow) {
+            p.colour = kShadowColour;
+            s.atlas->BltAt(x0 + 2, y0 + 2, iconImage, &source, &p);
+        }
+        if (outline)
+            GsDrawIconOutline(iconImage, s.atlas, x0 - 2, y0 - 2);
+        p.colour = argb;
+        s.atlas->BltAt(x0, y0, iconImage, &source, &p);
+    }
+    ShowCell(s, cell, x, y);
+}
+
+// --- clearing --------------------------------------------------------------------------------
+
+void CSsMessage::ClearGlyphsFrom(int first)
+{
+    for (CSsBaseLayer* icon : waitIcons)
+        if (icon)
+            icon->SetVisible(0);
+    for (int i = first < 0 ? 0 : first; i < kGlyphSlots; ++i) {
+        SsGlyphSlot& s = slots[i];
+        if (!s.used || !s.layer)
+            continue;
+        if (s.atlas)
+            s.atlas->Fill(s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0, 0);
+        s.layer->SetVisible(0);
+        s.layer->SetBlitFlags(0);
+        s.layer->Invalidate(nullptr);
+        s.used = 0;
+    }
+}
+
+void CSsMessage::ClearGlyphs()
+{
+    ClearGlyphsFrom(0);
+    for (SsGlyphSlot& s : slots) {
+        if (!s.layer)
+            continue;
+        s.layer->SetOpacity(256);
+        s.layer->Track(kSsTrackTransition).At(kHighLevel) = 256;
+    }
+    pageTextFlag = 0;
+    pageCount = 0;
+    pageText.clear();
+    layout.glyphCount = 0;
+}
+
+// --- the page-wait icons ---------------------------------------------------------------------
+
+namespace {
+
+const POINT kIconAt[3] = {{987, 656}, {1010, 660}, {1030, 662}};
+const SIZE kIconSize[3] = {{22, 25}, {19, 20}, {17, 18}};
+
+void StartIcon(CSsBaseLayer* icon, int i)
+{
+    if (!icon)
+        return;
+    icon->StopTrack(-1);
+    const RECT r{0, 0, kIconSize[i].cx, kIconSize[i].cy};
+    icon->SetRect(&r);
+    icon->SetPosition(kIconAt[i].x, kIconAt[i].y);
+    icon->SetVisible(1);
+    icon->StartTransition(6, 250, 0x100, 0, nullptr);
+    const int32_t pulse[5] = {-4, -4, 4, 4, 16};
+    icon->StartAction(12, 0, 0, pulse, 0);
+}
+
+bool Ended(CSsBaseLayer* icon, int track)
+{
+    return !icon || !icon->IsVisible() || !icon->IsTrackActive(track);
+}
+
+} // namespace
+
+void CSsMessage::AnimateWaitIcon()
+{
+    switch (waitIconState) {
+    case 0:
+        StartIcon(waitIcons[0], 0);
+        waitIconState = 1;
+        break;
+    case 1:
+    case 2:
+        if (Ended(waitIcons[waitIconState - 1], kSsTrackAction)) {
+            StartIcon(waitIcons[waitIconState], waitIconState);
+            ++waitIconState;
+        }
+        break;
+    case 3:
+        if (Ended(waitIcons[2], kSsTrackAction)) {
+            waitIconCounter = 60;
+            waitIconState = 4;
+        }
+        break;
+    case 4:
+        if (--waitIconCounter <= 0) {
+            for (int i = 0; i < kWaitIcons; ++i) {
+                CSsBaseLayer* icon = waitIcons[i];
+                if (!icon)
+                    continue;
+                SsLayerTrack block;
+                const RECT& r = icon->GetRect();
+                CSsLayerManager::GetInstance()->MakeSizeTrack(600, &block, r.right - r.left, r.bottom - r.top, 0, 0);
+                block.Flags() = int32_t(uint32_t(block.Flags()) | 0x44);
+                icon->StartResize(&block, 0, 0);
+                icon->StartTransition(7, 300, 0x100, 0, nullptr);
+                icon->SetStartDelay(i * 12);
+            }
+            waitIconState = 5;
+        }
+        break;
+    case 5:
+        if (Ended(waitIcons[2], kSsTrackTransition)) {
+            waitIconCounter = 30;
+            waitIconState = 6;
+        }
+        break;
+    case 6:
+        if (--waitIconCounter <= 0)
+            waitIconState = 0;
+        break;
+    default:
+        waitIconState = 0;
+        break;
+    }
+}
+
+void CSsMessage::ResetWaitIcons()
+{
+    for (CSsBaseLayer* icon : waitIcons) {
+        if (!icon)
+            continue;
+        icon->SetVisible(0);
+        icon->StopTrack(-1);
+    }
+    waitIconState = 0;
+    waitIconCounter = 30;
+}
+
+// --- samples and strings ---------------------------------------------------------------------
+
+void CSsMessage::DrawTextSample(int x, int y, CGsSurface* surface, const char* text, int withShadow, int withOutline)
+{
+    if (!surface)
+        return;
+    surface->SetFontSize(kDefaultSize);
+    surface->SetTextAntialias(1);
+    ForEachCode(text, [&](int, const std::string& ch) {
+        GdiPasses(surface, x, y, ch.c_str(), kDefaultColour, withShadow != 0, withOutline != 0, 2, 96, nullptr);
+        RECT r{0, 0, 0, 0};
+        surface->MeasureText(ch.c_str(), &r);
+        x += r.right;
+    });
+}
+
+void CSsMessage::DrawDefaultFontSample(int x, int y, CGsSurface* surface, int withShadow, int withOutline)
+{
+    if (!surface)
+        return;
+    mainFont.drawSize = kDefaultSize;
+    mainFont.outlineWidth = 0;
+    ForEachCode("デフォルト", [&](int code, const std::string&) {
+        x += GlyphPasses(mainFont, code, kDefaultSize, x, y, kDefaultColour, withShadow != 0, withOutline != 0, 2, 96,
+                         surface);
+    });
+}
+
+void CSsMessage::DrawStringGdi(int y, CGsSurface* surface, const char* text, int x, uint32_t argb, SIZE* out)
+{
+    if (!surface)
+        return;
+    SIZE size{0, 0};
+    GdiPasses(surface, x, y, text, argb, true, true, 2, 96, &size);
+    if (out)
+        *out = size;
+}
+
+void CSsMessage::DrawStringGlyph(const char* text, SIZE* out, int x, int y, uint32_t argb, CGsSurface* surface)
+{
+    const int startX = x;
+    int height = 0;
+    ForEachCode(text, [&](int code, const std::string&) {
+        int gw = 0, gh = 0;
+        mainFont.GetGlyphSize(code, mainFont.drawSize, &gw, &gh);
+        height = std::max(height, gh);
+        if (surface)
+            x += GlyphPasses(mainFont, code, mainFont.drawSize, x, y, argb, true, true, 2, 96, surface);
+    });
+    if (out)
+        *out = SIZE{x - startX, height};
+}

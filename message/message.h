@@ -1,0 +1,291 @@
+// CSsMessage: the one message window of the game. The script host creates it
+// and owns it; the message and window commands hand it texts, styles and
+// show or hide requests, and the wait poll drives its typing.
+//
+// Everything it shows is a script layer under the screen layer: the frame,
+// the button strip (style 0), 26 button ids each with a shown layer and a
+// hit layer, 768 glyph layers, three page-wait icons, a face picture, the
+// backlog panels and the choice items. Each glyph is drawn once into an
+// 800x600 atlas and shown by its own layer whose source is the glyph's cell.
+//
+// Two window styles exist; every operation whose look differs between them
+// goes through SsMessageStyleTable, indexed by the current style.
+//
+// Files: message.cpp (the window, its styles and layers), buttons.cpp (the
+// button table, showing and hiding, the hit test), text_layout.cpp (markup,
+// line breaking, typing), glyph_draw.cpp (measuring, the atlas, drawing, the
+// wait icons). The choices, the history and the face picture are still
+// stand-ins (choices_standin.cpp, history_standin.h, face_standin.cpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "message/glyph_font.h"
+#include "win32/types.h"
+
+class CGsSurface;
+class CGsSprite;
+class CSsBaseLayer;
+class CSsMessageHistory;
+class CSsSelectWindow;
+
+// 76 bytes kept with every message text and history entry.
+struct SsVoiceRecord {
+    char name[64] = {};        // voice entry name, NUL-padded ("" = no voice)
+    int16_t attenuation = 0;   // 0 full ... 1024 silent
+    int16_t pan = 0;           // message commands store 0
+    int16_t channel = 0;       // the voice channel of the message command
+    int16_t playMode = 0;      // the play-mode word the command gave the voice
+    int16_t lastPageLines = 0; // lines of the message's last page (history)
+    int16_t unused = 0;
+};
+static_assert(sizeof(SsVoiceRecord) == 76, "SsVoiceRecord is 76 bytes");
+
+// One glyph on screen.
+struct SsGlyphSlot {
+    CSsBaseLayer* layer = nullptr;  // owned
+    CGsSurface* atlas = nullptr;    // the page atlas (or the backlog atlas)
+    int32_t used = 0;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the glyph's cell in the atlas
+};
+
+// The layout of the page being typed.
+struct SsTextLayout {
+    int32_t penX = 0, penY = 0;  // where the next glyph's top left goes
+    int32_t lineStartX = 0;
+    int32_t line = 0;            // 0..3 on a page
+    int32_t column = 0;          // bytes laid out on the line
+    int32_t state = 0;           // 0 ended, 1 running, 3 page full
+    int32_t glyphCount = 0;      // slots used on this page
+    int32_t instantRun = 0;      // between two "#F"
+    size_t read = 0;             // next byte of the message text
+    int32_t nextSlot = 0;        // the slot the next glyph takes
+};
+
+// Layout states.
+enum : int { kSsTextEnded = 0, kSsTextRunning = 1, kSsTextPageFull = 3 };
+
+class CSsMessage {
+public:
+    static constexpr int kButtons = 26;
+    static constexpr int kGlyphSlots = 768;
+    static constexpr int kWaitIcons = 3;
+    static constexpr int kMaxChoices = 10;
+    static constexpr int kAtlasWidth = 800;
+    static constexpr int kAtlasHeight = 600;
+    static constexpr int kDefaultSize = 17;
+    static constexpr int kRubySize = 8;
+    static constexpr uint32_t kDefaultColour = 0xFF000000;
+    // Texts a script hands the window are cut to these many bytes (never
+    // within a double-byte character).
+    static constexpr size_t kMaxTextBytes = 4095;
+    static constexpr size_t kMaxNameBytes = 127;
+    static constexpr size_t kMaxPageTextBytes = 4095;
+
+    CSsMessage();
+    virtual ~CSsMessage();
+    CSsMessage(const CSsMessage&) = delete;
+    CSsMessage& operator=(const CSsMessage&) = delete;
+
+    // --- the window (message.cpp) ------------------------------------------------
+    // 1, or 0 when "SYSMSGWND", "SYSSELWND1" or "SYSSELWND2" is missing.
+    int Init();
+    int SetStyle(int style);  // -> the style in force (clamped to 0..1)
+    int GetStyle() const { return style; }
+    int SetFontFace(const char* face);  // "" = the built-in glyph fonts. -> 1
+    int SetWindowAlpha(int alpha, int mark);
+    int IsVisible() const;
+    int IsFrameVisible() const { return IsVisible(); }
+    int IsAnimating() const;
+    void Show(int fade);
+    void Hide(int fade);
+    int BeginPage();
+    void ClearPage();
+    void Reset();
+    void RebindGlyphSlots();
+
+    // --- the style table's cells --------------------------------------------------
+    // Each goes through the current style's cell; the ...For forms are the
+    // cells themselves.
+    void ResetTextAttributes(int factor);
+    int StartPage(int factor);
+    void ClearPageGlyphs();
+    void LayoutForStyle(int forStyle);
+    void ShowWindow(int fade);
+    void ShowWindowFor(int forStyle, int fade);
+    void HideWindow(int fade);
+    void HideWindowFor(int forStyle, int fade);
+    void HomeCursor();
+    int Redraw(int mark);
+    int RedrawFor(int forStyle, int mark);
+    // `glyph`: the NUL-terminated character; width 2 (double-byte, icon) or 1.
+    int FitGlyph(const char* glyph, int width);
+    int FitGlyphFor(int forStyle, const char* glyph, int width);
+    int Relayout();
+    void AppendPageText(const char* text, int forStyle);
+    void ShowButtons(int fade);
+    void HideButtons(int fade);
+    int HitTestButton(int x, int y);
+
+    // --- buttons and pieces (buttons.cpp) ----------------------------------------
+    int SetButtonState(int id, int state);
+    void SetButtonLook(int id, int state);
+    int GetButtonState(int id) const { return id >= 0 && id < kButtons ? buttonStates[id] : 0; }
+    void ResetButton(int id);
+    void ShowFrame(int fade, int slots);
+    void HideFrame(int fade, int slots);
+    void ShowBacklogPanel(int fade);
+    void HideBacklogPanel(int fade);
+    void ShowBacklogLayers(int fade);
+    void HideBacklogLayers(int fade);
+    void ShowFace(int flag);
+
+    // --- text (text_layout.cpp) ----------------------------------------------------
+    int SetMessage(const char* text, const char* voice, int channel, int attenuation, int playMode);
+    int SetText(const char* text, const SsVoiceRecord& voice);
+    int StepText(int speed);
+    int StepText(int speed, int /*skipping*/) { return StepText(speed); }
+    int FinishText();
+    void NextPage();
+    int LayoutStep();
+    int GetLayoutState() const { return layout.state; }
+    int CountTextUnits() const { return layout.glyphCount; }
+    void SetTextColour(uint32_t colour, int factor);
+    const std::string& GetText() const { return messageText; }
+    const std::string& GetSpeakerName() const { return speakerName; }
+    const SsVoiceRecord& GetVoice() const { return voice; }
+
+    // --- glyphs (glyph_draw.cpp) ---------------------------------------------------
+    void MeasureText(int size, const char* text, CGsSurface* atlas, int* width, int* height);
+    void MeasureGlyphText(const char* text, int size, int* width, int* height);
+    RECT AllocateAtlasRect(int* width, int* height);
+    void DrawGlyph(int ruby, const char* text, int slot, int x, int y, uint32_t colour);
+    void DrawIcon(int slot, int x, int y, uint32_t colour);
+    void ClearGlyphs();
+    void ClearGlyphsFrom(int first);
+    void AnimateWaitIcon();
+    void ResetWaitIcons();
+    int HasWaitIcons() const { return waitIcons[0] != nullptr; }
+    void HideWaitIcons() { ResetWaitIcons(); }
+    void DrawTextSample(int x, int y, CGsSurface* surface, const char* text, int shadow, int outline);
+    void DrawDefaultFontSample(int x, int y, CGsSurface* surface, int shadow, int outline);
+    void DrawStringGdi(int y, CGsSurface* surface, const char* text, int x, uint32_t colour, SIZE* out);
+    void DrawStringGlyph(const char* text, SIZE* out, int x, int y, uint32_t colour, CGsSurface* surface);
+
+    // --- choices (choices_standin.cpp) ----------------------------------------------
+    int GetChoiceCount() const { return choiceCount; }
+    CSsSelectWindow* GetChoice(int i) const { return i >= 0 && i < choiceCount ? choices[i] : nullptr; }
+    void ClearChoices();
+    int AddChoice(const char* text, const char* label, uint32_t colour);
+    int LayoutChoices(int quick, POINT* first);
+    void ShowChoices(int fade);
+    void HideChoices(int fade);
+    int ChoicesAnimating() { return 0; }
+    void FinishChoiceEffects() {}
+    int PrevChoice(POINT* p);
+    int NextChoice(POINT* p);
+    int HitTestChoices(POINT p);
+    int ChooseChoice(int index, int quick, std::string* label);
+
+    // --- history and backlog (history_standin.h) -----------------------------------
+    int HasHistory() const;
+    void BacklogOlderPage() {}
+    int BacklogNewerPage() { return 1; }  // 1: the newest page is shown
+
+    // --- face picture (face_standin.cpp) --------------------------------------------
+    int SetFaceImage(const char* name);
+    int BindFaceLayer();
+
+    // Members, in the window's order (tests read them).
+    CGsGlyphFont mainFont;
+    CGsGlyphFont rubyFont;
+    int32_t glyphFontSize = 0;
+    std::unique_ptr<CSsMessageHistory> history;
+    std::string messageText;
+    std::string speakerName;
+    SsVoiceRecord voice;
+    int32_t backlogActive = 0;
+    int32_t backlogGlyphBase = 0;  // glyph base index (0 for the page)
+    int32_t pageTextFlag = 0;
+    int32_t pageCount = 0;
+    std::string pageText;
+    CGsSurface* frameImage = nullptr;
+    CGsSurface* pageAtlas = nullptr;
+    CGsSurface* choiceFrameImage = nullptr;
+    CGsSurface* choiceText = nullptr;
+    CGsSurface* choiceHighlightImage = nullptr;
+    CGsSurface* iconImage = nullptr;
+    CGsSurface* backlogAtlas = nullptr;
+    CSsBaseLayer* buttonStrip = nullptr;
+    CSsBaseLayer* frame = nullptr;
+    CSsBaseLayer* buttonLayers[kButtons] = {};
+    CSsBaseLayer* hitLayers[kButtons] = {};
+    CSsBaseLayer* waitIcons[kWaitIcons] = {};
+    CSsBaseLayer* backlogPanel = nullptr;
+    CSsBaseLayer* backlogTrack = nullptr;
+    CSsBaseLayer* backlogTop = nullptr;
+    CSsBaseLayer* backlogBottom = nullptr;
+    CSsBaseLayer* faceLayer = nullptr;
+    int32_t faceShown = 0;
+    int32_t buttonStates[kButtons] = {};
+    int32_t style = 0;
+    int32_t useGlyphFonts = 0;
+    SsGlyphSlot slots[kGlyphSlots];
+    int32_t atlasNextX = 0, atlasRowTop = 0, atlasRowHeight = 0, atlasBaseRowHeight = 0;
+    RECT lastCell{0, 0, 0, 0};  // the cell AllocateAtlasRect gave last (DrawGlyph takes it)
+    uint32_t colour = 0, defaultColour = 0;
+    int32_t colourFactor = 0;
+    int32_t size = 0, defaultSize = 0;
+    int32_t windowOpacity = 256;
+    int32_t shadow = 0, outline = 0;
+    int32_t waitIconCounter = 0, waitIconState = 0;
+    SsTextLayout layout;
+    CSsSelectWindow* choices[kMaxChoices] = {};
+    int32_t choiceCount = 0;
+    int32_t choiceHovered = -1;
+
+    // The parent of every layer (the screen layer; tests may set another
+    // before Init).
+    CGsSprite* parent = nullptr;
+    bool parentSet = false;
+
+private:
+    CSsBaseLayer* NewLayer(CGsSurface* surface, int priority);
+    void FreeObjects();
+    // Line break before the glyph: 1 when it goes on, 0 when the page is full.
+    int BreakLine();
+    int LayoutGlyph(const char* glyph, int width, size_t start);
+    int LayoutIcon(size_t start);
+    int LayoutRuby();
+    int ByteAt(size_t at) const { return at < messageText.size() ? uint8_t(messageText[at]) : 0; }
+    // Bytes of the text left after `at`, up to its end.
+    size_t BytesLeft(size_t at) const { return at < messageText.size() ? messageText.size() - at : 0; }
+    // The character at `at` (one or two bytes; "" at the end).
+    std::string CharAt(size_t at) const;
+};
+
+// The looks of the window by style: 16 operations by 2 styles.
+struct SsMessageStyleOps {
+    void (*ResetTextAttributes)(CSsMessage*, int factor);
+    int (*StartPage)(CSsMessage*, int factor);
+    void (*ClearPageGlyphs)(CSsMessage*);
+    void (*LayoutForStyle)(CSsMessage*);  // binds the frame and buttons to this style
+    void (*ShowWindow)(CSsMessage*, int fade);
+    void (*HideWindow)(CSsMessage*, int fade);
+    void (*HomeCursor)(CSsMessage*);
+    int (*Redraw)(CSsMessage*, int mark);
+    int (*FitGlyph)(CSsMessage*, const char* glyph, int width);
+    int (*Reserved9)(CSsMessage*);
+    void (*Reserved10)(CSsMessage*);
+    int (*Relayout)(CSsMessage*);
+    void (*AppendPageText)(CSsMessage*, const char* text);
+    void (*ShowButtons)(CSsMessage*, int fade);
+    void (*HideButtons)(CSsMessage*, int fade);
+    int (*HitTestButton)(CSsMessage*, int x, int y);
+};
+extern const SsMessageStyleOps SsMessageStyleTable[2];
+
+// The cell of the current style.
+inline const SsMessageStyleOps& SsStyleOf(const CSsMessage* m) { return SsMessageStyleTable[m->style ? 1 : 0]; }
