@@ -20,8 +20,9 @@ using Host = CSsScript;
 using Ctx = CSsScriptBin;
 using Tick = SsFrameTick;
 
-// Decodes the arguments in order; a failed decode leaves the value as it
-// was (0 or the default) and the rest of the list unread.
+// Decodes the arguments in order; a failed decode gives 0 (an empty text)
+// and leaves the rest of the list unread, so later values keep their
+// defaults.
 class Args {
 public:
     Args(Host* host, Ctx* ctx) : m_data(host->GetData()), m_arg(ctx->ArgPointer()) {}
@@ -100,6 +101,13 @@ SsEnding WaitHere(Ctx* ctx)
     return SsEnding::Wait;
 }
 
+// Clears a record; when there was one, its channel stops.
+void ClearStop(Host* host, int kind, int channel)
+{
+    if (Records(host)->ClearChannel(kind, channel) == 1)
+        Records(host)->Stop(kind, channel);
+}
+
 void SetAndPlay(Host* host, int kind, const PlayArgs& p)
 {
     CSsScriptSoundCtrl* r = Records(host);
@@ -123,8 +131,7 @@ SsEnding StopSound(Host* host, Ctx* ctx, Tick*)
 {
     int channel = 0;
     Args(host, ctx).Int(&channel);
-    if (Records(host)->ClearChannel(Kind, channel) == 1)
-        Records(host)->Stop(Kind, channel);
+    ClearStop(host, Kind, channel);
     return Next(ctx);
 }
 
@@ -222,8 +229,7 @@ SsEnding Se(Host* host, Ctx* ctx, Tick*)
     Args a(host, ctx);
     PlayArgs p = ReadPlay(a, 0);
     // Whatever the channel held stops, skipping or not.
-    if (Records(host)->ClearChannel(SS_SOUND_SE, p.channel) == 1)
-        Records(host)->Stop(SS_SOUND_SE, p.channel);
+    ClearStop(host, SS_SOUND_SE, p.channel);
     if (!Skipping(host) || p.group.playMode == 1)
         SetAndPlay(host, SS_SOUND_SE, p);
     return Next(ctx);
@@ -244,8 +250,7 @@ SsEnding VoiceStream(Host* host, Ctx* ctx, Tick*)
     PlayArgs p = ReadPlay(a, 0);
     SetAndPlay(host, SS_SOUND_VOICE_STREAM, p);
     // The plain voice of the same number gives way.
-    if (Records(host)->ClearChannel(SS_SOUND_VOICE, p.channel) == 1)
-        Records(host)->Stop(SS_SOUND_VOICE, p.channel);
+    ClearStop(host, SS_SOUND_VOICE, p.channel);
     return Next(ctx);
 }
 

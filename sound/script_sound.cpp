@@ -151,27 +151,24 @@ int CSsScriptSoundCtrl::Fade(int kind, int channel, int fadeFlags, int extraFlag
     if (!r) return 0;
     if (duration <= 0) duration = 1000;
     const int stopAtEnd = extraFlags & kSsChannelEnding;
-    if (fadeFlags & kSsChannelVolumeFade) {
-        const int old = r->attenuation;
-        Sound()->FadeVolume(kind, channel, old, target, duration, stopAtEnd);
-        r->volumeTarget = target;
-        r->volumeStart = old;
-        r->volumeStep = MulDiv(0x10000, target - old, duration);
-        r->attenuation = target;
-        r->startTime = timeGetTime();
-        r->duration = duration;
+    // The record's value moves to the target at once; the fade's words say
+    // from where and how fast.
+    auto start = [&](int32_t& value, int32_t& to, int32_t& from, int32_t& step, int32_t& length, uint32_t& time) {
+        from = value;
+        to = target;
+        step = MulDiv(0x10000, target - value, duration);
+        value = target;
+        time = timeGetTime();
+        length = duration;
         r->flags |= extraFlags | fadeFlags;
+    };
+    if (fadeFlags & kSsChannelVolumeFade) {
+        Sound()->FadeVolume(kind, channel, r->attenuation, target, duration, stopAtEnd);
+        start(r->attenuation, r->volumeTarget, r->volumeStart, r->volumeStep, r->duration, r->startTime);
     }
     if (fadeFlags & kSsChannelPanFade) {
-        const int old = r->pan;
-        Sound()->FadePan(kind, channel, old, target, duration, stopAtEnd);
-        r->panTarget = target;
-        r->panStart = old;
-        r->panStep = MulDiv(0x10000, target - old, duration);
-        r->pan = target;
-        r->panStartTime = timeGetTime();
-        r->panDuration = duration;
-        r->flags |= extraFlags | fadeFlags;
+        Sound()->FadePan(kind, channel, r->pan, target, duration, stopAtEnd);
+        start(r->pan, r->panTarget, r->panStart, r->panStep, r->panDuration, r->panStartTime);
     }
     if (fadeFlags & kSsChannelDelayedStart) {
         r->startTime = timeGetTime();

@@ -225,15 +225,15 @@ Wav Music() {
             const double note = (k == 3 ? ch.notes[0] + 12 : ch.notes[k]) + 12;
             Bell(bells, at + long(e) * (kBeat / 2), note, 0.09, e % 2 ? 0.7 : 0.3);
         }
-        Kick(dry, at, 0.45);
-        Kick(dry, at + 2 * kBeat, 0.4);
+        Kick(dry, at, 0.38);
+        Kick(dry, at + 2 * kBeat, 0.34);
         Snare(dry, noise, at + kBeat, 0.18);
         Snare(dry, noise, at + 3 * kBeat, 0.18);
         for (int e = 0; e < 8; ++e) Hat(dry, noise, at + long(e) * (kBeat / 2) + kBeat / 4, e % 2 ? 0.06 : 0.035);
     }
     long at = 0;
     for (const auto& [note, beats] : lead) {
-        Lead(dry, at, note, long(beats) * kBeat, 0.085);
+        Lead(dry, at, note, long(beats) * kBeat, 0.13);
         at += long(beats) * kBeat;
     }
     Echo(bells, mix, 3 * kBeat / 4, 0.35, 0.45);
@@ -311,13 +311,15 @@ struct Segment {
     double noiseHz; // centre of the noise band
 };
 
-// A two-pole resonator whose centre may move from sample to sample.
+// A two-pole resonator whose centre may move from sample to sample, with a
+// gain of 1 at 0 Hz, so that resonators in a row give the formants their
+// natural levels.
 struct Resonator {
     double y1 = 0, y2 = 0;
     double Run(double x, double f, double bandwidth, int rate) {
         const double r = std::exp(-kPi * bandwidth / rate);
         const double b1 = 2 * r * std::cos(2 * kPi * f / rate), b2 = -r * r;
-        const double y = (1 - r) * x + b1 * y1 + b2 * y2;
+        const double y = (1 - b1 - b2) * x + b1 * y1 + b2 * y2;
         y2 = y1;
         y1 = y;
         return y;
@@ -327,7 +329,7 @@ struct Resonator {
 Wav VoiceLine() {
     // "konnichiwa": closures, bursts, vowels and the nasal, in order.
     const Segment a{0.16, 850, 1220, 2810, 1, 0.02, 0}, i{0.09, 310, 2790, 3310, 1, 0.02, 0},
-        o{0.11, 500, 850, 2800, 1, 0.02, 0}, n{0.09, 250, 1700, 2500, 0.5, 0, 0};
+        o{0.11, 500, 850, 2800, 1, 0.02, 0}, n{0.09, 250, 1700, 2500, 0.3, 0, 0};
     const std::vector<Segment> line = {
         {0.08, 500, 850, 2800, 0, 0, 0},      // silence
         {0.04, 500, 850, 2800, 0, 0, 0},      // k closure
@@ -375,9 +377,9 @@ Wav VoiceLine() {
         const double source = pulse - lastSource;  // the flow's derivative
         lastSource = pulse;
         const double excitation = source * voice * 8 + noise.Next() * 0.03 * voice;
-        double v = r1.Run(excitation, f1, 90, w.rate) * 1.0 + r2.Run(excitation, f2, 110, w.rate) * 0.6 +
-                   r3.Run(excitation, f3, 170, w.rate) * 0.3;
-        if (breath > 0) v += noiseBand.Run(noise.Next(), noiseHz, 1500, w.rate) * breath * 0.8;
+        // The vocal tract: the three formants in a row.
+        double v = r3.Run(r2.Run(r1.Run(excitation, f1, 90, w.rate), f2, 110, w.rate), f3, 170, w.rate);
+        if (breath > 0) v += noiseBand.Run(noise.Next(), noiseHz, 1500, w.rate) * breath * 0.15;
         w.samples.push_back(v);
     }
     Normalise(w.samples, 0.7);

@@ -199,6 +199,9 @@ TEST_F(ScriptSound, TheAudibleStateIsRebuiltFromReplacedRecords) {
     saved.SetChannel(SS_SOUND_VOICE, 4, "k01", 0, kSsPlayPrepared | 1, 0, 0);
     saved.SetChannel(SS_SOUND_VOICE_STREAM, 1, "k01", 300, 1, 0, 0);
     saved.SetChannel(SS_SOUND_SE_STREAM, 2, "click", 0, 1, 0, 0);
+    // A prepared effect whose start was still counting frames.
+    saved.SetChannel(SS_SOUND_SE, 7, "click", 0, kSsPlayPrepared, 0, 0);
+    saved.Fade(SS_SOUND_SE, 7, kSsChannelDelayedStart, kSsChannelFrames, 0, 50);
     // A muted streamed voice to be unmuted on load, and an ending music.
     sound->Play(SS_SOUND_VOICE_STREAM, 1, "k01", 300, 0, 1, 0);
     saved.MuteVoiceStream(1);
@@ -230,6 +233,10 @@ TEST_F(ScriptSound, TheAudibleStateIsRebuiltFromReplacedRecords) {
     EXPECT_EQ(Playing(SS_SOUND_VOICE_STREAM, 1), 1);
     EXPECT_EQ(records.FindChannel(1, SS_SOUND_VOICE_STREAM)->flags & (kSsChannelMuted | kSsChannelUnmuteOnLoad), 0);
     EXPECT_EQ(sound->GetAttenuation(SS_SOUND_VOICE_STREAM, 1), 300);
+    // The pending start fires at the next update.
+    EXPECT_EQ(Playing(SS_SOUND_SE, 7), 0);
+    EXPECT_EQ(records.UpdateTimers(), 1);
+    EXPECT_EQ(Playing(SS_SOUND_SE, 7), 1);
 }
 
 // The two music channels as a pair, through the host's operations.
@@ -274,6 +281,13 @@ TEST_F(ScriptSound, MusicCrossFadesBetweenTheTwoChannels) {
     EXPECT_TRUE(Named(SS_SOUND_BGM, 0));
     EXPECT_FALSE(Named(SS_SOUND_BGM, 1));
     EXPECT_EQ(host.GetBgmPlayingMask(), 3);
+
+    // Halting with the flag stops the named music that plays; the record stays.
+    Run(100);
+    ASSERT_EQ(host.HaltBgmChannels(1), 1);
+    EXPECT_EQ(Playing(SS_SOUND_BGM, 0), 0);
+    EXPECT_TRUE(Named(SS_SOUND_BGM, 0));
+    r->Play(SS_SOUND_BGM, 0);
 
     // Stopping all music with a fade frees both records; the voices end
     // after the fade.

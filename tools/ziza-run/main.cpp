@@ -23,8 +23,8 @@
 // last frame.
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,8 +39,8 @@
 #include "app/app_frame.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
-#include "data/resource_manager.h"
 #include "data/pack_file.h"
+#include "data/resource_manager.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
 #include "script/host.h"
@@ -487,6 +487,7 @@ int RunScript(const fs::path& dir, const char* script, long frames, const std::s
     // The sound manager over the folder's sound packs, with the settings'
     // volumes.
     gsfake::SetProgramPath((dir / "ziza").string());
+    gsfake::SetProgramFolderWritable(false);  // the settings stay in the home
     CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
     CSsConfigManager::GetInstance()->Init();
     CSsSound::GetInstance()->Init();

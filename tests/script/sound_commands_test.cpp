@@ -1,0 +1,69 @@
+// The movie commands (no movie opens yet) and sound commands whose channel
+// lies outside their kind's records: each goes on in the same frame without
+// effect; the movie commands close the menu bar at once first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/startup_standin.h"
+#include "exec_fixture.h"
+#include "gsfake/fake.h"
+#include "sound/script_sound.h"
+
+namespace {
+
+TEST(SoundCommands, AMovieThatCannotOpenGoesOnInTheSameFrame)
+{
+    gsfake::Fake fake;
+    gsstandin::Reset();
+    fx::Machine m;
+    fx::Image img;
+    img.Args(495, {fx::Text("op.mpg"), fx::Int(1)});
+    img.Op(201, {1, 5, 1, 7});
+    img.Args(496, {fx::Text("op.mpg"), fx::Text("op_sound"), fx::Int(0)});
+    img.Op(201, {1, 6, 1, 8});
+    img.Op(9);
+    ASSERT_TRUE(m.AddPack(0, {{"main", img.Build()}}));
+    ASSERT_EQ(m.Ctx().Load("main"), 1);
+    m.Frames(1);
+    EXPECT_EQ(m.Int(5), 7);
+    EXPECT_EQ(m.Int(6), 8);
+    EXPECT_EQ(m.host.movieClick, 0);  // the last movie's click flag
+    const auto& log = gsstandin::Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "CSsMenuBar::Close 1 0"), 2);
+    // The movie's sound is not started without its movie.
+    EXPECT_EQ(m.host.GetSoundCtrl()->FindChannel(0, 1)->name[0], 0);
+}
+
+TEST(SoundCommands, ChannelsOutsideTheRecordsDoNothing)
+{
+    gsfake::Fake fake;
+    fx::Machine m;
+    fx::Image img;
+    img.Args(465, {fx::Int(2), fx::Text("m01")});          // music 0-1
+    img.Args(473, {fx::Int(4), fx::Text("s01")});          // streamed effects 0-3
+    img.Args(479, {fx::Int(32), fx::Text("s01")});         // effects 0-31
+    img.Args(485, {fx::Int(-1), fx::Text("v01")});         // voices 0-39
+    img.Args(662, {fx::Int(4), fx::Text("v01")});          // streamed voices 0-3
+    img.Args(491, {fx::Int(99), fx::Text("s01"), fx::Int(0), fx::Int(0), fx::Int(1)});
+    img.Op(492, {1000});
+    img.Op(494, {-5});
+    img.Op(467, {7, 1, 0x10000000, 1024, 100});
+    img.Op(466, {9});
+    img.Op(478, {400, 10});
+    img.Op(201, {1, 5, 1, 7});
+    img.Op(9);
+    ASSERT_TRUE(m.AddPack(0, {{"main", img.Build()}}));
+    ASSERT_EQ(m.Ctx().Load("main"), 1);
+    m.Frames(1);
+    EXPECT_EQ(m.Int(5), 7);
+    EXPECT_EQ(m.Int(10), 0);
+    EXPECT_TRUE(m.host.Reports().empty());
+    const SsSoundChannel* records = m.host.GetSoundCtrl()->Records();
+    for (int i = 0; i < kSsSoundChannels; ++i) {
+        EXPECT_EQ(records[i].name[0], 0) << i;
+        EXPECT_EQ(records[i].flags, 0) << i;
+    }
+}
+
+} // namespace
