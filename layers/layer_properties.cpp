@@ -34,6 +34,7 @@ int RunFlag(int run) { return (run || !CSsConfigManager::GetInstance()->GetSetti
 }  // namespace
 
 int CSsLayerManager::SetLayerProperty(int layer, int code, int value, int result) {
+    if (code < 0 || code >= kSsPropCount) return 0;  // no such property: refused
     CSsBaseLayer* l = GetLayer(layer);
     if (!l) return 0;
     switch (code) {
@@ -92,7 +93,7 @@ int CSsLayerManager::SetLayerProperty(int layer, int code, int value, int result
     case kSsPropWashAlpha: l->SetWash(value, l->GetWashColourA(), l->GetWashColourB()); break;
     case kSsPropSurfaceKeepSource: return BindLayerSurfaceKeepSource(layer, value);
     case kSsPropRedraw: l->Invalidate(nullptr); break;
-    default: break;  // 12, 13, 23 and codes outside 0..42 do nothing
+    default: break;  // 12, 13 and 23 do nothing
     }
     return result;
 }

@@ -189,6 +189,14 @@ TEST_F(LayerPropertyTest, EveryCodeSetsItsPropertyAndAnswersAsItsRowSays) {
         EXPECT_EQ(m->SetLayerProperty(100, c.code, c.value, R), c.result);
         c.check(l);
     }
+
+    // Codes outside 0..42 and layers outside 0..1455 are refused, and no
+    // layer is made for them.
+    for (int code : {-1, 43, 1000})
+        EXPECT_EQ(m->SetLayerProperty(101, code, 1, R), 0) << code;
+    EXPECT_EQ(m->FindLayer(101), nullptr);
+    for (int layer : {-1, 1456})
+        EXPECT_EQ(m->SetLayerProperty(layer, kSsPropX, 1, R), 0) << layer;
 }
 
 TEST_F(LayerPropertyTest, DeleteAndCopyActOnTheirLayers) {

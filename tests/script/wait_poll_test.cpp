@@ -1,5 +1,7 @@
 // The per-frame poll of the wait codes, driven through the host's tick on
 // the virtual clock with the input snapshot set frame by frame.
+#include "layers/base_layer.h"
+#include "layers/layer_manager.h"
 #include "message/message.h"
 #include "script/host_fixture.h"
 
@@ -278,6 +280,47 @@ TEST_F(HostGame, AFailedLoadMovesOnAndDelayCountersStepEachFrame)
     EXPECT_EQ(host->delays[kSsDelayBacklog].countdown, 0);
     EXPECT_EQ(Int(1), 1);
     EXPECT_EQ(host->slotToLoad, 5);
+}
+
+// A track wait holds while the track of its layer (wait parameter 1) and
+// track (parameter 2) runs; a confirm finishes the effects first.
+TEST_F(HostGame, TrackWaitsHoldWhileTheirLayersTrackRuns)
+{
+    struct {
+        const char* name;
+        int layer, track;
+        bool confirm;
+        bool holds;
+    } cases[] = {
+        {"the transition runs", 5, kSsTrackTransition, false, true},
+        {"any track of the layer", 5, -1, false, true},
+        {"any layer", -1, kSsTrackTransition, false, true},
+        {"an idle track", 5, kSsTrackMove, false, false},
+        {"another layer", 6, -1, false, false},
+        {"a track outside -1..9", 5, 10, false, false},
+        {"a confirm finishes it", 5, kSsTrackTransition, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(WaitThenMark(342));
+        CSsLayerManager* layers = CSsLayerManager::GetInstance();
+        ASSERT_EQ(layers->InitScreen(nullptr), 1);
+        layers->StartLayerTransition(5, 3, 1000, 0, 0, nullptr);  // 60 frames
+        Story().CurrentLevel().waitParam1 = c.layer;
+        Story().CurrentLevel().waitParam2 = c.track;
+        Tick();
+        if (c.confirm)
+            Tick({{VK_LBUTTON, 1}});
+        else
+            Ticks(10);
+        Tick();
+        EXPECT_EQ(Int(1), c.holds ? 0 : 1);
+        if (c.holds) {
+            Ticks(60);
+            EXPECT_EQ(Int(1), 1);
+        }
+        CSsLayerManager::DeleteInstance();
+    }
 }
 
 } // namespace

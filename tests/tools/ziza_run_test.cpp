@@ -12,6 +12,7 @@
 
 #include "data/pack_builder.h"
 #include "game_folder.h"
+#include "graphics/image_io.h"
 #include "script/exec_fixture.h"
 
 namespace {
@@ -268,6 +269,45 @@ TEST_F(RunFolder, AGameFolderWithoutTheScriptPackDoesNotStart)
     EXPECT_NE(errors.find(game), std::string::npos) << errors;
     EXPECT_EQ(Run(game + " --frames 5 --script x --state s"), 2);
     EXPECT_EQ(Run(game + " --frames 0"), 2);
+}
+
+// --shot writes the composed screen after a frame as an opaque PNG; shots
+// the run cannot reach are errors.
+TEST_F(RunFolder, ShotsWriteTheScreenAfterTheirFrames)
+{
+    WriteGame({{"SysEntry", "    click\n"
+                            "    quit\n"}});
+    const std::string game = (dir / "game").string();
+    const fs::path first = dir / "first.png", last = dir / "last.png";
+    ASSERT_EQ(Run(game + " --frames 5 --shot 1:" + first.string() + " --shot 5:" + last.string()), 0) << errors;
+    for (const fs::path& shot : {first, last}) {
+        SCOPED_TRACE(shot.string());
+        gsfake::Fake scratch;
+        std::string path;
+        ASSERT_TRUE(GsLinuxPathToEngine(shot.c_str(), &path));
+        CGsSurface picture(0);
+        ASSERT_EQ(GsLoadPngFile(path.c_str(), 32, picture.Buffer()), 1);
+        ASSERT_EQ(picture.GetWidth(), 1280);
+        ASSERT_EQ(picture.GetHeight(), 720);
+        EXPECT_EQ(picture.GetPixel(0, 0, 1), 0xFF000000u);  // the cleared background, opaque
+        EXPECT_EQ(picture.GetPixel(1279, 719, 1), 0xFF000000u);
+    }
+
+    // The game quits on the click of frame 3: a later shot is not taken.
+    WriteInput("3 click 10 10\n");
+    const fs::path late = dir / "late.png";
+    EXPECT_EQ(Run(game + " --frames 10 --input " + (dir / "in.txt").string() + " --shot 8:" + late.string()), 1);
+    EXPECT_NE(errors.find("frame 8"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(late));
+
+    EXPECT_EQ(Run(game + " --frames 5 --shot 6:" + late.string()), 2);  // after the last frame
+    for (const char* bad : {"0:x.png", "x:y.png", "3:", "3", ":x.png"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Run(game + " --frames 5 --shot " + bad), 2);
+    }
+    EXPECT_EQ(Run(game + " --frames 5 --script SysEntry --shot 1:" + late.string()), 2);
+    EXPECT_EQ(Run(game + " --frames 5 --shot 2:" + (dir / "no" / "such" / "x.png").string()), 1);
+    EXPECT_NE(errors.find("cannot write"), std::string::npos) << errors;
 }
 
 } // namespace

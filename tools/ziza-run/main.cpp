@@ -3,8 +3,12 @@
 // number of frames with input read from a file, then shuts down in order;
 // or runs one script alone in one execution context.
 //
-//   ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE] [--stats]
+//   ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]
+//                     [--shot FRAME:FILE.png ...] [--stats]
 //   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]
+//
+// --shot (repeatable) writes the composed 1280x720 screen after that frame
+// (1 is the first) as an opaque PNG.
 //
 // The dump holds one line per integer variable that is not 0 and per string
 // variable that is not empty, banks 2, 4, 32 and 64 in that order:
@@ -42,7 +46,11 @@
 #include "data/pack_file.h"
 #include "data/resource_manager.h"
 #include "gs/platform_ext.h"
+#include "graphics/image_io.h"
+#include "graphics/surface.h"
 #include "gsfake/fake.h"
+#include "layers/layer_manager.h"
+#include "layers/screen_layer.h"
 #include "script/host.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
@@ -57,7 +65,8 @@ namespace fs = std::filesystem;
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE] [--stats]\n"
+                 "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]\n"
+                 "                [--shot FRAME:FILE.png ...] [--stats]\n"
                  "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n");
     return 2;
 }
@@ -362,6 +371,45 @@ void PrintStats()
     std::printf("peak memory %.0f MiB\n", double(GsPeakResidentBytes()) / (1024.0 * 1024.0));
 }
 
+// --- screen shots ---------------------------------------------------------------------
+
+struct Shot {
+    long frame = 0;
+    std::string path;  // absolute
+    bool written = false;
+};
+
+// "FRAME:FILE": a frame from 1 and a file name.
+bool ParseShot(const char* text, Shot* out)
+{
+    const char* colon = std::strchr(text, ':');
+    if (!colon || !colon[1] || !ParseLong(std::string(text, colon), &out->frame) || out->frame < 1)
+        return false;
+    std::error_code ec;
+    out->path = fs::absolute(colon + 1, ec).string();
+    return !ec;
+}
+
+// The screen buffer as it stands, made opaque, as a PNG.
+bool WriteShot(const std::string& path)
+{
+    CSsScreenLayer* screen = CSsLayerManager::GetInstance()->GetScreenLayer();
+    CGsSurface* buffer = screen ? screen->GetBufferSurface() : nullptr;
+    std::string enginePath;
+    if (!buffer || !buffer->GetBits() || !GsLinuxPathToEngine(path.c_str(), &enginePath))
+        return false;
+    CGsSurface shot(0);
+    if (!shot.Create(buffer->GetWidth(), buffer->GetHeight(), 32))
+        return false;
+    for (int y = 0; y < buffer->GetHeight(); ++y) {
+        const uint32_t* from = reinterpret_cast<const uint32_t*>(buffer->GetBits() + size_t(y) * buffer->GetPitch());
+        uint32_t* to = reinterpret_cast<uint32_t*>(shot.GetBits() + size_t(y) * shot.GetPitch());
+        for (int x = 0; x < buffer->GetWidth(); ++x)
+            to[x] = from[x] | 0xFF000000u;
+    }
+    return GsSavePng(shot.Buffer(), enginePath.c_str()) == 1;
+}
+
 // --- a whole game -------------------------------------------------------------------
 
 struct GameRun {
@@ -371,8 +419,24 @@ struct GameRun {
     bool quitByGame = false;
     AudioOut* audio = nullptr;  // --wav
     uint32_t audioStart = 0;    // the clock at the first frame
+    std::vector<Shot> shots;
+    bool shotFailed = false;
 };
 GameRun g_run;
+
+// Writes the shots of frames up to `frame` not yet written.
+void TakeShots(long frame)
+{
+    for (Shot& shot : g_run.shots) {
+        if (shot.written || shot.frame > frame)
+            continue;
+        shot.written = true;
+        if (!WriteShot(shot.path)) {
+            std::fprintf(stderr, "ziza-run: cannot write %s\n", shot.path.c_str());
+            g_run.shotFailed = true;
+        }
+    }
+}
 
 void BeforeFree(CSsScript* host)
 {
@@ -383,12 +447,14 @@ void BeforeFree(CSsScript* host)
     // The sound of the last frame, while the voices still exist.
     if (g_run.audio)
         g_run.audio->RenderTo(FramesToMs(gsfake::FrameCount()));
+    TakeShots(gsfake::FrameCount());
     if (!g_run.dumpPath.empty() && host->GetData() && !DumpVariables(*host->GetData(), g_run.dumpPath))
         g_run.dumpFailed = true;
 }
 
 int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& events,
-            const std::string& dumpPath, const std::string& stateDir, AudioOut* audio)
+            const std::string& dumpPath, const std::string& stateDir, AudioOut* audio,
+            const std::vector<Shot>& shots)
 {
     gsfake::Fake fake;
     if (audio) {
@@ -410,6 +476,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     g_run = GameRun{};
     g_run.dumpPath = dumpPath;
     g_run.audio = audio;
+    g_run.shots = shots;
     CSsScript::SetFreeObserver(BeforeFree);
     if (g_stats.on)
         CMainWindow::SetFrameObserver(ObserveFrame);
@@ -433,6 +500,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
                 g_run.audioStart = gsfake::Now();
             g_run.audio->RenderTo(gsfake::Now() - g_run.audioStart);
         }
+        TakeShots(idle);  // the frames before this idle turn are composed
         auto range = byIdle.equal_range(idle);
         for (auto it = range.first; it != range.second; ++it)
             Apply(it->second);
@@ -457,7 +525,13 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
         std::fprintf(stderr, "ziza-run: cannot write %s\n", dumpPath.c_str());
         return 1;
     }
-    return 0;
+    for (const Shot& shot : g_run.shots)
+        if (!shot.written) {
+            std::fprintf(stderr, "ziza-run: the game ended before frame %ld (%s not written)\n", shot.frame,
+                         shot.path.c_str());
+            g_run.shotFailed = true;
+        }
+    return g_run.shotFailed ? 1 : 0;
 }
 
 // --- one script alone ----------------------------------------------------------------
@@ -571,6 +645,7 @@ int main(int argc, char** argv)
     const char* state = nullptr;
     const char* wav = nullptr;
     long frames = -1;
+    std::vector<Shot> shots;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (!std::strcmp(argv[i], "--script") && more) {
@@ -588,14 +663,21 @@ int main(int argc, char** argv)
             wav = argv[++i];
         } else if (!std::strcmp(argv[i], "--stats")) {
             g_stats.on = true;
+        } else if (!std::strcmp(argv[i], "--shot") && more) {
+            shots.emplace_back();
+            if (!ParseShot(argv[++i], &shots.back()))
+                return Usage();
         } else if (argv[i][0] == '-' || gameDir) {
             return Usage();
         } else {
             gameDir = argv[i];
         }
     }
-    if (!gameDir || frames < 0 || (script && (input || state || g_stats.on)))
+    if (!gameDir || frames < 0 || (script && (input || state || g_stats.on || !shots.empty())))
         return Usage();
+    for (const Shot& shot : shots)
+        if (shot.frame > frames)
+            return Usage();  // a shot after the last frame
 
     std::error_code ec;
     fs::path dir = fs::absolute(gameDir, ec);
@@ -635,5 +717,5 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return run([&](AudioOut* out) { return RunGame(dir, frames, events, dumpPath, stateDir, out); });
+    return run([&](AudioOut* out) { return RunGame(dir, frames, events, dumpPath, stateDir, out, shots); });
 }
