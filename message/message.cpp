@@ -3,6 +3,7 @@
 // and the reset when play starts over.
 #include "message/message.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/app_frame.h"
@@ -30,6 +31,13 @@ const POINT kWaitIconAt[CSsMessage::kWaitIcons] = {{987, 656}, {1010, 660}, {103
 SsSettings& Settings()
 {
     return CSsConfigManager::GetInstance()->m_settings;
+}
+
+// A picture the window cannot do without is missing: say which.
+int Missing(const char* name)
+{
+    std::fprintf(stderr, "ziza: the message window's picture %s is not in the graphic packs\n", name);
+    return 0;
 }
 
 void Place(CSsBaseLayer* layer, const RECT& source, int x, int y)
@@ -146,7 +154,7 @@ int CSsMessage::Init()
     // 1-2. The frame image and the window's opacity.
     frameImage = new CGsSurface;
     if (!resources->LoadImage(frameImage, "SYSMSGWND", 0))
-        return 0;
+        return Missing("SYSMSGWND");
     windowOpacity = settings.WindowOpacity * 256 / 10;
 
     // 3. The frame layer (LayoutForStyle binds it).
@@ -232,9 +240,10 @@ int CSsMessage::Init()
     // 14. Choice images and the choice text surface (one row per choice).
     choiceFrameImage = new CGsSurface;
     choiceHighlightImage = new CGsSurface;
-    if (!resources->LoadImage(choiceFrameImage, "SYSSELWND1", 0) ||
-        !resources->LoadImage(choiceHighlightImage, "SYSSELWND2", 0))
-        return 0;
+    if (!resources->LoadImage(choiceFrameImage, "SYSSELWND1", 0))
+        return Missing("SYSSELWND1");
+    if (!resources->LoadImage(choiceHighlightImage, "SYSSELWND2", 0))
+        return Missing("SYSSELWND2");
     choiceText = new CGsSurface;
     if (!choiceText->Create(choiceFrameImage->GetWidth(), choiceFrameImage->GetHeight() * kMaxChoices, 32))
         return 0;

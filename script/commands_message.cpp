@@ -94,7 +94,6 @@ void ClearMessageState(Host* host)
     host->pageEndTime = 0;
     host->autoWait = 0;
     host->pageFlags = 0;
-    host->voiceHold = 0;
 }
 
 void ClearVoiceState(Host* host)

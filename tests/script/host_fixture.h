@@ -16,8 +16,8 @@
 #include "app/input.h"
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
-#include "game_folder.h"
 #include "layers/layer_manager.h"
+#include "game_folder.h"
 #include "gsfake/fake.h"
 #include "script/exec_fixture.h"
 #include "script/host.h"
@@ -47,14 +47,13 @@ protected:
     }
 
     // The host's Init over the program folder as it stands (with the
-    // graphic pack the message window needs).
+    // graphic pack and the screen layer the message window needs).
     void Boot()
     {
         CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
         CSsConfigManager::GetInstance()->Init();
         ASSERT_TRUE(gstest::WriteGraphicPack());
         ASSERT_EQ(CSsResourceManager::GetInstance()->Init(), 1);
-        // The screen layer, whose tree the tick steps (the window's fades run on it).
         ASSERT_EQ(CSsLayerManager::GetInstance()->InitScreen(nullptr), 1);
         host = std::make_unique<CSsScript>();
         ASSERT_EQ(host->Init(), 1);

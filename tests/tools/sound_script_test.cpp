@@ -269,12 +269,12 @@ TEST_F(SoundScripts, SkippingEndsWaitsAtOnceAndStartsOnlyLoopingSounds)
 TEST_F(SoundScripts, TheWholeGamesSoundEndsWithItsLastFrame)
 {
     // The start-up needs the graphic pack; SysEntry plays the music.
-    std::vector<uint8_t> png;
+    bool written = false;
     {
         gsfake::Fake scratch;
-        png = gstest::SolidPng(gsfake::TempRoot(), 0xFF808080u);
+        written = gstest::WriteGraphicPack((dir / "game").string());
     }
-    Pack("Graphic.pak", {{"SYSDUMMY", png}});
+    ASSERT_TRUE(written);
     std::ofstream(dir / "src" / "SysEntry.zs") << "    bgm 0, \"a440\"\n    stop\n";
     ASSERT_EQ(tooltest::RunTool(dir, "ziza-asm", "src -o game/Scr.pak").status, 0);
     tooltest::Result r = tooltest::RunTool(dir, "ziza-run", "game --frames 90 --wav game.wav");
