@@ -292,6 +292,10 @@ public:
     int LoadState(const void* block, int size);
 
     SsWeatherBlock& Weather() { return m_weather; }
+    // Weather particles over an area (weather_standin.cpp until they are
+    // built: nothing starts and no weather type is stored).
+    int StartWeather(int count, int type, int rangeLow, int rangeHigh, int flags, int variants, const RECT* area);
+    int UpdateWeather(int run, int mode, int ms);
 
 private:
     static bool LayerInRange(int i) { return unsigned(i) < unsigned(kLayers); }

@@ -35,6 +35,11 @@ SsCommand SsControlCommand(int opcode);
 // (commands_layers.cpp); 0 when the opcode is not one of them.
 SsCommand SsLayerCommand(int opcode);
 
+// The character, animation-slot and surface-slot commands
+// (commands_characters.cpp), asked by SsLayerCommand; 0 when the opcode is
+// not one of them.
+SsCommand SsCharacterCommand(int opcode);
+
 // The sound and movie commands (commands_sound.cpp); 0 when the opcode is
 // not one of them.
 SsCommand SsSoundCommand(int opcode);

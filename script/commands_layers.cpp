@@ -1,8 +1,705 @@
-// The layer, screen, character, animation-slot and surface-slot commands. None is built yet: every opcode of the
-// family goes to the stand-in command.
-#include "script/commands.h"
+// The layer and screen commands: each decodes its arguments in the script's
+// order and hands them to one operation of the layer manager or of the
+// script host; the waits they leave are polled by the wait poll. Effects
+// started while the player skips run to their end at once.
+#include <string>
 
-SsCommand SsLayerCommand(int)
+#include "graphics/surface.h"
+#include "layers/base_layer.h"
+#include "layers/layer_manager.h"
+#include "layers/layer_track.h"
+#include "message/message_standin.h"
+#include "script/command_args.h"
+#include "script/commands.h"
+#include "script/host.h"
+#include "script/script_bin.h"
+#include "script/script_data.h"
+
+namespace {
+
+using Host = CSsScript;
+using Ctx = CSsScriptBin;
+using Tick = SsFrameTick;
+using Args = SsCommandArgs;
+
+constexpr int kParamWords = 32;
+constexpr int kNewSceneLayer = 1023;
+constexpr int kNewSceneLayerBank1 = 1455;
+constexpr int kRuleSlot = 2;
+constexpr uint32_t kRuleLoadFlags = 5;
+constexpr uint32_t kBank1 = 0x10000000;
+
+CSsLayerManager* Layers()
 {
-    return nullptr;
+    return CSsLayerManager::GetInstance();
+}
+
+int Run(Host* host)
+{
+    return host->IsSkipping() ? 1 : 0;
+}
+
+CSsMessage* Message(Host* host)
+{
+    return host->GetMessage();
+}
+
+// --- geometry, tracks and properties --------------------------------------------
+
+SsEnding LayerPosition(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), x = a.Int(), y = a.Int();
+    Layers()->SetLayerPosition(layer, x, y);
+    return SsNext(ctx);
+}
+
+SsEnding LayerSize(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), w = a.Int(), h = a.Int();
+    Layers()->SetLayerSize(layer, w, h);
+    return SsNext(ctx);
+}
+
+SsEnding LayerSizeAnchored(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), w = a.Int(), h = a.Int(), flags = a.Int();
+    Layers()->ResizeLayerAnchored(layer, w, h, flags);
+    return SsNext(ctx);
+}
+
+SsEnding SourceSizeAnchored(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), w = a.Int(), h = a.Int(), flags = a.Int();
+    Layers()->ResizeLayerSourceAnchored(layer, w, h, flags);
+    return SsNext(ctx);
+}
+
+// 314: left, top, right, bottom; 315: x, y, width, height.
+template <bool kWithSize>
+SsEnding LayerRect(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), source = a.Int();
+    RECT r;
+    r.left = a.Int();
+    r.top = a.Int();
+    r.right = a.Int();
+    r.bottom = a.Int();
+    if (kWithSize) {
+        r.right += r.left;
+        r.bottom += r.top;
+    }
+    Layers()->SetLayerRect(&r, layer, source);
+    return SsNext(ctx);
+}
+
+SsEnding LayerProperty(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), code = a.Int(), value = a.Int();
+    if (code >= 1 && code <= kSsPropCount)
+        Layers()->SetLayerProperty(layer, code - 1, value, 1);
+    return SsNext(ctx);
+}
+
+SsEnding LayerColour(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), colour = a.Int();
+    Layers()->SetLayerProperty(layer, kSsPropFillColor, colour, 1);
+    return SsNext(ctx);
+}
+
+SsEnding LayerPriority(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), priority = a.Int();
+    Layers()->SetLayerProperty(layer, kSsPropPriority, priority, 1);
+    return SsNext(ctx);
+}
+
+SsEnding GetLayerColour(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), variable = a.Int();
+    if (CSsBaseLayer* l = Layers()->FindLayer(layer))
+        host->SetIntVar(SS_BANK_INT, variable, int(l->GetFillColour()));
+    return SsNext(ctx);
+}
+
+// The values of a track block in the script's order, at their offsets.
+void Fill(Args& a, SsLayerTrack* block, std::initializer_list<int> offsets)
+{
+    for (int offset : offsets)
+        block->At(offset) = a.Int();
+}
+
+constexpr std::initializer_list<int> kTweenWords = {120, 124, 136, 140, 128, 132, 144, 148};
+
+// 323 and 326: for a number of frames; 324 and 327: to a target (given in
+// whole pixels).
+template <int kOpcode>
+SsEnding TweenTrack(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int();
+    SsLayerTrack block;
+    Fill(a, &block, kTweenWords);
+    const bool toTarget = kOpcode == 324 || kOpcode == 327;
+    if (toTarget) {
+        block.At(104) = int32_t(uint32_t(a.Int()) << 16);
+        block.At(108) = int32_t(uint32_t(a.Int()) << 16);
+    } else {
+        block.At(48) = a.Int();
+    }
+    uint32_t flags = (kOpcode == 326 || kOpcode == 327) ? uint32_t(a.Int()) : 0;
+    if (toTarget)
+        flags |= kSsTrackEndAtTarget;
+    block.Flags() = int32_t(flags);
+    if (kOpcode == 323 || kOpcode == 324)
+        Layers()->StartLayerMove(layer, &block, Run(host));
+    else
+        Layers()->StartLayerResize(layer, &block, Run(host));
+    return SsNext(ctx);
+}
+
+// 336 for a number of frames, 337 to a target angle (its eighth value).
+template <int kOpcode>
+SsEnding RotationTrack(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int();
+    SsLayerTrack block;
+    Fill(a, &block, {60, 68, 72, 40, 44, 52, 56, 48});
+    uint32_t flags = uint32_t(a.Int());
+    if (kOpcode == 337)
+        flags |= kSsTrackEndAtTarget;
+    block.Flags() = int32_t(flags);
+    Layers()->StartLayerRotation(layer, &block, Run(host));
+    return SsNext(ctx);
+}
+
+SsEnding MoveLayer(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), x = a.Int(), y = a.Int(), ms = a.Int();
+    host->MoveLayer(layer, x, y, ms);
+    return SsNext(ctx);
+}
+
+SsEnding ScrollLayer(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), x = a.Int(), y = a.Int(), ms = a.Int();
+    host->ScrollLayer(layer, x, y, ms);
+    return SsNext(ctx);
+}
+
+// 328 resizes, 335 crops.
+template <bool kCrop>
+SsEnding SizeLayer(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), w = a.Int(), h = a.Int(), ms = a.Int(), extra = a.Int();
+    if (kCrop)
+        host->CropLayer(layer, w, h, ms, extra);
+    else
+        host->ResizeLayer(layer, w, h, ms, extra);
+    return SsNext(ctx);
+}
+
+SsEnding PulseLayer(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), w = a.Int(), h = a.Int(), period = a.Int(), flags = a.Int();
+    host->PulseLayerSize(flags, layer, w, h, period);
+    return SsNext(ctx);
+}
+
+// 339 starts an action, 691 an animation.
+template <bool kAnimation>
+SsEnding LayerAction(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), type = a.Int(), flags = a.Int(), relative = a.Int();
+    int32_t params[kParamWords];
+    a.IntList(params, kParamWords);
+    if (kAnimation)
+        Layers()->StartLayerAnimation(layer, type, flags, relative, params, Run(host));
+    else
+        Layers()->StartLayerAction(layer, type, flags, relative, params, Run(host));
+    return SsNext(ctx);
+}
+
+SsEnding Transition(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), type = a.Int(), ms = a.Int(), flags = a.Int();
+    Layers()->StartLayerTransition(layer, type, ms, uint32_t(flags), Run(host), nullptr);
+    return SsNext(ctx);
+}
+
+// 341: four integers decoded and not used.
+SsEnding Unused341(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    for (int i = 0; i < 4; ++i)
+        a.Int();
+    return SsNext(ctx);
+}
+
+SsEnding TrackWait(Host* host, Ctx* ctx, Tick* tick)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), track = a.Int();
+    SsSetWaitParams(ctx, layer, track);
+    tick->confirm = 0;
+    return SsHoldHere(ctx);
+}
+
+SsEnding FinishEffects(Host*, Ctx* ctx, Tick* tick)
+{
+    Layers()->FinishAllEffects();
+    tick->confirm = 0;
+    return SsNext(ctx);
+}
+
+// 543 the rectangle, 544 the source rectangle.
+template <bool kSource>
+SsEnding TweenRect(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int();
+    RECT start, end;
+    for (RECT* r : {&start, &end}) {
+        r->left = a.Int();
+        r->top = a.Int();
+        r->right = a.Int();
+        r->bottom = a.Int();
+    }
+    const int ms = a.Int(), extra = a.Int();
+    if (kSource)
+        host->TweenLayerSourceRect(end, start, layer, ms, extra);
+    else
+        host->TweenLayerRect(end, start, layer, ms, extra);
+    return SsNext(ctx);
+}
+
+SsEnding ValueAction(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int();
+    int32_t values[6];
+    for (int32_t& v : values)
+        v = a.Int();
+    const int duration = a.Int();
+    host->StartLayerValueAction(values, layer, duration);
+    return SsNext(ctx);
+}
+
+SsEnding CopyLayer(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int destination = a.Int(), source = a.Int();
+    Layers()->CopyLayer(source, destination);
+    return SsNext(ctx);
+}
+
+SsEnding HideAllLayers(Host*, Ctx* ctx, Tick*)
+{
+    Layers()->HideAllLayers(1);
+    return SsNext(ctx);
+}
+
+SsEnding BackgroundClear(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    Layers()->SuspendBackgroundClear(a.Int());
+    return SsNext(ctx);
+}
+
+// --- queries ---------------------------------------------------------------------------
+
+SsEnding AnchorPosition(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), flags = a.Int(), fixed = a.Int(), vx = a.Int(), vy = a.Int();
+    host->GetAnchorPosition(flags, layer, fixed, vx, vy);
+    return SsNext(ctx);
+}
+
+// 350 x, 351 y, 349 priority.
+template <int kWhich>
+SsEnding LayerCoordinate(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), variable = a.Int();
+    host->GetLayerPosition(layer, kWhich == 0 ? variable : -1, kWhich == 1 ? variable : -1,
+                           kWhich == 2 ? variable : -1);
+    return SsNext(ctx);
+}
+
+SsEnding LayerPositionQuery(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), vx = a.Int(), vy = a.Int(), vp = a.Int();
+    host->GetLayerPosition(layer, vx, vy, vp);
+    return SsNext(ctx);
+}
+
+template <int kHeight>
+SsEnding LayerDimension(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), variable = a.Int();
+    host->GetLayerSize(layer, kHeight, variable);
+    return SsNext(ctx);
+}
+
+SsEnding LayerValue(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), code = a.Int(), variable = a.Int();
+    host->GetLayerValue(layer, code, variable);
+    return SsNext(ctx);
+}
+
+// --- backgrounds, pictures and surface slots -----------------------------------
+
+SsEnding LayerImage(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int();
+    const std::string picture = a.Text();
+    const int anchor = a.Int();
+    host->SetLayerImage(picture.c_str(), layer, anchor);
+    return SsNext(ctx);
+}
+
+SsEnding BackgroundPrepare(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const std::string picture = a.Text();
+    host->PrepareBackground(picture.c_str(), 0, 0);
+    return SsNext(ctx);
+}
+
+SsEnding BackgroundPrepareAt(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const std::string picture = a.Text();
+    const int x = a.Int(), y = a.Int();
+    host->PrepareBackgroundAt(picture.c_str(), x, y);
+    return SsNext(ctx);
+}
+
+// The optional position after a background transition's arguments.
+void OptionalPosition(Args& a, int* x, int* y)
+{
+    *x = *y = 0;
+    if (a.More()) {
+        *x = a.Int();
+        *y = a.Int();
+    }
+}
+
+// The wait on the new-scene layer's transition.
+SsEnding WaitForScene(Ctx* ctx, Tick* tick)
+{
+    SsSetWaitParams(ctx, kNewSceneLayer, kSsTrackTransition);
+    tick->confirm = 0;
+    return SsHoldHere(ctx);
+}
+
+SsEnding BackgroundTransition(Host* host, Ctx* ctx, Tick* tick)
+{
+    Args a(host, ctx);
+    const std::string picture = a.Text();
+    const int capture = a.Int(), type = a.Int(), ms = a.Int(), flags = a.Int();
+    int x, y;
+    OptionalPosition(a, &x, &y);
+    host->PrepareBackground(picture.c_str(), x, y);
+    host->SceneTransition(capture, type, ms, flags);
+    return WaitForScene(ctx, tick);
+}
+
+SsEnding BackgroundRule(Host* host, Ctx* ctx, Tick* tick)
+{
+    Args a(host, ctx);
+    const std::string picture = a.Text(), rule = a.Text();
+    const int capture = a.Int(), type = a.Int(), ms = a.Int(), vague = a.Int();
+    int x, y;
+    OptionalPosition(a, &x, &y);
+    if (!Layers()->LoadSlotSurface(rule.c_str(), kRuleSlot, kRuleLoadFlags))
+        CSsScript::ReportError(host, "画像ファイル読み込み失敗 : %s", rule.c_str());
+    const int layer = (uint32_t(capture) & kBank1) ? kNewSceneLayerBank1 : kNewSceneLayer;
+    Layers()->SetLayerProperty(layer, kSsPropRuleVague, vague, 1);
+    host->PrepareBackground(picture.c_str(), x, y);
+    host->SceneTransition(capture, type, ms, 0);
+    return WaitForScene(ctx, tick);
+}
+
+SsEnding SlotLoad(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int slot = a.Int();
+    const std::string picture = a.Text();
+    const int flags = a.Int();
+    if (slot >= 0)
+        Layers()->LoadSlotSurface(picture.c_str(), slot, uint32_t(flags));
+    return SsNext(ctx);
+}
+
+SsEnding SlotCreate(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int slot = a.Int(), w = a.Int(), h = a.Int();
+    if (slot >= 0 && slot < CSsLayerManager::kSlots)
+        if (CGsSurface* surface = Layers()->RenewSlotSurface(slot))
+            surface->Create(w, h, 32);
+    return SsNext(ctx);
+}
+
+SsEnding SlotCapture(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int slot = a.Int(), flags = a.Int();
+    if (slot >= 0)
+        if (CGsSurface* surface = Layers()->GetSlotSurface(slot))
+            host->CaptureScreenTo(surface, flags);
+    return SsNext(ctx);
+}
+
+// --- scene transitions and screen effects --------------------------------------
+
+SsEnding SceneTransition(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int capture = a.Int(), type = a.Int(), ms = a.Int(), flags = a.Int();
+    host->SceneTransition(capture, type, ms, flags);
+    return SsNext(ctx);
+}
+
+// The commands that pass their capture flags to one screen operation.
+template <int (CSsScript::*kOperation)(int)>
+SsEnding WithCaptureFlags(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    (host->*kOperation)(a.Int());
+    return SsNext(ctx);
+}
+
+SsEnding PrepareScene(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int flags = a.Int();
+    CSsMessage* message = Message(host);
+    const bool visible = message && message->IsVisible();
+    if (visible && !(flags & 4))
+        message->HideWindow(0);
+    host->PrepareSceneTransition();
+    if (visible && !(flags & 1))
+        message->ShowWindow(0);
+    if (message && (flags & 2))
+        message->ClearGlyphs();
+    if (message && (flags & 1))
+        message->HideWindow(0);
+    return SsNext(ctx);
+}
+
+SsEnding EndBank0(Host* host, Ctx* ctx, Tick*)
+{
+    host->EndBank0Transition();
+    return SsNext(ctx);
+}
+
+// 363: the scene captured with the window out of it, then an action on the
+// new-scene layer; 364: the window stays hidden until the wait ends.
+template <bool kWindowHidden>
+SsEnding SceneAction(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int type = a.Int();
+    int32_t params[kParamWords];
+    a.IntList(params, kWindowHidden ? 3 : kParamWords);
+    for (int i = kWindowHidden ? 3 : kParamWords; i < kParamWords; ++i)
+        params[i] = 0;
+    if (host->IsSkipping())
+        return SsNext(ctx);
+    CSsMessage* message = Message(host);
+    int visible = 0;
+    if (kWindowHidden)
+        host->PrepareSceneTransition();
+    visible = message && message->IsVisible() ? 1 : 0;
+    ctx->CurrentLevel().waitParam1 = visible;
+    if (visible)
+        message->HideWindow(0);
+    if (!kWindowHidden) {
+        host->PrepareSceneTransition();
+        if (visible)
+            message->ShowWindow(0);
+    }
+    Layers()->StartLayerAction(kNewSceneLayer, type, 0, 0, params, 0);
+    return SsWaitOn(ctx);
+}
+
+SsEnding ScreenWait(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    ctx->CurrentLevel().waitParam1 = a.Int();
+    return SsHoldHere(ctx);
+}
+
+SsEnding ColourLayer(Host* host, Ctx* ctx, Tick* tick)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), colour = a.Int(), priority = a.Int(), type = a.Int(), ms = a.Int();
+    int flags = a.Int();
+    const int delay = a.More() ? a.Int() : 0;
+    if (flags & 2) {
+        flags &= ~2;
+        if (CSsMessage* message = Message(host))
+            message->ClearGlyphs();
+    }
+    Layers()->SetLayerSize(layer, 1280, 720);
+    Layers()->SetLayerProperty(layer, kSsPropPriority, priority, 1);
+    Layers()->SetLayerProperty(layer, kSsPropFillColor, colour, 1);
+    Layers()->StartLayerTransition(layer, type, ms, uint32_t(flags), Run(host), nullptr);
+    SsSetWaitParams(ctx, layer, kSsTrackTransition);
+    if (!host->IsSkipping()) {
+        const int frames = SsMsToFrames(delay);
+        Layers()->SetLayerProperty(layer, kSsPropTransitionDelay, frames < 0 ? 0 : frames, 1);
+    }
+    tick->confirm = 0;
+    return SsHoldHere(ctx);
+}
+
+SsEnding FrozenLayer(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int layer = a.Int(), priority = a.Int(), type = a.Int();
+    int32_t params[kParamWords] = {};
+    for (int i = 0; i < 3; ++i)
+        params[i] = a.Int();
+    host->FreezeScreen(0x0C000000);
+    CSsLayerManager* layers = Layers();
+    layers->SetLayerProperty(layer, kSsPropStopTrack, -1, 1);
+    layers->SetLayerProperty(layer, kSsPropDrawFlags, 0, 1);
+    layers->SetLayerProperty(layer, kSsPropSurface, 49, 1);
+    layers->SetLayerProperty(layer, kSsPropBlitFlags, 0, 1);
+    layers->SetLayerProperty(layer, kSsPropPriority, priority, 1);
+    layers->SetLayerProperty(layer, kSsPropRefit, 0, 1);
+    layers->SetLayerProperty(layer, kSsPropStateFlags, int(kSsLayerShownAtEveryEnd), 1);
+    layers->SetLayerPosition(layer, 0, 0);
+    layers->SetLayerProperty(layer, kSsPropVisible, 1, 1);
+    layers->StartLayerAction(layer, type, 0, 0, params, Run(host));
+    return SsNext(ctx);
+}
+
+SsEnding Weather(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int type = a.Int(), count = a.Int(), low = a.Int(), high = a.Int(), flags = a.Int(), variants = a.Int();
+    RECT area;
+    area.left = a.Int();
+    area.top = a.Int();
+    area.right = a.Int();
+    area.bottom = a.Int();
+    Layers()->StartWeather(count, type, low, high, flags, variants, &area);
+    return SsNext(ctx);
+}
+
+SsEnding WeatherUpdate(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int mode = a.Int(), ms = a.Int();
+    Layers()->UpdateWeather(Run(host), mode, ms);
+    return SsNext(ctx);
+}
+
+SsEnding EdgeScroll(Host* host, Ctx* ctx, Tick*)
+{
+    Args a(host, ctx);
+    const int right = a.Int(), bottom = a.Int(), left = a.Int(), top = a.Int();
+    host->SetEdgeScroll(right, bottom, left, top);
+    return SsWaitOn(ctx);
+}
+
+} // namespace
+
+SsCommand SsLayerCommand(int opcode)
+{
+    switch (opcode) {
+    case 304: return LayerPosition;
+    case 307: return LayerSize;
+    case 308: return LayerSizeAnchored;
+    case 314: return LayerRect<false>;
+    case 315: return LayerRect<true>;
+    case 319: return LayerProperty;
+    case 323: return TweenTrack<323>;
+    case 324: return TweenTrack<324>;
+    case 326: return TweenTrack<326>;
+    case 327: return TweenTrack<327>;
+    case 336: return RotationTrack<336>;
+    case 337: return RotationTrack<337>;
+    case 325: return MoveLayer;
+    case 328: return SizeLayer<false>;
+    case 335: return SizeLayer<true>;
+    case 332: return ScrollLayer;
+    case 329: return PulseLayer;
+    case 339: return LayerAction<false>;
+    case 691: return LayerAction<true>;
+    case 340: case 380: return Transition;
+    case 341: return Unused341;
+    case 342: return TrackWait;
+    case 344: return FinishEffects;
+    case 376: return LayerColour;
+    case 378: return LayerPriority;
+    case 377: return GetLayerColour;
+    case 543: return TweenRect<false>;
+    case 544: return TweenRect<true>;
+    case 545: return ValueAction;
+    case 546: return SourceSizeAnchored;
+    case 387: return CopyLayer;
+    case 386: return HideAllLayers;
+    case 369: return BackgroundClear;
+    case 345: return AnchorPosition;
+    case 350: return LayerCoordinate<0>;
+    case 351: return LayerCoordinate<1>;
+    case 349: return LayerCoordinate<2>;
+    case 688: return LayerPositionQuery;
+    case 352: return LayerDimension<0>;
+    case 353: return LayerDimension<1>;
+    case 359: return LayerValue;
+    case 392: return LayerImage;
+    case 388: return BackgroundPrepare;
+    case 389: return BackgroundPrepareAt;
+    case 390: return BackgroundTransition;
+    case 391: return BackgroundRule;
+    case 383: return SlotLoad;
+    case 676: return SlotCreate;
+    case 677: return SlotCapture;
+    case 360: return SceneTransition;
+    case 361: return WithCaptureFlags<&CSsScript::FreezeScreen>;
+    case 362: return WithCaptureFlags<&CSsScript::CaptureNewScene>;
+    case 366: return WithCaptureFlags<&CSsScript::CaptureMarkedOverlay>;
+    case 367: return WithCaptureFlags<&CSsScript::EndBankTransition>;
+    case 368: return WithCaptureFlags<&CSsScript::CaptureOverlay>;
+    case 385: return WithCaptureFlags<&CSsScript::HideForTransition>;
+    case 668: return PrepareScene;
+    case 669: return EndBank0;
+    case 363: return SceneAction<false>;
+    case 364: return SceneAction<true>;
+    case 365: return ScreenWait;
+    case 381: return ColourLayer;
+    case 687: return FrozenLayer;
+    case 373: return Weather;
+    case 375: return WeatherUpdate;
+    case 609: return EdgeScroll;
+    default: return SsCharacterCommand(opcode);
+    }
 }

@@ -236,6 +236,8 @@ void CSsScript::ResetPlay(int withSound)
         m_sound->Reset();
 
     stateWords[0] = stateWords[1] = 0;
+    for (SsAnimSlot& slot : animSlots)
+        slot.state = 0;
     ClearCharSlot(-1);
     charSlotWord = 0;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "script/host_counters.h"
+#include "script/host_slots.h"
 #include "win32/types.h"
 
 class CSsScriptBin;
@@ -19,6 +20,8 @@ class CSsMessage;
 class CSsScriptSoundCtrl;
 class CSsLocalDataBody;
 class CGsGlyphFont;
+class CGsSurface;
+class CSsBaseLayer;
 
 // The frame record every tick builds and hands to the running context and
 // to the sprite tree.
@@ -148,12 +151,68 @@ public:
     int LoadSlot(int slot);
     void MakeThumbnail(CSsLocalDataBody* body, int fresh);
 
-    // --- screen and layer operations (host_screen_standin.cpp) ------------------
-    int StepEdgeScroll(CSsScriptBin* context, SsFrameTick* tick);
+    // --- screen operations (host_screen_standin.cpp) -----------------------------
+    // Capture flags: bit 0 leave the message window hidden, 1 clear its
+    // glyphs, 2 keep it in the capture, 3 no capture of the old screen,
+    // 26 odd slot and 27 keep the layers (freeze), 28 bank 1, 29 hide all banks.
+    int SceneTransition(int captureFlags, int type, int ms, int transitionFlags);
+    int PrepareSceneTransition();
     int EndBank0Transition();
-    void UpdateAnimSlots();
+    int EndBankTransition(int captureFlags);
+    int HideForTransition(int captureFlags);
+    int FreezeScreen(int captureFlags);
+    int CaptureNewScene(int captureFlags);
+    int CaptureScreenTo(CGsSurface* surface, int captureFlags);
+    int CaptureOverlay(int captureFlags);
+    int CaptureMarkedOverlay(int captureFlags);
+    int BlitSlotSurface(int sourceSlot, int destSlot, int x, int y, int w, int h, int sx, int sy, int blitFlags);
+    int DrawSlotText(int slot, const char* text, int x, int y, int points, int colour);
+    int SetEdgeScroll(int rightLimit, int bottomLimit, int leftRange, int topRange);
+    int StepEdgeScroll(CSsScriptBin* context, SsFrameTick* tick);
+
+    // --- layer operations (host_layers.cpp) --------------------------------------
+    // Layers 0-1455, created on first use; a bad number or a missing layer
+    // gives 0. Effects run to their end at once while skipping. Results go
+    // to per-save integer variables.
+    int MoveLayer(int layer, int x, int y, int ms);
+    int ResizeLayer(int layer, int w, int h, int ms, int extraFlags);
+    int CropLayer(int layer, int w, int h, int ms, int extraFlags);
+    int ScrollLayer(int layer, int x, int y, int ms);
+    int PulseLayerSize(int flags, int layer, int w, int h, int word);
+    int StartLayerValueAction(const int32_t values[6], int layer, int duration);
+    int TweenLayerRect(const RECT& end, const RECT& start, int layer, int ms, int extra);
+    int TweenLayerSourceRect(const RECT& end, const RECT& start, int layer, int ms, int extra);
+    // The two background pages: layers 0 and 1 on surface slots 0 and 1; the
+    // back page is the hidden one (1 while layer 0 is visible, else 0).
+    int PrepareBackground(const char* name, int x, int y);
+    int PrepareBackgroundAt(const char* name, int x, int y);
+    int GetBackgroundPage(int variable, int which);
+    int BackPage();
+    int SetLayerImage(const char* name, int layer, int anchor);
+    int GetAnchorPosition(int anchorFlags, int layer, int asFixed, int variableX, int variableY);
+    int GetLayerPosition(int layer, int variableX, int variableY, int variablePriority);
+    int GetLayerSize(int layer, int heightFlag, int variable);
+    int GetLayerValue(int layer, int code, int variable);
+
+    // --- character and animation slots (host_characters.cpp) ----------------------
+    // Character slots 0-7; slot i shows on layers 2i+3 and 2i+4 and
+    // cross-fades on layer 1024+2i. ShowCharacter -> 1 when it started an
+    // effect (the command then waits on IsCharacterBusy).
+    int ShowCharacter(int slot, const char* name, int anchor, int type, int ms, int flags);
+    int HideCharacter(int slot, int type, int ms, int flags);
     int IsCharacterBusy(int slot);
-    void ClearCharSlot(int slot);
+    int SetCharacterPriority(int slot, int priority);
+    int ReorderCharacters(int pair);
+    int StoreCharacterLayer(int frontFlag, int slot, int variable);
+    int GetCharacterLayer(int slot, int frontFlag);
+    void ClearCharSlot(int slot);  // -1: all eight and the word after them
+    void CommitCharSlots();
+    SsAnimSlot* FindAnimSlot(const char* text);
+    SsAnimSlot* FreeAnimSlot();
+    int SetAnimSlot(const char* name, int flags, int period);
+    int StopAnimSlot(const char* name);
+    int UpdateAnimSlots();
+    void StepAnimSlot(SsAnimSlot* slot, CSsBaseLayer* layer);
 
     // --- interface in the wait loop and message helpers (host_interface_standin.cpp)
     int UpdateMenuBar(CSsScriptBin* context);
@@ -266,7 +325,9 @@ public:
     int32_t pageFlags = 0;
     int32_t hoveredMenuItem = -1;
     int32_t bgmState = 0;
-    int32_t charSlotWord = 0;
+    SsCharSlot charSlots[kSsCharSlots] = {};
+    int32_t charSlotWord = 0;       // cleared with the character slots
+    SsAnimSlot animSlots[kSsAnimSlots] = {};
     int32_t pageAnimSlot = -1;
     int32_t faceSync = 0;
     int32_t menuBarUsable = 0;

@@ -3,6 +3,9 @@
 //   BG001    1280x720 background: a sky over a field, opaque
 //   CH001    360x600 character: a figure with soft edges on transparent
 //            pixels, anchors at its face (1) and its feet (2)
+//   CH002    360x600 second character picture (the same figure in other
+//            clothes, for the cross-fade), anchor 1 at the screen position
+//            of its top-left corner in the middle of the screen (460, 120)
 //   RULE001  1280x720 grey rule (8 bits): a diagonal wipe with ripples
 //   BG002    1280x720 background: an old station platform in the afternoon
 //   TITLE    1280x720 title card: a night sky with a ringed moon
@@ -75,6 +78,25 @@ bool Character(const std::string& folder) {
     s.SetAnchor1(3, &face);
     s.SetAnchor2(0x30, &feet);
     return Save(s, folder, "CH001");
+}
+
+bool SecondCharacter(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(360, 600, 32)) return false;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 360; ++x) {
+            const int head = Ellipse(x, y, 180, 100, 70, 80);
+            const int body = Ellipse(x, y, 180, 390, 110, 210);
+            if (head >= body && head > 0) {
+                s.SetPixel(x, y, Argb(head, 250, 215, 190));
+            } else if (body > 0) {
+                s.SetPixel(x, y, Argb(body, 40 + y / 10, 120 + y / 8, 200 - y / 6));
+            }
+        }
+    POINT place{460, 120}, feet{180, 599};
+    s.SetAnchor1(3, &place);
+    s.SetAnchor2(0x30, &feet);
+    return Save(s, folder, "CH002");
 }
 
 bool Rule(const std::string& folder) {
@@ -151,8 +173,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    return Background(folder) && Character(folder) && Rule(folder) && Station(folder) && TitleCard(folder) &&
-                   WindowPictures(folder)
+    return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
+                   Station(folder) && TitleCard(folder) && WindowPictures(folder)
                ? 0
                : 1;
 }

@@ -9,7 +9,7 @@
 #include "graphics/surface.h"
 #include "gs/platform_ext.h"
 
-TEST(DemoPictures, GraphicPakHoldsTheBackgroundCharacterAndRule) {
+TEST(DemoPictures, GraphicPakHoldsTheBackgroundCharactersAndRule) {
     const std::string bin = ZIZA_BIN_DIR;
     ASSERT_TRUE(std::filesystem::exists(bin + "/Graphic.pak")) << "build the demo target";
     std::string folder;
@@ -34,6 +34,15 @@ TEST(DemoPictures, GraphicPakHoldsTheBackgroundCharacterAndRule) {
     EXPECT_EQ(feet.y, ch.GetHeight() - 1);
     EXPECT_EQ(ch.GetPixel(0, 0, 1) >> 24, 0u);            // transparent corner
     EXPECT_EQ(ch.GetPixel(face.x, face.y, 1) >> 24, 0xFFu);  // opaque face
+
+    // The second character picture stands where its anchor says, mid-screen.
+    CGsSurface ch2;
+    ASSERT_EQ(ch2.LoadPngFromPack("CH002", &pack, 0), 1);
+    EXPECT_EQ(ch2.GetWidth(), ch.GetWidth());
+    POINT place;
+    ch2.GetAnchor1(&place);
+    EXPECT_EQ(place.x + ch2.GetWidth() / 2, 640);
+    EXPECT_EQ(ch2.GetPixel(180, 300, 1) >> 24, 0xFFu);
 
     CGsSurface rule;
     ASSERT_EQ(rule.LoadPngFromPack("RULE001", &pack, 8), 1);

@@ -1,0 +1,527 @@
+// Every layer, screen, character, animation-slot and surface-slot command
+// decodes its arguments in the script's order and reaches its operation: a
+// table of script lines (in the assembler's text form), each run on a fresh
+// screen, and what the operation must have done. The screen operations of
+// the host that are not built yet are followed through the stand-in log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/startup_standin.h"
+#include "layer_game.h"
+#include "layers/screen_layer.h"
+
+namespace {
+
+using layergame::Game;
+
+struct Row {
+    const char* what;
+    std::string script;
+    std::function<void(Game&)> check;
+    int frames = 1;
+};
+
+bool Logged(const std::string& call)
+{
+    const std::vector<std::string>& log = gsstandin::Log();
+    return std::find(log.begin(), log.end(), call) != log.end();
+}
+
+int32_t Fx(int v)
+{
+    return int32_t(uint32_t(v) << 16);
+}
+
+void RunRows(const std::vector<Row>& rows)
+{
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Game g;
+        g.Pattern("PIC", 40, 30, 9, {200, 100});
+        g.Script(row.script + "\n    eval var[99] = 1\n    waitnoskip 100000000\n");
+        g.Frames(row.frames);
+        row.check(g);
+    }
+}
+
+TEST(LayerOpcodes, GeometryAndPropertiesReachTheLayer)
+{
+    RunRows({
+        {"304", "layerpos 5, 11, -22", [](Game& g) {
+             EXPECT_EQ(g.Layer(5)->GetX(), 11);
+             EXPECT_EQ(g.Layer(5)->GetY(), -22);
+         }},
+        {"307", "layerpos 5, 4, 6\n layersize 5, 30, 40", [](Game& g) {
+             const RECT& r = g.Layer(5)->GetRect();
+             EXPECT_EQ(r.right - r.left, 30);
+             EXPECT_EQ(r.bottom - r.top, 40);
+         }},
+        {"308", "layersize 5, 100, 60\n layersizeanchored 5, 40, 20, 0x22", [](Game& g) {
+             EXPECT_EQ(g.Layer(5)->GetX(), 60);
+             EXPECT_EQ(g.Layer(5)->GetY(), 40);
+             EXPECT_EQ(g.Layer(5)->GetRect().right, 40);
+             EXPECT_EQ(g.Layer(5)->GetRect().bottom, 20);
+         }},
+        {"314 rectangle", "layerrect 5, 0, 1, 2, 30, 40", [](Game& g) {
+             const RECT& r = g.Layer(5)->GetRect();
+             EXPECT_EQ(r.left, 1);
+             EXPECT_EQ(r.top, 2);
+             EXPECT_EQ(r.right, 30);
+             EXPECT_EQ(r.bottom, 40);
+         }},
+        {"314 source", "layerrect 5, 1, 3, 4, 10, 12", [](Game& g) {
+             RECT r{};
+             g.Layer(5)->GetSourceRect(&r);
+             EXPECT_EQ(r.left, 3);
+             EXPECT_EQ(r.top, 4);
+             EXPECT_EQ(r.right, 10);
+             EXPECT_EQ(r.bottom, 12);
+         }},
+        {"315", "layerrectwh 5, 0, 1, 2, 30, 40", [](Game& g) {
+             const RECT& r = g.Layer(5)->GetRect();
+             EXPECT_EQ(r.right, 31);
+             EXPECT_EQ(r.bottom, 42);
+         }},
+        {"319 code + 1", "layerprop 5, 11, 77\n layerprop 5, 1, 1", [](Game& g) {
+             EXPECT_EQ(g.Layer(5)->GetPriority(), 77);
+             EXPECT_TRUE(g.Layer(5)->IsVisible());
+         }},
+        {"319 codes 0 and 44", "layerprop 5, 0, 1\n layerprop 5, 44, 1", [](Game& g) {
+             EXPECT_FALSE(g.Layer(5)->IsVisible());
+             EXPECT_EQ(g.Var(99), 1);
+         }},
+        {"376", "layercolour 5, 0x12345678",
+         [](Game& g) { EXPECT_EQ(g.Layer(5)->GetFillColour(), 0x345678u); }},
+        {"378", "layerpriority 5, 9", [](Game& g) { EXPECT_EQ(g.Layer(5)->GetPriority(), 9); }},
+        {"377", "layercolour 5, 0xABCDEF\n getlayercolour 5, 30\n eval var[31] = 7\n getlayercolour 600, 31",
+         [](Game& g) {
+             EXPECT_EQ(g.Var(30), 0xABCDEF);
+             EXPECT_EQ(g.Var(31), 7); // never created: unchanged
+             EXPECT_EQ(g.layers->FindLayer(600), nullptr);
+         }},
+        {"546", "layerrect 5, 1, 0, 0, 100, 50\n srcsizeanchored 5, 40, 20, 0x22", [](Game& g) {
+             RECT r{};
+             g.Layer(5)->GetSourceRect(&r);
+             EXPECT_EQ(r.left, 60);
+             EXPECT_EQ(r.top, 30);
+             EXPECT_EQ(r.right, 100);
+             EXPECT_EQ(r.bottom, 50);
+         }},
+        {"387 destination first",
+         "layerprop 6, 4, 6\n layerimage 6, \"PIC\", 0\n layercolour 6, 0x112233\n copylayer 5, 6", [](Game& g) {
+             EXPECT_EQ(g.Layer(5)->GetX(), 200);
+             EXPECT_EQ(g.Layer(5)->GetY(), 100);
+             EXPECT_EQ(g.Layer(5)->GetFillColour(), 0x112233u);
+             EXPECT_EQ(g.Layer(5)->GetSurface(), g.layers->GetSlotSurface(6));
+             EXPECT_EQ(g.Layer(5)->GetRect().right - g.Layer(5)->GetRect().left, 40);
+             EXPECT_EQ(g.Layer(6)->GetFillColour(), 0x112233u);
+         }},
+        {"386", "layerprop 5, 1, 1\n hidealllayers", [](Game& g) { EXPECT_FALSE(g.Layer(5)->IsVisible()); }},
+        {"369", "bgclear 0", [](Game& g) {
+             auto* screen = static_cast<CSsScreenLayer*>(g.layers->GetScreenLayer());
+             EXPECT_EQ(screen->GetClearBackground(), 0);
+             EXPECT_EQ(screen->SuspendCount(), 1);
+         }},
+    });
+}
+
+TEST(LayerOpcodes, TrackBlocksHoldTheValuesInTheScriptsOrder)
+{
+    auto words = [](Game& g, int track, std::vector<std::pair<int, int32_t>> expected) {
+        const SsLayerTrack& t = g.Layer(5)->Track(track);
+        for (auto [offset, value] : expected)
+            EXPECT_EQ(t.At(offset), value) << "offset " << offset;
+    };
+    RunRows({
+        {"323", "movetrack 5, 1, 2, 3, 4, 5, 6, 7, 8, 9", [&](Game& g) {
+             words(g, kSsTrackMove,
+                   {{120, 1}, {124, 2}, {136, 3}, {140, 4}, {128, 5}, {132, 6}, {144, 7}, {148, 8}, {48, 9}, {8, 0}});
+         }},
+        {"324", "moveto 5, 1, 2, 3, 4, 5, 6, 7, 8, 100, 50", [&](Game& g) {
+             words(g, kSsTrackMove, {{120, 1}, {148, 8}, {104, 6553600}, {108, 3276800}, {8, 0x10000000}});
+         }},
+        {"326", "resizetrack 5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x44", [&](Game& g) {
+             words(g, kSsTrackResize, {{120, 1}, {148, 8}, {48, 9}, {8, 0x44}});
+         }},
+        {"327", "resizeto 5, 1, 2, 3, 4, 5, 6, 7, 8, 30, 40, 0x4", [&](Game& g) {
+             words(g, kSsTrackResize, {{144, 7}, {104, Fx(30)}, {108, Fx(40)}, {8, 0x10000004}});
+         }},
+        {"336", "rotatetrack 5, 1, 2, 3, 4, 5, 6, 7, 8, 0x20", [&](Game& g) {
+             words(g, kSsTrackRotation,
+                   {{60, 1}, {68, 2}, {72, 3}, {40, 4}, {44, 5}, {52, 6}, {56, 7}, {48, 8}, {8, 0x20}});
+         }},
+        {"337", "rotateto 5, 1, 2, 3, 4, 5, 6, 7, 100, 0x2", [&](Game& g) {
+             words(g, kSsTrackRotation, {{60, 1}, {56, 7}, {48, 100}, {8, 0x10000002}});
+         }},
+        {"325", "layerpos 5, 10, 20\n movelayer 5, 40, 30, 500", [&](Game& g) {
+             words(g, kSsTrackMove,
+                   {{8, 0x10000000}, {104, Fx(40)}, {108, Fx(30)}, {120, Fx(30) / 30}, {124, Fx(10) / 30}});
+         }},
+        {"332", "layerpos 5, 10, 20\n scrolllayer 5, 70, 80, 500", [&](Game& g) {
+             words(g, kSsTrackScroll, {{8, 0x10000000}, {104, Fx(70)}, {108, Fx(80)}, {120, Fx(60) / 30}});
+         }},
+        {"328", "layersize 5, 100, 50\n resizelayer 5, 200, 80, 1000, 0x4", [&](Game& g) {
+             words(g, kSsTrackResize, {{8, 0x10000004}, {104, Fx(200)}, {108, Fx(80)}, {120, Fx(100) / 60}});
+         }},
+        {"335", "layersize 5, 100, 50\n croplayer 5, 60, 20, 1000, 0x20", [&](Game& g) {
+             words(g, kSsTrackCrop, {{8, 0x10000020}, {104, Fx(60)}, {108, Fx(20)}, {124, Fx(-30) / 60}});
+         }},
+        {"329", "layersize 5, 100, 50\n pulselayer 5, 8, 6, 30, 0x4", [&](Game& g) {
+             words(g, kSsTrackResize,
+                   {{8, int32_t(0x80000004u)}, {104, Fx(8)}, {108, Fx(6)}, {120, Fx(100)}, {124, Fx(50)}, {60, 30}});
+         }},
+    });
+}
+
+TEST(LayerOpcodes, EffectsStartAndTheirWaitsHoldTheLayerAndTrack)
+{
+    RunRows({
+        {"340", "transition 5, 6, 1000, 0x100", [](Game& g) {
+             const SsLayerTrack& t = g.Layer(5)->Track(kSsTrackTransition);
+             EXPECT_TRUE(g.Layer(5)->IsVisible());
+             EXPECT_EQ(t.Active(), 1);
+             EXPECT_EQ(t.Type(), 6);
+             EXPECT_EQ(t.StartFlags(), 0x100);
+         }},
+        {"380 as 340", "transition380 5, 6, 1000, 0x100", [](Game& g) {
+             EXPECT_EQ(g.Layer(5)->Track(kSsTrackTransition).Type(), 6);
+             EXPECT_EQ(g.Layer(5)->Track(kSsTrackTransition).StartFlags(), 0x100);
+         }},
+        {"342 waits on its layer and track", "transition 5, 6, 1000, 0\n trackwait 5, 0", [](Game& g) {
+             EXPECT_EQ(g.Var(99), 0);
+             EXPECT_EQ(g.m.Ctx().CurrentLevel().waitParam1, 5);
+             EXPECT_EQ(g.m.Ctx().CurrentLevel().waitParam2, 0);
+             g.Frames(70);
+             EXPECT_EQ(g.Var(99), 1);
+         }},
+        {"342 on a track outside the blocks", "transition 5, 6, 1000, 0\n trackwait 5, 12",
+         [](Game& g) { EXPECT_EQ(g.Var(99), 1); }, 2},
+        {"344", "transition 5, 6, 1000, 0\n finisheffects", [](Game& g) {
+             EXPECT_EQ(g.Layer(5)->Track(kSsTrackTransition).Active(), 0);
+             EXPECT_EQ(g.Layer(5)->GetOpacity(), 256);
+         }},
+        {"339 flags 0 shows", "layeraction 5, 3, 0, 0, 1, 2",
+         [](Game& g) { EXPECT_TRUE(g.Layer(5)->IsVisible()); }},
+        {"339 flags 1 marks", "layerprop 5, 2, 0x400000\n layeraction 5, 3, 1, 0", [](Game& g) {
+             EXPECT_FALSE(g.Layer(5)->IsVisible());
+             EXPECT_EQ(g.Layer(5)->GetStateFlags(), 1u);
+         }},
+        {"691 flags 1 marks", "layeranim 5, 3, 1, 0, 4", [](Game& g) {
+             EXPECT_FALSE(g.Layer(5)->IsVisible());
+             EXPECT_EQ(g.Layer(5)->GetStateFlags(), 1u);
+         }},
+        {"543 544 545 act on the layer without showing it",
+         "tweenrect 5, 1, 2, 3, 4, 5, 6, 7, 8, 500, 0\n tweensrcrect 5, 1, 2, 3, 4, 5, 6, 7, 8, 500, 0\n"
+         " valueaction 5, 1, 2, 3, 4, 5, 6, 500",
+         [](Game& g) {
+             EXPECT_FALSE(g.Layer(5)->IsVisible());
+             EXPECT_EQ(g.Var(99), 1);
+         }},
+        {"341", "op341 1, 2, 3, 4", [](Game& g) { EXPECT_EQ(g.Var(99), 1); }},
+        {"381", "colourlayer 8, 0x102030, 7, 25, 500, 2, 100", [](Game& g) {
+             CSsBaseLayer* l = g.Layer(8);
+             EXPECT_EQ(l->GetRect().right - l->GetRect().left, 1280);
+             EXPECT_EQ(l->GetRect().bottom - l->GetRect().top, 720);
+             EXPECT_EQ(l->GetPriority(), 7);
+             EXPECT_EQ(l->GetFillColour(), 0x102030u);
+             EXPECT_EQ(l->Track(kSsTrackTransition).Type(), 25);
+             EXPECT_EQ(l->Track(kSsTrackTransition).StartFlags(), 0); // bit 2 taken out
+             EXPECT_EQ(l->Track(kSsTrackTransition).Delay(), 6 - 1); // 100 ms, one frame counted
+             EXPECT_EQ(g.m.Ctx().CurrentLevel().waitParam1, 8);
+             EXPECT_EQ(g.Var(99), 0);
+         }},
+        {"365", "screenwait -1", [](Game& g) {
+             EXPECT_EQ(g.m.Ctx().CurrentLevel().waitParam1, -1);
+             EXPECT_EQ(g.Var(99), 1);
+         }, 2},
+    });
+}
+
+TEST(LayerOpcodes, QueriesWriteTheirVariables)
+{
+    RunRows({
+        {"345", "layerprop 5, 4, 5\n layerimage 5, \"PIC\", 0\n anchorpos 5, 0x1, 0, 10, 11\n"
+                " anchorpos 5, 0, 1, 12, 13",
+         [](Game& g) {
+             EXPECT_EQ(g.Var(10), 200 - 320);
+             EXPECT_EQ(g.Var(11), 100);
+             EXPECT_EQ(g.Var(12), Fx(200));
+             EXPECT_EQ(g.Var(13), Fx(100));
+         }},
+        {"350 351 349", "layerpos 5, 12, 34\n layerpriority 5, 56\n getlayerx 5, 10\n getlayery 5, 11\n"
+                        " getlayerprio 5, 12",
+         [](Game& g) {
+             EXPECT_EQ(g.Var(10), 12);
+             EXPECT_EQ(g.Var(11), 34);
+             EXPECT_EQ(g.Var(12), 56);
+         }},
+        {"688", "layerpos 5, 12, 34\n layerpriority 5, 56\n eval var[11] = 99\n getlayerpos 5, 10, -1, 12",
+         [](Game& g) {
+             EXPECT_EQ(g.Var(10), 12);
+             EXPECT_EQ(g.Var(11), 99);
+             EXPECT_EQ(g.Var(12), 56);
+         }},
+        {"352 353", "layersize 5, 30, 40\n getlayerw 5, 10\n getlayerh 5, 11", [](Game& g) {
+             EXPECT_EQ(g.Var(10), 30);
+             EXPECT_EQ(g.Var(11), 40);
+         }},
+        {"359", "layerpos 5, 12, 34\n layerpriority 5, 56\n layersize 5, 30, 40\n layercolour 5, 0x123456\n"
+                " layerprop 5, 4, 7\n layerprop 5, 5, 8\n layerprop 5, 23, 99\n layerprop 5, 1, 1\n"
+                " getlayervalue 5, 1, 1\n getlayervalue 5, 4, 4\n getlayervalue 5, 5, 5\n"
+                " getlayervalue 5, 9, 9\n getlayervalue 5, 10, 10\n getlayervalue 5, 11, 11\n"
+                " getlayervalue 5, 13, 13\n getlayervalue 5, 14, 14\n getlayervalue 5, 18, 18\n"
+                " getlayervalue 5, 23, 23\n eval var[2] = 5\n getlayervalue 5, 2, 2",
+         [](Game& g) {
+             for (auto [code, value] : std::vector<std::pair<int, int>>{{1, 1}, {4, 7}, {5, 8}, {9, 12}, {10, 34},
+                                                                        {11, 56}, {13, 30}, {14, 40},
+                                                                        {18, 0x123456}, {23, 99}, {2, 0}})
+                 EXPECT_EQ(g.Var(code), value) << "code " << code;
+         }},
+        {"417", "layerprop 0, 1, 1\n bgpage 0, 10\n bgpage 1, 11", [](Game& g) {
+             EXPECT_EQ(g.Var(10), 1);
+             EXPECT_EQ(g.Var(11), 0);
+         }},
+        {"418", "layerprop 3, 1, 1\n charlayer 0, 1, 10\n charlayer 0, 0, 11", [](Game& g) {
+             EXPECT_EQ(g.Var(10), 3);
+             EXPECT_EQ(g.Var(11), 4);
+         }},
+    });
+}
+
+TEST(LayerOpcodes, PicturesAndSlotsReachTheirSlots)
+{
+    RunRows({
+        {"392", "layerprop 5, 4, 5\n layerimage 5, \"PIC\", 0x8", [](Game& g) {
+             CSsBaseLayer* l = g.Layer(5);
+             EXPECT_EQ(l->GetSurface(), g.layers->GetSlotSurface(5));
+             EXPECT_EQ(l->GetRect().right - l->GetRect().left, 40);
+             EXPECT_EQ(l->GetX(), 200 - 160);
+             EXPECT_EQ(l->GetY(), 100);
+         }},
+        {"392 unbound layer", "layerimage 5, \"PIC\", 0", [](Game& g) {
+             EXPECT_EQ(g.Layer(5)->GetSurface(), nullptr);
+             EXPECT_EQ(g.Var(99), 1);
+         }},
+        {"388", "layerprop 0, 4, 0\n layerpos 0, 5, 5\n bgprepare \"PIC\"", [](Game& g) {
+             EXPECT_EQ(g.Layer(0)->GetX(), 0);
+             EXPECT_EQ(g.Layer(0)->GetStateFlags(), uint32_t(kSsLayerMarked));
+             EXPECT_EQ(g.Layer(0)->GetSurface(), g.layers->GetSlotSurface(0));
+         }},
+        {"389", "layerprop 0, 4, 0\n bgprepareat \"PIC\", 15, 25, 0, 0", [](Game& g) {
+             EXPECT_EQ(g.Layer(0)->GetX(), 15);
+             EXPECT_EQ(g.Layer(0)->GetY(), 25);
+         }},
+        {"383", "slotload 7, \"PIC\", 0\n slotload -1, \"PIC\", 0",
+         [](Game& g) { EXPECT_EQ(g.layers->GetSlotSurface(7)->GetWidth(), 40); }},
+        {"676", "slotcreate 60, 33, 44\n slotcreate 85, 10, 10", [](Game& g) {
+             EXPECT_EQ(g.layers->GetSlotSurface(60)->GetWidth(), 33);
+             EXPECT_EQ(g.layers->GetSlotSurface(60)->GetHeight(), 44);
+         }},
+        {"676 sizes the surface cannot take", "slotcreate 60, -5, 100\n slotcreate 61, 70000, 70000", [](Game& g) {
+             EXPECT_EQ(g.layers->GetSlotSurface(60)->GetWidth(), 0);
+             EXPECT_EQ(g.layers->GetSlotSurface(61)->GetWidth(), 0);
+             EXPECT_EQ(g.Var(99), 1);
+         }},
+        {"415", "animslot \"Eyes01\", 0x1, 0, 0", [](Game& g) {
+             const SsAnimSlot& s = g.m.host.animSlots[0];
+             EXPECT_STREQ(s.name, "Eyes01");
+             EXPECT_EQ(s.active, 1);
+             EXPECT_EQ(s.flags, 1u);
+             EXPECT_EQ(s.period, 3);
+         }},
+        {"416", "animslot \"Eyes01\", 0, 5, 0\n animstop \"EYES\", 0", [](Game& g) {
+             EXPECT_EQ(g.m.host.animSlots[0].flags, 0x80000000u);
+             EXPECT_EQ(g.m.host.animSlots[0].period, 5);
+         }},
+    });
+}
+
+TEST(LayerOpcodes, CharacterCommandsReachTheirSlot)
+{
+    RunRows({
+        {"397", "layerprop 3, 4, 3\n charshow 0, \"PIC\", 0x1, 1, 0, 0", [](Game& g) {
+             EXPECT_TRUE(g.Layer(3)->IsVisible());
+             EXPECT_EQ(g.Layer(3)->GetX(), 200 - 320);
+             EXPECT_EQ(g.m.host.charSlots[0].anchor, 1);
+         }},
+        {"401 with nothing started goes on", "layerprop 3, 4, 3\n charshowwait 0, \"PIC\", 0, 1, 0, 0",
+         [](Game& g) { EXPECT_EQ(g.Var(99), 1); }},
+        {"678 always waits", "layerprop 3, 4, 3\n charshowwait678 0, \"PIC\", 0, 1, 0, 0", [](Game& g) {
+             EXPECT_EQ(g.Var(99), 0);
+             g.Frame();
+             EXPECT_EQ(g.Var(99), 1);
+         }},
+        {"402", "charwait 0", [](Game& g) { EXPECT_EQ(g.Var(99), 1); }, 2},
+        {"405", "charwait405 0", [](Game& g) { EXPECT_EQ(g.Var(99), 1); }, 2},
+        {"410", "layerprop 3, 4, 3\n charshow 0, \"PIC\", 0, 1, 0, 0\n charhide 0, 7, 500, 0", [](Game& g) {
+             EXPECT_EQ(g.Layer(3)->Track(kSsTrackTransition).Type(), 7);
+             EXPECT_EQ(g.Var(99), 1);
+         }},
+        {"411", "layerprop 3, 4, 3\n charshow 0, \"PIC\", 0, 1, 0, 0\n charhidewait 0, 7, 500, 0",
+         [](Game& g) { EXPECT_EQ(g.Var(99), 0); }},
+        {"412", "charpriority 0, 50", [](Game& g) {
+             EXPECT_EQ(g.Layer(3)->GetPriority(), 50);
+             EXPECT_EQ(g.Layer(4)->GetPriority(), 51);
+         }},
+        {"412 waits for the running fade", "layerprop 3, 4, 3\n charshow 0, \"PIC\", 0, 6, 500, 0\n"
+                                           " charpriority 0, 50",
+         [](Game& g) {
+             EXPECT_EQ(g.Var(99), 0);
+             g.Frames(40);
+             EXPECT_EQ(g.Var(99), 1);
+             EXPECT_EQ(g.Layer(3)->GetPriority(), 50);
+         }},
+        {"412 back page shown", "layerprop 4, 1, 1\n charpriority 0, 50", [](Game& g) {
+             EXPECT_EQ(g.Layer(4)->GetPriority(), 50);
+             EXPECT_EQ(g.Layer(3)->GetPriority(), 51);
+         }},
+        {"413", "charreorder 2", [](Game& g) {
+             EXPECT_EQ(g.Layer(7)->GetPriority(), 0);
+             EXPECT_EQ(g.Layer(8)->GetPriority(), 0);
+             EXPECT_EQ(g.Layer(3)->GetPriority(), 10);
+             EXPECT_EQ(g.Layer(6)->GetPriority(), 20);
+             EXPECT_EQ(g.Layer(9)->GetPriority(), 30);
+             EXPECT_EQ(g.Layer(20)->GetPriority(), 80);
+         }},
+        {"414", "op414 1, 2, 3, \"x\", 5, 6", [](Game& g) { EXPECT_EQ(g.Var(99), 1); }},
+    });
+}
+
+// Until the host's screen operations are built, they record their calls.
+TEST(LayerOpcodes, ScreenCommandsReachTheHostsScreenOperations)
+{
+    RunRows({
+        {"360", "scenetransition 1, 2, 3, 4",
+         [](Game&) { EXPECT_TRUE(Logged("CSsScript::SceneTransition(0x1,2,3,0x4)")); }},
+        {"361", "freeze 0x4000000", [](Game&) { EXPECT_TRUE(Logged("CSsScript::FreezeScreen(0x4000000)")); }},
+        {"362", "capturenew 2", [](Game&) { EXPECT_TRUE(Logged("CSsScript::CaptureNewScene(0x2)")); }},
+        {"366", "capturemarked 3", [](Game&) { EXPECT_TRUE(Logged("CSsScript::CaptureMarkedOverlay(0x3)")); }},
+        {"367", "endbanktransition 4", [](Game&) { EXPECT_TRUE(Logged("CSsScript::EndBankTransition(0x4)")); }},
+        {"368", "captureoverlay 5", [](Game&) { EXPECT_TRUE(Logged("CSsScript::CaptureOverlay(0x5)")); }},
+        {"385", "hidefortransition 6", [](Game&) { EXPECT_TRUE(Logged("CSsScript::HideForTransition(0x6)")); }},
+        {"668", "preparescene 0", [](Game&) { EXPECT_TRUE(Logged("CSsScript::PrepareSceneTransition()")); }},
+        {"677", "slotcapture 60, 4\n slotcapture -1, 5", [](Game&) {
+             EXPECT_TRUE(Logged("CSsScript::CaptureScreenTo(surface,0x4)"));
+             EXPECT_EQ(std::count(gsstandin::Log().begin(), gsstandin::Log().end(),
+                                  std::string("CSsScript::CaptureScreenTo(surface,0x5)")),
+                       0);
+         }},
+        {"390", "layerprop 0, 4, 0\n bgtransition \"PIC\", 0x4, 6, 700, 0x10, 3, 4", [](Game& g) {
+             EXPECT_TRUE(Logged("CSsScript::SceneTransition(0x4,6,700,0x10)"));
+             EXPECT_EQ(g.Layer(0)->GetX(), 3);
+             EXPECT_EQ(g.Layer(0)->GetY(), 4);
+             EXPECT_EQ(g.m.Ctx().CurrentLevel().waitParam1, 1023);
+             EXPECT_EQ(g.m.Ctx().CurrentLevel().waitParam2, 0);
+             g.Frame(); // nothing runs on 1023: the wait ends at once
+             EXPECT_EQ(g.Var(99), 1);
+         }},
+        {"391 missing rule", "layerprop 0, 4, 0\n bgrule \"PIC\", \"NORULE\", 0x10000000, 12, 700, 40", [](Game& g) {
+             EXPECT_EQ(g.m.host.Reports(), std::vector<std::string>{"画像ファイル読み込み失敗 : NORULE"});
+             EXPECT_TRUE(Logged("CSsScript::SceneTransition(0x10000000,12,700,0)"));
+             EXPECT_EQ(g.Layer(1455)->GetRuleVague(), 40);
+             EXPECT_EQ(g.Layer(0)->GetStateFlags(), uint32_t(kSsLayerMarked));
+         }},
+        {"391", "layerprop 0, 4, 0\n bgrule \"PIC\", \"PIC\", 0, 12, 700, 40, 8, 9", [](Game& g) {
+             EXPECT_TRUE(g.m.host.Reports().empty());
+             EXPECT_EQ(g.layers->GetSlotSurface(2)->GetWidth(), 40);
+             EXPECT_EQ(g.Layer(1023)->GetRuleVague(), 40);
+             EXPECT_EQ(g.Layer(0)->GetX(), 8);
+         }},
+        {"363", "sceneaction 3, 1, 2", [](Game& g) {
+             EXPECT_TRUE(Logged("CSsScript::PrepareSceneTransition()"));
+             EXPECT_TRUE(g.Layer(1023)->IsVisible());
+             g.Frame();
+             EXPECT_EQ(g.Var(99), 1);
+         }},
+        {"364", "sceneactionhidden 3, 1, 2, 3", [](Game& g) {
+             EXPECT_TRUE(Logged("CSsScript::PrepareSceneTransition()"));
+             EXPECT_TRUE(g.Layer(1023)->IsVisible());
+         }},
+        {"687", "frozenlayer 8, 7, 3, 1, 2, 3", [](Game& g) {
+             EXPECT_TRUE(Logged("CSsScript::FreezeScreen(0xc000000)"));
+             CSsBaseLayer* l = g.Layer(8);
+             EXPECT_EQ(l->GetSurfaceSlot(), 49);
+             EXPECT_EQ(l->GetSurface(), g.layers->GetSlotSurface(49));
+             EXPECT_EQ(l->GetPriority(), 7);
+             EXPECT_EQ(l->GetStateFlags(), uint32_t(kSsLayerShownAtEveryEnd));
+             EXPECT_TRUE(l->IsVisible());
+         }},
+        {"373", "weather 2, 40, 3, 9, 0x10, 4, 10, 20, 1270, 700", [](Game&) {
+             EXPECT_TRUE(Logged("CSsLayerManager::StartWeather(40,2,3,9,0x10,4,10,20,1270,700)"));
+         }},
+        {"375", "weatherupdate -1, 800",
+         [](Game&) { EXPECT_TRUE(Logged("CSsLayerManager::UpdateWeather(0,-1,800)")); }},
+        {"609", "eval var[0] = 5\n edgescroll 1, 2, 3, 4, 5, 6", [](Game& g) {
+             EXPECT_TRUE(Logged("CSsScript::SetEdgeScroll(1,2,3,4)"));
+             EXPECT_EQ(g.Var(0), 0);
+         }},
+        {"420", "slotblit 60, 1, 2, 3, 4, 61, 5, 6, 0x100",
+         [](Game&) { EXPECT_TRUE(Logged("CSsScript::BlitSlotSurface(61,60,1,2,3,4,5,6,0x100)")); }},
+        {"421", "slottext 60, 1, 2, 16, 0xFF0000, \"abc\"",
+         [](Game&) { EXPECT_TRUE(Logged("CSsScript::DrawSlotText(60,abc,1,2,16,0xff0000)")); }},
+    });
+}
+
+TEST(LayerOpcodes, WhileSkippingEffectsRunToTheirEndAtOnce)
+{
+    const std::vector<std::pair<const char*, std::function<void(Game&)>>> rows = {
+        {"transition 5, 6, 1000, 0", [](Game& g) {
+             EXPECT_EQ(g.Layer(5)->Track(kSsTrackTransition).Active(), 0);
+             EXPECT_EQ(g.Layer(5)->GetOpacity(), 256);
+             EXPECT_TRUE(g.Layer(5)->IsVisible());
+         }},
+        {"colourlayer 8, 0x102030, 7, 25, 500, 0, 100", [](Game& g) {
+             EXPECT_EQ(g.Layer(8)->Track(kSsTrackTransition).Active(), 0);
+             EXPECT_EQ(g.Layer(8)->Track(kSsTrackTransition).Delay(), 0);
+             EXPECT_EQ(g.Var(99), 1); // the wait ends at its first poll
+         }},
+        {"layerprop 3, 4, 3\n charshowwait 0, \"PIC\", 0, 6, 1000, 0", [](Game& g) {
+             EXPECT_TRUE(g.Layer(3)->IsVisible());
+             EXPECT_EQ(g.Layer(3)->Track(kSsTrackTransition).Active(), 0);
+             EXPECT_EQ(g.Var(99), 1);
+         }},
+        {"weatherupdate 0, 800",
+         [](Game&) { EXPECT_TRUE(Logged("CSsLayerManager::UpdateWeather(1,0,800)")); }},
+    };
+    for (const auto& [line, check] : rows) {
+        SCOPED_TRACE(line);
+        Game g;
+        g.Pattern("PIC", 40, 30, 9, {200, 100});
+        g.Script(std::string(line) + "\n eval var[99] = 1\n waitnoskip 100000000\n");
+        g.m.host.skipBits = kSsSkipMode;
+        g.Frames(2);
+        check(g);
+    }
+}
+
+TEST(LayerOpcodes, SceneActionsWhileSkippingStartNothing)
+{
+    for (const char* line : {"sceneaction 3, 1, 2", "sceneactionhidden 3, 1, 2, 3"}) {
+        SCOPED_TRACE(line);
+        Game g;
+        g.Script(std::string(line) + "\n eval var[99] = 1\n waitnoskip 100000000\n");
+        g.m.host.skipBits = kSsSkipMode;
+        g.Frame();
+        EXPECT_EQ(g.Var(99), 1);
+        EXPECT_TRUE(gsstandin::Log().empty());
+        EXPECT_FALSE(g.Layer(1023)->IsVisible());
+    }
+}
+
+TEST(LayerOpcodes, AnActionTakesAtMostThirtyTwoParametersAndTheRestStayUnread)
+{
+    std::string line = "layeraction 5, 3, 0, 0";
+    for (int i = 1; i <= 40; ++i)
+        line += ", " + std::to_string(i);
+    Game g;
+    g.Script(line + "\n eval var[99] = 1\n waitnoskip 100000000\n");
+    g.Frame();
+    EXPECT_EQ(g.Var(99), 1);
+    EXPECT_TRUE(g.Layer(5)->IsVisible());
+}
+
+} // namespace
