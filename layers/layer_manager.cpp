@@ -12,7 +12,7 @@
 #include "graphics/surface_manager.h"
 #include "layers/base_layer.h"
 #include "layers/screen_layer.h"
-#include "layers/struct_layer_standin.h"
+#include "layers/struct_layer.h"
 #include "message/menu_bar_standin.h"
 #include "sound/sound.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "layers/manager_fixture.h"
-#include "layers/struct_layer_standin.h"
+#include "layers/struct_layer.h"
 #include "message/menu_bar_standin.h"
 
 using namespace managertest;
