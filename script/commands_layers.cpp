@@ -8,7 +8,7 @@
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
 #include "layers/layer_track.h"
-#include "message/message_standin.h"
+#include "message/message.h"
 #include "script/command_args.h"
 #include "script/commands.h"
 #include "script/host.h"

@@ -12,7 +12,7 @@
 #include "graphics/surface.h"
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
-#include "message/message_standin.h"
+#include "message/message.h"
 #include "script/host.h"
 #include "script/script_data.h"
 #include "win32/crt.h"
