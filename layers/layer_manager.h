@@ -232,7 +232,8 @@ public:
     // --- layer properties (layer_properties.cpp) -----------------------------
 
     // Sets one property (SsLayerProperty code 0..42) of a layer: `result`
-    // for most codes, the operation's own 1/0 for some; 0 for a bad layer.
+    // for most codes, the operation's own 1/0 for some; 0 (nothing made or
+    // changed) for a layer outside 0..1455 or a code outside 0..42.
     int SetLayerProperty(int layer, int code, int value, int result);
     int SetLayerStateFlags(int layer, uint32_t value);
     int SetLayerDrawFlags(int layer, int32_t value);

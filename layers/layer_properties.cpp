@@ -270,39 +270,36 @@ int CSsLayerManager::StartLayerTransition(int layer, int type, int ms, uint32_t 
     return 1;
 }
 
-int CSsLayerManager::StartLayerMove(int layer, const SsLayerTrack* block, int run) {
-    CSsBaseLayer* l = GetLayer(layer);
+namespace {
+using BlockStarter = int (CSsBaseLayer::*)(const SsLayerTrack* block, int fromCurrent, int run);
+
+// A geometric track of the layer from its current state.
+int StartBlock(CSsLayerManager* manager, int layer, BlockStarter start, const SsLayerTrack* block, int run) {
+    CSsBaseLayer* l = manager->GetLayer(layer);
     if (!l) return 0;
-    l->StartMove(block, 1, RunFlag(run));
+    (l->*start)(block, 1, RunFlag(run));
     return 1;
+}
+}  // namespace
+
+int CSsLayerManager::StartLayerMove(int layer, const SsLayerTrack* block, int run) {
+    return StartBlock(this, layer, &CSsBaseLayer::StartMove, block, run);
 }
 
 int CSsLayerManager::StartLayerResize(int layer, const SsLayerTrack* block, int run) {
-    CSsBaseLayer* l = GetLayer(layer);
-    if (!l) return 0;
-    l->StartResize(block, 1, RunFlag(run));
-    return 1;
+    return StartBlock(this, layer, &CSsBaseLayer::StartResize, block, run);
 }
 
 int CSsLayerManager::StartLayerCrop(int layer, const SsLayerTrack* block, int run) {
-    CSsBaseLayer* l = GetLayer(layer);
-    if (!l) return 0;
-    l->StartCrop(block, 1, RunFlag(run));
-    return 1;
+    return StartBlock(this, layer, &CSsBaseLayer::StartCrop, block, run);
 }
 
 int CSsLayerManager::StartLayerScroll(int layer, const SsLayerTrack* block, int run) {
-    CSsBaseLayer* l = GetLayer(layer);
-    if (!l) return 0;
-    l->StartScroll(block, 1, RunFlag(run));
-    return 1;
+    return StartBlock(this, layer, &CSsBaseLayer::StartScroll, block, run);
 }
 
 int CSsLayerManager::StartLayerRotation(int layer, const SsLayerTrack* block, int run) {
-    CSsBaseLayer* l = GetLayer(layer);
-    if (!l) return 0;
-    l->StartRotation(block, 1, RunFlag(run));
-    return 1;
+    return StartBlock(this, layer, &CSsBaseLayer::StartRotation, block, run);
 }
 
 namespace {

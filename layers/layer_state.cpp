@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graphics/surface.h"
+#include "graphics/surface_manager.h"
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
 
@@ -89,7 +90,12 @@ int CSsBaseLayer::LoadState(const SsLayerState* record) {
     GsBlitParamFromWords(record->words, &p);
     for (int track = 0; track < kSsTrackCount; ++track) record->GetTrack(track, &m_tracks[track]);
     SsLayerTrack& transition = m_tracks[kSsTrackTransition];
-    p.secondSurface = manager->GetSlotSurface(m_ruleSlot);
+    // Pictures are taken from slots that hold one; none is made for an empty slot.
+    auto slotPicture = [manager](int slot) -> CGsSurface* {
+        CSsSurfaceData* entry = manager->GetSlotEntry(slot);
+        return entry ? &entry->surface : nullptr;
+    };
+    p.secondSurface = slotPicture(m_ruleSlot);
     if (uint32_t(p.flags) & kGsBlitTexturedSpans) {
         if (m_mapper.Spans())
             p.mapper = &m_mapper;
@@ -100,9 +106,8 @@ int CSsBaseLayer::LoadState(const SsLayerState* record) {
         const bool crossFade = (uint32_t(p.flags) & kImageFlags) == kGsBlitCrossFade &&
                                transition.Type() == kCrossFadeType && m_surfaceSlot >= 0 &&
                                m_surfaceSlot < CSsLayerManager::kSlots - 1;
-        if (crossFade) {
-            p.image = manager->GetSlotSurface(m_surfaceSlot + 1);
-        } else {
+        p.image = crossFade ? slotPicture(m_surfaceSlot + 1) : nullptr;
+        if (!p.image) {
             // No source for the second image: that transition ends here.
             p.flags = int32_t(uint32_t(p.flags) & ~kImageFlags);
             transition.At(kEndBlitFlags) = int32_t(uint32_t(transition.At(kEndBlitFlags)) & ~kImageFlags);

@@ -7,6 +7,7 @@
 #include "app/app_frame.h"
 #include "app/main_window.h"
 #include "game_folder.h"
+#include "graphics/pixel_env.h"
 #include "gsfake/fake.h"
 #include "layers/layer_manager.h"
 
@@ -33,7 +34,10 @@ TEST(LayerFreeze, TheFrameRateIsSavedOnceAndRestoredOnThaw) {
         note();
     });
     gsfake::QuitAfterFrames(4);
-    ASSERT_EQ(gsfake::RunWinMain(), 0);
+    const int useMmx = CGsPixelEnv::GetInstance()->useMmx;
+    const int status = gsfake::RunWinMain();
+    CGsPixelEnv::GetInstance()->useMmx = useMmx;  // the start-up chose the pixel loops for the process
+    ASSERT_EQ(status, 0);
     EXPECT_EQ(rates, (std::vector<int>{60, 30, 45, 30, 30, 30}));
 }
 

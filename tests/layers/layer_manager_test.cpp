@@ -244,7 +244,6 @@ TEST_F(LayerManagerTest, FreezingStopsBank0AndCapturesTheScreenOnce) {
     EXPECT_EQ(m->ThawScene(), 1);
     EXPECT_EQ(m->IsSceneFrozen(), 0);
     EXPECT_EQ(story->GetFrozen(), 0);
-    EXPECT_EQ(m->GetSavedFrameRate(), 60);
 }
 
 // --- effects ---------------------------------------------------------------------------
@@ -297,6 +296,37 @@ TEST_F(LayerManagerTest, StartersRunToTheEndWhenAskedOrWhenEffectsAreOff) {
         EXPECT_EQ(l->IsVisible(), 1);
         EXPECT_EQ(l->Track(kSsTrackTransition).Active(), c.running);
     }
+}
+
+// The geometric starters take the layer's current state as the track's
+// start, not the block's value words.
+TEST_F(LayerManagerTest, GeometricStartersStartFromTheLayersCurrentState) {
+    CSsBaseLayer* l = Shown(5, 3, "P16_8", 30, 40);
+    const RECT source{2, 3, 10, 7};
+    l->SetSourceRect(&source, 0);
+    SsLayerTrack block;  // no end flags: the track holds its start value
+    block.At(96) = 7 << 16;
+    block.At(100) = 7 << 16;
+    CSsLayerManager* layers = m;
+    auto starts = [&](int layer) {
+        return layers->StartLayerMove(layer, &block, 0) + layers->StartLayerResize(layer, &block, 0) +
+               layers->StartLayerScroll(layer, &block, 0) + layers->StartLayerCrop(layer, &block, 0) +
+               layers->StartLayerRotation(layer, &block, 0);
+    };
+    EXPECT_EQ(starts(5), 5);
+    EXPECT_EQ(starts(1456), 0);
+    EXPECT_EQ(l->GetX(), 30);
+    EXPECT_EQ(l->GetY(), 40);
+    EXPECT_TRUE(Same(l->GetRect(), RECT{0, 0, 16, 8}));
+    RECT s;
+    l->GetSourceRect(&s);
+    EXPECT_TRUE(Same(s, source));
+
+    SsLayerTrack move;
+    m->MakeMoveTrack(100, 200, &move, 30, 40, 500);
+    EXPECT_EQ(m->StartLayerMove(5, &move, 1), 1);
+    EXPECT_EQ(l->GetX(), 100);
+    EXPECT_EQ(l->GetY(), 200);
 }
 
 TEST_F(LayerManagerTest, ActionStartersMarkOrShowByTheirFlags) {

@@ -132,6 +132,10 @@ TEST_F(LayerStateTest, ObjectWordsAreDerivedAgainOrTheirEffectEnds) {
     rule.At(SsLayerState::kBlitParam) = int32_t(kGsBlitRule);
     l->LoadState(&rule);
     EXPECT_EQ(l->GetBlitParam().secondSurface, m->GetSlotSurface(4));
+    rule.At(SsLayerState::kRuleSlot) = 20;  // an empty slot: nothing is made for it
+    l->LoadState(&rule);
+    EXPECT_EQ(l->GetBlitParam().secondSurface, nullptr);
+    EXPECT_EQ(m->GetSlotEntry(20), nullptr);
 
     // Textured spans need spans this layer has built: none yet.
     SsLayerState spans = base;
@@ -153,7 +157,8 @@ TEST_F(LayerStateTest, ObjectWordsAreDerivedAgainOrTheirEffectEnds) {
     struct {
         int slot;
         uint32_t flags;
-    } ended[] = {{-1, kGsBlitCrossFade}, {84, kGsBlitCrossFade}, {3, kGsBlitRefract}, {3, kGsBlitDisplace}};
+    } ended[] = {{-1, kGsBlitCrossFade}, {84, kGsBlitCrossFade}, {10, kGsBlitCrossFade},  // slot 11 is empty
+                 {3, kGsBlitRefract},    {3, kGsBlitDisplace}};
     for (const auto& c : ended) {
         SCOPED_TRACE(testing::Message() << c.slot << " " << std::hex << c.flags);
         SsLayerState s = fade;
