@@ -22,6 +22,7 @@
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "layers/base_layer.h"
+#include "layers/layer_fixture.h"
 #include "layers/layer_manager.h"
 #include "layers/screen_layer.h"
 #include "script/host.h"
@@ -35,27 +36,8 @@ inline uint32_t PatternPixel(int x, int y, uint32_t seed)
     return 0xFF000000u | ((v ^ (v >> 13)) & 0x00FFFFFF);
 }
 
-// One channel of the normal blend: base + floor((target - base) * w / 256).
-inline int Lerp(int base, int target, int w)
-{
-    const int d = (target - base) * w;
-    return base + (d >= 0 ? d / 256 : -((-d + 255) / 256));
-}
-
-// `over` blended onto `under` at an opacity word (w = 0 for 0, else
-// opacity + 1, at most 256); the destination's alpha stays.
-inline uint32_t Blend(uint32_t under, uint32_t over, int opacity)
-{
-    if (opacity > 255)
-        opacity = 255;
-    if (opacity <= 0)
-        return under;
-    const int w = opacity + 1;
-    uint32_t out = under & 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= uint32_t(Lerp(int((under >> shift) & 0xFF), int((over >> shift) & 0xFF), w)) << shift;
-    return out;
-}
+// `over` blended onto `under` at an opacity word, by the plain rule.
+using layertest::Blend;
 
 // The integer level of a fade after `steps` frames of a fade over `ms`
 // (effect speed 2): 16.16 steps of MulDiv(65536, 4266, ms), at most 256.
