@@ -101,12 +101,11 @@ inline bool DrawMessageWindow(CGsSurface& s)
     if (!s.Create(1280, 1755, 32))
         return false;
     s.Fill(0, 0, 1280, 1755, 0);
-    // Style 0: a band over the whole width, a name plate above the text.
-    Gradient(s, 0, 12, 1280, 220, Argb(200, 250, 246, 236), Argb(235, 236, 228, 214));
+    // Style 0: a band over the whole width under a thin rule.
+    Gradient(s, 0, 12, 1280, 220, Argb(210, 252, 248, 240), Argb(240, 238, 230, 216));
     for (int x = 0; x < 1280; ++x)
-        for (int y = 12; y < 16; ++y)
+        for (int y = 12; y < 15; ++y)
             s.SetPixel(x, y, Argb(255, 150, 110, 80));
-    Box(s, 330, 22, 620, 56, 10, Argb(235, 150, 110, 80), Argb(255, 250, 240, 225), 2);
     // Style 1: a framed box with rounded corners.
     Box(s, 300, 220 + 24, 1180, 220 + 206, 18, Argb(220, 240, 246, 255), Argb(255, 70, 100, 160), 3);
     // The button strip.

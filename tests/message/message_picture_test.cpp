@@ -1,0 +1,140 @@
+// The message window drawn over a background in each style, with glyph
+// fonts rendered from the pinned IPA Gothic, compared with stored pictures
+// (tests/message/reference/): at most 0.5% of the pixels may differ by more
+// than 16 in a colour channel, and none by more than 96. Run with
+// ZIZA_WRITE_REFERENCES=1 to write the pictures anew (then look at them).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "gsfake/reference_image.h"
+#include "layers/surface_sprite.h"
+#include "message/message_fixture.h"
+
+namespace {
+
+using gstest::MessageWindow;
+
+struct Picture {
+    int style;
+    const char* text;
+    const char* reference;
+};
+
+const Picture kPictures[] = {
+    {0, "#F【春香】#F\n今日は#CF00F晴れ#C$。春#<はる>の風が#S24気持ちいい#S$ね。#$", "window_style0.png"},
+    {1, "桜#<さくら>の花が咲いた。\n「また明日ね」と#CF0A0手を振った#C$。", "window_style1.png"},
+};
+
+// The part of the screen the references hold: the text and the window's
+// left part with the name plate.
+constexpr RECT kCrop{300, 500, 960, 720};
+
+class WindowPicture : public MessageWindow {
+protected:
+    void SetUp() override
+    {
+        MessageWindow::SetUp();
+        gsfake::fonts::UsePrivateConfig({gsfake::fonts::PinnedGothicFile()});
+    }
+    void TearDown() override
+    {
+        background.reset();
+        MessageWindow::TearDown();
+        gsfake::fonts::UsePrivateConfig({});
+    }
+
+    // A sky-to-field background behind everything.
+    void Background()
+    {
+        ASSERT_EQ(sky.Create(1280, 720, 32), 1);
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 1280; ++x)
+                sky.SetPixel(x, y, y < 450 ? ziza_demo::Argb(255, 90 + y / 6, 140 + y / 8, 230)
+                                           : ziza_demo::Argb(255, 60 + (x / 40) % 2 * 10, 140, 60));
+        background = std::make_unique<CGsSurfaceSprite>(root.get(), &sky);
+        background->SetPriority(9000);
+        background->SetVisible(1);
+    }
+
+    std::vector<uint32_t> Render()
+    {
+        CGsSurface screen;
+        EXPECT_EQ(screen.Create(1280, 720, 32), 1);
+        root->SortChildren(0);
+        CGsSprite::RenderTo(nullptr, &screen, root.get(), 0, 0);
+        std::vector<uint32_t> crop;
+        for (int y = kCrop.top; y < kCrop.bottom; ++y)
+            for (int x = kCrop.left; x < kCrop.right; ++x)
+                crop.push_back(screen.GetPixel(x, y, 0) | 0xFF000000u);
+        return crop;
+    }
+
+    CGsSurface sky;
+    std::unique_ptr<CGsSurfaceSprite> background;
+};
+
+TEST_F(WindowPicture, BothStylesOverABackgroundMatchTheirPictures)
+{
+    std::vector<std::string> texts, rubies;
+    for (const Picture& p : kPictures)
+        texts.push_back(p.text);
+    const std::vector<uint8_t> main = gstest::IpaFont(texts, 34);
+    const std::vector<uint8_t> ruby = gstest::IpaFont(texts, 16);
+    ASSERT_FALSE(main.empty());
+    Background();
+    Make();
+    ASSERT_EQ(message->mainFont.LoadFromBytes(main.data(), main.size()), 1);
+    ASSERT_EQ(message->rubyFont.LoadFromBytes(ruby.data(), ruby.size()), 1);
+
+    const std::string folder = std::string(ZIZA_SOURCE_DIR) + "/tests/message/reference/";
+    for (const Picture& p : kPictures) {
+        SCOPED_TRACE(p.reference);
+        message->Hide(0);
+        message->SetStyle(p.style);
+        message->Show(0);
+        Lay(p.style, p.text);
+        ASSERT_EQ(message->GetLayoutState(), kSsTextEnded);
+        const std::vector<uint32_t> got = Render();
+        const int width = kCrop.right - kCrop.left, height = kCrop.bottom - kCrop.top;
+
+        // The text is there: dark ink where the first two lines run.
+        int ink = 0;
+        for (int y = 563 - kCrop.top; y < 625 - kCrop.top; ++y)
+            for (int x = 360 - kCrop.left; x < 600 - kCrop.left; ++x) {
+                const uint32_t c = got[size_t(y) * size_t(width) + size_t(x)];
+                ink += ((c >> 16) & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80;
+            }
+        EXPECT_GT(ink, 300);
+
+        if (std::getenv("ZIZA_WRITE_REFERENCES")) {
+            std::filesystem::create_directories(folder);
+            CGsSurface out;
+            ASSERT_EQ(out.Create(width, height, 32), 1);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    out.SetPixel(x, y, got[size_t(y) * size_t(width) + size_t(x)]);
+            std::string path;
+            ASSERT_TRUE(GsLinuxPathToEngine((folder + p.reference).c_str(), &path));
+            ASSERT_EQ(out.SavePng(path.c_str()), 1);
+            continue;
+        }
+        gsfake::ReferenceImage want;
+        ASSERT_TRUE(gsfake::ReferenceDecode(folder + p.reference, &want)) << folder + p.reference;
+        ASSERT_EQ(want.width, width);
+        ASSERT_EQ(want.height, height);
+        int off = 0, worst = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            int d = 0;
+            for (int shift : {16, 8, 0})
+                d = std::max(d, std::abs(int((got[i] >> shift) & 0xFF) - int((want.pixels[i] >> shift) & 0xFF)));
+            off += d > 16;
+            worst = std::max(worst, d);
+        }
+        EXPECT_LE(off, int(got.size()) / 200) << off << " pixels differ";
+        EXPECT_LE(worst, 96);
+    }
+}
+
+} // namespace
