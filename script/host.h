@@ -40,6 +40,15 @@ struct SsWaitTimer {
     uint32_t duration = 0;
 };
 
+// The edge scroll of the background (command 609): limits, position and
+// velocities, all 16.16.
+struct SsEdgeScroll {
+    int32_t minX = 0, minY = 0;
+    int32_t maxX = 0, maxY = 0;
+    int32_t x = 0, y = 0;
+    int32_t velocityX = 0, velocityY = 0;
+};
+
 constexpr int kSsContexts = 5;
 constexpr int kSsScriptPacks = 11;
 constexpr int kSsLockCounters = 16;
@@ -151,7 +160,7 @@ public:
     int LoadSlot(int slot);
     void MakeThumbnail(CSsLocalDataBody* body, int fresh);
 
-    // --- screen operations (host_screen_standin.cpp) -----------------------------
+    // --- screen operations (host_screen.cpp) ------------------------------------
     // Capture flags: bit 0 leave the message window hidden, 1 clear its
     // glyphs, 2 keep it in the capture, 3 no capture of the old screen,
     // 26 odd slot and 27 keep the layers (freeze), 28 bank 1, 29 hide all banks.
@@ -167,6 +176,10 @@ public:
     int CaptureMarkedOverlay(int captureFlags);
     int BlitSlotSurface(int sourceSlot, int destSlot, int x, int y, int w, int h, int sx, int sy, int blitFlags);
     int DrawSlotText(int slot, const char* text, int x, int y, int points, int colour);
+    // Glyph-font text with a shadow; lines break at line feeds and after the
+    // character that passes bytesPerLine (> 0). 0 once maxLines (> 0) is passed.
+    int DrawGlyphText(const char* text, int x, int y, CGsGlyphFont* font, CGsSurface* target, int bytesPerLine,
+                      int maxLines, int lineGap);
     int SetEdgeScroll(int rightLimit, int bottomLimit, int leftRange, int topRange);
     int StepEdgeScroll(CSsScriptBin* context, SsFrameTick* tick);
 
@@ -258,6 +271,7 @@ public:
     int GetCurrentContext() const { return m_current; }
     void SetCurrentContext(int n) { m_current = (n >= 0 && n < kSsContexts) ? n : 0; }
     CSsMessage* GetMessage() const { return m_message.get(); }
+    CGsGlyphFont* GetGlyphFont() const { return m_glyphFont.get(); }  // "ZIZA3.dat", the screen text
     CSsScriptSoundCtrl* GetSoundCtrl() const { return m_sound.get(); }
     CSsLocalDataBody* GetSaveBody(int n) const
     {
@@ -333,6 +347,7 @@ public:
     int32_t menuBarUsable = 0;
     int32_t screenParams[kSsScreenParams] = {};
     int32_t quitRequested = 0;      // the script asked for the orderly quit
+    SsEdgeScroll edgeScroll;        // command 609
     // Without a main window (a context driven directly) the pointer
     // position the event's idle test reads.
     uint32_t pointer = 0;

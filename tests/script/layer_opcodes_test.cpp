@@ -2,7 +2,7 @@
 // decodes its arguments in the script's order and reaches its operation: a
 // table of script lines (in the assembler's text form), each run on a fresh
 // screen, and what the operation must have done. The screen operations of
-// the host that are not built yet are followed through the stand-in log.
+// the host are checked by what they did to the layers and slots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -391,59 +391,112 @@ TEST(LayerOpcodes, CharacterCommandsReachTheirSlot)
     });
 }
 
-// Until the host's screen operations are built, they record their calls.
+// A shown picture: layer N bound to slot S, "PIC" at its anchor (200, 100).
+std::string ShownPic(int layer, int slot)
+{
+    const std::string n = std::to_string(layer);
+    return "layerprop " + n + ", 4, " + std::to_string(slot) + "\n layerimage " + n + ", \"PIC\", 0\n layerprop " + n +
+           ", 1, 1\n";
+}
+
+uint32_t SlotPixel(Game& g, int slot, int x, int y)
+{
+    return g.layers->GetSlotSurface(slot)->GetPixel(x, y, 1);
+}
+
 TEST(LayerOpcodes, ScreenCommandsReachTheHostsScreenOperations)
 {
     RunRows({
-        {"360", "scenetransition 1, 2, 3, 4",
-         [](Game&) { EXPECT_TRUE(Logged("CSsScript::SceneTransition(0x1,2,3,0x4)")); }},
-        {"361", "freeze 0x4000000", [](Game&) { EXPECT_TRUE(Logged("CSsScript::FreezeScreen(0x4000000)")); }},
-        {"362", "capturenew 2", [](Game&) { EXPECT_TRUE(Logged("CSsScript::CaptureNewScene(0x2)")); }},
-        {"366", "capturemarked 3", [](Game&) { EXPECT_TRUE(Logged("CSsScript::CaptureMarkedOverlay(0x3)")); }},
-        {"367", "endbanktransition 4", [](Game&) { EXPECT_TRUE(Logged("CSsScript::EndBankTransition(0x4)")); }},
-        {"368", "captureoverlay 5", [](Game&) { EXPECT_TRUE(Logged("CSsScript::CaptureOverlay(0x5)")); }},
-        {"385", "hidefortransition 6", [](Game&) { EXPECT_TRUE(Logged("CSsScript::HideForTransition(0x6)")); }},
-        {"668", "preparescene 0", [](Game&) { EXPECT_TRUE(Logged("CSsScript::PrepareSceneTransition()")); }},
-        {"677", "slotcapture 60, 4\n slotcapture -1, 5", [](Game&) {
-             EXPECT_TRUE(Logged("CSsScript::CaptureScreenTo(surface,0x4)"));
-             EXPECT_EQ(std::count(gsstandin::Log().begin(), gsstandin::Log().end(),
-                                  std::string("CSsScript::CaptureScreenTo(surface,0x5)")),
-                       0);
+        {"360", "scenetransition 0x10000000, 2, 3000, 0x40", [](Game& g) {
+             EXPECT_TRUE(g.Layer(1454)->IsVisible());
+             EXPECT_TRUE(g.Layer(1455)->IsVisible());
+             EXPECT_FALSE(g.Layer(1023)->IsVisible());
+             EXPECT_EQ(g.Layer(1455)->Track(kSsTrackTransition).Type(), 2);
+             EXPECT_EQ(g.Layer(1455)->Track(kSsTrackTransition).StartFlags(), 0x40);
+             EXPECT_EQ(g.Var(99), 1);
+         }},
+        {"361", ShownPic(5, 5) + " freeze 0x4000000", [](Game& g) {
+             EXPECT_EQ(SlotPixel(g, 49, 200, 100), g.At("PIC", 200, 100, 200, 100));  // the odd slot
+             EXPECT_EQ(SlotPixel(g, 48, 200, 100), 0u);
+             EXPECT_TRUE(g.Layer(1022)->IsVisible());
+             EXPECT_FALSE(g.Layer(5)->IsVisible());
+         }},
+        {"362", ShownPic(5, 5) + " layerprop 5, 2, 1\n capturenew 0", [](Game& g) {
+             EXPECT_EQ(SlotPixel(g, 49, 201, 101), g.At("PIC", 200, 100, 201, 101));
+             EXPECT_EQ(g.Layer(5)->GetStateFlags(), uint32_t(kSsLayerPendingShow));
+             EXPECT_FALSE(g.Layer(5)->IsVisible());
+         }},
+        {"366", ShownPic(1060, 60) + " layerprop 1060, 2, 1\n capturemarked 0x40000000", [](Game& g) {
+             EXPECT_NE(SlotPixel(g, 48, 200, 100), 0u);
+             EXPECT_EQ(g.Layer(1060)->GetStateFlags(), uint32_t(kSsLayerPendingShow));
+         }},
+        {"367", "layerprop 1100, 2, 2\n layerprop 5, 2, 2\n endbanktransition 0x10000000", [](Game& g) {
+             EXPECT_TRUE(g.Layer(1100)->IsVisible());
+             EXPECT_FALSE(g.Layer(5)->IsVisible());
+         }},
+        {"368", ShownPic(5, 5) + ShownPic(1060, 60) + " captureoverlay 0x10000000", [](Game& g) {
+             EXPECT_NE(SlotPixel(g, 50, 200, 100), 0u);
+             EXPECT_EQ(SlotPixel(g, 48, 200, 100), 0u);
+             EXPECT_TRUE(g.Layer(5)->IsVisible());
+         }},
+        {"385", ShownPic(5, 5) + ShownPic(1100, 60) + " hidefortransition 0x10000000", [](Game& g) {
+             EXPECT_TRUE(g.Layer(5)->IsVisible());
+             EXPECT_FALSE(g.Layer(1100)->IsVisible());
+         }},
+        {"668", ShownPic(5, 5) + " preparescene 0", [](Game& g) {
+             EXPECT_EQ(SlotPixel(g, 49, 200, 100), g.At("PIC", 200, 100, 200, 100));
+             EXPECT_EQ(g.Layer(5)->GetStateFlags(), uint32_t(kSsLayerPendingShow));
+             EXPECT_FALSE(g.Layer(5)->IsVisible());
+         }},
+        {"677", ShownPic(5, 5) + " slotcreate 60, 1280, 720\n slotcapture 60, 4\n slotcapture -1, 5", [](Game& g) {
+             EXPECT_EQ(SlotPixel(g, 60, 239, 129), g.At("PIC", 200, 100, 239, 129));
          }},
         {"390", "layerprop 0, 4, 0\n bgtransition \"PIC\", 0x4, 6, 700, 0x10, 3, 4", [](Game& g) {
-             EXPECT_TRUE(Logged("CSsScript::SceneTransition(0x4,6,700,0x10)"));
+             EXPECT_EQ(g.Layer(1023)->Track(kSsTrackTransition).Type(), 6);
+             EXPECT_EQ(g.Layer(1023)->Track(kSsTrackTransition).StartFlags(), 0x10);
              EXPECT_EQ(g.Layer(0)->GetX(), 3);
              EXPECT_EQ(g.Layer(0)->GetY(), 4);
+             EXPECT_EQ(g.Layer(0)->GetStateFlags(), uint32_t(kSsLayerPendingShow));
              EXPECT_EQ(g.m.Ctx().CurrentLevel().waitParam1, 1023);
              EXPECT_EQ(g.m.Ctx().CurrentLevel().waitParam2, 0);
-             g.Frame(); // nothing runs on 1023: the wait ends at once
-             EXPECT_EQ(g.Var(99), 1);
+             g.Frames(3); // a repeating fade: the wait goes on
+             EXPECT_EQ(g.Var(99), 0);
          }},
         {"391 missing rule", "layerprop 0, 4, 0\n bgrule \"PIC\", \"NORULE\", 0x10000000, 12, 700, 40", [](Game& g) {
              EXPECT_EQ(g.m.host.Reports(), std::vector<std::string>{"画像ファイル読み込み失敗 : NORULE"});
-             EXPECT_TRUE(Logged("CSsScript::SceneTransition(0x10000000,12,700,0)"));
              EXPECT_EQ(g.Layer(1455)->GetRuleVague(), 40);
+             // Without a rule slot the change of bank 1 ends at once; layer 0
+             // stays marked for the next change of bank 0.
+             EXPECT_FALSE(g.Layer(1455)->IsVisible());
              EXPECT_EQ(g.Layer(0)->GetStateFlags(), uint32_t(kSsLayerMarked));
          }},
-        {"391", "layerprop 0, 4, 0\n bgrule \"PIC\", \"PIC\", 0, 12, 700, 40, 8, 9", [](Game& g) {
+        {"391", "layerprop 0, 4, 0\n layerprop 1023, 5, 2\n bgrule \"PIC\", \"PIC\", 0, 12, 700, 40, 8, 9",
+         [](Game& g) {
              EXPECT_TRUE(g.m.host.Reports().empty());
              EXPECT_EQ(g.layers->GetSlotSurface(2)->GetWidth(), 40);
              EXPECT_EQ(g.Layer(1023)->GetRuleVague(), 40);
+             EXPECT_EQ(g.Layer(1023)->Track(kSsTrackTransition).Type(), 12);
+             EXPECT_EQ(g.Layer(1023)->Track(kSsTrackTransition).StartFlags(), 0);
              EXPECT_EQ(g.Layer(0)->GetX(), 8);
+             EXPECT_EQ(g.Layer(0)->GetY(), 9);
          }},
-        {"363", "sceneaction 3, 1, 2", [](Game& g) {
-             EXPECT_TRUE(Logged("CSsScript::PrepareSceneTransition()"));
-             EXPECT_TRUE(g.Layer(1023)->IsVisible());
+        {"363", ShownPic(5, 5) + " sceneaction 3, 1, 2", [](Game& g) {
+             EXPECT_EQ(SlotPixel(g, 49, 200, 100), g.At("PIC", 200, 100, 200, 100));
+             // The action completes at once; the poll ends the change.
+             EXPECT_FALSE(g.Layer(1023)->IsVisible());
+             EXPECT_TRUE(g.Layer(5)->IsVisible());
              g.Frame();
              EXPECT_EQ(g.Var(99), 1);
          }},
-        {"364", "sceneactionhidden 3, 1, 2, 3", [](Game& g) {
-             EXPECT_TRUE(Logged("CSsScript::PrepareSceneTransition()"));
-             EXPECT_TRUE(g.Layer(1023)->IsVisible());
+        {"364", ShownPic(5, 5) + " sceneactionhidden 3, 1, 2, 3", [](Game& g) {
+             EXPECT_EQ(SlotPixel(g, 49, 200, 100), g.At("PIC", 200, 100, 200, 100));
+             EXPECT_TRUE(g.Layer(5)->IsVisible());
          }},
-        {"687", "frozenlayer 8, 7, 3, 1, 2, 3", [](Game& g) {
-             EXPECT_TRUE(Logged("CSsScript::FreezeScreen(0xc000000)"));
+        {"687", ShownPic(5, 5) + " frozenlayer 8, 7, 3, 1, 2, 3", [](Game& g) {
              CSsBaseLayer* l = g.Layer(8);
+             EXPECT_EQ(SlotPixel(g, 49, 200, 100), g.At("PIC", 200, 100, 200, 100));
+             EXPECT_TRUE(g.Layer(5)->IsVisible());  // the layers are kept
+             EXPECT_FALSE(g.Layer(1022)->IsVisible());
              EXPECT_EQ(l->GetSurfaceSlot(), 49);
              EXPECT_EQ(l->GetSurface(), g.layers->GetSlotSurface(49));
              EXPECT_EQ(l->GetPriority(), 7);
@@ -456,13 +509,30 @@ TEST(LayerOpcodes, ScreenCommandsReachTheHostsScreenOperations)
         {"375", "weatherupdate -1, 800",
          [](Game&) { EXPECT_TRUE(Logged("CSsLayerManager::UpdateWeather(0,-1,800)")); }},
         {"609", "eval var[0] = 5\n edgescroll 1, 2, 3, 4, 5, 6", [](Game& g) {
-             EXPECT_TRUE(Logged("CSsScript::SetEdgeScroll(1,2,3,4)"));
+             const SsEdgeScroll& s = g.m.host.edgeScroll;
+             EXPECT_EQ(s.maxX, Fx(1));
+             EXPECT_EQ(s.maxY, Fx(2));
+             EXPECT_EQ(s.minX, Fx(-3));
+             EXPECT_EQ(s.minY, Fx(-4));
+             EXPECT_EQ(g.Var(99), 0);  // waits for the player
+             g.m.host.skipBits = kSsSkipMode;
+             g.Frames(2);
              EXPECT_EQ(g.Var(0), 0);
+             EXPECT_EQ(g.Var(99), 1);
          }},
-        {"420", "slotblit 60, 1, 2, 3, 4, 61, 5, 6, 0x100",
-         [](Game&) { EXPECT_TRUE(Logged("CSsScript::BlitSlotSurface(61,60,1,2,3,4,5,6,0x100)")); }},
-        {"421", "slottext 60, 1, 2, 16, 0xFF0000, \"abc\"",
-         [](Game&) { EXPECT_TRUE(Logged("CSsScript::DrawSlotText(60,abc,1,2,16,0xff0000)")); }},
+        {"420", "slotcreate 60, 20, 20\n slotload 61, \"PIC\", 0\n slotblit 60, 1, 2, 3, 4, 61, 5, 6, 0x100",
+         [](Game& g) {
+             for (int y = 0; y < 6; ++y)
+                 for (int x = 0; x < 5; ++x) {
+                     const bool inside = x >= 1 && x < 4 && y >= 2 && y < 6;
+                     EXPECT_EQ(SlotPixel(g, 60, x, y), inside ? g.At("PIC", -4, -4, x, y) : 0u) << x << "," << y;
+                 }
+         }},
+        {"421", "slotcreate 60, 20, 20\n slottext 60, 1, 2, 16, 0xFF0000, \"\"", [](Game& g) {
+             CGsSurface* s = g.layers->GetSlotSurface(60);
+             EXPECT_EQ(s->GetTextColor(), 0xFF0000u);
+             EXPECT_EQ(s->GetTextAntialias(), 1);
+         }},
     });
 }
 
