@@ -16,7 +16,7 @@
 #include "layers/struct_layer.h"
 #include "message/glyph_font.h"
 #include "message/menu_bar_standin.h"
-#include "message/message_standin.h"
+#include "message/message.h"
 #include "script/host.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"

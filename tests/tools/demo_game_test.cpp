@@ -1,7 +1,8 @@
 // The demo game end to end, as the build made it in the program folder:
-// ziza-run plays it headless once with the clicks of demo/clicks.txt and
-// writes its mixed sound (which also keeps the sound on the virtual clock,
-// so the run repeats exactly); the cases check what that run left.
+// ziza-run plays it headless once with the clicks of demo/clicks.txt, writes
+// its mixed sound (which also keeps the sound on the virtual clock, so the
+// run repeats exactly) and the composed screen at chosen frames; the cases
+// check what that run left.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "graphics/surface.h"
+#include "gs/platform_ext.h"
+#include "gsfake/reference_image.h"
 #include "tools/tool_run.h"
 
 namespace {
@@ -23,6 +27,23 @@ namespace fs = std::filesystem;
 
 constexpr int kRate = 48000;            // the WAV file's sample frames per second
 constexpr int kFramesPerTick = kRate / 60;  // sample frames per game frame
+
+// The frames whose composed screen is compared with the stored picture
+// tests/tools/reference/demo_FRAME.png (the screen at half size, each pixel
+// the mean of a 2x2 block; written anew with ZIZA_WRITE_REFERENCES=1).
+struct Moment {
+    int frame;
+    const char* what;
+};
+const Moment kMoments[] = {
+    {150, "the title card"},
+    {350, "the field arriving through the rule wipe"},
+    {560, "the first page, typed, in the window over the field and Mina"},
+    {1110, "Mina cross-fading to her second picture"},
+    {1310, "the scene transition to the station"},
+    {1460, "the page at the station"},
+    {1550, "the fade to black"},
+};
 
 struct DemoRun {
     fs::path dir;
@@ -86,9 +107,12 @@ protected:
         fs::create_directories(g_run->dir);
         const fs::path clicks = fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt";
         g_run->lastClick = LastEventFrame(clicks);
+        std::string shots;
+        for (const Moment& m : kMoments)
+            shots += " --shot " + std::to_string(m.frame) + ":shot" + std::to_string(m.frame) + ".png";
         g_run->result = tooltest::RunTool(g_run->dir, "ziza-run",
                                           "'" ZIZA_BIN_DIR "' --frames 20000 --input '" + clicks.string() +
-                                              "' --wav sound.wav --dump-vars vars.txt");
+                                              "' --wav sound.wav --dump-vars vars.txt" + shots);
         g_run->samples = ReadWav(g_run->dir / "sound.wav");
     }
     static void TearDownTestSuite()
@@ -140,6 +164,65 @@ TEST_F(DemoGame, TheMusicPlaysThenFadesToSilence)
     EXPECT_GT(rms, 100.0) << "peak " << peak;
     Level(Frames() - 30, Frames(), &peak, &rms);
     EXPECT_LE(peak, 1);
+}
+
+// The screen at the chosen frames against the stored pictures, at half
+// size: a channel may differ by up to 8 anywhere (the vector and plain pixel
+// loops round apart by 1, text edges a little more), by more in at most
+// 0.5 % of the pixels, and by 64 nowhere.
+TEST_F(DemoGame, TheScreenAtChosenFramesLooksAsStored)
+{
+    ASSERT_EQ(g_run->result.status, 0) << g_run->result.err;
+    const std::string folder = std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/";
+    for (const Moment& m : kMoments) {
+        SCOPED_TRACE(std::to_string(m.frame) + ": " + m.what);
+        gsfake::ReferenceImage shot;
+        ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / ("shot" + std::to_string(m.frame) + ".png")).string(),
+                                            &shot));
+        ASSERT_EQ(shot.width, 1280);
+        ASSERT_EQ(shot.height, 720);
+        const int w = shot.width / 2, h = shot.height / 2;
+        std::vector<uint32_t> half(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t c = 0xFF000000u;
+                for (int shift : {16, 8, 0}) {
+                    int sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx)
+                            sum += (shot.pixels[size_t(2 * y + dy) * 1280 + size_t(2 * x + dx)] >> shift) & 0xFF;
+                    c |= uint32_t((sum + 2) / 4) << shift;
+                }
+                half[size_t(y) * size_t(w) + size_t(x)] = c;
+            }
+        const std::string stored = folder + "demo_" + std::to_string(m.frame) + ".png";
+        if (std::getenv("ZIZA_WRITE_REFERENCES")) {
+            fs::create_directories(folder);
+            CGsSurface out;
+            ASSERT_EQ(out.Create(w, h, 32), 1);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    out.SetPixel(x, y, half[size_t(y) * size_t(w) + size_t(x)]);
+            std::string path;
+            ASSERT_TRUE(GsLinuxPathToEngine(stored.c_str(), &path));
+            ASSERT_EQ(out.SavePng(path.c_str()), 1);
+            continue;
+        }
+        gsfake::ReferenceImage want;
+        ASSERT_TRUE(gsfake::ReferenceDecode(stored, &want)) << stored;
+        ASSERT_EQ(want.width, w);
+        ASSERT_EQ(want.height, h);
+        int off = 0, worst = 0;
+        for (size_t i = 0; i < half.size(); ++i) {
+            int d = 0;
+            for (int shift : {16, 8, 0})
+                d = std::max(d, std::abs(int((half[i] >> shift) & 0xFF) - int((want.pixels[i] >> shift) & 0xFF)));
+            off += d > 8;
+            worst = std::max(worst, d);
+        }
+        EXPECT_LE(off, int(half.size()) / 200) << off << " pixels differ";
+        EXPECT_LE(worst, 64);
+    }
 }
 
 }  // namespace
