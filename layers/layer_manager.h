@@ -17,8 +17,8 @@
 // The operations are spread over layer_manager.cpp (the manager itself:
 // screen, slots, layers, frames, captures, freeze, bank hides),
 // layer_properties.cpp (the property setter, small setters, binding,
-// anchors, track makers, effect starters) and the scene-transition file
-// (captures of marked layers, the end of a scene change, the saved state).
+// anchors, track makers, effect starters) and layer_scenes.cpp (captures of
+// marked layers, the end of a scene change, the saved state).
 #pragma once
 
 #include <cstdint>
@@ -278,13 +278,21 @@ public:
     void HideBank1Layers(int reset);
     void HideSystemLayers(int reset);
 
-    // --- scene transitions and the saved state (scene-transition file) --------
+    // --- scene transitions and the saved state (layer_scenes.cpp) --------------
 
+    // Marks the visible bank-0 layers, captures the screen into slot 49 and
+    // leaves them hidden pending show. 1 when any was visible.
     int PrepareTransition();
+    // The bank's marked layers alone into its new-scene slot (49, 51), then
+    // pending show and hidden. 1 when any was marked.
     int CaptureMarkedLayers(uint32_t bankFlags);
+    // Layers 1056-1453 without the story layers into the old-scene slot. -> 1
     int CaptureOverlayLayers(uint32_t bankFlags);
+    // The marked ones of layers 1056-1453 into the new-scene slot (the
+    // old-scene one with flag 0x40000000), then pending show. -> 1
     int CaptureMarkedOverlayLayers(uint32_t bankFlags);
     int StopBankTracks(uint32_t bankFlags);
+    // Hides the bank's two capture layers and applies the pending bits.
     void EndSceneTransition(uint32_t bankFlags);
     void ApplyPendingVisibility(uint32_t bankFlags);
     // The layer state of a saved game (kStateBlockSize bytes). 0 for any

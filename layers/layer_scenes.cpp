@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "data/lead_byte.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "layers/base_layer.h"
@@ -66,8 +67,7 @@ void SetBlitWord(CSsBaseLayer* layer, int32_t flags) {
 size_t StoredNameLength(const std::string& name) {
     size_t n = 0;
     while (n < name.size()) {
-        const unsigned char c = static_cast<unsigned char>(name[n]);
-        const size_t len = ((c >= 0x80 && c <= 0x9F) || c >= 0xE0) ? 2 : 1;
+        const size_t len = GsIsLeadByte(static_cast<unsigned char>(name[n])) ? 2 : 1;
         if (n + len > size_t(kSlotNameBytes - 1)) break;
         n += len;
     }

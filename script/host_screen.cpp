@@ -3,7 +3,6 @@
 // hiding of the layer banks, blits between surface slots, text drawn into
 // surfaces, and the edge scroll that pans the background with the pointer.
 #include <algorithm>
-#include <cstring>
 
 #include "app/app_frame.h"
 #include "app/input.h"
@@ -13,13 +12,11 @@
 #include "graphics/surface.h"
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
-#include "layers/struct_layer.h"
 #include "message/glyph_font.h"
 #include "message/menu_bar_standin.h"
 #include "message/message.h"
 #include "script/host.h"
 #include "script/script_bin.h"
-#include "script/script_data.h"
 
 namespace {
 
@@ -69,6 +66,17 @@ public:
     {
         if (m_message)
             m_message->ClearGlyphs();
+    }
+    // After a scene change: shown again unless bit 0 leaves it hidden; bit 1
+    // clears its text.
+    void After(int flags) const
+    {
+        if (m_shown && !(flags & kCaptureLeaveHidden))
+            Show();
+        if (flags & kCaptureClearGlyphs)
+            ClearGlyphs();
+        if (flags & kCaptureLeaveHidden)
+            Hide();
     }
 
 private:
@@ -217,16 +225,7 @@ int CSsScript::SceneTransition(int flags, int type, int ms, int transitionFlags)
             layers->EndSceneTransition(BankOf(flags));
     }
 
-    if (window.Shown()) {
-        if (flags & kCaptureLeaveHidden)
-            window.Hide();
-        else
-            window.Show();
-    }
-    if (flags & kCaptureClearGlyphs)
-        window.ClearGlyphs();
-    if (flags & kCaptureLeaveHidden)
-        window.Hide();
+    window.After(flags);
     return 1;
 }
 
@@ -282,12 +281,7 @@ int CSsScript::CaptureNewScene(int flags)
     CSsMenuBarAutoCapture menuHidden(CSsMenuBar::GetInstance());
     const WindowAround window(GetMessage(), flags);
     Layers()->CaptureMarkedLayers(BankOf(flags));
-    if (window.Shown() && !(flags & kCaptureLeaveHidden))
-        window.Show();
-    if (flags & kCaptureClearGlyphs)
-        window.ClearGlyphs();
-    if (flags & kCaptureLeaveHidden)
-        window.Hide();
+    window.After(flags);
     return 1;
 }
 

@@ -14,6 +14,8 @@
 #include "graphics/surface.h"
 #include "gsfake/fake.h"
 #include "layer_game.h"
+#include "message/glyph_font.h"
+#include "message/glyph_font_fixture.h"
 #include "win32/window.h"
 
 namespace {
@@ -41,6 +43,20 @@ struct SceneGame : layergame::Game {
         Pattern("BG2", 1280, 720, 2);
     }
     uint32_t Slot(int slot, int x, int y) { return layers->GetSlotSurface(slot)->GetPixel(x, y, 1); }
+    // Loads a picture of the game as the fixture does (for loaders that add
+    // 8-bit rule pictures of their own).
+    int LoadPicture(CGsSurface* s, const char* name)
+    {
+        auto it = pictures.find(name);
+        if (it == pictures.end() || !s->Create(it->second.width, it->second.height, 32))
+            return 0;
+        for (int y = 0; y < it->second.height; ++y)
+            for (int x = 0; x < it->second.width; ++x)
+                s->SetPixel(x, y, it->second.Pixel(x, y));
+        if (it->second.hasAnchor)
+            s->SetAnchor1(3, &it->second.anchor);
+        return 1;
+    }
     uint32_t Old(int x, int y) { return At("BG1", 0, 0, x, y); }
     uint32_t New(int x, int y) { return At("BG2", 0, 0, x, y); }
 };
@@ -100,13 +116,7 @@ TEST(Scenes, ARulePictureRevealsTheNewBackgroundInTheOrderOfItsValues)
                 std::memset(s->GetBits() + size_t(y) * s->GetPitch() + 640, 255, 640);
             return 1;
         }
-        auto it = g.pictures.find(name);
-        if (it == g.pictures.end() || !s->Create(it->second.width, it->second.height, 32))
-            return 0;
-        for (int y = 0; y < it->second.height; ++y)
-            for (int x = 0; x < it->second.width; ++x)
-                s->SetPixel(x, y, it->second.Pixel(x, y));
-        return 1;
+        return g.LoadPicture(s, name);
     });
     g.Script(kPages + kFirstBackground + R"(
         bgrule "BG2", "RULE", 0, 12, 500, 0
@@ -149,15 +159,7 @@ TEST(Scenes, TheDemosRuleWipeAndSceneChangeEndOnTheirOwnLayers)
                     s->GetBits()[size_t(y) * s->GetPitch() + x] = uint8_t(x * 255 / 1279);
             return 1;
         }
-        auto it = g.pictures.find(name);
-        if (it == g.pictures.end() || !s->Create(it->second.width, it->second.height, 32))
-            return 0;
-        for (int y = 0; y < it->second.height; ++y)
-            for (int x = 0; x < it->second.width; ++x)
-                s->SetPixel(x, y, it->second.Pixel(x, y));
-        if (it->second.hasAnchor)
-            s->SetAnchor1(3, &it->second.anchor);
-        return 1;
+        return g.LoadPicture(s, name);
     });
     g.Script(R"(
         layerprop 0, 4, 0
@@ -215,6 +217,30 @@ TEST(Scenes, TheDemosRuleWipeAndSceneChangeEndOnTheirOwnLayers)
     EXPECT_TRUE(g.Layer(3)->IsVisible() || g.Layer(4)->IsVisible());
     EXPECT_EQ(g.Screen(10, 10), g.At("BG002", 0, 0, 10, 10));
     EXPECT_EQ(g.Screen(470, 130), g.At("CH002", 460, 120, 470, 130));  // placed at its anchor
+}
+
+TEST(Scenes, WhileSkippingOrWithEffectsOffTheChangeEndsInItsCommand)
+{
+    for (bool skipping : {true, false}) {
+        SCOPED_TRACE(skipping ? "skipping" : "effects off");
+        SceneGame g;
+        if (skipping)
+            g.m.host.skipBits = kSsSkipMode;
+        else
+            CSsConfigManager::GetInstance()->GetSettings().ScreenEffect = 0;
+        g.Script(kPages + kFirstBackground + R"(
+            bgprepare "BG2"
+            scenetransition 0, 6, 500, 0
+            eval var[2] = 1
+            waitnoskip 100000000
+        )");
+        g.Frame();
+        EXPECT_EQ(g.Var(2), 1);
+        EXPECT_FALSE(g.Layer(1023)->IsVisible());
+        EXPECT_FALSE(g.Layer(1022)->IsVisible());
+        EXPECT_TRUE(g.Layer(1)->IsVisible());
+        EXPECT_EQ(g.Screen(5, 5), g.New(5, 5));
+    }
 }
 
 TEST(Scenes, WithoutTheOldScreenTheOldSceneLayerKeepsItsPictureAndVisibility)
@@ -321,6 +347,73 @@ TEST(Scenes, TextIsDrawnCharacterByCharacterInTheSlotsFont)
             ASSERT_EQ(slot->GetPixel(px, py, 1), alone.GetPixel(px, py, 1)) << px << "," << py;
     EXPECT_EQ(g.m.host.DrawSlotText(85, "A", 0, 0, 24, 0), 0);
     EXPECT_EQ(g.m.host.DrawSlotText(-1, "A", 0, 0, 24, 0), 0);
+}
+
+// Glyph text: a shadow under each glyph, lines at line feeds and after the
+// character that passes the bytes of a line, a limit of lines.
+class GlyphText : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GsBuildTables();
+        CGsPixelEnv::GetInstance()->useMmx = 0;
+        const std::vector<uint8_t> file = gstest::BuildFont(128, 10, {{'A', gstest::Solid(4, 10)}});
+        ASSERT_EQ(font.LoadFromBytes(file.data(), file.size()), 1);
+        ASSERT_EQ(target.Create(200, 80, 32), 1);
+        target.FillRect(nullptr, 0xFFFFFFFFu);
+    }
+    bool Black(int x, int y) { return target.GetPixel(x, y, 1) == 0xFF000000u; }
+    bool White(int x, int y) { return target.GetPixel(x, y, 1) == 0xFFFFFFFFu; }
+    int Draw(const char* text, int bytesPerLine, int maxLines, int gap = 5)
+    {
+        return host.DrawGlyphText(text, 2, 3, &font, &target, bytesPerLine, maxLines, gap);
+    }
+
+    CSsScript host;
+    CGsGlyphFont font;
+    CGsSurface target{1};
+};
+
+TEST_F(GlyphText, LinesBreakAtLineFeedsAndAfterTheByteThatPassesTheLine)
+{
+    EXPECT_EQ(Draw("AA\nA", 0, 0), 1);
+    EXPECT_EQ(font.drawSize, 10);  // the base size, kept as the draw size
+    EXPECT_TRUE(Black(2, 3));
+    EXPECT_TRUE(Black(9, 12));  // the second glyph ends at x 2 + 8
+    EXPECT_TRUE(White(1, 3));
+    EXPECT_FALSE(Black(10, 5));  // its shadow
+    EXPECT_FALSE(White(10, 5));
+    EXPECT_TRUE(Black(2, 18));  // the next line: 3 + 10 + the gap
+    EXPECT_TRUE(White(2, 17));
+    EXPECT_EQ(font.outlineWidth, 0);
+    EXPECT_EQ(font.outlineStrength, 16);
+
+    // 20 bytes a line: the 21st character is the last of the line.
+    target.FillRect(nullptr, 0xFFFFFFFFu);
+    EXPECT_EQ(Draw(std::string(22, 'A').c_str(), 20, 0, 0), 1);
+    EXPECT_TRUE(Black(2 + 20 * 4, 3));
+    EXPECT_FALSE(Black(2 + 21 * 4 + 1, 8));
+    EXPECT_TRUE(Black(2, 13));  // the 22nd starts the second line
+    EXPECT_FALSE(Black(6, 13));
+}
+
+TEST_F(GlyphText, PassingTheLineLimitStopsWithWhatWasDrawn)
+{
+    EXPECT_EQ(Draw("A\nA", 0, 2), 1);
+    target.FillRect(nullptr, 0xFFFFFFFFu);
+    EXPECT_EQ(Draw("A\nA\nA", 0, 2), 0);
+    EXPECT_TRUE(Black(2, 18));
+    EXPECT_TRUE(White(2, 33));  // no third line
+    target.FillRect(nullptr, 0xFFFFFFFFu);
+    EXPECT_EQ(Draw("AAAA", 2, 1), 0);  // the wrap after the third passes one line
+    EXPECT_TRUE(Black(10, 3));
+    EXPECT_TRUE(White(14, 3));
+
+    // A lead byte before the terminator ends the text.
+    target.FillRect(nullptr, 0xFFFFFFFFu);
+    EXPECT_EQ(Draw("A\x82", 0, 0), 1);
+    EXPECT_TRUE(Black(2, 3));
+    EXPECT_FALSE(Black(6, 3));
 }
 
 // --- the edge scroll ----------------------------------------------------------------------
