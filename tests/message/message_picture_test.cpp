@@ -1,5 +1,6 @@
 // The message window drawn over a background in each style, with glyph
-// fonts rendered from the pinned IPA Gothic, compared with stored pictures
+// fonts rendered from the pinned IPA Gothic (and once with that font
+// itself as the installed text face), compared with stored pictures
 // (tests/message/reference/): at most 0.5% of the pixels may differ by more
 // than 16 in a colour channel, and none by more than 96. Run with
 // ZIZA_WRITE_REFERENCES=1 to write the pictures anew (then look at them).
@@ -18,13 +19,15 @@ using gstest::MessageWindow;
 
 struct Picture {
     int style;
+    const char* face;  // "" = the glyph fonts
     const char* text;
     const char* reference;
 };
 
 const Picture kPictures[] = {
-    {0, "#F【春香】#F\n今日は#CF00F晴れ#C$。春#<はる>の風が#S24気持ちいい#S$ね。#$", "window_style0.png"},
-    {1, "桜#<さくら>の花が咲いた。\n「また明日ね」と#CF0A0手を振った#C$。", "window_style1.png"},
+    {0, "", "#F【春香】#F\n今日は#CF00F晴れ#C$。春#<はる>の風が#S24気持ちいい#S$ね。#$", "window_style0.png"},
+    {1, "", "桜#<さくら>の花が咲いた。\n「また明日ね」と#CF0A0手を振った#C$。", "window_style1.png"},
+    {1, "IPAGothic", "桜#<さくら>の花が咲いた。\n「また明日ね」と#CF0A0手を振った#C$。", "window_face.png"},
 };
 
 // The part of the screen the references hold: the text and the window's
@@ -92,6 +95,7 @@ TEST_F(WindowPicture, BothStylesOverABackgroundMatchTheirPictures)
     for (const Picture& p : kPictures) {
         SCOPED_TRACE(p.reference);
         message->Hide(0);
+        message->SetFontFace(p.face);
         message->SetStyle(p.style);
         message->Show(0);
         Lay(p.style, p.text);

@@ -68,7 +68,6 @@ TEST(LayerGameRun, TheEntryScriptsPicturesAppearInThePresentedFrames)
 {
     gstest::GameFake fake;
     const std::string program = gsfake::TempRoot() + "/program";
-    // The game's pictures beside the message window's, which the start-up needs.
     ASSERT_TRUE(gstest::WriteGraphicPack(program, {{"BG", PatternPng(1280, 720, 1, {0, 0})},
                                                    {"CHA", PatternPng(200, 300, 2, {100, 100})},
                                                    {"CHB", PatternPng(200, 300, 3, {700, 150})}}));
