@@ -5,7 +5,8 @@
 // baseline; the table printed at the end gives each of ours as a ratio to
 // its pixman counterpart ("x pixman", above 1 = ours faster) and to memcpy.
 // Our loops run in the form the processor gives them (the vector forms);
-// the rows named "plain" run the same operation with use-MMX cleared.
+// the rows named "plain" run the same operation with use-MMX cleared.  With
+// --benchmark_repetitions the table gives each figure's median.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -134,6 +135,7 @@ struct Entry {
     int64_t pixels;       // destination pixels per call
     std::function<void()> ours;
     std::function<void()> pixman;  // empty when pixman has no counterpart
+    bool vector = false;           // has a vector form: a "plain" row follows
 };
 
 GsBlitParam Param(uint32_t flags, int opacity = 255, int radius = 0)
@@ -179,6 +181,12 @@ std::vector<Entry> Entries()
     e.push_back({"per-pixel alpha blend", frame, blt(Param(0x21), nullptr, b.srcAlpha.get()),
                  PIX(PIXMAN_OP_OVER, b.pSrcAlpha, nullptr, b.pDst, kW, kH)});
     e.push_back({"add", frame, blt(Param(0x102)), PIX(PIXMAN_OP_ADD, b.pSrc, nullptr, b.pDst, kW, kH)});
+    e.push_back({"composite, per-pixel alpha", frame, blt(Param(0x30), nullptr, b.srcAlpha.get()), {}, true});
+    {
+        GsBlitParam p = Param(0x8000);
+        p.mask = 0x00FF00FFu;
+        e.push_back({"bit-mask merge", frame, blt(p), {}, true});
+    }
     e.push_back({"multiply", frame, blt(Param(0x104)), PIX(PIXMAN_OP_MULTIPLY, b.pSrc, nullptr, b.pDst, kW, kH)});
     e.push_back({"screen", frame, blt(Param(0x105)), PIX(PIXMAN_OP_SCREEN, b.pSrc, nullptr, b.pDst, kW, kH)});
     {
@@ -186,7 +194,7 @@ std::vector<Entry> Entries()
         p.progress = 128;
         p.radius = 64;
         p.secondSurface = b.rule.get();
-        e.push_back({"rule transition, progress 128, vague 64", frame, blt(p), {}});
+        e.push_back({"rule transition, progress 128, vague 64", frame, blt(p), {}, true});
     }
     for (int r : {1, 16, 128})
         e.push_back({"blur, radius " + std::to_string(r), frame, blt(Param(0x1000, 255, r)), {}});
@@ -214,7 +222,7 @@ std::vector<Entry> Entries()
     std::vector<Entry> all;
     for (const Entry& x : e) {
         all.push_back(x);
-        const bool vector = x.pixman || x.name.rfind("rotated", 0) == 0;
+        const bool vector = x.vector || x.pixman || x.name.rfind("rotated", 0) == 0;
         if (!vector || x.name == "copy")
             continue;  // no vector form (the copy runs its plain loop in both)
         const std::function<void()> body = x.ours;
@@ -254,6 +262,10 @@ public:
             auto it = r.counters.find("Mpix/s");
             if (it == r.counters.end())
                 continue;
+            // With repetitions the table takes each operation's median.
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && !median)
+                continue;
             // "ours/copy/warm/min_time:0.300" -> "ours/copy/warm"
             std::string name = r.benchmark_name();
             for (const char* cache : {"/cold", "/warm"}) {
@@ -261,6 +273,10 @@ public:
                 if (at != std::string::npos)
                     name.resize(at + 5);
             }
+            if (median)
+                m_median[name] = true;
+            else if (m_median.count(name))
+                continue;
             m_rate[name] = it->second.value;
         }
     }
@@ -293,6 +309,7 @@ private:
         return it == m_rate.end() ? 0.0 : it->second;
     }
     std::map<std::string, double> m_rate;
+    std::map<std::string, bool> m_median;
 };
 
 }  // namespace

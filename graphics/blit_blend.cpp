@@ -277,6 +277,19 @@ int CompositeOp(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const REC
         return c == kRefuse ? 0 : 1;
     const uint8_t* weightOf = GsMultiplyTable[opacity];
     const uint32_t constant = uint32_t(opacity);
+    if (const VectorForm* form = ChosenForm()) {
+        // The weights and alphas looked up per pixel, the blend by vectors.
+        uint32_t byAlpha[256];
+        if (!PerPixel)
+            CompositeWords(constant, byAlpha);
+        std::vector<uint32_t> words(size_t(r.width));
+        ForRows32(dst, src, r, [&](uint32_t* d, const uint32_t* s, int n) {
+            for (int x = 0; x < n; ++x)
+                words[size_t(x)] = PerPixel ? CompositeWord(d[x] >> 24, weightOf[s[x] >> 24]) : byAlpha[d[x] >> 24];
+            form->composite(d, s, words.data(), n);
+        });
+        return 1;
+    }
     ForRows32(dst, src, r, [=](uint32_t* d, const uint32_t* s, int n) {
         for (int x = 0; x < n; ++x) {
             const uint32_t a = PerPixel ? weightOf[s[x] >> 24] : constant;

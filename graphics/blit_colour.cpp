@@ -181,6 +181,18 @@ int CGsBlitEngine::FillColourComposite(CGsSurface* dst, const RECT* dstRect, CGs
     if (ClipFill(dst, dstRect, &r) != kDraw)
         return 1;
     const uint32_t colour = p.colour;
+    if (const VectorForm* form = ChosenForm()) {
+        uint32_t byAlpha[256];
+        CompositeWords(a, byAlpha);
+        const std::vector<uint32_t> source(size_t(Width(r)), colour);
+        std::vector<uint32_t> words(source.size());
+        ForFillRows(dst, r, [&](uint32_t* d, int n) {
+            for (int x = 0; x < n; ++x)
+                words[size_t(x)] = byAlpha[d[x] >> 24];
+            form->composite(d, source.data(), words.data(), n);
+        });
+        return 1;
+    }
     ForFillRows(dst, r, [colour, a](uint32_t* d, int n) {
         for (int x = 0; x < n; ++x)
             d[x] = CompositePixel(d[x], colour, a);
@@ -203,6 +215,16 @@ int CGsBlitEngine::ColourMaskComposite(CGsSurface* dst, const RECT* dstRect, CGs
         return 1;
     const uint8_t* alphaOf = GsMultiplyTable[a];
     const uint32_t colour = p.colour;
+    if (const VectorForm* form = ChosenForm()) {
+        const std::vector<uint32_t> source(size_t(r.width), colour);
+        std::vector<uint32_t> words(source.size());
+        ForMaskRows(dst, src, r, [&](uint32_t* d, const uint8_t* m, int n) {
+            for (int x = 0; x < n; ++x)
+                words[size_t(x)] = CompositeWord(d[x] >> 24, alphaOf[m[x]]);
+            form->composite(d, source.data(), words.data(), n);
+        });
+        return 1;
+    }
     ForMaskRows(dst, src, r, [colour, alphaOf](uint32_t* d, const uint8_t* m, int n) {
         for (int x = 0; x < n; ++x)
             d[x] = CompositePixel(d[x], colour, alphaOf[m[x]]);
@@ -222,6 +244,10 @@ int CGsBlitEngine::MaskedFill(CGsSurface* dst, const RECT* dstRect, CGsSurface* 
     if (ClipFill(dst, dstRect, &r) != kDraw)
         return 1;
     const uint32_t bits = p.colour & p.mask, keep = ~p.mask;
+    if (const VectorForm* form = ChosenForm()) {
+        ForFillRows(dst, r, [&](uint32_t* d, int n) { form->mergeColour(d, n, p.colour, p.mask); });
+        return 1;
+    }
     ForFillRows(dst, r, [bits, keep](uint32_t* d, int n) {
         for (int x = 0; x < n; ++x)
             d[x] = bits | (d[x] & keep);

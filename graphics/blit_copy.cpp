@@ -1,4 +1,5 @@
 // Copy and stretch: operations 0 (32-bit destinations) and 1 (8-bit).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -160,10 +161,24 @@ void BilinearRows(CGsSurface* dst, CGsSurface* src, const Stretch& st, const Vec
     const auto interpolate = [&](int row, std::vector<uint32_t>& out) {
         form.lerpAcross(out.data(), Row32(src, st.src.left, row), cols, weights.data(), n);
     };
+    // The source rows are read across, not in one stream: the next two are
+    // fetched into the cache ahead of their turn.
+    const int lastRow = src->GetHeight() - 1;
+    const size_t rowBytes = (size_t(cols[n - 1]) + 2) * 4;
+    int fetched = -1;
+    const auto prefetch = [&](int upTo) {
+        for (upTo = std::min(upTo, lastRow); fetched < upTo; ++fetched) {
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(Row32(src, st.src.left, fetched + 1));
+            for (size_t at = 0; at < rowBytes; at += 64)
+                __builtin_prefetch(p + at);
+        }
+    };
     StretchRows rows(st, src->GetHeight() - 2);
     uint8_t* d = At(dst, st.dst.left, st.dst.top, 4);
     for (int y = 0; y < st.height; ++y, d += dst->GetPitch(), rows.Next()) {
         const int row = rows.Row();
+        fetched = std::max(fetched, row + 1);
+        prefetch(row + 3);
         if (held[0] != row) {
             if (held[1] == row) {
                 std::swap(across[0], across[1]);

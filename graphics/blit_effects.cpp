@@ -5,6 +5,7 @@
 
 #include "graphics/blit_common.h"
 #include "graphics/blit_pixels.h"
+#include "graphics/blit_vector.h"
 
 using namespace gsblit;
 
@@ -18,6 +19,10 @@ int CGsBlitEngine::MaskMerge(CGsSurface* dst, const RECT* dstRect, CGsSurface* s
     if (c != kDraw)
         return c == kRefuse ? 0 : 1;
     const uint32_t mask = ParamOf(param).mask;
+    if (const VectorForm* form = ChosenForm()) {
+        ForRows32(dst, src, r, [&](uint32_t* d, const uint32_t* s, int n) { form->merge(d, s, n, mask); });
+        return 1;
+    }
     ForRows32(dst, src, r, [mask](uint32_t* d, const uint32_t* s, int n) {
         for (int x = 0; x < n; ++x)
             d[x] = (s[x] & mask) | (d[x] & ~mask);

@@ -107,6 +107,17 @@ inline uint32_t CompositePixel(uint32_t d, uint32_t s, uint32_t a)
     return GsLerpWeight(d, s, w) | (uint32_t(GsOverAlphaTable[da][a]) << 24);
 }
 
+// The weight and the new alpha of that composite in one word (the
+// per-pixel words of the vector forms' composite).
+inline uint32_t CompositeWord(uint32_t da, uint32_t a) { return GsCompositeWordTable[da][a]; }
+
+// CompositeWord for every destination alpha at one source alpha a.
+inline void CompositeWords(uint32_t a, uint32_t out[256])
+{
+    for (uint32_t da = 0; da < 256; ++da)
+        out[da] = CompositeWord(da, a);
+}
+
 // a + floor((b - a) * w / 256) on all four channels (w 0..255).
 inline uint32_t Lerp4(uint32_t a, uint32_t b, uint32_t w)
 {

@@ -3,6 +3,7 @@
 #include "graphics/blit_spans.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "graphics/blit_common.h"
 #include "graphics/blit_pixels.h"
@@ -100,27 +101,49 @@ const SpanHandlers kPlainSpanHandlers = {
 namespace {
 
 // The vector forms of the span handlers: the samples of a run of pixels
-// gathered into a buffer, then blended by the form's row kernel: the row
-// handlers in normal, the affine ones in normal, add and subtract.  The
-// copies and the other handlers have no vector form.
+// gathered into a buffer by the form's gather, then blended by its row
+// kernel: the row handlers in normal, the affine ones in normal, add and
+// subtract, and the copies (gathered straight into the destination).  The
+// other blends (multiply, the row add and subtract) have no vector form.
 constexpr int kRun = 256;
+
+// The affine gather addresses the source by 32-bit byte offsets: true when
+// every sample of the n-pixel span lies within them.
+bool NearOffsets(const SpanSource& s, int32_t sx, int32_t sy, int32_t stepX, int32_t stepY, int n)
+{
+    const int64_t lastY = int64_t(sy) + int64_t(stepY) * (n - 1), lastX = int64_t(sx) + int64_t(stepX) * (n - 1);
+    const int64_t rows = std::max(std::abs(int64_t(sy) >> 16), std::abs(lastY >> 16));
+    const int64_t columns = std::max(std::abs(int64_t(sx) >> 16), std::abs(lastX >> 16));
+    const int64_t pitch = std::abs(s.pitch);
+    return pitch < (int64_t(1) << 31) && rows * pitch + columns * 4 < (int64_t(1) << 31) - 4;
+}
+
+template <const VectorForm* Form, bool Affine>
+void Gather(uint32_t* out, int n, const SpanSource& s, int32_t sx, int32_t sy, int32_t stepX, int32_t stepY,
+            bool near)
+{
+    if (!Affine) {
+        Form->gatherRow(out, SourceRow(s, sy), sx, stepX, n);
+    } else if (near) {
+        Form->gatherAffine(out, s.bits, int32_t(s.pitch), sx, sy, stepX, stepY, n);
+    } else {
+        for (int i = 0; i < n; ++i, sx += stepX, sy += stepY)
+            out[i] = SourceRow(s, sy)[sx >> 16];
+    }
+}
 
 template <const VectorForm* Form, bool Affine, bool Alpha, int Mode>
 void VectorSpan(uint32_t* d, int n, const SpanSource& s, int32_t sx, int32_t sy, int32_t stepX, int32_t stepY,
                 uint32_t w)
 {
     uint32_t samples[kRun];
-    const uint32_t* row = SourceRow(s, sy);
+    const bool near = !Affine || NearOffsets(s, sx, sy, stepX, stepY, n);
     while (n > 0) {
         const int m = n < kRun ? n : kRun;
-        for (int i = 0; i < m; ++i, sx += stepX) {
-            if constexpr (Affine) {
-                samples[i] = SourceRow(s, sy)[sx >> 16];
-                sy += stepY;
-            } else {
-                samples[i] = row[sx >> 16];
-            }
-        }
+        Gather<Form, Affine>(samples, m, s, sx, sy, stepX, stepY, near);
+        sx = int32_t(uint32_t(sx) + uint32_t(stepX) * uint32_t(m));
+        if (Affine)
+            sy = int32_t(uint32_t(sy) + uint32_t(stepY) * uint32_t(m));
         if constexpr (Alpha && Mode == kGsModeNormal)
             Form->alphaNormal(d, samples, m, w);
         else if constexpr (Alpha)
@@ -130,6 +153,13 @@ void VectorSpan(uint32_t* d, int n, const SpanSource& s, int32_t sx, int32_t sy,
         d += m;
         n -= m;
     }
+}
+
+template <const VectorForm* Form, bool Affine>
+void VectorCopy(uint32_t* d, int n, const SpanSource& s, int32_t sx, int32_t sy, int32_t stepX, int32_t stepY,
+                uint32_t)
+{
+    Gather<Form, Affine>(d, n, s, sx, sy, stepX, stepY, !Affine || NearOffsets(s, sx, sy, stepX, stepY, n));
 }
 
 template <const VectorForm* Form>
@@ -144,6 +174,8 @@ constexpr SpanHandlers VectorSpanHandlers()
     h.affineAlpha[0] = VectorSpan<Form, true, true, kGsModeNormal>;
     h.affineAlpha[1] = VectorSpan<Form, true, true, kGsModeAdd>;
     h.affineAlpha[2] = VectorSpan<Form, true, true, kGsModeSubtract>;
+    h.scaledRowCopy = VectorCopy<Form, false>;
+    h.affineCopy = VectorCopy<Form, true>;
     return h;
 }
 

@@ -8,6 +8,7 @@ alignas(64) uint8_t GsMultiplyTable[256][256];
 alignas(64) uint8_t GsOverAlphaTable[256][256];
 alignas(64) uint8_t GsOverWeightTable[256][256];
 alignas(64) uint16_t GsOpacityFactors[256][4];
+alignas(64) uint32_t GsCompositeWordTable[256][256];
 alignas(64) int32_t GsSineTable512[640];
 alignas(64) int32_t GsSineTable1024[1024];
 alignas(64) int32_t GsCosineTable1024[1024];
@@ -63,6 +64,11 @@ void GsBuildTables()
         GsOpacityFactors[i][2] = w;
         GsOpacityFactors[i][3] = 0;
     }
+
+    for (int d = 0; d < 256; ++d)
+        for (int s = 0; s < 256; ++s)
+            GsCompositeWordTable[d][s] = uint32_t(GsOpacityFactors[GsOverWeightTable[d][s]][0]) |
+                                         (uint32_t(GsOverAlphaTable[d][s]) << 24);
 
     for (int i = 0; i < 640; ++i)
         GsSineTable512[i] = int32_t(std::sin(double(i) * 6.283185307179586 * 0.001953125) * 65536.0);

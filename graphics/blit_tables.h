@@ -18,6 +18,10 @@ extern uint8_t GsOverAlphaTable[256][256];
 // [d][s]: the source colour's share (0..255) in an alpha-over composite of a
 // source of alpha s onto a destination of alpha d.
 extern uint8_t GsOverWeightTable[256][256];
+// [d][s]: the two above in one word for the vector forms' composite: the
+// GsOpacityFactors word of GsOverWeightTable[d][s] in the low 16 bits,
+// GsOverAlphaTable[d][s] in the top byte.
+extern uint32_t GsCompositeWordTable[256][256];
 // [opacity] = blue, green, red, alpha multipliers: 0 for opacity 0, else
 // opacity + 1 for the colours and 0 for alpha.
 extern uint16_t GsOpacityFactors[256][4];

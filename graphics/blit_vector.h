@@ -34,6 +34,19 @@ struct VectorForm {
     void (*lerpAcross)(uint32_t* out, const uint32_t* row, const int32_t* columns, const uint32_t* weights,
                        int n);
     void (*fill)(uint32_t* d, int n, uint32_t colour);
+    // Alpha-over composite: the colours d + floor((s - d) * w / 256) and a
+    // new alpha byte, both per pixel from words[x]: w (0..256) in the low
+    // 16 bits, the alpha in the top byte.
+    void (*composite)(uint32_t* d, const uint32_t* s, const uint32_t* words, int n);
+    // d = (s & mask) | (d & ~mask): from a row, or from one colour.
+    void (*merge)(uint32_t* d, const uint32_t* s, int n, uint32_t mask);
+    void (*mergeColour)(uint32_t* d, int n, uint32_t colour, uint32_t mask);
+    // The samples of a span: d[i] = row[(sx + i * stepX) >> 16], or the
+    // pixel at byte offset ((sy + i * stepY) >> 16) * pitch +
+    // ((sx + i * stepX) >> 16) * 4 from bits (every offset below 2^31).
+    void (*gatherRow)(uint32_t* d, const uint32_t* row, int32_t sx, int32_t stepX, int n);
+    void (*gatherAffine)(uint32_t* d, const uint8_t* bits, int32_t pitch, int32_t sx, int32_t sy, int32_t stepX,
+                         int32_t stepY, int n);
 };
 
 extern const VectorForm kSse2Form;

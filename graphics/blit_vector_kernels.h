@@ -49,6 +49,7 @@ struct V128 {
     static T Lo32(T v) { return _mm_unpacklo_epi32(v, v); }
     static T Hi32(T v) { return _mm_unpackhi_epi32(v, v); }
     static void StoreAligned(void* p, T v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+    static bool AllEqual(T a, T b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF; }
     // Pixels row[c] and row[c + 1] of the columns c of kPixels pixels: the
     // left and right neighbours in pixel order.
     static void Neighbours(const uint32_t* row, const int32_t* c, T* left, T* right)
@@ -98,6 +99,7 @@ struct V256 {
     static T Lo32(T v) { return _mm256_unpacklo_epi32(v, v); }
     static T Hi32(T v) { return _mm256_unpackhi_epi32(v, v); }
     static void StoreAligned(void* p, T v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
+    static bool AllEqual(T a, T b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
     static void Neighbours(const uint32_t* row, const int32_t* c, T* left, T* right)
     {
         const __m256 p = _mm256_castsi256_ps(
@@ -168,7 +170,7 @@ typename V::T BlendLanes(typename V::T d, typename V::T s, typename V::T w)
 
 // One vector of pixels of a blend: constant weight lanes w (colour lanes
 // only) or, for per-pixel alpha, w from each source pixel's alpha.
-template <class V, int Mode, bool PerPixel, bool Carry>
+template <class V, int Mode, bool PerPixel, bool Carry, bool Full = false>
 typename V::T BlendVector(typename V::T dv, typename V::T sv, typename V::T w, typename V::T opacity)
 {
     using T = typename V::T;
@@ -177,9 +179,13 @@ typename V::T BlendVector(typename V::T dv, typename V::T sv, typename V::T w, t
     if constexpr (PerPixel) {
         // GsOpacityFactors[GsMultiplyTable[opacity][alpha]], one per pixel in
         // the low half of its 32-bit lane (the high halves stay 0), then
-        // spread over the pixel's colour lanes.
-        const T x = V::Add(V::Mul(V::template Srl32<24>(sv), opacity), V::Set32(127));
-        const T a = V::template Srl<8>(V::Add(V::Add(x, V::Set32(1)), V::template Srl<8>(x)));
+        // spread over the pixel's colour lanes.  At opacity 255 the table
+        // gives the alpha itself.
+        T a = V::template Srl32<24>(sv);
+        if constexpr (!Full) {
+            const T x = V::Add(V::Mul(a, opacity), V::Set32(127));
+            a = V::template Srl<8>(V::Add(V::Add(x, V::Set32(1)), V::template Srl<8>(x)));
+        }
         const T f = V::Add(a, V::template Srl<8>(V::Add(a, V::Set32(255))));
         const T both = V::Or(f, V::template Sll32<16>(f));
         wl = V::And(V::Lo32(both), ColourLanes<V>());
@@ -195,26 +201,31 @@ typename V::T BlendVector(typename V::T dv, typename V::T sv, typename V::T w, t
     }
 }
 
-// A row: whole vectors, then the last pixels through a padded vector; the
-// carry rounding of the per-pixel normal blend covers whole pixel pairs only,
-// and the odd last pixel takes the plain rounding.
+// Both rows fetched 2 KiB ahead: the loops stream from memory, faster than
+// the processor's own prefetch alone brings the lines.
+inline void Prefetch(const uint32_t* d, const uint32_t* s)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(s) + 2048, _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(d) + 2048, _MM_HINT_T0);
+}
+
+// The pixels before the first whole vector that starts on a vector boundary
+// of d (a vector that straddles two cache lines is loaded and stored at
+// about half speed): 0 when d is not pixel-aligned, when the row is no
+// longer, or (Even) when the count would be odd.
+template <class V, bool Even = false>
+int HeadPixels(const uint32_t* d, int n)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(d);
+    const int head = (at & 3) ? 0 : int((-(at >> 2)) & (V::kPixels - 1));
+    return (head >= n || (Even && (head & 1))) ? 0 : head;
+}
+
 // Add and subtract at full weight: the source colour as it is.
 template <class V, int Mode>
-void SaturateRow(uint32_t* d, const uint32_t* s, int n)
+void SaturatePixels(uint32_t* d, const uint32_t* s, int n)
 {
-    const typename V::T colour = V::Set32(0x00FFFFFFu);
-    int x = 0;
-    for (; x + 2 * V::kPixels <= n; x += 2 * V::kPixels) {
-        const typename V::T s0 = V::And(V::Load(s + x), colour), d0 = V::Load(d + x);
-        const typename V::T s1 = V::And(V::Load(s + x + V::kPixels), colour), d1 = V::Load(d + x + V::kPixels);
-        V::Store(d + x, Mode == 2 ? V::AddsU8(d0, s0) : V::SubsU8(d0, s0));
-        V::Store(d + x + V::kPixels, Mode == 2 ? V::AddsU8(d1, s1) : V::SubsU8(d1, s1));
-    }
-    for (; x + V::kPixels <= n; x += V::kPixels) {
-        const typename V::T sv = V::And(V::Load(s + x), colour), dv = V::Load(d + x);
-        V::Store(d + x, Mode == 2 ? V::AddsU8(dv, sv) : V::SubsU8(dv, sv));
-    }
-    for (; x < n; ++x) {
+    for (int x = 0; x < n; ++x) {
         uint32_t r = d[x] & 0xFF000000u;
         for (int sh = 0; sh < 24; sh += 8) {
             const int a = int((d[x] >> sh) & 0xFF), b = int((s[x] >> sh) & 0xFF);
@@ -225,6 +236,85 @@ void SaturateRow(uint32_t* d, const uint32_t* s, int n)
     }
 }
 
+template <class V, int Mode>
+void SaturateRow(uint32_t* d, const uint32_t* s, int n)
+{
+    const typename V::T colour = V::Set32(0x00FFFFFFu);
+    const int head = HeadPixels<V>(d, n);
+    SaturatePixels<V, Mode>(d, s, head);
+    d += head;
+    s += head;
+    n -= head;
+    int x = 0;
+    for (; x + 2 * V::kPixels <= n; x += 2 * V::kPixels) {
+        Prefetch(d + x, s + x);
+        const typename V::T s0 = V::And(V::Load(s + x), colour), d0 = V::Load(d + x);
+        const typename V::T s1 = V::And(V::Load(s + x + V::kPixels), colour), d1 = V::Load(d + x + V::kPixels);
+        V::Store(d + x, Mode == 2 ? V::AddsU8(d0, s0) : V::SubsU8(d0, s0));
+        V::Store(d + x + V::kPixels, Mode == 2 ? V::AddsU8(d1, s1) : V::SubsU8(d1, s1));
+    }
+    for (; x + V::kPixels <= n; x += V::kPixels) {
+        const typename V::T sv = V::And(V::Load(s + x), colour), dv = V::Load(d + x);
+        V::Store(d + x, Mode == 2 ? V::AddsU8(dv, sv) : V::SubsU8(dv, sv));
+    }
+    SaturatePixels<V, Mode>(d + x, s + x, n - x);
+}
+
+// The whole vectors of a row.  Per-pixel alpha: a vector of transparent
+// source pixels leaves the destination as it is (weight 0 in every mode),
+// and in the normal blend at opacity 255 a vector of opaque ones gives the
+// source colours (weight 256).
+template <class V, int Mode, bool PerPixel, bool Carry, bool Full>
+int BlendVectors(uint32_t* d, const uint32_t* s, int n, typename V::T w, typename V::T opacity)
+{
+    using T = typename V::T;
+    const T alpha = V::Set32(0xFF000000u), colour = V::Set32(0x00FFFFFFu);
+    int x = 0;
+    for (; x + V::kPixels <= n; x += V::kPixels) {
+        Prefetch(d + x, s + x);
+        const T sv = V::Load(s + x);
+        if constexpr (PerPixel) {
+            const T sa = V::And(sv, alpha);
+            if (V::AllEqual(sa, V::Zero()))
+                continue;
+            if constexpr (Full && Mode <= 1) {
+                if (V::AllEqual(sa, alpha)) {
+                    V::Store(d + x, V::Or(V::And(sv, colour), V::And(V::Load(d + x), alpha)));
+                    continue;
+                }
+            }
+        }
+        V::Store(d + x, BlendVector<V, Mode, PerPixel, Carry, Full>(V::Load(d + x), sv, w, opacity));
+    }
+    return x;
+}
+
+// Fewer than a vector of pixels through a padded vector; the carry rounding
+// of the per-pixel normal blend covers whole pixel pairs only, and an odd
+// last pixel (the end of a row) takes the plain rounding.
+template <class V, int Mode, bool PerPixel, bool Carry>
+void BlendPart(uint32_t* d, const uint32_t* s, int rest, typename V::T w, typename V::T opacity)
+{
+    if (rest <= 0)
+        return;
+    alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {};
+    for (int i = 0; i < rest; ++i) {
+        dt[i] = d[i];
+        st[i] = s[i];
+    }
+    const int pairs = Carry ? (rest & ~1) : rest;
+    alignas(32) uint32_t out[V::kPixels];
+    V::Store(out, BlendVector<V, Mode, PerPixel, Carry>(V::Load(dt), V::Load(st), w, opacity));
+    for (int i = 0; i < pairs; ++i)
+        d[i] = out[i];
+    if (Carry && pairs < rest) {
+        V::Store(out, BlendVector<V, Mode, PerPixel, false>(V::Load(dt), V::Load(st), w, opacity));
+        d[rest - 1] = out[rest - 1];
+    }
+}
+
+// A row: the pixels up to a vector boundary of d (an even count where the
+// carry rounding pairs them from the row's start), whole vectors, the rest.
 template <class V, int Mode, bool PerPixel, bool Carry>
 void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t wOrOpacity)
 {
@@ -237,26 +327,14 @@ void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t wOrOpacity)
     }
     const T w = PerPixel ? V::Zero() : V::And(V::Set16(int(wOrOpacity)), ColourLanes<V>());
     const T opacity = V::Set16(int(wOrOpacity));
-    int x = 0;
-    for (; x + V::kPixels <= n; x += V::kPixels)
-        V::Store(d + x, BlendVector<V, Mode, PerPixel, Carry>(V::Load(d + x), V::Load(s + x), w, opacity));
-    if (x < n) {
-        alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {};
-        const int rest = n - x;
-        for (int i = 0; i < rest; ++i) {
-            dt[i] = d[x + i];
-            st[i] = s[x + i];
-        }
-        const int pairs = Carry ? (rest & ~1) : rest;
-        alignas(32) uint32_t out[V::kPixels];
-        V::Store(out, BlendVector<V, Mode, PerPixel, Carry>(V::Load(dt), V::Load(st), w, opacity));
-        for (int i = 0; i < pairs; ++i)
-            d[x + i] = out[i];
-        if (Carry && pairs < rest) {
-            V::Store(out, BlendVector<V, Mode, PerPixel, false>(V::Load(dt), V::Load(st), w, opacity));
-            d[n - 1] = out[rest - 1];
-        }
-    }
+    const int head = HeadPixels<V, Carry>(d, n);
+    BlendPart<V, Mode, PerPixel, Carry>(d, s, head, w, opacity);
+    d += head;
+    s += head;
+    n -= head;
+    const int x = PerPixel && wOrOpacity == 255 ? BlendVectors<V, Mode, PerPixel, Carry, true>(d, s, n, w, opacity)
+                                                : BlendVectors<V, Mode, PerPixel, Carry, false>(d, s, n, w, opacity);
+    BlendPart<V, Mode, PerPixel, Carry>(d + x, s + x, n - x, w, opacity);
 }
 
 // Normal blend with a weight per pixel: weights[x] holds the pixel's
@@ -268,24 +346,39 @@ typename V::T WeightedVector(typename V::T dv, typename V::T sv, typename V::T b
     return V::Pack(Lerp<V>(V::Lo(dv), V::Lo(sv), wl), Lerp<V>(V::Hi(dv), V::Hi(sv), wh));
 }
 
+// A row of whole vectors, then the last pixels through padded buffers:
+// vector(d, s, words) over the row's d, s and per-pixel words.
+template <class V, class F>
+void ThreeRows(uint32_t* d, const uint32_t* s, const uint32_t* words, int n, F&& vector)
+{
+    const auto part = [&](int x, int count) {
+        alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {}, wt[V::kPixels] = {};
+        for (int i = 0; i < count; ++i) {
+            dt[i] = d[x + i];
+            st[i] = s[x + i];
+            wt[i] = words[x + i];
+        }
+        alignas(32) uint32_t out[V::kPixels];
+        V::Store(out, vector(V::Load(dt), V::Load(st), V::Load(wt)));
+        for (int i = 0; i < count; ++i)
+            d[x + i] = out[i];
+    };
+    int x = HeadPixels<V>(d, n);
+    if (x > 0)
+        part(0, x);
+    for (; x + V::kPixels <= n; x += V::kPixels) {
+        Prefetch(d + x, s + x);
+        V::Store(d + x, vector(V::Load(d + x), V::Load(s + x), V::Load(words + x)));
+    }
+    if (x < n)
+        part(x, n - x);
+}
+
 template <class V>
 void WeightedRow(uint32_t* d, const uint32_t* s, const uint32_t* weights, int n)
 {
-    int x = 0;
-    for (; x + V::kPixels <= n; x += V::kPixels)
-        V::Store(d + x, WeightedVector<V>(V::Load(d + x), V::Load(s + x), V::Load(weights + x)));
-    if (x < n) {
-        alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {}, wt[V::kPixels] = {};
-        for (int i = x; i < n; ++i) {
-            dt[i - x] = d[i];
-            st[i - x] = s[i];
-            wt[i - x] = weights[i];
-        }
-        alignas(32) uint32_t out[V::kPixels];
-        V::Store(out, WeightedVector<V>(V::Load(dt), V::Load(st), V::Load(wt)));
-        for (int i = x; i < n; ++i)
-            d[i] = out[i - x];
-    }
+    using T = typename V::T;
+    ThreeRows<V>(d, s, weights, n, [&](T dv, T sv, T wv) { return WeightedVector<V>(dv, sv, wv); });
 }
 
 // One pixel of the lerps below: a + (((b - a) * w) >> 8) per byte.
@@ -361,6 +454,111 @@ void FillRow(uint32_t* d, int n, uint32_t colour)
 }
 
 template <class V>
+void CompositeRow(uint32_t* d, const uint32_t* s, const uint32_t* words, int n)
+{
+    using T = typename V::T;
+    const T low = V::Set32(0xFFFFu), colour = V::Set32(0x00FFFFFFu), alpha = V::Set32(0xFF000000u);
+    ThreeRows<V>(d, s, words, n, [&](T dv, T sv, T wv) {
+        const T w = V::And(wv, low);
+        const T blended = WeightedVector<V>(dv, sv, V::Or(w, V::template Sll32<16>(w)));
+        return V::Or(V::And(blended, colour), V::And(wv, alpha));
+    });
+}
+
+template <class V>
+void MergeRow(uint32_t* d, const uint32_t* s, int n, uint32_t mask)
+{
+    using T = typename V::T;
+    const T m = V::Set32(mask), keep = V::Set32(~mask);
+    ThreeRows<V>(d, s, s, n, [&](T dv, T sv, T) { return V::Or(V::And(sv, m), V::And(dv, keep)); });
+}
+
+template <class V>
+void MergeColourRow(uint32_t* d, int n, uint32_t colour, uint32_t mask)
+{
+    using T = typename V::T;
+    const T bits = V::Set32(colour & mask), keep = V::Set32(~mask);
+    int x = 0;
+    for (; x + 2 * V::kPixels <= n; x += 2 * V::kPixels) {
+        Prefetch(d + x, d + x);
+        V::Store(d + x, V::Or(bits, V::And(V::Load(d + x), keep)));
+        V::Store(d + x + V::kPixels, V::Or(bits, V::And(V::Load(d + x + V::kPixels), keep)));
+    }
+    for (; x < n; ++x)
+        d[x] = (colour & mask) | (d[x] & ~mask);
+}
+
+// The span samples: eight per step with the processor's gather (AVX2), two
+// per step with scalar loads (SSE2, which has no gather).
+template <class V>
+void GatherRow(uint32_t* d, const uint32_t* row, int32_t sx, int32_t stepX, int n)
+{
+    int i = 0;
+#ifdef GS_BLIT_AVX2
+    if constexpr (V::kPixels == 8) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i x = _mm256_add_epi32(_mm256_set1_epi32(sx), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(stepX)));
+        const __m256i step = _mm256_set1_epi32(int32_t(uint32_t(stepX) * 8u));
+        for (; i + 8 <= n; i += 8) {
+            V::Store(d + i, _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), _mm256_srai_epi32(x, 16), 4));
+            x = _mm256_add_epi32(x, step);
+        }
+        sx = int32_t(uint32_t(sx) + uint32_t(stepX) * uint32_t(i));
+    }
+#endif
+    uint32_t at = uint32_t(sx);
+    for (; i + 2 <= n; i += 2) {
+        const uint32_t next = at + uint32_t(stepX);
+        d[i] = row[int32_t(at) >> 16];
+        d[i + 1] = row[int32_t(next) >> 16];
+        at = next + uint32_t(stepX);
+    }
+    if (i < n)
+        d[i] = row[int32_t(at) >> 16];
+}
+
+template <class V>
+void GatherAffine(uint32_t* d, const uint8_t* bits, int32_t pitch, int32_t sx, int32_t sy, int32_t stepX,
+                  int32_t stepY, int n)
+{
+    int i = 0;
+#ifdef GS_BLIT_AVX2
+    if constexpr (V::kPixels == 8) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i x = _mm256_add_epi32(_mm256_set1_epi32(sx), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(stepX)));
+        __m256i y = _mm256_add_epi32(_mm256_set1_epi32(sy), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(stepY)));
+        const __m256i sX = _mm256_set1_epi32(int32_t(uint32_t(stepX) * 8u));
+        const __m256i sY = _mm256_set1_epi32(int32_t(uint32_t(stepY) * 8u));
+        const __m256i p = _mm256_set1_epi32(pitch);
+        for (; i + 8 <= n; i += 8) {
+            const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(y, 16), p),
+                                                    _mm256_slli_epi32(_mm256_srai_epi32(x, 16), 2));
+            V::Store(d + i, _mm256_i32gather_epi32(reinterpret_cast<const int*>(bits), offset, 1));
+            x = _mm256_add_epi32(x, sX);
+            y = _mm256_add_epi32(y, sY);
+        }
+        sx = int32_t(uint32_t(sx) + uint32_t(stepX) * uint32_t(i));
+        sy = int32_t(uint32_t(sy) + uint32_t(stepY) * uint32_t(i));
+    }
+#endif
+    const auto at = [&](uint32_t x, uint32_t y) {
+        uint32_t v;
+        __builtin_memcpy(&v, bits + int64_t(int32_t(y) >> 16) * pitch + int64_t(int32_t(x) >> 16) * 4, 4);
+        return v;
+    };
+    uint32_t x = uint32_t(sx), y = uint32_t(sy);
+    for (; i + 2 <= n; i += 2) {
+        const uint32_t x1 = x + uint32_t(stepX), y1 = y + uint32_t(stepY);
+        d[i] = at(x, y);
+        d[i + 1] = at(x1, y1);
+        x = x1 + uint32_t(stepX);
+        y = y1 + uint32_t(stepY);
+    }
+    if (i < n)
+        d[i] = at(x, y);
+}
+
+template <class V>
 constexpr gsblit::VectorForm MakeForm()
 {
     gsblit::VectorForm f{};
@@ -384,6 +582,11 @@ constexpr gsblit::VectorForm MakeForm()
     f.lerpWeights = LerpRowWeights<V>;
     f.lerpAcross = LerpAcross<V>;
     f.fill = FillRow;
+    f.composite = CompositeRow<V>;
+    f.merge = MergeRow<V>;
+    f.mergeColour = MergeColourRow<V>;
+    f.gatherRow = GatherRow<V>;
+    f.gatherAffine = GatherAffine<V>;
     return f;
 }
 

@@ -119,10 +119,15 @@ protected:
     std::unique_ptr<CGsSurface> Random(int w, int h)
     {
         auto s = MakeSurface(w, h, 32);
+        uint32_t kind = 0;  // opaque, transparent or any alpha, in runs of 1-16 pixels
+        int run = 0;
         for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
+            for (int x = 0; x < w; ++x, --run) {
                 uint32_t p = uint32_t(m_rng());
-                const uint32_t kind = m_rng() % 4;  // opaque, transparent or any alpha
+                if (run <= 0) {
+                    kind = m_rng() % 4;
+                    run = 1 + int(m_rng() % 16);
+                }
                 if (kind == 0)
                     p |= 0xFF000000u;
                 else if (kind == 1)
@@ -257,6 +262,42 @@ TEST_P(VectorForms, ColourOperationsAndTints)
             const GsBlitParam p = Param(flags, Opacity());
             const auto [plain, vector] = Both(*before, [&](CGsSurface& t) { t.Blt(&d, src.get(), &s, &p); });
             ASSERT_EQ(vector, plain) << "width " << width << " flags " << std::hex << flags;
+        }
+    }
+}
+
+// The composites onto a destination with its own alpha (ops 7, 8, 26, 27)
+// and the bit-mask merges (ops 12, 28) give the plain pictures exactly, over
+// widths 1-67, row skips and alignments of both rectangles.
+TEST_P(VectorForms, CompositesAndMergesMatchThePlainLoops)
+{
+    for (int width = 1; width <= 67; ++width) {
+        const int height = 1 + int(m_rng() % 3);
+        const int dx = int(m_rng() % 4), sx = int(m_rng() % 4), dy = int(m_rng() % 2);
+        auto src = Random(width + sx + int(m_rng() % 3), height + 1);
+        auto before = Random(width + dx + int(m_rng() % 5), height + dy);
+        auto mask = MakeSurface(width + sx, height + 1, 8);
+        for (int y = 0; y <= height; ++y)
+            for (int x = 0; x < width + sx; ++x)
+                mask->SetPixel(x, y, m_rng() % 3 ? m_rng() % 256 : (m_rng() % 2) * 255);
+        const RECT d{dx, dy, dx + width, dy + height}, s{sx, 1, sx + width, 1 + height};
+        const uint32_t colour = uint32_t(m_rng());
+        const uint32_t bits = uint32_t(m_rng()) & uint32_t(m_rng());
+        const struct {
+            uint32_t flags;
+            CGsSurface* source;  // null: a colour operation without a source
+        } cases[] = {
+            {0x110, src.get()}, {0x130, src.get()}, {0x8000, src.get()},
+            {0xD0, nullptr},    {0xF0, mask.get()}, {0x80C0, nullptr},
+        };
+        for (const auto& c : cases) {
+            GsBlitParam p = Param(c.flags, Opacity());
+            p.colour = colour;
+            p.mask = bits;
+            const auto [plain, vector] = Both(*before, [&](CGsSurface& t) {
+                EXPECT_EQ(t.Blt(&d, c.source, c.source ? &s : nullptr, &p), 1);
+            });
+            ASSERT_EQ(vector, plain) << "width " << width << " flags " << std::hex << c.flags;
         }
     }
 }
