@@ -256,6 +256,7 @@ private:
     void FreeObjects();
     // Line break before the glyph: 1 when it goes on, 0 when the page is full.
     int BreakLine();
+    bool SlotsFull(size_t start);
     int LayoutGlyph(const char* glyph, int width, size_t start);
     int LayoutIcon(size_t start);
     int LayoutRuby();

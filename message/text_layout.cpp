@@ -254,6 +254,16 @@ int CSsMessage::FitGlyphFor(int forStyle, const char* glyph, int width)
     return general();
 }
 
+// Every glyph layer is in use: the page ends before the glyph at `start`.
+bool CSsMessage::SlotsFull(size_t start)
+{
+    if (layout.nextSlot < kGlyphSlots)
+        return false;
+    layout.read = start;
+    layout.state = kSsTextPageFull;
+    return true;
+}
+
 // A glyph of one or two bytes that starts at `start` (the read pointer is
 // past it): fitted, drawn and advanced past. 0 when it did not go on.
 int CSsMessage::LayoutGlyph(const char* glyph, int width, size_t start)
@@ -264,12 +274,8 @@ int CSsMessage::LayoutGlyph(const char* glyph, int width, size_t start)
         layout.read = start;
         return 0;
     }
-    if (layout.nextSlot >= kGlyphSlots) {
-        // Every glyph layer is in use: the page ends here.
-        layout.read = start;
-        layout.state = kSsTextPageFull;
+    if (SlotsFull(start))
         return 0;
-    }
     int cw = w, ch = h;
     AllocateAtlasRect(&cw, &ch);
     DrawGlyph(0, glyph, layout.nextSlot, layout.penX, layout.penY, colour);
@@ -286,11 +292,8 @@ int CSsMessage::LayoutIcon(size_t start)
         layout.read = start;
         return 0;
     }
-    if (layout.nextSlot >= kGlyphSlots) {
-        layout.read = start;
-        layout.state = kSsTextPageFull;
+    if (SlotsFull(start))
         return 0;
-    }
     int w = 28, h = 28;
     AllocateAtlasRect(&w, &h);
     DrawIcon(layout.nextSlot, layout.penX, layout.penY, colour);

@@ -8,7 +8,7 @@
 #include "data/config_manager.h"
 #include "message/menu_bar_standin.h"
 #include "message/message.h"
-#include "script/arguments.h"
+#include "script/command_args.h"
 #include "script/commands.h"
 #include "script/host.h"
 #include "script/script_bin.h"
@@ -28,40 +28,6 @@ constexpr int kSecondVoiceChannel = 33;
 SsSettings& Settings()
 {
     return CSsConfigManager::GetInstance()->m_settings;
-}
-
-int ArgInt(Host* host, Ctx* ctx, int* out)
-{
-    return SsGetArgInt(host->GetData(), ctx->ArgPointer(), out);
-}
-
-int ArgString(Host* host, Ctx* ctx, std::string* out)
-{
-    return SsGetArgString(host->GetData(), ctx->ArgPointer(), out);
-}
-
-bool MoreArgs(Ctx* ctx)
-{
-    return !SsIsArgListEnd(*ctx->ArgPointer());
-}
-
-SsEnding Next(Ctx* ctx)
-{
-    ctx->Advance();
-    return SsEnding::Continue;
-}
-
-SsEnding Hold(Ctx* ctx)
-{
-    ctx->SetRunFlag(0);
-    return SsEnding::Hold;
-}
-
-SsEnding WaitPast(Ctx* ctx)
-{
-    ctx->SetRunFlag(0);
-    ctx->Advance();
-    return SsEnding::Wait;
 }
 
 SsEnding Fail(Host* host, Ctx* ctx, const char* text)
@@ -112,20 +78,20 @@ SsEnding Message(Host* host, Ctx* ctx, Tick*)
     const int opcode = ctx->CurrentInstruction().opcode;
     CSsMessage* message = host->GetMessage();
     if (!message)
-        return Next(ctx);
+        return SsNext(ctx);
     if (ShowWindowFirst(host, ctx, message))
         return SsEnding::Hold;
     ClearMessageState(host);
     ClearVoiceState(host);
 
-    int number = 0;
-    std::string text, voice;
-    ArgInt(host, ctx, &number);
-    ArgString(host, ctx, &text);
+    SsCommandArgs args(host, ctx);
+    const int number = args.Int();
+    const std::string text = args.Text();
+    std::string voice;
     CSsScriptSoundCtrl* sound = host->GetSoundCtrl();
-    if (opcode != 440 && MoreArgs(ctx)) {
+    if (opcode != 440 && args.More()) {
         host->voiceGiven = 1;
-        ArgString(host, ctx, &voice);
+        voice = args.Text();
         if (sound)
             sound->SetChannel(kVoice, 0, voice.c_str(), 0, 0, 0, 0);
     }
@@ -143,7 +109,7 @@ SsEnding Message(Host* host, Ctx* ctx, Tick*)
     host->pageDone = 0;
     if (opcode == 426)
         message->FinishText();
-    return Hold(ctx);
+    return SsHoldHere(ctx);
 }
 
 // 425: a message with a voice on a chosen channel, optionally doubled.
@@ -151,21 +117,20 @@ SsEnding MessageTwoVoices(Host* host, Ctx* ctx, Tick*)
 {
     CSsMessage* message = host->GetMessage();
     if (!message)
-        return Next(ctx);
+        return SsNext(ctx);
     if (ShowWindowFirst(host, ctx, message))
         return SsEnding::Hold;
     ClearMessageState(host);
     host->voiceGiven = 1;
 
-    int number = 0, channel = 0, attenuation = 0, pan = 0, two = 0;
-    std::string text, voice;
-    ArgInt(host, ctx, &number);
-    ArgString(host, ctx, &text);
-    ArgString(host, ctx, &voice);
-    ArgInt(host, ctx, &channel);
-    ArgInt(host, ctx, &attenuation);
-    ArgInt(host, ctx, &pan);
-    ArgInt(host, ctx, &two);
+    SsCommandArgs args(host, ctx);
+    const int number = args.Int();
+    const std::string text = args.Text();
+    const std::string voice = args.Text();
+    const int channel = args.Int();
+    const int attenuation = args.Int();
+    const int pan = args.Int();
+    const int two = args.Int();
     host->voiceChannel = channel;
     host->voiceAttenuation = attenuation;
     host->voicePan = pan;
@@ -195,7 +160,7 @@ SsEnding MessageTwoVoices(Host* host, Ctx* ctx, Tick*)
     }
     host->messageJustStarted = 1;
     host->pageDone = 0;
-    return Hold(ctx);
+    return SsHoldHere(ctx);
 }
 
 // 430: the page wait without new text.
@@ -203,8 +168,8 @@ SsEnding PageWait(Host* host, Ctx* ctx, Tick*)
 {
     CSsMessage* message = host->GetMessage();
     if (!host->IsSkipping() && message && message->IsVisible())
-        return Hold(ctx);
-    return Next(ctx);
+        return SsHoldHere(ctx);
+    return SsNext(ctx);
 }
 
 // 431
@@ -212,18 +177,18 @@ SsEnding ClearText(Host* host, Ctx* ctx, Tick*)
 {
     if (CSsMessage* message = host->GetMessage())
         message->ClearGlyphs();
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 // 432 (show, wait)
 SsEnding ShowHideWindow(Host* host, Ctx* ctx, Tick*)
 {
-    int show = 0, wait = 0;
-    ArgInt(host, ctx, &show);
-    ArgInt(host, ctx, &wait);
+    SsCommandArgs args(host, ctx);
+    const int show = args.Int();
+    const int wait = args.Int();
     CSsMessage* message = host->GetMessage();
     if (!message)
-        return Next(ctx);
+        return SsNext(ctx);
     const int fade = wait != 0 && Animated(host) ? 1 : 0;
     if (message->IsVisible() && show == 0) {
         message->Hide(fade);
@@ -235,34 +200,32 @@ SsEnding ShowHideWindow(Host* host, Ctx* ctx, Tick*)
         message->Show(fade);
         message->ShowChoices(fade);
     } else {
-        return Next(ctx);
+        return SsNext(ctx);
     }
     if (wait == 0)
-        return Next(ctx);
+        return SsNext(ctx);
     host->locks[1].Lock();
-    return WaitPast(ctx);
+    return SsWaitOn(ctx);
 }
 
 // 434 (style)
 SsEnding WindowStyle(Host* host, Ctx* ctx, Tick*)
 {
-    int style = 0;
-    ArgInt(host, ctx, &style);
+    const int style = SsCommandArgs(host, ctx).Int();
     host->SetIntVar(SS_BANK_INT, 90, style);
     if (CSsMessage* message = host->GetMessage())
         message->SetStyle(style);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 // 435: the window as it was saved (style, face, page text).
 SsEnding WindowRestore(Host* host, Ctx* ctx, Tick*)
 {
-    int unused = 0;
-    ArgInt(host, ctx, &unused);
+    SsCommandArgs(host, ctx).Int(); // not used
     CSsMessage* message = host->GetMessage();
     host->stopwatch.start = timeGetTime();
     if (!message)
-        return Next(ctx);
+        return SsNext(ctx);
     int style = 0, face = 0;
     host->GetIntVar(90, &style);
     host->GetIntVar(93, &face);
@@ -272,27 +235,23 @@ SsEnding WindowRestore(Host* host, Ctx* ctx, Tick*)
         message->BindFaceLayer();
     }
     if (SsStyleOf(message).Relayout(message) != 1)
-        return Next(ctx);
+        return SsNext(ctx);
     message->Show(Animated(host) ? 1 : 0);
     host->locks[1].Lock();
-    return WaitPast(ctx);
+    return SsWaitOn(ctx);
 }
 
 // 436 (picture), 437 (on)
 SsEnding FacePicture(Host* host, Ctx* ctx, Tick*)
 {
-    std::string name;
-    ArgString(host, ctx, &name);
-    host->SetFacePicture(name.c_str());
-    return Next(ctx);
+    host->SetFacePicture(SsCommandArgs(host, ctx).Text().c_str());
+    return SsNext(ctx);
 }
 
 SsEnding FaceSwitch(Host* host, Ctx* ctx, Tick*)
 {
-    int value = 0;
-    ArgInt(host, ctx, &value);
-    host->SetFaceVisible(value);
-    return Next(ctx);
+    host->SetFaceVisible(SsCommandArgs(host, ctx).Int());
+    return SsNext(ctx);
 }
 
 // 460, 462, 461: a choice screen.
@@ -301,20 +260,18 @@ SsEnding ChoiceClear(Host* host, Ctx* ctx, Tick*)
     host->Lock();
     if (CSsMessage* message = host->GetMessage())
         message->ClearChoices();
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding ChoiceAdd(Host* host, Ctx* ctx, Tick*)
 {
-    std::string text, label;
-    int colour = int(0xFF000000);
-    ArgString(host, ctx, &text);
-    ArgString(host, ctx, &label);
-    if (MoreArgs(ctx))
-        ArgInt(host, ctx, &colour);
+    SsCommandArgs args(host, ctx);
+    const std::string text = args.Text();
+    const std::string label = args.Text();
+    const int colour = args.More() ? args.Int() : int(0xFF000000);
     if (CSsMessage* message = host->GetMessage())
         message->AddChoice(text.c_str(), label.c_str(), uint32_t(colour));
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding Choice(Host* host, Ctx* ctx, Tick*)
@@ -322,7 +279,7 @@ SsEnding Choice(Host* host, Ctx* ctx, Tick*)
     CSsMessage* message = host->GetMessage();
     // Without an item nothing could ever be picked: the script goes on.
     if (!message || message->GetChoiceCount() == 0)
-        return Next(ctx);
+        return SsNext(ctx);
     const int quick = Animated(host) ? 0 : 1;
     POINT first{0, 0};
     const bool pointed = message->LayoutChoices(quick, &first) != 0;
@@ -337,7 +294,7 @@ SsEnding Choice(Host* host, Ctx* ctx, Tick*)
         window->GlideCursor(first, 1500);
         ctx->PushWaitState(552);
     }
-    return Hold(ctx);
+    return SsHoldHere(ctx);
 }
 
 } // namespace

@@ -20,6 +20,18 @@
 
 namespace gstest {
 
+// The PNG bytes of a surface, made with the engine's own writer in a
+// scratch file of the given Linux folder.
+inline std::vector<uint8_t> PngOf(const std::string& folder, CGsSurface& s) {
+    const std::string scratch = folder + "/.picture.png";
+    std::string engine;
+    if (!GsLinuxPathToEngine(scratch.c_str(), &engine) || !s.SavePng(engine.c_str())) return {};
+    std::ifstream in(scratch, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(scratch.c_str());
+    return bytes;
+}
+
 // A PNG of width x height pixels of one colour (0xAARRGGBB), made with the
 // engine's own writer in a scratch file of the given Linux folder.
 inline std::vector<uint8_t> SolidPng(const std::string& folder, uint32_t argb, int width = 1,
@@ -28,13 +40,7 @@ inline std::vector<uint8_t> SolidPng(const std::string& folder, uint32_t argb, i
     if (!s.Create(width, height, 32)) return {};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) s.SetPixel(x, y, argb);
-    const std::string scratch = folder + "/.solid.png";
-    std::string engine;
-    if (!GsLinuxPathToEngine(scratch.c_str(), &engine) || !s.SavePng(engine.c_str())) return {};
-    std::ifstream in(scratch, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(scratch.c_str());
-    return bytes;
+    return PngOf(folder, s);
 }
 
 // Writes a pack of the entries to a Linux path.
@@ -46,18 +52,6 @@ inline bool WritePack(const std::string& path, const std::vector<GsPackBuildEntr
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     return bool(out);
-}
-
-// The PNG bytes of a surface, made with the engine's own writer in a
-// scratch file of the given Linux folder.
-inline std::vector<uint8_t> PngOf(const std::string& folder, CGsSurface& s) {
-    const std::string scratch = folder + "/.picture.png";
-    std::string engine;
-    if (!GsLinuxPathToEngine(scratch.c_str(), &engine) || !s.SavePng(engine.c_str())) return {};
-    std::ifstream in(scratch, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(scratch.c_str());
-    return bytes;
 }
 
 // The message window's system pictures ("SYSMSGWND", "SYSSELWND1",

@@ -174,6 +174,35 @@ TEST_F(MessageGame, FullPageMessagesLayOutAtOnceAndVoicesGoToTheirChannels)
     EXPECT_EQ(Window().GetText(), "二声");
 }
 
+TEST_F(MessageGame, AMessageWithoutSpeakerTakesTheFaceAway)
+{
+    fx::Image img;
+    img.Op(kNoVoice, {0}, {"#F【ハル】#Fこんにちは"});
+    img.Op(kNoVoice, {1}, {"地の文"});
+    img.Op(9);
+    StartWith(img);
+    host->SetIntVar(SS_BANK_INT, 93, 1);
+    ASSERT_GE(TicksUntil(kNoVoice), 0);
+    EXPECT_EQ(Int(93), 1); // a speaker: the face stays
+    Click();
+    Tick();
+    Click();
+    ASSERT_GE(TicksUntil(kNoVoice), 0);
+    EXPECT_EQ(Window().GetText(), "地の文");
+    EXPECT_EQ(Int(93), 0);
+    EXPECT_EQ(Window().faceShown, 0);
+}
+
+TEST_F(MessageGame, AnUnreadMessageEndsTheReadTextSkip)
+{
+    StartWith(OneMessage(kNoVoice, "未読"));
+    Settings().AutoSkipRead = 1;
+    host->skipBits = kSsSkipRead | kSsSkipReadStop | kSsSkipHeld;
+    Tick();
+    ASSERT_GE(TicksUntil(kNoVoice), 0);
+    EXPECT_EQ(host->skipBits & (kSsSkipRead | kSsSkipReadStop), 0);
+}
+
 TEST_F(MessageGame, WindowShowHideAndStyleCommands)
 {
     fx::Image img;

@@ -199,6 +199,25 @@ TEST_F(MessageWindow, ClearingReleasesEverySlotAndThePageRecord)
             ASSERT_EQ(message->pageAtlas->GetPixel(x, y, 1), 0u) << x << "," << y;
 }
 
+TEST_F(MessageWindow, RedrawLaysTheWholeMessageOutAtOnceAndKeepsAHiddenWindowHidden)
+{
+    Make();
+    EXPECT_EQ(message->Redraw(1), 0); // no text
+    message->SetMessage("一二三#CF00F四", "V9", 3, 0, 0);
+    ASSERT_EQ(message->BeginPage(), 1);
+    message->LayoutStep();
+    EXPECT_EQ(UsedSlots(), 1);
+    EXPECT_EQ(message->Redraw(1), 1);
+    EXPECT_EQ(UsedSlots(), 4);
+    EXPECT_EQ(message->GetLayoutState(), 0);
+    EXPECT_STREQ(message->GetVoice().name, "V9");
+    for (const SsGlyphSlot& s : message->slots)
+        EXPECT_FALSE(s.layer->IsVisible());
+    message->Show(0);
+    EXPECT_EQ(message->Redraw(0), 1);
+    EXPECT_TRUE(message->slots[3].layer->IsVisible());
+}
+
 TEST_F(MessageWindow, RelayoutLaysTheSavedPageTextOutAgain)
 {
     Make();
@@ -210,6 +229,26 @@ TEST_F(MessageWindow, RelayoutLaysTheSavedPageTextOutAgain)
     EXPECT_EQ(UsedSlots(), 4); // the carriage return is a glyph of its own
     EXPECT_EQ(message->pageText, "あい\r\nう");
     EXPECT_EQ(message->pageCount, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Sizes from scripts are taken as written: cells beyond the atlas show
+// nothing of their outside parts, and drawing stays inside every surface.
+TEST_F(MessageWindow, HugeSizesStayInsideTheAtlas)
+{
+    Make();
+    message->Show(0);
+    Lay(0, ("#S99" + Times(40, "あ") + "\n" + Times(40, "い")).c_str());
+    EXPECT_GT(UsedSlots(), 0);
+    CGsSurface screen;
+    ASSERT_EQ(screen.Create(1280, 720, 32), 1);
+    root->SortChildren(0);
+    CGsSprite::RenderTo(nullptr, &screen, root.get(), 0, 0);
+    for (int i = 0; i < CSsMessage::kGlyphSlots && message->slots[i].used; ++i)
+        EXPECT_GE(message->slots[i].y0, 0);
 }
 
 } // namespace
