@@ -49,22 +49,25 @@ struct DemoRun {
     fs::path dir;
     tooltest::Result result;
     std::vector<int16_t> samples;  // interleaved left, right
-    int lastClick = 0;             // frame of the last click of the input file
+    int firstClick = 0;            // frames of the first and the last click of the input file
+    int lastClick = 0;
 };
 DemoRun* g_run = nullptr;
 
-// The frame of the last event of an input file.
-int LastEventFrame(const fs::path& input)
+// The frames of the first and the last event of an input file.
+void EventFrames(const fs::path& input, int* first, int* last)
 {
     std::ifstream in(input);
-    int last = 0;
+    *first = 0;
+    *last = 0;
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line.substr(0, line.find('#')));
         int frame = 0;
-        if (words >> frame)
-            last = std::max(last, frame);
+        if (words >> frame) {
+            *first = *first ? std::min(*first, frame) : frame;
+            *last = std::max(*last, frame);
+        }
     }
-    return last;
 }
 
 // The samples of a 16-bit stereo WAV file at kRate (empty when it is not one).
@@ -106,7 +109,7 @@ protected:
         g_run->dir = fs::temp_directory_path() / ("ziza_demo_" + std::to_string(std::random_device{}()));
         fs::create_directories(g_run->dir);
         const fs::path clicks = fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt";
-        g_run->lastClick = LastEventFrame(clicks);
+        EventFrames(clicks, &g_run->firstClick, &g_run->lastClick);
         std::string shots;
         for (const Moment& m : kMoments)
             shots += " --shot " + std::to_string(m.frame) + ":shot" + std::to_string(m.frame) + ".png";
@@ -151,8 +154,9 @@ TEST_F(DemoGame, PlaysFromItsTitleCardToItsQuit)
 }
 
 // The music plays through the last page (the two seconds before its click)
-// and has faded out to silence before the game quits (its last half second).
-TEST_F(DemoGame, TheMusicPlaysThenFadesToSilence)
+// and has faded out to silence before the game quits (its last half second);
+// the voiced line, which the first click brings, sounds over the music.
+TEST_F(DemoGame, TheMusicAndTheVoiceSoundThenFadeToSilence)
 {
     ASSERT_FALSE(g_run->samples.empty()) << "no 16-bit stereo 48 kHz sound.wav";
     int frame = 0;
@@ -162,6 +166,9 @@ TEST_F(DemoGame, TheMusicPlaysThenFadesToSilence)
     double rms = 0;
     Level(g_run->lastClick - 120, g_run->lastClick, &peak, &rms);
     EXPECT_GT(rms, 100.0) << "peak " << peak;
+    const double music = rms;
+    Level(g_run->firstClick + 1, g_run->firstClick + 61, &peak, &rms);
+    EXPECT_GT(rms, 2 * music) << "the second after the first click";
     Level(Frames() - 30, Frames(), &peak, &rms);
     EXPECT_LE(peak, 1);
 }
