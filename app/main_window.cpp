@@ -145,10 +145,19 @@ int CMainWindow::ThreadStep(unsigned) {
     return 1;
 }
 
+namespace {
+CMainWindow::FrameObserver g_frameObserver = nullptr;
+}  // namespace
+
+void CMainWindow::SetFrameObserver(FrameObserver observer) { g_frameObserver = observer; }
+
 int CMainWindow::OnIdle() {
     if (m_quitting) return 0;  // no frame after the orderly quit
     CSsInput::GetInstance()->RollOver(IsActive());
-    if (CSsScript::GetInstance()->Tick() == -1) PostMessage(WM_SS_QUIT, 0, 0);
+    if (g_frameObserver) g_frameObserver(0);
+    const int ticked = CSsScript::GetInstance()->Tick();
+    if (g_frameObserver) g_frameObserver(1);
+    if (ticked == -1) PostMessage(WM_SS_QUIT, 0, 0);
     m_timer.Wait();
     return 0;
 }

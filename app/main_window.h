@@ -43,6 +43,11 @@ public:
 
     int Initialize() override;  // 1 when the game runs, 0 on the first failure
     int OnIdle() override;      // one game frame; 0
+    // A tool's observer of the game frames: called with 0 just before the
+    // frame's script tick and with 1 after it (composition and presentation
+    // included). Null: none.
+    typedef void (*FrameObserver)(int after);
+    static void SetFrameObserver(FrameObserver observer);
     void Shutdown();            // safe after any failed start-up step
     void PreCreateWindow(CREATESTRUCTA* cs) override;
     int RestoreWindowPos();

@@ -7,6 +7,8 @@
 //            clothes, for the cross-fade), anchor 1 at the screen position
 //            of its top-left corner in the middle of the screen (460, 120)
 //   RULE001  1280x720 grey rule (8 bits): a diagonal wipe with ripples
+//   BG002    1280x720 background: an old station platform in the afternoon
+//   TITLE    1280x720 title card: a night sky with a ringed moon
 //   SYSMSGWND, SYSSELWND1, SYSSELWND2, SysMsgChar: the message window's
 //            system pictures (window_pictures.h)
 // All pictures are computed, so the same sources always give the same files.
@@ -109,6 +111,51 @@ bool Rule(const std::string& folder) {
     return Save(s, folder, "RULE001");  // the palette is the grey ramp of a new 8-bit surface
 }
 
+// The scene's second background and the title card.
+bool Station(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(1280, 720, 32)) return false;
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            uint32_t c;
+            if (y < 300) {  // the afternoon sky
+                const int t = y * 255 / 300;
+                c = Argb(255, 250 - t / 6, 190 - t / 5, 120 + t / 4);
+            } else if (y < 330) {  // the roof's edge
+                c = Argb(255, 90, 70, 60);
+            } else if (y < 560) {  // the platform, with pillars
+                const bool pillar = (x % 320) < 24;
+                const int t = (y - 330) * 255 / 230;
+                c = pillar ? Argb(255, 110, 90, 80) : Argb(255, 200 - t / 4, 180 - t / 4, 150 - t / 4);
+            } else {  // the tracks
+                const bool rail = (y % 60) < 6;
+                const bool sleeper = (x % 80) < 30;
+                c = rail ? Argb(255, 170, 170, 180) : sleeper ? Argb(255, 90, 60, 40) : Argb(255, 60, 55, 50);
+            }
+            s.SetPixel(x, y, c);
+        }
+    return Save(s, folder, "BG002");
+}
+
+bool TitleCard(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(1280, 720, 32)) return false;
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const double d = std::hypot(x - 640.0, y - 330.0);
+            int r = 10 + y / 24, g = 14 + y / 20, b = 40 + y / 8;
+            if (d < 120) {  // the moon
+                r = 240, g = 236, b = 210;
+            } else if (d > 150 && d < 160) {  // its ring
+                r = 200, g = 180, b = 120;
+            } else if (((uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u)) % 1009u == 0) {  // stars
+                r = g = b = 230;
+            }
+            s.SetPixel(x, y, Argb(255, r, g, b));
+        }
+    return Save(s, folder, "TITLE");
+}
+
 // The message window's pictures, as the tests' game folders hold them.
 bool WindowPictures(const std::string& folder) {
     CGsSurface frame, choice, highlight, icon;
@@ -127,7 +174,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
-                   WindowPictures(folder)
+                   Station(folder) && TitleCard(folder) && WindowPictures(folder)
                ? 0
                : 1;
 }

@@ -1,25 +1,47 @@
-; The story: two pages, then the player answers with the left button (go
-; out) or the right button (stay at home); each ending is counted in the
-; system data, and the game returns to the title.
-    eval var[10] = 0
-    msgnv #, "朝。窓の外で鳥が鳴いている。"
-    click
-    msgnv #, "今日はどうしようか。"
-    click
-    msgnv #, "出かける（左クリック）か、家にいる（右クリック）か。"
-    event 2, 0, 0, "home"                 ; the right button: home
-    click                                 ; a confirm: out
-    eventoff
-    eval var[10] = 1
-    msgnv #, "外は晴れていた。"
-    jump "end"
-home:
-    eval var[10] = 2
-    msgnv #, "一日、本を読んで過ごした。"
-end:
-    eval sys[21] |= var[10]               ; endings seen: bit 0 out, bit 1 home
-    eval var[11] = var[11] + 1            ; endings reached in this run
-    strfmt 20, 1, "%d回目のおわり", var[11]
-    msgnv #, str[20]
-    click
-    move "Title"
+; The first scene. Every wait ends by a click or by a timer (a fade, a
+; transition, the end of the music), so an input file of clicks plays it
+; through: `ziza-run GAME_DIR --frames N --input demo/clicks.txt`.
+;
+; The morning field arrives through the rule wipe, the music starts and
+; loops, Mina fades in, the window opens and she talks (a speaker name, ruby,
+; a colour and a size change, one voiced line, a page of two pages); an
+; effect sounds as a page turns, she changes with a cross-fade, the
+; background changes to the station with a scene transition, and the scene
+; fades to black while the music fades out; then the game quits.
+
+; The background with the rule picture RULE001 (vague width 64).
+    bgrule "BG001", "RULE001", 0, 12, 1500, 64
+    bgm 0, "bgm01", 0, 0, 1, 176400       ; loops from its loop start (4 s in)
+    charshowwait 0, "CH001", 0, 6, 800, 0 ; a fade in through character slot 0
+
+    window 1, 1                           ; the window fades in
+    msg #, "#F【ミナ】#F「おはよう！　今日はいい天気だね。」"
+    msg #, "#F【ミナ】#F「見て、あの空#<そら>。雲#<くも>がひとつもないよ。」", "xaa0001"
+    se 0, "SSE002"                        ; the page turns with an effect
+    msg #, "風が吹いて、草の海が波のように揺#<ゆ>れた。\n遠くで鳥が鳴いている。"
+    msg #, "#F【ミナ】#F「ねえ、少し歩こうか。\nこの先に小さな川があるの。\n水がとても冷たくて、\n夏でも足をつけると気持ちいいんだ。\nそれに、川の向こうには……\n古い駅が残っているんだよ。」"
+
+; Mina changes: the second picture cross-fades over the first.
+    charshowwait 0, "CH002", 0, 6, 800, 0
+    msg #, "#F【ミナ】#F「#CFF44ほら#C$、あれが#S24駅#S$。\nもう電車は来ないけどね。」"
+
+; The station: the window hides, Mina is marked for the next scene, and the
+; scene changes with a cross-fade of the whole screen.
+    window 0, 1
+    bgprepare "BG002"
+    charshow 0, "CH002", 0, 0, 0, 0       ; type 0: shown by the next scene transition
+    scenetransition 0, 6, 1200, 0
+    trackwait 1023, 0
+    window 1, 1
+    msg #, "古い駅のホームに、午後の光が差していた。\n二人はしばらく、何も言わずに線路を見ていた。"
+
+; The end: black over everything, the music fades out, a second of
+; silence, and the game quits.
+    window 0, 1
+    slotcreate 55, 1280, 720              ; the black layer's surface
+    layerprop 1000, 4, 55
+    colourlayer 1000, 0x000000, -100, 25, 1500, 0
+    bgmfade 0, 1, 0x10000000, 1024, 2000
+    bgmwait 0
+    wait 1000
+    quit

@@ -1,9 +1,11 @@
-; The title: a click starts the story, or it starts by itself after five
-; seconds.
-    msgnv #, "ziza デモ ―― クリックで始まります"
-    event 8, 0, 5000, "start"             ; time limit
-    click
-    eventoff
-start:
-    eval var[2] = var[2] + 1              ; times the story began
+; The title card: it fades in on layer 30, stays for three seconds (or
+; until a click) and fades out; then the story.
+    slotload 30, "TITLE", 0
+    layerprop 30, 7, 0                    ; 7: the layer takes the picture's size
+    layerpos 30, 0, 0
+    transition 30, 6, 1000, 0             ; fade in
+    trackwait 30, 0
+    wait 3000
+    transition 30, 7, 1000, 0             ; fade out; hidden at its end
+    trackwait 30, 0
     move "Story"

@@ -235,32 +235,30 @@ TEST_F(RunFolder, BadInputLinesAreErrorsWithTheirLineNumber)
     EXPECT_EQ(Run((dir / "game").string() + " --frames 8 --input " + (dir / "in.txt").string()), 0) << errors;
 }
 
-// The demo game as the build made it in the program folder: the title
-// starts the story on a click, the right button picks the home ending, and
-// the title starts the story again by itself after five seconds. Each
-// message takes a click that finishes its page or turns it; the right
-// button comes while the story waits for the answer (frame 146), and the
-// clicks stop when the title waits again (frame 236).
-TEST_F(RunFolder, TheDemoGamePlaysHeadless)
+// --stats: the two figure lines after the run's own line, whatever the
+// figures are; not with --script.
+TEST_F(RunFolder, StatsPrintTheFrameFiguresAndThePeakMemory)
 {
-    std::string input;
-    for (int frame = 20; frame <= 236; frame += 12)
-        if (frame != 152)
-            input += std::to_string(frame) + " click 100 100\n";
-    input += "146 rclick 100 100\n";
-    WriteInput(input);
-    fs::path out = dir / "vars.txt";
-    ASSERT_EQ(Run(std::string(ZIZA_BIN_DIR) + " --frames 600 --input " + (dir / "in.txt").string() +
-                  " --dump-vars " + out.string()),
-              0)
-        << errors;
-    EXPECT_EQ(output, "stopped after 600 frames\n");
-    std::string vars = Read(out);
-    EXPECT_TRUE(Has(vars, "2[20] = 1")) << vars; // one start
-    EXPECT_TRUE(Has(vars, "2[21] = 2")) << vars; // the home ending
-    EXPECT_TRUE(Has(vars, "4[2] = 2")) << vars;  // the story began twice
-    EXPECT_TRUE(Has(vars, "64[20] = １回目のおわり")) << vars;
-    EXPECT_TRUE(errors.empty()) << errors;
+    WriteGame({{"SysEntry", "    wait 100\n    quit\n"}});
+    WriteInput("");
+    Play(600, " --stats");
+    std::istringstream lines(output);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "quit at frame 9");
+    ASSERT_TRUE(std::getline(lines, line));
+    double mean = -1, p99 = -1, worst = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "frame mean %lf ms, p99 %lf ms, worst %lf ms", &mean, &p99, &worst), 3)
+        << line;
+    EXPECT_GT(mean, 0);
+    EXPECT_LE(p99, worst);
+    ASSERT_TRUE(std::getline(lines, line));
+    int mib = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "peak memory %d MiB", &mib), 1) << line;
+    EXPECT_GT(mib, 0);
+    EXPECT_FALSE(std::getline(lines, line)) << line;
+
+    EXPECT_EQ(Run((dir / "game").string() + " --script SysEntry --frames 5 --stats"), 2);
 }
 
 TEST_F(RunFolder, AGameFolderWithoutTheScriptPackDoesNotStart)

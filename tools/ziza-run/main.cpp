@@ -4,7 +4,7 @@
 // or runs one script alone in one execution context.
 //
 //   ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]
-//                     [--shot FRAME:FILE.png ...]
+//                     [--shot FRAME:FILE.png ...] [--stats]
 //   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]
 //
 // --shot (repeatable) writes the composed 1280x720 screen after that frame
@@ -13,6 +13,11 @@
 // The dump holds one line per integer variable that is not 0 and per string
 // variable that is not empty, banks 2, 4, 32 and 64 in that order:
 //   bank[index] = value
+// --stats prints, after the run, the CPU time of the engine's thread per
+// frame (its own CPU clock over the script tick, composition and
+// presentation) and the process's peak resident memory:
+//   frame mean A ms, p99 B ms, worst C ms
+//   peak memory N MiB
 // Exit status 0 after the run; 1 with a message when the game cannot start
 // (or the script cannot be opened); 2 for a bad command line or input file.
 //
@@ -61,7 +66,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]\n"
-                 "                [--shot FRAME:FILE.png ...]\n"
+                 "                [--shot FRAME:FILE.png ...] [--stats]\n"
                  "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n");
     return 2;
 }
@@ -331,6 +336,41 @@ void Apply(const InputEvent& ev)
     }
 }
 
+// --- frame figures (--stats) -------------------------------------------------------
+
+struct FrameStats {
+    bool on = false;
+    uint64_t started = 0;
+    std::vector<uint64_t> frames; // CPU nanoseconds of each frame's tick
+};
+FrameStats g_stats;
+
+void ObserveFrame(int after)
+{
+    const uint64_t now = GsThreadCpuNanoseconds();
+    if (!after)
+        g_stats.started = now;
+    else
+        g_stats.frames.push_back(now - g_stats.started);
+}
+
+void PrintStats()
+{
+    std::vector<uint64_t> t = g_stats.frames;
+    std::sort(t.begin(), t.end());
+    double mean = 0, p99 = 0, worst = 0;
+    if (!t.empty()) {
+        for (uint64_t v : t)
+            mean += double(v);
+        mean /= double(t.size());
+        // Nearest rank: the smallest value that at least 99 % of the frames do not exceed.
+        p99 = double(t[(t.size() * 99 + 99) / 100 - 1]);
+        worst = double(t.back());
+    }
+    std::printf("frame mean %.3f ms, p99 %.3f ms, worst %.3f ms\n", mean / 1e6, p99 / 1e6, worst / 1e6);
+    std::printf("peak memory %.0f MiB\n", double(GsPeakResidentBytes()) / (1024.0 * 1024.0));
+}
+
 // --- screen shots ---------------------------------------------------------------------
 
 struct Shot {
@@ -413,8 +453,8 @@ void BeforeFree(CSsScript* host)
 }
 
 int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& events,
-            const std::string& dumpPath, const std::string& stateDir, const std::vector<Shot>& shots,
-            AudioOut* audio)
+            const std::string& dumpPath, const std::string& stateDir, AudioOut* audio,
+            const std::vector<Shot>& shots)
 {
     gsfake::Fake fake;
     if (audio) {
@@ -438,6 +478,8 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     g_run.audio = audio;
     g_run.shots = shots;
     CSsScript::SetFreeObserver(BeforeFree);
+    if (g_stats.on)
+        CMainWindow::SetFrameObserver(ObserveFrame);
 
     // An event of frame F is injected before the idle turn that precedes
     // frame F - 1, so that it is handled before frame F runs.
@@ -467,6 +509,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     gsfake::QuitAfterFrames(int(frames));
     const int status = gsfake::RunWinMain();
     CSsScript::SetFreeObserver(nullptr);
+    CMainWindow::SetFrameObserver(nullptr);
     if (status != 0) {
         std::fprintf(stderr, "ziza-run: the game did not start (folder %s)\n", dir.c_str());
         return 1;
@@ -476,6 +519,8 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
         std::printf("quit at frame %d\n", ran);
     else
         std::printf("stopped after %d frames\n", ran);
+    if (g_stats.on)
+        PrintStats();
     if (g_run.dumpFailed) {
         std::fprintf(stderr, "ziza-run: cannot write %s\n", dumpPath.c_str());
         return 1;
@@ -616,6 +661,8 @@ int main(int argc, char** argv)
             state = argv[++i];
         } else if (!std::strcmp(argv[i], "--wav") && more) {
             wav = argv[++i];
+        } else if (!std::strcmp(argv[i], "--stats")) {
+            g_stats.on = true;
         } else if (!std::strcmp(argv[i], "--shot") && more) {
             shots.emplace_back();
             if (!ParseShot(argv[++i], &shots.back()))
@@ -626,7 +673,7 @@ int main(int argc, char** argv)
             gameDir = argv[i];
         }
     }
-    if (!gameDir || frames < 0 || (script && (input || state || !shots.empty())))
+    if (!gameDir || frames < 0 || (script && (input || state || g_stats.on || !shots.empty())))
         return Usage();
     for (const Shot& shot : shots)
         if (shot.frame > frames)
@@ -670,5 +717,5 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return run([&](AudioOut* out) { return RunGame(dir, frames, events, dumpPath, stateDir, shots, out); });
+    return run([&](AudioOut* out) { return RunGame(dir, frames, events, dumpPath, stateDir, out, shots); });
 }

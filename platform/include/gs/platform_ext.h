@@ -1,9 +1,10 @@
 // Seam names that no platform call covers: the atomic file replace, the
-// unknown window position, and the path and text conversions at the
-// boundary to Linux.
+// unknown window position, the path and text conversions at the boundary
+// to Linux, and the usage figures of the run tools.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,3 +33,9 @@ bool GsLinuxPathToEngine(const char* linuxPath, std::string* enginePath);
 // Text conversions (glibc iconv "CP932"); false on bytes that do not convert.
 bool GsCp932ToUtf8(std::string_view cp932, std::string* utf8);
 bool GsUtf8ToCp932(std::string_view utf8, std::string* cp932);
+
+// The calling thread's own CPU time in nanoseconds (not the virtual clock);
+// 0 when it cannot be read.
+uint64_t GsThreadCpuNanoseconds();
+// The process's peak resident memory so far in bytes; 0 when unknown.
+uint64_t GsPeakResidentBytes();

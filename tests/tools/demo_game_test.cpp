@@ -1,0 +1,235 @@
+// The demo game end to end, as the build made it in the program folder:
+// ziza-run plays it headless once with the clicks of demo/clicks.txt, writes
+// its mixed sound (which also keeps the sound on the virtual clock, so the
+// run repeats exactly) and the composed screen at chosen frames; the cases
+// check what that run left.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics/surface.h"
+#include "gs/platform_ext.h"
+#include "gsfake/reference_image.h"
+#include "tools/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 48000;            // the WAV file's sample frames per second
+constexpr int kFramesPerTick = kRate / 60;  // sample frames per game frame
+
+// The frames whose composed screen is compared with the stored picture
+// tests/tools/reference/demo_FRAME.png (the screen at half size, each pixel
+// the mean of a 2x2 block; written anew with ZIZA_WRITE_REFERENCES=1).
+struct Moment {
+    int frame;
+    const char* what;
+};
+const Moment kMoments[] = {
+    {150, "the title card"},
+    {350, "the field arriving through the rule wipe"},
+    {560, "the first page, typed, in the window over the field and Mina"},
+    {1110, "Mina cross-fading to her second picture"},
+    {1310, "the scene transition to the station"},
+    {1460, "the page at the station"},
+    {1550, "the fade to black"},
+};
+
+struct DemoRun {
+    fs::path dir;
+    tooltest::Result result;
+    std::vector<int16_t> samples;  // interleaved left, right
+    int firstClick = 0;            // frames of the first and the last click of the input file
+    int lastClick = 0;
+};
+DemoRun* g_run = nullptr;
+
+// The frames of the first and the last event of an input file.
+void EventFrames(const fs::path& input, int* first, int* last)
+{
+    std::ifstream in(input);
+    *first = 0;
+    *last = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        int frame = 0;
+        if (words >> frame) {
+            *first = *first ? std::min(*first, frame) : frame;
+            *last = std::max(*last, frame);
+        }
+    }
+}
+
+// The samples of a 16-bit stereo WAV file at kRate (empty when it is not one).
+std::vector<int16_t> ReadWav(const fs::path& path)
+{
+    const std::string bytes = tooltest::Slurp(path);
+    auto u32 = [&bytes](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    auto u16 = [&bytes](size_t at) {
+        uint16_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 2);
+        return v;
+    };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") || bytes.compare(8, 4, "WAVE"))
+        return {};
+    bool format = false;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = u32(at + 4);
+        if (!bytes.compare(at, 4, "fmt ") && size >= 16)
+            format = u16(at + 8) == 1 && u16(at + 10) == 2 && u32(at + 12) == kRate && u16(at + 22) == 16;
+        if (!bytes.compare(at, 4, "data") && format && at + 8 + size <= bytes.size()) {
+            std::vector<int16_t> out(size / 2);
+            std::memcpy(out.data(), bytes.data() + at + 8, out.size() * 2);
+            return out;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+class DemoGame : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_run = new DemoRun;
+        g_run->dir = fs::temp_directory_path() / ("ziza_demo_" + std::to_string(std::random_device{}()));
+        fs::create_directories(g_run->dir);
+        const fs::path clicks = fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt";
+        EventFrames(clicks, &g_run->firstClick, &g_run->lastClick);
+        std::string shots;
+        for (const Moment& m : kMoments)
+            shots += " --shot " + std::to_string(m.frame) + ":shot" + std::to_string(m.frame) + ".png";
+        g_run->result = tooltest::RunTool(g_run->dir, "ziza-run",
+                                          "'" ZIZA_BIN_DIR "' --frames 20000 --input '" + clicks.string() +
+                                              "' --wav sound.wav --dump-vars vars.txt" + shots);
+        g_run->samples = ReadWav(g_run->dir / "sound.wav");
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        fs::remove_all(g_run->dir, ec);
+        delete g_run;
+        g_run = nullptr;
+    }
+
+    // The loudest sample and the root mean square of game frames [from, to).
+    static void Level(int from, int to, int* peak, double* rms)
+    {
+        const size_t a = size_t(std::max(from, 0)) * kFramesPerTick * 2;
+        const size_t b = std::min(size_t(std::max(to, 0)) * kFramesPerTick * 2, g_run->samples.size());
+        double sum = 0;
+        *peak = 0;
+        for (size_t i = a; i < b; ++i) {
+            *peak = std::max(*peak, std::abs(int(g_run->samples[i])));
+            sum += double(g_run->samples[i]) * g_run->samples[i];
+        }
+        *rms = b > a ? std::sqrt(sum / double(b - a)) : 0;
+    }
+    static int Frames() { return int(g_run->samples.size() / 2 / kFramesPerTick); }
+};
+
+TEST_F(DemoGame, PlaysFromItsTitleCardToItsQuit)
+{
+    const tooltest::Result& run = g_run->result;
+    ASSERT_EQ(run.status, 0) << run.err;
+    int frame = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str(), "quit at frame %d", &frame), 1) << run.out;
+    EXPECT_GT(frame, g_run->lastClick);  // every click was taken on the way
+    EXPECT_EQ(run.err, "");              // no script error on the way
+    EXPECT_NE(tooltest::Slurp(g_run->dir / "vars.txt").find("2[20] = 1\n"), std::string::npos);  // one start
+}
+
+// The music plays through the last page (the two seconds before its click)
+// and has faded out to silence before the game quits (its last half second);
+// the voiced line, which the first click brings, sounds over the music.
+TEST_F(DemoGame, TheMusicAndTheVoiceSoundThenFadeToSilence)
+{
+    ASSERT_FALSE(g_run->samples.empty()) << "no 16-bit stereo 48 kHz sound.wav";
+    int frame = 0;
+    ASSERT_EQ(std::sscanf(g_run->result.out.c_str(), "quit at frame %d", &frame), 1);
+    EXPECT_NEAR(Frames(), frame, 1);  // the sound ends with the last frame (in whole 10-ms passes)
+    int peak = 0;
+    double rms = 0;
+    Level(g_run->lastClick - 120, g_run->lastClick, &peak, &rms);
+    EXPECT_GT(rms, 100.0) << "peak " << peak;
+    const double music = rms;
+    Level(g_run->firstClick + 1, g_run->firstClick + 61, &peak, &rms);
+    EXPECT_GT(rms, 2 * music) << "the second after the first click";
+    Level(Frames() - 30, Frames(), &peak, &rms);
+    EXPECT_LE(peak, 1);
+}
+
+// The screen at the chosen frames against the stored pictures, at half
+// size: a channel may differ by up to 8 anywhere (the vector and plain pixel
+// loops round apart by 1, text edges a little more), by more in at most
+// 0.5 % of the pixels, and by 64 nowhere.
+TEST_F(DemoGame, TheScreenAtChosenFramesLooksAsStored)
+{
+    ASSERT_EQ(g_run->result.status, 0) << g_run->result.err;
+    const std::string folder = std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/";
+    for (const Moment& m : kMoments) {
+        SCOPED_TRACE(std::to_string(m.frame) + ": " + m.what);
+        gsfake::ReferenceImage shot;
+        ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / ("shot" + std::to_string(m.frame) + ".png")).string(),
+                                            &shot));
+        ASSERT_EQ(shot.width, 1280);
+        ASSERT_EQ(shot.height, 720);
+        const int w = shot.width / 2, h = shot.height / 2;
+        std::vector<uint32_t> half(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t c = 0xFF000000u;
+                for (int shift : {16, 8, 0}) {
+                    int sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx)
+                            sum += (shot.pixels[size_t(2 * y + dy) * 1280 + size_t(2 * x + dx)] >> shift) & 0xFF;
+                    c |= uint32_t((sum + 2) / 4) << shift;
+                }
+                half[size_t(y) * size_t(w) + size_t(x)] = c;
+            }
+        const std::string stored = folder + "demo_" + std::to_string(m.frame) + ".png";
+        if (std::getenv("ZIZA_WRITE_REFERENCES")) {
+            fs::create_directories(folder);
+            CGsSurface out;
+            ASSERT_EQ(out.Create(w, h, 32), 1);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    out.SetPixel(x, y, half[size_t(y) * size_t(w) + size_t(x)]);
+            std::string path;
+            ASSERT_TRUE(GsLinuxPathToEngine(stored.c_str(), &path));
+            ASSERT_EQ(out.SavePng(path.c_str()), 1);
+            continue;
+        }
+        gsfake::ReferenceImage want;
+        ASSERT_TRUE(gsfake::ReferenceDecode(stored, &want)) << stored;
+        ASSERT_EQ(want.width, w);
+        ASSERT_EQ(want.height, h);
+        int off = 0, worst = 0;
+        for (size_t i = 0; i < half.size(); ++i) {
+            int d = 0;
+            for (int shift : {16, 8, 0})
+                d = std::max(d, std::abs(int((half[i] >> shift) & 0xFF) - int((want.pixels[i] >> shift) & 0xFF)));
+            off += d > 8;
+            worst = std::max(worst, d);
+        }
+        EXPECT_LE(off, int(half.size()) / 200) << off << " pixels differ";
+        EXPECT_LE(worst, 64);
+    }
+}
+
+}  // namespace
