@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_medians.h"
 #include "data/config_manager.h"
 #include "graphics/blit_tables.h"
 #include "graphics/surface.h"
@@ -104,31 +105,17 @@ void BM_StillFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StillFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(7)->ReportAggregatesOnly(true);
 
-void BM_MemcpyFrame(benchmark::State& state) {
-    std::vector<uint8_t> from(size_t(kWidth) * kHeight * 4, 0x5A), to(from.size());
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
+void BM_MemcpyFrame(benchmark::State& state) { bench::MemcpyFrame(state); }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(7)->ReportAggregatesOnly(true);
 
-// Keeps the median CPU time per frame of each benchmark (the machine is
-// shared: single runs vary) and prints the figures at the end.
-class FrameReporter : public benchmark::ConsoleReporter {
+// Prints the figures at the end.
+class FrameReporter : public bench::MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median") m_us[r.run_name.function_name] = r.GetAdjustedCPUTime();
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         const double copy = Time("BM_MemcpyFrame");
         std::fflush(stdout);
-        // The sign is written as UTF-8 bytes: this file's literals are cp932.
-        const char* times = "\xC3\x97";
+        const char* times = bench::kTimes;
         const struct {
             const char* label;
             const char* bench;
@@ -140,13 +127,6 @@ public:
                         us / 1000.0, us / copy, times, us / 16667.0 * 100.0);
         }
     }
-
-private:
-    double Time(const std::string& name) const {
-        auto it = m_us.find(name);
-        return it == m_us.end() ? 0.0 : it->second;
-    }
-    std::map<std::string, double> m_us;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_medians.h"
 #include "graphics/surface.h"
 #include "layers/surface_sprite.h"
 #include "layers/tracking_sprite.h"
@@ -97,46 +98,25 @@ void BM_WholeRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeRedraw)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(7)->ReportAggregatesOnly(true);
 
-void BM_MemcpyFrame(benchmark::State& state) {
-    std::vector<uint8_t> from(size_t(kWidth) * kHeight * 4, 0x5A), to(from.size());
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-}
+void BM_MemcpyFrame(benchmark::State& state) { bench::MemcpyFrame(state); }
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(7)->ReportAggregatesOnly(true);
 
-// Keeps the median CPU time per frame of each benchmark (the machine is
-// shared: single runs vary) and prints the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the ratios at the end.
+class RatioReporter : public bench::MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median") m_time[r.run_name.function_name] = r.GetAdjustedCPUTime();
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         double incremental = Time("BM_IncrementalFrame");
         double whole = Time("BM_WholeRedraw");
         double copy = Time("BM_MemcpyFrame");
         std::fflush(stdout);
-        // The sign is written as UTF-8 bytes: this file's literals are cp932.
-        const char* times = "\xC3\x97";
+        const char* times = bench::kTimes;
         if (incremental > 0 && whole > 0)
             std::printf("incremental frame: %.3f %s whole redraw\n", incremental / whole, times);
         if (incremental > 0 && copy > 0)
             std::printf("incremental frame: %.2f %s memcpy of the frame\n", incremental / copy, times);
         if (whole > 0 && copy > 0) std::printf("whole redraw: %.2f %s memcpy of the frame\n", whole / copy, times);
     }
-
-private:
-    double Time(const std::string& name) const {
-        auto it = m_time.find(name);
-        return it == m_time.end() ? 0.0 : it->second;
-    }
-    std::map<std::string, double> m_time;
 };
 
 }  // namespace

@@ -125,9 +125,9 @@ void CSsLayerManager::ReleaseAll() {
     CSsSurfaceManager::DeleteInstance();
 }
 
-void CSsLayerManager::ResetAll() {
-    m_frozen = 0;
-    m_savedFrameRate = kFrameRate;
+// The screen layer as a new story starts: not suspended, clearing its
+// background, at the origin, with no fade or quake.
+void CSsLayerManager::ResetScreenLayer() {
     if (m_screen) {
         m_screen->SuspendCount() = 0;
         m_screen->SetClearBackground(1);
@@ -135,6 +135,12 @@ void CSsLayerManager::ResetAll() {
         m_screen->FadeTrack().Clear();
         m_screen->QuakeTrack().Clear();
     }
+}
+
+void CSsLayerManager::ResetAll() {
+    m_frozen = 0;
+    m_savedFrameRate = kFrameRate;
+    ResetScreenLayer();
     HideAllLayers(1);
 }
 

@@ -307,6 +307,7 @@ public:
     int UpdateWeather(int run, int mode, int ms);
 
 private:
+    void ResetScreenLayer();
     static bool LayerInRange(int i) { return unsigned(i) < unsigned(kLayers); }
     static bool SlotInRange(int slot) { return unsigned(slot) < unsigned(kSlots); }
     CSsSurfaceData*& Slot(int slot) { return m_slotEntries[slot]; }

@@ -300,13 +300,7 @@ int CSsLayerManager::LoadState(const void* block, int size) {
         m_weather.words[w] = int32_t(Get32(bytes + kWeatherAt + 4 * w));
 
     CaptureScreen(GetSlotSurface(kSlotNewScene0));
-    if (m_screen) {
-        m_screen->SuspendCount() = 0;
-        m_screen->SetClearBackground(1);
-        m_screen->SetPositionEx(0, 0, 1);
-        m_screen->FadeTrack().Clear();
-        m_screen->QuakeTrack().Clear();
-    }
+    ResetScreenLayer();
     for (int i = 0; i < kLayers; ++i) {
         CSsBaseLayer* layer = FindLayer(i);
         if (!layer || !(layer->GetStateFlags() & kSsLayerMarked)) continue;

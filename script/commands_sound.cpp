@@ -7,6 +7,7 @@
 
 #include "message/menu_bar_standin.h"
 #include "script/arguments.h"
+#include "script/command_args.h"
 #include "script/commands.h"
 #include "script/host.h"
 #include "script/script_bin.h"
@@ -88,19 +89,6 @@ bool Skipping(Host* host)
     return host->IsSkipping() != 0;
 }
 
-SsEnding Next(Ctx* ctx)
-{
-    ctx->Advance();
-    return SsEnding::Continue;
-}
-
-SsEnding WaitHere(Ctx* ctx)
-{
-    ctx->SetRunFlag(0);
-    ctx->Advance();
-    return SsEnding::Wait;
-}
-
 // Clears a record; when there was one, its channel stops.
 void ClearStop(Host* host, int kind, int channel)
 {
@@ -123,7 +111,7 @@ SsEnding PlaySound(Host* host, Ctx* ctx, Tick*)
     Args a(host, ctx);
     PlayArgs p = ReadPlay(a, 0);
     SetAndPlay(host, Kind, p);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 template <int Kind>
@@ -132,7 +120,7 @@ SsEnding StopSound(Host* host, Ctx* ctx, Tick*)
     int channel = 0;
     Args(host, ctx).Int(&channel);
     ClearStop(host, Kind, channel);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 template <int Kind>
@@ -141,7 +129,7 @@ SsEnding FadeSound(Host* host, Ctx* ctx, Tick*)
     int channel = 0, fadeFlags = 0, extraFlags = 0, target = 0, ms = 0;
     Args(host, ctx).Int(&channel).Int(&fadeFlags).Int(&extraFlags).Int(&target).Int(&ms);
     Records(host)->Fade(Kind, channel, fadeFlags, extraFlags, target, ms);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding WaitSound(Host* host, Ctx* ctx, Tick*)
@@ -149,7 +137,7 @@ SsEnding WaitSound(Host* host, Ctx* ctx, Tick*)
     int channel = 0;
     Args(host, ctx).Int(&channel);
     host->soundWaitChannel = channel;
-    return WaitHere(ctx);
+    return SsWaitOn(ctx);
 }
 
 template <int Kind>
@@ -158,7 +146,7 @@ SsEnding QuerySound(Host* host, Ctx* ctx, Tick*)
     int channel = 0, variable = 0;
     Args(host, ctx).Int(&channel).Int(&variable);
     host->SetIntVar(SS_BANK_INT, variable, Sound()->IsPlaying(Kind, channel) ? 1 : 0);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 // --- music ------------------------------------------------------------------------
@@ -173,9 +161,9 @@ SsEnding Bgm(Host* host, Ctx* ctx, Tick*)
     // The music already set on the channel plays on undisturbed.
     if (force == 0 && Records(host)->IsSameChannel(p.channel, p.name.c_str(), p.group.attenuation, p.group.pan,
                                                    p.group.playMode, p.group.loopStart))
-        return Next(ctx);
+        return SsNext(ctx);
     SetAndPlay(host, SS_SOUND_BGM, p);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding BgmCross(Host* host, Ctx* ctx, Tick*)
@@ -193,7 +181,7 @@ SsEnding BgmCross(Host* host, Ctx* ctx, Tick*)
         .Int(&playMode)
         .Int(&loopStart);
     host->PlayBgmCrossFade(name.c_str(), flags, fadeIn, fadeOut, attenuation, pan, playMode, loopStart);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding BgmStopAll(Host* host, Ctx* ctx, Tick*)
@@ -201,7 +189,7 @@ SsEnding BgmStopAll(Host* host, Ctx* ctx, Tick*)
     int fade = 0, ms = 0;
     Args(host, ctx).Int(&fade).Int(&ms);
     host->StopAllBgm(fade, ms);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding BgmHalt(Host* host, Ctx* ctx, Tick*)
@@ -209,7 +197,7 @@ SsEnding BgmHalt(Host* host, Ctx* ctx, Tick*)
     int flag = 0;
     Args(host, ctx).Int(&flag);
     host->HaltBgmChannels(flag);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding BgmWait(Host* host, Ctx* ctx, Tick*)
@@ -219,7 +207,7 @@ SsEnding BgmWait(Host* host, Ctx* ctx, Tick*)
     host->soundWaitChannel = channel;
     if (channel == -1)
         host->GetActiveBgmChannel(&host->soundWaitChannel);
-    return WaitHere(ctx);
+    return SsWaitOn(ctx);
 }
 
 // --- effects and voices -------------------------------------------------------------
@@ -232,7 +220,7 @@ SsEnding Se(Host* host, Ctx* ctx, Tick*)
     ClearStop(host, SS_SOUND_SE, p.channel);
     if (!Skipping(host) || p.group.playMode == 1)
         SetAndPlay(host, SS_SOUND_SE, p);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding Voice(Host* host, Ctx* ctx, Tick*)
@@ -241,7 +229,7 @@ SsEnding Voice(Host* host, Ctx* ctx, Tick*)
     PlayArgs p = ReadPlay(a, 0);
     if (!Skipping(host) || p.group.playMode == 1)
         SetAndPlay(host, SS_SOUND_VOICE, p);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding VoiceStream(Host* host, Ctx* ctx, Tick*)
@@ -251,7 +239,7 @@ SsEnding VoiceStream(Host* host, Ctx* ctx, Tick*)
     SetAndPlay(host, SS_SOUND_VOICE_STREAM, p);
     // The plain voice of the same number gives way.
     ClearStop(host, SS_SOUND_VOICE, p.channel);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 template <int Kind>
@@ -263,7 +251,7 @@ SsEnding PrepareSound(Host* host, Ctx* ctx, Tick*)
     CSsScriptSoundCtrl* r = Records(host);
     if (r->SetChannel(Kind, channel, name.c_str(), attenuation, loop | kSsPlayPrepared, 0, pan))
         r->Prepare(Kind, channel);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding SeStart(Host* host, Ctx* ctx, Tick* tick)
@@ -272,7 +260,7 @@ SsEnding SeStart(Host* host, Ctx* ctx, Tick* tick)
     Args(host, ctx).Int(&channel);
     if (!tick->confirm && !Skipping(host))
         Records(host)->StartPrepared(SS_SOUND_SE, channel);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding VoiceStart(Host* host, Ctx* ctx, Tick* tick)
@@ -284,7 +272,7 @@ SsEnding VoiceStart(Host* host, Ctx* ctx, Tick* tick)
         if (r && r->name[0])
             Sound()->StartPreparedVoice(channel, r->playMode & 1);
     }
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 // --- movies --------------------------------------------------------------------------
@@ -306,7 +294,7 @@ SsEnding Movie(Host* host, Ctx* ctx, Tick*)
     std::string movie;
     int click = 0;
     Args(host, ctx).Str(&movie).Int(&click);
-    return StartMovie(host, movie, click) ? WaitHere(ctx) : Next(ctx);
+    return StartMovie(host, movie, click) ? SsWaitOn(ctx) : SsNext(ctx);
 }
 
 SsEnding MovieSe(Host* host, Ctx* ctx, Tick*)
@@ -315,13 +303,13 @@ SsEnding MovieSe(Host* host, Ctx* ctx, Tick*)
     int click = 0;
     Args(host, ctx).Str(&movie).Str(&sound).Int(&click);
     if (!StartMovie(host, movie, click))
-        return Next(ctx);
+        return SsNext(ctx);
     // The movie's own sound is silenced; its sound plays as streamed effect 0.
     Sound()->MuteMovie();
     CSsScriptSoundCtrl* r = Records(host);
     r->SetChannel(SS_SOUND_SE_STREAM, 0, sound.c_str(), 0, 0, 0, 0);
     r->Play(SS_SOUND_SE_STREAM, 0);
-    return WaitHere(ctx);
+    return SsWaitOn(ctx);
 }
 
 } // namespace

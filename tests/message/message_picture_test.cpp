@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "gsfake/reference_image.h"
+#include "stored_picture.h"
 #include "layers/surface_sprite.h"
 #include "message/message_fixture.h"
 
@@ -112,32 +113,7 @@ TEST_F(WindowPicture, BothStylesOverABackgroundMatchTheirPictures)
             }
         EXPECT_GT(ink, 300);
 
-        if (std::getenv("ZIZA_WRITE_REFERENCES")) {
-            std::filesystem::create_directories(folder);
-            CGsSurface out;
-            ASSERT_EQ(out.Create(width, height, 32), 1);
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    out.SetPixel(x, y, got[size_t(y) * size_t(width) + size_t(x)]);
-            std::string path;
-            ASSERT_TRUE(GsLinuxPathToEngine((folder + p.reference).c_str(), &path));
-            ASSERT_EQ(out.SavePng(path.c_str()), 1);
-            continue;
-        }
-        gsfake::ReferenceImage want;
-        ASSERT_TRUE(gsfake::ReferenceDecode(folder + p.reference, &want)) << folder + p.reference;
-        ASSERT_EQ(want.width, width);
-        ASSERT_EQ(want.height, height);
-        int off = 0, worst = 0;
-        for (size_t i = 0; i < got.size(); ++i) {
-            int d = 0;
-            for (int shift : {16, 8, 0})
-                d = std::max(d, std::abs(int((got[i] >> shift) & 0xFF) - int((want.pixels[i] >> shift) & 0xFF)));
-            off += d > 16;
-            worst = std::max(worst, d);
-        }
-        EXPECT_LE(off, int(got.size()) / 200) << off << " pixels differ";
-        EXPECT_LE(worst, 96);
+        gstest::ExpectStoredPicture(folder + p.reference, got, width, height, {16, 96, 0.005});
     }
 }
 

@@ -19,6 +19,7 @@
 #include "graphics/surface.h"
 #include "gs/platform_ext.h"
 #include "gsfake/reference_image.h"
+#include "stored_picture.h"
 #include "tools/tool_run.h"
 
 namespace {
@@ -203,32 +204,7 @@ TEST_F(DemoGame, TheScreenAtChosenFramesLooksAsStored)
                 half[size_t(y) * size_t(w) + size_t(x)] = c;
             }
         const std::string stored = folder + "demo_" + std::to_string(m.frame) + ".png";
-        if (std::getenv("ZIZA_WRITE_REFERENCES")) {
-            fs::create_directories(folder);
-            CGsSurface out;
-            ASSERT_EQ(out.Create(w, h, 32), 1);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    out.SetPixel(x, y, half[size_t(y) * size_t(w) + size_t(x)]);
-            std::string path;
-            ASSERT_TRUE(GsLinuxPathToEngine(stored.c_str(), &path));
-            ASSERT_EQ(out.SavePng(path.c_str()), 1);
-            continue;
-        }
-        gsfake::ReferenceImage want;
-        ASSERT_TRUE(gsfake::ReferenceDecode(stored, &want)) << stored;
-        ASSERT_EQ(want.width, w);
-        ASSERT_EQ(want.height, h);
-        int off = 0, worst = 0;
-        for (size_t i = 0; i < half.size(); ++i) {
-            int d = 0;
-            for (int shift : {16, 8, 0})
-                d = std::max(d, std::abs(int((half[i] >> shift) & 0xFF) - int((want.pixels[i] >> shift) & 0xFF)));
-            off += d > 8;
-            worst = std::max(worst, d);
-        }
-        EXPECT_LE(off, int(half.size()) / 200) << off << " pixels differ";
-        EXPECT_LE(worst, 64);
+        gstest::ExpectStoredPicture(stored, half, w, h, {8, 64, 0.005});
     }
 }
 
