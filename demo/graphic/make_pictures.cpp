@@ -22,10 +22,7 @@
 
 namespace {
 
-uint32_t Argb(int a, int r, int g, int b) {
-    auto c = [](int v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
-    return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
-}
+using ziza_demo::Argb;
 
 bool Save(CGsSurface& s, const std::string& folder, const char* name) {
     std::string path;
@@ -61,42 +58,36 @@ int Ellipse(double x, double y, double cx, double cy, double rx, double ry) {
     return d < 0.96 ? 255 : d < 1.0 ? int((1.0 - d) / 0.04 * 255) : 0;
 }
 
-bool Character(const std::string& folder) {
+// The figure, its body `bodyRadius` wide on each side, in the clothes of `dress`
+// (a colour by coverage and row), anchor 1 at `anchor1`, anchor 2 at its feet.
+bool Figure(const std::string& folder, const char* name, int bodyRadius, uint32_t (*dress)(int a, int y),
+            POINT anchor1) {
     CGsSurface s;
     if (!s.Create(360, 600, 32)) return false;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 360; ++x) {
             const int head = Ellipse(x, y, 180, 100, 70, 80);
-            const int body = Ellipse(x, y, 180, 390, 120, 210);
+            const int body = Ellipse(x, y, 180, 390, bodyRadius, 210);
             if (head >= body && head > 0) {
                 s.SetPixel(x, y, Argb(head, 250, 215, 190));
             } else if (body > 0) {
-                s.SetPixel(x, y, Argb(body, 200 - y / 6, 60, 90 + y / 8));
+                s.SetPixel(x, y, dress(body, y));
             }
         }
-    POINT face{180, 100}, feet{180, 599};
-    s.SetAnchor1(3, &face);
+    POINT feet{180, 599};
+    s.SetAnchor1(3, &anchor1);
     s.SetAnchor2(0x30, &feet);
-    return Save(s, folder, "CH001");
+    return Save(s, folder, name);
+}
+
+bool Character(const std::string& folder) {
+    return Figure(folder, "CH001", 120, [](int a, int y) { return Argb(a, 200 - y / 6, 60, 90 + y / 8); },
+                  POINT{180, 100});  // anchor 1 at the face
 }
 
 bool SecondCharacter(const std::string& folder) {
-    CGsSurface s;
-    if (!s.Create(360, 600, 32)) return false;
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 360; ++x) {
-            const int head = Ellipse(x, y, 180, 100, 70, 80);
-            const int body = Ellipse(x, y, 180, 390, 110, 210);
-            if (head >= body && head > 0) {
-                s.SetPixel(x, y, Argb(head, 250, 215, 190));
-            } else if (body > 0) {
-                s.SetPixel(x, y, Argb(body, 40 + y / 10, 120 + y / 8, 200 - y / 6));
-            }
-        }
-    POINT place{460, 120}, feet{180, 599};
-    s.SetAnchor1(3, &place);
-    s.SetAnchor2(0x30, &feet);
-    return Save(s, folder, "CH002");
+    return Figure(folder, "CH002", 110, [](int a, int y) { return Argb(a, 40 + y / 10, 120 + y / 8, 200 - y / 6); },
+                  POINT{460, 120});
 }
 
 bool Rule(const std::string& folder) {
