@@ -254,18 +254,8 @@ public:
     // images and opens it into the host.
     bool AddPack(int n, const std::vector<std::pair<std::string, Bytes>>& files)
     {
-        std::vector<GsPackBuildEntry> entries;
-        for (const auto& [name, bytes] : files)
-            entries.push_back({name, bytes});
-        std::vector<uint8_t> file;
-        std::string error;
-        if (!GsBuildPack(entries, GsPackBuildOptions{}, &file, &error))
+        if (!WriteScriptPack(PackPath(n).string(), files))
             return false;
-        std::FILE* f = std::fopen(PackPath(n).c_str(), "wb");
-        if (!f)
-            return false;
-        std::fwrite(file.data(), 1, file.size(), f);
-        std::fclose(f);
         packs[n] = std::make_unique<CGsPackFile>();
         if (!packs[n]->Open(PackPath(n).filename().c_str(), dir_.c_str()))
             return false;
