@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "data/config_manager.h"
 #include "data/pack_builder.h"
 #include "data/resource_manager.h"
+#include "game_folder.h"
 #include "gsfake/fake.h"
 #include "sound/ogg_fixture.h"
 #include "sound/sound.h"
@@ -51,11 +51,7 @@ protected:
         return oggfx::ReadAll(path);
     }
     void Pack(const std::string& path, const std::vector<GsPackBuildEntry>& entries) {
-        std::vector<uint8_t> file;
-        std::string error;
-        ASSERT_TRUE(GsBuildPack(entries, GsPackBuildOptions(), &file, &error)) << error;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        ASSERT_TRUE(gstest::WritePack(path, entries));
     }
     // The gain the voice of a channel hands the mixer (-1 without a source voice).
     float Gain(int kind, int channel) {

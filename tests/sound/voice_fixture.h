@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "data/pack_builder.h"
 #include "data/memory_stream.h"
 #include "data/pack_file.h"
+#include "game_folder.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
 #include "sound/ogg_fixture.h"
@@ -50,12 +50,8 @@ protected:
             bytes[s.name] = entries.back().data;
         }
         entries.push_back({"broken", std::vector<uint8_t>(3000, 0x4F)});
-        std::vector<uint8_t> file;
-        std::string error;
-        ASSERT_TRUE(GsBuildPack(entries, GsPackBuildOptions(), &file, &error)) << error;
         const std::string folder = gsfake::TempRoot() + "/program";
-        std::ofstream(folder + "/Se.pak", std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        ASSERT_TRUE(gstest::WritePack(folder + "/Se.pak", entries));
         std::string engineFolder;
         ASSERT_TRUE(GsLinuxPathToEngine(folder.c_str(), &engineFolder));
         ASSERT_EQ(pack.Open("Se.pak", engineFolder.c_str()), 1);

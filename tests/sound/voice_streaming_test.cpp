@@ -160,12 +160,8 @@ TEST(StreamedOnTheMixingThread, CloseAndReopenWhileTheMixerRuns) {
         ASSERT_FALSE(path.empty());
         entries.push_back({"s" + std::to_string(rate), oggfx::ReadAll(path)});
     }
-    std::vector<uint8_t> file;
-    std::string error;
-    ASSERT_TRUE(GsBuildPack(entries, GsPackBuildOptions(), &file, &error));
     const std::string folder = gsfake::TempRoot() + "/program";
-    std::ofstream(folder + "/Bgm.pak", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    ASSERT_TRUE(gstest::WritePack(folder + "/Bgm.pak", entries));
     std::string engineFolder;
     ASSERT_TRUE(GsLinuxPathToEngine(folder.c_str(), &engineFolder));
     CGsPackFile pack;

@@ -40,11 +40,7 @@ struct RunFolder : ::testing::Test {
 
     void WritePack(const std::string& name, const std::vector<GsPackBuildEntry>& entries)
     {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(GsBuildPack(entries, GsPackBuildOptions{}, &bytes, &error)) << error;
-        std::ofstream(dir / "game" / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        ASSERT_TRUE(gstest::WritePack((dir / "game" / name).string(), entries));
     }
 
     // Runs a tool; its exit status, with stderr in `errors` and stdout in `output`.
