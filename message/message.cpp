@@ -48,6 +48,12 @@ void Place(CSsBaseLayer* layer, const RECT& source, int x, int y)
     layer->SetPosition(x, y);
 }
 
+// The frame image's band for a style.
+RECT FrameBand(int forStyle)
+{
+    return forStyle ? RECT{0, 220, 1280, 440} : RECT{0, 0, 1280, 220};
+}
+
 } // namespace
 
 // --- the style table ---------------------------------------------------------------------
@@ -293,8 +299,7 @@ void CSsMessage::LayoutForStyle(int forStyle)
         frame->SetBlitFlags(0x120);
         frame->SetOpacity(windowOpacity);
         frame->SetPriority(2048);
-        const RECT band = forStyle ? RECT{0, 220, 1280, 440} : RECT{0, 0, 1280, 220};
-        Place(frame, band, 0, 500);
+        Place(frame, FrameBand(forStyle), 0, 500);
         frame->SetVisible(0);
     }
     for (int id = 0; id < 25; ++id) {
@@ -345,7 +350,7 @@ int CSsMessage::SetWindowAlpha(int alpha, int mark)
     frame->SetOpacity(alpha);
     frame->Track(kSsTrackTransition).At(kHighLevel) = alpha;
     windowOpacity = alpha;
-    const RECT band = style ? RECT{0, 220, 1280, 440} : RECT{0, 0, 1280, 220};
+    const RECT band = FrameBand(style);
     frame->SetSourceRect(&band, 1);
     if (backlogPanel) {
         backlogPanel->SetOpacity(alpha);
