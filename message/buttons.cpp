@@ -8,6 +8,7 @@
 
 namespace {
 
+// Transition words of the track block: the high and low levels.
 constexpr int kHighLevel = 52;
 constexpr uint32_t kUnscaled = 0x100;
 constexpr uint32_t kBetweenLevels = 0x3000100;
@@ -99,6 +100,12 @@ void SsFadeOut(CSsBaseLayer* layer)
     layer->StartTransition(7, 250, kUnscaled, 0, nullptr);
 }
 
+void SsSetOpacity(CSsBaseLayer* layer, int opacity)
+{
+    layer->SetOpacity(opacity);
+    layer->Track(kSsTrackTransition).At(kHighLevel) = opacity;
+}
+
 // --- states --------------------------------------------------------------------------------
 
 int CSsMessage::SetButtonState(int id, int state)
@@ -158,8 +165,7 @@ void CSsMessage::ShowFrame(int fade, int count)
                 SsFadeIn(slots[i].layer);
         return;
     }
-    frame->SetOpacity(windowOpacity);
-    frame->Track(kSsTrackTransition).At(kHighLevel) = windowOpacity;
+    SsSetOpacity(frame, windowOpacity);
     frame->SetPosition(frame->GetX(), 500);
     frame->SetVisible(1);
     if (style == 0 && buttonStrip)
@@ -170,8 +176,7 @@ void CSsMessage::ShowFrame(int fade, int count)
             continue;
         if (slots[i].used)
             l->SetVisible(1);
-        l->SetOpacity(256);
-        l->Track(kSsTrackTransition).At(kHighLevel) = 256;
+        SsSetOpacity(l, 256);
     }
 }
 

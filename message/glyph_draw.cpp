@@ -11,12 +11,12 @@
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
 #include "message/message.h"
+#include "message/message_buttons.h"
 
 namespace {
 
 constexpr uint32_t kShadowColour = 0x60000000;
 constexpr uint32_t kOutlineColour = 0xFFFAFFFA;
-constexpr int kHighLevel = 52;
 
 // The glyph code of each character of a cp932 text.
 template <typename F>
@@ -238,8 +238,7 @@ void CSsMessage::ClearGlyphs()
     for (SsGlyphSlot& s : slots) {
         if (!s.layer)
             continue;
-        s.layer->SetOpacity(256);
-        s.layer->Track(kSsTrackTransition).At(kHighLevel) = 256;
+        SsSetOpacity(s.layer, 256);
     }
     pageTextFlag = 0;
     pageCount = 0;

@@ -20,9 +20,6 @@
 
 namespace {
 
-// Transition words of the track block: the high and low levels.
-constexpr int kHighLevel = 52;
-
 // Page-wait icons: sources in the frame image and screen positions.
 const RECT kWaitIconSource[CSsMessage::kWaitIcons] = {
     {308, 470, 330, 495}, {331, 474, 350, 494}, {351, 476, 368, 494}};
@@ -46,6 +43,12 @@ void Place(CSsBaseLayer* layer, const RECT& source, int x, int y)
     const RECT r{0, 0, source.right - source.left, source.bottom - source.top};
     layer->SetRect(&r);
     layer->SetPosition(x, y);
+}
+
+// The frame image's band for a style.
+RECT FrameBand(int forStyle)
+{
+    return forStyle ? RECT{0, 220, 1280, 440} : RECT{0, 0, 1280, 220};
 }
 
 } // namespace
@@ -207,8 +210,7 @@ int CSsMessage::Init()
     backlogPanel = NewLayer(frameImage, 2045);
     Place(backlogPanel, RECT{0, 1035, 1136, 1679}, 72, 65);
     backlogPanel->SetBlitFlags(0x120);
-    backlogPanel->SetOpacity(windowOpacity);
-    backlogPanel->Track(kSsTrackTransition).At(kHighLevel) = windowOpacity;
+    SsSetOpacity(backlogPanel, windowOpacity);
     backlogTrack = NewLayer(frameImage, 2040);
     Place(backlogTrack, RECT{1136, 1035, 1181, 1755}, 1086, 0);
     backlogTop = NewLayer(frameImage, 2050);
@@ -287,14 +289,12 @@ int CSsMessage::Init()
 void CSsMessage::LayoutForStyle(int forStyle)
 {
     if (frame) {
-        frame->Track(kSsTrackTransition).At(kHighLevel) = windowOpacity;
         frame->SetDrawFlags(kSsDrawSourceAlpha);
         frame->SetSurface(frameImage, nullptr);
         frame->SetBlitFlags(0x120);
-        frame->SetOpacity(windowOpacity);
+        SsSetOpacity(frame, windowOpacity);
         frame->SetPriority(2048);
-        const RECT band = forStyle ? RECT{0, 220, 1280, 440} : RECT{0, 0, 1280, 220};
-        Place(frame, band, 0, 500);
+        Place(frame, FrameBand(forStyle), 0, 500);
         frame->SetVisible(0);
     }
     for (int id = 0; id < 25; ++id) {
@@ -342,14 +342,12 @@ int CSsMessage::SetWindowAlpha(int alpha, int mark)
 {
     if (!frame || alpha == windowOpacity)
         return -1;
-    frame->SetOpacity(alpha);
-    frame->Track(kSsTrackTransition).At(kHighLevel) = alpha;
+    SsSetOpacity(frame, alpha);
     windowOpacity = alpha;
-    const RECT band = style ? RECT{0, 220, 1280, 440} : RECT{0, 0, 1280, 220};
+    const RECT band = FrameBand(style);
     frame->SetSourceRect(&band, 1);
     if (backlogPanel) {
-        backlogPanel->SetOpacity(alpha);
-        backlogPanel->Track(kSsTrackTransition).At(kHighLevel) = alpha;
+        SsSetOpacity(backlogPanel, alpha);
     }
     SsSetChoiceAlpha(this, alpha);
     if (mark) {

@@ -34,3 +34,6 @@ void SsSetChoiceAlpha(CSsMessage* m, int alpha);
 // between its high and low levels (show 6, hide 11).
 void SsFadeIn(CSsBaseLayer* layer);
 void SsFadeOut(CSsBaseLayer* layer);
+
+// The layer's opacity, which is also the high level its fades go between.
+void SsSetOpacity(CSsBaseLayer* layer, int opacity);

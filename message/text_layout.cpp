@@ -477,8 +477,7 @@ int CSsMessage::Relayout()
         SsStyleOf(this).ResetTextAttributes(this, 256);
         SsStyleOf(this).HomeCursor(this);
     }
-    while (LayoutStep() != 0) {
-    }
+    FinishText();
     SsMessageStyleTable[0].AppendPageText(this, text.c_str());
     return 1;
 }

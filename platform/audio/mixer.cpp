@@ -68,18 +68,13 @@ void ResampleMix(const float* ext, float* out, const int32_t* idx, const float* 
         }
         return;
     }
+    // Stereo with crossed levels.
     for (int j = 0; j < kPassFrames; ++j) {
         const float* p = ext + idx[j];
-        if (CH == 1) {
-            const float v = p[0] + (p[1] - p[0]) * t[j];
-            out[2 * j] += v * k[0];
-            out[2 * j + 1] += v * k[1];
-        } else {
-            const float l = p[0] + (p[2] - p[0]) * t[j];
-            const float r = p[1] + (p[3] - p[1]) * t[j];
-            out[2 * j] += l * k[0] + r * k[1];
-            out[2 * j + 1] += l * k[2] + r * k[3];
-        }
+        const float l = p[0] + (p[2] - p[0]) * t[j];
+        const float r = p[1] + (p[3] - p[1]) * t[j];
+        out[2 * j] += l * k[0] + r * k[1];
+        out[2 * j + 1] += l * k[2] + r * k[3];
     }
 }
 
