@@ -40,7 +40,7 @@ SsEnding Fail(Host* host, Ctx* ctx, const char* text)
 // Effects are animated unless the player skips or switched them off.
 bool Animated(Host* host)
 {
-    return !host->IsSkipping() && Settings().ScreenEffect != 0;
+    return !host->EffectsAtOnce();
 }
 
 // A message while the window is hidden: the window appears first (wait

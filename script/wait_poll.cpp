@@ -521,7 +521,7 @@ void CSsScriptBin::PollChoice(CSsScript* host)
     if (!skipping)
         host->PlaySystemSe("SSE002");
     std::string label;
-    message->ChooseChoice(chosen, (skipping || !settings.ScreenEffect) ? 1 : 0, &label);
+    message->ChooseChoice(chosen, host->EffectsAtOnce(), &label);
     int offset = 0;
     if (!host->GetData()->FindLabel(label.c_str(), &offset)) {
         CSsScript::ReportError(host, "選択肢のジャンプ先が見つかりません : %s", label.c_str());
