@@ -44,6 +44,23 @@ CSsMessage* Message(Host* host)
     return host->GetMessage();
 }
 
+// A rectangle's four values: left, top, right, bottom.
+void ReadRect(Args& a, RECT* r)
+{
+    r->left = a.Int();
+    r->top = a.Int();
+    r->right = a.Int();
+    r->bottom = a.Int();
+}
+
+// The wait on one track of a layer; the poll moves the pointer on.
+SsEnding WaitForTrack(Ctx* ctx, Tick* tick, int layer, int track)
+{
+    SsSetWaitParams(ctx, layer, track);
+    tick->confirm = 0;
+    return SsHoldHere(ctx);
+}
+
 // --- geometry, tracks and properties --------------------------------------------
 
 SsEnding LayerPosition(Host* host, Ctx* ctx, Tick*)
@@ -85,10 +102,7 @@ SsEnding LayerRect(Host* host, Ctx* ctx, Tick*)
     Args a(host, ctx);
     const int layer = a.Int(), source = a.Int();
     RECT r;
-    r.left = a.Int();
-    r.top = a.Int();
-    r.right = a.Int();
-    r.bottom = a.Int();
+    ReadRect(a, &r);
     if (kWithSize) {
         r.right += r.left;
         r.bottom += r.top;
@@ -256,9 +270,7 @@ SsEnding TrackWait(Host* host, Ctx* ctx, Tick* tick)
 {
     Args a(host, ctx);
     const int layer = a.Int(), track = a.Int();
-    SsSetWaitParams(ctx, layer, track);
-    tick->confirm = 0;
-    return SsHoldHere(ctx);
+    return WaitForTrack(ctx, tick, layer, track);
 }
 
 SsEnding FinishEffects(Host*, Ctx* ctx, Tick* tick)
@@ -275,12 +287,8 @@ SsEnding TweenRect(Host* host, Ctx* ctx, Tick*)
     Args a(host, ctx);
     const int layer = a.Int();
     RECT start, end;
-    for (RECT* r : {&start, &end}) {
-        r->left = a.Int();
-        r->top = a.Int();
-        r->right = a.Int();
-        r->bottom = a.Int();
-    }
+    ReadRect(a, &start);
+    ReadRect(a, &end);
     const int ms = a.Int(), extra = a.Int();
     if (kSource)
         host->TweenLayerSourceRect(end, start, layer, ms, extra);
@@ -410,9 +418,7 @@ void OptionalPosition(Args& a, int* x, int* y)
 // The wait on the new-scene layer's transition.
 SsEnding WaitForScene(Ctx* ctx, Tick* tick)
 {
-    SsSetWaitParams(ctx, kNewSceneLayer, kSsTrackTransition);
-    tick->confirm = 0;
-    return SsHoldHere(ctx);
+    return WaitForTrack(ctx, tick, kNewSceneLayer, kSsTrackTransition);
 }
 
 SsEnding BackgroundTransition(Host* host, Ctx* ctx, Tick* tick)
@@ -524,17 +530,14 @@ SsEnding SceneAction(Host* host, Ctx* ctx, Tick*)
 {
     Args a(host, ctx);
     const int type = a.Int();
-    int32_t params[kParamWords];
+    int32_t params[kParamWords] = {};
     a.IntList(params, kWindowHidden ? 3 : kParamWords);
-    for (int i = kWindowHidden ? 3 : kParamWords; i < kParamWords; ++i)
-        params[i] = 0;
     if (host->IsSkipping())
         return SsNext(ctx);
     CSsMessage* message = Message(host);
-    int visible = 0;
     if (kWindowHidden)
         host->PrepareSceneTransition();
-    visible = message && message->IsVisible() ? 1 : 0;
+    const int visible = message && message->IsVisible() ? 1 : 0;
     ctx->CurrentLevel().waitParam1 = visible;
     if (visible)
         message->HideWindow(0);
@@ -569,13 +572,11 @@ SsEnding ColourLayer(Host* host, Ctx* ctx, Tick* tick)
     Layers()->SetLayerProperty(layer, kSsPropPriority, priority, 1);
     Layers()->SetLayerProperty(layer, kSsPropFillColor, colour, 1);
     Layers()->StartLayerTransition(layer, type, ms, uint32_t(flags), Run(host), nullptr);
-    SsSetWaitParams(ctx, layer, kSsTrackTransition);
     if (!host->IsSkipping()) {
         const int frames = SsMsToFrames(delay);
         Layers()->SetLayerProperty(layer, kSsPropTransitionDelay, frames < 0 ? 0 : frames, 1);
     }
-    tick->confirm = 0;
-    return SsHoldHere(ctx);
+    return WaitForTrack(ctx, tick, layer, kSsTrackTransition);
 }
 
 SsEnding FrozenLayer(Host* host, Ctx* ctx, Tick*)
@@ -605,10 +606,7 @@ SsEnding Weather(Host* host, Ctx* ctx, Tick*)
     Args a(host, ctx);
     const int type = a.Int(), count = a.Int(), low = a.Int(), high = a.Int(), flags = a.Int(), variants = a.Int();
     RECT area;
-    area.left = a.Int();
-    area.top = a.Int();
-    area.right = a.Int();
-    area.bottom = a.Int();
+    ReadRect(a, &area);
     Layers()->StartWeather(count, type, low, high, flags, variants, &area);
     return SsNext(ctx);
 }

@@ -14,6 +14,7 @@
 #include "script/script_bin.h"
 #include "script/script_data.h"
 #include "sound/script_sound.h"
+#include "sound/sound.h"
 #include "win32/kernel.h"
 
 namespace {
@@ -22,7 +23,6 @@ using Host = CSsScript;
 using Ctx = CSsScriptBin;
 using Tick = SsFrameTick;
 
-constexpr int kVoice = 3;
 constexpr int kSecondVoiceChannel = 33;
 
 SsSettings& Settings()
@@ -40,7 +40,7 @@ SsEnding Fail(Host* host, Ctx* ctx, const char* text)
 // Effects are animated unless the player skips or switched them off.
 bool Animated(Host* host)
 {
-    return !host->IsSkipping() && Settings().ScreenEffect != 0;
+    return !host->EffectsAtOnce();
 }
 
 // A message while the window is hidden: the window appears first (wait
@@ -93,7 +93,7 @@ SsEnding Message(Host* host, Ctx* ctx, Tick*)
         host->voiceGiven = 1;
         voice = args.Text();
         if (sound)
-            sound->SetChannel(kVoice, 0, voice.c_str(), 0, 0, 0, 0);
+            sound->SetChannel(SS_SOUND_VOICE, 0, voice.c_str(), 0, 0, 0, 0);
     }
     host->messageIndex = number;
     host->UpdateAutoSkip();
@@ -104,7 +104,7 @@ SsEnding Message(Host* host, Ctx* ctx, Tick*)
     if (!message->BeginPage())
         return Fail(host, ctx, "文字出力処理に失敗しました");
     if (!host->IsSkipping() && host->voiceGiven && sound)
-        sound->Play(kVoice, 0);
+        sound->Play(SS_SOUND_VOICE, 0);
     host->messageJustStarted = 1;
     host->pageDone = 0;
     if (opcode == 426)
@@ -138,10 +138,10 @@ SsEnding MessageTwoVoices(Host* host, Ctx* ctx, Tick*)
 
     CSsScriptSoundCtrl* sound = host->GetSoundCtrl();
     if (sound) {
-        sound->SetChannel(kVoice, channel, voice.c_str(), attenuation, two, 0, pan);
+        sound->SetChannel(SS_SOUND_VOICE, channel, voice.c_str(), attenuation, two, 0, pan);
         if (two) {
             host->voiceChannel2 = kSecondVoiceChannel;
-            sound->SetChannel(kVoice, kSecondVoiceChannel, voice.c_str(), 10000, 0, 0, pan);
+            sound->SetChannel(SS_SOUND_VOICE, kSecondVoiceChannel, voice.c_str(), 10000, 0, 0, pan);
         }
     }
     host->messageIndex = number;
@@ -153,9 +153,9 @@ SsEnding MessageTwoVoices(Host* host, Ctx* ctx, Tick*)
         return Fail(host, ctx, "文字出力処理に失敗しました(MV)");
     if (!host->IsSkipping() && sound) {
         host->StopOtherVoices(channel);
-        sound->Play(kVoice, channel);
+        sound->Play(SS_SOUND_VOICE, channel);
         if (two)
-            sound->Play(kVoice, kSecondVoiceChannel);
+            sound->Play(SS_SOUND_VOICE, kSecondVoiceChannel);
         sound->MuteVoiceStream(channel);
     }
     host->messageJustStarted = 1;

@@ -239,7 +239,6 @@ void CSsScript::ResetPlay(int withSound)
     for (SsAnimSlot& slot : animSlots)
         slot.state = 0;
     ClearCharSlot(-1);
-    charSlotWord = 0;
 
     CSsMenuBar* bar = CSsMenuBar::GetInstance();
     bar->Reset();

@@ -127,6 +127,9 @@ public:
     void SetSkipMode(int bits);
     void SetAutoMode(int value);
     int IsSkipping() const { return (skipBits & kSsSkipping) != 0; }
+    // Effects run to their end at once: while skipping, or with screen
+    // effects switched off.
+    int EffectsAtOnce() const;
 
     // The menu-bar rule: not while a movie plays, the mode word is 1, the
     // title query is on top, or context 0 runs "Main" or "SysTitle".

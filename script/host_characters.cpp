@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "app/string_util.h"
-#include "data/config_manager.h"
 #include "graphics/blit_param.h"
 #include "graphics/surface.h"
 #include "layers/base_layer.h"
@@ -37,11 +36,6 @@ bool ValidSlot(int slot)
 bool Visible(const CSsBaseLayer* layer)
 {
     return layer && layer->IsVisible();
-}
-
-bool EffectsOff()
-{
-    return CSsConfigManager::GetInstance()->GetSettings().ScreenEffect == 0;
 }
 
 // The tracks a new picture stops before it is shown: move, resize, action,
@@ -139,7 +133,7 @@ int CSsScript::ShowCharacter(int slot, const char* name, int anchor, int type, i
         return 0;
     }
 
-    if (ms != 0 && type != 1 && !IsSkipping() && !EffectsOff()) {
+    if (ms != 0 && type != 1 && !EffectsAtOnce()) {
         if (!oldLayer) {
             Layers()->StartLayerTransition(n, type, ms, flags, 0, nullptr);
             return 1;
@@ -350,7 +344,7 @@ int CSsScript::StopAnimSlot(const char* name)
 
 int CSsScript::UpdateAnimSlots()
 {
-    const bool instant = IsSkipping() || EffectsOff();
+    const bool instant = EffectsAtOnce();
     for (SsAnimSlot& slot : animSlots) {
         if (slot.active != 1 || slot.state == 0)
             continue;

@@ -5,7 +5,6 @@
 // through the layer manager; a layer number outside 0-1455 gives 0.
 #include <cstring>
 
-#include "data/config_manager.h"
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
 #include "layers/layer_track.h"
@@ -35,11 +34,6 @@ int Height(const CGsSprite* layer)
 int32_t Fixed(int v)
 {
     return int32_t(uint32_t(v) << 16);
-}
-
-bool EffectsOff()
-{
-    return CSsConfigManager::GetInstance()->GetSettings().ScreenEffect == 0;
 }
 
 void PutRect(int32_t* out, const RECT& r)
@@ -84,7 +78,7 @@ int StartOwnAction(CSsScript* host, int layer, int type, const int32_t* values, 
         return 0;
     int32_t params[kParamWords] = {};
     std::memcpy(params, values, size_t(count) * sizeof(int32_t));
-    l->StartAction(type, 0, 0, params, host->IsSkipping() || EffectsOff());
+    l->StartAction(type, 0, 0, params, host->EffectsAtOnce());
     return 1;
 }
 

@@ -7,7 +7,6 @@
 #include "app/app_frame.h"
 #include "app/input.h"
 #include "app/main_window.h"
-#include "data/config_manager.h"
 #include "data/lead_byte.h"
 #include "graphics/surface.h"
 #include "layers/base_layer.h"
@@ -220,8 +219,7 @@ int CSsScript::SceneTransition(int flags, int type, int ms, int transitionFlags)
     if (front) {
         front->SetVisible(1);
         CoverScreen(NewLayer(flags));
-        const int run = IsSkipping() || !CSsConfigManager::GetInstance()->GetSettings().ScreenEffect;
-        if (front->StartTransition(type, ms, uint32_t(transitionFlags), run, nullptr) == 0)
+        if (front->StartTransition(type, ms, uint32_t(transitionFlags), EffectsAtOnce(), nullptr) == 0)
             layers->EndSceneTransition(BankOf(flags));
     }
 

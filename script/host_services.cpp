@@ -4,6 +4,7 @@
 // used.
 #include <cstring>
 
+#include "data/config_manager.h"
 #include "message/menu_bar_standin.h"
 #include "message/message.h"
 #include "script/host.h"
@@ -179,6 +180,11 @@ void CSsScript::SetAutoMode(int value)
 {
     autoMode = value;
     SetButtonLook(m_message.get(), 1, value != 0);
+}
+
+int CSsScript::EffectsAtOnce() const
+{
+    return (IsSkipping() || CSsConfigManager::GetInstance()->GetSettings().ScreenEffect == 0) ? 1 : 0;
 }
 
 // --- the menu bar ------------------------------------------------------------------------

@@ -26,11 +26,6 @@ int SsPollHook(CSsScript* host, CSsScriptBin* context, SsFrameTick* tick);
 
 namespace {
 
-constexpr int kSoundMusic = 0;
-constexpr int kSoundStream = 1;
-constexpr int kSoundEffect = 2;
-constexpr int kSoundVoice = 3;
-
 bool Elapsed(const SsWaitTimer& t)
 {
     return uint32_t(timeGetTime() - t.start) >= t.duration;
@@ -58,6 +53,15 @@ struct FrameInput {
     bool WheelDown() const { return Pressed(kGsWheelTowards); }
     CSsInput* input;
 };
+
+// Clears a sound record and stops its channel (nothing without records).
+void ClearStop(CSsScriptSoundCtrl* sound, int kind, int channel)
+{
+    if (sound) {
+        sound->ClearChannel(kind, channel);
+        sound->Stop(kind, channel);
+    }
+}
 
 // Closes the menu bar when it is open (its closing animation starts).
 void CloseOpenBar(CSsMenuBar* bar)
@@ -262,39 +266,31 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick)
         PollChoice(host);
         break;
     case 476:
-        if (!soundManager->IsPlaying(kSoundStream, watched) || confirm || skipping) {
-            if (sound) {
-                sound->ClearChannel(kSoundStream, watched);
-                sound->Stop(kSoundStream, watched);
-            }
+        if (!soundManager->IsPlaying(SS_SOUND_SE_STREAM, watched) || confirm || skipping) {
+            ClearStop(sound, SS_SOUND_SE_STREAM, watched);
             m_runFlag = 1;
         }
         break;
     case 482:
-        if (!soundManager->IsPlaying(kSoundEffect, watched) || confirmOrSkip)
+        if (!soundManager->IsPlaying(SS_SOUND_SE, watched) || confirmOrSkip)
             m_runFlag = 1;
         break;
     case 488:
-        if (!soundManager->IsPlaying(kSoundVoice, watched) || confirmOrSkip) {
-            if (sound) {
-                sound->ClearChannel(kSoundVoice, watched);
-                sound->Stop(kSoundVoice, watched);
-            }
+        if (!soundManager->IsPlaying(SS_SOUND_VOICE, watched) || confirmOrSkip) {
+            ClearStop(sound, SS_SOUND_VOICE, watched);
             m_runFlag = 1;
         }
         break;
     case 661:
-        if (!soundManager->IsPlaying(kSoundMusic, watched) || confirm || skipping)
+        if (!soundManager->IsPlaying(SS_SOUND_BGM, watched) || confirm || skipping)
             m_runFlag = 1;
         break;
     case 495:
     case 496:
         if (soundManager->PollMovie() == 0 || (host->movieClick && confirm)) {
             soundManager->StopMovie();
-            if (code == 496 && sound) {
-                sound->ClearChannel(kSoundStream, 0);
-                sound->Stop(kSoundStream, 0);
-            }
+            if (code == 496)
+                ClearStop(sound, SS_SOUND_SE_STREAM, 0);
             m_runFlag = 1;
         }
         break;
@@ -407,7 +403,7 @@ void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code)
             host->StopOtherVoices(host->voiceChannel);
             host->SetSkipMode(0);
             if (sound) {
-                sound->Play(kSoundVoice, host->voiceChannel);
+                sound->Play(SS_SOUND_VOICE, host->voiceChannel);
                 sound->MuteVoiceStream(host->voiceChannel);
             }
         }
@@ -448,7 +444,7 @@ void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code)
         } else if (host->autoMode && !skipping) {
             host->FinishMessagePage();
             if (sound)
-                sound->ClearChannel(kSoundVoice, host->voiceChannel);
+                sound->ClearChannel(SS_SOUND_VOICE, host->voiceChannel);
             Advance();
             int units = message->CountTextUnits();
             if (units < 0)
@@ -461,7 +457,7 @@ void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code)
         } else {
             host->FinishMessagePage();
             if (sound)
-                sound->ClearChannel(kSoundVoice, host->voiceChannel);
+                sound->ClearChannel(SS_SOUND_VOICE, host->voiceChannel);
             if (host->voiceGiven)
                 host->CutVoiceOnAdvance();
             Advance();
@@ -474,7 +470,7 @@ void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code)
             host->pageDone = 1;
         } else {
             int channel = host->twoVoices ? host->voiceChannel2 : host->voiceChannel;
-            host->pageDone = CSsSound::GetInstance()->IsPlaying(kSoundVoice, channel) ? 0 : 1;
+            host->pageDone = CSsSound::GetInstance()->IsPlaying(SS_SOUND_VOICE, channel) ? 0 : 1;
         }
     } else {
         host->pageDone = 1;
@@ -525,7 +521,7 @@ void CSsScriptBin::PollChoice(CSsScript* host)
     if (!skipping)
         host->PlaySystemSe("SSE002");
     std::string label;
-    message->ChooseChoice(chosen, (skipping || !settings.ScreenEffect) ? 1 : 0, &label);
+    message->ChooseChoice(chosen, host->EffectsAtOnce(), &label);
     int offset = 0;
     if (!host->GetData()->FindLabel(label.c_str(), &offset)) {
         CSsScript::ReportError(host, "選択肢のジャンプ先が見つかりません : %s", label.c_str());
