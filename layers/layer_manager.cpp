@@ -105,9 +105,7 @@ int CSsLayerManager::InitScreen(HWND window) {
     for (int i : {1020, 1021, 1452, 1453}) {
         CSsBaseLayer* layer = GetLayer(i);
         layer->SetPriority(16);
-        const RECT& r = layer->GetRect();
-        const RECT full{r.left, r.top, r.left + kScreenWidth, r.top + kScreenHeight};
-        layer->SetRect(&full);
+        layer->SetSize(kScreenWidth, kScreenHeight);
     }
     Slot(kSlotFrozen)->surface.Create(kScreenWidth, kScreenHeight, 32);
     return 1;
@@ -312,10 +310,7 @@ int CSsLayerManager::CopyLayer(int source, int destination) {
     to->SetSourceRect(&r, 1);
     to->SetRect(&from->GetRect());
     to->SetPosition(from->GetX(), from->GetY());
-    const RECT& own = to->GetRect();
-    const RECT sized{own.left, own.top, LONG(int64_t(own.left) + (int64_t(r.right) - r.left)),
-                     LONG(int64_t(own.top) + (int64_t(r.bottom) - r.top))};
-    to->SetRect(&sized);
+    to->SetSize(int(int64_t(r.right) - r.left), int(int64_t(r.bottom) - r.top));
     to->StoreDrawFlags(from->GetDrawFlags());
     to->SetRuleSlot(from->GetRuleSlot());
     to->SetRuleVague(from->GetRuleVague());
