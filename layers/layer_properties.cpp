@@ -21,8 +21,8 @@ int TrackFrames(int ms) { return SsMsToFrames(ms < 20 ? 20 : ms); }
 void MakeTargetTrack(SsLayerTrack* block, int frames, int fromA, int fromB, int toA, int toB) {
     block->Clear();
     block->Flags() = int32_t(kSsTrackEndAtTarget);
-    block->At(104) = int32_t(uint32_t(toA) << 16);
-    block->At(108) = int32_t(uint32_t(toB) << 16);
+    block->At(104) = SsFixed(toA);
+    block->At(108) = SsFixed(toB);
     block->At(120) = int32_t((int64_t(toA - fromA) * 65536) / frames);
     block->At(124) = int32_t((int64_t(toB - fromB) * 65536) / frames);
 }
