@@ -342,10 +342,7 @@ int CSsBaseLayer::StepTransition(SsFrameTick* tick) {
     if (ended || (!same && tick->onTime)) {
         tick->changed = 1;
         SetBlitParam(&p, 1);
-        if (ended) {
-            t.Type() = 0;
-            t.Active() = 0;
-        }
+        if (ended) EndTrack(kSsTrackTransition);
     }
     return ended ? 1 : 0;
 }
