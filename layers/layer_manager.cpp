@@ -32,8 +32,16 @@ void DropReference(CSsSurfaceData* entry) {
     if (entry && entry->references > 0) --entry->references;
 }
 
-void Remove(std::vector<CSsBaseLayer*>& list, CSsBaseLayer* layer) {
+// A new layer without surface under the parent, appended to the list.
+CSsBaseLayer* Append(std::vector<CSsBaseLayer*>& list, CGsSprite* parent) {
+    list.push_back(new CSsBaseLayer(nullptr, parent));
+    return list.back();
+}
+
+// The layer taken out of the list and deleted.
+void Destroy(std::vector<CSsBaseLayer*>& list, CSsBaseLayer* layer) {
     list.erase(std::remove(list.begin(), list.end(), layer), list.end());
+    delete layer;
 }
 
 }  // namespace
@@ -232,30 +240,11 @@ void CSsLayerManager::DeleteLayer(int i) {
         DestroyBank1Layer(layer);
 }
 
-CSsBaseLayer* CSsLayerManager::CreateBank0Layer() {
-    m_bank0.push_back(new CSsBaseLayer(nullptr, m_screen));
-    return m_bank0.back();
-}
-
-CSsBaseLayer* CSsLayerManager::CreateBank1Layer() {
-    m_bank1.push_back(new CSsBaseLayer(nullptr, m_screen));
-    return m_bank1.back();
-}
-
-CSsBaseLayer* CSsLayerManager::CreateSystemLayer() {
-    m_system.push_back(new CSsBaseLayer(nullptr, m_screen));
-    return m_system.back();
-}
-
-void CSsLayerManager::DestroyBank0Layer(CSsBaseLayer* layer) {
-    Remove(m_bank0, layer);
-    delete layer;
-}
-
-void CSsLayerManager::DestroyBank1Layer(CSsBaseLayer* layer) {
-    Remove(m_bank1, layer);
-    delete layer;
-}
+CSsBaseLayer* CSsLayerManager::CreateBank0Layer() { return Append(m_bank0, m_screen); }
+CSsBaseLayer* CSsLayerManager::CreateBank1Layer() { return Append(m_bank1, m_screen); }
+CSsBaseLayer* CSsLayerManager::CreateSystemLayer() { return Append(m_system, m_screen); }
+void CSsLayerManager::DestroyBank0Layer(CSsBaseLayer* layer) { Destroy(m_bank0, layer); }
+void CSsLayerManager::DestroyBank1Layer(CSsBaseLayer* layer) { Destroy(m_bank1, layer); }
 
 void CSsLayerManager::DeleteAllLayers() {
     for (auto* list : {&m_bank0, &m_bank1, &m_system}) {
