@@ -16,6 +16,12 @@ bool SameAspect(const GsAspectRatio& a, const GsAspectRatio& b) {
     return a.numerator == b.numerator && a.denominator == b.denominator;
 }
 
+// A w x h rectangle centred in an outer one of the given size.
+RECT Centred(int outerWidth, int outerHeight, int w, int h) {
+    const int left = (outerWidth - w) / 2, top = (outerHeight - h) / 2;
+    return {left, top, left + w, top + h};
+}
+
 }  // namespace
 
 GsAspectRatio GsReduceAspect(int width, int height) {
@@ -288,19 +294,15 @@ int CGsD3D9Device::Resize(int allowScaleUp, int fill, int width, int height) {
     if (m_device->Reset(&q) == D3D_OK) m_params = p;
     else if (!CreateDevice(p)) return 0;
     if (m_gameWidth > 0) CreateTemporarySurface(m_gameWidth, m_gameHeight);
-    auto centreGame = [&] {
-        int left = (width - m_gameWidth) / 2, top = (height - m_gameHeight) / 2;
-        m_destination = {left, top, left + m_gameWidth, top + m_gameHeight};
-    };
+    auto centreGame = [&] { m_destination = Centred(width, height, m_gameWidth, m_gameHeight); };
     if (SameAspect(GsReduceAspect(width, height), m_gameAspect)) {
         // 2.
         m_destination = {0, 0, width, height};
         if (!allowScaleUp && m_gameWidth < width && m_gameHeight < height) centreGame();
     } else {
         // 3. The largest whole multiple of the aspect, centred.
-        int w = k * a, h = k * b;
-        int left = (width - w) / 2, top = (height - h) / 2;
-        m_destination = {left, top, left + w, top + h};
+        const int w = k * a, h = k * b;
+        m_destination = Centred(width, height, w, h);
         if (!allowScaleUp && m_gameWidth < w && m_gameHeight < h) centreGame();
     }
     // 4.

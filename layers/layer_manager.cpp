@@ -32,8 +32,16 @@ void DropReference(CSsSurfaceData* entry) {
     if (entry && entry->references > 0) --entry->references;
 }
 
-void Remove(std::vector<CSsBaseLayer*>& list, CSsBaseLayer* layer) {
+// A new layer without surface under the parent, appended to the list.
+CSsBaseLayer* Append(std::vector<CSsBaseLayer*>& list, CGsSprite* parent) {
+    list.push_back(new CSsBaseLayer(nullptr, parent));
+    return list.back();
+}
+
+// The layer taken out of the list and deleted.
+void Destroy(std::vector<CSsBaseLayer*>& list, CSsBaseLayer* layer) {
     list.erase(std::remove(list.begin(), list.end(), layer), list.end());
+    delete layer;
 }
 
 }  // namespace
@@ -105,9 +113,7 @@ int CSsLayerManager::InitScreen(HWND window) {
     for (int i : {1020, 1021, 1452, 1453}) {
         CSsBaseLayer* layer = GetLayer(i);
         layer->SetPriority(16);
-        const RECT& r = layer->GetRect();
-        const RECT full{r.left, r.top, r.left + kScreenWidth, r.top + kScreenHeight};
-        layer->SetRect(&full);
+        layer->SetSize(kScreenWidth, kScreenHeight);
     }
     Slot(kSlotFrozen)->surface.Create(kScreenWidth, kScreenHeight, 32);
     return 1;
@@ -234,30 +240,11 @@ void CSsLayerManager::DeleteLayer(int i) {
         DestroyBank1Layer(layer);
 }
 
-CSsBaseLayer* CSsLayerManager::CreateBank0Layer() {
-    m_bank0.push_back(new CSsBaseLayer(nullptr, m_screen));
-    return m_bank0.back();
-}
-
-CSsBaseLayer* CSsLayerManager::CreateBank1Layer() {
-    m_bank1.push_back(new CSsBaseLayer(nullptr, m_screen));
-    return m_bank1.back();
-}
-
-CSsBaseLayer* CSsLayerManager::CreateSystemLayer() {
-    m_system.push_back(new CSsBaseLayer(nullptr, m_screen));
-    return m_system.back();
-}
-
-void CSsLayerManager::DestroyBank0Layer(CSsBaseLayer* layer) {
-    Remove(m_bank0, layer);
-    delete layer;
-}
-
-void CSsLayerManager::DestroyBank1Layer(CSsBaseLayer* layer) {
-    Remove(m_bank1, layer);
-    delete layer;
-}
+CSsBaseLayer* CSsLayerManager::CreateBank0Layer() { return Append(m_bank0, m_screen); }
+CSsBaseLayer* CSsLayerManager::CreateBank1Layer() { return Append(m_bank1, m_screen); }
+CSsBaseLayer* CSsLayerManager::CreateSystemLayer() { return Append(m_system, m_screen); }
+void CSsLayerManager::DestroyBank0Layer(CSsBaseLayer* layer) { Destroy(m_bank0, layer); }
+void CSsLayerManager::DestroyBank1Layer(CSsBaseLayer* layer) { Destroy(m_bank1, layer); }
 
 void CSsLayerManager::DeleteAllLayers() {
     for (auto* list : {&m_bank0, &m_bank1, &m_system}) {
@@ -312,10 +299,7 @@ int CSsLayerManager::CopyLayer(int source, int destination) {
     to->SetSourceRect(&r, 1);
     to->SetRect(&from->GetRect());
     to->SetPosition(from->GetX(), from->GetY());
-    const RECT& own = to->GetRect();
-    const RECT sized{own.left, own.top, LONG(int64_t(own.left) + (int64_t(r.right) - r.left)),
-                     LONG(int64_t(own.top) + (int64_t(r.bottom) - r.top))};
-    to->SetRect(&sized);
+    to->SetSize(int(int64_t(r.right) - r.left), int(int64_t(r.bottom) - r.top));
     to->StoreDrawFlags(from->GetDrawFlags());
     to->SetRuleSlot(from->GetRuleSlot());
     to->SetRuleVague(from->GetRuleVague());

@@ -21,8 +21,8 @@ int TrackFrames(int ms) { return SsMsToFrames(ms < 20 ? 20 : ms); }
 void MakeTargetTrack(SsLayerTrack* block, int frames, int fromA, int fromB, int toA, int toB) {
     block->Clear();
     block->Flags() = int32_t(kSsTrackEndAtTarget);
-    block->At(104) = int32_t(uint32_t(toA) << 16);
-    block->At(108) = int32_t(uint32_t(toB) << 16);
+    block->At(104) = SsFixed(toA);
+    block->At(108) = SsFixed(toB);
     block->At(120) = int32_t((int64_t(toA - fromA) * 65536) / frames);
     block->At(124) = int32_t((int64_t(toB - fromB) * 65536) / frames);
 }
@@ -122,9 +122,7 @@ int CSsLayerManager::SetLayerPosition(int layer, int x, int y) {
 int CSsLayerManager::SetLayerSize(int layer, int w, int h) {
     CSsBaseLayer* l = GetLayer(layer);
     if (!l) return 0;
-    const RECT& r = l->GetRect();
-    const RECT sized{r.left, r.top, LONG(int64_t(r.left) + w), LONG(int64_t(r.top) + h)};
-    l->SetRect(&sized);
+    l->SetSize(w, h);
     return 1;
 }
 
@@ -177,11 +175,7 @@ int CSsLayerManager::BindLayerSurfaceFit(int slot, int layer) {
     l->SetSurfaceSlot(slot);
     ShowSlot(l, slot, 0);
     CGsSurface* surface = l->GetSurface();
-    const int w = surface ? surface->GetWidth() : 0;
-    const int h = surface ? surface->GetHeight() : 0;
-    const RECT& r = l->GetRect();
-    const RECT fitted{r.left, r.top, LONG(int64_t(r.left) + w), LONG(int64_t(r.top) + h)};
-    l->SetRect(&fitted);
+    l->SetSize(surface ? surface->GetWidth() : 0, surface ? surface->GetHeight() : 0);
     return 1;
 }
 

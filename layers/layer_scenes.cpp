@@ -210,22 +210,18 @@ void CSsLayerManager::EndSceneTransition(uint32_t bankFlags) {
 }
 
 void CSsLayerManager::ApplyPendingVisibility(uint32_t bankFlags) {
+    // Each pending bit, in this order, is cleared and applied.
+    static constexpr struct {
+        uint32_t bit;
+        int visible;
+    } kPending[] = {{kSsLayerPendingShow, 1}, {kSsLayerScriptPendingShow, 1}, {kSsLayerPendingHide, 0}};
     for (CSsBaseLayer* layer : BankLayers(bankFlags)) {
         uint32_t state = layer->GetStateFlags();
-        if (state & kSsLayerPendingShow) {
-            state &= ~kSsLayerPendingShow;
+        for (const auto& pending : kPending) {
+            if (!(state & pending.bit)) continue;
+            state &= ~pending.bit;
             layer->SetStateFlags(state);
-            layer->SetVisible(1);
-        }
-        if (state & kSsLayerScriptPendingShow) {
-            state &= ~kSsLayerScriptPendingShow;
-            layer->SetStateFlags(state);
-            layer->SetVisible(1);
-        }
-        if (state & kSsLayerPendingHide) {
-            state &= ~kSsLayerPendingHide;
-            layer->SetStateFlags(state);
-            layer->SetVisible(0);
+            layer->SetVisible(pending.visible);
         }
         if (state & kSsLayerShownAtEveryEnd) layer->SetVisible(1);
     }

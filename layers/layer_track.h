@@ -55,6 +55,9 @@ enum : uint32_t {
 // Start-flag bit that repeats a track (and keeps it from run-to-end loops).
 constexpr uint32_t kSsStartRepeat = 0x10;
 
+// The 16.16 form of a whole value (any int: the bits above 16 fall off).
+inline int32_t SsFixed(int v) { return int32_t(uint32_t(v) << 16); }
+
 // Milliseconds to frames at 60 per second: (ms, at least 1) * 60 / 1000.
 inline int SsMsToFrames(int ms) {
     if (ms < 1) ms = 1;

@@ -23,8 +23,6 @@ enum : int {
 // The largest amplitude whose 16.16 form and speed fit 32 bits.
 constexpr int kMaxAmplitude = 0x7FFF;
 
-int32_t Fixed(int v) { return int32_t(uint32_t(v) << 16); }
-
 }  // namespace
 
 CSsScreenLayer::CSsScreenLayer() = default;
@@ -77,8 +75,8 @@ int CSsScreenLayer::StartFade(int type, int ms, int, int prepareOnly) {
     default: return 0;
     }
     const int step = MulDiv(65536, 4266, ms);
-    m_fade.At(kFadeLevel) = Fixed(from);
-    m_fade.At(kFadeTarget) = Fixed(to);
+    m_fade.At(kFadeLevel) = SsFixed(from);
+    m_fade.At(kFadeTarget) = SsFixed(to);
     m_fade.At(kFadeStep) = to > from ? step : -step;
     if (prepareOnly) return 0;
     m_fade.At(kFadeStart) = m_fade.At(kFadeLevel);
@@ -114,13 +112,13 @@ int CSsScreenLayer::StartQuake(int type, int amplitude, int, int prepareOnly) {
         q.At(kAmplitudeDecay + word) = decay;
     };
     if (type == 0) {
-        axis(0, Fixed(a), int32_t(int64_t(a) * 0x30000 / 4), Fixed(a) / 20);
+        axis(0, SsFixed(a), int32_t(int64_t(a) * 0x30000 / 4), SsFixed(a) / 20);
     } else if (type == 1) {
-        axis(4, Fixed(a), int32_t(int64_t(a) * 0x30000 / 4), Fixed(a) / 20);
+        axis(4, SsFixed(a), int32_t(int64_t(a) * 0x30000 / 4), SsFixed(a) / 20);
     } else if (type == 2) {
         const int b = 3 * a / 4;
-        axis(4, Fixed(a), Fixed(a) / 2, Fixed(a) / 20);
-        axis(0, Fixed(b), Fixed(b) / 2, Fixed(b) / 15);
+        axis(4, SsFixed(a), SsFixed(a) / 2, SsFixed(a) / 20);
+        axis(0, SsFixed(b), SsFixed(b) / 2, SsFixed(b) / 15);
     }
     q.At(kStartWords) = q.At(kAmplitude);
     q.At(kStartWords + 4) = q.At(kAmplitude + 4);

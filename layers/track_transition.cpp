@@ -68,10 +68,6 @@ struct Row {
     bool endLv;
 };
 
-// The 16.16 form of a whole level (levels A and B come from blocks that a
-// saved game restores, so any value is possible).
-int32_t Fixed(int32_t level) { return int32_t(uint32_t(level) << 16); }
-
 bool IsOpacityType(int type) {
     return (type >= 2 && type <= 11) || type == 22 || type == 23 || (type >= 36 && type <= 38) ||
            (type >= 52 && type <= 53) || type == 55 || (type >= 58 && type <= 61) || type == 88 || type == 89;
@@ -184,8 +180,8 @@ int CSsBaseLayer::StartTransition(int type, int ms, uint32_t startFlags, int run
     } else if (known) {
         p.flags = row.flags | (row.noDs ? 0 : ds);
         t.Flags() = int32_t(uint32_t(t.Flags()) | kFixedLevel);
-        t.At(kLevel) = Fixed(row.start);
-        t.At(kTarget) = Fixed(row.target);
+        t.At(kLevel) = SsFixed(row.start);
+        t.At(kTarget) = SsFixed(row.target);
         const int step = MulDiv(row.u, 4266, int(std::min<int64_t>(int64_t(ms) * durationScale, INT32_MAX)));
         t.At(kStep) = row.target >= row.start ? step : -step;
         if (row.hide == Hide::Always || (row.hide == Hide::Unless && !(startFlags & kStartKeepShown)))
@@ -346,10 +342,7 @@ int CSsBaseLayer::StepTransition(SsFrameTick* tick) {
     if (ended || (!same && tick->onTime)) {
         tick->changed = 1;
         SetBlitParam(&p, 1);
-        if (ended) {
-            t.Type() = 0;
-            t.Active() = 0;
-        }
+        if (ended) EndTrack(kSsTrackTransition);
     }
     return ended ? 1 : 0;
 }

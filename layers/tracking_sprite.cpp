@@ -204,9 +204,7 @@ int CGsBufferSprite::Attach(HWND window, CGsSurface* buffer, int width, int heig
     m_buffer = buffer;
     if (!m_buffer->Create(width, height, 32)) return 0;
     m_param = GsBlitParam{};
-    r = RECT{m_rect.left, m_rect.top, static_cast<LONG>(int64_t(m_rect.left) + width),
-             static_cast<LONG>(int64_t(m_rect.top) + height)};
-    SetRect(&r);
+    SetSize(width, height);
     return 1;
 }
 

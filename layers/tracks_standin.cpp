@@ -38,8 +38,6 @@ void TweenEnd(const SsLayerTrack& t, int32_t fromX, int32_t fromY, int* x, int* 
     *y = vy >> 16;
 }
 
-int32_t Fixed(int v) { return int32_t(uint32_t(v) << 16); }
-
 // The left edge of a span of width w cut or grown from [left, right) with the
 // anchor bits for one axis.
 int Anchored(int left, int right, int w, uint32_t flags, uint32_t keepEnd, uint32_t keepCentre) {
@@ -54,7 +52,7 @@ int CSsBaseLayer::StartMove(const SsLayerTrack* block, int fromCurrent, int) {
     SsLayerTrack& t = m_tracks[kSsTrackMove];
     t = block ? *block : SsLayerTrack{};
     int x, y;
-    TweenEnd(t, fromCurrent ? Fixed(m_x) : t.At(kValueX), fromCurrent ? Fixed(m_y) : t.At(kValueY), &x, &y);
+    TweenEnd(t, fromCurrent ? SsFixed(m_x) : t.At(kValueX), fromCurrent ? SsFixed(m_y) : t.At(kValueY), &x, &y);
     SetPosition(x, y);
     return EndTrack(kSsTrackMove);
 }
@@ -64,7 +62,7 @@ int CSsBaseLayer::StartResize(const SsLayerTrack* block, int fromCurrent, int) {
     t = block ? *block : SsLayerTrack{};
     const int width = m_rect.right - m_rect.left, height = m_rect.bottom - m_rect.top;
     int w, h;
-    TweenEnd(t, fromCurrent ? Fixed(width) : t.At(kValueX), fromCurrent ? Fixed(height) : t.At(kValueY), &w, &h);
+    TweenEnd(t, fromCurrent ? SsFixed(width) : t.At(kValueX), fromCurrent ? SsFixed(height) : t.At(kValueY), &w, &h);
     const uint32_t flags = uint32_t(t.Flags());
     SetPosition(m_x + Anchored(0, width, w, flags, kKeepRight, kKeepCentreX),
                 m_y + Anchored(0, height, h, flags, kKeepBottom, kKeepCentreY));
@@ -77,7 +75,7 @@ int CSsBaseLayer::StartScroll(const SsLayerTrack* block, int fromCurrent, int) {
     SsLayerTrack& t = m_tracks[kSsTrackScroll];
     t = block ? *block : SsLayerTrack{};
     int left, top;
-    TweenEnd(t, fromCurrent ? Fixed(m_source.left) : t.At(kValueX), fromCurrent ? Fixed(m_source.top) : t.At(kValueY),
+    TweenEnd(t, fromCurrent ? SsFixed(m_source.left) : t.At(kValueX), fromCurrent ? SsFixed(m_source.top) : t.At(kValueY),
              &left, &top);
     const RECT source{left, top, left + (m_source.right - m_source.left), top + (m_source.bottom - m_source.top)};
     SetSourceRect(&source, 1);
@@ -88,8 +86,8 @@ int CSsBaseLayer::StartCrop(const SsLayerTrack* block, int fromCurrent, int) {
     SsLayerTrack& t = m_tracks[kSsTrackCrop];
     t = block ? *block : SsLayerTrack{};
     int w, h;
-    TweenEnd(t, fromCurrent ? Fixed(m_source.right - m_source.left) : t.At(kValueX),
-             fromCurrent ? Fixed(m_source.bottom - m_source.top) : t.At(kValueY), &w, &h);
+    TweenEnd(t, fromCurrent ? SsFixed(m_source.right - m_source.left) : t.At(kValueX),
+             fromCurrent ? SsFixed(m_source.bottom - m_source.top) : t.At(kValueY), &w, &h);
     const uint32_t flags = uint32_t(t.Flags());
     const int left = Anchored(m_source.left, m_source.right, w, flags, kKeepRight, kKeepCentreX);
     const int top = Anchored(m_source.top, m_source.bottom, h, flags, kKeepBottom, kKeepCentreY);
