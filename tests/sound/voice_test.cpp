@@ -3,8 +3,11 @@
 // leave a voice closed.
 #include "sound/voice.h"
 
+#include <memory>
+
 #include <cmath>
 
+#include "sound/voice_streaming.h"
 #include "voice_fixture.h"
 
 namespace {
@@ -191,6 +194,39 @@ TEST_F(Voice, FadeWithTheStopFlagStopsAndStopCancelsOnlyTheVolumeFade) {
     Step(900);
     EXPECT_EQ(v.GetPanFade().active, 0);
     EXPECT_EQ(v.GetPanFade().current, -1.0f);
+}
+
+TEST_F(Voice, AnOpenDropsThePreviousSoundsFadesThePanFadeWithItsStopIncluded) {
+    // A pan fade to the far left that stops its voice at the end, and a
+    // volume fade to silence; a new sound opened half-way plays on at full
+    // level, unpanned, after both fades would have ended.
+    for (bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "plain");
+        std::unique_ptr<CGsXAudioVoice> v(streamed ? new CGsXAudioVoiceStreaming : new CGsXAudioVoice);
+        ASSERT_EQ(v->OpenFromPack("mono48", &pack), 1);
+        v->SetPasses(GS_VOICE_ENDLESS);
+        ASSERT_EQ(v->Play(), 1);
+        v->StartPanFade(1000, 0.0f, -1.0f, 1);
+        v->StartVolumeFade(0, 1000, 1.0f, 0.0f, 1.0f);
+        Step(500);
+        Render(1);
+        ASSERT_EQ(v->GetPanFade().active, 1);
+
+        ASSERT_EQ(v->OpenFromPack("mono48", &pack), 1);
+        v->SetPasses(GS_VOICE_ENDLESS);
+        ASSERT_EQ(v->Play(), 1);
+        EXPECT_EQ(v->GetPanFade().active, 0);
+        EXPECT_EQ(v->GetVolumeFade().active, 0);
+        Step(600);
+        EXPECT_EQ(v->GetState(), GS_VOICE_PLAYING);
+        std::vector<float> out = Render(2);
+        for (int i = 0; i < 2 * kPass; ++i) {
+            const float want = mono[static_cast<size_t>(i)] / 32768.0f;
+            ASSERT_EQ(out[2 * i], want) << i;
+            ASSERT_EQ(out[2 * i + 1], want) << i;
+        }
+        v->Close();
+    }
 }
 
 TEST_F(Voice, FailedOpensLeaveTheVoiceClosed) {
