@@ -18,7 +18,7 @@ class Voice : public voicefx::AudioFixture {
 protected:
     void SetUp() override {
         AudioFixture::SetUp();
-        MakePack({{"mono48", 1, 48000, 24000}, {"stereo48", 2, 48000, 9600}});
+        MakePack({{"mono48", 1, 48000, 24000}, {"stereo48", 2, 48000, 9600}, {"six48", 6, 48000, 4800}});
         mono = Pcm("mono48");
         stereo = Pcm("stereo48");
     }
@@ -106,6 +106,26 @@ TEST_F(Voice, PanMatricesForMonoAndStereoAndOutOfRangePansAreClamped) {
         }
         v.Close();
     }
+}
+
+TEST_F(Voice, SoundsOfMoreThanTwoChannelsPlayDownMixedAndUnpanned) {
+    const std::vector<int16_t> six = Pcm("six48");
+    ASSERT_EQ(six.size(), 4800u * 6);
+    CGsXAudioVoice v;
+    ASSERT_EQ(v.OpenFromPack("six48", &pack), 1);
+    EXPECT_EQ(v.GetFormat().nChannels, 6);
+    EXPECT_EQ(v.GetFormat().nBlockAlign, 12);
+    v.SetPasses(1);
+    v.SetPan(-1.0f);  // a pan changes nothing of it
+    ASSERT_EQ(v.Play(), 1);
+    std::vector<float> out = Render(11);
+    for (int i = 0; i < 4800; ++i) {
+        float sum = 0;
+        for (int c = 0; c < 6; ++c) sum += six[static_cast<size_t>(6 * i + c)];
+        ASSERT_NEAR(out[2 * i], sum / (6 * 32768.0f), 1e-6f) << i;
+        ASSERT_EQ(out[2 * i + 1], out[2 * i]) << i;
+    }
+    EXPECT_EQ(out[2 * 4800], 0.0f);
 }
 
 TEST(Fade, CurveSettlesOnItsTargetAndEnds) {
