@@ -22,7 +22,12 @@ int CGsSurfaceSprite::SetRect(const RECT* rect) {
 
 int CGsSurfaceSprite::Draw(CGsSurface* target, const RECT*) {
     // The whole rectangle: the target's origin and clip place and cut it.
-    if (m_surface) target->Blt(&m_rect, m_surface, &m_source, &m_param);
+    // Without a surface the target is its own source (the colour
+    // operations draw their colour over what lies beneath).
+    if (m_surface)
+        target->Blt(&m_rect, m_surface, &m_source, &m_param);
+    else
+        target->Blt(&m_rect, nullptr, nullptr, &m_param);
     return 1;
 }
 

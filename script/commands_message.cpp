@@ -277,9 +277,13 @@ SsEnding ChoiceAdd(Host* host, Ctx* ctx, Tick*)
 SsEnding Choice(Host* host, Ctx* ctx, Tick*)
 {
     CSsMessage* message = host->GetMessage();
-    // Without an item nothing could ever be picked: the script goes on.
-    if (!message || message->GetChoiceCount() == 0)
+    // Without an item nothing could ever be picked: the script goes on,
+    // and the lock that 460 took is released as a pick releases it (else
+    // every later save would write the game as it was at 460).
+    if (!message || message->GetChoiceCount() == 0) {
+        host->Unlock();
         return SsNext(ctx);
+    }
     const int quick = Animated(host) ? 0 : 1;
     POINT first{0, 0};
     const bool pointed = message->LayoutChoices(quick, &first) != 0;

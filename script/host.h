@@ -294,7 +294,10 @@ public:
             m_contexts[n] = context;
     }
 
-    // Script errors reported so far (newest last), for tests and tools.
+    // The latest script errors reported (newest last), for tests and tools:
+    // at most kKeptReports, so a script that errs every frame does not grow
+    // the list for the whole play.
+    static constexpr size_t kKeptReports = 64;
     const std::vector<std::string>& Reports() const { return m_reports; }
     void ClearReports() { m_reports.clear(); }
 

@@ -30,6 +30,8 @@ void CSsScript::ReportError(CSsScript* host, const char* format, ...)
     }
     if (!host)
         return;
+    if (host->m_reports.size() >= kKeptReports)
+        host->m_reports.erase(host->m_reports.begin());
     host->m_reports.push_back(text);
     if (CSsScriptBin* current = host->GetContext(host->GetCurrentContext()))
         current->SetRunFlag(1);

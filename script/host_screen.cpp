@@ -229,6 +229,7 @@ int CSsScript::SceneTransition(int flags, int type, int ms, int transitionFlags)
 
 int CSsScript::PrepareSceneTransition()
 {
+    CSsMenuBarAutoCapture menuHidden(CSsMenuBar::GetInstance());
     Layers()->PrepareTransition();
     return 1;
 }

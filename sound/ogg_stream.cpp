@@ -86,7 +86,7 @@ int CGsXAudioStreamVorbis::FillFormat(WAVEFORMATEX* format) {
     if (ov_streams(&m_file) != 1) return 0;
     const vorbis_info* info = ov_info(&m_file, -1);
     const double seconds = ov_time_total(&m_file, -1);
-    if (info == nullptr || info->channels < 1 || info->channels > 2 || info->rate < 1000 || info->rate > 200000 ||
+    if (info == nullptr || info->channels < 1 || info->channels > 255 || info->rate < 1000 || info->rate > 200000 ||
         !(seconds >= 0.0))
         return 0;
     const double bytes = std::ceil(seconds * info->channels * static_cast<double>(info->rate) * 2.0);
@@ -112,8 +112,14 @@ int CGsXAudioStreamVorbis::Decode(void* buffer, int byteCount, int* decoded, int
     if (byteCount <= 0) return 1;
     if (!IsOpen() || buffer == nullptr) return 0;
     char* out = static_cast<char*>(buffer);
+    const vorbis_info* info = ov_info(&m_file, -1);
+    const int frameBytes = info != nullptr && info->channels > 0 ? info->channels * 2 : 2;
     int got = 0;
     while (got < byteCount) {
+        // The decoder gives whole frames: a rest shorter than one (a buffer
+        // of 4-byte multiples at six channels) ends the call; a request
+        // shorter than one frame stays an error.
+        if (got > 0 && byteCount - got < frameBytes) break;
         int link = 0;
         long n = ov_read(&m_file, out + got, byteCount - got, 0, 2, 1, &link);
         if (n < 0) return 0;

@@ -1,6 +1,9 @@
 // The Ogg Vorbis decoding stream: vorbisfile over an IGsStream (a pack
 // entry, read in place) or a file. Single-link streams only: the format and
-// the length must describe the same sound.
+// the length must describe the same sound. Any channel count plays (more
+// than two are down-mixed, unpanned, by the mixer); rates outside
+// 1,000-200,000 Hz are refused, as the mixer's resampler sizes its passes
+// for at most 200 kHz and no game sound lies below 1 kHz.
 #pragma once
 
 #include <vorbis/vorbisfile.h>

@@ -340,9 +340,13 @@ int CSsSound::SetKindVolumeCell(int volume) {
                 // A running fade goes on at the new volume: its gains are
                 // recomputed and it ends when it would have.
                 const FadeSpan* span = FadeSpanOf(kind, ch);
-                const uint32_t elapsed = timeGetTime() - fade.start;
+                // The fade's present level is its curve's value now: its
+                // last applied value lags by up to one engine step. The
+                // curve started again from there follows the old one.
+                const uint32_t now = timeGetTime();
+                const uint32_t elapsed = now - fade.start;
                 const uint32_t left = elapsed < fade.duration ? fade.duration - elapsed : 1;
-                const float from = oldCurve > 0.0f ? fade.current * VolumeCurve(volume) / oldCurve
+                const float from = oldCurve > 0.0f ? fade.ValueAt(now) * VolumeCurve(volume) / oldCurve
                                                    : ComputeGain(volume, span->from);
                 voice->StartVolumeFade(fade.flags & GS_FADE_STOP_AT_END, left, from,
                                        ComputeGain(volume, span->to), 1.0f);

@@ -23,16 +23,18 @@ float GsFade::Curve(uint32_t elapsed) const {
     return to + (from - to) * r * r;
 }
 
-float GsFade::Advance() {
-    uint32_t elapsed = timeGetTime() - start;
-    if (elapsed >= duration) {
-        elapsed = duration;
-        active = 0;
-    }
-    float value = Curve(elapsed);
+float GsFade::ValueAt(uint32_t now) const {
+    const uint32_t elapsed = now - start;
+    float value = Curve(elapsed < duration ? elapsed : duration);
     if ((flags & GS_FADE_CAPPED) && value > cap) value = cap;
-    current = value;
     return value;
+}
+
+float GsFade::Advance() {
+    const uint32_t now = timeGetTime();
+    if (now - start >= duration) active = 0;
+    current = ValueAt(now);
+    return current;
 }
 
 CGsXAudioVoice::CGsXAudioVoice() {
@@ -70,6 +72,10 @@ void CGsXAudioVoice::Close() {
 }
 
 void CGsXAudioVoice::ClearSound() {
+    // The next sound starts without the previous one's fades (the pan fade
+    // and its stop flag included).
+    m_volumeFade.Reset();
+    m_panFade.Reset();
     m_state = GS_VOICE_NONE;
     m_remainingPasses = 0;
     m_completedPasses = 0;

@@ -43,6 +43,10 @@ struct GsFade {
     // ends the fade.
     float Advance();
     float Curve(uint32_t elapsed) const;
+    // The value the curve has at `now` (timeGetTime milliseconds), capped
+    // as Advance caps it, without stepping the fade; `current` lags it by
+    // up to one engine step.
+    float ValueAt(uint32_t now) const;
 };
 
 class CGsXAudioVoice {

@@ -38,8 +38,6 @@
 ; The end: black over everything, the music fades out, a second of
 ; silence, and the game quits.
     window 0, 1
-    slotcreate 55, 1280, 720              ; the black layer's surface
-    layerprop 1000, 4, 55
     colourlayer 1000, 0x000000, -100, 25, 1500, 0
     bgmfade 0, 1, 0x10000000, 1024, 2000
     bgmwait 0

@@ -19,9 +19,15 @@ thread_local const Engine* t_mixing = nullptr;
 // {00000000-0000-0000-C000-000000000046}
 constexpr IID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
+// Any channel count an Ogg Vorbis stream can carry (1 to 255): mono and
+// stereo are mixed through the output matrix, more channels are down-mixed
+// to both sides equally and stay unpanned. The rates are those the
+// resampler's pass buffers are sized for.
+constexpr int kMaxSourceChannels = 255;
+
 bool ValidFormat(const WAVEFORMATEX* f) {
-    return f != nullptr && f->wFormatTag == WAVE_FORMAT_PCM && f->wBitsPerSample == 16 &&
-           (f->nChannels == 1 || f->nChannels == 2) && f->nBlockAlign == f->nChannels * 2 &&
+    return f != nullptr && f->wFormatTag == WAVE_FORMAT_PCM && f->wBitsPerSample == 16 && f->nChannels >= 1 &&
+           f->nChannels <= kMaxSourceChannels && f->nBlockAlign == f->nChannels * 2 &&
            f->nSamplesPerSec >= 1000 && f->nSamplesPerSec <= 200000;
 }
 
@@ -86,15 +92,17 @@ SourceVoice::SourceVoice(Engine* engine, const WAVEFORMATEX& format, IXAudio2Voi
     : m_engine(engine),
       m_callback(callback),
       m_channels(format.nChannels),
+      m_mixChannels(format.nChannels == 1 ? 1 : 2),
       m_rate(format.nSamplesPerSec),
       m_blockAlign(format.nBlockAlign) {
-    // Pan 0: mono to both sides, stereo left to left and right to right.
+    // Pan 0: mono to both sides, stereo (and a down-mix) left to left and
+    // right to right.
     const float mono[4] = {1, 1, 0, 0};
     const float stereo[4] = {1, 0, 0, 1};
     std::memcpy(m_matrix, m_channels == 1 ? mono : stereo, sizeof m_matrix);
     std::memcpy(m_pendingMatrix, m_matrix, sizeof m_matrix);
     // Source frames of one pass at the highest rate, plus the resampler's two.
-    m_scratch.resize(static_cast<size_t>((kPassFrames + kPassFrames * 200000 / kOutputRate + 4) * m_channels));
+    m_scratch.resize(static_cast<size_t>((kPassFrames + kPassFrames * 200000 / kOutputRate + 4) * m_mixChannels));
 }
 
 SourceVoice::~SourceVoice() = default;
@@ -114,7 +122,8 @@ void SourceVoice::GetVolume(float* volume) {
 
 HRESULT SourceVoice::SetOutputMatrix(IXAudio2Voice*, UINT32 sourceChannels, UINT32 destinationChannels,
                                      const float* levels, UINT32) {
-    if (levels == nullptr || sourceChannels != static_cast<UINT32>(m_channels) ||
+    // A down-mixed source keeps its levels: it plays unpanned.
+    if (levels == nullptr || m_channels > 2 || sourceChannels != static_cast<UINT32>(m_channels) ||
         destinationChannels != kOutputChannels)
         return E_INVALIDARG;
     std::lock_guard<std::recursive_mutex> hold(m_leaf);
@@ -206,9 +215,18 @@ int SourceVoice::ReadFrames(float* dst, int n) {
         const int take = static_cast<int>(std::min<UINT32>(end - q->pos, static_cast<UINT32>(n - got)));
         const int16_t* src =
             reinterpret_cast<const int16_t*>(q->buffer.pAudioData) + static_cast<size_t>(q->pos) * m_channels;
-        float* out = dst + static_cast<size_t>(got) * m_channels;
-        const int samples = take * m_channels;
-        for (int i = 0; i < samples; ++i) out[i] = static_cast<float>(src[i]) * (1.0f / 32768.0f);
+        float* out = dst + static_cast<size_t>(got) * m_mixChannels;
+        if (m_channels <= 2) {
+            const int samples = take * m_channels;
+            for (int i = 0; i < samples; ++i) out[i] = static_cast<float>(src[i]) * (1.0f / 32768.0f);
+        } else {
+            const float share = 1.0f / (32768.0f * static_cast<float>(m_channels));
+            for (int f = 0; f < take; ++f) {
+                int sum = 0;
+                for (int c = 0; c < m_channels; ++c) sum += src[f * m_channels + c];
+                out[2 * f] = out[2 * f + 1] = static_cast<float>(sum) * share;
+            }
+        }
         q->pos += static_cast<UINT32>(take);
         got += take;
         m_samplesPlayed += static_cast<uint64_t>(take);
@@ -267,7 +285,7 @@ void SourceVoice::MixPass(float* out) {
     const float k[4] = {g1 * m1[0], g1 * m1[1], g1 * m1[2], g1 * m1[3]};
     bool mixed = false;
 
-    const int ch = m_channels;
+    const int ch = m_mixChannels;
     float* src = m_scratch.data();
     // Source frames for the pass, resampled to 48 kHz into src[0 .. 480 * ch).
     if (m_rate == static_cast<UINT32>(kOutputRate)) {

@@ -62,15 +62,17 @@ private:
         bool begun;
     };
 
-    // Reads up to n source frames (as floats, voice channels interleaved)
-    // from the queue, with the buffer notifications as buffers begin, loop
+    // Reads up to n source frames (as floats, m_mixChannels interleaved:
+    // a source of more than two channels gives every channel to both sides
+    // at 1 / channels) from the queue, with the buffer notifications as buffers begin, loop
     // and end; returns the frames read (fewer when the queue runs dry).
     int ReadFrames(float* dst, int n);
     UINT32 BytesRequired(int frames) const;
 
     Engine* m_engine;
     IXAudio2VoiceCallback* m_callback;
-    const int m_channels;
+    const int m_channels;     // of the source
+    const int m_mixChannels;  // as read from the queue: 1, or 2 (more are down-mixed)
     const UINT32 m_rate;
     const UINT32 m_blockAlign;
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "graphics/blit_vector.h"
 #include "graphics/pixel_env.h"
 #include "graphics/quad_mapper.h"
 #include "gsfake/fake.h"
@@ -57,13 +58,19 @@ TEST(PixelForms, ProcessorFeaturesChooseTheForm)
         EXPECT_EQ(env->useMmx, 1);
         EXPECT_EQ(env->useSse, 0);
         EXPECT_EQ(env->hasAvx2, c.hasAvx2) << c.ecx << " " << c.xcr0;
+        // The form the blits take: AVX2 or SSE2 with use-MMX, the plain loops without.
+        EXPECT_EQ(gsblit::ChosenForm(), c.hasAvx2 ? &gsblit::kAvx2Form : &gsblit::kSse2Form) << c.ecx << " " << c.xcr0;
+        env->useMmx = 0;
+        EXPECT_EQ(gsblit::ChosenForm(), nullptr);
     }
     // A processor whose highest leaf is below 7 has no leaf 7 to read.
     FakeProcessor(true, kEcxAvx, 6);
     gsfake::SetCpuid(0, {2, Word("Genu"), Word("ntel"), Word("ineI")});
     env->ReadProcessorFeatures();
     EXPECT_EQ(env->hasAvx2, 0);
+    EXPECT_EQ(gsblit::ChosenForm(), &gsblit::kSse2Form);
     CGsPixelEnv::DeleteInstance();
+    EXPECT_EQ(gsblit::ChosenForm(), nullptr);  // no pixel environment
 }
 
 // Per channel: the MMX product x + floor(x / 128) of x = floor(a * b / 256),
@@ -113,6 +120,7 @@ protected:
         m_env = CGsPixelEnv::GetInstance();
         m_env->ReadProcessorFeatures();
         ASSERT_EQ(m_env->hasAvx2, GetParam() == Form::Avx2 ? 1 : 0);
+        ASSERT_EQ(gsblit::ChosenForm(), GetParam() == Form::Avx2 ? &gsblit::kAvx2Form : &gsblit::kSse2Form);
     }
     void TearDown() override { CGsPixelEnv::DeleteInstance(); }
 

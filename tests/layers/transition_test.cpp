@@ -3,7 +3,9 @@
 // the flicker, the effect speed and the linked layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <set>
 
 #include "graphics/surface_manager.h"
@@ -159,6 +161,186 @@ TEST_F(TransitionTest, ComposedPixelsOfTheOpacityFadesFollowTheBlendRule) {
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
                 ASSERT_EQ(Buffer(x, y), c.hidden ? kBackground : Source(x, y)) << x << "," << y;
+        TearDown();
+    }
+}
+
+// --- what the other operations compose, worked out here per channel ------------
+
+int Channel(uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
+int Mul(int a, int b) { return (a * b + 127) / 255; }
+int Weight(int opacity) { return opacity <= 0 ? 0 : opacity >= 255 ? 256 : opacity + 1; }
+
+// One channel of blend mode `mode` of s onto d at weight w.
+int BlendChannel(int mode, int d, int s, int w) {
+    switch (mode) {
+    case 2: return std::min(255, d + s * w / 256);
+    case 3: return std::max(0, d - s * w / 256);
+    case 4: return Lerp(d, Mul(s, d), w);
+    case 5: return Lerp(d, 255 - Mul(255 - s, 255 - d), w);
+    case 6: return Lerp(d, std::max(s, d), w);
+    case 7: return Lerp(d, std::min(s, d), w);
+    default: return Lerp(d, s, w);
+    }
+}
+
+// The colour channels blended, the destination's alpha kept.
+uint32_t BlendPixel(int mode, uint32_t d, uint32_t s, int w) {
+    uint32_t out = d & 0xFF000000u;
+    for (int shift : {16, 8, 0}) out |= uint32_t(BlendChannel(mode, Channel(d, shift), Channel(s, shift), w)) << shift;
+    return out;
+}
+
+// An 8-bit rule picture whose values cover 0..255 over the scene.
+uint8_t RuleValue(int x, int y) { return uint8_t((x * 37 + y * 71) & 0xFF); }
+
+class ComposedTransition : public TransitionTest {
+protected:
+    void SetUp() override {
+        TransitionTest::SetUp();
+        CSsSurfaceManager::GetInstance()->SetLoader([](CGsSurface* s, const char* name, int eightBit) {
+            if (std::string(name) != "RULE8") return s->Create(kWidth, kHeight, 32);
+            if (!eightBit || !s->Create(kWidth, kHeight, 8)) return 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) s->GetBits()[size_t(y) * size_t(s->GetPitch()) + size_t(x)] = RuleValue(x, y);
+            return 1;
+        });
+        ASSERT_EQ(CSsLayerManager::GetInstance()->LoadSlotSurface("RULE8", 6, kSsSurfaceEightBit), 1);
+        m_layer->SetRuleSlot(6);
+    }
+
+    // The pixel at (x, y) after the layer's blit parameters drew `source`
+    // (or, without one, nothing but the colour) over the background.
+    uint32_t Expected(const GsBlitParam& p, bool hasSource, int x, int y) {
+        const uint32_t d = kBackground;
+        const uint32_t f = uint32_t(p.flags);
+        const int mode = int(f & 0xF);
+        auto src = [&](int sx, int sy) { return hasSource ? Source(sx, sy) : kBackground; };
+        if ((f & 0xC0) == 0xC0) {  // colour fill
+            const int a = int(p.colour >> 24);
+            if (a == 0) return d;
+            if (a == 255 && mode == 1) return p.colour;
+            return BlendPixel(mode & 8 ? 1 : mode, d, p.colour, a + 1);
+        }
+        if (f & 0x10000) {  // rule transition
+            const int progress = std::clamp(p.progress, 0, 512), vague = std::clamp(p.radius, 0, 511);
+            if (progress == 256) return Constant(mode, p.opacity, d, src(x, y));  // the picture whole
+            if (progress == 0 || progress == 512) return d;
+            const int o = f & 0x100 ? std::clamp(p.opacity, 0, 255) : 255;
+            if (o == 0) return d;
+            const bool in = progress <= 256;
+            const int k = in ? progress : progress - 256;
+            const int v = RuleValue(x, y);
+            int a;
+            if (v <= k - 2)
+                a = in ? 255 : 0;
+            else if (v < std::min(k - 1 + vague, 256))
+                a = in ? 255 - 255 * (v - k + 1) / vague : 255 * (v - k + 1) / vague;
+            else
+                a = in ? 0 : 255;
+            return BlendPixel(1, d, src(x, y), Weight(Mul(o, a)));
+        }
+        if (f & 0x1000) {  // horizontal box blur
+            const int r = p.radius;
+            if (r < 1) return Expected(Without(p, 0x1000), hasSource, x, y);
+            const int opacity = std::clamp(p.opacity, 0, 255);
+            if ((f & 7) && opacity == 0) return d;
+            const int m = 0x10000 / (2 * r + 1);
+            uint32_t blurred = 0;
+            for (int shift : {24, 16, 8, 0}) {
+                int sum = 0;
+                for (int i = x - r; i <= x + r; ++i) sum += Channel(src(std::clamp(i, 0, kWidth - 1), y), shift);
+                blurred |= uint32_t((m * sum + 0x8000) >> 16) << shift;
+            }
+            if (opacity != 255 && (f & 1)) return BlendPixel(1, d, blurred, Weight(opacity));
+            return blurred;
+        }
+        if (f & 0x2000) {  // mosaic
+            const int size = p.radius;
+            if (size < 1) return Expected(Without(p, 0x2000), hasSource, x, y);
+            const int opacity = std::clamp(p.opacity, 0, 255);
+            if ((f & 7) && opacity == 0) return d;
+            const uint32_t sample = src(x / size * size, y / size * size);
+            if ((f & 7) == 0) return sample;
+            return BlendPixel(mode, d, sample, Weight(opacity));
+        }
+        if (mode != 0) return Constant(mode, p.opacity, d, src(x, y));
+        return src(x, y);  // a plain copy
+    }
+
+    static GsBlitParam Without(const GsBlitParam& p, uint32_t bit) {
+        GsBlitParam q = p;
+        q.flags = int32_t(uint32_t(p.flags) & ~bit);
+        return q;
+    }
+
+    // The constant-opacity blend (modes 0, 1 and 8-15 normal).
+    static uint32_t Constant(int mode, int opacity, uint32_t d, uint32_t s) {
+        opacity = std::min(opacity, 255);
+        if (opacity <= 0) return d;
+        if (opacity == 255 && mode == 1) return s;
+        return BlendPixel(mode >= 8 ? 1 : mode, d, s, Weight(opacity));
+    }
+
+    void ExpectComposed(CSsBaseLayer* layer, bool hasSource) {
+        Render();
+        const GsBlitParam& p = layer->GetBlitParam();
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(Buffer(x, y), Expected(p, hasSource, x, y))
+                    << x << "," << y << " flags 0x" << std::hex << p.flags << std::dec << " opacity " << p.opacity
+                    << " progress " << p.progress << " radius " << p.radius << " colour 0x" << std::hex << p.colour;
+    }
+};
+
+// Add, screen, rule, blur, mosaic and colour fades: the buffer after a few
+// steps holds what their operation composes at the step's level.
+TEST_F(ComposedTransition, EachOperationsFadeComposesItsPixels) {
+    const int types[] = {8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33,
+                         52, 53, 54, 55};
+    for (int type : types) {
+        SCOPED_TRACE(type);
+        SetUp();
+        ASSERT_EQ(m_layer->StartTransition(type, 1000, kUnscaled, 0, nullptr), 1);
+        int done = 0;
+        for (int step : {1, 14, 30}) {
+            SCOPED_TRACE(step);
+            ASSERT_EQ(Steps(step - done), 0);
+            done = step;
+            ExpectComposed(m_layer.get(), true);
+            // Half-way the operation shows: neither the background nor the
+            // picture as it is.
+            int changed = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) changed += Buffer(x, y) != kBackground && Buffer(x, y) != Source(x, y);
+            if (step == 14) EXPECT_GT(changed, 0);
+        }
+        TearDown();
+    }
+}
+
+// A layer without a picture still draws: a colour fade washes what lies
+// beneath it (the full-screen colour layers rely on it).
+TEST_F(ComposedTransition, AColourFadeOnALayerWithoutAPictureWashesTheScreen) {
+    for (int type : {24, 25, 26, 27, 28, 29, 30, 31, 32, 33}) {
+        SCOPED_TRACE(type);
+        SetUp();
+        m_layer->SetVisible(0);
+        CSsBaseLayer bare(nullptr, &m_root);
+        const RECT whole{0, 0, kWidth, kHeight};
+        bare.SetRect(&whole);
+        bare.SetVisible(1);
+        bare.SetFillColour(kFill);
+        ASSERT_EQ(bare.StartTransition(type, 1000, kUnscaled, 0, nullptr), 1);
+        for (int step = 1; step <= 30; ++step) {
+            SsFrameTick tick = Tick();
+            ASSERT_EQ(bare.StepTransition(&tick), 0);
+            if (step == 1 || step == 14 || step == 30) {
+                SCOPED_TRACE(step);
+                ExpectComposed(&bare, false);
+            }
+        }
+        EXPECT_NE(Buffer(0, 0), kBackground);
         TearDown();
     }
 }

@@ -112,15 +112,30 @@ TEST_F(GlyphFontTest, ScaledGlyphsAreStretchedBilinearly) {
     ASSERT_EQ(font.DrawGlyph(0, 0, 0x8288, 20, 0xFFFFFFFF, &target, &w, &h), 1);
     EXPECT_EQ(w, 2 * 1 + 2 * 4);
     EXPECT_EQ(h, 2 * 3 + 2 * 1);
-    // The stretched mask is in work surface 2: it blends between the
-    // spread glyph's pixels, so it has more distinct levels than the source.
-    std::vector<uint8_t> source(6 * 5);
-    GsSpreadMask(source.data(), 6, 5, Ramp().pixels.data(), 4, 4, 3, 1, 256);
+    // The stretched mask is in work surface 2, worked out here: the spread
+    // 6 x 5 glyph sampled over its first 5 x 4 pixels (so that every sample
+    // has a right and a lower neighbour) in 32.32 steps of 5 / 10 and 4 / 8,
+    // each output the two horizontal mixes mixed vertically, by the weights
+    // of the fractions' top bytes.
+    const int sw = 6, sh = 5;
+    std::vector<uint8_t> source(size_t(sw) * sh);
+    GsSpreadMask(source.data(), sw, sh, Ramp().pixels.data(), 4, 4, 3, 1, 256);
+    const uint64_t xStep = (uint64_t(sw - 1) << 32) / uint64_t(w), yStep = (uint64_t(sh - 1) << 32) / uint64_t(h);
+    const auto mix = [](int a, int b, int weight) { return a + (((b - a) * weight) >> 8); };
     std::set<int> levelsIn(source.begin(), source.end()), levelsOut;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) levelsOut.insert(font.work2->GetPixel(x, y, 0));
+        for (int x = 0; x < w; ++x) {
+            const uint64_t px = uint64_t(x) * xStep, py = uint64_t(y) * yStep;
+            const int sx = int(px >> 32), sy = int(py >> 32);
+            const int wx = int((px >> 24) & 0xFF), wy = int((py >> 24) & 0xFF);
+            const auto at = [&](int cx, int cy) { return int(source[size_t(cy) * sw + size_t(cx)]); };
+            const int top = mix(at(sx, sy), at(sx + 1, sy), wx);
+            const int bottom = mix(at(sx, sy + 1), at(sx + 1, sy + 1), wx);
+            EXPECT_EQ(int(font.work2->GetPixel(x, y, 0)), mix(top, bottom, wy)) << x << "," << y;
+            levelsOut.insert(int(font.work2->GetPixel(x, y, 0)));
+        }
+    // It blends between the spread glyph's pixels: more levels than it had.
     EXPECT_GT(levelsOut.size(), levelsIn.size());
-    EXPECT_EQ(font.work2->GetPixel(0, 0, 0), source[0]);
 }
 
 TEST_F(GlyphFontTest, OutlinesSpreadWithTheirStrength) {

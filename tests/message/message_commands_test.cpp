@@ -319,4 +319,19 @@ TEST_F(MessageGame, ClearTextAndChoicesAndTheirLimit)
     EXPECT_EQ(Int(1), 1);
 }
 
+TEST_F(MessageGame, AChoiceWithoutItemsGoesOnAndReleasesTheLockOfTheClear)
+{
+    fx::Image img;
+    img.Op(kChoiceClear);
+    img.Op(kChoice);
+    fx::SetVar(img, 1, 1);
+    img.Op(9);
+    StartWith(img);
+    for (int i = 0; i < 5 && Int(1) == 0; ++i)
+        Tick();
+    EXPECT_EQ(Int(1), 1);
+    for (int counter : {0, 1, 2, 4})
+        EXPECT_EQ(host->locks[counter].count, 0) << "lock counter " << counter;
+}
+
 } // namespace

@@ -3,12 +3,12 @@
 // Japanese text, the controls and the frame behind them are known to
 // render.
 //
-// Tolerance: a pixel matches when each channel differs by at most 32; at
-// most 1% of the dialog's pixels may not match (font rasteriser updates move
-// edges by a pixel). Outside the dialog the frame must be exactly as drawn.
-// ZIZA_WRITE_PICTURES=1 rewrites the stored picture.
+// Tolerance: a pixel matches when each channel differs by at most 32 from
+// its 3x3 neighbourhood in the stored picture (the renderer's edges and the
+// font rasteriser's land a pixel apart from processor to processor); at most
+// 1% of the dialog's pixels may not match. Outside the dialog the frame must
+// be exactly as drawn. ZIZA_WRITE_REFERENCES=1 rewrites the stored picture.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <SDL.h>
 
 #include <cstdlib>
@@ -17,6 +17,7 @@
 
 #include "gs/platform_ext.h"
 #include "sdl_window_fixture.h"
+#include "stored_picture.h"
 #include "ui/dialog_view.h"
 #include "win32/dialog.h"
 #include "win32/resource.h"
@@ -31,34 +32,6 @@ struct Picture {
     std::vector<uint32_t> pixels;  // 0xAARRGGBB
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
-
-bool ReadPng(const std::string& path, Picture* out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_BGRA;
-    out->width = static_cast<int>(image.width);
-    out->height = static_cast<int>(image.height);
-    out->pixels.resize(static_cast<size_t>(out->width) * out->height);
-    return png_image_finish_read(&image, nullptr, out->pixels.data(), 0, nullptr) != 0;
-}
-
-bool WritePng(const std::string& path, const Picture& p) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(p.width);
-    image.height = static_cast<png_uint_32>(p.height);
-    image.format = PNG_FORMAT_BGRA;
-    return png_image_write_to_file(&image, path.c_str(), 0, p.pixels.data(), 0, nullptr) != 0;
-}
-
-bool Close(uint32_t a, uint32_t b) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (d < -32 || d > 32) return false;
-    }
-    return true;
-}
 
 HWND g_dialog = nullptr;
 
@@ -125,19 +98,7 @@ TEST_F(DialogPicture, ErrorReportOverTheGameFrame) {
     for (int y = 0; y < crop.height; ++y)
         for (int x = 0; x < crop.width; ++x) crop.pixels.push_back(shot.At(dialogRect.left - 8 + x, dialogRect.top - 8 + y) | 0xFF000000u);
 
-    const char* write = std::getenv("ZIZA_WRITE_PICTURES");
-    if (write && *write == '1') {
-        ASSERT_TRUE(WritePng(kReference, crop));
-        GTEST_SKIP() << "wrote " << kReference;
-    }
-    Picture reference;
-    ASSERT_TRUE(ReadPng(kReference, &reference)) << kReference;
-    ASSERT_EQ(reference.width, crop.width);
-    ASSERT_EQ(reference.height, crop.height);
-    int differing = 0;
-    for (size_t i = 0; i < crop.pixels.size(); ++i)
-        if (!Close(crop.pixels[i], reference.pixels[i])) ++differing;
-    EXPECT_LE(differing, static_cast<int>(crop.pixels.size() / 100)) << differing << " pixels differ";
+    gstest::ExpectStoredPicture(kReference, crop.pixels, crop.width, crop.height, {32, 255, 0.01});
 }
 
 }  // namespace

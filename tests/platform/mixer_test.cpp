@@ -188,6 +188,41 @@ TEST_F(Mixer, MonoAndStereoMatricesAndTheSaturatedMaster) {
     EXPECT_EQ(mv, 4.0f);
 }
 
+TEST_F(Mixer, SourcesOfMoreThanTwoChannelsPlayDownMixedAndUnpanned) {
+    // Every channel to both sides at 1 / channels, at the output rate and
+    // resampled; the gain applies, a matrix is refused.
+    for (int channels : {3, 6}) {
+        for (int rate : {48000, 24000}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels at " + std::to_string(rate));
+            std::vector<int16_t> pcm(static_cast<size_t>(rate / 10 * channels));
+            for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>((i * 7919) % 20000 - 10000);
+            IXAudio2SourceVoice* v = Voice(channels, rate);
+            ASSERT_NE(v, nullptr);
+            XAUDIO2_BUFFER b = Buffer(pcm, channels);
+            ASSERT_EQ(v->SubmitSourceBuffer(&b), S_OK);
+            const float levels[12] = {1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+            EXPECT_EQ(v->SetOutputMatrix(nullptr, static_cast<UINT32>(channels), 2, levels), E_INVALIDARG);
+            v->SetVolume(0.5f);
+            v->Start();
+            std::vector<float> out = Render(5);
+            const auto mean = [&](size_t frame) {
+                float sum = 0;
+                for (int c = 0; c < channels; ++c) sum += pcm[frame * channels + static_cast<size_t>(c)];
+                return sum / (32768.0f * static_cast<float>(channels));
+            };
+            for (int j = 0; j < 5 * kPass; ++j) {
+                const uint64_t pos = static_cast<uint64_t>(j) * static_cast<uint64_t>(rate);
+                const size_t n = static_cast<size_t>(pos / 48000);
+                const float t = static_cast<float>(pos % 48000) * (1.0f / 48000);
+                const float want = 0.5f * (mean(n) + (mean(n + 1) - mean(n)) * t);
+                ASSERT_NEAR(out[2 * j], want, 1e-6f) << "frame " << j;
+                ASSERT_EQ(out[2 * j + 1], out[2 * j]) << "frame " << j;
+            }
+            v->DestroyVoice();
+        }
+    }
+}
+
 struct LoopCase {
     UINT32 loopCount;
     UINT32 playBegin, playLength, loopBegin, loopLength;
@@ -350,7 +385,7 @@ TEST_F(Mixer, InvalidBuffersAndFormatsAreRefused) {
     XAUDIO2_BUFFER b = Buffer(pcm, 2);
     EXPECT_EQ(v->SubmitSourceBuffer(&b), XAUDIO2_E_INVALID_CALL) << "65th buffer";
 
-    for (WAVEFORMATEX f : {Format(3, 44100), Format(1, 999), Format(2, 200001)}) {
+    for (WAVEFORMATEX f : {Format(0, 44100), Format(256, 44100), Format(1, 999), Format(2, 200001)}) {
         IXAudio2SourceVoice* bad = nullptr;
         EXPECT_EQ(engine->CreateSourceVoice(&bad, &f), XAUDIO2_E_INVALID_CALL);
         EXPECT_EQ(bad, nullptr);

@@ -2,6 +2,7 @@
 // decode ends and seeks, and the streams it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -157,7 +158,12 @@ TEST_F(VorbisStream, RefusesStreamsItCannotDescribe) {
     std::vector<uint8_t> one = oggfx::ReadAll(a), other = oggfx::ReadAll(b);
     std::vector<uint8_t> chained = one;
     chained.insert(chained.end(), other.begin(), other.end());
-    std::vector<uint8_t> truncated(one.begin(), one.begin() + static_cast<long>(one.size() / 3));
+    // Noise, so that the audio spans many pages.
+    std::vector<int16_t> noise(44100);
+    uint32_t seed = 1;
+    for (int16_t& v : noise) v = static_cast<int16_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::vector<uint8_t> longer = oggfx::ReadAll(oggfx::MakeOgg(gsfake::TempRoot(), "noise", 1, 22050, noise));
+    std::vector<uint8_t> truncated(longer.begin(), longer.begin() + static_cast<long>(longer.size() * 2 / 3));
     std::vector<uint8_t> headersOnly(one.begin(), one.begin() + 200);
     std::vector<uint8_t> garbage(4000);
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 131 + 7);
@@ -182,15 +188,25 @@ TEST_F(VorbisStream, RefusesStreamsItCannotDescribe) {
     }
     {
         // A stream cut in its audio opens (the length comes from the last
-        // page) and decodes what is there, then ends.
+        // whole page) and decodes what is there, then ends.
         CGsMemoryStream bytes;
         bytes.SetData(truncated.data(), static_cast<int>(truncated.size()));
         CGsXAudioStreamVorbis s;
         WAVEFORMATEX f{};
-        if (s.OpenStream(&bytes, &f) == 1) {
-            std::vector<int16_t> pcm = DecodeAll(&s, 4096);
-            EXPECT_LT(pcm.size(), 5000u);
-        }
+        ASSERT_EQ(s.OpenStream(&bytes, &f), 1) << "cut in its audio";
+        const std::vector<int16_t> pcm = DecodeAll(&s, 4096);
+        EXPECT_GT(pcm.size(), 0u);
+        EXPECT_LT(pcm.size(), noise.size());
+        EXPECT_EQ(static_cast<size_t>(s.GetTotalBytes()), pcm.size() * 2);
+        EXPECT_EQ(s.GetDurationMs(), static_cast<int>(pcm.size() * 1000 / 22050));
+        // What it decodes is the start of the whole stream.
+        CGsMemoryStream whole;
+        whole.SetData(longer.data(), static_cast<int>(longer.size()));
+        CGsXAudioStreamVorbis full;
+        ASSERT_EQ(full.OpenStream(&whole, &f), 1);
+        const std::vector<int16_t> all = DecodeAll(&full, 4096);
+        ASSERT_GE(all.size(), pcm.size());
+        EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), all.begin()));
     }
 }
 

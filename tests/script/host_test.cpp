@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/string_util.h"
 #include "message/message.h"
 #include "script/host_fixture.h"
 
@@ -215,6 +216,17 @@ TEST(HostLocks, TypesAddressTheirCountersAndFreeCountersStayAtZero)
     host.Lock();
     EXPECT_EQ(host.Unlock(), 1);
     EXPECT_EQ(host.locks[0].count, 1);
+}
+
+TEST(HostReports, AScriptThatErrsEveryFrameKeepsOnlyTheLatestReports)
+{
+    CSsScript host;
+    const int reports = int(CSsScript::kKeptReports) + 40;
+    for (int i = 0; i < reports; ++i)
+        CSsScript::ReportError(&host, "解析不明な命令です : %d [%08x]", i, i);
+    ASSERT_EQ(host.Reports().size(), CSsScript::kKeptReports);
+    EXPECT_EQ(host.Reports().front(), GsFormat("解析不明な命令です : %d [%08x]", 40, 40));
+    EXPECT_EQ(host.Reports().back(), GsFormat("解析不明な命令です : %d [%08x]", reports - 1, reports - 1));
 }
 
 TEST(HostCounters, HeldInputRepeatsAfterTheDelayThenFasterDownToTheMinimum)

@@ -13,6 +13,7 @@
 #include "app/startup_standin.h"
 #include "layer_game.h"
 #include "layers/screen_layer.h"
+#include "message/menu_bar_standin.h"
 
 namespace {
 
@@ -534,6 +535,49 @@ TEST(LayerOpcodes, ScreenCommandsReachTheHostsScreenOperations)
              EXPECT_EQ(s->GetTextAntialias(), 1);
          }},
     });
+}
+
+// A sprite on the screen that notes, at each draw, whether the menu bar was
+// hidden (the captures draw the screen; the frames here draw nothing else).
+struct MenuBarWitness : CGsSprite {
+    explicit MenuBarWitness(CGsSprite* parent) : CGsSprite(parent)
+    {
+        const RECT r{0, 0, 1280, 720};
+        SetRect(&r);
+        SetVisible(1);
+    }
+    int Draw(CGsSurface*, const RECT*) override
+    {
+        ++draws;
+        if (CSsMenuBar::GetInstance()->hideCount == 0)
+            ++shown;
+        return 1;
+    }
+    int draws = 0, shown = 0;
+};
+
+TEST(LayerOpcodes, EveryScreenCaptureRunsWithTheMenuBarHidden)
+{
+    const char* scripts[] = {
+        "scenetransition 0, 6, 500, 0",
+        "freeze 0",
+        "preparescene 0",
+        "sceneaction 3, 1, 2",
+        "sceneactionhidden 3, 1, 2, 3",
+        "slotcreate 60, 1280, 720\n slotcapture 60, 4",
+        "layerprop 0, 4, 0\n bgtransition \"PIC\", 0, 6, 500, 0",
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        Game g;
+        g.Pattern("PIC", 40, 30, 9, {200, 100});
+        MenuBarWitness witness(g.layers->GetScreenLayer());
+        g.Script(ShownPic(5, 5) + " " + script + "\n    eval var[99] = 1\n    waitnoskip 100000000\n");
+        g.Frame();
+        EXPECT_GT(witness.draws, 0);
+        EXPECT_EQ(witness.shown, 0);
+        EXPECT_EQ(CSsMenuBar::GetInstance()->hideCount, 0);
+    }
 }
 
 TEST(LayerOpcodes, WhileSkippingEffectsRunToTheirEndAtOnce)

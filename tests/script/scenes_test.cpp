@@ -270,6 +270,38 @@ TEST(Scenes, WithoutTheOldScreenTheOldSceneLayerKeepsItsPictureAndVisibility)
 
 // --- surface slots ------------------------------------------------------------------------
 
+// Opcode 381 on a fresh layer (no surface slot bound): the full-screen
+// layer washes the scene in its colour at the fade's level, and ends in the
+// colour itself.
+TEST(Scenes, AColourLayerWithoutAPictureFadesTheScreenToItsColour)
+{
+    SceneGame g;
+    g.Script(kPages + kFirstBackground + R"(
+        colourlayer 7, 0x336699, -100, 25, 500, 0
+        eval var[2] = 1
+        waitnoskip 100000000
+    )");
+    const uint32_t fill = 0x336699;
+    for (int frames : {3, 15}) {
+        g.Frames(frames - g.frame);
+        const int level = int(g.Layer(7)->GetBlitParam().colour >> 24);
+        ASSERT_GT(level, 0);
+        ASSERT_LT(level, 255);
+        for (const POINT& p : kProbes) {
+            const uint32_t old = g.Old(p.x, p.y);
+            uint32_t want = old & 0xFF000000u;
+            for (int shift : {16, 8, 0})
+                want |= uint32_t(layertest::Lerp(int((old >> shift) & 0xFF), int((fill >> shift) & 0xFF), level + 1))
+                        << shift;
+            EXPECT_EQ(g.Screen(p.x, p.y), want) << "frame " << frames << " at " << p.x << "," << p.y;
+        }
+    }
+    g.Frames(40);
+    EXPECT_EQ(g.Var(2), 1);
+    for (const POINT& p : kProbes)
+        EXPECT_EQ(g.Screen(p.x, p.y), (g.Old(p.x, p.y) & 0xFF000000u) | fill);
+}
+
 TEST(Scenes, SlotBlitsCopyTheRectangleOrTheWholeSourceFromItsOrigin)
 {
     SceneGame g;

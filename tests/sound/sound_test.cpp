@@ -3,6 +3,7 @@
 // mixer, the switches and the pack searches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -63,6 +64,41 @@ TEST_F(SoundManager, KindVolumeChangedDuringAFadeHolds) {
     gsfake::Advance(600);
     gsfake::audio::RunFadeStep();
     EXPECT_FLOAT_EQ(Gain(SS_SOUND_SE, 0), 0.125f);
+}
+
+// A kind volume changed within one fade step of a fade's start, or twice
+// within one step, keeps the fade on its curve (scaled to the new volume):
+// the level never jumps toward full.
+TEST_F(SoundManager, KindVolumeChangesKeepAFadeOnItsCurve) {
+    sound->SetKindVolume(SS_SOUND_SE, 10);
+    ASSERT_EQ(sound->Play(SS_SOUND_SE, 0, "click", 1024, 0, 1, 0), 1);
+    ASSERT_EQ(sound->FadeVolume(SS_SOUND_SE, 0, 1024, 0, 2000, 0), 1);
+    struct Change {
+        int at;  // ms after the fade's start
+        int volume;
+    } changes[] = {{10, 8}, {1010, 6}, {1020, 9}};
+    int volume = 10, t = 0;
+    const auto curve = [&](int ms) {
+        const float r = float(2000 - std::min(ms, 2000)) / 2000.0f;
+        const float v = float(volume) / 10.0f;
+        return v * v * (1.0f - r * r);
+    };
+    for (int step = 100; step <= 2100; step += 100) {
+        for (const Change& c : changes)
+            if (c.at > t && c.at < step) {
+                gsfake::Advance(uint32_t(c.at - t));
+                t = c.at;
+                sound->SetKindVolume(SS_SOUND_SE, c.volume);
+                volume = c.volume;
+            }
+        gsfake::Advance(uint32_t(step - t));
+        t = step;
+        gsfake::audio::RunFadeStep();
+        SCOPED_TRACE(step);
+        EXPECT_LE(Gain(SS_SOUND_SE, 0), curve(step) + 1e-4f);
+        EXPECT_GE(Gain(SS_SOUND_SE, 0), curve(step) - 1e-4f);
+    }
+    EXPECT_FLOAT_EQ(Gain(SS_SOUND_SE, 0), 0.81f);
 }
 
 // Switches, the per-character voice switch and the pack searches.

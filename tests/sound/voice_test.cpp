@@ -3,8 +3,11 @@
 // leave a voice closed.
 #include "sound/voice.h"
 
+#include <memory>
+
 #include <cmath>
 
+#include "sound/voice_streaming.h"
 #include "voice_fixture.h"
 
 namespace {
@@ -15,7 +18,7 @@ class Voice : public voicefx::AudioFixture {
 protected:
     void SetUp() override {
         AudioFixture::SetUp();
-        MakePack({{"mono48", 1, 48000, 24000}, {"stereo48", 2, 48000, 9600}});
+        MakePack({{"mono48", 1, 48000, 24000}, {"stereo48", 2, 48000, 9600}, {"six48", 6, 48000, 4800}});
         mono = Pcm("mono48");
         stereo = Pcm("stereo48");
     }
@@ -105,6 +108,26 @@ TEST_F(Voice, PanMatricesForMonoAndStereoAndOutOfRangePansAreClamped) {
     }
 }
 
+TEST_F(Voice, SoundsOfMoreThanTwoChannelsPlayDownMixedAndUnpanned) {
+    const std::vector<int16_t> six = Pcm("six48");
+    ASSERT_EQ(six.size(), 4800u * 6);
+    CGsXAudioVoice v;
+    ASSERT_EQ(v.OpenFromPack("six48", &pack), 1);
+    EXPECT_EQ(v.GetFormat().nChannels, 6);
+    EXPECT_EQ(v.GetFormat().nBlockAlign, 12);
+    v.SetPasses(1);
+    v.SetPan(-1.0f);  // a pan changes nothing of it
+    ASSERT_EQ(v.Play(), 1);
+    std::vector<float> out = Render(11);
+    for (int i = 0; i < 4800; ++i) {
+        float sum = 0;
+        for (int c = 0; c < 6; ++c) sum += six[static_cast<size_t>(6 * i + c)];
+        ASSERT_NEAR(out[2 * i], sum / (6 * 32768.0f), 1e-6f) << i;
+        ASSERT_EQ(out[2 * i + 1], out[2 * i]) << i;
+    }
+    EXPECT_EQ(out[2 * 4800], 0.0f);
+}
+
 TEST(Fade, CurveSettlesOnItsTargetAndEnds) {
     gsfake::Fake fake;
     GsFade fade;
@@ -191,6 +214,39 @@ TEST_F(Voice, FadeWithTheStopFlagStopsAndStopCancelsOnlyTheVolumeFade) {
     Step(900);
     EXPECT_EQ(v.GetPanFade().active, 0);
     EXPECT_EQ(v.GetPanFade().current, -1.0f);
+}
+
+TEST_F(Voice, AnOpenDropsThePreviousSoundsFadesThePanFadeWithItsStopIncluded) {
+    // A pan fade to the far left that stops its voice at the end, and a
+    // volume fade to silence; a new sound opened half-way plays on at full
+    // level, unpanned, after both fades would have ended.
+    for (bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "plain");
+        std::unique_ptr<CGsXAudioVoice> v(streamed ? new CGsXAudioVoiceStreaming : new CGsXAudioVoice);
+        ASSERT_EQ(v->OpenFromPack("mono48", &pack), 1);
+        v->SetPasses(GS_VOICE_ENDLESS);
+        ASSERT_EQ(v->Play(), 1);
+        v->StartPanFade(1000, 0.0f, -1.0f, 1);
+        v->StartVolumeFade(0, 1000, 1.0f, 0.0f, 1.0f);
+        Step(500);
+        Render(1);
+        ASSERT_EQ(v->GetPanFade().active, 1);
+
+        ASSERT_EQ(v->OpenFromPack("mono48", &pack), 1);
+        v->SetPasses(GS_VOICE_ENDLESS);
+        ASSERT_EQ(v->Play(), 1);
+        EXPECT_EQ(v->GetPanFade().active, 0);
+        EXPECT_EQ(v->GetVolumeFade().active, 0);
+        Step(600);
+        EXPECT_EQ(v->GetState(), GS_VOICE_PLAYING);
+        std::vector<float> out = Render(2);
+        for (int i = 0; i < 2 * kPass; ++i) {
+            const float want = mono[static_cast<size_t>(i)] / 32768.0f;
+            ASSERT_EQ(out[2 * i], want) << i;
+            ASSERT_EQ(out[2 * i + 1], want) << i;
+        }
+        v->Close();
+    }
 }
 
 TEST_F(Voice, FailedOpensLeaveTheVoiceClosed) {
