@@ -368,21 +368,16 @@ int CSsConfigManager::LoadSysFlag(void* destination) {
     return 1;
 }
 
-// An existing SysFlag.dat that could not be read is kept as SysFlag.dat.bak
-// before a new one takes its name; the player is told once.
-int CSsConfigManager::PutAsideUnreadableSysFlag() {
+int CSsConfigManager::PutAsideUnreadable(const std::string& enginePath, const char* notice) {
     std::string from;
-    if (!GsEnginePathToLinux(m_sysFlagPath.c_str(), &from)) return 0;
+    if (!GsEnginePathToLinux(enginePath.c_str(), &from)) return 0;
     const std::string to = from + ".bak";
-    if (std::rename(from.c_str(), to.c_str()) != 0) return _access(m_sysFlagPath.c_str(), 0) != 0;
+    if (std::rename(from.c_str(), to.c_str()) != 0) return _access(enginePath.c_str(), 0) != 0;
     std::string shown;
-    if (!GsCp932ToUtf8(m_sysFlagPath, &shown)) shown = m_sysFlagPath;
+    if (!GsCp932ToUtf8(enginePath, &shown)) shown = enginePath;
     std::fprintf(stderr, "ziza: %s could not be read; it is kept as %s.bak and a new one is written\n",
                  shown.c_str(), shown.c_str());
-    MessageBoxA(nullptr,
-                "システムデータ(SysFlag.dat)が読めませんでした。\n"
-                "元のファイルは SysFlag.dat.bak として残し、新しいファイルを作成します。",
-                "ZIZA", MB_OK | MB_ICONWARNING);
+    MessageBoxA(nullptr, notice, "ZIZA", MB_OK | MB_ICONWARNING);
     return 1;
 }
 
@@ -393,7 +388,10 @@ int CSsConfigManager::SaveSysFlag(const void* source) {
     std::vector<uint8_t> file =
         BuildSysFlag(source, scramble, m_sysFlagHeader.count, m_sysFlagHeader.blockSize, &header);
     if (file.empty()) return 0;
-    if (m_sysFlagState == SysFlagState::Unreadable && !PutAsideUnreadableSysFlag()) {
+    if (m_sysFlagState == SysFlagState::Unreadable &&
+        !PutAsideUnreadable(m_sysFlagPath,
+                            "システムデータ(SysFlag.dat)が読めませんでした。\n"
+                            "元のファイルは SysFlag.dat.bak として残し、新しいファイルを作成します。")) {
         ReportWriteFailure(m_sysFlagPath);
         return 0;
     }

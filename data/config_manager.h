@@ -165,6 +165,12 @@ public:
 
     // Reports a failed save once per run (stderr); later failures are quiet.
     void ReportWriteFailure(const std::string& enginePath);
+    // An existing file of the save folder that could not be read is renamed
+    // to the same name with ".bak" before a new one takes its place; the
+    // player is told once by `notice` (1 when the name is free now).
+    static int PutAsideUnreadable(const std::string& enginePath, const char* notice);
+    // The bytes of a file (at most 64 MiB); false when it cannot be read.
+    static bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
 
     // Readers of the two files' bytes, shared with the tools and fuzzing.
     // SysEnv.dat: 1 when the header's count is 56 and settings and names are
@@ -189,8 +195,6 @@ public:
 private:
     // State of SysFlag.dat as this run found it.
     enum class SysFlagState { Unknown, Loaded, Missing, Unreadable };
-    bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
-    int PutAsideUnreadableSysFlag();
 
     SsFileHeader m_sysFlagHeader;
     SsFileHeader m_sysEnvHeader;

@@ -16,6 +16,7 @@
 #include "message/enum_font_standin.h"
 #include "message/history_standin.h"
 #include "message/message_buttons.h"
+#include "message/read_flags.h"
 #include "message/select_window_standin.h"
 
 namespace {
@@ -133,6 +134,7 @@ void CSsMessage::FreeObjects()
         *s = nullptr;
     }
     history.reset();
+    readFlags.reset();  // writes "SysMsgFlag.dat"
 }
 
 CSsBaseLayer* CSsMessage::NewLayer(CGsSurface* surface, int priority)
@@ -264,8 +266,10 @@ int CSsMessage::Init()
     shadow = settings.TextShadow != 0;
     outline = settings.TextOutline != 0;
 
-    // 17. The history (the read flags are the process-wide stand-in).
+    // 17. The history, and the read marks from "SysMsgFlag.dat".
     history = std::make_unique<CSsMessageHistory>();
+    readFlags = std::make_unique<CSsMessageFlag>();
+    readFlags->Load();
 
     // 18. Style 0, the pen home.
     LayoutForStyle(0);

@@ -29,6 +29,7 @@ class CGsSurface;
 class CGsSprite;
 class CSsBaseLayer;
 class CSsMessageHistory;
+class CSsMessageFlag;
 class CSsSelectWindow;
 
 // 76 bytes kept with every message text and history entry.
@@ -203,6 +204,7 @@ public:
     CGsGlyphFont rubyFont;
     int32_t glyphFontSize = 0;
     std::unique_ptr<CSsMessageHistory> history;
+    std::unique_ptr<CSsMessageFlag> readFlags;  // read marks (read_flags.h)
     std::string messageText;
     std::string speakerName;
     SsVoiceRecord voice;

@@ -95,7 +95,7 @@ SsEnding Message(Host* host, Ctx* ctx, Tick*)
         if (sound)
             sound->SetChannel(SS_SOUND_VOICE, 0, voice.c_str(), 0, 0, 0, 0);
     }
-    host->messageIndex = number;
+    host->SetCurrentMessage(number);
     host->UpdateAutoSkip();
 
     message->ClearPageGlyphs();
@@ -144,7 +144,7 @@ SsEnding MessageTwoVoices(Host* host, Ctx* ctx, Tick*)
             sound->SetChannel(SS_SOUND_VOICE, kSecondVoiceChannel, voice.c_str(), 10000, 0, 0, pan);
         }
     }
-    host->messageIndex = number;
+    host->SetCurrentMessage(number);
     host->UpdateAutoSkip();
     message->SetMessage(text.c_str(), voice.c_str(), channel, attenuation, two);
     message->ClearPage();

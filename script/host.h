@@ -17,6 +17,7 @@ class CSsScriptBin;
 class CSsScriptData;
 class CGsPackFile;
 class CSsMessage;
+class CSsMessageFlag;
 class CSsScriptSoundCtrl;
 class CSsLocalDataBody;
 class CGsGlyphFont;
@@ -274,6 +275,11 @@ public:
     int GetCurrentContext() const { return m_current; }
     void SetCurrentContext(int n) { m_current = (n >= 0 && n < kSsContexts) ? n : 0; }
     CSsMessage* GetMessage() const { return m_message.get(); }
+    // The message window's read marks (none without a window: every message
+    // is then unread and nothing is registered or marked).
+    CSsMessageFlag* GetReadFlags() const;
+    void SetCurrentMessage(int number);
+    int IsMessageRead() const;
     CGsGlyphFont* GetGlyphFont() const { return m_glyphFont.get(); }  // "ZIZA3.dat", the screen text
     CSsScriptSoundCtrl* GetSoundCtrl() const { return m_sound.get(); }
     CSsLocalDataBody* GetSaveBody(int n) const
@@ -323,7 +329,6 @@ public:
     int32_t twoVoices = 0;
     int32_t voiceGiven = 0;
     int32_t voiceHold = 0;
-    int32_t messageIndex = 0;       // read-flag number of the current message
     int32_t soundWaitChannel = 0;   // the channel a sound wait watches
     int32_t interfaceWord = 0;      // cleared by command 228
     uint32_t frameCounter = 0;

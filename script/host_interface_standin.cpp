@@ -3,6 +3,7 @@
 // wait poll, until they are built: nothing takes the frame. The page
 // advance does its own part of the work: the page-wait icons go.
 #include "message/message.h"
+#include "message/read_flags.h"
 #include "script/host.h"
 
 int CSsScript::UpdateMenuBar(CSsScriptBin*)
@@ -34,5 +35,7 @@ int CSsScript::FinishMessagePage()
 {
     if (CSsMessage* message = GetMessage())
         message->ResetWaitIcons();
+    if (CSsMessageFlag* flags = GetReadFlags())
+        flags->SetRead(flags->GetCurrentMessage());
     return 1;
 }

@@ -3,14 +3,32 @@
 #include "app/input.h"
 #include "data/config_manager.h"
 #include "message/message.h"
-#include "message/message_flag_standin.h"
+#include "message/read_flags.h"
 #include "script/host.h"
 #include "script/script_data.h"
+
+CSsMessageFlag* CSsScript::GetReadFlags() const
+{
+    CSsMessage* message = GetMessage();
+    return message ? message->readFlags.get() : nullptr;
+}
+
+void CSsScript::SetCurrentMessage(int number)
+{
+    if (CSsMessageFlag* flags = GetReadFlags())
+        flags->SetCurrentMessage(number);
+}
+
+int CSsScript::IsMessageRead() const
+{
+    const CSsMessageFlag* flags = GetReadFlags();
+    return flags ? flags->IsCurrentRead() : 0;
+}
 
 void CSsScript::UpdateAutoSkip()
 {
     if (CSsConfigManager::GetInstance()->m_settings.AutoSkipRead) {
-        if (CSsMessageFlag::GetInstance()->IsRead(messageIndex)) {
+        if (IsMessageRead()) {
             if (skipBits & kSsSkipReadStop)
                 skipBits &= ~(kSsSkipRead | kSsSkipReadStop);
             else if (!inputSuspended)

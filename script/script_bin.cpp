@@ -7,7 +7,7 @@
 
 #include "app/input.h"
 #include "message/chip_manager_standin.h"
-#include "message/message_flag_standin.h"
+#include "message/read_flags.h"
 #include "data/pack_entry_stream.h"
 #include "script/host.h"
 #include "data/pack_file.h"
@@ -131,7 +131,8 @@ int CSsScriptBin::ReadScript(const char* name)
     m_codeSize = uint32_t(header.codeBytes);
     m_ip = m_codeBase;
     CopyName(CurrentLevel().fileName, name);
-    CSsMessageFlag::GetInstance()->RegisterFile(name, m_header.readFlagCount);
+    if (CSsMessageFlag* flags = m_host->GetReadFlags())
+        flags->RegisterFile(name, m_header.readFlagCount);
     return 1;
 }
 

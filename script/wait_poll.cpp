@@ -11,7 +11,6 @@
 #include "layers/layer_manager.h"
 #include "message/chip_manager_standin.h"
 #include "message/menu_bar_standin.h"
-#include "message/message_flag_standin.h"
 #include "message/message.h"
 #include "script/host.h"
 #include "script/local_data_body_standin.h"
@@ -393,7 +392,7 @@ void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code)
 
     bool skipping = host->IsSkipping();
     if (skipping) {
-        if (CSsMessageFlag::GetInstance()->IsRead(host->messageIndex) || settings.SkipUnread ||
+        if (host->IsMessageRead() || settings.SkipUnread ||
             (host->skipBits & kSsSkipForced)) {
             host->pageDone = 1;
             input->snapshot[VK_LBUTTON] |= 1; // a click for this frame
