@@ -129,6 +129,7 @@ TEST_F(MessageWindow, WaitIconsComeOneAfterAnotherRestShrinkAndStartAgain)
     message->Show(0);
     std::vector<std::pair<int, int>> states; // (frame, state) at each change
     int last = -1;
+    int shrinkFrom = 0; // the first icon's width as it starts to shrink
     for (int frame = 0; frame < 400; ++frame) {
         message->AnimateWaitIcon();
         if (message->waitIconState != last) {
@@ -139,6 +140,14 @@ TEST_F(MessageWindow, WaitIconsComeOneAfterAnotherRestShrinkAndStartAgain)
             EXPECT_EQ(message->waitIcons[0]->GetStartDelay(), 0);
             EXPECT_EQ(message->waitIcons[1]->GetStartDelay(), 12);
             EXPECT_EQ(message->waitIcons[2]->GetStartDelay(), 24);
+            // Each shrinks from its own size about its centre.
+            for (CSsBaseLayer* icon : message->waitIcons)
+                EXPECT_EQ(icon->Track(kSsTrackResize).Active(), 1);
+            shrinkFrom = message->waitIcons[0]->GetRect().right;
+        }
+        if (message->waitIconState == 6 && states.back().first == frame) {
+            EXPECT_GT(shrinkFrom, 0);
+            EXPECT_LT(message->waitIcons[0]->GetRect().right, shrinkFrom);
         }
         Step();
         if (states.size() > 7)
