@@ -1,6 +1,6 @@
 ; The title: the card fades in on layer 30, then a menu of two chips over it,
 ; "はじめから" (the story) and "おわる" (quit). Their plates are cut from
-; TITLEMENU in slot 31 (a normal and a hover plate for each, and a caption
+; TITLEMENU in slot 32 (a normal and a hover plate for each, and a caption
 ; strip); the texts are written onto the plates here. Hovering a chip plays
 ; "SSE004", shows its hover plate and fades its caption in; the arrow keys
 ; step between the two; a cancel (the right button) comes back to the menu.
@@ -10,15 +10,15 @@
     transition 30, 6, 1000, 0             ; fade in
     trackwait 30, 0
 
-    slotload 31, "TITLEMENU", 0
-    slottext 31, 90, 16, 28, 0xFFFFFFFF, "はじめから"
-    slottext 31, 90, 80, 28, 0xFFFFF0C0, "はじめから"
-    slottext 31, 126, 144, 28, 0xFFFFFFFF, "おわる"
-    slottext 31, 126, 208, 28, 0xFFFFF0C0, "おわる"
-    slottext 31, 73, 261, 20, 0xFFE0E0F0, "物語をはじめます"
-    slottext 31, 60, 293, 20, 0xFFE0E0F0, "ゲームをおわります"
+    slotload 32, "TITLEMENU", 0
+    slottext 32, 90, 16, 28, 0xFFFFFFFF, "はじめから"
+    slottext 32, 90, 80, 28, 0xFFFFF0C0, "はじめから"
+    slottext 32, 126, 144, 28, 0xFFFFFFFF, "おわる"
+    slottext 32, 126, 208, 28, 0xFFFFF0C0, "おわる"
+    slottext 32, 73, 261, 20, 0xFFE0E0F0, "物語をはじめます"
+    slottext 32, 60, 293, 20, 0xFFE0E0F0, "ゲームをおわります"
 
-    chipscreen 1200, 31                   ; chip layers from 1200, plates from slot 31
+    chipscreen 1200, 32                   ; chip layers from 1200, plates from slot 32
     chippropall 0, 11, 50                 ; 11: priority, in front of the card (100)
     chip 0, 1, "start"
     chiprects 0, 460, 500, 360, 64, 0, 0, 0, 64
