@@ -17,6 +17,8 @@ list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/MOON.png ${DEMO_GRAPHIC_DIR}/
 # The message window's system pictures (demo/graphic/window_pictures.h).
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSMSGWND.png ${DEMO_GRAPHIC_DIR}/SYSSELWND1.png
   ${DEMO_GRAPHIC_DIR}/SYSSELWND2.png ${DEMO_GRAPHIC_DIR}/SysMsgChar.png)
+# The plates of the title menu's chips.
+list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/TITLEMENU.png)
 add_custom_command(
   OUTPUT ${DEMO_GRAPHIC_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_GRAPHIC_DIR}

@@ -48,6 +48,10 @@ SsCommand SsSoundCommand(int opcode);
 // the opcode is not one of them.
 SsCommand SsMessageCommand(int opcode);
 
+// The chip commands (commands_chip.cpp); 0 when the opcode is not one of
+// them.
+SsCommand SsChipCommand(int opcode);
+
 // The command that stands in for every opcode of the map whose family is
 // not built yet: it moves past the instruction and continues
 // (commands_standin.cpp).

@@ -32,6 +32,8 @@ std::array<SsCommand, kSsOpcodeLimit> BuildCommands()
             table[op] = sound;
         } else if (SsCommand message = SsMessageCommand(op)) {
             table[op] = message;
+        } else if (SsCommand chip = SsChipCommand(op)) {
+            table[op] = chip;
         } else {
             table[op] = SsCommandNotBuilt;
         }

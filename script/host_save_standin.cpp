@@ -2,15 +2,23 @@
 // are built: there are no save slots, nothing is written, nothing loads.
 #include "script/host.h"
 
+#include <string>
+
+#include "app/startup_standin.h"
+
 void CSsScript::SurveySlots()
 {
     newestSlot = -1;
     quickSavePresent = returnPointPresent = exitSavePresent = 0;
 }
 
-int CSsScript::SaveSlot(int, int)
+// Recorded as "CSsScript::SaveSlot SLOT WITHSYSTEM"; nothing is written, so
+// nothing is marked present.
+int CSsScript::SaveSlot(int slot, int withSystem)
 {
-    return 0; // nothing is written, so nothing is marked present
+    const std::string call = "CSsScript::SaveSlot " + std::to_string(slot) + " " + std::to_string(withSystem);
+    gsstandin::Call(call.c_str());
+    return 0;
 }
 
 void CSsScript::MarkSlotPresent(int) {}

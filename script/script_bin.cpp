@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/input.h"
-#include "message/chip_manager_standin.h"
+#include "message/chips.h"
 #include "message/read_flags.h"
 #include "data/pack_entry_stream.h"
 #include "script/host.h"
@@ -80,7 +80,7 @@ int CSsScriptBin::Load(const char* name)
     delete m_chips;
     m_chips = nullptr;
     FreeCode();
-    m_chips = new CSsChipManager();
+    m_chips = new CSsChipManager(m_host);
     int ok = LoadFile(name, 0);
     m_runFlag = 1;
     return ok;

@@ -9,7 +9,7 @@
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "layers/layer_manager.h"
-#include "message/chip_manager_standin.h"
+#include "message/chips.h"
 #include "message/menu_bar_standin.h"
 #include "message/message.h"
 #include "script/host.h"
@@ -552,7 +552,7 @@ void CSsScriptBin::PollChipSelection(CSsScript* host, uint16_t code)
             return;
         }
         have = m_chips && m_chips->Cancel(&label);
-    } else if (m_chips && (m_chips->flags & 8) && in.Confirm()) {
+    } else if (m_chips && (m_chips->modeWord & kSsChipModeConfirmCancels) && in.Confirm()) {
         have = m_chips->Cancel(&label);
     }
     if (!have)
@@ -565,7 +565,7 @@ void CSsScriptBin::PollChipSelection(CSsScript* host, uint16_t code)
     JumpToLabel(offset);
     m_runFlag = 1;
     if (code == 500) {
-        if (m_chips && (m_chips->flags & 4) && host->inPlay)
+        if (m_chips && (m_chips->modeWord & kSsChipModeSaveSlot) && host->inPlay)
             host->SaveSlot(103, 0);
         UnlockAll();
         if (bar->IsVisible())

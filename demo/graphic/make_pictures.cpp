@@ -13,9 +13,14 @@
 //   MOON     360x360 the title card's ringed moon, with craters and a tilted
 //            ring, on transparent pixels (it turns as it grows)
 //   BIRD     64x32 a bird with spread wings on transparent pixels
+//   TITLEMENU 360x320 plates of the title menu's chips, text written at
+//            run time: two pairs of a normal and a hover plate (360x64
+//            each, rows 0, 64, 128, 192), then two caption strips (360x32,
+//            rows 256 and 288), on translucent pixels
 //   SYSMSGWND, SYSSELWND1, SYSSELWND2, SysMsgChar: the message window's
 //            system pictures (window_pictures.h)
 // All pictures are computed, so the same sources always give the same files.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -204,6 +209,47 @@ bool Bird(const std::string& folder) {
     return Save(s, folder, "BIRD");
 }
 
+// A plate of the title menu at row `top`: a rounded translucent panel with
+// a border, lighter and gold-rimmed for the hover look.
+void MenuPlate(CGsSurface& s, int top, bool hover) {
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 360; ++x) {
+            const int dx = std::max(0, std::max(12 - x, x - 347)), dy = std::max(0, std::max(12 - y, y - 51));
+            const double r = std::hypot(dx, dy);
+            uint32_t c = 0;
+            if (r <= 12) {
+                const bool rim = r > 10 || (dx == 0 && dy == 0 && (x < 2 || x > 357 || y < 2 || y > 61));
+                if (rim)
+                    c = hover ? Argb(255, 240, 214, 130) : Argb(255, 150, 160, 200);
+                else
+                    c = hover ? Argb(215, 70 + y / 2, 78 + y / 2, 140) : Argb(170, 18, 26, 64 + y / 2);
+            }
+            s.SetPixel(x, top + y, c);
+        }
+}
+
+// A caption strip at row `top`: dark in the middle, fading out to the ends.
+void CaptionStrip(CGsSurface& s, int top) {
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 360; ++x) {
+            const double edge = std::min(x, 359 - x) / 60.0;
+            const int a = int(150 * std::min(1.0, edge));
+            s.SetPixel(x, top + y, Argb(a, 0, 0, 0));
+        }
+}
+
+bool TitleMenu(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(360, 320, 32)) return false;
+    MenuPlate(s, 0, false);
+    MenuPlate(s, 64, true);
+    MenuPlate(s, 128, false);
+    MenuPlate(s, 192, true);
+    CaptionStrip(s, 256);
+    CaptionStrip(s, 288);
+    return Save(s, folder, "TITLEMENU");
+}
+
 // The message window's pictures, as the tests' game folders hold them.
 bool WindowPictures(const std::string& folder) {
     CGsSurface frame, choice, highlight, icon;
@@ -222,7 +268,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
-                   Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && WindowPictures(folder)
+                   Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) && WindowPictures(folder)
                ? 0
                : 1;
 }

@@ -1,8 +1,12 @@
-; The title card: it fades in on layer 30, stays for three seconds (or
-; until a click) and fades out; then the story. Its ringed moon, a picture
-; of its own on layer 31 centred at (640, 330), grows from a quarter of its
-; size to its own in two seconds while it turns slowly (a quarter step of
-; the 512-step turn per frame) until the card is gone.
+; The title: the card fades in on layer 30 with its ringed moon, a picture
+; of its own on layer 31 centred at (640, 330), which grows from a quarter of
+; its size to its own in two seconds while it turns slowly (a quarter step of
+; the 512-step turn per frame); then a menu of two chips over it,
+; "はじめから" (the story) and "おわる" (quit). Their plates are cut from
+; TITLEMENU in slot 32 (a normal and a hover plate for each, and a caption
+; strip); the texts are written onto the plates here. Hovering a chip plays
+; "SSE004", shows its hover plate and fades its caption in; the arrow keys
+; step between the two; a cancel (the right button) comes back to the menu.
     slotload 30, "TITLE", 0
     layerprop 30, 7, 0                    ; 7: the layer takes the picture's size
     layerpos 30, 0, 0
@@ -15,8 +19,39 @@
     transition 31, 6, 1000, 0             ; fade in
     transition 30, 6, 1000, 0
     trackwait 30, 0
-    wait 3000
+
+    slotload 32, "TITLEMENU", 0
+    slottext 32, 90, 16, 28, 0xFFFFFFFF, "はじめから"
+    slottext 32, 90, 80, 28, 0xFFFFF0C0, "はじめから"
+    slottext 32, 126, 144, 28, 0xFFFFFFFF, "おわる"
+    slottext 32, 126, 208, 28, 0xFFFFF0C0, "おわる"
+    slottext 32, 73, 261, 20, 0xFFE0E0F0, "物語をはじめます"
+    slottext 32, 60, 293, 20, 0xFFE0E0F0, "ゲームをおわります"
+
+    chipscreen 1200, 32                   ; chip layers from 1200, plates from slot 32
+    chippropall 0, 11, 50                 ; 11: priority, in front of the card (100)
+    chip 0, 1, "start"
+    chiprects 0, 460, 500, 360, 64, 0, 0, 0, 64
+    chipcaption 0, 460, 664, 360, 32, 0, 256, 0, 256, 40, 0x20
+    chip 1, 1, "leave"
+    chiprects 1, 460, 580, 360, 64, 0, 128, 0, 192
+    chipcaption 1, 460, 664, 360, 32, 0, 288, 0, 288, 40, 0x20
+    chippropall 0, 3, 0x20                ; 3: draw flags; the plates' own alpha
+    chipneighbours 0, 1, 1, 1, 1          ; up, down, left, right
+    chipneighbours 1, 0, 0, 0, 0
+    chiphoversound -1, 0, "SSE004"        ; every chip: effect channel 0
+    chipcancellabel "menu"
+    chipshow 0, 1, 500                    ; the plates fade in
+menu:
+    chipselect 1, 1                       ; a pick deletes the chips, a cancel keeps them
+
+start:
+    chipend
     transition 31, 7, 1000, 0             ; fade out; hidden at its end
     transition 30, 7, 1000, 0
     trackwait 30, 0
     move "Story"
+
+leave:
+    chipend
+    quit

@@ -37,7 +37,7 @@ struct Moment {
     const char* what;
 };
 const Moment kMoments[] = {
-    {150, "the title card, its moon turning as it grows"},
+    {150, "the title menu over the card, its moon turning as it grows, the pointer on the first chip"},
     {350, "the field arriving through the rule wipe"},
     {560, "the first page, typed, in the window over the field, Mina and the bird"},
     {1110, "Mina cross-fading to her second picture"},
@@ -50,22 +50,26 @@ struct DemoRun {
     fs::path dir;
     tooltest::Result result;
     std::vector<int16_t> samples;  // interleaved left, right
-    int firstClick = 0;            // frames of the first and the last click of the input file
+    int firstClick = 0;            // frames of the story's first click and the input file's last event
     int lastClick = 0;
 };
 DemoRun* g_run = nullptr;
 
-// The frames of the first and the last event of an input file.
+// The frames of the story's first click (the title menu takes the click
+// before it) and of the last event of an input file.
 void EventFrames(const fs::path& input, int* first, int* last)
 {
     std::ifstream in(input);
     *first = 0;
     *last = 0;
+    int clicks = 0;
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line.substr(0, line.find('#')));
         int frame = 0;
+        std::string kind;
         if (words >> frame) {
-            *first = *first ? std::min(*first, frame) : frame;
+            if (words >> kind && kind == "click" && ++clicks == 2)
+                *first = frame;
             *last = std::max(*last, frame);
         }
     }

@@ -64,6 +64,12 @@
 #include "win32/resource.h"
 #include "win32/window.h"
 
+// Under the leak checker of the test build: fontconfig keeps a block of its
+// system configuration unfreed when a game draws text with an installed
+// face; that is the library's own, not the game's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,0 +1,35 @@
+// The chip hover of a waiting context: arrow keys and the wheel step the
+// chips while the menu bar is hidden, then the hover pass at the pointer.
+#include "app/app_frame.h"
+#include "app/input.h"
+#include "app/main_window.h"
+#include "message/chips.h"
+#include "message/menu_bar_standin.h"
+#include "script/script_bin.h"
+#include "win32/window.h"
+
+int CSsScriptBin::UpdateChipHover()
+{
+    if (!m_chips)
+        return -1;
+    CSsInput* input = CSsInput::GetInstance();
+    auto pressed = [input](int vk) { return (input->snapshot[vk] & 1) != 0; };
+    if (!CSsMenuBar::GetInstance()->IsVisible()) {
+        int direction = -1;
+        if (pressed(VK_UP) || pressed(kGsWheelAway))
+            direction = 0;
+        else if (pressed(VK_DOWN) || pressed(kGsWheelTowards))
+            direction = 1;
+        else if (pressed(VK_LEFT))
+            direction = 2;
+        else if (pressed(VK_RIGHT))
+            direction = 3;
+        if (direction != -1)
+            m_chips->NavigateChips(direction);
+    }
+    POINT at{0, 0};
+    CGsAppFrame* frame = CGsAppFrame::GetFrame();
+    if (CMainWindow* window = frame ? frame->GetMainWindow() : nullptr)
+        window->GetMousePosLogical(&at);
+    return m_chips->UpdateHover(at.x, at.y);
+}

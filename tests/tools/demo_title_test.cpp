@@ -1,0 +1,52 @@
+// The demo game's title menu played by ziza-run: "おわる" quits, by the
+// pointer or by the arrow keys and Enter, and a cancel comes back to the
+// menu; "はじめから" starts the story (the whole play is the demo test's).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "tools/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The plates: "はじめから" at (460, 500), "おわる" at (460, 580), 360 x 64.
+TEST(DemoTitle, TheMenuQuitsOrStartsTheStory)
+{
+    struct Case {
+        const char* what;
+        const char* input;
+        bool quitsAtTheTitle;
+    } cases[] = {
+        {"a click on the second chip", "100 move 640 612\n160 click 640 612\n", true},
+        {"down from the first chip, then Enter", "100 move 640 532\n140 key down\n160 key return\n", true},
+        {"a cancel, then the second chip", "100 move 640 612\n120 rclick 640 612\n160 click 640 612\n", true},
+        {"a click beside the chips does nothing", "100 click 100 100\n", false},
+        {"a click on the first chip", "100 move 640 532\n160 click 640 532\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = fs::temp_directory_path() / ("ziza_title_" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+        std::ofstream(dir / "input.txt") << c.input;
+        const tooltest::Result run =
+            tooltest::RunTool(dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 400 --input input.txt");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        int frame = 0;
+        const bool quit = std::sscanf(run.out.c_str(), "quit at frame %d", &frame) == 1;
+        EXPECT_EQ(quit, c.quitsAtTheTitle) << run.out;
+        if (quit) {
+            EXPECT_GT(frame, 160);
+            EXPECT_LT(frame, 200);
+        }
+        fs::remove_all(dir);
+    }
+}
+
+} // namespace
