@@ -241,7 +241,7 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
         shown.defaultName = start;
         if (!gs::ui::FakeFileDialog("folder", shown)) return nullptr;
     }
-    Request r{Kind::Folder, {}, false, {}};
+    Request r{Kind::Folder, {}, false, {}, {}};
     std::string caption = info->lpszTitle ? info->lpszTitle : gs::ui::Cp932Text("フォルダーの選択");
     if (!RunPathDialog(info->hwndOwner, Kind::Folder, caption, start, r)) return nullptr;
     const std::string& chosen = r.chosen;
