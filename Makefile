@@ -7,7 +7,7 @@ TEST_DIR := build/test
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 10
 
-.PHONY: all deps play test bench fuzz release clean
+.PHONY: all deps play test bench fuzz fuzz-build release clean
 
 all: release
 
@@ -30,9 +30,12 @@ test: deps
 bench: release
 	@scripts/bench $(RELEASE_DIR)
 
-fuzz: deps
+# Builds the libFuzzer targets with clang (only them: `make fuzz` also runs them).
+fuzz-build: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZA_FUZZ=ON -DZIZA_TESTS=OFF >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-build
 	@scripts/fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:

@@ -170,9 +170,10 @@ int CNameInputDlg::OnCommand(GsWindowMessage* msg) {
 
 CNameQueryDlg::~CNameQueryDlg() = default;
 
-// The query never binds its handle: it gets its messages as the newest
-// dialog, so it answers through the record's handle.
+// The query binds its handle, so that the title-bar close (and Alt+F4)
+// ends it with 0 as "no" does.
 int CNameQueryDlg::OnInitDialog(GsWindowMessage* msg) {
+    Bind(msg->hwnd);
     char text[256];
     std::snprintf(text, sizeof text, "【%s】でよろしいですか？", m_name.c_str());
     SetDlgItemTextA(msg->hwnd, IDC_GS_QUESTION, text);

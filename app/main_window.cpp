@@ -277,6 +277,16 @@ int CMainWindow::SetFullScreen(int on) {
     m_savedPos.y = rc.top;
     int width = 0, height = 0, left = 0, top = 0;
     bool haveMode = false;
+    // The window fills the display it stands on, whether or not the mode
+    // changes: the back buffer is sized from that display.
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    HMONITOR monitor = MonitorFromRect(&rc, MONITOR_DEFAULTTONEAREST);
+    const bool haveMonitor = monitor && GetMonitorInfoA(monitor, &info);
+    if (haveMonitor) {
+        left = info.rcMonitor.left;
+        top = info.rcMonitor.top;
+    }
     if (!Settings().KeepDesktopMode) {
         SIZE size{kGsGameWidth, kGsGameHeight};
         if (m_presenter->ChooseDisplayMode(&size, Settings().ModeSameAspect) &&
@@ -289,12 +299,7 @@ int CMainWindow::SetFullScreen(int on) {
         }
     }
     if (!haveMode) {
-        MONITORINFO info{};
-        info.cbSize = sizeof info;
-        HMONITOR monitor = MonitorFromRect(&rc, MONITOR_DEFAULTTONEAREST);
-        if (monitor && GetMonitorInfoA(monitor, &info)) {
-            left = info.rcMonitor.left;
-            top = info.rcMonitor.top;
+        if (haveMonitor) {
             width = info.rcMonitor.right - info.rcMonitor.left;
             height = info.rcMonitor.bottom - info.rcMonitor.top;
         } else {

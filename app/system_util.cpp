@@ -292,7 +292,8 @@ int FileDialog(bool save, HWND owner, std::string* path, std::string* fileTitle,
     std::string chosen = file.data();
     if (path) *path = chosen;
     if (fileTitle) *fileTitle = title.data();
-    if (folder) *folder = chosen.substr(0, ofn.nFileOffset > 0 ? ofn.nFileOffset - 1 : 0);
+    // A chosen path without a folder part keeps the folder the dialog showed.
+    if (folder && ofn.nFileOffset > 0) *folder = chosen.substr(0, ofn.nFileOffset - 1);
     return 1;
 }
 

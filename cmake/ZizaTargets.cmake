@@ -78,12 +78,17 @@ endfunction()
 #   fuzz build (clang): libFuzzer executable fuzz_NAME;
 #   test build: fuzzsmoke_NAME, a short deterministic run over the corpus in
 #   fuzz/corpus/NAME/ and mutations of it, registered with CTest.
+#   The fuzz build's target fuzz_targets builds every fuzz_NAME alone.
 function(ziza_add_fuzz_targets)
   file(GLOB targets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
+  if(ZIZA_FUZZ)
+    add_custom_target(fuzz_targets)
+  endif()
   foreach(src IN LISTS targets)
     get_filename_component(name ${src} NAME_WE)
     if(ZIZA_FUZZ)
       add_executable(fuzz_${name} ${src})
+      add_dependencies(fuzz_targets fuzz_${name})
       target_link_libraries(fuzz_${name} PRIVATE ziza_engine)
       target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     elseif(ZIZA_TESTS)

@@ -445,12 +445,38 @@ void LerpAcross(uint32_t* out, const uint32_t* row, const int32_t* columns, cons
     }
 }
 
-// The fill: the processor's string store, the fastest store loop it has
-// (it writes whole cache lines without reading them first).
+// The fill.  Four-pixel vectors: the processor's string store, the fastest
+// store loop it has at that width.  Eight-pixel vectors: aligned vector
+// stores, four per step, after the pixels up to a vector boundary; on a
+// destination that is not in the core's caches (a whole frame, usually)
+// they beat the string store by half, and they keep level with it on one
+// that is.
+template <class V>
 void FillRow(uint32_t* d, int n, uint32_t colour)
 {
     size_t count = size_t(n > 0 ? n : 0);
-    __asm__ volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(colour) : "memory");
+    if (V::kPixels < 8 || count < size_t(8 * V::kPixels)) {
+        __asm__ volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(colour) : "memory");
+        return;
+    }
+    while (reinterpret_cast<uintptr_t>(d) & (sizeof(typename V::T) - 1)) {
+        if (reinterpret_cast<uintptr_t>(d) & 3) break;  // not pixel-aligned: unaligned stores
+        *d++ = colour;
+        --count;
+    }
+    const typename V::T v = V::Set32(colour);
+    const bool aligned = (reinterpret_cast<uintptr_t>(d) & (sizeof(typename V::T) - 1)) == 0;
+    size_t x = 0;
+    if (aligned) {
+        for (; x + 4 * V::kPixels <= count; x += 4 * V::kPixels) {
+            V::StoreAligned(d + x, v);
+            V::StoreAligned(d + x + V::kPixels, v);
+            V::StoreAligned(d + x + 2 * V::kPixels, v);
+            V::StoreAligned(d + x + 3 * V::kPixels, v);
+        }
+    }
+    for (; x + V::kPixels <= count; x += V::kPixels) V::Store(d + x, v);
+    for (; x < count; ++x) d[x] = colour;
 }
 
 template <class V>
@@ -581,7 +607,7 @@ constexpr gsblit::VectorForm MakeForm()
     f.lerpConstant = LerpRowConstant<V>;
     f.lerpWeights = LerpRowWeights<V>;
     f.lerpAcross = LerpAcross<V>;
-    f.fill = FillRow;
+    f.fill = FillRow<V>;
     f.composite = CompositeRow<V>;
     f.merge = MergeRow<V>;
     f.mergeColour = MergeColourRow<V>;

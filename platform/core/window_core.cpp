@@ -216,6 +216,13 @@ bool ApplyFullScreen(HWND__* w, int x, int y, int cx, int cy) {
             if (!coversDisplay) continue;
             if (!w->fullScreen) {
                 b->GetSize(w->backendId, &w->windowedWidth, &w->windowedHeight);
+                // The back end fills the display the window stands on: put
+                // it on the one it is to cover first.
+                RECT now;
+                WindowRect(w, &now);
+                const int cx0 = now.left + (now.right - now.left) / 2, cy0 = now.top + (now.bottom - now.top) / 2;
+                if (cx0 < d.bounds.left || cx0 >= d.bounds.right || cy0 < d.bounds.top || cy0 >= d.bounds.bottom)
+                    b->SetPosition(w->backendId, d.bounds.left, d.bounds.top);
             }
             // Full screen keeps the desktop's mode.
             if (!b->SetFullScreen(w->backendId, FullScreenKind::Desktop, d.desktop)) return false;
@@ -614,15 +621,27 @@ BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
     return TRUE;
 }
 
+namespace {
+// The display the game's window stands on (the primary before it exists):
+// the one its full screen fills.
+size_t GameDisplay(const std::vector<Display>& displays) {
+    HWND main = MainWindow();
+    HMONITOR m = main ? MonitorFromWindow(main, MONITOR_DEFAULTTONEAREST) : nullptr;
+    size_t index = m ? reinterpret_cast<uintptr_t>(m) - 1 : 0;
+    return index < displays.size() ? index : 0;
+}
+}  // namespace
+
 // The display's mode is never switched (compositors refuse it, players
-// dislike the flicker): the list holds the desktop's current mode only.
+// dislike the flicker): the list holds the desktop's current mode only, of
+// the display the game's window stands on.
 BOOL EnumDisplaySettingsA(LPCSTR, DWORD modeNum, DEVMODEA* mode) {
     if (!mode) return FALSE;
     std::vector<Display> displays = Displays();
     if (displays.empty()) return FALSE;
     if (modeNum != 0 && modeNum != ENUM_CURRENT_SETTINGS && modeNum != ENUM_REGISTRY_SETTINGS)
         return FALSE;
-    const DisplayMode& m = displays[0].desktop;
+    const DisplayMode& m = displays[GameDisplay(displays)].desktop;
     mode->dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
     mode->dmBitsPerPel = static_cast<DWORD>(m.bitsPerPixel);
     mode->dmPelsWidth = static_cast<DWORD>(m.width);
@@ -637,7 +656,7 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     if (!mode) return DISP_CHANGE_SUCCESSFUL;
     std::vector<Display> displays = Displays();
     if (displays.empty()) return DISP_CHANGE_FAILED;
-    const DisplayMode& m = displays[0].desktop;
+    const DisplayMode& m = displays[GameDisplay(displays)].desktop;
     bool match = (!(mode->dmFields & DM_PELSWIDTH) || m.width == int(mode->dmPelsWidth)) &&
                  (!(mode->dmFields & DM_PELSHEIGHT) || m.height == int(mode->dmPelsHeight)) &&
                  (!(mode->dmFields & DM_BITSPERPEL) || m.bitsPerPixel == int(mode->dmBitsPerPel)) &&

@@ -18,6 +18,7 @@ struct Expected {
 struct FileAnswer {
     std::string kind;
     std::optional<std::string> path;
+    bool titleClose = false;  // closed by the title bar instead
 };
 
 struct Oracle {
@@ -142,6 +143,7 @@ bool FakeFileDialog(const std::string& kind, const gsfake::FileDialogRecord& sho
     gsfake::FileDialogRecord r = shown;
     r.kind = kind;
     std::optional<std::string> answer;
+    bool titleClose = false;
     if (!o.defaults) {
         if (o.files.empty() || o.files.front().kind != kind) {
             o.fileLog.push_back(r);
@@ -149,17 +151,22 @@ bool FakeFileDialog(const std::string& kind, const gsfake::FileDialogRecord& sho
             return false;
         }
         answer = o.files.front().path;
+        titleClose = o.files.front().titleClose;
         o.files.pop_front();
         r.chosen = answer.has_value();
     }
     o.fileLog.push_back(r);
     using Step = gsfake::DialogStep;
     std::vector<Step> steps;
-    if (answer) {
-        steps.push_back(Step::Type(kPathField, *answer));
-        steps.push_back(Step::Click(IDOK));
+    if (titleClose) {
+        steps.push_back(Step::Close());  // no Cancel after it: it must end the dialog itself
+    } else {
+        if (answer) {
+            steps.push_back(Step::Type(kPathField, *answer));
+            steps.push_back(Step::Click(IDOK));
+        }
+        steps.push_back(Step::Click(IDCANCEL));
     }
-    steps.push_back(Step::Click(IDCANCEL));
     if (!o.defaults) o.dialogs.push_front({0, std::move(steps)});
     return true;
 }
@@ -177,6 +184,7 @@ std::vector<DialogRecord> DialogLog() { return O().log; }
 void ExpectSaveDialog(std::optional<std::string> enginePath) {
     O().files.push_back({"save", std::move(enginePath)});
 }
+void ExpectSaveDialogClosed() { O().files.push_back({"save", std::nullopt, true}); }
 void ExpectOpenDialog(std::optional<std::string> enginePath) {
     O().files.push_back({"open", std::move(enginePath)});
 }

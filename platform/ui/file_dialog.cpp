@@ -55,6 +55,7 @@ struct Request {
     std::string defaultExt;  // without the dot
     bool overwritePrompt = false;
     std::string chosen;
+    std::string shownFolder;  // the folder of the path the field first held
 };
 
 Request* g_request = nullptr;
@@ -82,6 +83,12 @@ bool Accept(HWND dialog, Request& r, std::string path) {
     }
     std::string name = path.substr(nameStart);
     if (name.empty()) return false;
+    // A bare name is in the folder the dialog shows, not the process's
+    // current folder.
+    if (folder.empty() && !r.shownFolder.empty()) {
+        folder = r.shownFolder;
+        path = folder + "\\" + path;
+    }
     if (r.kind == Kind::Save && !r.defaultExt.empty() && name.find('.') == std::string::npos)
         path += "." + r.defaultExt;
     if (!folder.empty() && !(Stat(folder + "\\", &isFolder) && isFolder)) {
@@ -106,7 +113,13 @@ bool Accept(HWND dialog, Request& r, std::string path) {
 }
 
 INT_PTR CALLBACK PathDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    if (message != WM_COMMAND || !g_request) return 0;
+    if (!g_request) return 0;
+    // The title-bar close is Cancel.
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) {
+        EndDialog(dialog, 0);
+        return 1;
+    }
+    if (message != WM_COMMAND) return 0;
     int id = LOWORD(wParam);
     if (id == IDCANCEL) {
         EndDialog(dialog, 0);
@@ -170,7 +183,11 @@ BOOL FileDialog(LPOPENFILENAMEA ofn, Kind kind) {
     if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
     std::string folder = StartFolder(ofn->lpstrInitialDir);
     std::string name = ProposedName(*ofn);
-    std::string start = folder.empty() ? name : folder + "\\" + name;
+    // A name with a folder part (a path the buffer already held) is proposed
+    // as it stands.
+    size_t nameStart = 0;
+    const bool hasFolder = !FolderOf(name, &nameStart).empty();
+    std::string start = folder.empty() || hasFolder ? name : folder + "\\" + name;
     if (gs::win::CurrentBackend() == gs::win::FakeWindowBackend()) {
         gsfake::FileDialogRecord shown;
         shown.initialFolder = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "";
@@ -179,7 +196,8 @@ BOOL FileDialog(LPOPENFILENAMEA ofn, Kind kind) {
         shown.defaultName = start;
         if (!gs::ui::FakeFileDialog(kind == Kind::Save ? "save" : "open", shown)) return FALSE;
     }
-    Request r{kind, ofn->lpstrDefExt ? ofn->lpstrDefExt : "", (ofn->Flags & OFN_OVERWRITEPROMPT) != 0, {}};
+    Request r{kind, ofn->lpstrDefExt ? ofn->lpstrDefExt : "", (ofn->Flags & OFN_OVERWRITEPROMPT) != 0, {},
+              FolderOf(start, &nameStart)};
     std::string caption = ofn->lpstrTitle ? std::string(ofn->lpstrTitle)
                                           : gs::ui::Cp932Text(kind == Kind::Save ? "名前を付けて保存" : "ファイルを開く");
     if (!RunPathDialog(ofn->hwndOwner, kind, caption, start, r)) return FALSE;
@@ -189,7 +207,6 @@ BOOL FileDialog(LPOPENFILENAMEA ofn, Kind kind) {
         MessageBoxA(ofn->hwndOwner, gs::ui::Cp932Text("パスが長すぎます。").c_str(), "Error", MB_OK | MB_ICONERROR);
         return FALSE;
     }
-    size_t nameStart = 0;
     FolderOf(chosen, &nameStart);
     std::string title = chosen.substr(nameStart);
     if (ofn->lpstrFileTitle && ofn->nMaxFileTitle) {
@@ -224,7 +241,7 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA info) {
         shown.defaultName = start;
         if (!gs::ui::FakeFileDialog("folder", shown)) return nullptr;
     }
-    Request r{Kind::Folder, {}, false, {}};
+    Request r{Kind::Folder, {}, false, {}, {}};
     std::string caption = info->lpszTitle ? info->lpszTitle : gs::ui::Cp932Text("フォルダーの選択");
     if (!RunPathDialog(info->hwndOwner, Kind::Folder, caption, start, r)) return nullptr;
     const std::string& chosen = r.chosen;

@@ -11,6 +11,7 @@
 
 #include "app/app_frame.h"
 #include "app/dialogs.h"
+#include "app/input.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "game_folder.h"
@@ -197,6 +198,42 @@ TEST_F(Dialogs, NameDialogOpensWithTheStoredNameAndStaysAfterNo) {
     // 1016 reset the edit to the default before the second OK.
     EXPECT_EQ(log[2].shown[1013], "【デフォル】でよろしいですか？");
     EXPECT_EQ(log[0].final[1006], "デフォルト１");
+}
+
+// The confirmation closed by its title bar answers "no" (the name dialog
+// stays); after each answer both input arrays are empty, so the keys and
+// clicks of the dialogs never reach the game.
+TEST_F(Dialogs, NameQueryClosesFromTheTitleBarAndTheInputIsCleared) {
+    std::vector<int> leftAfterAnswer;  // non-zero input bytes seen after each answer
+    auto press = [] {
+        CSsInput* input = CSsInput::GetInstance();
+        std::memset(input->snapshot, 0x80, sizeof input->snapshot);
+        std::memset(input->live, 0x81, sizeof input->live);
+    };
+    auto count = [&] {
+        const CSsInput* input = CSsInput::GetInstance();
+        int n = 0;
+        for (int i = 0; i < 256; ++i) n += (input->snapshot[i] != 0) + (input->live[i] != 0);
+        leftAfterAnswer.push_back(n);
+    };
+    auto expect = [&] {
+        gsfake::ExpectDialog(145, {Step::Type(1006, "はなこ"), Step::Do(press), Step::Click(1008), Step::Do(count),
+                                   Step::Do(press), Step::Click(1008)});
+        gsfake::ExpectDialog(146, {Step::Close()});
+        gsfake::ExpectDialog(146, {Step::Click(1008)});
+    };
+    INT_PTR result = -1;
+    InGame(expect, [&](CMainWindow* main) {
+        CNameInputDlg dialog;
+        result = dialog.DoModal(main->GetHandle(), 145);
+        count();
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(leftAfterAnswer, (std::vector<int>{0, 0}));
+    auto log = gsfake::DialogLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1].result, 0);
+    EXPECT_EQ(log[2].result, 1);
 }
 
 TEST_F(Dialogs, NameDialogClosedByTheTitleBarStoresNothing) {

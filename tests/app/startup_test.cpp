@@ -16,6 +16,7 @@
 #include "app/input.h"
 #include "app/main_window.h"
 #include "app/startup_standin.h"
+#include "data/config_manager.h"
 #include "game_folder.h"
 #include "script/exec_fixture.h"
 #include "gsfake/fake.h"
@@ -325,6 +326,58 @@ TEST_F(StartUp, SavedPositionsAreRestoredOrCentred) {
         gsfake::QuitAfterFrames(1);
         EXPECT_EQ(gsfake::RunWinMain(), 0);
         EXPECT_EQ(ReadPos("WindowPosX"), static_cast<DWORD>(c.wantX));
+    }
+}
+
+// Full screen fills the display the window stands on, the second one too,
+// and the picture is sized from that display, whether or not the settings
+// ask for a mode change.
+TEST_F(StartUp, FullScreenFillsTheDisplayTheWindowStandsOn) {
+    struct {
+        const char* name;
+        int savedX, savedY;
+        int keepDesktopMode;
+        RECT display;  // the one it fills
+    } cases[] = {
+        {"primary, desktop mode kept", 200, 100, 1, {0, 0, 1920, 1080}},
+        {"primary, mode changed", 200, 100, 0, {0, 0, 1920, 1080}},
+        {"second, desktop mode kept", 2000, 100, 1, {1920, 0, 3200, 1024}},
+        {"second, mode changed", 2000, 100, 0, {1920, 0, 3200, 1024}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gstest::GameFake run;
+        WriteGame();
+        gsstandin::Reset();
+        gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 1920, 1080), gsfake::MakeDisplay(1920, 0, 1280, 1024)});
+        gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosX", REG_DWORD, Dword(static_cast<DWORD>(c.savedX)));
+        gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosY", REG_DWORD, Dword(static_cast<DWORD>(c.savedY)));
+        const int width = c.display.right - c.display.left, height = c.display.bottom - c.display.top;
+        bool checked = false;
+        gsfake::EveryIdle([&](int frame) {
+            if (frame == 0) {
+                CSsConfigManager::GetInstance()->GetSettings().KeepDesktopMode = c.keepDesktopMode;
+                ASSERT_EQ(CGsAppFrame::GetFrame()->GetMainWindow()->SetFullScreen(1), 1);
+                auto st = gsfake::MainWindowState();
+                EXPECT_TRUE(st.fullScreen);
+                EXPECT_EQ(st.x, c.display.left);
+                EXPECT_EQ(st.y, c.display.top);
+                EXPECT_EQ(st.width, width);
+                EXPECT_EQ(st.height, height);
+            } else if (frame == 2) {
+                // The game's picture, letterboxed and centred in that display.
+                RECT d = gsfake::LastDestination();
+                EXPECT_EQ(d.left, width - d.right);
+                EXPECT_EQ(d.top, height - d.bottom);
+                EXPECT_GE(d.left, 0);
+                EXPECT_GE(d.top, 0);
+                EXPECT_EQ((d.right - d.left) * 720, (d.bottom - d.top) * 1280);
+                checked = true;
+            }
+        });
+        gsfake::QuitAfterFrames(3);
+        EXPECT_EQ(gsfake::RunWinMain(), 0);
+        EXPECT_TRUE(checked);
     }
 }
 

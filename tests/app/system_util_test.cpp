@@ -266,3 +266,54 @@ TEST(SystemUtilDialogs, SaveOpenAndBrowseThroughThePathDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// The save dialog's title-bar close is Cancel; a full path already in the
+// path buffer is proposed as it stands; a bare typed name is saved in the
+// folder the dialog shows, which becomes the folder of the next dialog.
+TEST(SystemUtilDialogs, SaveDialogClosesProposesAndResolvesInTheShownFolder) {
+    gsfake::Fake fake;
+    std::string cwd, other;
+    ASSERT_TRUE(GsLinuxPathToEngine((gsfake::TempRoot() + "/cwd").c_str(), &cwd));
+    ASSERT_EQ(mkdir((gsfake::TempRoot() + "/other").c_str(), 0755), 0);
+    ASSERT_TRUE(GsLinuxPathToEngine((gsfake::TempRoot() + "/other").c_str(), &other));
+    struct Case {
+        const char* what;
+        std::string path, folder;  // the buffers before
+        bool titleClose;
+        std::string typed;
+        int result;
+        std::string proposed;      // what the path field showed first
+        std::string pathAfter, folderAfter;
+    } cases[] = {
+        {"closed by the title bar", other + "\\a.BMP", other, true, "", 0, other + "\\a.BMP",
+         other + "\\a.BMP", other},
+        {"a full path in the buffer", other + "\\old.BMP", cwd, false, other + "\\new", 1, other + "\\old.BMP",
+         other + "\\new.BMP", other},
+        {"a bare name", "", other, false, "bare", 1, "", other + "\\bare.BMP", other},
+        {"a bare name beside a full path", other + "\\old.BMP", cwd, false, "near", 1, other + "\\old.BMP",
+         other + "\\near.BMP", other},
+    };
+    CGsSystemUtil util;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = c.path, title = "t", folder = c.folder;
+        if (c.titleClose) {
+            gsfake::ExpectSaveDialogClosed();
+        } else {
+            gsfake::ExpectSaveDialog(c.typed);
+        }
+        EXPECT_EQ(util.SaveFileDialog(nullptr, &path, &title, &folder, "BMP(*.BMP)\0*.BMP\0", "BMP"), c.result);
+        EXPECT_EQ(path, c.pathAfter);
+        EXPECT_EQ(folder, c.folderAfter);
+        const std::string shown = gsfake::FileDialogLog().back().defaultName;
+        if (!c.proposed.empty()) {
+            EXPECT_EQ(shown, c.proposed);
+        } else {
+            EXPECT_EQ(shown.rfind(c.folder + "\\ZIZA_", 0), 0u) << shown;
+        }
+    }
+}
+
+}  // namespace

@@ -125,6 +125,46 @@ TEST_F(ZizaPack, ErrorsAreOneClearLine) {
     EXPECT_FALSE(fs::exists(dir / "out.bin"));
 }
 
+// A picture's name must fit the 31 bytes a saved picture slot keeps (cp932
+// bytes, so a double-byte character counts two); the refusal names the entry
+// and its length. The demo's own pictures pack.
+TEST_F(ZizaPack, GraphicEntryNamesFitASlot) {
+    struct Case {
+        std::string file;  // the one file of the folder
+        std::string pack;
+        std::string says;  // empty: packs
+    };
+    const std::string n31(31, 'p'), n32(32, 'p');
+    const Case cases[] = {
+        {n31 + ".png", "o.pak", ""},
+        {n32 + ".png", "o.pak", "graphic entry name " + n32 + " is 32 bytes long"},
+        {n32 + ".BMP", "o.pak", "is 32 bytes long"},
+        {"表示表示表示表示表示表示表示表示.png", "o.pak", "is 32 bytes long"},
+        {"表示表示表示表示表示表示表示表.png", "o.pak", ""},
+        {n32 + ".ogg", "o.pak", ""},
+        {n32 + ".ogg", "GraphicA.pak", "is 32 bytes long"},
+        {n32, "graphic.pak", "is 32 bytes long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " into " + c.pack);
+        fs::remove_all(dir / "in");
+        fs::create_directories(dir / "in");
+        Put("in/" + c.file, "x");
+        Result r = Run("build " + c.pack + " in");
+        if (c.says.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+    }
+    Result demo = Run("build Graphic.pak '" ZIZA_BIN_DIR "/../demo/graphic'");
+    EXPECT_EQ(demo.status, 0) << demo.err;
+    Result listed = Run("list Graphic.pak");
+    EXPECT_GE(Lines(listed.out), 10);
+}
+
 // The system files' dumps: one "name = value" line per record, clear errors
 // on files of the wrong kind.
 TEST_F(ZizaPack, DumpsSystemFiles) {

@@ -274,7 +274,8 @@ TEST_F(RunFolder, ShotsWriteTheScreenAfterTheirFrames)
     WriteGame({{"SysEntry", "    click\n"
                             "    quit\n"}});
     const std::string game = (dir / "game").string();
-    const fs::path first = dir / "first.png", last = dir / "last.png";
+    // A shot may go into the game folder, which the game itself never writes.
+    const fs::path first = dir / "first.png", last = dir / "game" / "last.png";
     ASSERT_EQ(Run(game + " --frames 5 --shot 1:" + first.string() + " --shot 5:" + last.string()), 0) << errors;
     for (const fs::path& shot : {first, last}) {
         SCOPED_TRACE(shot.string());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,6 +50,23 @@ bool OpenPack(const std::string& linuxPath, CGsPackFile* pack) {
     return true;
 }
 
+// A saved layer state keeps each picture slot's name in 32 bytes, its
+// terminator included: a graphic entry's name must fit 31.
+constexpr size_t kSlotNameBytes = 31;
+
+bool HasPrefixIgnoringCase(const std::string& text, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
+}
+
+// Pictures: the entries of a graphic pack (Graphic*.pak) and the picture
+// files of any pack.
+bool IsGraphicEntry(const std::string& packPath, const std::filesystem::path& file) {
+    const std::string ext = file.extension().string();
+    if (strcasecmp(ext.c_str(), ".png") == 0 || strcasecmp(ext.c_str(), ".bmp") == 0) return true;
+    return HasPrefixIgnoringCase(std::filesystem::path(packPath).filename().string(), "graphic");
+}
+
 int Build(int argc, char** argv) {
     if (argc < 4) return Usage("build needs OUT.pak and DIR");
     const std::string out = argv[2], dir = argv[3];
@@ -87,6 +105,9 @@ int Build(int argc, char** argv) {
         const std::string stem = f.stem().string();
         if (!GsUtf8ToCp932(stem, &e.name))
             return tool::Error("file name does not convert to cp932: " + f.filename().string());
+        if (IsGraphicEntry(out, f) && e.name.size() > kSlotNameBytes)
+            return tool::Error("graphic entry name " + stem + " is " + std::to_string(e.name.size()) +
+                               " bytes long; a picture slot keeps at most " + std::to_string(kSlotNameBytes));
         if (!tool::ReadFile(f.string(), &e.data)) return 1;
         entries.push_back(std::move(e));
     }

@@ -419,7 +419,12 @@ bool WriteShot(const std::string& path)
         for (int x = 0; x < buffer->GetWidth(); ++x)
             to[x] = from[x] | 0xFF000000u;
     }
-    return GsSavePng(shot.Buffer(), enginePath.c_str()) == 1;
+    // The game folder is closed to the game's own writes (settings and saves
+    // go to the home); a shot is the tool's output and may go anywhere.
+    gsfake::SetProgramFolderWritable(true);
+    const bool saved = GsSavePng(shot.Buffer(), enginePath.c_str()) == 1;
+    gsfake::SetProgramFolderWritable(false);
+    return saved;
 }
 
 // --- layer dumps ----------------------------------------------------------------------

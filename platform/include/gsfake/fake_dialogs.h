@@ -57,6 +57,8 @@ std::vector<DialogRecord> DialogLog();
 // File dialogs: the next save (or open) dialog chooses this engine path;
 // nullopt cancels it.
 void ExpectSaveDialog(std::optional<std::string> enginePath);
+// The next save dialog is closed by its title bar.
+void ExpectSaveDialogClosed();
 void ExpectOpenDialog(std::optional<std::string> enginePath);
 void ExpectFolderDialog(std::optional<std::string> enginePath);
 struct FileDialogRecord {
