@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "data/pack_file.h"
-#include "sound/movie_standin.h"
+#include "sound/movie.h"
 #include "sound/voice.h"
 #include "sound/voice_streaming.h"
 
