@@ -246,11 +246,15 @@ TEST_F(MoviePlayer, ResumeGoesOnAtTheSuspendedPosition) {
     player.ReleaseGraph();
     player.Resume(nullptr, 0, &rect);
     EXPECT_EQ(g_record.seeks.size(), 1u);
-    // A resume whose file has gone leaves no graph.
+    // A resume whose file has gone leaves no running graph (the failed one
+    // goes with the next release).
     player.Suspend(nullptr, 0);
     g_record.renderResult = VFW_E_NOT_FOUND;
+    g_record.calls.clear();
     player.Resume(nullptr, 0, &rect);
     EXPECT_EQ(player.IsPlaying(), 0);
+    EXPECT_EQ(g_record.calls, std::vector<std::string>{"render"});
+    player.Stop();
     EXPECT_EQ(g_record.alive, 0);
 }
 
