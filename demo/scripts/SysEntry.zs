@@ -6,7 +6,9 @@
 ; scene transitions (layer 1023) to slot 2. The characters draw with their
 ; pictures' own alpha. Priorities (the higher, the further back): the
 ; backgrounds 3000, the character 2500, behind the message window (2000 to
-; 2050); the title card in front of all.
+; 2050); the title card in front of all. The game opens with its movie (a
+; click skips it).
+    movie "opening.mkv", 1
     layerprop 0, 4, 0                     ; 4: the layer's surface slot
     layerprop 1, 4, 1
     layerprop 3, 4, 3
