@@ -8,6 +8,7 @@
 // a 1280x720 frame into 1920x1080 through the presenter:
 //   movie frame: N × (plain decode + one present)
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>

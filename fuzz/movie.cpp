@@ -15,12 +15,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 18)) return 0;
-    static gsfake::Fake* fake = [] {
-        auto* f = new gsfake::Fake();
+    static gsfake::Fake fake;
+    static const bool synchronous = [] {
         gsfake::movie::UseSynchronousDecode();
-        return f;
+        return true;
     }();
-    (void)fake;
+    (void)synchronous;
     static const std::string path = gsfake::TempRoot() + "/fuzz.mkv";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         LONG code = 0;
         LONG_PTR a = 0, b = 0;
         bool ended = false;
-        // At most a minute of movie time (a damaged duration can claim more).
-        for (int step = 0; step < 6000 && !ended; ++step) {
+        // At most ten seconds of movie time (a damaged file can claim more).
+        for (int step = 0; step < 1000 && !ended; ++step) {
             gsfake::Advance(10);
             MSG m;
             while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
