@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <mutex>
 
 namespace gs::movie {
 
@@ -46,6 +47,8 @@ struct MovieFile::Impl {
     bool soundTimed = false;
     int64_t soundStart = 0;
     std::vector<Picture> held;  // decoded while opening
+    std::mutex spareLock;
+    std::vector<std::vector<uint32_t>> spare;  // pixels of shown pictures
     std::vector<int16_t> heldSound;
 
     ~Impl() {
@@ -111,11 +114,21 @@ struct MovieFile::Impl {
         }
         out->width = w;
         out->height = h;
-        out->pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+        {
+            // A shown picture's pixels again: no fresh pages to clear.
+            std::lock_guard<std::mutex> hold(spareLock);
+            for (size_t i = 0; i < spare.size(); ++i)
+                if (spare[i].size() == count) {
+                    out->pixels = std::move(spare[i]);
+                    spare.erase(spare.begin() + static_cast<ptrdiff_t>(i));
+                    break;
+                }
+        }
+        out->pixels.resize(count);
         uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(out->pixels.data()), nullptr, nullptr, nullptr};
         int pitches[4] = {w * 4, 0, 0, 0};
         if (sws_scale(sws, frame->data, frame->linesize, 0, h, planes, pitches) != h) return false;
-        for (uint32_t& p : out->pixels) p |= 0xFF000000u;
         int64_t t = Time(frame->best_effort_timestamp, format->streams[videoIndex]->time_base);
         out->time = t == AV_NOPTS_VALUE ? 0 : t;
         return true;
@@ -284,6 +297,11 @@ int64_t MovieFile::Duration() const {
 int64_t MovieFile::FrameDuration() const { return m->frameDuration; }
 
 int64_t MovieFile::SoundStart() const { return m->soundStart; }
+
+void MovieFile::Recycle(std::vector<uint32_t>&& pixels) {
+    std::lock_guard<std::mutex> hold(m->spareLock);
+    if (m->spare.size() < 8) m->spare.push_back(std::move(pixels));
+}
 
 MovieFile::Step MovieFile::Decode(std::vector<Picture>* pictures, std::vector<int16_t>* sound) {
     return m->Decode(pictures, sound);

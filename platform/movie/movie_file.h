@@ -46,6 +46,10 @@ public:
     // lies before `time`).
     bool Seek(int64_t time);
 
+    // Gives back the pixels of a picture that was shown, for a later one
+    // (any thread).
+    void Recycle(std::vector<uint32_t>&& pixels);
+
     struct Impl;
 
 private:

@@ -39,7 +39,7 @@ constexpr int64_t kSecond = 10000000;
 constexpr size_t kChunkFrames = kAudioRate / 10;     // sound is submitted in 100-ms buffers
 constexpr size_t kMaxPictures = 48;                  // beyond this the oldest picture is dropped
 constexpr size_t kWorkerPictures = 3;                // the worker keeps this many ahead
-constexpr int64_t kSoundAhead = kSecond / 2;         // and this much sound
+constexpr int64_t kSoundAhead = kSecond * 3 / 10;    // and this much sound
 constexpr int64_t kSyncSoundAhead = kSecond / 4;
 constexpr int64_t kMaxLeap = 5 * kSecond;            // the longest gap between two pictures
 
@@ -226,6 +226,7 @@ public:
             std::lock_guard<std::mutex> hold(m_lock);
             const int64_t now = ClockLocked();
             while (!m_pictures.empty() && m_pictures.front().time <= now) {
+                if (have) m_file->Recycle(std::move(due.pixels));  // overtaken before it was shown
                 due = std::move(m_pictures.front());
                 m_pictures.pop_front();
                 have = true;
@@ -243,6 +244,7 @@ public:
         if (m_running) m_wake.notify_one();
         if (have) {
             Upload(due);
+            m_file->Recycle(std::move(due.pixels));
             ++g_shown;
         }
         if ((have || m_showAgain) && m_visible && m_texture) {
