@@ -95,8 +95,12 @@ function(ziza_add_fuzz_targets)
       add_executable(fuzzsmoke_${name} ${src} ${CMAKE_SOURCE_DIR}/fuzz/driver/smoke_main.cpp)
       target_link_libraries(fuzzsmoke_${name} PRIVATE ziza_engine)
       target_compile_options(fuzzsmoke_${name} PRIVATE ${ZIZA_ENGINE_CHARSET})
+      set(iterations 3000)
+      if(DEFINED ZIZA_SMOKE_ITERATIONS_${name})
+        set(iterations ${ZIZA_SMOKE_ITERATIONS_${name}})
+      endif()
       add_test(NAME fuzzsmoke.${name}
-        COMMAND fuzzsmoke_${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name} 3000)
+        COMMAND fuzzsmoke_${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name} ${iterations})
       set_tests_properties(fuzzsmoke.${name} PROPERTIES
         ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
     endif()

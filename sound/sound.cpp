@@ -9,7 +9,9 @@
 #include "app/app_frame.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
+#include "data/lead_byte.h"
 #include "data/resource_manager.h"
+#include "graphics/d3d9_device.h"
 #include "sound/xaudio.h"
 #include "win32/kernel.h"
 
@@ -503,16 +505,31 @@ int CSsSound::StartPreparedVoice(int channel, int loop) {
 
 // --- movies ----------------------------------------------------------------------
 
+// A plain file name: no separator (a 0x5C trail byte of a double-byte
+// character is none), no drive colon, no "..".
+static bool IsPlainMovieName(const char* name) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
+        if (GsIsLeadByte(*p)) {
+            if (!p[1]) return false;  // a lead byte without its trail byte
+            ++p;
+            continue;
+        }
+        if (*p == '\\' || *p == '/' || *p == ':') return false;
+        if (*p == '.' && p[1] == '.') return false;
+    }
+    return true;
+}
+
 int CSsSound::PlayMovie(const char* name) {
-    if (!m_movie || !name || !name[0]) return 0;
-    // A plain file name inside the movie folder only.
-    if (std::strpbrk(name, "\\/:") || std::strcmp(name, "..") == 0 || std::strcmp(name, ".") == 0) return 0;
+    if (!m_movie || !name || !name[0] || !IsPlainMovieName(name)) return 0;
     const std::string path = ProgramFolder() + "\\movie\\" + name;
     if (path.size() > 259) return 0;
-    // The movie covers the game's screen (the player places it over the
-    // presenter's letterbox).
-    RECT rect{0, 0, 1280, 720};
-    if (m_movie->Open(MainWindowHandle(), path.c_str(), &rect) != 1) return 0;
+    // The movie goes where the presenter puts the game's frame (the whole
+    // client area before the presenter exists).
+    CGsD3D9Device* device = CGsD3D9Device::GetInstance();
+    RECT rect = device ? device->GetDestination() : RECT{0, 0, 0, 0};
+    const bool placed = rect.right > rect.left && rect.bottom > rect.top;
+    if (m_movie->Open(MainWindowHandle(), path.c_str(), placed ? &rect : nullptr) != 1) return 0;
     ApplyMovieVolume();
     return 1;
 }

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "data/pack_file.h"
-#include "sound/movie_standin.h"
+#include "sound/movie.h"
 #include "sound/voice.h"
 #include "sound/voice_streaming.h"
 
@@ -78,7 +78,8 @@ public:
     int IsVoiceAllowed(const char* name);
     void SetMasterVolume(int volume);
 
-    // The movie front end (the player is a stand-in that opens nothing).
+    // The movie front end: a plain file name of the "movie" folder, played
+    // in the presenter's letterbox at the settings' volume.
     int PlayMovie(const char* name);
     void StopMovie();
     int PollMovie();

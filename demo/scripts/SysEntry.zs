@@ -9,6 +9,8 @@
 ; Priorities (the higher, the further back): the backgrounds 3000, the bird
 ; 2900, the character 2500, behind the message window (2000 to 2050); the
 ; title card in front of all, its moon in front of it.
+; The game opens with its movie (a click skips it).
+    movie "opening.mkv", 1
     layerprop 0, 4, 0                     ; 4: the layer's surface slot
     layerprop 1, 4, 1
     layerprop 3, 4, 3

@@ -546,7 +546,18 @@ void Engine::RenderPass(float* out) {
     t_mixing = this;
     float* acc = m_mixBuffer.data();
     std::fill(acc, acc + kPassFrames * kOutputChannels, 0.0f);
-    for (size_t i = 0; i < m_voices.size(); ++i) m_voices[i]->MixPass(acc);
+    m_pastMasterBuffer.resize(m_mixBuffer.size());
+    float* past = m_pastMasterBuffer.data();
+    bool anyPast = false;
+    for (size_t i = 0; i < m_voices.size(); ++i) {
+        if (!m_voices[i]->PastMaster()) {
+            m_voices[i]->MixPass(acc);
+            continue;
+        }
+        if (!anyPast) std::fill(past, past + kPassFrames * kOutputChannels, 0.0f);
+        anyPast = true;
+        m_voices[i]->MixPass(past);
+    }
     float m0, m1;
     {
         std::lock_guard<std::mutex> hold(m_masterLock);
@@ -558,7 +569,7 @@ void Engine::RenderPass(float* out) {
         for (int i = 0; i < kPassFrames; ++i) {
             const float g = m0 == m1 ? m1 : m0 + (m1 - m0) * (static_cast<float>(i + 1) / kPassFrames);
             for (int c = 0; c < kOutputChannels; ++c) {
-                float v = acc[2 * i + c] * g;
+                float v = acc[2 * i + c] * g + (anyPast ? past[2 * i + c] : 0.0f);
                 out[2 * i + c] = v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v);
             }
         }

@@ -44,6 +44,11 @@ public:
     HRESULT FlushSourceBuffers() override;
     void GetState(XAUDIO2_VOICE_STATE* state) override;
 
+    // The movie's voice: mixed after the master gain (its volume already
+    // holds the master volume). Set before the voice is started.
+    void SetPastMaster(bool past) { m_pastMaster = past; }
+    bool PastMaster() const { return m_pastMaster; }
+
     // One pass of this voice, added into out (kPassFrames stereo frames).
     // Called by the engine with its mix lock held.
     void MixPass(float* out);
@@ -86,6 +91,7 @@ private:
     float m_pendingMatrix[4];
     float m_matrix[4];
     uint64_t m_samplesPlayed = 0;
+    std::atomic<bool> m_pastMaster{false};
 
     // Rational-phase linear resampler: the output sits at a + (b - a) * frac / 48000
     // between source frames a and b; b is the frame last taken from the queue.
@@ -162,6 +168,7 @@ private:
     std::atomic<uint64_t> m_framesRendered{0};
     std::unique_ptr<Device> m_device;
     std::vector<float> m_mixBuffer;
+    std::vector<float> m_pastMasterBuffer;
 };
 
 // The engine whose mastering voice exists (the newest), for the fake's

@@ -1,6 +1,7 @@
 // COM start-up counting and the table of creatable classes.
 #include "core/com.h"
 
+#include "win32/directshow.h"
 #include "win32/xaudio2.h"
 
 #include <atomic>
@@ -21,6 +22,7 @@ std::vector<ComClass>& Classes()
     static std::vector<ComClass> classes = {
         {CLSID_ShellLink, &CreateShellLink},
         {CLSID_XAudio2, CreateXAudio2Engine}, {CLSID_XAudio2_Debug, CreateXAudio2Engine},
+        {CLSID_FilterGraph, CreateFilterGraph},
     };
     return classes;
 }

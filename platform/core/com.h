@@ -14,6 +14,7 @@ using ComFactory = HRESULT (*)(REFIID iid, void** out);
 // The factories of the areas (one line each):
 HRESULT CreateShellLink(REFIID iid, void** out);  // shell_link.cpp
 HRESULT CreateXAudio2Engine(REFIID iid, void** out);  // audio/mixer.cpp
+HRESULT CreateFilterGraph(REFIID iid, void** out);    // movie/movie_graph.cpp
 
 // Adds or replaces a class (tests use it for classes of their own).
 void RegisterComClass(const CLSID& clsid, ComFactory factory);

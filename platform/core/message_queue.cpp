@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/window_state.h"
+#include "movie/movie_pump.h"
 #include "ui/dialog_host.h"
 #include "win32/kernel.h"
 
@@ -50,6 +51,7 @@ void Pump() {
         if (target) TranslateEvent(ev, target);
     }
     QueueDueRepeats(MainWindow());
+    gs::movie::Pump();  // the movie's newly due picture
 }
 
 template <class Queue>

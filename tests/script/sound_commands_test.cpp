@@ -1,4 +1,4 @@
-// The movie commands (no movie opens yet) and sound commands whose channel
+// The movie commands (no such movie) and sound commands whose channel
 // lies outside their kind's records: each goes on in the same frame without
 // effect; the movie commands close the menu bar at once first.
 #include <gtest/gtest.h>

@@ -139,7 +139,7 @@ TEST_F(SoundManager, SwitchesAndSearches) {
     EXPECT_EQ(sound->StartPreparedVoice(0, 0), 1);
     EXPECT_EQ(sound->PrepareVoice(1, 0, 0, "k01"), 1);
     EXPECT_EQ(sound->PlayMovie("..\\x.mpg"), 0);
-    EXPECT_EQ(sound->PlayMovie("op.mpg"), 0);  // no movie opens yet
+    EXPECT_EQ(sound->PlayMovie("op.mpg"), 0);  // not in the movie folder
 }
 
 // What a pan makes of each output channel, relative to the centred sound:

@@ -29,9 +29,16 @@ namespace fs = std::filesystem;
 constexpr int kRate = 48000;            // the WAV file's sample frames per second
 constexpr int kFramesPerTick = kRate / 60;  // sample frames per game frame
 
-// The frames whose composed screen is compared with the stored picture
-// tests/tools/reference/demo_FRAME.png (the screen at half size, each pixel
-// the mean of a 2x2 block; written anew with ZIZA_WRITE_REFERENCES=1).
+// The game opens with its movie; the title starts this many frames later.
+constexpr int kOpeningFrames = 243;
+// A frame of the opening movie, and the window then (the movie's picture in
+// the letterbox), stored as tests/tools/reference/demo_movie_FRAME.png.
+constexpr int kMovieFrame = 60;
+
+// The frames, counted from the title's start, whose composed screen is
+// compared with the stored picture tests/tools/reference/demo_FRAME.png (the
+// screen at half size, each pixel the mean of a 2x2 block; written anew with
+// ZIZA_WRITE_REFERENCES=1).
 struct Moment {
     int frame;
     const char* what;
@@ -117,7 +124,8 @@ protected:
         EventFrames(clicks, &g_run->firstClick, &g_run->lastClick);
         std::string shots;
         for (const Moment& m : kMoments)
-            shots += " --shot " + std::to_string(m.frame) + ":shot" + std::to_string(m.frame) + ".png";
+            shots += " --shot " + std::to_string(kOpeningFrames + m.frame) + ":shot" + std::to_string(m.frame) + ".png";
+        shots += " --present-shot " + std::to_string(kMovieFrame) + ":movie.png";
         g_run->result = tooltest::RunTool(g_run->dir, "ziza-run",
                                           "'" ZIZA_BIN_DIR "' --frames 20000 --input '" + clicks.string() +
                                               "' --wav sound.wav --dump-vars vars.txt" + shots);
@@ -182,34 +190,49 @@ TEST_F(DemoGame, TheMusicAndTheVoiceSoundThenFadeToSilence)
 // size: a channel may differ by up to 8 anywhere (the vector and plain pixel
 // loops round apart by 1, text edges a little more), by more in at most
 // 0.5 % of the pixels, and by 64 nowhere.
+void ExpectShotAsStored(const std::string& shotName, const std::string& storedName)
+{
+    const std::string folder = std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/";
+    gsfake::ReferenceImage shot;
+    ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / shotName).string(), &shot));
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(shot.height, 720);
+    const int w = shot.width / 2, h = shot.height / 2;
+    std::vector<uint32_t> half(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t c = 0xFF000000u;
+            for (int shift : {16, 8, 0}) {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += (shot.pixels[size_t(2 * y + dy) * 1280 + size_t(2 * x + dx)] >> shift) & 0xFF;
+                c |= uint32_t((sum + 2) / 4) << shift;
+            }
+            half[size_t(y) * size_t(w) + size_t(x)] = c;
+        }
+    gstest::ExpectStoredPicture(folder + storedName, half, w, h, {8, 64, 0.005});
+}
+
 TEST_F(DemoGame, TheScreenAtChosenFramesLooksAsStored)
 {
     ASSERT_EQ(g_run->result.status, 0) << g_run->result.err;
-    const std::string folder = std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/";
     for (const Moment& m : kMoments) {
         SCOPED_TRACE(std::to_string(m.frame) + ": " + m.what);
-        gsfake::ReferenceImage shot;
-        ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / ("shot" + std::to_string(m.frame) + ".png")).string(),
-                                            &shot));
-        ASSERT_EQ(shot.width, 1280);
-        ASSERT_EQ(shot.height, 720);
-        const int w = shot.width / 2, h = shot.height / 2;
-        std::vector<uint32_t> half(size_t(w) * size_t(h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint32_t c = 0xFF000000u;
-                for (int shift : {16, 8, 0}) {
-                    int sum = 0;
-                    for (int dy = 0; dy < 2; ++dy)
-                        for (int dx = 0; dx < 2; ++dx)
-                            sum += (shot.pixels[size_t(2 * y + dy) * 1280 + size_t(2 * x + dx)] >> shift) & 0xFF;
-                    c |= uint32_t((sum + 2) / 4) << shift;
-                }
-                half[size_t(y) * size_t(w) + size_t(x)] = c;
-            }
-        const std::string stored = folder + "demo_" + std::to_string(m.frame) + ".png";
-        gstest::ExpectStoredPicture(stored, half, w, h, {8, 64, 0.005});
+        ExpectShotAsStored("shot" + std::to_string(m.frame) + ".png", "demo_" + std::to_string(m.frame) + ".png");
     }
+}
+
+// The opening movie shows in the window (the moon rising over the title's
+// sky) and sounds its chime before the title.
+TEST_F(DemoGame, OpensWithItsMovie)
+{
+    ASSERT_EQ(g_run->result.status, 0) << g_run->result.err;
+    ExpectShotAsStored("movie.png", "demo_movie_" + std::to_string(kMovieFrame) + ".png");
+    int peak = 0;
+    double rms = 0;
+    Level(30, 90, &peak, &rms);  // the first stroke
+    EXPECT_GT(rms, 300.0) << "peak " << peak;
 }
 
 }  // namespace

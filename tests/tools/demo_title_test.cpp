@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The plates: "はじめから" at (460, 500), "おわる" at (460, 580), 360 x 64.
+// The plates: "はじめから" at (460, 500), "おわる" at (460, 580), 360 x 64; the
+// menu comes after the opening movie (243 frames).
 TEST(DemoTitle, TheMenuQuitsOrStartsTheStory)
 {
     struct Case {
@@ -23,11 +24,11 @@ TEST(DemoTitle, TheMenuQuitsOrStartsTheStory)
         const char* input;
         bool quitsAtTheTitle;
     } cases[] = {
-        {"a click on the second chip", "100 move 640 612\n160 click 640 612\n", true},
-        {"down from the first chip, then Enter", "100 move 640 532\n140 key down\n160 key return\n", true},
-        {"a cancel, then the second chip", "100 move 640 612\n120 rclick 640 612\n160 click 640 612\n", true},
-        {"a click beside the chips does nothing", "100 click 100 100\n", false},
-        {"a click on the first chip", "100 move 640 532\n160 click 640 532\n", false},
+        {"a click on the second chip", "343 move 640 612\n403 click 640 612\n", true},
+        {"down from the first chip, then Enter", "343 move 640 532\n383 key down\n403 key return\n", true},
+        {"a cancel, then the second chip", "343 move 640 612\n363 rclick 640 612\n403 click 640 612\n", true},
+        {"a click beside the chips does nothing", "343 click 100 100\n", false},
+        {"a click on the first chip", "343 move 640 532\n403 click 640 532\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -35,15 +36,15 @@ TEST(DemoTitle, TheMenuQuitsOrStartsTheStory)
         fs::create_directories(dir);
         std::ofstream(dir / "input.txt") << c.input;
         const tooltest::Result run =
-            tooltest::RunTool(dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 400 --input input.txt");
+            tooltest::RunTool(dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 643 --input input.txt");
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         int frame = 0;
         const bool quit = std::sscanf(run.out.c_str(), "quit at frame %d", &frame) == 1;
         EXPECT_EQ(quit, c.quitsAtTheTitle) << run.out;
         if (quit) {
-            EXPECT_GT(frame, 160);
-            EXPECT_LT(frame, 200);
+            EXPECT_GT(frame, 403);
+            EXPECT_LT(frame, 443);
         }
         fs::remove_all(dir);
     }

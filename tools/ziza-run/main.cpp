@@ -4,12 +4,16 @@
 // or runs one script alone in one execution context.
 //
 //   ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]
-//                     [--shot FRAME:FILE.png ...] [--dump-layers FRAME:FILE ...] [--stats]
+//                     [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]
+//                     [--dump-layers FRAME:FILE ...] [--stats]
 //   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]
 //
 // --shot (repeatable) writes the composed 1280x720 screen after that frame
-// (1 is the first) as an opaque PNG. --dump-layers (repeatable, frames as
-// --shot) writes after that frame one line per existing layer of the layer
+// (1 is the first) as an opaque PNG. --present-shot (repeatable) writes
+// what the window last showed after that frame, at its client size: the
+// game's frame in the presenter's letterbox, or the movie's picture in its
+// rectangle with black bars. --dump-layers (repeatable, frames as --shot)
+// writes after that frame one line per existing layer of the layer
 // manager, in number order:
 //   layer 10 visible 1 x 49 y 0 rect 0 0 200 100 source 0 0 200 100 priority 0 opacity 256 blit 0x00000121
 //   progress 0 slot 55 tracks 1,7
@@ -78,7 +82,8 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]\n"
-                 "                [--shot FRAME:FILE.png ...] [--dump-layers FRAME:FILE ...] [--stats]\n"
+                 "                [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]\n"
+                 "                [--dump-layers FRAME:FILE ...] [--stats]\n"
                  "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n");
     return 2;
 }
@@ -389,6 +394,7 @@ struct Shot {
     long frame = 0;
     std::string path;  // absolute
     bool written = false;
+    bool presented = false;  // --present-shot: what the window showed
 };
 
 // "FRAME:FILE": a frame from 1 and a file name.
@@ -458,6 +464,40 @@ bool WriteLayers(const std::string& path)
     return std::fclose(f) == 0;
 }
 
+// What the window last showed: the last presented picture stretched (nearest
+// pixel) into its destination over black, at the window's client size.
+bool WritePresentShot(const std::string& path)
+{
+    HWND window = CGsAppFrame::GetFrame() && CGsAppFrame::GetFrame()->GetMainWindow()
+                      ? CGsAppFrame::GetFrame()->GetMainWindow()->GetHandle()
+                      : nullptr;
+    RECT client{};
+    std::string enginePath;
+    if (!window || !GetClientRect(window, &client) || client.right <= 0 || client.bottom <= 0 ||
+        !GsLinuxPathToEngine(path.c_str(), &enginePath))
+        return false;
+    CGsSurface shot(0);
+    if (!shot.Create(client.right, client.bottom, 32))
+        return false;
+    const std::vector<uint32_t>& frame = gsfake::LastFrame();
+    const SIZE size = gsfake::LastFrameSize();
+    const RECT to = gsfake::LastDestination();
+    const bool have = !frame.empty() && size.cx > 0 && size.cy > 0 && to.right > to.left && to.bottom > to.top;
+    for (int y = 0; y < client.bottom; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(shot.GetBits() + size_t(y) * shot.GetPitch());
+        for (int x = 0; x < client.right; ++x) {
+            uint32_t c = 0xFF000000u;
+            if (have && x >= to.left && x < to.right && y >= to.top && y < to.bottom) {
+                const long sx = long((int64_t(x - to.left) * size.cx) / (to.right - to.left));
+                const long sy = long((int64_t(y - to.top) * size.cy) / (to.bottom - to.top));
+                c = frame[size_t(sy) * size_t(size.cx) + size_t(sx)] | 0xFF000000u;
+            }
+            row[x] = c;
+        }
+    }
+    return GsSavePng(shot.Buffer(), enginePath.c_str()) == 1;
+}
+
 // --- a whole game -------------------------------------------------------------------
 
 struct GameRun {
@@ -495,7 +535,7 @@ void TakeShots(long frame)
         if (shot.written || shot.frame > frame)
             continue;
         shot.written = true;
-        if (!WriteShot(shot.path)) {
+        if (!(shot.presented ? WritePresentShot(shot.path) : WriteShot(shot.path))) {
             std::fprintf(stderr, "ziza-run: cannot write %s\n", shot.path.c_str());
             g_run.shotFailed = true;
         }
@@ -521,10 +561,14 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
             const std::vector<Shot>& shots, const std::vector<Shot>& layerDumps)
 {
     gsfake::Fake fake;
-    if (audio) {
-        gsfake::audio::UseManual();
-        gsfake::audio::UseSynchronousFades();
-    }
+    // The sound is mixed on this thread in every run (discarded without
+    // --wav), so the movie's clock, its samples played, repeats exactly.
+    AudioOut discard;
+    if (!audio)
+        audio = &discard;
+    gsfake::audio::UseManual();
+    gsfake::audio::UseSynchronousFades();
+    gsfake::movie::UseSynchronousDecode();
     gsfake::SetFailureHandler([](std::string message) {
         std::fprintf(stderr, "ziza-run: %s\n", message.c_str());
     });
@@ -737,6 +781,11 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(argv[i], "--dump-layers") && more) {
             layerDumps.emplace_back();
             if (!ParseShot(argv[++i], &layerDumps.back()))
+                return Usage();
+        } else if (!std::strcmp(argv[i], "--present-shot") && more) {
+            shots.emplace_back();
+            shots.back().presented = true;
+            if (!ParseShot(argv[++i], &shots.back()))
                 return Usage();
         } else if (argv[i][0] == '-' || gameDir) {
             return Usage();

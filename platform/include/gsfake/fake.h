@@ -78,3 +78,4 @@ void SetMounts(std::string procMountsText);
 #include "gsfake/fake_present.h"
 #include "gsfake/fake_dialogs.h"
 #include "gsfake/fake_audio.h"
+#include "gsfake/fake_movie.h"

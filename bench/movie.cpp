@@ -1,0 +1,214 @@
+// A movie played as the game plays it: a 1280x720, 30-fps, 4-s MPEG-4 movie
+// with Vorbis sound (written here with libavcodec) runs in real time through
+// the filter graph (worker thread, the sound a mixer voice on SDL's dummy
+// audio driver) into a 1920x1080 window on the software renderer, the
+// letterbox being the whole window. The figure is the process CPU time per
+// shown picture (demux, decode, conversion, present) against, in the same
+// run, a plain libavcodec decode loop over the same file plus one present of
+// a 1280x720 frame into 1920x1080 through the presenter:
+//   movie frame: N × (plain decode + one present)
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "graphics/d3d9_device.h"
+#include "graphics/graphics.h"
+#include "graphics/surface.h"
+#include "gs/platform_ext.h"
+#include "gsfake/fake_movie.h"
+#include "tests/movie_writer.h"
+#include "win32/directshow.h"
+#include "win32/kernel.h"
+#include "win32/window.h"
+#include "win32/xaudio2.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr int kWindowWidth = 1920, kWindowHeight = 1080;
+
+double Cpu() {
+    std::timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+// CPU seconds per decoded picture of a plain demux-and-decode loop (video
+// and sound decoded, nothing converted), the best of three rounds.
+double PlainDecodeSeconds(const std::string& path) {
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        AVFormatContext* format = nullptr;
+        if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return 0;
+        avformat_find_stream_info(format, nullptr);
+        AVCodecContext* codecs[8] = {};
+        for (unsigned i = 0; i < format->nb_streams && i < 8; ++i) {
+            const AVCodec* c = avcodec_find_decoder(format->streams[i]->codecpar->codec_id);
+            codecs[i] = avcodec_alloc_context3(c);
+            avcodec_parameters_to_context(codecs[i], format->streams[i]->codecpar);
+            codecs[i]->thread_count = 1;
+            avcodec_open2(codecs[i], c, nullptr);
+        }
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        int pictures = 0;
+        const double t0 = Cpu();
+        while (av_read_frame(format, packet) >= 0) {
+            AVCodecContext* c = packet->stream_index < 8 ? codecs[packet->stream_index] : nullptr;
+            if (c && avcodec_send_packet(c, packet) >= 0)
+                while (avcodec_receive_frame(c, frame) >= 0)
+                    if (c->codec_type == AVMEDIA_TYPE_VIDEO) ++pictures;
+            av_packet_unref(packet);
+        }
+        const double t = Cpu() - t0;
+        if (pictures > 0) best = std::min(best, t / pictures);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        for (AVCodecContext*& c : codecs) avcodec_free_context(&c);
+        avformat_close_input(&format);
+    }
+    return best;
+}
+
+// CPU seconds of one present of the game frame into the window.
+double PresentSeconds() {
+    CGsSurface frame(0);
+    frame.Create(kWidth, kHeight, 32);
+    auto* px = reinterpret_cast<uint32_t*>(frame.GetBits());
+    for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight; ++i)
+        px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    CGsD3D9Device* d = CGsD3D9Device::GetInstance();
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const int reps = 60;
+        const double t0 = Cpu();
+        for (int i = 0; i < reps; ++i) {
+            d->Clear();
+            d->DrawSurface(&frame);
+            d->Present();
+        }
+        best = std::min(best, (Cpu() - t0) / reps);
+    }
+    return best;
+}
+
+// CPU seconds per shown picture of the movie played in real time.
+double MovieSeconds(HWND hwnd, const std::string& path, int* shown) {
+    std::string engine;
+    GsLinuxPathToEngine(path.c_str(), &engine);
+    WCHAR wide[1024] = {};
+    MultiByteToWideChar(CP_ACP, 0, engine.c_str(), -1, wide, 1024);
+    void* p = nullptr;
+    if (CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, &p) != S_OK) return 0;
+    auto* graph = static_cast<IGraphBuilder*>(p);
+    if (graph->RenderFile(wide, nullptr) != S_OK) {
+        graph->Release();
+        return 0;
+    }
+    graph->QueryInterface(IID_IVideoWindow, &p);
+    auto* window = static_cast<IVideoWindow*>(p);
+    graph->QueryInterface(IID_IMediaControl, &p);
+    auto* control = static_cast<IMediaControl*>(p);
+    graph->QueryInterface(IID_IMediaEvent, &p);
+    auto* events = static_cast<IMediaEvent*>(p);
+    window->put_Owner(reinterpret_cast<OAHWND>(hwnd));
+    window->SetWindowPosition(0, 0, kWindowWidth, kWindowHeight);
+    window->put_Visible(OATRUE);
+    const int before = gsfake::movie::PicturesShown();
+    const double t0 = Cpu();
+    control->Run();
+    LONG code = 0;
+    LONG_PTR a = 0, b = 0;
+    for (;;) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        if (events->GetEvent(&code, &a, &b, 0) == S_OK) break;
+        Sleep(2);
+    }
+    const double t = Cpu() - t0;
+    control->Stop();
+    *shown = gsfake::movie::PicturesShown() - before;
+    events->Release();
+    control->Release();
+    window->Release();
+    graph->Release();
+    return *shown > 0 ? t / *shown : 0;
+}
+
+}  // namespace
+
+int main() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    char folder[] = "/tmp/ziza_bench_movie_XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    const std::string path = std::string(folder) + "/bench.mkv";
+    moviewriter::Spec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.fps = 30;
+    spec.frames = 120;
+    spec.pattern = true;
+    spec.soundSeconds = 4.0;
+    if (!moviewriter::Write(path, spec)) {
+        std::fprintf(stderr, "bench_movie: cannot write the movie\n");
+        return 1;
+    }
+
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &Proc;
+    wc.lpszClassName = "BenchMovie";
+    RegisterClassExA(&wc);
+    auto* graphics = new CGsGraphics;  // deleted by its Release
+    graphics->Init();
+    HWND hwnd = CreateWindowExA(0, "BenchMovie", "bench", WS_POPUP, 0, 0, kWindowWidth, kWindowHeight, nullptr,
+                                nullptr, nullptr, nullptr);
+    CGsD3D9Device* d = CGsD3D9Device::GetInstance();
+    if (!hwnd || !d->Init(hwnd, kWidth, kHeight) || !d->CreateTemporarySurface(kWidth, kHeight) ||
+        !d->Resize(1, 0, kWindowWidth, kWindowHeight)) {
+        std::fprintf(stderr, "bench_movie: no presenter\n");
+        return 1;
+    }
+    IXAudio2* audio = nullptr;
+    IXAudio2MasteringVoice* master = nullptr;
+    if (CoCreateInstance(CLSID_XAudio2, nullptr, CLSCTX_INPROC_SERVER, IID_IXAudio2, reinterpret_cast<void**>(&audio)) !=
+            S_OK ||
+        audio->Initialize(0, XAUDIO2_ANY_PROCESSOR) != S_OK || audio->CreateMasteringVoice(&master) != S_OK) {
+        std::fprintf(stderr, "bench_movie: no mixer\n");
+        return 1;
+    }
+
+    const double plain = PlainDecodeSeconds(path);
+    const double present = PresentSeconds();
+    double best = 1e9;
+    int shown = 0;
+    for (int round = 0; round < 3; ++round) {
+        int n = 0;
+        const double s = MovieSeconds(hwnd, path, &n);
+        if (s > 0 && s < best) {
+            best = s;
+            shown = n;
+        }
+    }
+    std::printf("movie: 1280x720, 30 fps, 4 s, MPEG-4 and Vorbis, into 1920x1080; %d of 120 pictures shown\n", shown);
+    std::printf("our frame %.3f ms; plain decode %.3f ms + one present %.3f ms\n", best * 1e3, plain * 1e3,
+                present * 1e3);
+    std::printf("movie frame: %.2f \xC3\x97 (plain decode + one present)\n", best / (plain + present));
+
+    audio->Release();
+    CGsD3D9Device::DeleteInstance();
+    DestroyWindow(hwnd);
+    graphics->Release();
+    std::remove(path.c_str());
+    rmdir(folder);
+    return 0;
+}

@@ -1,0 +1,11 @@
+// Fake hooks of the movie graph.
+#include "gsfake/fake_movie.h"
+
+#include "movie/movie_pump.h"
+
+namespace gsfake::movie {
+
+void UseSynchronousDecode() { gs::movie::SetSynchronousDecode(true); }
+int PicturesShown() { return gs::movie::PicturesShown(); }
+
+}  // namespace gsfake::movie

@@ -1,0 +1,60 @@
+// One movie file opened with FFmpeg: the container (file protocol only, and
+// only the containers of plain movies, so a movie cannot name other files to
+// read), its video decoder (required) and its sound decoder (optional).
+// Decoding hands out pictures as 32-bit BGRA (0xAARRGGBB words) and sound as
+// 16-bit stereo at 48 kHz, with their times in 100-ns units from the start.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gs::movie {
+
+constexpr int kMaxSide = 4096;
+constexpr int kAudioRate = 48000;
+
+struct Picture {
+    int64_t time = 0;  // 100-ns units
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+class MovieFile {
+public:
+    // Opens the file and decodes up to its first picture (which the first
+    // Decode hands out); null when it is no movie this player shows.
+    static std::unique_ptr<MovieFile> Open(const std::string& linuxPath);
+    ~MovieFile();
+
+    bool HasAudio() const;
+    int64_t Duration() const;       // 100-ns units (0 when unknown)
+    int64_t FrameDuration() const;  // of one picture
+    // The time of the first sound sample handed out since the open or the
+    // last seek.
+    int64_t SoundStart() const;
+
+    enum class Step { More, End, Fatal };
+    // Reads one packet and appends what it decoded. End once the input and
+    // both decoders are drained; Fatal when decoding cannot go on. Damaged
+    // packets are dropped.
+    Step Decode(std::vector<Picture>* pictures, std::vector<int16_t>* sound);
+    // Goes to the key frame at or before `time`; the pictures and sound the
+    // following Decode calls hand out start there (the caller drops what
+    // lies before `time`).
+    bool Seek(int64_t time);
+
+    // Gives back the pixels of a picture that was shown, for a later one
+    // (any thread).
+    void Recycle(std::vector<uint32_t>&& pixels);
+
+    struct Impl;
+
+private:
+    explicit MovieFile(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m;
+};
+
+}  // namespace gs::movie

@@ -1,0 +1,576 @@
+// The filter graph: one object with the graph, control, event, seeking,
+// video-window and audio interfaces, built for one movie file. Running, a
+// worker thread (or, under the fake's synchronous decode, the pump itself)
+// decodes a few pictures ahead and keeps the sound voice fed; the pump on the
+// main thread shows each picture once when it is due, stretched into the
+// video window's rectangle with black bars around it. The clock is the
+// sound voice's samples played (the seam clock when there is no sound, or
+// once the sound has ended); EC_COMPLETE follows the last picture and the
+// last sound, EC_ERRORABORT a fatal decoding error.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "audio/mixer.h"
+#include "core/com.h"
+#include "core/com_object.h"
+#include "core/present_backend.h"
+#include "core/seam.h"
+#include "gs/platform_ext.h"
+#include "movie/movie_file.h"
+#include "movie/movie_pump.h"
+#include "ui/dialog_host.h"
+#include "ui/dialog_view.h"
+#include "win32/directshow.h"
+#include "win32/kernel.h"
+#include "win32/window.h"
+
+namespace gs::movie {
+
+namespace {
+
+constexpr IID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr int64_t kSecond = 10000000;
+constexpr size_t kChunkFrames = kAudioRate / 10;     // sound is submitted in 100-ms buffers
+constexpr size_t kMaxPictures = 48;                  // beyond this the oldest picture is dropped
+constexpr size_t kWorkerPictures = 3;                // the worker keeps this many ahead
+constexpr int64_t kSoundAhead = kSecond * 3 / 10;    // and this much sound
+constexpr int64_t kSyncSoundAhead = kSecond / 4;
+constexpr int64_t kMaxLeap = 5 * kSecond;            // the longest gap between two pictures
+
+std::atomic<int> g_shown{0};
+
+struct SyncFlag {
+    uint64_t generation = 0;
+    bool on = false;
+};
+SyncFlag& Sync() {
+    static SyncFlag flag;
+    return flag;
+}
+
+class Graph;
+std::mutex& GraphsLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::vector<Graph*>& Graphs() {
+    static std::vector<Graph*> graphs;
+    return graphs;
+}
+
+int64_t SamplesToTime(uint64_t samples) { return static_cast<int64_t>(samples * kSecond / kAudioRate); }
+
+class Graph final : public IGraphBuilder,
+                    public IMediaControl,
+                    public IMediaEvent,
+                    public IMediaSeeking,
+                    public IVideoWindow,
+                    public IBasicAudio {
+public:
+    Graph() = default;
+    ~Graph() {
+        Halt();
+        ReleaseVoice();
+        if (m_texture) gs::present::Current()->DestroyTexture(m_texture);
+    }
+
+    // --- IUnknown ---
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid == IID_IGraphBuilder || iid == kIidUnknown) *out = static_cast<IGraphBuilder*>(this);
+        else if (iid == IID_IMediaControl) *out = static_cast<IMediaControl*>(this);
+        else if (iid == IID_IMediaEvent) *out = static_cast<IMediaEvent*>(this);
+        else if (iid == IID_IMediaSeeking) *out = static_cast<IMediaSeeking*>(this);
+        else if (iid == IID_IVideoWindow) *out = static_cast<IVideoWindow*>(this);
+        else if (iid == IID_IBasicAudio) *out = static_cast<IBasicAudio*>(this);
+        else return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        ULONG left = --m_refs;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    // --- IGraphBuilder ---
+    HRESULT RenderFile(LPCWSTR file, LPCWSTR playList) override {
+        if (!file || playList) return E_INVALIDARG;
+        if (m_file) return VFW_E_WRONG_STATE;
+        char engine[1024];
+        if (WideCharToMultiByte(CP_ACP, 0, file, -1, engine, sizeof engine, nullptr, nullptr) <= 0)
+            return VFW_E_NOT_FOUND;
+        std::string path;
+        if (!GsEnginePathToLinux(engine, &path)) return VFW_E_NOT_FOUND;
+        m_file = MovieFile::Open(path);
+        if (!m_file) return VFW_E_UNSUPPORTED_STREAM;
+        return S_OK;
+    }
+
+    // --- IMediaControl ---
+    HRESULT Run() override {
+        if (!m_file) return VFW_E_WRONG_STATE;
+        if (m_running) return S_OK;
+        if (m_stoppedOnce) Reposition(m_position);  // a run after a stop goes on from there
+        StartSound();
+        m_startMs = timeGetTime();
+        m_running = true;
+        {
+            std::lock_guard<std::mutex> hold(GraphsLock());
+            Graphs().push_back(this);
+        }
+        GsDialogHostSetBackground([this] { return DrawInto(); });
+        if (!SynchronousDecode()) {
+            m_quit = false;
+            m_worker = std::thread([this] { Work(); });
+        }
+        return S_OK;
+    }
+    HRESULT Stop() override {
+        if (!m_running) return S_OK;
+        m_position = Clock();
+        Halt();
+        if (m_voice) m_voice->Stop(0, 0);
+        m_stoppedOnce = true;
+        return S_OK;
+    }
+
+    // --- IMediaEvent ---
+    HRESULT GetEvent(LONG* code, LONG_PTR* p1, LONG_PTR* p2, LONG) override {
+        if (!code || !p1 || !p2) return E_POINTER;
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_events.empty()) return E_ABORT;
+        *code = m_events.front();
+        m_events.pop_front();
+        *p1 = 0;
+        *p2 = 0;
+        return S_OK;
+    }
+    HRESULT FreeEventParams(LONG, LONG_PTR, LONG_PTR) override { return S_OK; }
+
+    // --- IMediaSeeking ---
+    HRESULT GetPositions(LONGLONG* current, LONGLONG* stop) override {
+        if (!m_file) return VFW_E_WRONG_STATE;
+        const int64_t duration = m_file->Duration();
+        int64_t now = m_running ? Clock() : m_position;
+        now = std::max<int64_t>(0, duration > 0 ? std::min(now, duration) : now);
+        if (current) *current = now;
+        if (stop) *stop = duration;
+        return S_OK;
+    }
+    HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG*, DWORD stopFlags) override {
+        if (!m_file) return VFW_E_WRONG_STATE;
+        if ((stopFlags & 3) != AM_SEEKING_NoPositioning) return E_INVALIDARG;
+        if ((currentFlags & 3) == AM_SEEKING_NoPositioning) return S_OK;
+        if ((currentFlags & 3) != AM_SEEKING_AbsolutePositioning || !current) return E_INVALIDARG;
+        const bool running = m_running;
+        if (running) Stop();
+        if (!Reposition(std::max<int64_t>(0, *current))) return E_FAIL;
+        m_stoppedOnce = false;
+        if (running) return Run();
+        return S_OK;
+    }
+
+    // --- IVideoWindow ---
+    HRESULT put_WindowStyle(LONG) override { return S_OK; }
+    HRESULT put_Owner(OAHWND owner) override {
+        m_owner = reinterpret_cast<HWND>(owner);
+        return S_OK;
+    }
+    HRESULT put_MessageDrain(OAHWND) override { return S_OK; }
+    HRESULT put_AutoShow(LONG) override { return S_OK; }
+    HRESULT SetWindowPosition(LONG left, LONG top, LONG width, LONG height) override {
+        if (width < 0 || height < 0) return E_INVALIDARG;
+        m_rect = {left, top, left + width, top + height};
+        return S_OK;
+    }
+    HRESULT put_Visible(LONG visible) override {
+        const bool show = visible != OAFALSE;
+        if (show && !m_visible) m_showAgain = true;
+        m_visible = show;
+        return S_OK;
+    }
+    HRESULT get_Visible(LONG* visible) override {
+        if (!visible) return E_POINTER;
+        *visible = m_visible ? OATRUE : OAFALSE;
+        return S_OK;
+    }
+
+    // --- IBasicAudio ---
+    HRESULT put_Volume(LONG volume) override {
+        if (volume < -10000 || volume > 0) return E_INVALIDARG;
+        m_volume = volume;
+        if (m_voice) m_voice->SetVolume(Gain(), 0);
+        return S_OK;
+    }
+    HRESULT get_Volume(LONG* volume) override {
+        if (!volume) return E_POINTER;
+        *volume = m_volume;
+        return S_OK;
+    }
+
+    // --- the pump (main thread) ---
+    void PumpOnce() {
+        if (SynchronousDecode()) Fill(kSyncSoundAhead, 1);
+        Picture due;
+        bool have = false;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            const int64_t now = ClockLocked();
+            while (!m_pictures.empty() && m_pictures.front().time <= now) {
+                if (have) m_file->Recycle(std::move(due.pixels));  // overtaken before it was shown
+                due = std::move(m_pictures.front());
+                m_pictures.pop_front();
+                have = true;
+            }
+            if (!m_endPosted) {
+                if (m_fatal) {
+                    m_events.push_back(EC_ERRORABORT);
+                    m_endPosted = true;
+                } else if (m_inputEnded && m_pictures.empty() && SoundFinishedLocked() && now >= m_lastEnd) {
+                    m_events.push_back(EC_COMPLETE);
+                    m_endPosted = true;
+                }
+            }
+        }
+        if (m_running) m_wake.notify_one();
+        if (have) {
+            Upload(due);
+            m_file->Recycle(std::move(due.pixels));
+            ++g_shown;
+        }
+        if ((have || m_showAgain) && m_visible && m_texture) {
+            m_showAgain = false;
+            if (gs::ui::OpenDialogs().empty() && DrawInto()) gs::present::Current()->Present(m_owner);
+        }
+    }
+
+private:
+    float Gain() const { return m_volume <= -10000 ? 0.0f : static_cast<float>(std::pow(10.0, m_volume / 2000.0)); }
+
+    // Stops decoding and leaves the pump's list.
+    void Halt() {
+        if (!m_running) return;
+        if (m_worker.joinable()) {
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                m_quit = true;
+            }
+            m_wake.notify_all();
+            m_worker.join();
+        }
+        m_running = false;
+        {
+            std::lock_guard<std::mutex> hold(GraphsLock());
+            auto& list = Graphs();
+            list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        }
+        GsDialogHostSetBackground(nullptr);
+    }
+
+    void StartSound() {
+        if (!m_file->HasAudio()) return;
+        if (!m_voice) {
+            WAVEFORMATEX f{};
+            f.wFormatTag = WAVE_FORMAT_PCM;
+            f.nChannels = 2;
+            f.nSamplesPerSec = kAudioRate;
+            f.wBitsPerSample = 16;
+            f.nBlockAlign = 4;
+            f.nAvgBytesPerSec = kAudioRate * 4;
+            gs::audio::WithActiveEngine([&](gs::audio::Engine* engine) {
+                IXAudio2SourceVoice* voice = nullptr;
+                if (engine && engine->CreateSourceVoice(&voice, &f, 0, 2.0f, nullptr, nullptr, nullptr) == S_OK) {
+                    static_cast<gs::audio::SourceVoice*>(voice)->SetPastMaster(true);
+                    m_voice = voice;
+                }
+            });
+            if (!m_voice) return;
+            m_voice->SetVolume(Gain(), 0);
+        }
+        m_voice->Start(0, 0);
+    }
+
+    void ReleaseVoice() {
+        if (m_voice) m_voice->DestroyVoice();
+        m_voice = nullptr;
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_sound.clear();
+        m_pendingSound.clear();
+        m_soundSubmitted = 0;
+        m_soundFinished = false;
+    }
+
+    // Seeks to `time` (decoding and dropping up to it as pictures arrive)
+    // with a new, empty sound voice; the clock starts there.
+    bool Reposition(int64_t time) {
+        ReleaseVoice();
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_pictures.clear();
+        if (!m_file->Seek(time)) return false;
+        m_base = time;
+        m_position = time;
+        m_dropBefore = time;
+        m_soundDropPending = true;
+        m_inputEnded = false;
+        m_fatal = false;
+        m_endPosted = false;
+        m_lastEnd = 0;
+        m_lastTime = time;
+        m_events.clear();
+        return true;
+    }
+
+    // --- the clock (m_lock held) ---
+    bool SoundFinishedLocked() {
+        if (!m_voice) return true;
+        if (m_soundFinished) return true;
+        if (!m_inputEnded || !m_pendingSound.empty()) return false;
+        XAUDIO2_VOICE_STATE st{};
+        m_voice->GetState(&st);
+        if (st.BuffersQueued != 0) return false;
+        m_soundFinished = true;
+        m_soundEndClock = m_base + SamplesToTime(st.SamplesPlayed);
+        m_soundEndMs = timeGetTime();
+        return true;
+    }
+    int64_t ClockLocked() {
+        if (!m_running) return m_position;
+        if (m_voice) {
+            if (!SoundFinishedLocked()) {
+                XAUDIO2_VOICE_STATE st{};
+                m_voice->GetState(&st);
+                return m_base + SamplesToTime(st.SamplesPlayed);
+            }
+            return m_soundEndClock + static_cast<int64_t>(timeGetTime() - m_soundEndMs) * 10000;
+        }
+        return m_base + static_cast<int64_t>(timeGetTime() - m_startMs) * 10000;
+    }
+    int64_t Clock() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return ClockLocked();
+    }
+
+    // --- decoding ---
+    // Whether more must be decoded to keep `pictures` ahead and `soundAhead`
+    // of sound queued (m_lock held).
+    bool WantsMore(int64_t soundAhead, size_t pictures) {
+        if (m_inputEnded || m_fatal) return false;
+        const int64_t now = ClockLocked();
+        size_t ahead = 0;
+        for (const Picture& p : m_pictures)
+            if (p.time > now) ++ahead;
+        if (ahead < pictures) return true;
+        if (m_voice) {
+            XAUDIO2_VOICE_STATE st{};
+            m_voice->GetState(&st);
+            const int64_t queued = SamplesToTime(m_soundSubmitted + m_pendingSound.size() / 2 - std::min<uint64_t>(st.SamplesPlayed, m_soundSubmitted));
+            if (queued < soundAhead) return true;
+        }
+        return false;
+    }
+
+    // Decodes until enough is ahead (the pump's synchronous mode).
+    void Fill(int64_t soundAhead, size_t pictures) {
+        for (int steps = 0; steps < 10000; ++steps) {
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                if (!WantsMore(soundAhead, pictures)) return;
+            }
+            Step();
+        }
+    }
+
+    void Work() {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> hold(m_lock);
+                while (!m_quit && !WantsMore(kSoundAhead, kWorkerPictures))
+                    m_wake.wait_for(hold, std::chrono::milliseconds(5));
+                if (m_quit) return;
+            }
+            Step();
+        }
+    }
+
+    // One decoding step and the hand-over of what it made.
+    void Step() {
+        std::vector<Picture> pictures;
+        std::vector<int16_t> sound;
+        MovieFile::Step s = m_file->Decode(&pictures, &sound);
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (Picture& p : pictures) {
+            // Damaged time stamps neither go back before the start nor leap
+            // far ahead (the movie would never end).
+            if (p.time < 0) p.time = 0;
+            if (p.time > m_lastTime + kMaxLeap) p.time = m_lastTime + m_file->FrameDuration();
+            m_lastTime = std::max(m_lastTime, p.time);
+            const int64_t end = p.time + m_file->FrameDuration();
+            if (end <= m_dropBefore) continue;
+            m_lastEnd = std::max(m_lastEnd, end);
+            if (m_pictures.size() >= kMaxPictures) m_pictures.pop_front();
+            m_pictures.push_back(std::move(p));
+        }
+        if (!sound.empty() && m_voice) {
+            size_t from = 0;
+            if (m_soundDropPending) {
+                m_soundDropPending = false;
+                const int64_t skip = m_dropBefore - m_file->SoundStart();
+                if (skip > 0) from = std::min(sound.size(), static_cast<size_t>(skip * kAudioRate / kSecond) * 2);
+            }
+            m_pendingSound.insert(m_pendingSound.end(), sound.begin() + static_cast<ptrdiff_t>(from), sound.end());
+        }
+        if (s == MovieFile::Step::Fatal) m_fatal = true;
+        if (s == MovieFile::Step::End) m_inputEnded = true;
+        SubmitSoundLocked();
+    }
+
+    void SubmitSoundLocked() {
+        if (!m_voice) return;
+        XAUDIO2_VOICE_STATE st{};
+        m_voice->GetState(&st);
+        while (m_sound.size() > st.BuffersQueued) m_sound.pop_front();  // ended buffers
+        while (m_pendingSound.size() >= kChunkFrames * 2 || (m_inputEnded && !m_pendingSound.empty())) {
+            if (m_sound.size() + 1 >= gs::audio::kMaxQueuedBuffers) return;
+            const size_t n = std::min(m_pendingSound.size(), kChunkFrames * 2);
+            m_sound.emplace_back(m_pendingSound.begin(), m_pendingSound.begin() + static_cast<ptrdiff_t>(n));
+            m_pendingSound.erase(m_pendingSound.begin(), m_pendingSound.begin() + static_cast<ptrdiff_t>(n));
+            const std::vector<int16_t>& chunk = m_sound.back();
+            XAUDIO2_BUFFER b{};
+            b.AudioBytes = static_cast<UINT32>(chunk.size() * 2);
+            b.pAudioData = reinterpret_cast<const BYTE*>(chunk.data());
+            if (m_voice->SubmitSourceBuffer(&b, nullptr) != S_OK) {
+                m_sound.pop_back();
+                continue;
+            }
+            m_soundSubmitted += chunk.size() / 2;
+        }
+    }
+
+    // --- showing ---
+    void Upload(const Picture& p) {
+        gs::present::Backend* b = gs::present::Current();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (m_texture && (m_textureWidth != p.width || m_textureHeight != p.height)) {
+                b->DestroyTexture(m_texture);
+                m_texture = nullptr;
+            }
+            if (!m_texture) {
+                m_texture = b->CreateTexture(m_owner, p.width, p.height, false);
+                m_textureWidth = p.width;
+                m_textureHeight = p.height;
+            }
+            if (!m_texture) return;
+            void* bits = nullptr;
+            int pitch = 0;
+            if (b->Lock(m_texture, &bits, &pitch)) {
+                for (int y = 0; y < p.height; ++y)
+                    std::copy_n(p.pixels.data() + static_cast<size_t>(y) * p.width, p.width,
+                                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(y) * pitch));
+                b->Unlock(m_texture);
+                return;
+            }
+            b->DestroyTexture(m_texture);  // its renderer was made anew
+            m_texture = nullptr;
+        }
+    }
+
+    // Black, and the last picture in the rectangle; false without one.
+    bool DrawInto() {
+        if (!m_texture || !m_visible || !m_owner || !IsWindow(m_owner)) return false;
+        RECT client{};
+        GetClientRect(m_owner, &client);
+        if (client.right <= 0 || client.bottom <= 0) return false;
+        gs::present::Backend* b = gs::present::Current();
+        b->Clear(m_owner, 0xFF000000u);
+        RECT dst = m_rect;
+        if (dst.right <= dst.left || dst.bottom <= dst.top) dst = client;
+        b->Stretch(m_owner, m_texture, RECT{0, 0, m_textureWidth, m_textureHeight}, dst, client.right,
+                   client.bottom, true);
+        return true;
+    }
+
+    std::atomic<ULONG> m_refs{1};
+    std::unique_ptr<MovieFile> m_file;
+
+    // Main thread only.
+    bool m_running = false;
+    bool m_stoppedOnce = false;
+    HWND m_owner = nullptr;
+    RECT m_rect{0, 0, 0, 0};
+    bool m_visible = false;
+    bool m_showAgain = false;
+    LONG m_volume = 0;
+    uint32_t m_startMs = 0;
+    gs::present::Texture* m_texture = nullptr;
+    int m_textureWidth = 0;
+    int m_textureHeight = 0;
+    std::thread m_worker;
+    IXAudio2SourceVoice* m_voice = nullptr;
+
+    // Shared with the worker, under m_lock.
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_quit = false;
+    std::deque<Picture> m_pictures;
+    std::deque<std::vector<int16_t>> m_sound;  // submitted buffers, oldest first
+    std::vector<int16_t> m_pendingSound;       // not yet a whole buffer
+    uint64_t m_soundSubmitted = 0;             // frames, since the voice was made
+    bool m_soundDropPending = false;
+    bool m_soundFinished = false;
+    int64_t m_soundEndClock = 0;
+    uint32_t m_soundEndMs = 0;
+    int64_t m_base = 0;
+    int64_t m_position = 0;
+    int64_t m_dropBefore = 0;
+    int64_t m_lastEnd = 0;
+    int64_t m_lastTime = 0;
+    bool m_inputEnded = false;
+    bool m_fatal = false;
+    bool m_endPosted = false;
+    std::deque<LONG> m_events;
+};
+
+}  // namespace
+
+void Pump() {
+    std::vector<Graph*> graphs;
+    {
+        std::lock_guard<std::mutex> hold(GraphsLock());
+        graphs = Graphs();
+    }
+    for (Graph* g : graphs) {
+        g->AddRef();
+        g->PumpOnce();
+        g->Release();
+    }
+}
+
+void SetSynchronousDecode(bool on) {
+    Sync().generation = gs::seam::FakeGeneration();
+    Sync().on = on;
+}
+
+bool SynchronousDecode() {
+    const SyncFlag& f = Sync();
+    return f.on && gs::seam::FakeActive() && f.generation == gs::seam::FakeGeneration();
+}
+
+int PicturesShown() { return g_shown.load(); }
+
+}  // namespace gs::movie
+
+HRESULT gs::CreateFilterGraph(REFIID iid, void** out) {
+    auto* graph = new gs::movie::Graph();
+    HRESULT hr = graph->QueryInterface(iid, out);
+    graph->Release();
+    return hr;
+}
