@@ -6,8 +6,10 @@
 ; loops, Mina fades in, the window opens and she talks (a speaker name, ruby,
 ; a colour and a size change, one voiced line, a page of two pages); an
 ; effect sounds as a page turns, she changes with a cross-fade, the
-; background changes to the station with a scene transition, and the scene
-; fades to black while the music fades out; then the game quits.
+; background changes to the station with a scene transition, where a lamp
+; flickers, the departure board changes and rain sets in; the rain fades
+; out and the scene fades to black while the music fades out; then the game
+; quits.
 
 ; The background with the rule picture RULE001 (vague width 64).
     bgrule "BG001", "RULE001", 0, 12, 1500, 64
@@ -32,12 +34,44 @@
     charshow 0, "CH002", 0, 0, 0, 0       ; type 0: shown by the next scene transition
     scenetransition 0, 6, 1200, 0
     trackwait 1023, 0
+
+; The station's lamp (layer 40, slot 40: a strip of four cells, flickering
+; endlessly between opacities 150 and 256) and its departure board (layer
+; 41, slot 41: pictures named in str[10]-str[12], each shown for var[10]-
+; var[12] frames), in front of the background and behind Mina.
+    slotload 40, "LAMP", 0
+    layerprop 40, 4, 40
+    layerprop 40, 3, 0x20
+    layerrect 40, 0, 0, 0, 60, 90
+    layerrect 40, 1, 0, 0, 60, 90
+    layerpos 40, 260, 330
+    layerpriority 40, 2800
+    layerprop 40, 22, 0x101               ; 22: blit flags; a normal blend at the layer's opacity
+    layerprop 40, 26, 256                 ; 26, 27: the levels the flicker runs between
+    layerprop 40, 27, 150
+    layeranim 40, 31, 0, 0, 0x88000000, 0, 4, 150, 0x50, 80
+    eval str[10] = "BOARD1"
+    eval str[11] = "BOARD2"
+    eval str[12] = "BOARD3"
+    eval var[10] = 60
+    eval var[11] = 60
+    eval var[12] = 1
+    slotload 41, "BOARD1", 0
+    layerprop 41, 4, 41
+    layerprop 41, 7, 0
+    layerpos 41, 860, 338
+    layerpriority 41, 2800
+    layeranim 41, 45, 0, 0, 0, 10, 10, 3
+; Rain between Mina (2500) and the message window (2000 to 2050): 320
+; streaks falling to the right at about 70 degrees.
+    weather 12, 320, 2100, 2200, 0x02, 4, 0, 0, 1280, 720
     window 1, 1
     msg #, "古い駅のホームに、午後の光が差していた。\n二人はしばらく、何も言わずに線路を見ていた。"
 
-; The end: black over everything, the music fades out, a second of
-; silence, and the game quits.
+; The end: the rain fades out, black over everything, the music fades
+; out, a second of silence, and the game quits.
     window 0, 1
+    weatherupdate 0, 600
     slotcreate 55, 1280, 720              ; the black layer's surface
     layerprop 1000, 4, 55
     colourlayer 1000, 0x000000, -100, 25, 1500, 0

@@ -2,7 +2,8 @@
 ; start-up binds them first: the two background pages (layers 0 and 1) to
 ; slots 0 and 1, the pair of layers of character slot 0 (layers 3 and 4) to
 ; the slots of the same numbers, its cross-fade layer (1024) to the work
-; slots 53 and 54, the title card's layer 30 to slot 30, and the rule of the
+; slots 53 and 54, the title card's layer 30 to slot 31 (slot 30 holds the
+; weather's sheet while it rains), and the rule of the
 ; scene transitions (layer 1023) to slot 2. The characters draw with their
 ; pictures' own alpha. Priorities (the higher, the further back): the
 ; backgrounds 3000, the character 2500, behind the message window (2000 to
@@ -12,7 +13,7 @@
     layerprop 3, 4, 3
     layerprop 4, 4, 4
     layerprop 1024, 4, 53
-    layerprop 30, 4, 30
+    layerprop 30, 4, 31
     layerprop 1023, 5, 2                  ; 5: the layer's rule slot
     layerprop 3, 3, 0x20                  ; 3: draw flags; 0x20 the picture's alpha
     layerprop 4, 3, 0x20
