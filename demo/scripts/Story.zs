@@ -62,9 +62,9 @@
     layerpos 41, 860, 338
     layerpriority 41, 2800
     layeranim 41, 45, 0, 0, 0, 10, 10, 3
-; Rain between Mina (2500) and the message window (2000 to 2050): 320
+; Rain between Mina (2500) and the message window (2000 to 2050): 160
 ; streaks falling to the right at about 70 degrees.
-    weather 12, 320, 2100, 2200, 0x02, 4, 0, 0, 1280, 720
+    weather 12, 160, 2100, 2200, 0x02, 4, 0, 0, 1280, 720
     window 1, 1
     msg #, "古い駅のホームに、午後の光が差していた。\n二人はしばらく、何も言わずに線路を見ていた。"
 
