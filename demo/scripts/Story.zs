@@ -3,18 +3,27 @@
 ; through: `ziza-run GAME_DIR --frames N --input demo/clicks.txt`.
 ;
 ; The morning field arrives through the rule wipe, the music starts and
-; loops, Mina fades in, the window opens and she talks (a speaker name, ruby,
+; loops, Mina fades in, a bird crosses the sky, the window opens and she talks (a speaker name, ruby,
 ; a colour and a size change, one voiced line, a page of two pages); an
 ; effect sounds as a page turns, she changes with a cross-fade, the
-; background changes to the station with a scene transition, where a lamp
-; flickers, the departure board changes and rain sets in; the rain fades
-; out and the scene fades to black while the music fades out; then the game
-; quits.
+; background changes to the station, a panorama wider than the screen,
+; with a scene transition and pans across it, where a lamp flickers, the
+; departure board changes and rain sets in; the rain fades out and the
+; scene fades to black while the music fades out; then the game quits.
 
 ; The background with the rule picture RULE001 (vague width 64).
     bgrule "BG001", "RULE001", 0, 12, 1500, 64
     bgm 0, "bgm01", 0, 0, 1, 176400       ; loops from its loop start (4 s in)
     charshowwait 0, "CH001", 0, 6, 800, 0 ; a fade in through character slot 0
+
+; A bird crosses the morning sky from the left, speeding up from one to
+; eight pixels a frame and rising a little (16.16 values: velocity x, y,
+; acceleration x, y, velocity limit x, y, acceleration limit x, y, frames).
+    slotload 40, "BIRD", 0
+    layerprop 40, 7, 0
+    layerpos 40, -80, 200
+    layerprop 40, 1, 1                    ; 1: shown
+    movetrack 40, 0x10000, -0x4000, 0x800, 0, 0x80000, 0, 0, 0, 400
 
     window 1, 1                           ; the window fades in
     msg #, "#F【ミナ】#F「おはよう！　今日はいい天気だね。」"
@@ -28,40 +37,47 @@
     msg #, "#F【ミナ】#F「#CFF44ほら#C$、あれが#S24駅#S$。\nもう電車は来ないけどね。」"
 
 ; The station: the window hides, Mina is marked for the next scene, and the
-; scene changes with a cross-fade of the whole screen.
+; scene changes with a cross-fade of the whole screen. The station's
+; picture is 1920 pixels wide: its page (layer 1, the hidden one) shows 1280
+; of them at (0, 0) and then pans to the right end in eight seconds.
     window 0, 1
     bgprepare "BG002"
+    layerrect 1, 1, 0, 0, 1280, 720       ; the source: the left 1280 pixels
+    layersize 1, 1280, 720
     charshow 0, "CH002", 0, 0, 0, 0       ; type 0: shown by the next scene transition
     scenetransition 0, 6, 1200, 0
     trackwait 1023, 0
+    scrolllayer 1, 640, 0, 8000
 
-; The station's lamp (layer 40, slot 40: a strip of four cells, flickering
+; The station's lamp (layer 42, slot 42: a strip of four cells, flickering
 ; endlessly between opacities 150 and 256) and its departure board (layer
-; 41, slot 41: pictures named in str[10]-str[12], each shown for var[10]-
-; var[12] frames), in front of the background and behind Mina.
-    slotload 40, "LAMP", 0
-    layerprop 40, 4, 40
-    layerprop 40, 3, 0x20
-    layerrect 40, 0, 0, 0, 60, 90
-    layerrect 40, 1, 0, 0, 60, 90
-    layerpos 40, 260, 330
-    layerpriority 40, 2800
-    layerprop 40, 22, 0x101               ; 22: blit flags; a normal blend at the layer's opacity
-    layerprop 40, 26, 256                 ; 26, 27: the levels the flicker runs between
-    layerprop 40, 27, 150
-    layeranim 40, 31, 0, 0, 0x88000000, 0, 4, 150, 0x50, 80
+; 43, slot 43: pictures named in str[10]-str[12], each shown for var[10]-
+; var[12] frames), in front of the background and behind Mina, pan with it.
+    slotload 42, "LAMP", 0
+    layerprop 42, 4, 42
+    layerprop 42, 3, 0x20
+    layerrect 42, 0, 0, 0, 60, 90
+    layerrect 42, 1, 0, 0, 60, 90
+    layerpos 42, 1100, 330
+    layerpriority 42, 2800
+    layerprop 42, 22, 0x101               ; 22: blit flags; a normal blend at the layer's opacity
+    layerprop 42, 26, 256                 ; 26, 27: the levels the flicker runs between
+    layerprop 42, 27, 150
+    layeranim 42, 31, 0, 0, 0x88000000, 0, 4, 150, 0x50, 80
+    movelayer 42, 460, 330, 8000
     eval str[10] = "BOARD1"
     eval str[11] = "BOARD2"
     eval str[12] = "BOARD3"
     eval var[10] = 60
     eval var[11] = 60
     eval var[12] = 1
-    slotload 41, "BOARD1", 0
-    layerprop 41, 4, 41
-    layerprop 41, 7, 0
-    layerpos 41, 860, 338
-    layerpriority 41, 2800
-    layeranim 41, 45, 0, 0, 0, 10, 10, 3
+    slotload 43, "BOARD1", 0
+    layerprop 43, 4, 43
+    layerprop 43, 7, 0
+    layerpos 43, 690, 338
+    layerpriority 43, 2800
+    layeranim 43, 45, 0, 0, 0, 10, 10, 3
+    movelayer 43, 50, 338, 8000
 ; Rain between Mina (2500) and the message window (2000 to 2050): 160
 ; streaks falling to the right at about 70 degrees.
     weather 12, 160, 2100, 2200, 0x02, 4, 0, 0, 1280, 720

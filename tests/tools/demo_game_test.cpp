@@ -37,12 +37,12 @@ struct Moment {
     const char* what;
 };
 const Moment kMoments[] = {
-    {150, "the title card"},
+    {150, "the title card, its moon turning as it grows"},
     {350, "the field arriving through the rule wipe"},
-    {560, "the first page, typed, in the window over the field and Mina"},
+    {560, "the first page, typed, in the window over the field, Mina and the bird"},
     {1110, "Mina cross-fading to her second picture"},
     {1310, "the scene transition to the station"},
-    {1400, "rain setting in at the station, its lamp and the board's first picture"},
+    {1400, "rain setting in at the station as it pans, its lamp and the board's first picture"},
     {1460, "the page at the station in the rain, the board's second picture"},
     {1550, "the fade to black after the rain, the board's last picture"},
 };
