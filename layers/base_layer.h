@@ -67,6 +67,8 @@ public:
                                       const RECT* area, int first);
     /* 34 */ virtual int SaveParticleTrack(SsLayerTrack* out);
     /* 35 */ virtual int RetuneParticle(int mode, int ms, int run);
+    // The 60x60 cell of the weather sheet for a direction in degrees (0..360).
+    static void ParticleCellForAngle(int degrees, RECT* out);
     /* 36 */ virtual int LoadActionTrack(const SsLayerTrack* block, int ignored, int run);
     /* 37 */ virtual int StartAction(int type, int flags, int relative, const int32_t* params, int run);
     /* 38 */ virtual int SaveActionTrack(SsLayerTrack* out);

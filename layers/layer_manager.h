@@ -301,9 +301,13 @@ public:
     int LoadState(const void* block, int size);
 
     SsWeatherBlock& Weather() { return m_weather; }
-    // Weather particles over an area (weather_standin.cpp until they are
-    // built: nothing starts and no weather type is stored).
+    // Weather (weather.cpp): 1-448 particles on layers 320... over an area,
+    // showing the sheet "SYSWEATHER" from slot 30. 0 for a count of 0 or
+    // less or a missing sheet (no weather stored); 1 with screen or motion
+    // effects off, when nothing starts.
     int StartWeather(int count, int type, int rangeLow, int rangeHigh, int flags, int variants, const RECT* area);
+    // Retunes every particle: -1 stops and hides, -2 freezes, any other mode
+    // fades out over ms. 0 without weather.
     int UpdateWeather(int run, int mode, int ms);
 
 private:

@@ -19,6 +19,10 @@
 //            rows 256 and 288), on translucent pixels
 //   SYSMSGWND, SYSSELWND1, SYSSELWND2, SysMsgChar: the message window's
 //            system pictures (window_pictures.h)
+//   SYSWEATHER 480x600 weather sheet: flakes, drops and streaks on
+//            transparent pixels, each cell where the particles take it
+//   LAMP     240x90 strip of four 60x90 cells: a station lamp glowing
+//   BOARD1, BOARD2, BOARD3  240x100 departure board, three states
 // All pictures are computed, so the same sources always give the same files.
 #include <algorithm>
 #include <cmath>
@@ -160,6 +164,145 @@ bool TitleCard(const std::string& folder) {
     return Save(s, folder, "TITLE");
 }
 
+// --- the weather sheet and the station's lamp and board ----------------------------
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Lays a colour over a pixel with coverage a (0-255), alpha-over.
+void Over(CGsSurface& s, int x, int y, int a, int r, int g, int b) {
+    if (x < 0 || y < 0 || x >= s.GetWidth() || y >= s.GetHeight() || a <= 0) return;
+    const uint32_t under = s.GetPixel(x, y, 1);
+    const int ua = int(under >> 24);
+    const int oa = a + ua * (255 - a) / 255;
+    if (oa == 0) return;
+    auto mix = [&](int shift, int c) {
+        const int u = int((under >> shift) & 0xFF);
+        return (c * a + u * ua * (255 - a) / 255) / oa;
+    };
+    s.SetPixel(x, y, Argb(oa, mix(16, r), mix(8, g), mix(0, b)));
+}
+
+// A soft round flake filling the cell.
+void Flake(CGsSurface& s, const RECT& cell) {
+    const double cx = (cell.left + cell.right) / 2.0, cy = (cell.top + cell.bottom) / 2.0;
+    const double rx = (cell.right - cell.left) / 2.0, ry = (cell.bottom - cell.top) / 2.0;
+    for (int y = cell.top; y < cell.bottom; ++y)
+        for (int x = cell.left; x < cell.right; ++x) {
+            const double d = std::hypot((x + 0.5 - cx) / rx, (y + 0.5 - cy) / ry);
+            if (d < 1.0) Over(s, x, y, int((1.0 - d * d) * 230), 245, 248, 255);
+        }
+}
+
+// A thin streak through the cell's middle at an angle in degrees (y down),
+// brighter at its head.
+void Streak(CGsSurface& s, const RECT& cell, double degrees) {
+    const double cx = (cell.left + cell.right) / 2.0, cy = (cell.top + cell.bottom) / 2.0;
+    const double dx = std::cos(degrees * kPi / 180.0), dy = std::sin(degrees * kPi / 180.0);
+    for (int y = cell.top; y < cell.bottom; ++y)
+        for (int x = cell.left; x < cell.right; ++x) {
+            const double px = x + 0.5 - cx, py = y + 0.5 - cy;
+            const double along = px * dx + py * dy, across = std::fabs(px * dy - py * dx);
+            if (std::fabs(along) > 26 || across > 1.6) continue;
+            const double head = (along + 26) / 52;
+            Over(s, x, y, int((1.6 - across) / 1.6 * (60 + 150 * head)), 200, 215, 235);
+        }
+}
+
+bool WeatherSheet(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(480, 600, 32)) return false;
+    s.FillRect(nullptr, 0);
+    // The large cells of the falling leaves and petals.
+    const RECT large[] = {{0, 0, 94, 102},   {94, 0, 170, 178},  {172, 0, 236, 78},  {242, 7, 344, 89},
+                          {249, 97, 345, 187}, {359, 12, 465, 182}, {2, 181, 92, 253}, {106, 185, 236, 260}};
+    for (const RECT& cell : large) Flake(s, cell);
+    // The small flakes and drops, over the large cells where they meet.
+    const RECT small[] = {{0, 80, 8, 88}, {0, 0, 16, 16}, {8, 80, 28, 100}, {0, 32, 48, 80},
+                          {40, 0, 72, 32}, {16, 0, 40, 24}, {28, 80, 82, 134}};
+    for (const RECT& cell : small) {
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x) s.SetPixel(x, y, 0);
+        Flake(s, cell);
+    }
+    // The 60x60 streaks of 40 directions in four columns, clear first.
+    for (int c = 0; c < 40; ++c) {
+        const int left = c < 10 ? 202 : c < 20 ? 262 : c < 30 ? 322 : 142;
+        const int top = c < 10 ? 60 * c : c < 20 ? 60 * (19 - c) : c < 30 ? 60 * (29 - c) : 60 * (c - 30);
+        const RECT cell{left, top, left + 60, top + 60};
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x) s.SetPixel(x, y, 0);
+        Streak(s, cell, c * 9 + 4.5);
+    }
+    // The rain's own directions over them: 90 degrees, and 80, 70, 60 and
+    // 45 to either side.
+    const struct {
+        int left, top;
+        double degrees;
+    } rain[] = {{202, 540, 90}, {202, 480, 80}, {202, 420, 70}, {202, 360, 60}, {202, 240, 45},
+                {262, 480, 100}, {262, 420, 110}, {262, 360, 120}, {262, 240, 135}};
+    for (const auto& r : rain) {
+        const RECT cell{r.left, r.top, r.left + 60, r.top + 60};
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x) s.SetPixel(x, y, 0);
+        Streak(s, cell, r.degrees);
+    }
+    // The vertical one-pixel streaks of 120, 80 and 60 pixels.
+    for (int y = 0; y < 120; ++y) {
+        s.SetPixel(140, y, Argb(40 + y * 150 / 120, 210, 220, 240));
+        if (y < 60) s.SetPixel(141, y, Argb(40 + y * 150 / 60, 210, 220, 240));
+    }
+    return Save(s, folder, "SYSWEATHER");
+}
+
+// Four cells of a hanging lamp: the same shade and bulb, the glow a little
+// wider or narrower in each.
+bool Lamp(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(240, 90, 32)) return false;
+    s.FillRect(nullptr, 0);
+    const double glow[4] = {30, 34, 27, 32};
+    for (int cell = 0; cell < 4; ++cell) {
+        const int ox = cell * 60;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const double d = std::hypot(x + 0.5 - 30, y + 0.5 - 48);
+                if (d < glow[cell]) Over(s, ox + x, y, int(150 * (1 - d / glow[cell])), 255, 220, 140);
+                if (x >= 29 && x < 31 && y < 30) Over(s, ox + x, y, 255, 40, 40, 45);  // the cord
+                const bool shade = y >= 30 && y < 42 && std::abs(x - 30) < (y - 30) + 8;
+                if (shade) Over(s, ox + x, y, 255, 50, 60, 55);
+                if (std::hypot(x + 0.5 - 30, y + 0.5 - 45) < 5) Over(s, ox + x, y, 255, 255, 250, 220);
+            }
+    }
+    return Save(s, folder, "LAMP");
+}
+
+// The departure board: a dark panel with rows of amber blocks, a different
+// pattern (the trains listed) in each state.
+bool Board(const std::string& folder, const char* name, int state) {
+    CGsSurface s;
+    if (!s.Create(240, 100, 32)) return false;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 240; ++x) {
+            const bool frame = x < 4 || x >= 236 || y < 4 || y >= 96;
+            s.SetPixel(x, y, frame ? Argb(255, 70, 70, 75) : Argb(255, 20, 22, 28));
+        }
+    for (int row = 0; row < 3; ++row)
+        for (int slot = 0; slot < 14; ++slot) {
+            const uint32_t h = uint32_t(row * 31 + slot * 7 + state * 53) * 2654435761u;
+            if (row >= 3 - state || (h >> 28) < 3) continue;  // later states list fewer trains
+            for (int y = 0; y < 18; ++y)
+                for (int x = 0; x < 12; ++x)
+                    if ((h >> (x % 4 + y % 5)) & 1 || y % 6 == 0)
+                        s.SetPixel(12 + slot * 16 + x, 12 + row * 28 + y, Argb(255, 250, 170, 40));
+        }
+    return Save(s, folder, name);
+}
+
+bool StationThings(const std::string& folder) {
+    return WeatherSheet(folder) && Lamp(folder) && Board(folder, "BOARD1", 0) && Board(folder, "BOARD2", 1) &&
+           Board(folder, "BOARD3", 2);
+}
+
 // The ringed moon: a disc with darker craters and a ring tilted by 20
 // degrees, passing behind the disc in its upper half; soft edges in alpha.
 bool Moon(const std::string& folder) {
@@ -268,7 +411,8 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
-                   Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) && WindowPictures(folder)
+                   Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) &&
+                   WindowPictures(folder) && StationThings(folder)
                ? 0
                : 1;
 }

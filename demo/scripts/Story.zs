@@ -7,7 +7,9 @@
 ; a colour and a size change, one voiced line, a page of two pages); an
 ; effect sounds as a page turns, she changes with a cross-fade, the
 ; background changes to the station, a panorama wider than the screen,
-; with a scene transition and pans across it, and the scene fades to black while the music fades out; then the game quits.
+; with a scene transition and pans across it, where a lamp flickers, the
+; departure board changes and rain sets in; the rain fades out and the
+; scene fades to black while the music fades out; then the game quits.
 
 ; The background with the rule picture RULE001 (vague width 64).
     bgrule "BG001", "RULE001", 0, 12, 1500, 64
@@ -46,12 +48,46 @@
     scenetransition 0, 6, 1200, 0
     trackwait 1023, 0
     scrolllayer 1, 640, 0, 8000
+
+; The station's lamp (layer 42, slot 42: a strip of four cells, flickering
+; endlessly between opacities 150 and 256) and its departure board (layer
+; 43, slot 43: pictures named in str[10]-str[12], each shown for var[10]-
+; var[12] frames), in front of the background and behind Mina, pan with it.
+    slotload 42, "LAMP", 0
+    layerprop 42, 4, 42
+    layerprop 42, 3, 0x20
+    layerrect 42, 0, 0, 0, 60, 90
+    layerrect 42, 1, 0, 0, 60, 90
+    layerpos 42, 1100, 330
+    layerpriority 42, 2800
+    layerprop 42, 22, 0x101               ; 22: blit flags; a normal blend at the layer's opacity
+    layerprop 42, 26, 256                 ; 26, 27: the levels the flicker runs between
+    layerprop 42, 27, 150
+    layeranim 42, 31, 0, 0, 0x88000000, 0, 4, 150, 0x50, 80
+    movelayer 42, 460, 330, 8000
+    eval str[10] = "BOARD1"
+    eval str[11] = "BOARD2"
+    eval str[12] = "BOARD3"
+    eval var[10] = 60
+    eval var[11] = 60
+    eval var[12] = 1
+    slotload 43, "BOARD1", 0
+    layerprop 43, 4, 43
+    layerprop 43, 7, 0
+    layerpos 43, 690, 338
+    layerpriority 43, 2800
+    layeranim 43, 45, 0, 0, 0, 10, 10, 3
+    movelayer 43, 50, 338, 8000
+; Rain between Mina (2500) and the message window (2000 to 2050): 160
+; streaks falling to the right at about 70 degrees.
+    weather 12, 160, 2100, 2200, 0x02, 4, 0, 0, 1280, 720
     window 1, 1
     msg #, "古い駅のホームに、午後の光が差していた。\n二人はしばらく、何も言わずに線路を見ていた。"
 
-; The end: black over everything, the music fades out, a second of
-; silence, and the game quits.
+; The end: the rain fades out, black over everything, the music fades
+; out, a second of silence, and the game quits.
     window 0, 1
+    weatherupdate 0, 600
     colourlayer 1000, 0x000000, -100, 25, 1500, 0
     bgmfade 0, 1, 0x10000000, 1024, 2000
     bgmwait 0

@@ -2,7 +2,8 @@
 ; start-up binds them first: the two background pages (layers 0 and 1) to
 ; slots 0 and 1, the pair of layers of character slot 0 (layers 3 and 4) to
 ; the slots of the same numbers, its cross-fade layer (1024) to the work
-; slots 53 and 54, the title card's layer 30 to slot 30, and the rule of the
+; slots 53 and 54, the title card's layer 30 to slot 33 (slot 30 holds the
+; weather's sheet while it rains), and the rule of the
 ; scene transitions (layer 1023) to slot 2, the title card's moon (layer 31)
 ; and the bird of the morning sky (layer 40) to the slots of their numbers.
 ; The characters, the moon and the bird draw with their pictures' own alpha.
@@ -16,7 +17,7 @@
     layerprop 3, 4, 3
     layerprop 4, 4, 4
     layerprop 1024, 4, 53
-    layerprop 30, 4, 30
+    layerprop 30, 4, 33
     layerprop 1023, 5, 2                  ; 5: the layer's rule slot
     layerprop 3, 3, 0x20                  ; 3: draw flags; 0x20 the picture's alpha
     layerprop 4, 3, 0x20

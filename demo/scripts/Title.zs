@@ -7,7 +7,7 @@
 ; strip); the texts are written onto the plates here. Hovering a chip plays
 ; "SSE004", shows its hover plate and fades its caption in; the arrow keys
 ; step between the two; a cancel (the right button) comes back to the menu.
-    slotload 30, "TITLE", 0
+    slotload 33, "TITLE", 0               ; slot 30 is the weather's
     layerprop 30, 7, 0                    ; 7: the layer takes the picture's size
     layerpos 30, 0, 0
     slotload 31, "MOON", 0

@@ -66,6 +66,7 @@ public:
         SsSettings& settings = CSsConfigManager::GetInstance()->GetSettings();
         settings.EffectSpeed = 2;
         settings.ScreenEffect = 1;
+        settings.MotionEffect = 1;
         gsstandin::Reset();
         layers = CSsLayerManager::GetInstance();
         EXPECT_EQ(layers->InitScreen(nullptr), 1);

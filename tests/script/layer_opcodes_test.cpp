@@ -26,12 +26,6 @@ struct Row {
     int frames = 1;
 };
 
-bool Logged(const std::string& call)
-{
-    const std::vector<std::string>& log = gsstandin::Log();
-    return std::find(log.begin(), log.end(), call) != log.end();
-}
-
 int32_t Fx(int v)
 {
     return int32_t(uint32_t(v) << 16);
@@ -43,6 +37,7 @@ void RunRows(const std::vector<Row>& rows)
         SCOPED_TRACE(row.what);
         Game g;
         g.Pattern("PIC", 40, 30, 9, {200, 100});
+        g.Pattern("SYSWEATHER", 480, 600, 3);
         g.Script(row.script + "\n    eval var[99] = 1\n    waitnoskip 100000000\n");
         g.Frames(row.frames);
         row.check(g);
@@ -515,11 +510,23 @@ TEST(LayerOpcodes, ScreenCommandsReachTheHostsScreenOperations)
              EXPECT_EQ(l->GetStateFlags(), uint32_t(kSsLayerShownAtEveryEnd));
              EXPECT_TRUE(l->IsVisible());
          }},
-        {"373", "weather 2, 40, 3, 9, 0x10, 4, 10, 20, 1270, 700", [](Game&) {
-             EXPECT_TRUE(Logged("CSsLayerManager::StartWeather(40,2,3,9,0x10,4,10,20,1270,700)"));
+        {"373", "weather 2, 40, 3, 9, 0x10, 4, 10, 20, 1270, 700", [](Game& g) {
+             const int32_t block[] = {2, 320, 40, 3, 9, 0x10, 4};
+             for (int w = 0; w < 7; ++w) EXPECT_EQ(g.layers->Weather().words[w], block[w]) << w;
+             for (int i : {320, 359}) {
+                 const SsLayerTrack& t = g.Layer(i)->Track(kSsTrackParticle);
+                 EXPECT_EQ(t.Type(), 2) << i;
+                 EXPECT_EQ(t.At(80), 10);
+                 EXPECT_EQ(t.At(92), 700);
+                 EXPECT_EQ(g.Layer(i)->GetSurfaceSlot(), 30);
+                 EXPECT_TRUE(g.Layer(i)->IsVisible());
+             }
+             EXPECT_EQ(g.layers->FindLayer(360), nullptr);
          }},
-        {"375", "weatherupdate -1, 800",
-         [](Game&) { EXPECT_TRUE(Logged("CSsLayerManager::UpdateWeather(0,-1,800)")); }},
+        {"375", "weather 2, 4, 3, 9, 0x10, 4, 0, 0, 1280, 720\n weatherupdate -1, 800", [](Game& g) {
+             EXPECT_EQ(g.Layer(320)->Track(kSsTrackParticle).Active(), 0);
+             EXPECT_FALSE(g.Layer(320)->IsVisible());
+         }},
         {"609", "eval var[0] = 5\n edgescroll 1, 2, 3, 4, 5, 6", [](Game& g) {
              const SsEdgeScroll& s = g.m.host.edgeScroll;
              EXPECT_EQ(s.maxX, Fx(1));
@@ -609,13 +616,16 @@ TEST(LayerOpcodes, WhileSkippingEffectsRunToTheirEndAtOnce)
              EXPECT_EQ(g.Layer(3)->Track(kSsTrackTransition).Active(), 0);
              EXPECT_EQ(g.Var(99), 1);
          }},
-        {"weatherupdate 0, 800",
-         [](Game&) { EXPECT_TRUE(Logged("CSsLayerManager::UpdateWeather(1,0,800)")); }},
+        {"weather 1, 4, 3, 9, 0, 1, 0, 0, 1280, 720\n weatherupdate 0, 800", [](Game& g) {
+             EXPECT_EQ(g.Layer(320)->Track(kSsTrackTransition).Active(), 0);  // the fade ran to its end
+             EXPECT_FALSE(g.Layer(320)->IsVisible());
+         }},
     };
     for (const auto& [line, check] : rows) {
         SCOPED_TRACE(line);
         Game g;
         g.Pattern("PIC", 40, 30, 9, {200, 100});
+        g.Pattern("SYSWEATHER", 480, 600, 3);
         g.Script(std::string(line) + "\n eval var[99] = 1\n waitnoskip 100000000\n");
         g.m.host.skipBits = kSsSkipMode;
         g.Frames(2);

@@ -49,8 +49,9 @@ const Moment kMoments[] = {
     {560, "the first page, typed, in the window over the field, Mina and the bird"},
     {1110, "Mina cross-fading to her second picture"},
     {1310, "the scene transition to the station"},
-    {1460, "the page at the station as it pans"},
-    {1550, "the fade to black"},
+    {1400, "rain setting in at the station as it pans, its lamp and the board's first picture"},
+    {1460, "the page at the station in the rain, the board's second picture"},
+    {1550, "the fade to black after the rain, the board's last picture"},
 };
 
 struct DemoRun {

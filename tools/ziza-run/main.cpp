@@ -34,6 +34,9 @@
 // WAV file: the mixer renders one pass per 10 ms of the virtual clock on
 // this thread, the fades step every 100 ms, and the file ends with the run's
 // last frame.
+//
+// The engine's random generator starts from the same seed at the first
+// frame, so a run repeats exactly.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -65,6 +68,7 @@
 #include "script/script_bin.h"
 #include "script/script_data.h"
 #include "sound/sound.h"
+#include "win32/crt.h"
 #include "win32/resource.h"
 #include "win32/window.h"
 
@@ -603,6 +607,9 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
             byIdle.emplace(ev.frame - 2, ev);
     }
     gsfake::EveryIdle([&byIdle](int idle) {
+        // The random numbers of the effects (rain) repeat from run to run.
+        if (idle == 0)
+            GsSrand(1);
         // The sound up to this frame's start.
         if (g_run.audio) {
             if (idle == 0)
