@@ -11,12 +11,15 @@
 //   TITLE    1280x720 title card: a night sky with a ringed moon
 //   SYSMSGWND, SYSSELWND1, SYSSELWND2, SysMsgChar: the message window's
 //            system pictures (window_pictures.h)
+//   SYSMENUBAR 830x576: the in-game menu's items and backgrounds
+//            (menu_bar_picture.h)
 // All pictures are computed, so the same sources always give the same files.
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "graphics/surface.h"
+#include "demo/graphic/menu_bar_picture.h"
 #include "demo/graphic/window_pictures.h"
 #include "gs/platform_ext.h"
 
@@ -156,6 +159,12 @@ bool WindowPictures(const std::string& folder) {
            ziza_demo::DrawIconMask(icon) && Save(icon, folder, "SysMsgChar");
 }
 
+// The in-game menu's picture, as the tests' game folders hold it.
+bool MenuBarPicture(const std::string& folder) {
+    CGsSurface bar;
+    return ziza_demo::DrawMenuBar(bar) && Save(bar, folder, "SYSMENUBAR");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,7 +174,8 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
-                   Station(folder) && TitleCard(folder) && WindowPictures(folder)
+                   Station(folder) && TitleCard(folder) && WindowPictures(folder) &&
+                   MenuBarPicture(folder)
                ? 0
                : 1;
 }
