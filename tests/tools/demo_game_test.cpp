@@ -39,6 +39,7 @@ struct Moment {
 const Moment kMoments[] = {
     {150, "the title card"},
     {350, "the field arriving through the rule wipe"},
+    {385, "the in-game menu open over the field"},
     {560, "the first page, typed, in the window over the field and Mina"},
     {1110, "Mina cross-fading to her second picture"},
     {1310, "the scene transition to the station"},
@@ -55,7 +56,7 @@ struct DemoRun {
 };
 DemoRun* g_run = nullptr;
 
-// The frames of the first and the last event of an input file.
+// The frames of the first and the last (left) click of an input file.
 void EventFrames(const fs::path& input, int* first, int* last)
 {
     std::ifstream in(input);
@@ -64,7 +65,8 @@ void EventFrames(const fs::path& input, int* first, int* last)
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line.substr(0, line.find('#')));
         int frame = 0;
-        if (words >> frame) {
+        std::string event;
+        if (words >> frame >> event && event == "click") {
             *first = *first ? std::min(*first, frame) : frame;
             *last = std::max(*last, frame);
         }
