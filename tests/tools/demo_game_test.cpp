@@ -37,13 +37,13 @@ struct Moment {
     const char* what;
 };
 const Moment kMoments[] = {
-    {150, "the title card"},
+    {150, "the title card, its moon turning as it grows"},
     {350, "the field arriving through the rule wipe"},
     {385, "the in-game menu open over the field"},
-    {560, "the first page, typed, in the window over the field and Mina"},
+    {560, "the first page, typed, in the window over the field, Mina and the bird"},
     {1110, "Mina cross-fading to her second picture"},
     {1310, "the scene transition to the station"},
-    {1460, "the page at the station"},
+    {1460, "the page at the station as it pans"},
     {1550, "the fade to black"},
 };
 
