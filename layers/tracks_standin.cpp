@@ -1,4 +1,4 @@
-// Stand-ins for the geometric, particle, action and animation tracks until
+// Stand-ins for the geometric, particle and animation tracks until
 // their steps are built: each start applies the block's end state at once
 // (the target position, size, source rectangle or angle) and leaves the
 // track idle, so callers that wait on it go on; a block that a load makes
@@ -136,10 +136,6 @@ int CSsBaseLayer::RetuneParticle(int mode, int ms, int run) {
     return 1;
 }
 
-int CSsBaseLayer::StartAction(int, int, int, const int32_t*, int) {
-    return EndTrack(kSsTrackAction);
-}
-
 int CSsBaseLayer::StartAnimation(int, int, int, const int32_t*, int) {
     return EndTrack(kSsTrackAnimation);
 }
@@ -153,5 +149,4 @@ int CSsBaseLayer::StepParticle(SsFrameTick*) {
     EndTrack(kSsTrackParticle);
     return 0;
 }
-int CSsBaseLayer::StepAction(SsFrameTick*) { return EndTrack(kSsTrackAction); }
 int CSsBaseLayer::StepAnimation(SsFrameTick*) { return EndTrack(kSsTrackAnimation); }
