@@ -1,6 +1,6 @@
-// Stand-ins for the particle, action and animation tracks until their steps
-// are built: each start leaves the track idle, so callers that wait on it go
-// on; a block that a load makes active ends at its first step.
+// Stand-ins for the particle and animation tracks until their steps are
+// built: each start leaves the track idle, so callers that wait on it go on;
+// a block that a load makes active ends at its first step.
 #include "layers/base_layer.h"
 
 #include "script/host.h"
@@ -35,10 +35,6 @@ int CSsBaseLayer::RetuneParticle(int mode, int ms, int run) {
     return 1;
 }
 
-int CSsBaseLayer::StartAction(int, int, int, const int32_t*, int) {
-    return EndTrack(kSsTrackAction);
-}
-
 int CSsBaseLayer::StartAnimation(int, int, int, const int32_t*, int) {
     return EndTrack(kSsTrackAnimation);
 }
@@ -47,5 +43,4 @@ int CSsBaseLayer::StepParticle(SsFrameTick*) {
     EndTrack(kSsTrackParticle);
     return 0;
 }
-int CSsBaseLayer::StepAction(SsFrameTick*) { return EndTrack(kSsTrackAction); }
 int CSsBaseLayer::StepAnimation(SsFrameTick*) { return EndTrack(kSsTrackAnimation); }

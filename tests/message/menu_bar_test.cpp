@@ -29,7 +29,7 @@ constexpr int kFive[5] = {0, 1, 8, 5, 6};
 
 // Until the action track moves layers frame by frame, the tests of where the
 // items stand wait for it.
-constexpr bool kActionTrackMoves = false;
+constexpr bool kActionTrackMoves = true;
 #define SKIP_UNTIL_THE_ACTION_TRACK_MOVES() \
     if (!kActionTrackMoves) GTEST_SKIP() << "the action track does not move layers yet"
 
@@ -500,7 +500,8 @@ TEST_F(MenuBar, NestedHidingShowsTheBarOnlyAtTheOutermostPop) {
 TEST_F(MenuBar, TheBarDrawsWithItsAlphaAndCapturesLeaveItOut) {
     Backdrop(0xFF306090u);
     OpenAtRest(0);
-    const POINT item = At(6);
+    // Item 0 lies furthest back and no other item covers its top-left part.
+    const POINT item = At(0);
     const POINT corner{item.x, item.y}, middle{item.x + 100, item.y + 20};
     // What lies under the items: the bar's background panel over the backdrop.
     for (int i : kFive) bar->items[i]->SetVisible(0);
