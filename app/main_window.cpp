@@ -15,7 +15,7 @@
 #include "gs/platform_ext.h"
 #include "layers/layer_manager.h"
 #include "message/enum_font_standin.h"
-#include "message/menu_bar_standin.h"
+#include "message/menu_bar.h"
 #include "script/host.h"
 #include "sound/sound.h"
 #include "win32/dialog.h"

@@ -22,11 +22,14 @@ list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/TITLEMENU.png)
 # The weather sheet and the station's lamp and departure board.
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSWEATHER.png ${DEMO_GRAPHIC_DIR}/LAMP.png
   ${DEMO_GRAPHIC_DIR}/BOARD1.png ${DEMO_GRAPHIC_DIR}/BOARD2.png ${DEMO_GRAPHIC_DIR}/BOARD3.png)
+# The in-game menu's picture (demo/graphic/menu_bar_picture.h).
+list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSMENUBAR.png)
 add_custom_command(
   OUTPUT ${DEMO_GRAPHIC_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_GRAPHIC_DIR}
   COMMAND demo_make_pictures ${DEMO_GRAPHIC_DIR}
   DEPENDS demo_make_pictures ${CMAKE_CURRENT_LIST_DIR}/graphic/window_pictures.h
+    ${CMAKE_CURRENT_LIST_DIR}/graphic/menu_bar_picture.h
   COMMENT "Making the demo game's pictures")
 add_custom_command(
   OUTPUT ${ZIZA_GAME_DIR}/Graphic.pak

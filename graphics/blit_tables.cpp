@@ -12,6 +12,7 @@ alignas(64) uint32_t GsCompositeWordTable[256][256];
 alignas(64) int32_t GsSineTable512[640];
 alignas(64) int32_t GsSineTable1024[1024];
 alignas(64) int32_t GsCosineTable1024[1024];
+alignas(64) int32_t GsSineTable4096[4096];
 
 void GsBuildTables()
 {
@@ -77,6 +78,8 @@ void GsBuildTables()
         GsSineTable1024[i] = int32_t(std::sin(a) * 65536.0);
         GsCosineTable1024[i] = int32_t(std::cos(a) * 65536.0);
     }
+    for (int i = 0; i < 4096; ++i)
+        GsSineTable4096[i] = int32_t(std::sin(double(i) * 6.283185307179586 / 4096.0) * 65536.0);
 }
 
 void GsShrinkTextMask(uint8_t* mask, int pitch, int width, int rows)

@@ -30,6 +30,8 @@ extern int32_t GsSineTable512[640];
 // 16.16 sine and cosine, 1024 steps per turn.
 extern int32_t GsSineTable1024[1024];
 extern int32_t GsCosineTable1024[1024];
+// 16.16 sine, 4096 steps per turn (the half-sine easing curve).
+extern int32_t GsSineTable4096[4096];
 
 // Fills every table above.
 void GsBuildTables();

@@ -72,8 +72,12 @@ void CSsBaseLayer::RunToEnd(int track) {
     m_startDelay = 0;
     SsFrameTick tick = FinishingTick();
     SsLayerTrack& t = m_tracks[track];
-    while (t.Active() == 1 && !(uint32_t(t.StartFlags()) & kSsStartRepeat) &&
-           !(uint32_t(t.Flags()) & kSsTrackNoFinish) && t.Flags() >= 0)
+    // A track whose own end can never come (a shake without speed, a wave
+    // without amplitude velocity) is left running after this many steps.
+    constexpr int kMaxSteps = 1 << 18;
+    for (int steps = 0; steps < kMaxSteps && t.Active() == 1 && !(uint32_t(t.StartFlags()) & kSsStartRepeat) &&
+                        !(uint32_t(t.Flags()) & kSsTrackNoFinish) && t.Flags() >= 0;
+         ++steps)
         StepTrack(track, &tick);
 }
 

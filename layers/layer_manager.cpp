@@ -13,7 +13,7 @@
 #include "layers/base_layer.h"
 #include "layers/screen_layer.h"
 #include "layers/struct_layer.h"
-#include "message/menu_bar_standin.h"
+#include "message/menu_bar.h"
 #include "sound/sound.h"
 
 namespace {

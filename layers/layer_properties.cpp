@@ -23,8 +23,8 @@ void MakeTargetTrack(SsLayerTrack* block, int frames, int fromA, int fromB, int 
     block->Flags() = int32_t(kSsTrackEndAtTarget);
     block->At(104) = SsFixed(toA);
     block->At(108) = SsFixed(toB);
-    block->At(120) = int32_t((int64_t(toA - fromA) * 65536) / frames);
-    block->At(124) = int32_t((int64_t(toB - fromB) * 65536) / frames);
+    block->At(120) = int32_t(((int64_t(toA) - fromA) * 65536) / frames);
+    block->At(124) = int32_t(((int64_t(toB) - fromB) * 65536) / frames);
 }
 
 // Run-to-end of a starter: its own flag, or every effect completes at once

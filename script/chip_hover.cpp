@@ -4,7 +4,7 @@
 #include "app/input.h"
 #include "app/main_window.h"
 #include "message/chips.h"
-#include "message/menu_bar_standin.h"
+#include "message/menu_bar.h"
 #include "script/script_bin.h"
 #include "win32/window.h"
 

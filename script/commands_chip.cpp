@@ -8,7 +8,7 @@
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "message/chips.h"
-#include "message/menu_bar_standin.h"
+#include "message/menu_bar.h"
 #include "script/command_args.h"
 #include "script/commands.h"
 #include "script/host.h"
@@ -44,11 +44,12 @@ CSsChipManager& Chips(Ctx* ctx)
     return chips ? *chips : none;
 }
 
-// The menu bar closes with its animation when it is shown and not closed.
+// The menu bar closes with its animation when it is shown and its open
+// state is not 0 (open, or -1 after Init or a flagged close).
 void CloseMenuBar()
 {
     CSsMenuBar* bar = CSsMenuBar::GetInstance();
-    if (bar->IsVisible() && bar->IsOpen())
+    if (bar->IsVisible() && bar->GetOpenState() != 0)
         bar->Close(0, 1);
 }
 

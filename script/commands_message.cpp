@@ -6,7 +6,7 @@
 #include "app/app_frame.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
-#include "message/menu_bar_standin.h"
+#include "message/menu_bar.h"
 #include "message/message.h"
 #include "script/command_args.h"
 #include "script/commands.h"

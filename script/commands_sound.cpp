@@ -5,7 +5,7 @@
 // leaves the script going on without effect.
 #include <string>
 
-#include "message/menu_bar_standin.h"
+#include "message/menu_bar.h"
 #include "script/arguments.h"
 #include "script/command_args.h"
 #include "script/commands.h"

@@ -16,7 +16,7 @@
 #include "layers/screen_layer.h"
 #include "layers/sprite.h"
 #include "message/glyph_font.h"
-#include "message/menu_bar_standin.h"
+#include "message/menu_bar.h"
 #include "message/message.h"
 #include "message/select_window_standin.h"
 #include "script/local_data_body_standin.h"

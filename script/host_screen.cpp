@@ -12,7 +12,7 @@
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
 #include "message/glyph_font.h"
-#include "message/menu_bar_standin.h"
+#include "message/menu_bar.h"
 #include "message/message.h"
 #include "script/host.h"
 #include "script/script_bin.h"

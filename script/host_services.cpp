@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/config_manager.h"
-#include "message/menu_bar_standin.h"
+#include "message/menu_bar.h"
 #include "message/message.h"
 #include "script/host.h"
 #include "script/script_bin.h"

@@ -10,7 +10,7 @@
 #include "data/config_manager.h"
 #include "layers/layer_manager.h"
 #include "message/chips.h"
-#include "message/menu_bar_standin.h"
+#include "message/menu_bar.h"
 #include "message/message.h"
 #include "script/host.h"
 #include "script/local_data_body_standin.h"

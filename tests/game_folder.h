@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/pack_builder.h"
+#include "demo/graphic/menu_bar_picture.h"
 #include "demo/graphic/window_pictures.h"
 #include "graphics/surface.h"
 #include "gs/platform_ext.h"
@@ -55,19 +56,21 @@ inline bool WritePack(const std::string& path, const std::vector<GsPackBuildEntr
 }
 
 // The message window's system pictures ("SYSMSGWND", "SYSSELWND1",
-// "SYSSELWND2", "SysMsgChar"), which the script host's start-up needs; made
-// once per test program.
+// "SYSSELWND2", "SysMsgChar"), which the script host's start-up needs, and
+// the in-game menu's ("SYSMENUBAR"); made once per test program.
 inline const std::vector<GsPackBuildEntry>& WindowPictureEntries(const std::string& folder) {
     static std::vector<GsPackBuildEntry> entries;
     if (!entries.empty()) return entries;
-    CGsSurface frame, choice, highlight, icon;
+    CGsSurface frame, choice, highlight, icon, bar;
     if (!ziza_demo::DrawMessageWindow(frame) || !ziza_demo::DrawChoiceFrame(choice) ||
-        !ziza_demo::DrawChoiceHighlight(highlight) || !ziza_demo::DrawIconMask(icon))
+        !ziza_demo::DrawChoiceHighlight(highlight) || !ziza_demo::DrawIconMask(icon) ||
+        !ziza_demo::DrawMenuBar(bar))
         return entries;
     std::vector<GsPackBuildEntry> made = {{"SYSMSGWND", PngOf(folder, frame)},
                                           {"SYSSELWND1", PngOf(folder, choice)},
                                           {"SYSSELWND2", PngOf(folder, highlight)},
-                                          {"SysMsgChar", PngOf(folder, icon)}};
+                                          {"SysMsgChar", PngOf(folder, icon)},
+                                          {"SYSMENUBAR", PngOf(folder, bar)}};
     for (const GsPackBuildEntry& e : made)
         if (e.data.empty()) return entries;
     entries = std::move(made);

@@ -23,6 +23,8 @@
 //            transparent pixels, each cell where the particles take it
 //   LAMP     240x90 strip of four 60x90 cells: a station lamp glowing
 //   BOARD1, BOARD2, BOARD3  240x100 departure board, three states
+//   SYSMENUBAR 830x576: the in-game menu's items and backgrounds
+//            (menu_bar_picture.h)
 // All pictures are computed, so the same sources always give the same files.
 #include <algorithm>
 #include <cmath>
@@ -30,6 +32,7 @@
 #include <string>
 
 #include "graphics/surface.h"
+#include "demo/graphic/menu_bar_picture.h"
 #include "demo/graphic/window_pictures.h"
 #include "gs/platform_ext.h"
 
@@ -402,6 +405,12 @@ bool WindowPictures(const std::string& folder) {
            ziza_demo::DrawIconMask(icon) && Save(icon, folder, "SysMsgChar");
 }
 
+// The in-game menu's picture, as the tests' game folders hold it.
+bool MenuBarPicture(const std::string& folder) {
+    CGsSurface bar;
+    return ziza_demo::DrawMenuBar(bar) && Save(bar, folder, "SYSMENUBAR");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -412,7 +421,7 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
                    Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) &&
-                   WindowPictures(folder) && StationThings(folder)
+                   WindowPictures(folder) && StationThings(folder) && MenuBarPicture(folder)
                ? 0
                : 1;
 }

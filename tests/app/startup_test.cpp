@@ -18,6 +18,7 @@
 #include "app/startup_standin.h"
 #include "data/config_manager.h"
 #include "game_folder.h"
+#include "message/menu_bar.h"
 #include "script/exec_fixture.h"
 #include "gsfake/fake.h"
 #include "win32/kernel.h"
@@ -27,13 +28,16 @@
 namespace {
 
 const std::vector<std::string> kStartOrder = {
-    "CSsMenuBar::Init",
     "CSsEnumFont::Enumerate",
 };
 
-const std::vector<std::string> kShutdownOrder = {
-    "CSsMenuBar::~CSsMenuBar",
-};
+// The shutdown deleted the menu bar that the start-up made: the next
+// instance is a new one, never initialised.
+bool MenuBarDeleted() {
+    const bool fresh = CSsMenuBar::GetInstance()->initialised == 0;
+    CSsMenuBar::DeleteInstance();
+    return fresh;
+}
 
 std::string Dword(DWORD v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
@@ -91,11 +95,14 @@ TEST_F(StartUp, RunsInOrderAndQuitsInOrder) {
     gstest::GameFake fake;
     WriteGame();
     gsfake::QuitAfterFrames(3);
+    int barReady = 0;
+    gsfake::EveryIdle([&](int frame) {
+        if (frame == 1) barReady = CSsMenuBar::GetInstance()->initialised;
+    });
     EXPECT_EQ(gsfake::RunWinMain(), 0);
-    auto log = Log();
-    std::vector<std::string> want = kStartOrder;
-    want.insert(want.end(), kShutdownOrder.begin(), kShutdownOrder.end());
-    EXPECT_EQ(log, want);
+    EXPECT_EQ(Log(), kStartOrder);
+    EXPECT_EQ(barReady, 1);  // the start-up made the menu bar from the game's picture
+    EXPECT_TRUE(MenuBarDeleted());
     EXPECT_EQ(gsfake::FrameCount(), 3);  // no frame after the orderly quit
     auto created = Created();
     EXPECT_EQ(created.width, 1280);
@@ -153,7 +160,7 @@ TEST_F(StartUp, MissingGraphicPackEndsStartUpWithAMessage) {
     EXPECT_NE(err.find("Graphic.pak"), std::string::npos) << err;
     EXPECT_NE(err.find(gsfake::TempRoot() + "/program"), std::string::npos) << err;
     auto log = Log();
-    EXPECT_EQ(Count(log, "CSsMenuBar::Init"), 0);
+    EXPECT_EQ(Count(log, "CSsEnumFont::Enumerate"), 0);
     EXPECT_TRUE(gsfake::MessageBoxLog().empty());
     EXPECT_EQ(gsfake::FrameCount(), 0);
 }
@@ -253,7 +260,7 @@ TEST_F(StartUp, QuitPathsAreOrderlyAndASecondQuitIsIgnored) {
         EXPECT_EQ(gsfake::RunWinMain(), 0);
         EXPECT_EQ(gsfake::FrameCount(), 3);
         EXPECT_TRUE(SysEnvWritten());
-        EXPECT_EQ(Count(Log(), "CSsMenuBar::~CSsMenuBar"), 1);  // one shutdown
+        EXPECT_TRUE(MenuBarDeleted());
     }
 }
 
@@ -422,7 +429,7 @@ TEST_F(StartUp, TheEntryScriptRunsAndItsQuitIsOrderly) {
     EXPECT_LT(gsfake::FrameCount(), 10);
     EXPECT_TRUE(SysFlagWritten());
     EXPECT_TRUE(SysEnvWritten());
-    EXPECT_EQ(Count(Log(), "CSsMenuBar::~CSsMenuBar"), 1);
+    EXPECT_TRUE(MenuBarDeleted());
 }
 
 // Without "Scr.pak" the start-up stops with the host's message; without

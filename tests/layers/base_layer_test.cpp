@@ -322,7 +322,7 @@ TEST_F(BaseLayerTest, RandomRasterWaveStaysWithinItsAmplitude) {
 
 TEST_F(BaseLayerTest, OtherStartersApplyTheirEndStateAtOnce) {
     const int32_t params[8] = {};
-    EXPECT_EQ(m_layer->StartAction(5, 0, 0, params, 0), 1);
+    EXPECT_EQ(m_layer->StartAction(5, 0, 0, params, 1), 1);  // no amplitude: ends at once
     EXPECT_EQ(m_layer->IsAnyTrackActive(), 0);
 
     // A loaded block that is active ends at its first step.

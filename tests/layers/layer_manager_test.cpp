@@ -5,7 +5,7 @@
 
 #include "layers/manager_fixture.h"
 #include "layers/struct_layer.h"
-#include "message/menu_bar_standin.h"
+#include "message/menu_bar.h"
 
 using namespace managertest;
 

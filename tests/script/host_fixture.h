@@ -17,6 +17,7 @@
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
 #include "layers/layer_manager.h"
+#include "message/menu_bar.h"
 #include "game_folder.h"
 #include "gsfake/fake.h"
 #include "script/exec_fixture.h"
@@ -31,6 +32,7 @@ protected:
     void TearDown() override
     {
         host.reset();
+        CSsMenuBar::DeleteInstance();
         CSsLayerManager::DeleteInstance();
         CSsResourceManager::DeleteInstance();
         CSsConfigManager::DeleteInstance();

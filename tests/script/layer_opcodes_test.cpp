@@ -13,7 +13,7 @@
 #include "app/startup_standin.h"
 #include "layer_game.h"
 #include "layers/screen_layer.h"
-#include "message/menu_bar_standin.h"
+#include "message/menu_bar.h"
 
 namespace {
 
@@ -487,16 +487,22 @@ TEST(LayerOpcodes, ScreenCommandsReachTheHostsScreenOperations)
              EXPECT_EQ(g.Layer(0)->GetX(), 8);
              EXPECT_EQ(g.Layer(0)->GetY(), 9);
          }},
-        {"363", ShownPic(5, 5) + " sceneaction 3, 1, 2", [](Game& g) {
+        {"363", ShownPic(5, 5) + " sceneaction 4, 8, 128, 8", [](Game& g) {
              EXPECT_EQ(SlotPixel(g, 49, 200, 100), g.At("PIC", 200, 100, 200, 100));
-             // The action completes at once; the poll ends the change.
+             // The captured screen shakes for one cycle of 4 frames and the
+             // script waits for it; then the poll ends the change.
+             EXPECT_TRUE(g.Layer(1023)->IsVisible());
+             EXPECT_TRUE(g.Layer(1023)->IsTrackActive(kSsTrackAction));
+             g.Frames(2);
+             EXPECT_EQ(g.Var(99), 0);
+             g.Frames(4);
              EXPECT_FALSE(g.Layer(1023)->IsVisible());
              EXPECT_TRUE(g.Layer(5)->IsVisible());
-             g.Frame();
              EXPECT_EQ(g.Var(99), 1);
          }},
         {"364", ShownPic(5, 5) + " sceneactionhidden 3, 1, 2, 3", [](Game& g) {
              EXPECT_EQ(SlotPixel(g, 49, 200, 100), g.At("PIC", 200, 100, 200, 100));
+             g.Frames(2);  // a ray without a duration ends at its first step
              EXPECT_TRUE(g.Layer(5)->IsVisible());
          }},
         {"687", ShownPic(5, 5) + " frozenlayer 8, 7, 3, 1, 2, 3", [](Game& g) {

@@ -8,6 +8,7 @@
 #include "app/startup_standin.h"
 #include "exec_fixture.h"
 #include "gsfake/fake.h"
+#include "message/menu_bar.h"
 #include "sound/script_sound.h"
 
 namespace {
@@ -25,12 +26,14 @@ TEST(SoundCommands, AMovieThatCannotOpenGoesOnInTheSameFrame)
     img.Op(9);
     ASSERT_TRUE(m.AddPack(0, {{"main", img.Build()}}));
     ASSERT_EQ(m.Ctx().Load("main"), 1);
+    CSsMenuBar* bar = CSsMenuBar::GetInstance();
+    bar->Open();
     m.Frames(1);
     EXPECT_EQ(m.Int(5), 7);
     EXPECT_EQ(m.Int(6), 8);
     EXPECT_EQ(m.host.movieClick, 0);  // the last movie's click flag
-    const auto& log = gsstandin::Log();
-    EXPECT_EQ(std::count(log.begin(), log.end(), "CSsMenuBar::Close 1 0"), 2);
+    EXPECT_EQ(bar->GetOpenState(), -1);  // closed at once, with the flag
+    CSsMenuBar::DeleteInstance();
     // The movie's sound is not started without its movie.
     EXPECT_EQ(m.host.GetSoundCtrl()->FindChannel(0, 1)->name[0], 0);
 }

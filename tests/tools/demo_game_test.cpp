@@ -46,6 +46,7 @@ struct Moment {
 const Moment kMoments[] = {
     {150, "the title menu over the card, its moon turning as it grows, the pointer on the first chip"},
     {350, "the field arriving through the rule wipe"},
+    {385, "the in-game menu open over the field"},
     {560, "the first page, typed, in the window over the field, Mina and the bird"},
     {1110, "Mina cross-fading to her second picture"},
     {1310, "the scene transition to the station"},
@@ -63,8 +64,8 @@ struct DemoRun {
 };
 DemoRun* g_run = nullptr;
 
-// The frames of the story's first click (the title menu takes the click
-// before it) and of the last event of an input file.
+// The frames of the story's first (left) click (the title menu takes the
+// click before it) and of the input file's last left click.
 void EventFrames(const fs::path& input, int* first, int* last)
 {
     std::ifstream in(input);
@@ -74,9 +75,9 @@ void EventFrames(const fs::path& input, int* first, int* last)
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line.substr(0, line.find('#')));
         int frame = 0;
-        std::string kind;
-        if (words >> frame) {
-            if (words >> kind && kind == "click" && ++clicks == 2)
+        std::string event;
+        if (words >> frame >> event && event == "click") {
+            if (++clicks == 2)
                 *first = frame;
             *last = std::max(*last, frame);
         }

@@ -332,15 +332,22 @@ TEST_F(RunFolder, LayerDumpsListTheLayersAfterTheirFrames)
     EXPECT_TRUE(Has(lines, "layer 10 visible 1 x 49 y 0 rect 0 0 200 100 source 0 0 200 100 priority 0 "
                            "opacity 256 blit 0x00000120 progress 0 slot 55 tracks 1"))
         << lines;
-    // Every line names a layer, in number order.
+    // Every line names a layer, in number order, then the menu bar's
+    // layers: its background and its items in number order.
     std::istringstream in(lines);
     int last = -1;
-    for (std::string line; std::getline(in, line);) {
+    std::string line;
+    while (std::getline(in, line) && line.rfind("menubar", 0) != 0) {
         int n = -1;
         ASSERT_EQ(std::sscanf(line.c_str(), "layer %d visible", &n), 1) << line;
         EXPECT_GT(n, last);
         last = n;
     }
+    std::vector<std::string> bar{line.substr(0, line.find(" visible"))};
+    while (std::getline(in, line))
+        bar.push_back(line.substr(0, line.find(" visible")));
+    EXPECT_EQ(bar, (std::vector<std::string>{"menubar bg", "menubar 0", "menubar 1", "menubar 5", "menubar 6",
+                                             "menubar 8"}));
 
     WriteInput("3 click 10 10\n");
     EXPECT_EQ(Run(game + " --frames 10 --input " + (dir / "in.txt").string() + " --dump-layers 8:" + late.string()),
@@ -348,6 +355,45 @@ TEST_F(RunFolder, LayerDumpsListTheLayersAfterTheirFrames)
     EXPECT_FALSE(fs::exists(late));
     EXPECT_EQ(Run(game + " --frames 5 --dump-layers 6:" + late.string()), 2);
     EXPECT_EQ(Run(game + " --frames 5 --dump-layers x.txt"), 2);
+}
+
+// A right click while the window is hidden opens the menu bar: 60 frames
+// later its layers stand shown, faded in and still.
+TEST_F(RunFolder, LayerDumpsShowTheMenuBarOpenedByARightClick)
+{
+    WriteGame({{"SysEntry", "    wait 5000\n"
+                            "    quit\n"}});
+    WriteInput("3 rclick 640 300\n");
+    const fs::path dump = dir / "layers.txt";
+    ASSERT_EQ(Run((dir / "game").string() + " --frames 70 --input " + (dir / "in.txt").string() +
+                  " --dump-layers 63:" + dump.string()),
+              0)
+        << errors;
+    const std::string lines = Read(dump);
+    EXPECT_TRUE(Has(lines, "menubar bg visible 1 x 1020 y 486 rect 0 0 260 234 source 260 0 520 234 priority 10 "
+                           "opacity 256 blit 0x00000020 progress 0 slot -1 tracks -"))
+        << lines;
+    for (int item : {0, 1, 5, 6, 8}) {
+        SCOPED_TRACE(item);
+        const std::string label = "menubar " + std::to_string(item) + " ";
+        const size_t at = lines.find(label);
+        ASSERT_NE(at, std::string::npos) << lines;
+        int visible = 0, w = 0, h = 0, opacity = 0;
+        unsigned blit = 0;
+        char tracks[8] = {};
+        ASSERT_EQ(std::sscanf(lines.c_str() + at + label.size(),
+                              "visible %d x %*d y %*d rect 0 0 %d %d source %*d %*d %*d %*d priority %*d opacity %d "
+                              "blit 0x%x progress %*d slot -1 tracks %7s",
+                              &visible, &w, &h, &opacity, &blit, tracks),
+                  6)
+            << lines;
+        EXPECT_EQ(visible, 1);
+        EXPECT_EQ(w, 170);
+        EXPECT_EQ(h, 40);
+        EXPECT_EQ(opacity, 256);
+        EXPECT_EQ(blit, 0x20u);
+        EXPECT_STREQ(tracks, "-");
+    }
 }
 
 } // namespace

@@ -17,7 +17,9 @@
 // manager, in number order:
 //   layer 10 visible 1 x 49 y 0 rect 0 0 200 100 source 0 0 200 100 priority 0 opacity 256 blit 0x00000121
 //   progress 0 slot 55 tracks 1,7
-// (one line; tracks: the blocks whose active word is 1, or -).
+// (one line; tracks: the blocks whose active word is 1, or -), then the
+// in-game menu's layers in the same form, "menubar bg" and "menubar N" for
+// its items in place of "layer N" (slot -1).
 //
 // The dump holds one line per integer variable that is not 0 and per string
 // variable that is not empty, banks 2, 4, 32 and 64 in that order:
@@ -64,6 +66,7 @@
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
 #include "layers/screen_layer.h"
+#include "message/menu_bar.h"
 #include "script/host.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
@@ -439,32 +442,43 @@ bool WriteShot(const std::string& path)
 
 // --- layer dumps ----------------------------------------------------------------------
 
-// One line per existing layer, in number order.
+// One line of a layer, labelled ("layer 10", "menubar bg").
+void WriteLayerLine(std::FILE* f, const std::string& label, CSsBaseLayer* l)
+{
+    const RECT& r = l->GetRect();
+    RECT s;
+    l->GetSourceRect(&s);
+    const GsBlitParam& p = l->GetBlitParam();
+    std::string tracks;
+    for (int t = 0; t < kSsTrackCount; ++t)
+        if (l->Track(t).Active() == 1)
+            tracks += (tracks.empty() ? "" : ",") + std::to_string(t);
+    std::fprintf(f,
+                 "%s visible %d x %d y %d rect %d %d %d %d source %d %d %d %d priority %d opacity %d "
+                 "blit 0x%08X progress %d slot %d tracks %s\n",
+                 label.c_str(), l->IsVisible(), l->GetX(), l->GetY(), int(r.left), int(r.top), int(r.right),
+                 int(r.bottom), int(s.left), int(s.top), int(s.right), int(s.bottom), l->GetPriority(),
+                 int(p.opacity), unsigned(p.flags), int(p.progress), l->GetSurfaceSlot(),
+                 tracks.empty() ? "-" : tracks.c_str());
+}
+
+// One line per existing layer, in number order, then the menu bar's layers
+// (background, then items in number order).
 bool WriteLayers(const std::string& path)
 {
     CSsLayerManager* layers = CSsLayerManager::GetInstance();
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f)
         return false;
-    for (int i = 0; i < CSsLayerManager::kLayers; ++i) {
-        CSsBaseLayer* l = layers->FindLayer(i);
-        if (!l)
-            continue;
-        const RECT& r = l->GetRect();
-        RECT s;
-        l->GetSourceRect(&s);
-        const GsBlitParam& p = l->GetBlitParam();
-        std::string tracks;
-        for (int t = 0; t < kSsTrackCount; ++t)
-            if (l->Track(t).Active() == 1)
-                tracks += (tracks.empty() ? "" : ",") + std::to_string(t);
-        std::fprintf(f,
-                     "layer %d visible %d x %d y %d rect %d %d %d %d source %d %d %d %d priority %d opacity %d "
-                     "blit 0x%08X progress %d slot %d tracks %s\n",
-                     i, l->IsVisible(), l->GetX(), l->GetY(), int(r.left), int(r.top), int(r.right), int(r.bottom),
-                     int(s.left), int(s.top), int(s.right), int(s.bottom), l->GetPriority(), int(p.opacity),
-                     unsigned(p.flags), int(p.progress), l->GetSurfaceSlot(), tracks.empty() ? "-" : tracks.c_str());
-    }
+    for (int i = 0; i < CSsLayerManager::kLayers; ++i)
+        if (CSsBaseLayer* l = layers->FindLayer(i))
+            WriteLayerLine(f, "layer " + std::to_string(i), l);
+    CSsMenuBar* bar = CSsMenuBar::GetInstance();
+    if (bar->background)
+        WriteLayerLine(f, "menubar bg", bar->background);
+    for (int i = 0; i < CSsMenuBar::kItems; ++i)
+        if (bar->items[i])
+            WriteLayerLine(f, "menubar " + std::to_string(i), bar->items[i]);
     return std::fclose(f) == 0;
 }
 
