@@ -15,6 +15,8 @@ set(DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/BG001.png ${DEMO_GRAPHIC_DIR}/CH001.p
 # The message window's system pictures (demo/graphic/window_pictures.h).
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSMSGWND.png ${DEMO_GRAPHIC_DIR}/SYSSELWND1.png
   ${DEMO_GRAPHIC_DIR}/SYSSELWND2.png ${DEMO_GRAPHIC_DIR}/SysMsgChar.png)
+# The falling leaves and the gliding title line.
+list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/LEAF.png ${DEMO_GRAPHIC_DIR}/TITLELINE.png)
 add_custom_command(
   OUTPUT ${DEMO_GRAPHIC_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_GRAPHIC_DIR}

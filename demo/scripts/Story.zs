@@ -3,10 +3,12 @@
 ; through: `ziza-run GAME_DIR --frames N --input demo/clicks.txt`.
 ;
 ; The morning field arrives through the rule wipe, the music starts and
-; loops, Mina fades in, the window opens and she talks (a speaker name, ruby,
+; loops, Mina fades in while two leaves tumble down, the window opens, she
+; hops and talks (a speaker name, ruby,
 ; a colour and a size change, one voiced line, a page of two pages); an
-; effect sounds as a page turns, she changes with a cross-fade, the
-; background changes to the station with a scene transition, and the scene
+; effect sounds as a page turns and a gust shakes the screen, she changes with a cross-fade, the
+; background changes to the station with a scene transition, heat shimmers
+; over it, and the scene
 ; fades to black while the music fades out; then the game quits.
 
 ; The background with the rule picture RULE001 (vague width 64).
@@ -14,10 +16,27 @@
     bgm 0, "bgm01", 0, 0, 1, 176400       ; loops from its loop start (4 s in)
     charshowwait 0, "CH001", 0, 6, 800, 0 ; a fade in through character slot 0
 
+; Two leaves tumble down over the field (layers 40 and 41 show slot 40).
+    slotload 40, "LEAF", 0
+    layerprop 40, 4, 40
+    layerprop 41, 4, 40
+    layerprop 40, 7, 0
+    layerprop 41, 7, 0
+    layerprop 40, 3, 0x20
+    layerprop 41, 3, 0x20
+    layerpriority 40, 2400
+    layerpriority 41, 2400
+    layerpos 40, 300, -40
+    layerpos 41, 880, -240
+    layeraction 40, 49, 0, 0, 0           ; 49: a falling leaf, endless
+    layeraction 41, 49, 0, 0, 0
+
     window 1, 1                           ; the window fades in
+    layeraction 3, 6, 0, 0, -16, 32, 1    ; Mina hops as she greets: one cycle of a shake
     msg #, "#F【ミナ】#F「おはよう！　今日はいい天気だね。」"
     msg #, "#F【ミナ】#F「見て、あの空#<そら>。雲#<くも>がひとつもないよ。」", "xaa0001"
     se 0, "SSE002"                        ; the page turns with an effect
+    sceneaction 5, 12, 64, 3              ; a gust shakes the screen; the wait ends with it
     msg #, "風が吹いて、草の海が波のように揺#<ゆ>れた。\n遠くで鳥が鳴いている。"
     msg #, "#F【ミナ】#F「ねえ、少し歩こうか。\nこの先に小さな川があるの。\n水がとても冷たくて、\n夏でも足をつけると気持ちいいんだ。\nそれに、川の向こうには……\n古い駅が残っているんだよ。」"
 
@@ -28,12 +47,18 @@
 ; The station: the window hides, Mina is marked for the next scene, and the
 ; scene changes with a cross-fade of the whole screen.
     window 0, 1
+    layerprop 40, 1, 0                    ; the leaves stay on the field
+    layerprop 41, 1, 0
     bgprepare "BG002"
     charshow 0, "CH002", 0, 0, 0, 0       ; type 0: shown by the next scene transition
     scenetransition 0, 6, 1200, 0
     trackwait 1023, 0
+; Heat shimmers over the platform: a raster wave of layer 1 grows to two
+; pixels and stays (0x80000000), until it fades out before the end.
+    layeraction 1, 10, 0, 0, 0, 0x1000, 2, 12, -2147483648, 6   ; -2147483648: 0x80000000
     window 1, 1
     msg #, "古い駅のホームに、午後の光が差していた。\n二人はしばらく、何も言わずに線路を見ていた。"
+    layeraction 1, 10, 0, 0, 0, -0x2000, 0, 12, 0x2000000, 6   ; continues down to 0 and ends
 
 ; The end: black over everything, the music fades out, a second of
 ; silence, and the game quits.

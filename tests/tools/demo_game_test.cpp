@@ -37,13 +37,14 @@ struct Moment {
     const char* what;
 };
 const Moment kMoments[] = {
-    {150, "the title card"},
+    {150, "the title card with its title line glided in"},
     {350, "the field arriving through the rule wipe"},
-    {560, "the first page, typed, in the window over the field and Mina"},
-    {1110, "Mina cross-fading to her second picture"},
-    {1310, "the scene transition to the station"},
-    {1460, "the page at the station"},
-    {1550, "the fade to black"},
+    {560, "the first page, typed, in the window over the field, Mina and a leaf, with pulsing icons"},
+    {700, "the gust shaking the captured screen"},
+    {1150, "Mina cross-fading to her second picture"},
+    {1350, "the scene transition to the station"},
+    {1500, "the page at the station in the heat haze"},
+    {1590, "the fade to black"},
 };
 
 struct DemoRun {
