@@ -12,6 +12,8 @@ set(DEMO_GRAPHIC_DIR ${CMAKE_BINARY_DIR}/demo/graphic)
 set(DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/BG001.png ${DEMO_GRAPHIC_DIR}/CH001.png
   ${DEMO_GRAPHIC_DIR}/CH002.png ${DEMO_GRAPHIC_DIR}/RULE001.png ${DEMO_GRAPHIC_DIR}/BG002.png
   ${DEMO_GRAPHIC_DIR}/TITLE.png)
+# The title card's moon and the bird of the morning sky.
+list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/MOON.png ${DEMO_GRAPHIC_DIR}/BIRD.png)
 # The message window's system pictures (demo/graphic/window_pictures.h).
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSMSGWND.png ${DEMO_GRAPHIC_DIR}/SYSSELWND1.png
   ${DEMO_GRAPHIC_DIR}/SYSSELWND2.png ${DEMO_GRAPHIC_DIR}/SysMsgChar.png)

@@ -159,6 +159,9 @@ protected:
     int SaveTrack(int track, SsLayerTrack* out) const;
     // The end of a track that its stand-in step reaches at once.
     int EndTrack(int track);
+    // Maps the rotation block's quad by the drawn angle (the progress word)
+    // into the mapper's spans again. -> 0 (nothing built) for an empty block.
+    int RebuildRotationSpans();
     void DrawRasterWave(CGsSurface* target, const RECT* clip);
 
     CGsQuadMapper m_mapper;

@@ -96,12 +96,6 @@ int CSsBaseLayer::LoadState(const SsLayerState* record) {
         return entry ? &entry->surface : nullptr;
     };
     p.secondSurface = slotPicture(m_ruleSlot);
-    if (uint32_t(p.flags) & kGsBlitTexturedSpans) {
-        if (m_mapper.Spans())
-            p.mapper = &m_mapper;
-        else
-            p.flags = int32_t(uint32_t(p.flags) & ~kGsBlitTexturedSpans);
-    }
     if (uint32_t(p.flags) & kImageFlags) {
         const bool crossFade = (uint32_t(p.flags) & kImageFlags) == kGsBlitCrossFade &&
                                transition.Type() == kCrossFadeType && m_surfaceSlot >= 0 &&
@@ -119,6 +113,16 @@ int CSsBaseLayer::LoadState(const SsLayerState* record) {
 
     const RECT source = ReadRect(*record, SsLayerState::kSourceRect);
     SetSourceRect(&source, 1);
+    // A turned layer draws through spans mapped from its rotation block;
+    // without one it is drawn unturned.
+    if (uint32_t(m_param.flags) & kGsBlitTexturedSpans) {
+        if (RebuildRotationSpans()) {
+            m_param.mapper = &m_mapper;
+        } else {
+            m_param.flags = int32_t(uint32_t(m_param.flags) & ~kGsBlitTexturedSpans);
+            m_param.mapper = nullptr;
+        }
+    }
     const RECT rect = ReadRect(*record, SsLayerState::kRect);
     SetRect(&rect);
     SetPosition(record->At(SsLayerState::kX), record->At(SsLayerState::kY));

@@ -304,7 +304,7 @@ void CSsMessage::AnimateWaitIcon()
                 const RECT& r = icon->GetRect();
                 CSsLayerManager::GetInstance()->MakeSizeTrack(600, &block, r.right - r.left, r.bottom - r.top, 0, 0);
                 block.Flags() = int32_t(uint32_t(block.Flags()) | 0x44);
-                icon->StartResize(&block, 0, 0);
+                icon->StartResize(&block, 1, 0);
                 icon->StartTransition(7, 300, 0x100, 0, nullptr);
                 icon->SetStartDelay(i * 12);
             }

@@ -121,8 +121,10 @@ int CSsScript::PulseLayerSize(int flags, int layer, int w, int h, int word)
         return 0;
     SsLayerTrack block;
     block.Flags() = int32_t(uint32_t(flags) | kSsTrackEndless);
-    block.At(104) = Fixed(w);
-    block.At(108) = Fixed(h);
+    // The swing's amplitude in whole pixels (the oscillating step scales
+    // the sine by it), its centre the current size in 16.16.
+    block.At(104) = w;
+    block.At(108) = h;
     block.At(120) = Fixed(Width(l));
     block.At(124) = Fixed(Height(l));
     block.At(60) = word;

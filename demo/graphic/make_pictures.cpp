@@ -7,11 +7,15 @@
 //            clothes, for the cross-fade), anchor 1 at the screen position
 //            of its top-left corner in the middle of the screen (460, 120)
 //   RULE001  1280x720 grey rule (8 bits): a diagonal wipe with ripples
-//   BG002    1280x720 background: an old station platform in the afternoon
-//   TITLE    1280x720 title card: a night sky with a ringed moon
+//   BG002    1920x720 panorama: an old station platform in the afternoon,
+//            wider than the screen (the scene pans across it)
+//   TITLE    1280x720 title card: a night sky with stars
+//   MOON     360x360 the title card's ringed moon, with craters and a tilted
+//            ring, on transparent pixels (it turns as it grows)
+//   BIRD     64x32 a bird with spread wings on transparent pixels
 //   LEAF     40x28 leaf on transparent pixels (the falling leaves)
 //   TITLELINE 560x48 title line: a gold bar with a bright rim, on
-//            transparent pixels (it glides in over the title card)
+//            transparent pixels (it glides in below the moon)
 //   SYSMSGWND, SYSSELWND1, SYSSELWND2, SysMsgChar: the message window's
 //            system pictures (window_pictures.h)
 // All pictures are computed, so the same sources always give the same files.
@@ -109,13 +113,19 @@ bool Rule(const std::string& folder) {
 // The scene's second background and the title card.
 bool Station(const std::string& folder) {
     CGsSurface s;
-    if (!s.Create(1280, 720, 32)) return false;
+    if (!s.Create(1920, 720, 32)) return false;
     for (int y = 0; y < 720; ++y)
-        for (int x = 0; x < 1280; ++x) {
+        for (int x = 0; x < 1920; ++x) {
             uint32_t c;
-            if (y < 300) {  // the afternoon sky
+            const bool sign = x >= 1400 && x < 1640 && y >= 360 && y < 420;
+            if (y < 300 && std::hypot(x - 1600.0, y - 150.0) < 60) {  // the low sun
+                c = Argb(255, 255, 236, 180);
+            } else if (y < 300) {  // the afternoon sky
                 const int t = y * 255 / 300;
                 c = Argb(255, 250 - t / 6, 190 - t / 5, 120 + t / 4);
+            } else if (sign) {  // the station's name board, white on green
+                const bool letters = y >= 380 && y < 400 && (x - 1400) % 40 < 26 && x >= 1420 && x < 1620;
+                c = letters ? Argb(255, 240, 240, 235) : Argb(255, 30, 90, 60);
             } else if (y < 330) {  // the roof's edge
                 c = Argb(255, 90, 70, 60);
             } else if (y < 560) {  // the platform, with pillars
@@ -139,16 +149,63 @@ bool TitleCard(const std::string& folder) {
         for (int x = 0; x < 1280; ++x) {
             const double d = std::hypot(x - 640.0, y - 330.0);
             int r = 10 + y / 24, g = 14 + y / 20, b = 40 + y / 8;
-            if (d < 120) {  // the moon
-                r = 240, g = 236, b = 210;
-            } else if (d > 150 && d < 160) {  // its ring
-                r = 200, g = 180, b = 120;
+            if (d < 110) {  // a faint glow where the moon rises
+                r += 8, g += 8, b += 10;
             } else if (((uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u)) % 1009u == 0) {  // stars
                 r = g = b = 230;
             }
             s.SetPixel(x, y, Argb(255, r, g, b));
         }
     return Save(s, folder, "TITLE");
+}
+
+// The ringed moon: a disc with darker craters and a ring tilted by 20
+// degrees, passing behind the disc in its upper half; soft edges in alpha.
+bool Moon(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(360, 360, 32)) return false;
+    const double tilt = 20.0 * 3.14159265358979 / 180.0;
+    const double craters[][3] = {{140, 140, 22}, {215, 170, 14}, {175, 225, 30}, {120, 205, 10}, {230, 120, 9}};
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 360; ++x) {
+            const int disc = Ellipse(x, y, 180, 180, 110, 110);
+            // The ring in the moon's own tilted frame.
+            const double u = (x - 180) * std::cos(tilt) + (y - 180) * std::sin(tilt);
+            const double v = -(x - 180) * std::sin(tilt) + (y - 180) * std::cos(tilt);
+            const double d = std::hypot(u / 172.0, v / 46.0);
+            const int ring = d > 0.86 && d < 1.0 ? int(255 * std::fmin(1.0, std::fmin(d - 0.86, 1.0 - d) / 0.03)) : 0;
+            const bool ringInFront = v > 0 || disc == 0;
+            if (ring > 0 && ringInFront) {
+                s.SetPixel(x, y, Argb(ring > disc ? ring : disc, 210, 185, 120));
+            } else if (disc > 0) {
+                int shade = 0;
+                for (const auto& c : craters)
+                    if (std::hypot(x - c[0], y - c[1]) < c[2]) shade = 40;
+                const int lit = int(20 * (x - y) / 220.0);  // lit from the upper right
+                s.SetPixel(x, y, Argb(disc, 238 - shade + lit, 234 - shade + lit, 206 - shade + lit));
+            }
+        }
+    return Save(s, folder, "MOON");
+}
+
+// A small dark bird: two wings from its body, a little soft at the edges.
+bool Bird(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(64, 32, 32)) return false;
+    auto segment = [](double x, double y, double ax, double ay, double bx, double by) {
+        const double dx = bx - ax, dy = by - ay;
+        const double t = std::fmax(0.0, std::fmin(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)));
+        return std::hypot(x - ax - t * dx, y - ay - t * dy);
+    };
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const double d = std::fmin(std::fmin(segment(x, y, 32, 20, 16, 8), segment(x, y, 16, 8, 3, 12)),
+                                       std::fmin(segment(x, y, 32, 20, 48, 8), segment(x, y, 48, 8, 61, 12)));
+            const double body = std::hypot((x - 32) / 5.0, (y - 20) / 3.0);
+            const double edge = std::fmin(d - 1.5, (body - 1.0) * 3.0);
+            if (edge < 1.0) s.SetPixel(x, y, Argb(int(255 * std::fmin(1.0, 1.0 - edge)), 40, 40, 55));
+        }
+    return Save(s, folder, "BIRD");
 }
 
 // The message window's pictures, as the tests' game folders hold them.
@@ -201,8 +258,8 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
-                   Station(folder) && TitleCard(folder) && WindowPictures(folder) && Leaf(folder) &&
-                   TitleLine(folder)
+                   Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && WindowPictures(folder) &&
+                   Leaf(folder) && TitleLine(folder)
                ? 0
                : 1;
 }

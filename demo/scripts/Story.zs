@@ -3,33 +3,43 @@
 ; through: `ziza-run GAME_DIR --frames N --input demo/clicks.txt`.
 ;
 ; The morning field arrives through the rule wipe, the music starts and
-; loops, Mina fades in while two leaves tumble down, the window opens, she
-; hops and talks (a speaker name, ruby,
+; loops, Mina fades in, a bird crosses the sky while two leaves tumble
+; down, the window opens, she hops and talks (a speaker name, ruby,
 ; a colour and a size change, one voiced line, a page of two pages); an
-; effect sounds as a page turns and a gust shakes the screen, she changes with a cross-fade, the
-; background changes to the station with a scene transition, heat shimmers
-; over it, and the scene
-; fades to black while the music fades out; then the game quits.
+; effect sounds as a page turns and a gust shakes the screen, she changes
+; with a cross-fade, the background changes to the station, a panorama
+; wider than the screen, with a scene transition and pans across it while
+; heat shimmers over it, and the scene fades to black while the music fades
+; out; then the game quits.
 
 ; The background with the rule picture RULE001 (vague width 64).
     bgrule "BG001", "RULE001", 0, 12, 1500, 64
     bgm 0, "bgm01", 0, 0, 1, 176400       ; loops from its loop start (4 s in)
     charshowwait 0, "CH001", 0, 6, 800, 0 ; a fade in through character slot 0
 
-; Two leaves tumble down over the field (layers 40 and 41 show slot 40).
-    slotload 40, "LEAF", 0
-    layerprop 40, 4, 40
-    layerprop 41, 4, 40
+; A bird crosses the morning sky from the left, speeding up from one to
+; eight pixels a frame and rising a little (16.16 values: velocity x, y,
+; acceleration x, y, velocity limit x, y, acceleration limit x, y, frames).
+    slotload 40, "BIRD", 0
     layerprop 40, 7, 0
-    layerprop 41, 7, 0
-    layerprop 40, 3, 0x20
-    layerprop 41, 3, 0x20
-    layerpriority 40, 2400
-    layerpriority 41, 2400
-    layerpos 40, 300, -40
-    layerpos 41, 880, -240
-    layeraction 40, 49, 0, 0, 0           ; 49: a falling leaf, endless
-    layeraction 41, 49, 0, 0, 0
+    layerpos 40, -80, 200
+    layerprop 40, 1, 1                    ; 1: shown
+    movetrack 40, 0x10000, -0x4000, 0x800, 0, 0x80000, 0, 0, 0, 400
+
+; Two leaves tumble down over the field (layers 42 and 43 show slot 42).
+    slotload 42, "LEAF", 0
+    layerprop 42, 4, 42
+    layerprop 43, 4, 42
+    layerprop 42, 7, 0
+    layerprop 43, 7, 0
+    layerprop 42, 3, 0x20
+    layerprop 43, 3, 0x20
+    layerpriority 42, 2400
+    layerpriority 43, 2400
+    layerpos 42, 300, -40
+    layerpos 43, 880, -240
+    layeraction 42, 49, 0, 0, 0           ; 49: a falling leaf, endless
+    layeraction 43, 49, 0, 0, 0
 
     window 1, 1                           ; the window fades in
     layeraction 3, 6, 0, 0, -16, 32, 1    ; Mina hops as she greets: one cycle of a shake
@@ -45,17 +55,22 @@
     msg #, "#F【ミナ】#F「#CFF44ほら#C$、あれが#S24駅#S$。\nもう電車は来ないけどね。」"
 
 ; The station: the window hides, Mina is marked for the next scene, and the
-; scene changes with a cross-fade of the whole screen.
+; scene changes with a cross-fade of the whole screen. The station's
+; picture is 1920 pixels wide: its page (layer 1, the hidden one) shows 1280
+; of them at (0, 0) and then pans to the right end in eight seconds.
     window 0, 1
-    layerprop 40, 1, 0                    ; the leaves stay on the field
-    layerprop 41, 1, 0
+    layerprop 42, 1, 0                    ; the leaves stay on the field
+    layerprop 43, 1, 0
     bgprepare "BG002"
+    layerrect 1, 1, 0, 0, 1280, 720       ; the source: the left 1280 pixels
+    layersize 1, 1280, 720
     charshow 0, "CH002", 0, 0, 0, 0       ; type 0: shown by the next scene transition
     scenetransition 0, 6, 1200, 0
     trackwait 1023, 0
 ; Heat shimmers over the platform: a raster wave of layer 1 grows to two
 ; pixels and stays (0x80000000), until it fades out before the end.
     layeraction 1, 10, 0, 0, 0, 0x1000, 2, 12, -2147483648, 6   ; -2147483648: 0x80000000
+    scrolllayer 1, 640, 0, 8000
     window 1, 1
     msg #, "古い駅のホームに、午後の光が差していた。\n二人はしばらく、何も言わずに線路を見ていた。"
     layeraction 1, 10, 0, 0, 0, -0x2000, 0, 12, 0x2000000, 6   ; continues down to 0 and ends

@@ -3,10 +3,12 @@
 ; slots 0 and 1, the pair of layers of character slot 0 (layers 3 and 4) to
 ; the slots of the same numbers, its cross-fade layer (1024) to the work
 ; slots 53 and 54, the title card's layer 30 to slot 30, and the rule of the
-; scene transitions (layer 1023) to slot 2. The characters draw with their
-; pictures' own alpha. Priorities (the higher, the further back): the
-; backgrounds 3000, the character 2500, behind the message window (2000 to
-; 2050); the title card in front of all.
+; scene transitions (layer 1023) to slot 2, the title card's moon (layer 31)
+; and the bird of the morning sky (layer 40) to the slots of their numbers.
+; The characters, the moon and the bird draw with their pictures' own alpha.
+; Priorities (the higher, the further back): the backgrounds 3000, the bird
+; 2900, the character 2500, behind the message window (2000 to 2050); the
+; title card in front of all, its moon in front of it.
     layerprop 0, 4, 0                     ; 4: the layer's surface slot
     layerprop 1, 4, 1
     layerprop 3, 4, 3
@@ -22,5 +24,11 @@
     layerpriority 4, 2500
     layerpriority 1024, 2500
     layerpriority 30, 100
+    layerprop 31, 4, 31
+    layerprop 31, 3, 0x20
+    layerpriority 31, 90
+    layerprop 40, 4, 40
+    layerprop 40, 3, 0x20
+    layerpriority 40, 2900
     eval sys[20] = sys[20] + 1            ; starts so far, kept in SysFlag.dat
     move "Title"

@@ -44,6 +44,18 @@ TEST(DemoPictures, GraphicPakHoldsTheBackgroundCharactersAndRule) {
     EXPECT_EQ(place.x + ch2.GetWidth() / 2, 640);
     EXPECT_EQ(ch2.GetPixel(180, 300, 1) >> 24, 0xFFu);
 
+    // The station is a panorama wider than the screen; the moon and the
+    // bird stand on transparent pixels.
+    CGsSurface station, moon, bird;
+    ASSERT_EQ(station.LoadPngFromPack("BG002", &pack, 0), 1);
+    EXPECT_EQ(station.GetWidth(), 1920);
+    EXPECT_EQ(station.GetHeight(), 720);
+    ASSERT_EQ(moon.LoadPngFromPack("MOON", &pack, 0), 1);
+    EXPECT_EQ(moon.GetPixel(0, 0, 1) >> 24, 0u);
+    EXPECT_EQ(moon.GetPixel(moon.GetWidth() / 2, moon.GetHeight() / 2, 1) >> 24, 0xFFu);
+    ASSERT_EQ(bird.LoadPngFromPack("BIRD", &pack, 0), 1);
+    EXPECT_EQ(bird.GetPixel(0, 0, 1) >> 24, 0u);
+
     CGsSurface rule;
     ASSERT_EQ(rule.LoadPngFromPack("RULE001", &pack, 8), 1);
     EXPECT_EQ(rule.GetBitCount(), 8);

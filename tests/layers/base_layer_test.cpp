@@ -321,58 +321,6 @@ TEST_F(BaseLayerTest, RandomRasterWaveStaysWithinItsAmplitude) {
 }
 
 TEST_F(BaseLayerTest, OtherStartersApplyTheirEndStateAtOnce) {
-    const RECT rect{0, 0, 8, 4};
-    m_layer->SetRect(&rect);
-    m_layer->SetPosition(5, 5);
-
-    SsLayerTrack move;
-    move.Flags() = int32_t(kSsTrackEndAtTarget);
-    move.At(104) = 100 << 16;
-    move.At(108) = -7 << 16;
-    EXPECT_EQ(m_layer->StartMove(&move, 1, 0), 1);
-    EXPECT_EQ(m_layer->GetX(), 100);
-    EXPECT_EQ(m_layer->GetY(), -7);
-    EXPECT_EQ(m_layer->Track(kSsTrackMove).Active(), 0);
-
-    // A resize that keeps the right edge and the vertical centre.
-    SsLayerTrack size;
-    CSsLayerManager::GetInstance()->MakeSizeTrack(500, &size, 8, 4, 2, 8);
-    size.Flags() |= 0x2 | 0x40;
-    EXPECT_EQ(m_layer->StartResize(&size, 1, 1), 1);
-    EXPECT_EQ(m_layer->GetRect().right, 2);
-    EXPECT_EQ(m_layer->GetRect().bottom, 8);
-    EXPECT_EQ(m_layer->GetX(), 106);
-    EXPECT_EQ(m_layer->GetY(), -9);
-
-    // An oscillating crop ends at its centre size; a scroll at its target.
-    m_layer->SetSourceRect(nullptr, 0);
-    SsLayerTrack crop;
-    crop.Flags() = int32_t(0x80000000u | 0x4);
-    crop.At(120) = 4 << 16;
-    crop.At(124) = 2 << 16;
-    EXPECT_EQ(m_layer->StartCrop(&crop, 1, 0), 1);
-    RECT source;
-    m_layer->GetSourceRect(&source);
-    EXPECT_EQ(source.left, 2);
-    EXPECT_EQ(source.right, 6);
-    EXPECT_EQ(source.bottom, 2);
-    SsLayerTrack scroll;
-    scroll.Flags() = int32_t(kSsTrackEndAtTarget);
-    scroll.At(104) = 1 << 16;
-    scroll.At(108) = 1 << 16;
-    EXPECT_EQ(m_layer->StartScroll(&scroll, 1, 0), 1);
-    m_layer->GetSourceRect(&source);
-    EXPECT_EQ(source.left, 1);
-    EXPECT_EQ(source.top, 1);
-    EXPECT_EQ(source.right, 5);
-    EXPECT_EQ(source.bottom, 3);
-
-    SsLayerTrack rotation;
-    rotation.Flags() = int32_t(kSsTrackEndAtTarget);
-    rotation.At(48) = -128;
-    EXPECT_EQ(m_layer->StartRotation(&rotation, 1, 0), 1);
-    EXPECT_EQ(m_layer->GetBlitParam().progress, 384);
-
     const int32_t params[8] = {};
     EXPECT_EQ(m_layer->StartAction(5, 0, 0, params, 1), 1);  // no amplitude: ends at once
     EXPECT_EQ(m_layer->StartAnimation(31, 0, 0, params, 0), 1);

@@ -411,6 +411,13 @@ TEST_F(TransitionTest, TypeTwentyThreeGrowsTheLayerFourTimes) {
     m_layer->SetPosition(10, 10);
     ASSERT_EQ(m_layer->StartTransition(23, 1000, 0, 0, nullptr), 1);
     EXPECT_EQ(m_layer->GetBlitParam().colour, 0xFFFFFFFFu);
+    // The size grows over the transition's frames.
+    EXPECT_EQ(m_layer->Track(kSsTrackResize).Active(), 1);
+    int frames = 0;
+    for (SsFrameTick tick = Tick(); frames < 100 && m_layer->Track(kSsTrackResize).Active(); ++frames)
+        m_layer->StepResize(&tick);
+    EXPECT_GE(frames, 60);
+    EXPECT_LE(frames, 61);
     const RECT& grown = m_layer->GetRect();
     EXPECT_EQ(grown.right - grown.left, 16);
     EXPECT_EQ(grown.bottom - grown.top, 8);

@@ -179,7 +179,7 @@ TEST(LayerGameRun, TheDemoSceneShowsItsBackgroundAndCharacters)
             return;
         if (frame == 70)
             background = f[10 * 1280 + 10];
-        if (frame == 120) {
+        if (frame == 170) {  // the move has ended, the second picture not begun
             character = f[400 * 1280 + 640];
             corner = f[125 * 1280 + 465];
         }
@@ -206,7 +206,7 @@ TEST(LayerGameRun, TheDemoSceneShowsItsBackgroundAndCharacters)
     EXPECT_EQ(character & 0xFFFFFF, ch1.GetPixel(640 - 460, 400 - 120, 1) & 0xFFFFFF);
     // Its transparent corner shows the background.
     EXPECT_EQ(corner & 0xFFFFFF, bg.GetPixel(465, 125, 1) & 0xFFFFFF);
-    ASSERT_GT(done, 120);
+    ASSERT_GT(done, 170);
     EXPECT_EQ(second & 0xFFFFFF, ch2.GetPixel(640 - 460, 400 - 120, 1) & 0xFFFFFF);
 }
 

@@ -170,9 +170,20 @@ TEST(LayerOpcodes, TrackBlocksHoldTheValuesInTheScriptsOrder)
         {"335", "layersize 5, 100, 50\n croplayer 5, 60, 20, 1000, 0x20", [&](Game& g) {
              words(g, kSsTrackCrop, {{8, 0x10000020}, {104, Fx(60)}, {108, Fx(20)}, {124, Fx(-30) / 60}});
          }},
-        {"329", "layersize 5, 100, 50\n pulselayer 5, 8, 6, 30, 0x4", [&](Game& g) {
+        {"329", "layersize 5, 100, 50\n pulselayer 5, 8, 6, 60, 0x4", [&](Game& g) {
+             // The amplitude in whole pixels: the widths swing 100 +- 8.
              words(g, kSsTrackResize,
-                   {{8, int32_t(0x80000004u)}, {104, Fx(8)}, {108, Fx(6)}, {120, Fx(100)}, {124, Fx(50)}, {60, 30}});
+                   {{8, int32_t(0x80000004u)}, {104, 8}, {108, 6}, {120, Fx(100)}, {124, Fx(50)}, {60, 60}});
+             g.Layer(5)->SetVisible(1);
+             int low = 1 << 30, high = -low;
+             for (int i = 0; i < 60; ++i) {
+                 g.Frames(1);
+                 const int w = g.Layer(5)->GetRect().right;
+                 low = std::min(low, w);
+                 high = std::max(high, w);
+             }
+             EXPECT_EQ(low, 92);
+             EXPECT_EQ(high, 108);
          }},
     });
 }

@@ -37,13 +37,13 @@ struct Moment {
     const char* what;
 };
 const Moment kMoments[] = {
-    {150, "the title card with its title line glided in"},
+    {150, "the title card, its moon turning as it grows, its title line glided in"},
     {350, "the field arriving through the rule wipe"},
-    {560, "the first page, typed, in the window over the field, Mina and a leaf, with pulsing icons"},
+    {560, "the first page, typed, in the window over the field, Mina, the bird and a leaf, with pulsing icons"},
     {700, "the gust shaking the captured screen"},
     {1150, "Mina cross-fading to her second picture"},
     {1350, "the scene transition to the station"},
-    {1500, "the page at the station in the heat haze"},
+    {1500, "the page at the station as it pans in the heat haze"},
     {1590, "the fade to black"},
 };
 

@@ -306,4 +306,47 @@ TEST_F(RunFolder, ShotsWriteTheScreenAfterTheirFrames)
     EXPECT_NE(errors.find("cannot write"), std::string::npos) << errors;
 }
 
+// --dump-layers writes one line per existing layer after its frame, in
+// number order, with the tracks that run.
+TEST_F(RunFolder, LayerDumpsListTheLayersAfterTheirFrames)
+{
+    WriteGame({{"SysEntry", "    slotcreate 55, 200, 100\n"
+                            "    layerprop 10, 4, 55\n"
+                            "    layerprop 10, 7, 0\n"
+                            "    layerpos 10, 49, 0\n"
+                            "    layerprop 10, 3, 0x20\n"
+                            "    layerprop 10, 23, 256\n"
+                            "    layerprop 10, 1, 1\n"
+                            "    movetrack 10, 0, 0, 0, 0, 0, 0, 0, 0, 1000\n"
+                            "    layerprop 7, 9, 3\n"
+                            "    click\n"
+                            "    quit\n"}});
+    const std::string game = (dir / "game").string();
+    const fs::path dump = dir / "layers.txt", late = dir / "late.txt";
+    ASSERT_EQ(Run(game + " --frames 5 --dump-layers 2:" + dump.string()), 0) << errors;
+    const std::string lines = Read(dump);
+    EXPECT_TRUE(Has(lines, "layer 7 visible 0 x 3 y 0 rect 0 0 0 0 source 0 0 0 0 priority 0 opacity 0 "
+                           "blit 0x00000000 progress 0 slot -1 tracks -"))
+        << lines;
+    EXPECT_TRUE(Has(lines, "layer 10 visible 1 x 49 y 0 rect 0 0 200 100 source 0 0 200 100 priority 0 "
+                           "opacity 256 blit 0x00000120 progress 0 slot 55 tracks 1"))
+        << lines;
+    // Every line names a layer, in number order.
+    std::istringstream in(lines);
+    int last = -1;
+    for (std::string line; std::getline(in, line);) {
+        int n = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "layer %d visible", &n), 1) << line;
+        EXPECT_GT(n, last);
+        last = n;
+    }
+
+    WriteInput("3 click 10 10\n");
+    EXPECT_EQ(Run(game + " --frames 10 --input " + (dir / "in.txt").string() + " --dump-layers 8:" + late.string()),
+              1);
+    EXPECT_FALSE(fs::exists(late));
+    EXPECT_EQ(Run(game + " --frames 5 --dump-layers 6:" + late.string()), 2);
+    EXPECT_EQ(Run(game + " --frames 5 --dump-layers x.txt"), 2);
+}
+
 } // namespace

@@ -4,11 +4,16 @@
 // or runs one script alone in one execution context.
 //
 //   ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]
-//                     [--shot FRAME:FILE.png ...] [--stats]
+//                     [--shot FRAME:FILE.png ...] [--dump-layers FRAME:FILE ...] [--stats]
 //   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]
 //
 // --shot (repeatable) writes the composed 1280x720 screen after that frame
-// (1 is the first) as an opaque PNG.
+// (1 is the first) as an opaque PNG. --dump-layers (repeatable, frames as
+// --shot) writes after that frame one line per existing layer of the layer
+// manager, in number order:
+//   layer 10 visible 1 x 49 y 0 rect 0 0 200 100 source 0 0 200 100 priority 0 opacity 256 blit 0x00000121
+//   progress 0 slot 55 tracks 1,7
+// (one line; tracks: the blocks whose active word is 1, or -).
 //
 // The dump holds one line per integer variable that is not 0 and per string
 // variable that is not empty, banks 2, 4, 32 and 64 in that order:
@@ -49,6 +54,7 @@
 #include "graphics/image_io.h"
 #include "graphics/surface.h"
 #include "gsfake/fake.h"
+#include "layers/base_layer.h"
 #include "layers/layer_manager.h"
 #include "layers/screen_layer.h"
 #include "script/host.h"
@@ -66,7 +72,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]\n"
-                 "                [--shot FRAME:FILE.png ...] [--stats]\n"
+                 "                [--shot FRAME:FILE.png ...] [--dump-layers FRAME:FILE ...] [--stats]\n"
                  "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n");
     return 2;
 }
@@ -410,6 +416,37 @@ bool WriteShot(const std::string& path)
     return GsSavePng(shot.Buffer(), enginePath.c_str()) == 1;
 }
 
+// --- layer dumps ----------------------------------------------------------------------
+
+// One line per existing layer, in number order.
+bool WriteLayers(const std::string& path)
+{
+    CSsLayerManager* layers = CSsLayerManager::GetInstance();
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f)
+        return false;
+    for (int i = 0; i < CSsLayerManager::kLayers; ++i) {
+        CSsBaseLayer* l = layers->FindLayer(i);
+        if (!l)
+            continue;
+        const RECT& r = l->GetRect();
+        RECT s;
+        l->GetSourceRect(&s);
+        const GsBlitParam& p = l->GetBlitParam();
+        std::string tracks;
+        for (int t = 0; t < kSsTrackCount; ++t)
+            if (l->Track(t).Active() == 1)
+                tracks += (tracks.empty() ? "" : ",") + std::to_string(t);
+        std::fprintf(f,
+                     "layer %d visible %d x %d y %d rect %d %d %d %d source %d %d %d %d priority %d opacity %d "
+                     "blit 0x%08X progress %d slot %d tracks %s\n",
+                     i, l->IsVisible(), l->GetX(), l->GetY(), int(r.left), int(r.top), int(r.right), int(r.bottom),
+                     int(s.left), int(s.top), int(s.right), int(s.bottom), l->GetPriority(), int(p.opacity),
+                     unsigned(p.flags), int(p.progress), l->GetSurfaceSlot(), tracks.empty() ? "-" : tracks.c_str());
+    }
+    return std::fclose(f) == 0;
+}
+
 // --- a whole game -------------------------------------------------------------------
 
 struct GameRun {
@@ -421,12 +458,28 @@ struct GameRun {
     uint32_t audioStart = 0;    // the clock at the first frame
     std::vector<Shot> shots;
     bool shotFailed = false;
+    std::vector<Shot> layerDumps;  // --dump-layers
 };
 GameRun g_run;
+
+// Writes the layer dumps of frames up to `frame` not yet written.
+void TakeLayerDumps(long frame)
+{
+    for (Shot& dump : g_run.layerDumps) {
+        if (dump.written || dump.frame > frame)
+            continue;
+        dump.written = true;
+        if (!WriteLayers(dump.path)) {
+            std::fprintf(stderr, "ziza-run: cannot write %s\n", dump.path.c_str());
+            g_run.shotFailed = true;
+        }
+    }
+}
 
 // Writes the shots of frames up to `frame` not yet written.
 void TakeShots(long frame)
 {
+    TakeLayerDumps(frame);
     for (Shot& shot : g_run.shots) {
         if (shot.written || shot.frame > frame)
             continue;
@@ -454,7 +507,7 @@ void BeforeFree(CSsScript* host)
 
 int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& events,
             const std::string& dumpPath, const std::string& stateDir, AudioOut* audio,
-            const std::vector<Shot>& shots)
+            const std::vector<Shot>& shots, const std::vector<Shot>& layerDumps)
 {
     gsfake::Fake fake;
     if (audio) {
@@ -477,6 +530,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     g_run.dumpPath = dumpPath;
     g_run.audio = audio;
     g_run.shots = shots;
+    g_run.layerDumps = layerDumps;
     CSsScript::SetFreeObserver(BeforeFree);
     if (g_stats.on)
         CMainWindow::SetFrameObserver(ObserveFrame);
@@ -525,12 +579,13 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
         std::fprintf(stderr, "ziza-run: cannot write %s\n", dumpPath.c_str());
         return 1;
     }
-    for (const Shot& shot : g_run.shots)
-        if (!shot.written) {
-            std::fprintf(stderr, "ziza-run: the game ended before frame %ld (%s not written)\n", shot.frame,
-                         shot.path.c_str());
-            g_run.shotFailed = true;
-        }
+    for (const std::vector<Shot>* list : {&g_run.shots, &g_run.layerDumps})
+        for (const Shot& shot : *list)
+            if (!shot.written) {
+                std::fprintf(stderr, "ziza-run: the game ended before frame %ld (%s not written)\n", shot.frame,
+                             shot.path.c_str());
+                g_run.shotFailed = true;
+            }
     return g_run.shotFailed ? 1 : 0;
 }
 
@@ -646,6 +701,7 @@ int main(int argc, char** argv)
     const char* wav = nullptr;
     long frames = -1;
     std::vector<Shot> shots;
+    std::vector<Shot> layerDumps;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (!std::strcmp(argv[i], "--script") && more) {
@@ -667,17 +723,22 @@ int main(int argc, char** argv)
             shots.emplace_back();
             if (!ParseShot(argv[++i], &shots.back()))
                 return Usage();
+        } else if (!std::strcmp(argv[i], "--dump-layers") && more) {
+            layerDumps.emplace_back();
+            if (!ParseShot(argv[++i], &layerDumps.back()))
+                return Usage();
         } else if (argv[i][0] == '-' || gameDir) {
             return Usage();
         } else {
             gameDir = argv[i];
         }
     }
-    if (!gameDir || frames < 0 || (script && (input || state || g_stats.on || !shots.empty())))
+    if (!gameDir || frames < 0 || (script && (input || state || g_stats.on || !shots.empty() || !layerDumps.empty())))
         return Usage();
-    for (const Shot& shot : shots)
-        if (shot.frame > frames)
-            return Usage();  // a shot after the last frame
+    for (const std::vector<Shot>* list : {&shots, &layerDumps})
+        for (const Shot& shot : *list)
+            if (shot.frame > frames)
+                return Usage();  // a shot after the last frame
 
     std::error_code ec;
     fs::path dir = fs::absolute(gameDir, ec);
@@ -717,5 +778,5 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return run([&](AudioOut* out) { return RunGame(dir, frames, events, dumpPath, stateDir, out, shots); });
+    return run([&](AudioOut* out) { return RunGame(dir, frames, events, dumpPath, stateDir, out, shots, layerDumps); });
 }
