@@ -24,6 +24,8 @@ list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSWEATHER.png ${DEMO_GRAPHIC
   ${DEMO_GRAPHIC_DIR}/BOARD1.png ${DEMO_GRAPHIC_DIR}/BOARD2.png ${DEMO_GRAPHIC_DIR}/BOARD3.png)
 # The in-game menu's picture (demo/graphic/menu_bar_picture.h).
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSMENUBAR.png)
+# The falling leaves and the gliding title line.
+list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/LEAF.png ${DEMO_GRAPHIC_DIR}/TITLELINE.png)
 add_custom_command(
   OUTPUT ${DEMO_GRAPHIC_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_GRAPHIC_DIR}

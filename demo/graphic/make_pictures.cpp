@@ -17,6 +17,9 @@
 //            run time: two pairs of a normal and a hover plate (360x64
 //            each, rows 0, 64, 128, 192), then two caption strips (360x32,
 //            rows 256 and 288), on translucent pixels
+//   LEAF     40x28 leaf on transparent pixels (the falling leaves)
+//   TITLELINE 560x48 title line: a gold bar with a bright rim, on
+//            transparent pixels (it glides in above the moon)
 //   SYSMSGWND, SYSSELWND1, SYSSELWND2, SysMsgChar: the message window's
 //            system pictures (window_pictures.h)
 //   SYSWEATHER 480x600 weather sheet: flakes, drops and streaks on
@@ -411,6 +414,38 @@ bool MenuBarPicture(const std::string& folder) {
     return ziza_demo::DrawMenuBar(bar) && Save(bar, folder, "SYSMENUBAR");
 }
 
+// A leaf: a pointed ellipse with a darker middle vein.
+bool Leaf(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(40, 28, 32)) return false;
+    for (int y = 0; y < 28; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const double u = (x - 20.0) / 19.0, v = (y - 14.0) / 12.0;
+            const double width = 1.0 - u * u;  // pointed at both ends
+            const double d = width > 0 ? std::fabs(v) / width : 2.0;
+            const int a = d < 0.9 ? 255 : d < 1.0 ? int((1.0 - d) / 0.1 * 255) : 0;
+            const bool vein = std::fabs(v) < 0.08 && width > 0.05;
+            s.SetPixel(x, y, a ? Argb(a, vein ? 120 : 200 - x, vein ? 80 : 120 + y, 30) : 0);
+        }
+    return Save(s, folder, "LEAF");
+}
+
+// The title line: a gold bar that fades out toward its ends.
+bool TitleLine(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(560, 48, 32)) return false;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 560; ++x) {
+            const double edge = std::min(x, 559 - x) / 80.0;
+            const double fade = edge < 1.0 ? edge : 1.0;
+            const int dy = std::abs(y - 24);
+            const int a = dy < 14 ? int(255 * fade) : dy < 18 ? int((18 - dy) * 60 * fade) : 0;
+            const bool rim = dy == 12 || dy == 13;
+            s.SetPixel(x, y, a ? Argb(a, rim ? 255 : 220, rim ? 240 : 180, rim ? 200 : 90) : 0);
+        }
+    return Save(s, folder, "TITLELINE");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -421,7 +456,8 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
                    Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) &&
-                   WindowPictures(folder) && StationThings(folder) && MenuBarPicture(folder)
+                   WindowPictures(folder) && StationThings(folder) && MenuBarPicture(folder) && Leaf(folder) &&
+                   TitleLine(folder)
                ? 0
                : 1;
 }

@@ -3,13 +3,15 @@
 ; through: `ziza-run GAME_DIR --frames N --input demo/clicks.txt`.
 ;
 ; The morning field arrives through the rule wipe, the music starts and
-; loops, Mina fades in, a bird crosses the sky, the window opens and she talks (a speaker name, ruby,
+; loops, Mina fades in, a bird crosses the sky while two leaves tumble
+; down, the window opens, she hops and talks (a speaker name, ruby,
 ; a colour and a size change, one voiced line, a page of two pages); an
-; effect sounds as a page turns, she changes with a cross-fade, the
-; background changes to the station, a panorama wider than the screen,
-; with a scene transition and pans across it, where a lamp flickers, the
-; departure board changes and rain sets in; the rain fades out and the
-; scene fades to black while the music fades out; then the game quits.
+; effect sounds as a page turns and a gust shakes the screen, she changes
+; with a cross-fade, the background changes to the station, a panorama
+; wider than the screen, with a scene transition and pans across it while
+; heat shimmers over it, where a lamp flickers, the departure board changes
+; and rain sets in; the rain fades out and the scene fades to black while
+; the music fades out; then the game quits.
 
 ; The background with the rule picture RULE001 (vague width 64).
     bgrule "BG001", "RULE001", 0, 12, 1500, 64
@@ -25,10 +27,27 @@
     layerprop 40, 1, 1                    ; 1: shown
     movetrack 40, 0x10000, -0x4000, 0x800, 0, 0x80000, 0, 0, 0, 400
 
+; Two leaves tumble down over the field (layers 44 and 45 show slot 44).
+    slotload 44, "LEAF", 0
+    layerprop 44, 4, 44
+    layerprop 45, 4, 44
+    layerprop 44, 7, 0
+    layerprop 45, 7, 0
+    layerprop 44, 3, 0x20
+    layerprop 45, 3, 0x20
+    layerpriority 44, 2400
+    layerpriority 45, 2400
+    layerpos 44, 300, -40
+    layerpos 45, 880, -240
+    layeraction 44, 49, 0, 0, 0           ; 49: a falling leaf, endless
+    layeraction 45, 49, 0, 0, 0
+
     window 1, 1                           ; the window fades in
+    layeraction 3, 6, 0, 0, -16, 32, 1    ; Mina hops as she greets: one cycle of a shake
     msg #, "#F【ミナ】#F「おはよう！　今日はいい天気だね。」"
     msg #, "#F【ミナ】#F「見て、あの空#<そら>。雲#<くも>がひとつもないよ。」", "xaa0001"
     se 0, "SSE002"                        ; the page turns with an effect
+    sceneaction 5, 12, 64, 3              ; a gust shakes the screen; the wait ends with it
     msg #, "風が吹いて、草の海が波のように揺#<ゆ>れた。\n遠くで鳥が鳴いている。"
     msg #, "#F【ミナ】#F「ねえ、少し歩こうか。\nこの先に小さな川があるの。\n水がとても冷たくて、\n夏でも足をつけると気持ちいいんだ。\nそれに、川の向こうには……\n古い駅が残っているんだよ。」"
 
@@ -41,12 +60,17 @@
 ; picture is 1920 pixels wide: its page (layer 1, the hidden one) shows 1280
 ; of them at (0, 0) and then pans to the right end in eight seconds.
     window 0, 1
+    layerprop 44, 1, 0                    ; the leaves stay on the field
+    layerprop 45, 1, 0
     bgprepare "BG002"
     layerrect 1, 1, 0, 0, 1280, 720       ; the source: the left 1280 pixels
     layersize 1, 1280, 720
     charshow 0, "CH002", 0, 0, 0, 0       ; type 0: shown by the next scene transition
     scenetransition 0, 6, 1200, 0
     trackwait 1023, 0
+; Heat shimmers over the platform: a raster wave of layer 1 grows to two
+; pixels and stays (0x80000000), until it fades out before the end.
+    layeraction 1, 10, 0, 0, 0, 0x1000, 2, 12, -2147483648, 6   ; -2147483648: 0x80000000
     scrolllayer 1, 640, 0, 8000
 
 ; The station's lamp (layer 42, slot 42: a strip of four cells, flickering
@@ -83,6 +107,7 @@
     weather 12, 160, 2100, 2200, 0x02, 4, 0, 0, 1280, 720
     window 1, 1
     msg #, "古い駅のホームに、午後の光が差していた。\n二人はしばらく、何も言わずに線路を見ていた。"
+    layeraction 1, 10, 0, 0, 0, -0x2000, 0, 12, 0x2000000, 6   ; continues down to 0 and ends
 
 ; The end: the rain fades out, black over everything, the music fades
 ; out, a second of silence, and the game quits.

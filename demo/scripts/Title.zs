@@ -7,6 +7,8 @@
 ; strip); the texts are written onto the plates here. Hovering a chip plays
 ; "SSE004", shows its hover plate and fades its caption in; the arrow keys
 ; step between the two; a cancel (the right button) comes back to the menu.
+; A title line (layer 34) glides in above the moon on an eased path once
+; the card is in.
     slotload 33, "TITLE", 0               ; slot 30 is the weather's
     layerprop 30, 7, 0                    ; 7: the layer takes the picture's size
     layerpos 30, 0, 0
@@ -16,9 +18,16 @@
     ; angular velocity, acceleration, -, scale, scale velocity, scale
     ; acceleration, scale bound, frames, flags (16.16 values)
     rotatetrack 31, 0x4000, 0, 0, 0x4000, 0x180, 0, 0x10000, 400, 0
+    slotload 34, "TITLELINE", 0           ; the title line on layer 34, in front
+    layerprop 34, 4, 34
+    layerprop 34, 7, 0
+    layerprop 34, 3, 0x20
+    layerpriority 34, 90
+    layerpos 34, -560, 60
     transition 31, 6, 1000, 0             ; fade in
     transition 30, 6, 1000, 0
     trackwait 30, 0
+    layeraction 34, 43, 0, 0, 4, -560, 60, 360, 60, 1200     ; glides in, easing out
 
     slotload 32, "TITLEMENU", 0
     slottext 32, 90, 16, 28, 0xFFFFFFFF, "はじめから"
@@ -48,6 +57,7 @@ menu:
 start:
     chipend
     transition 31, 7, 1000, 0             ; fade out; hidden at its end
+    transition 34, 7, 1000, 0
     transition 30, 7, 1000, 0
     trackwait 30, 0
     move "Story"

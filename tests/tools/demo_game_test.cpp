@@ -44,15 +44,16 @@ struct Moment {
     const char* what;
 };
 const Moment kMoments[] = {
-    {150, "the title menu over the card, its moon turning as it grows, the pointer on the first chip"},
+    {150, "the title menu over the card, its moon turning as it grows, its title line glided in"},
     {350, "the field arriving through the rule wipe"},
     {385, "the in-game menu open over the field"},
-    {560, "the first page, typed, in the window over the field, Mina and the bird"},
-    {1110, "Mina cross-fading to her second picture"},
-    {1310, "the scene transition to the station"},
-    {1400, "rain setting in at the station as it pans, its lamp and the board's first picture"},
-    {1460, "the page at the station in the rain, the board's second picture"},
-    {1550, "the fade to black after the rain, the board's last picture"},
+    {560, "the first page, typed, in the window over the field, Mina, the bird and a leaf, with pulsing icons"},
+    {700, "the gust shaking the captured screen"},
+    {1150, "Mina cross-fading to her second picture"},
+    {1350, "the scene transition to the station"},
+    {1440, "rain setting in at the station as it pans, its lamp and the board's first picture"},
+    {1500, "the page at the station in the rain and the heat haze, the board's second picture"},
+    {1590, "the fade to black after the rain, the board's last picture"},
 };
 
 struct DemoRun {
