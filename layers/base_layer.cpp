@@ -228,3 +228,19 @@ void CSsBaseLayer::DrawRasterWave(CGsSurface* target, const RECT* clip) {
         ++line;
     }
 }
+
+bool SsTrackDelayHolds(SsLayerTrack& t, const SsFrameTick* tick) {
+    if (t.Delay() <= 0) return false;
+    if (tick->finishing) {
+        t.Delay() = 0;
+        return false;
+    }
+    --t.Delay();
+    return true;
+}
+
+bool SsTrackGateSkips(uint32_t flags, const SsFrameTick* tick) {
+    if (flags & kSsTrackOddFrames) return !tick->oddFrame;
+    if (flags & kSsTrackThirdFrames) return !tick->thirdFrame;
+    return false;
+}

@@ -52,6 +52,15 @@ enum : uint32_t {
     kSsTrackEndless = 0x80000000,     // endless or oscillating
 };
 
+struct SsFrameTick;
+
+// The two holds every stepping kind begins with. A start delay counts down
+// one tick at a time (true while it holds the step; a finishing tick ends
+// it); the gating bits step a track on odd frames only, or else on every
+// third frame (true on a frame they skip).
+bool SsTrackDelayHolds(SsLayerTrack& t, const SsFrameTick* tick);
+bool SsTrackGateSkips(uint32_t flags, const SsFrameTick* tick);
+
 // Start-flag bit that repeats a track (and keeps it from run-to-end loops).
 constexpr uint32_t kSsStartRepeat = 0x10;
 

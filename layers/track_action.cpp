@@ -454,19 +454,9 @@ int CSsBaseLayer::StartAction(int type, int flags, int relative, const int32_t* 
 
 int CSsBaseLayer::StepAction(SsFrameTick* tick) {
     SsLayerTrack& t = m_tracks[kSsTrackAction];
-    if (t.Delay() > 0) {
-        if (!tick->finishing) {
-            --t.Delay();
-            return 0;
-        }
-        t.Delay() = 0;
-    }
+    if (SsTrackDelayHolds(t, tick)) return 0;
     const uint32_t flags = uint32_t(t.Flags());
-    if (flags & kSsTrackOddFrames) {
-        if (!tick->oddFrame) return 0;
-    } else if ((flags & kSsTrackThirdFrames) && !tick->thirdFrame) {
-        return 0;
-    }
+    if (SsTrackGateSkips(flags, tick)) return 0;
     t.At(kFrame) = Narrow(int64_t(t.At(kFrame)) + 1);
 
     Step s{tick};

@@ -129,19 +129,9 @@ int CSsBaseLayer::StartAnimation(int type, int, int, const int32_t* params, int 
 
 int CSsBaseLayer::StepAnimation(SsFrameTick* tick) {
     SsLayerTrack& t = m_tracks[kSsTrackAnimation];
-    if (t.Delay() > 0) {
-        if (!tick->finishing) {
-            --t.Delay();
-            return 0;
-        }
-        t.Delay() = 0;
-    }
+    if (SsTrackDelayHolds(t, tick)) return 0;
     const uint32_t flags = uint32_t(t.Flags());
-    if (flags & kSsTrackOddFrames) {
-        if (!tick->oddFrame) return 0;
-    } else if ((flags & kSsTrackThirdFrames) && !tick->thirdFrame) {
-        return 0;
-    }
+    if (SsTrackGateSkips(flags, tick)) return 0;
     t.At(kCounter) = int32_t(uint32_t(t.At(kCounter)) + 1);
     int ended = 0;
 

@@ -98,26 +98,14 @@ int32_t Swing(const SsLayerTrack& t, int amplitude, int centre) {
     return int32_t(uint32_t(uint64_t(swing)) + uint32_t(t.At(centre)));
 }
 
-bool Gated(uint32_t flags, const SsFrameTick* tick) {
-    if (flags & kSsTrackOddFrames) return !tick->oddFrame;
-    if (flags & kSsTrackThirdFrames) return !tick->thirdFrame;
-    return false;
-}
-
 enum class Step { Wait, Run, Ended };
 
 // Steps a tween block's value once; `swings` for the kinds that may
 // oscillate. Wait: nothing happened (a delay or a frame it skips).
 Step StepTween(SsLayerTrack& t, SsFrameTick* tick, bool swings) {
-    if (t.Delay() > 0) {
-        if (!tick->finishing) {
-            --t.Delay();
-            return Step::Wait;
-        }
-        t.Delay() = 0;
-    }
+    if (SsTrackDelayHolds(t, tick)) return Step::Wait;
     const uint32_t flags = uint32_t(t.Flags());
-    if (Gated(flags, tick)) return Step::Wait;
+    if (SsTrackGateSkips(flags, tick)) return Step::Wait;
     t.At(kCounter) = Add(t.At(kCounter), 1);
 
     if (swings && (flags & kSsTrackEndless)) {

@@ -50,8 +50,6 @@ enum : int {
 // Flags words of the types.
 constexpr uint32_t kOddFramesEndless = 0xA0000000;  // endless, stepped on odd frames
 constexpr uint32_t kEndless = kSsTrackEndless;
-constexpr uint32_t kOddFrames = kSsTrackOddFrames;
-constexpr uint32_t kThirdFrames = kSsTrackThirdFrames;
 
 // Blit flags of the drawn cells: normal blend with the opacity word.
 constexpr int32_t kBlendWithOpacity = 0x101;
@@ -480,20 +478,10 @@ int CSsBaseLayer::StartParticle(int type, int rangeLow, int rangeHigh, int parti
 
 int CSsBaseLayer::StepParticle(SsFrameTick* tick) {
     SsLayerTrack& t = m_tracks[kSsTrackParticle];
-    if (t.Delay() > 0) {
-        if (!tick->finishing) {
-            --t.Delay();
-            return 0;
-        }
-        t.Delay() = 0;
-    }
+    if (SsTrackDelayHolds(t, tick)) return 0;
     if (!m_visible) return 0;
     const uint32_t flags = uint32_t(t.Flags());
-    if (flags & kOddFrames) {
-        if (!tick->oddFrame) return 0;
-    } else if ((flags & kThirdFrames) && !tick->thirdFrame) {
-        return 0;
-    }
+    if (SsTrackGateSkips(flags, tick)) return 0;
 
     const int type = t.Type();
     const Area a = AreaOf(t);

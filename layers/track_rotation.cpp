@@ -55,12 +55,6 @@ int Turn(int32_t steps) {
 // The drawn angle of a 16.16 angle.
 int DrawnAngle(int32_t angle) { return Turn(angle >> 16); }
 
-bool Gated(uint32_t flags, const SsFrameTick* tick) {
-    if (flags & kSsTrackOddFrames) return !tick->oddFrame;
-    if (flags & kSsTrackThirdFrames) return !tick->thirdFrame;
-    return false;
-}
-
 // The quad turned by `angle512` and scaled, its bounds, and its spans over
 // the screen's rows through the source rectangle.
 void MapQuad(CGsQuadMapper& mapper, const SsLayerTrack& t, int angle512, const RECT& source, RECT* bounds) {
@@ -100,7 +94,7 @@ int CSsBaseLayer::StartRotation(const SsLayerTrack* block, int fromCurrent, int 
 int CSsBaseLayer::StepRotation(SsFrameTick* tick) {
     SsLayerTrack& t = m_tracks[kSsTrackRotation];
     const uint32_t flags = uint32_t(t.Flags());
-    if (Gated(flags, tick)) return 0;
+    if (SsTrackGateSkips(flags, tick)) return 0;
 
     t.At(kAngle) = Add(t.At(kAngle), t.At(kAngularVelocity));
     t.At(kCounter) = Add(t.At(kCounter), 1);

@@ -75,20 +75,21 @@ TEST_F(ReadSkip, TheSecondPlaySkipsReadTextAndStopsAtTheFirstUnread)
     host.reset();
     ASSERT_TRUE(std::filesystem::exists(file));
 
-    // The second play holds Ctrl: the two read messages go by with no click,
-    // the unread third stops the skip, Ctrl
-    // held or not, with its voice on its channel.
+    // The second play skips (the skip switch, as its button sets it; Ctrl
+    // would depend on the window's focus): the two read messages go by with
+    // no click, the unread third stops the skip with its voice on its channel.
     Play();
+    host->SetSkipMode(kSsSkipMode);
     int frames = 0;
     while (host->GetMessage()->GetText() != "三つ目。" && frames < 200) {
-        Tick({{VK_CONTROL, 1}});
+        Tick();
         ++frames;
     }
     ASSERT_EQ(host->GetMessage()->GetText(), "三つ目。");
-    for (int i = 0; i < 30; ++i)
-        Tick({{VK_CONTROL, 1}});
-    EXPECT_EQ(host->GetMessage()->GetText(), "三つ目。");  // held there, Ctrl or not
+    Ticks(30);
+    EXPECT_EQ(host->GetMessage()->GetText(), "三つ目。");  // held there
     EXPECT_EQ(Int(1), 1);
+    EXPECT_EQ(host->IsSkipping(), 0);
     EXPECT_STREQ(host->GetSoundCtrl()->FindChannel(0, 3)->name, "xaa0001");
     Tick({{VK_LBUTTON, 1}});
     Ticks(5);
