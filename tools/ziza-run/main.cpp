@@ -415,6 +415,17 @@ bool ParseShot(const char* text, Shot* out)
     return !ec;
 }
 
+// A picture the tool writes. The game folder is closed to the game's own
+// writes (settings and saves go to the home); the tool's output may go
+// anywhere, the game folder included.
+bool SaveToolPng(CGsSurface& picture, const std::string& enginePath)
+{
+    gsfake::SetProgramFolderWritable(true);
+    const bool saved = GsSavePng(picture.Buffer(), enginePath.c_str()) == 1;
+    gsfake::SetProgramFolderWritable(false);
+    return saved;
+}
+
 // The screen buffer as it stands, made opaque, as a PNG.
 bool WriteShot(const std::string& path)
 {
@@ -432,12 +443,7 @@ bool WriteShot(const std::string& path)
         for (int x = 0; x < buffer->GetWidth(); ++x)
             to[x] = from[x] | 0xFF000000u;
     }
-    // The game folder is closed to the game's own writes (settings and saves
-    // go to the home); a shot is the tool's output and may go anywhere.
-    gsfake::SetProgramFolderWritable(true);
-    const bool saved = GsSavePng(shot.Buffer(), enginePath.c_str()) == 1;
-    gsfake::SetProgramFolderWritable(false);
-    return saved;
+    return SaveToolPng(shot, enginePath);
 }
 
 // --- layer dumps ----------------------------------------------------------------------
@@ -513,7 +519,7 @@ bool WritePresentShot(const std::string& path)
             row[x] = c;
         }
     }
-    return GsSavePng(shot.Buffer(), enginePath.c_str()) == 1;
+    return SaveToolPng(shot, enginePath);
 }
 
 // --- a whole game -------------------------------------------------------------------
