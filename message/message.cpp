@@ -17,7 +17,7 @@
 #include "message/history_standin.h"
 #include "message/message_buttons.h"
 #include "message/read_flags.h"
-#include "message/select_window_standin.h"
+#include "message/select_window.h"
 
 namespace {
 

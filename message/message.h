@@ -14,8 +14,9 @@
 // Files: message.cpp (the window, its styles and layers), buttons.cpp (the
 // button table, showing and hiding, the hit test), text_layout.cpp (markup,
 // line breaking, typing), glyph_draw.cpp (measuring, the atlas, drawing, the
-// wait icons). The choices, the history and the face picture are still
-// stand-ins (choices_standin.cpp, history_standin.h, face_standin.cpp).
+// wait icons), choices.cpp (the choice items, select_window.h),
+// message_state.cpp (the window's block of a saved game). The history and
+// the face picture are still stand-ins (history_standin.h, face_standin.cpp).
 #pragma once
 
 #include <cstdint>
@@ -64,6 +65,19 @@ struct SsTextLayout {
     size_t read = 0;             // next byte of the message text
     int32_t nextSlot = 0;        // the slot the next glyph takes
 };
+
+// Block 0x40 of a saved game: this header (32-bit little-endian words),
+// then, when the third word is not 0, the page text with its NUL.
+struct SsMessageState {
+    int32_t pageTextFlag;
+    int32_t pageCount;
+    int32_t textBytes;  // the text's length + 1, or 0 without text
+};
+static_assert(sizeof(SsMessageState) == 12, "SsMessageState is 12 bytes");
+
+// The text up to its first NUL, cut to `limit` bytes without splitting a
+// double-byte character; a lead byte whose trail is missing ends the text.
+std::string SsBoundedText(const char* text, size_t limit);
 
 // Layout states.
 enum : int { kSsTextEnded = 0, kSsTextRunning = 1, kSsTextPageFull = 3 };
@@ -175,7 +189,7 @@ public:
     void DrawStringGdi(int y, CGsSurface* surface, const char* text, int x, uint32_t colour, SIZE* out);
     void DrawStringGlyph(const char* text, SIZE* out, int x, int y, uint32_t colour, CGsSurface* surface);
 
-    // --- choices (choices_standin.cpp) ----------------------------------------------
+    // --- choices (choices.cpp) -------------------------------------------------------
     int GetChoiceCount() const { return choiceCount; }
     CSsSelectWindow* GetChoice(int i) const { return i >= 0 && i < choiceCount ? choices[i] : nullptr; }
     void ClearChoices();
@@ -183,12 +197,24 @@ public:
     int LayoutChoices(int quick, POINT* first);
     void ShowChoices(int fade);
     void HideChoices(int fade);
-    int ChoicesAnimating() { return 0; }
-    void FinishChoiceEffects() {}
+    int ChoicesAnimating() const;
+    void FinishChoiceEffects();
     int PrevChoice(POINT* p);
     int NextChoice(POINT* p);
     int HitTestChoices(POINT p);
     int ChooseChoice(int index, int quick, std::string* label);
+
+    // --- saved games (message_state.cpp) ---------------------------------------------
+    // The size of the block SaveState writes: 12 while the backlog view is
+    // open or without page text, else 13 + the text's length.
+    int StateSize() const;
+    // -> 1 after writing the block; 0, writing nothing, when `size` is not
+    // StateSize().
+    int SaveState(void* buffer, int size);
+    // -> 1 with the page record taken over; 0 for a damaged block (shorter
+    // than 12 bytes, a negative length, a text without its NUL inside),
+    // which leaves the record empty.
+    int LoadState(const void* block, int size);
 
     // --- history and backlog (history_standin.h) -----------------------------------
     int HasHistory() const;

@@ -27,7 +27,7 @@ void SsShowWindowButtons(CSsMessage* m, int fade);
 void SsHideWindowButtons(CSsMessage* m, int fade);
 int SsHitTestWindowButtons(CSsMessage* m, int x, int y);
 
-// Every choice item's frame takes the alpha (choices_standin.cpp).
+// Every choice item's frame takes the alpha (choices.cpp).
 void SsSetChoiceAlpha(CSsMessage* m, int alpha);
 
 // Fades: in with transition 6, out with 7, 250 ms unscaled; the frame

@@ -76,6 +76,11 @@ const int kStepDelay[5] = {0, 0, 1, 2, 3};
 
 } // namespace
 
+std::string SsBoundedText(const char* text, size_t limit)
+{
+    return Bounded(text, limit);
+}
+
 std::string CSsMessage::CharAt(size_t at) const
 {
     const int c = ByteAt(at);

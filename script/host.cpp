@@ -18,7 +18,7 @@
 #include "message/glyph_font.h"
 #include "message/menu_bar.h"
 #include "message/message.h"
-#include "message/select_window_standin.h"
+#include "message/select_window.h"
 #include "script/local_data_body_standin.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
@@ -219,7 +219,7 @@ void CSsScript::ResetPlay(int withSound)
         message->HideBacklogLayers(0);
         for (int i = 0; i < message->GetChoiceCount(); ++i)
             if (CSsSelectWindow* item = message->GetChoice(i))
-                item->PlayHideEffect(0);
+                item->PlayHideEffect(0, 0);
         message->ClearChoices();
         for (int id = 0; id < 26; ++id)
             message->ResetButton(id);

@@ -495,15 +495,18 @@ void CSsScriptBin::PollChoice(CSsScript* host)
     CMainWindow* window = MainWindow();
     if (!host->inputTaken) {
         POINT p{0, 0};
-        if (in.Pressed(VK_UP) || in.WheelUp()) {
-            if (message->PrevChoice(&p) && window)
-                window->SetCursorLogical(p);
-        } else if (in.Pressed(VK_DOWN) || in.WheelDown()) {
-            if (message->NextChoice(&p) && window)
-                window->SetCursorLogical(p);
-        }
+        int moved = 0;
+        if (in.Pressed(VK_UP) || in.WheelUp())
+            moved = message->PrevChoice(&p);
+        else if (in.Pressed(VK_DOWN) || in.WheelDown())
+            moved = message->NextChoice(&p);
+        if (moved && window)
+            window->SetCursorLogical(p);
+        else if (moved)
+            host->pointer = uint32_t(p.x & 0xFFFF) | uint32_t(p.y & 0xFFFF) << 16;
     }
-    POINT at{0, 0};
+    // Without a main window the pointer is the one the host holds.
+    POINT at{LONG(host->pointer & 0xFFFF), LONG(host->pointer >> 16)};
     if (window)
         window->GetMousePosLogical(&at);
     int chosen = message->HitTestChoices(at);

@@ -313,10 +313,15 @@ TEST_F(MessageGame, ClearTextAndChoicesAndTheirLimit)
     EXPECT_EQ(host->locks[2].count, 1);
     Ticks(3);
     EXPECT_EQ(Int(1), 0);
-    Click(); // the pointer counts as on the first item
-    for (int i = 0; i < 5 && Int(1) == 0; ++i)
-        Tick();
+    for (int i = 0; i < 60 && host->choiceState == 0; ++i)
+        Tick(); // the items zoom in
+    EXPECT_EQ(Int(1), 0);
+    host->pointer = 640 | (80 + 22) << 16; // on the first of ten items (y 80, 44 high)
+    Click();
+    for (int i = 0; i < 120 && Int(1) == 0; ++i)
+        Tick(); // the items zoom and stretch away first
     EXPECT_EQ(Int(1), 1);
+    EXPECT_EQ(Window().GetChoiceCount(), 0); // and are gone
 }
 
 TEST_F(MessageGame, AChoiceWithoutItemsGoesOnAndReleasesTheLockOfTheClear)
