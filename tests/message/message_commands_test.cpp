@@ -8,6 +8,7 @@
 
 #include "message/message.h"
 #include "message/message_fixture.h"
+#include "message/select_window.h"
 #include "script/host_fixture.h"
 #include "sound/script_sound.h"
 
@@ -337,6 +338,109 @@ TEST_F(MessageGame, AChoiceWithoutItemsGoesOnAndReleasesTheLockOfTheClear)
     EXPECT_EQ(Int(1), 1);
     for (int counter : {0, 1, 2, 4})
         EXPECT_EQ(host->locks[counter].count, 0) << "lock counter " << counter;
+}
+
+// A question, then three answers; answer i sets per-save integer 1 to i + 1.
+fx::Image ThreeAnswers()
+{
+    fx::Image img;
+    img.Op(kNoVoice, {0}, {"どうする"});
+    img.Op(kChoiceClear);
+    for (int i = 0; i < 3; ++i)
+        img.Op(kChoiceAdd, {}, {"答え" + std::to_string(i), "a" + std::to_string(i)});
+    img.Op(kChoice);
+    fx::SetVar(img, 1, 9);
+    img.Op(9);
+    for (int i = 0; i < 3; ++i) {
+        img.Label("a" + std::to_string(i));
+        fx::SetVar(img, 1, i + 1);
+        img.Op(9);
+    }
+    return img;
+}
+
+class ChoiceGame : public MessageGame {
+protected:
+    // The question typed and clicked on, the answers zoomed in.
+    void ToTheAnswers()
+    {
+        StartWith(ThreeAnswers());
+        ASSERT_GE(TicksUntil(kNoVoice), 0);
+        Click();
+        Tick();
+        Click();
+        for (int i = 0; i < 60 && host->choiceState == 0; ++i)
+            Tick();
+        ASSERT_EQ(host->choiceState, 1);
+        ASSERT_EQ(Window().GetChoiceCount(), 3);
+    }
+    // Ticks until the story has taken its answer: per-save integer 1.
+    int Answer()
+    {
+        for (int i = 0; i < 150 && Int(1) == 0; ++i)
+            Tick();
+        return Int(1);
+    }
+};
+
+TEST_F(ChoiceGame, KeysAndTheWheelMoveThePointerAndEnterChooses)
+{
+    struct Case {
+        std::vector<int> keys;
+        int answer;
+    };
+    const Case cases[] = {
+        {{VK_DOWN}, 1}, {{VK_DOWN, VK_DOWN}, 2}, {{VK_UP}, 1}, {{VK_UP, VK_UP}, 3},
+        {{kGsWheelTowards, kGsWheelTowards, kGsWheelTowards, kGsWheelTowards}, 1}, {{VK_DOWN, kGsWheelAway}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ToTheAnswers();
+        for (int key : c.keys)
+            Tick({{key, 1}});
+        // The pointer rests inside the hovered item's corner.
+        const CSsBaseLayer* f = Window().GetChoice(c.answer - 1)->frame;
+        EXPECT_EQ(host->pointer, uint32_t(f->GetX() + 600 - 8) | uint32_t(f->GetY() + 44 - 8) << 16);
+        EXPECT_EQ(Window().choiceHovered, c.answer - 1);
+        Tick({{VK_RETURN, 1}});
+        EXPECT_EQ(Story().GetWaitState(), 603);
+        EXPECT_EQ(Answer(), c.answer);
+        EXPECT_EQ(Window().GetChoiceCount(), 0); // 603 cleared them after their effects
+        host.reset();
+    }
+}
+
+TEST_F(ChoiceGame, AClickOutsideEveryItemChoosesNothing)
+{
+    ToTheAnswers();
+    host->pointer = 640 | 100 << 16; // above the first item (y 180)
+    Click();
+    Ticks(20);
+    EXPECT_EQ(Int(1), 0);
+    EXPECT_EQ(Story().GetWaitState(), kChoice);
+    host->pointer = 640 | 280 << 16; // inside the second (y 265)
+    Click();
+    EXPECT_EQ(Answer(), 2);
+}
+
+TEST_F(ChoiceGame, TheRightClickHidesTheAnswersWithTheWindowAndAClickBringsThemBack)
+{
+    ToTheAnswers();
+    Tick({{VK_RBUTTON, 1}});
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Window().GetChoice(i)->frame->Track(kSsTrackTransition).Type(), 11);
+    Ticks(30);
+    EXPECT_FALSE(Window().IsVisible());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(Window().GetChoice(i)->frame->IsVisible());
+    host->pointer = 640 | 280 << 16;
+    Click(); // brings the window back, chooses nothing
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Window().GetChoice(i)->frame->IsVisible());
+    Ticks(30);
+    EXPECT_EQ(Int(1), 0);
+    Click();
+    EXPECT_EQ(Answer(), 2);
 }
 
 } // namespace
