@@ -55,6 +55,20 @@
     charshowwait 0, "CH002", 0, 6, 800, 0
     msg #, "#F【ミナ】#F「#CFF44ほら#C$、あれが#S24駅#S$。\nもう電車は来ないけどね。」"
 
+; A choice: two answers zoom in mid-screen; each has its own line of Mina,
+; and both go on to the station.
+    msg #, "#F【ミナ】#F「どうする？」"
+    choiceclear
+    choiceadd "歩く", "walk"
+    choiceadd "待つ", "stay"
+    choice
+walk:
+    msg #, "#F【ミナ】#F「うん、線路に沿って行こう。」"
+    jump "station"
+stay:
+    msg #, "#F【ミナ】#F「じゃあ、ここで少し休もうか。」"
+station:
+
 ; The station: the window hides, Mina is marked for the next scene, and the
 ; scene changes with a cross-fade of the whole screen. The station's
 ; picture is 1920 pixels wide: its page (layer 1, the hidden one) shows 1280

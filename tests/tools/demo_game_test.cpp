@@ -50,10 +50,12 @@ const Moment kMoments[] = {
     {560, "the first page, typed, in the window over the field, Mina, the bird and a leaf, with pulsing icons"},
     {700, "the gust shaking the captured screen"},
     {1150, "Mina cross-fading to her second picture"},
-    {1350, "the scene transition to the station"},
-    {1440, "rain setting in at the station as it pans, its lamp and the board's first picture"},
-    {1500, "the page at the station in the rain and the heat haze, the board's second picture"},
-    {1590, "the fade to black after the rain, the board's last picture"},
+    {1492, "the choice's two answers zoomed in, the first pulsing under the pointer"},
+    {1647, "Mina's line for the first answer"},
+    {1709, "the scene transition to the station"},
+    {1799, "rain setting in at the station as it pans, its lamp and the board's first picture"},
+    {1859, "the page at the station in the rain and the heat haze, the board's second picture"},
+    {1949, "the fade to black after the rain, the board's last picture"},
 };
 
 struct DemoRun {
@@ -236,6 +238,41 @@ TEST_F(DemoGame, OpensWithItsMovie)
     double rms = 0;
     Level(30, 90, &peak, &rms);  // the first stroke
     EXPECT_GT(rms, 300.0) << "peak " << peak;
+}
+
+// The other answer, taken by the keys: the events of demo/clicks.txt with
+// the pointer's move onto the first answer and its click replaced by Down
+// (from the first answer, where the pointer glided, to the second) and
+// Enter. Mina says the second answer's line, and the game goes on to its
+// quit as with the first.
+TEST_F(DemoGame, DownAndEnterTakeTheSecondAnswer)
+{
+    constexpr int kChoiceFrom = 1700, kChoiceTo = 1741;  // the events the keys replace
+    constexpr int kLine = 1647;                          // the answer's line typed (as in kMoments)
+    std::ifstream in(fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt");
+    std::ofstream out(g_run->dir / "second.txt");
+    bool keys = false;
+    for (std::string line; std::getline(in, line);) {
+        int frame = 0;
+        if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame >= kChoiceFrom && frame <= kChoiceTo)
+            continue;
+        if (frame > kChoiceTo && !keys) {
+            out << kChoiceFrom << " key down\n" << kChoiceTo << " key return\n";
+            keys = true;
+        }
+        out << line << "\n";
+    }
+    ASSERT_TRUE(keys);
+    out.close();
+    const tooltest::Result run = tooltest::RunTool(
+        g_run->dir, "ziza-run",
+        "'" ZIZA_BIN_DIR "' --frames 20000 --input second.txt --shot " + std::to_string(kOpeningFrames + kLine) +
+            ":second.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    int frame = 0;
+    EXPECT_EQ(std::sscanf(run.out.c_str(), "quit at frame %d", &frame), 1) << run.out;
+    EXPECT_EQ(run.err, "");
+    ExpectShotAsStored("second.png", "demo_second_" + std::to_string(kLine) + ".png");
 }
 
 }  // namespace
