@@ -336,3 +336,30 @@ TEST_F(MainWindowCommands, ScreenshotIsA24BitPictureOfTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The orderly quit writes the exit save only in play; right-button double
+// clicks never reach the input.
+TEST_F(MainWindowCommands, TheQuitSavesOnlyInPlayAndDoubleClicksAreIgnored) {
+    for (int inPlay : {0, 1}) {
+        SCOPED_TRACE(inPlay);
+        gstest::GameFake run;
+        WriteGame();
+        uint8_t right = 0xFF;
+        Play([inPlay](CSsScript* h) { h->inPlay = inPlay; },
+             {[&](CSsScript*) {
+                 CSsInput* input = CSsInput::GetInstance();
+                 input->live[VK_RBUTTON] = 0;
+                 SendMessageA(CGsAppFrame::GetFrame()->GetMainWindow()->GetHandle(), WM_RBUTTONDBLCLK, 0, 0);
+                 right = input->live[VK_RBUTTON];
+                 gsstandin::Reset();
+             }},
+             [](CSsScript*) {});
+        EXPECT_EQ(right, 0);
+        const std::vector<std::string> log = gsstandin::Log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "CSsScript::SaveSlot 102 0"), inPlay);
+    }
+}
+
+}  // namespace
