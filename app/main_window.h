@@ -100,10 +100,14 @@ public:
     int OnMouseButton(GsWindowMessage* msg);
 
 private:
-    // The accelerator commands (a later piece of work fills them in).
+    // The accelerator commands.
     void RunCommand(int id);
     // Leaves full screen back to the saved window position.
     void LeaveFullScreen();
+    // The full-screen switch of the command table (F5, Alt+Enter).
+    void ToggleFullScreen();
+    // The screenshot (F8): a 24-bit BMP of the composed screen.
+    void SaveScreenshot();
 
     CGsFrameTimer m_timer;
     CGsCursorGlide m_glide;

@@ -6,6 +6,9 @@
 #include "app/startup_standin.h"
 #include "script/host.h"
 #include "script/script_bin.h"
+#include "sound/sound.h"
+
+#include <string>
 
 // Without the exit query the close request quits at once.
 int CSsScript::RequestClose()
@@ -16,6 +19,24 @@ int CSsScript::RequestClose()
         frame->GetMainWindow()->PostMessage(WM_SS_QUIT, 0, 0);
     return 0;
 }
+
+// The system calls are recorded ("CSsScript::CallSystem 2"); none opens a
+// screen.
+int CSsScript::CallSystem(int id)
+{
+    const std::string call = "CSsScript::CallSystem " + std::to_string(id);
+    return gsstandin::Call(call.c_str());
+}
+
+int CSsScript::CanCallSystem(int)
+{
+    return CSsSound::GetInstance()->IsMoviePlaying() || stateWords[0] == 1 ? 0 : 1;
+}
+
+int CSsScript::SysQueryReturn() { return gsstandin::Call("CSsScript::SysQueryReturn"); }
+int CSsScript::SysQueryQSave() { return gsstandin::Call("CSsScript::SysQueryQSave"); }
+int CSsScript::SysQueryQLoad() { return gsstandin::Call("CSsScript::SysQueryQLoad"); }
+int CSsScript::SysQueryQASave() { return gsstandin::Call("CSsScript::SysQueryQASave"); }
 
 void CSsScript::AnswerQuery() {}
 

@@ -27,6 +27,8 @@ struct Oracle {
     std::vector<gsfake::DialogRecord> log;
     std::vector<gsfake::FileDialogRecord> fileLog;
     std::function<void(int, const std::string&)> defaults;
+    std::string saveAs;      // with defaults: the path every save dialog chooses
+    bool answerNext = false; // the path dialog about to run is such a save dialog
     // Steps of the dialogs being driven (a nested dialog takes its own).
     std::vector<Expected> running;
 };
@@ -108,8 +110,15 @@ void FakeDriveDialog(HostDialog& d) {
     o.running.pop_back();
     if (o.defaults && !d.ended) {
         o.defaults(static_cast<int>(d.templateId), TextsUtf8(d, false));
-        if (d.templateId == 0) Press(d, IDCANCEL);  // file dialogs are cancelled
-        else PressDefault(d);
+        if (d.templateId == 0 && o.answerNext) {
+            o.answerNext = false;
+            UserEdit(d, kPathField, o.saveAs);
+            Press(d, IDOK);
+        } else if (d.templateId == 0) {
+            Press(d, IDCANCEL);  // file dialogs are cancelled
+        } else {
+            PressDefault(d);
+        }
     }
     for (const gsfake::DialogStep& step : mine.steps) {
         if (d.ended || Closing()) break;
@@ -144,6 +153,8 @@ bool FakeFileDialog(const std::string& kind, const gsfake::FileDialogRecord& sho
     r.kind = kind;
     std::optional<std::string> answer;
     bool titleClose = false;
+    o.answerNext = o.defaults && kind == "save" && !o.saveAs.empty();
+    r.chosen = o.answerNext;
     if (!o.defaults) {
         if (o.files.empty() || o.files.front().kind != kind) {
             o.fileLog.push_back(r);
@@ -197,5 +208,7 @@ std::vector<FileDialogRecord> FileDialogLog() { return O().fileLog; }
 void AnswerDialogsWithDefaults(std::function<void(int, const std::string&)> report) {
     O().defaults = std::move(report);
 }
+
+void AnswerSaveDialogsWith(std::string enginePath) { O().saveAs = std::move(enginePath); }
 
 }  // namespace gsfake

@@ -373,10 +373,12 @@ void QuitAfterFrames(int n) { F().quitAfter = n; }
 int FrameCount() { return F().frames; }
 void SetFrameLimit(int frames) { F().frameLimit = frames; }
 
-void Key(int vk, bool down) {
+void Key(int vk, bool down) { Key(vk, down, 0); }
+
+void Key(int vk, bool down, uint16_t mod) {
     KeyInfo k;
     if (!Representative(vk, &k)) return;
-    uint16_t mod = (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) ? KMOD_NUM : 0;
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) mod |= KMOD_NUM;
     SdlKey(k.scancode, k.keycode, mod, down, false);
 }
 

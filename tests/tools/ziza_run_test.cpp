@@ -397,3 +397,38 @@ TEST_F(RunFolder, LayerDumpsShowTheMenuBarOpenedByARightClick)
 }
 
 } // namespace
+
+// Keys with modifiers reach the accelerators: F8 with --save-as writes the
+// screenshot there (without it the dialog is cancelled), F5 and Alt+Return
+// switch full screen, which --dump-window shows; Alt+F4 asks to close.
+TEST_F(RunFolder, WindowKeysSaveShotsAndSwitchFullScreen)
+{
+    WriteGame({{"SysEntry", "    wait 100000\n"}});
+    const std::string game = (dir / "game").string();
+    const fs::path shot = dir / "shot.bmp", full = dir / "full.txt", back = dir / "back.txt";
+    WriteInput("60 key f8\n100 key f5\n160 key alt+return\n");
+    ASSERT_EQ(Run(game + " --frames 200 --input " + (dir / "in.txt").string() + " --save-as " + shot.string() +
+                  " --dump-window 150:" + full.string() + " --dump-window 190:" + back.string()),
+              0)
+        << errors;
+    EXPECT_EQ(fs::file_size(shot), 54u + 1280u * 720u * 3u);
+    const std::string f = Read(full), b = Read(back);
+    EXPECT_EQ(f.substr(0, 13), "fullscreen 1\n") << f;
+    EXPECT_EQ(b.substr(0, 13), "fullscreen 0\n") << b;
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(b.c_str(), "fullscreen 0\nclient %d %d %d %d", &x, &y, &w, &h), 4) << b;
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+
+    fs::remove(shot);
+    WriteInput("30 key f8\n60 key alt+f4\n");
+    EXPECT_EQ(Run(game + " --frames 200 --input " + (dir / "in.txt").string()), 0) << errors;
+    EXPECT_FALSE(fs::exists(shot));
+    EXPECT_NE(output, "stopped after 200 frames\n");  // the close ended the run
+
+    for (const char* bad : {"3 key alt+", "3 key alt+alt+f4", "3 key meta+f4", "3 key +f4"}) {
+        SCOPED_TRACE(bad);
+        WriteInput(std::string(bad) + "\n");
+        EXPECT_EQ(Run(game + " --frames 5 --input " + (dir / "in.txt").string()), 2);
+    }
+}

@@ -5,7 +5,8 @@
 //
 //   ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]
 //                     [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]
-//                     [--dump-layers FRAME:FILE ...] [--stats]
+//                     [--dump-layers FRAME:FILE ...] [--dump-window FRAME:FILE ...] [--save-as PATH]
+//                     [--stats]
 //   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]
 //
 // --shot (repeatable) writes the composed 1280x720 screen after that frame
@@ -19,7 +20,14 @@
 //   progress 0 slot 55 tracks 1,7
 // (one line; tracks: the blocks whose active word is 1, or -), then the
 // in-game menu's layers in the same form, "menubar bg" and "menubar N" for
-// its items in place of "layer N" (slot -1).
+// its items in place of "layer N" (slot -1). --dump-window (repeatable)
+// writes after that frame the main window's state:
+//   fullscreen 0
+//   client X Y W H
+// (the client area in desktop pixels). --save-as PATH answers every save
+// dialog of the run (the screenshot's) with PATH; without it they are
+// cancelled. Key names of the input file take modifiers: "alt+f4",
+// "alt+return", "shift+f1", "ctrl+s".
 //
 // The dump holds one line per integer variable that is not 0 and per string
 // variable that is not empty, banks 2, 4, 32 and 64 in that order:
@@ -90,7 +98,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]\n"
                  "                [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]\n"
-                 "                [--dump-layers FRAME:FILE ...] [--stats]\n"
+                 "                [--dump-layers FRAME:FILE ...] [--dump-window FRAME:FILE ...] [--save-as PATH]\n"
+                 "                [--stats]\n"
                  "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n");
     return 2;
 }
@@ -215,7 +224,10 @@ struct InputEvent {
     Kind kind = Kind::Move;
     int x = 0, y = 0; // pointer events; wheel steps in x
     int vk = 0;       // key events
+    int mods = 0;     // key events: kShift, kCtrl, kAlt held with the key
 };
+
+constexpr int kShift = 1, kCtrl = 2, kAlt = 4;
 
 int KeyCode(const std::string& name)
 {
@@ -236,6 +248,21 @@ int KeyCode(const std::string& name)
             return VK_F1 + int(n) - 1;
     }
     return 0;
+}
+
+// "alt+f4", "ctrl+shift+s", "return": the key and the modifiers held with it.
+int KeyWithModifiers(const std::string& name, int* mods)
+{
+    static const std::map<std::string, int> modifiers = {{"shift", kShift}, {"ctrl", kCtrl}, {"alt", kAlt}};
+    *mods = 0;
+    size_t start = 0;
+    for (size_t plus; (plus = name.find('+', start)) != std::string::npos; start = plus + 1) {
+        auto it = modifiers.find(name.substr(start, plus - start));
+        if (it == modifiers.end() || (*mods & it->second))
+            return 0;
+        *mods |= it->second;
+    }
+    return KeyCode(name.substr(start));
 }
 
 bool ParseLong(const std::string& text, long* out)
@@ -293,7 +320,7 @@ bool ParseLine(const std::string& raw, std::vector<InputEvent>* events, std::str
     case Kind::Key:
     case Kind::KeyDown:
     case Kind::KeyUp:
-        if (args != 1 || !(ev.vk = KeyCode(words[2]))) {
+        if (args != 1 || !(ev.vk = KeyWithModifiers(words[2], &ev.mods))) {
             *error = args == 1 ? "unknown key '" + words[2] + "'" : words[1] + " takes one key name";
             return false;
         }
@@ -352,11 +379,30 @@ void Apply(const InputEvent& ev)
     case Kind::Move: gsfake::MouseMove(ev.x, ev.y); break;
     case Kind::Wheel: gsfake::Wheel(float(ev.x)); break;
     case Kind::Key:
-        gsfake::Key(ev.vk, true);
-        gsfake::Key(ev.vk, false);
+    case Kind::KeyDown:
+    case Kind::KeyUp: {
+        // The modifiers go down before the key and up after it.
+        static const struct { int bit, vk; uint16_t sdl; } held[] = {
+            {kShift, VK_SHIFT, gsfake::kKeyModShift}, {kCtrl, VK_CONTROL, gsfake::kKeyModCtrl}, {kAlt, VK_MENU, gsfake::kKeyModAlt}};
+        uint16_t mod = 0;
+        for (const auto& h : held)
+            if (ev.mods & h.bit)
+                mod |= h.sdl;
+        const bool down = ev.kind != Kind::KeyUp, up = ev.kind != Kind::KeyDown;
+        if (down) {
+            for (const auto& h : held)
+                if (ev.mods & h.bit)
+                    gsfake::Key(h.vk, true, mod);
+            gsfake::Key(ev.vk, true, mod);
+        }
+        if (up) {
+            gsfake::Key(ev.vk, false, mod);
+            for (const auto& h : held)
+                if (ev.mods & h.bit)
+                    gsfake::Key(h.vk, false, 0);
+        }
         break;
-    case Kind::KeyDown: gsfake::Key(ev.vk, true); break;
-    case Kind::KeyUp: gsfake::Key(ev.vk, false); break;
+    }
     }
 }
 
@@ -488,6 +534,23 @@ bool WriteLayers(const std::string& path)
     return std::fclose(f) == 0;
 }
 
+// The main window: full screen or not, and its client area on the desktop.
+bool WriteWindow(const std::string& path)
+{
+    CMainWindow* main = CGsAppFrame::GetFrame() ? CGsAppFrame::GetFrame()->GetMainWindow() : nullptr;
+    HWND window = main ? main->GetHandle() : nullptr;
+    RECT client{};
+    POINT origin{0, 0};
+    if (!window || !GetClientRect(window, &client) || !ClientToScreen(window, &origin))
+        return false;
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f)
+        return false;
+    std::fprintf(f, "fullscreen %d\nclient %d %d %d %d\n", main->IsFullScreen() ? 1 : 0, int(origin.x),
+                 int(origin.y), int(client.right - client.left), int(client.bottom - client.top));
+    return std::fclose(f) == 0;
+}
+
 // What the window last showed: the last presented picture stretched (nearest
 // pixel) into its destination over black, at the window's client size.
 bool WritePresentShot(const std::string& path)
@@ -534,6 +597,7 @@ struct GameRun {
     std::vector<Shot> shots;
     bool shotFailed = false;
     std::vector<Shot> layerDumps;  // --dump-layers
+    std::vector<Shot> windowDumps; // --dump-window
 };
 GameRun g_run;
 
@@ -545,6 +609,15 @@ void TakeLayerDumps(long frame)
             continue;
         dump.written = true;
         if (!WriteLayers(dump.path)) {
+            std::fprintf(stderr, "ziza-run: cannot write %s\n", dump.path.c_str());
+            g_run.shotFailed = true;
+        }
+    }
+    for (Shot& dump : g_run.windowDumps) {
+        if (dump.written || dump.frame > frame)
+            continue;
+        dump.written = true;
+        if (!WriteWindow(dump.path)) {
             std::fprintf(stderr, "ziza-run: cannot write %s\n", dump.path.c_str());
             g_run.shotFailed = true;
         }
@@ -582,7 +655,8 @@ void BeforeFree(CSsScript* host)
 
 int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& events,
             const std::string& dumpPath, const std::string& stateDir, AudioOut* audio,
-            const std::vector<Shot>& shots, const std::vector<Shot>& layerDumps)
+            const std::vector<Shot>& shots, const std::vector<Shot>& layerDumps,
+            const std::vector<Shot>& windowDumps, const std::string& saveAs)
 {
     gsfake::Fake fake;
     // The sound is mixed on this thread in every run (discarded without
@@ -598,6 +672,8 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     });
     gsfake::AnswerDialogsWithDefaults([](int id, const std::string& text) {
         std::fprintf(stderr, id == 9 ? "script error: %s\n" : "%s\n", text.c_str()); });
+    if (!saveAs.empty())
+        gsfake::AnswerSaveDialogsWith(saveAs);
     gsfake::SetProgramPath((dir / "ziza").string());
     // Settings and saves go to the home, never into the game folder.
     gsfake::SetProgramFolderWritable(false);
@@ -610,6 +686,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     g_run.audio = audio;
     g_run.shots = shots;
     g_run.layerDumps = layerDumps;
+    g_run.windowDumps = windowDumps;
     CSsScript::SetFreeObserver(BeforeFree);
     if (g_stats.on)
         CMainWindow::SetFrameObserver(ObserveFrame);
@@ -661,7 +738,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
         std::fprintf(stderr, "ziza-run: cannot write %s\n", dumpPath.c_str());
         return 1;
     }
-    for (const std::vector<Shot>* list : {&g_run.shots, &g_run.layerDumps})
+    for (const std::vector<Shot>* list : {&g_run.shots, &g_run.layerDumps, &g_run.windowDumps})
         for (const Shot& shot : *list)
             if (!shot.written) {
                 std::fprintf(stderr, "ziza-run: the game ended before frame %ld (%s not written)\n", shot.frame,
@@ -784,6 +861,8 @@ int main(int argc, char** argv)
     long frames = -1;
     std::vector<Shot> shots;
     std::vector<Shot> layerDumps;
+    std::vector<Shot> windowDumps;
+    const char* saveAs = nullptr;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (!std::strcmp(argv[i], "--script") && more) {
@@ -809,6 +888,12 @@ int main(int argc, char** argv)
             layerDumps.emplace_back();
             if (!ParseShot(argv[++i], &layerDumps.back()))
                 return Usage();
+        } else if (!std::strcmp(argv[i], "--dump-window") && more) {
+            windowDumps.emplace_back();
+            if (!ParseShot(argv[++i], &windowDumps.back()))
+                return Usage();
+        } else if (!std::strcmp(argv[i], "--save-as") && more) {
+            saveAs = argv[++i];
         } else if (!std::strcmp(argv[i], "--present-shot") && more) {
             shots.emplace_back();
             shots.back().presented = true;
@@ -820,9 +905,11 @@ int main(int argc, char** argv)
             gameDir = argv[i];
         }
     }
-    if (!gameDir || frames < 0 || (script && (input || state || g_stats.on || !shots.empty() || !layerDumps.empty())))
+    if (!gameDir || frames < 0 ||
+        (script && (input || state || g_stats.on || saveAs || !shots.empty() || !layerDumps.empty() ||
+                    !windowDumps.empty())))
         return Usage();
-    for (const std::vector<Shot>* list : {&shots, &layerDumps})
+    for (const std::vector<Shot>* list : {&shots, &layerDumps, &windowDumps})
         for (const Shot& shot : *list)
             if (shot.frame > frames)
                 return Usage();  // a shot after the last frame
@@ -865,5 +952,13 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return run([&](AudioOut* out) { return RunGame(dir, frames, events, dumpPath, stateDir, out, shots, layerDumps); });
+    // The save dialogs' answer, as an engine path.
+    std::string saveAsPath;
+    if (saveAs && !GsLinuxPathToEngine(fs::absolute(saveAs, ec).c_str(), &saveAsPath)) {
+        std::fprintf(stderr, "ziza-run: cannot use %s as a path\n", saveAs);
+        return 2;
+    }
+    return run([&](AudioOut* out) {
+        return RunGame(dir, frames, events, dumpPath, stateDir, out, shots, layerDumps, windowDumps, saveAsPath);
+    });
 }

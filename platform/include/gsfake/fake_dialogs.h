@@ -76,5 +76,8 @@ std::vector<FileDialogRecord> FileDialogLog();
 // texts of its statics and edits, one per line) handed to the report with
 // the template id (0 for a message box).
 void AnswerDialogsWithDefaults(std::function<void(int templateId, const std::string& utf8Text)> report);
+// With the defaults above: every save dialog chooses this engine path
+// instead of being cancelled (an empty path: cancelled again).
+void AnswerSaveDialogsWith(std::string enginePath);
 
 }  // namespace gsfake

@@ -37,6 +37,9 @@ void SetFrameLimit(int frames);
 
 // --- input and window events (enter the queue as translated SDL events) ----
 void Key(int vk, bool down);  // a representative SDL key for the virtual key
+// The same with modifiers held: kKeyMod* bits (SDL's left-hand KMOD_*).
+constexpr uint16_t kKeyModShift = 0x0001, kKeyModCtrl = 0x0040, kKeyModAlt = 0x0100;
+void Key(int vk, bool down, uint16_t mod);
 void SdlKey(int scancode, int keycode, uint16_t mod, bool down, bool repeat = false);
 void MouseMove(int x, int y);  // client pixels
 void MouseButton(int button, bool down);  // SDL numbering: 1 left, 2 middle, 3 right

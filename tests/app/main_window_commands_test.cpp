@@ -1,0 +1,365 @@
+// The main window's accelerator commands, run through WinMain on the fake
+// back end: the keys reach the command table through the accelerator table,
+// each command acts only under its conditions, and the system calls it makes
+// are recorded by the script host.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/app_frame.h"
+#include "app/input.h"
+#include "app/main_window.h"
+#include "app/startup_standin.h"
+#include "data/config_manager.h"
+#include "game_folder.h"
+#include "gsfake/fake.h"
+#include "movie_writer.h"
+#include "script/exec_fixture.h"
+#include "script/host.h"
+#include "sound/script_sound.h"
+#include "sound/sound.h"
+#include "win32/window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kAlt = gsfake::kKeyModAlt, kShift = gsfake::kKeyModShift;
+
+// "SysEntry" waits for clicks for ever; with a story name it first moves to
+// that script, which does the same.
+void WriteGame(const char* story = nullptr) {
+    auto waits = [] {
+        fx::Image img;
+        for (int i = 0; i < 40; ++i) img.Op(225);
+        return img.Build();
+    };
+    std::vector<std::pair<std::string, fx::Bytes>> files;
+    if (story) {
+        fx::Image entry;
+        entry.Op(451, {}, {story});
+        files.push_back({"SysEntry", entry.Build()});
+        files.push_back({story, waits()});
+    } else {
+        files.push_back({"SysEntry", waits()});
+    }
+    ASSERT_TRUE(fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak", files));
+}
+
+// A key with modifiers held, as the player presses it.
+void Press(int vk, uint16_t mod = 0) {
+    if (mod & kAlt) gsfake::Key(VK_MENU, true, mod);
+    if (mod & kShift) gsfake::Key(VK_SHIFT, true, mod);
+    gsfake::Key(vk, true, mod);
+    gsfake::Key(vk, false, mod);
+    if (mod & kShift) gsfake::Key(VK_SHIFT, false, 0);
+    if (mod & kAlt) gsfake::Key(VK_MENU, false, 0);
+}
+
+void Command(int id) {
+    SendMessageA(CGsAppFrame::GetFrame()->GetMainWindow()->GetHandle(), WM_COMMAND, MAKEWPARAM(id, 1), 0);
+}
+
+// The system calls and queries the host recorded.
+std::vector<std::string> SystemCalls() {
+    std::vector<std::string> out;
+    for (const std::string& call : gsstandin::Log())
+        if (call.rfind("CSsScript::CallSystem", 0) == 0 || call.rfind("CSsScript::SysQuery", 0) == 0)
+            out.push_back(call);
+    return out;
+}
+
+std::string SystemSound(CSsScript* host) {
+    SsSoundChannel* c = host->GetSoundCtrl()->FindChannel(31, SS_SOUND_SE);
+    return c ? c->name : "";
+}
+
+// Runs the game: `before` sets the host up on frame 1, the steps run one a
+// frame from frame 2 (the keys they press are handled before the next
+// frame), `check` looks two frames after the last.
+using Step = std::function<void(CSsScript*)>;
+void Play(const std::function<void(CSsScript*)>& before, const std::vector<Step>& steps,
+          const std::function<void(CSsScript*)>& check) {
+    bool checked = false;
+    const int last = 2 + int(steps.size()) + 1;
+    gsfake::EveryIdle([&](int frame) {
+        CSsScript* host = CSsScript::GetInstance();
+        if (frame == 0) gsfake::Focus(true);
+        if (frame == 1 && before) before(host);
+        if (frame == 2) gsstandin::Reset();
+        if (frame >= 2 && frame - 2 < int(steps.size())) steps[size_t(frame - 2)](host);
+        if (frame == last) {
+            check(host);
+            checked = true;
+        }
+    });
+    gsfake::QuitAfterFrames(last + 2);
+    EXPECT_EQ(gsfake::RunWinMain(), 0);
+    EXPECT_TRUE(checked);
+}
+
+class MainWindowCommands : public ::testing::Test {
+protected:
+    void SetUp() override { gsstandin::Reset(); }
+    void TearDown() override { gsstandin::Reset(); }
+};
+
+using HostSetup = std::function<void(CSsScript*)>;
+const HostSetup kNothing = [](CSsScript*) {};
+const HostSetup kInPlay = [](CSsScript* h) { h->inPlay = 1; };
+const HostSetup kModeWord1 = [](CSsScript* h) { h->stateWords[0] = 1; };
+HostSetup Top(int mode) {
+    return [mode](CSsScript* h) { h->modeStack.modes[h->modeStack.index] = mode; };
+}
+
+// Each key or command id under its conditions: the call made, or none.
+TEST_F(MainWindowCommands, EachCommandCallsTheSystemUnderItsConditions) {
+    struct Row {
+        const char* name;
+        const char* story;  // the script context 0 runs (null: "SysEntry")
+        HostSetup before;
+        std::function<void()> act;
+        std::vector<std::string> calls;
+    };
+    const Row rows[] = {
+        {"F1 the save screen", nullptr, kNothing, [] { Press(VK_F1); }, {"CSsScript::CallSystem 0"}},
+        {"F2 the load screen", nullptr, kNothing, [] { Press(VK_F2); }, {"CSsScript::CallSystem 1"}},
+        {"F3 the settings", nullptr, kNothing, [] { Press(VK_F3); }, {"CSsScript::CallSystem 2"}},
+        {"F3 refused with the mode word 1", nullptr, kModeWord1, [] { Press(VK_F3); }, {}},
+        {"T the title query", nullptr, kNothing, [] { Press('T'); }, {"CSsScript::CallSystem 3"}},
+        {"T on the title", "SysTitle", kNothing, [] { Press('T'); }, {}},
+        {"T in Main", "Main", kNothing, [] { Press('T'); }, {}},
+        {"T with the mode word 1", nullptr, kModeWord1, [] { Press('T'); }, {}},
+        {"T over the title query", nullptr, Top(5), [] { Press('T'); }, {}},
+        {"S in play", nullptr, kInPlay, [] { Press('S'); }, {"CSsScript::SysQueryQSave"}},
+        {"S out of play", nullptr, kNothing, [] { Press('S'); }, {}},
+        {"Shift+S is another key", nullptr, kInPlay, [] { Press('S', kShift); }, {}},
+        {"L with a quick save", nullptr, [](CSsScript* h) { h->quickSavePresent = 1; }, [] { Press('L'); },
+         {"CSsScript::SysQueryQLoad"}},
+        {"L without one", nullptr, kNothing, [] { Press('L'); }, {}},
+        {"R the return", nullptr, kNothing, [] { Press('R'); }, {"CSsScript::SysQueryReturn"}},
+        {"Z with an exit save", nullptr, [](CSsScript* h) { h->exitSavePresent = 1; }, [] { Press('Z'); },
+         {"CSsScript::SysQueryQASave"}},
+        {"Z without one", nullptr, kNothing, [] { Press('Z'); }, {}},
+        {"the text page", nullptr, kNothing, [] { Command(IDM_CONFIGTEXT); }, {"CSsScript::CallSystem 11"}},
+        {"the text page over itself", nullptr, Top(13), [] { Command(IDM_CONFIGTEXT); }, {}},
+        {"the text page over the save query", nullptr, Top(7), [] { Command(IDM_CONFIGTEXT); }, {}},
+        {"the sound page", nullptr, Top(13), [] { Command(IDM_CONFIGSOUND); }, {"CSsScript::CallSystem 12"}},
+        {"the sound page over itself", nullptr, Top(14), [] { Command(IDM_CONFIGSOUND); }, {}},
+        {"the screen page", nullptr, Top(14), [] { Command(IDM_CONFIGSCREEN); }, {"CSsScript::CallSystem 13"}},
+        {"the screen page over the exit query", nullptr, Top(6), [] { Command(IDM_CONFIGSCREEN); }, {}},
+        {"the screen page with the mode word 1", nullptr, kModeWord1, [] { Command(IDM_CONFIGSCREEN); }, {}},
+        {"an unknown id", nullptr, kInPlay, [] { Command(12345); }, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        gstest::GameFake run;
+        WriteGame(row.story);
+        Play(row.before, {[&](CSsScript*) { row.act(); }}, [&](CSsScript*) { EXPECT_EQ(SystemCalls(), row.calls); });
+    }
+}
+
+// A with skip on: skip off, auto on, "SSE004"; again: auto off, "SSE003".
+// K likewise, and K sets the K key's pressed bit; with input suspended it
+// switches no skip on.
+TEST_F(MainWindowCommands, AutoAndSkipSwitchEachOtherOff) {
+    struct Row {
+        const char* name;
+        HostSetup before;
+        std::vector<int> keys;
+        int autoMode, skipBits;
+        const char* sound;
+    } rows[] = {
+        {"A with skip on", [](CSsScript* h) { h->SetSkipMode(kSsSkipMode); }, {'A'}, 1, 0, "SSE004"},
+        {"A twice", kNothing, {'A', 'A'}, 0, 0, "SSE003"},
+        {"K with auto on", [](CSsScript* h) { h->SetAutoMode(1); }, {'K'}, 0, kSsSkipMode, "SSE004"},
+        {"K twice", kNothing, {'K', 'K'}, 0, 0, "SSE003"},
+        {"K with input suspended", [](CSsScript* h) { h->inputSuspended = 1; }, {'K'}, 0, 0, "SSE004"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        gstest::GameFake run;
+        WriteGame();
+        std::vector<Step> steps;
+        for (int key : row.keys) steps.push_back([key](CSsScript*) { Press(key); });
+        bool kSeen = false;
+        // The pressed bit is set by the command (the accelerator takes the
+        // key-down from the input) and reaches the next frame's snapshot.
+        for (int i = 0; i < 2; ++i)
+            steps.push_back([&](CSsScript*) {
+                CSsInput* input = CSsInput::GetInstance();
+                kSeen = kSeen || ((input->snapshot['K'] | input->live['K']) & 1) != 0;
+            });
+        Play(row.before, steps,
+             [&](CSsScript* host) {
+                 EXPECT_EQ(host->autoMode, row.autoMode);
+                 EXPECT_EQ(host->skipBits, row.skipBits);
+                 EXPECT_EQ(SystemSound(host), row.sound);
+             });
+        if (row.keys[0] == 'K') EXPECT_TRUE(kSeen);
+    }
+}
+
+// While a movie plays only Alt+F4, F5, Alt+Enter and F8 act.
+TEST_F(MainWindowCommands, DuringAMovieOnlyTheWindowCommandsAct) {
+    gstest::GameFake run;
+    WriteGame();
+    fs::create_directories(gsfake::TempRoot() + "/program/movie");
+    moviewriter::Spec spec;
+    spec.frames = 300;  // 30 s
+    ASSERT_TRUE(moviewriter::Write(gsfake::TempRoot() + "/program/movie/long.mkv", spec));
+    gsfake::ExpectSaveDialog(std::nullopt);       // F8: the dialog opens (and is cancelled)
+    gsfake::ExpectDialog(117, {gsfake::DialogStep::Click(1009)});  // Alt+F4: asked, cancelled
+    bool full = false;
+    Play(
+        [](CSsScript* h) {
+            h->inPlay = 1;
+            h->quickSavePresent = h->exitSavePresent = 1;
+            ASSERT_EQ(CSsSound::GetInstance()->PlayMovie("long.mkv"), 1);
+        },
+        {[](CSsScript*) {
+             for (int key : {VK_F1, VK_F2, VK_F3, int('T'), int('S'), int('L'), int('R'), int('Z'), int('A'),
+                             int('K')})
+                 Press(key);
+             Command(IDM_CONFIGTEXT);
+             Press(VK_F5);
+         },
+         [&](CSsScript*) {
+             full = CGsAppFrame::GetFrame()->GetMainWindow()->IsFullScreen() != 0;
+             Press(VK_RETURN, kAlt);  // back
+         },
+         [](CSsScript*) { Press(VK_F8); }, [](CSsScript*) { Press(VK_F4, kAlt); }},
+        [&](CSsScript* host) {
+            EXPECT_EQ(SystemCalls(), std::vector<std::string>{});
+            EXPECT_EQ(host->autoMode, 0);
+            EXPECT_EQ(host->skipBits, 0);
+            EXPECT_TRUE(full);
+            EXPECT_EQ(CGsAppFrame::GetFrame()->GetMainWindow()->IsFullScreen(), 0);
+            EXPECT_EQ(CSsSound::GetInstance()->IsMoviePlaying(), 1);
+        });
+    EXPECT_EQ(gsfake::FileDialogLog().size(), 1u);
+    ASSERT_FALSE(gsfake::DialogLog().empty());
+    EXPECT_EQ(gsfake::DialogLog().back().templateId, 117);
+}
+
+// F5 fills the display the window stands on and stores the flag; F5 again
+// brings the window back where it was. With windowed mode not allowed only
+// the flag is stored.
+TEST_F(MainWindowCommands, FullScreenSwitchesBackToTheWindowsPlace) {
+    {
+        gstest::GameFake run;
+        WriteGame();
+        gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 1920, 1080), gsfake::MakeDisplay(1920, 0, 1280, 1024)});
+        gsfake::WindowState before, full, after;
+        int flagFull = -1, flagAfter = -1;
+        Play(
+            [](CSsScript*) {
+                HWND h = CGsAppFrame::GetFrame()->GetMainWindow()->GetHandle();
+                SetWindowPos(h, nullptr, 2100, 100, 0, 0, SWP_NOSIZE);
+            },
+            {[&](CSsScript*) {
+                 before = gsfake::MainWindowState();
+                 Press(VK_F5);
+             },
+             [&](CSsScript*) {
+                 full = gsfake::MainWindowState();
+                 flagFull = CSsConfigManager::GetInstance()->GetSettings().FullScreen;
+                 Press(VK_RETURN, kAlt);
+             },
+             [&](CSsScript*) {
+                 after = gsfake::MainWindowState();
+                 flagAfter = CSsConfigManager::GetInstance()->GetSettings().FullScreen;
+             }},
+            [](CSsScript*) {});
+        EXPECT_TRUE(full.fullScreen);
+        EXPECT_EQ(full.x, 1920);
+        EXPECT_EQ(full.width, 1280);
+        EXPECT_EQ(full.height, 1024);
+        EXPECT_EQ(flagFull, 1);
+        EXPECT_FALSE(after.fullScreen);
+        EXPECT_EQ(after.x, before.x);
+        EXPECT_EQ(after.y, before.y);
+        EXPECT_EQ(after.width, 1280);
+        EXPECT_EQ(flagAfter, 0);
+    }
+    {
+        gstest::GameFake run;
+        WriteGame();
+        gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 1024, 768)});  // too small for a window
+        Play(
+            [](CSsScript*) { CSsConfigManager::GetInstance()->GetSettings().FullScreen = 0; },
+            {[](CSsScript*) { Press(VK_F5); }},
+            [](CSsScript*) {
+                EXPECT_EQ(CGsAppFrame::GetFrame()->GetMainWindow()->IsFullScreen(), 1);
+                EXPECT_EQ(CSsConfigManager::GetInstance()->GetSettings().FullScreen, 1);
+            });
+    }
+}
+
+// F8 writes the composed screen as a 24-bit 1280x720 BMP where the player
+// chose; a cancel writes nothing; the next dialog starts in the folder chosen.
+TEST_F(MainWindowCommands, ScreenshotIsA24BitPictureOfTheScreen) {
+    gstest::GameFake run;
+    WriteGame();
+    const std::string folder = gsfake::TempRoot() + "/shots";
+    fs::create_directories(folder);
+    std::string engineFolder;
+    ASSERT_TRUE(GsLinuxPathToEngine(folder.c_str(), &engineFolder));
+    gsfake::ExpectSaveDialog(engineFolder + "\\one.bmp");
+    gsfake::ExpectSaveDialog(std::nullopt);
+    Play(kNothing, {[](CSsScript*) { Press(VK_F8); }, [](CSsScript*) { Press(VK_F8); }}, [](CSsScript*) {});
+    const std::vector<gsfake::FileDialogRecord> dialogs = gsfake::FileDialogLog();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].filter, "*.BMP");
+    EXPECT_EQ(dialogs[0].defaultExt, "BMP");
+    EXPECT_NE(dialogs[0].defaultName.find("ZIZA_"), std::string::npos);
+    EXPECT_EQ(dialogs[1].initialFolder, engineFolder);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
+    ASSERT_EQ(files, std::vector<std::string>{"one.bmp"});
+    std::FILE* f = std::fopen((folder + "/one.bmp").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char header[54] = {};
+    ASSERT_EQ(std::fread(header, 1, sizeof header, f), sizeof header);
+    std::fclose(f);
+    auto le32 = [&](int at) { return int(header[at] | header[at + 1] << 8 | header[at + 2] << 16 | header[at + 3] << 24); };
+    EXPECT_EQ(header[0], 'B');
+    EXPECT_EQ(le32(18), 1280);
+    EXPECT_EQ(le32(22), 720);
+    EXPECT_EQ(header[28], 24);
+    EXPECT_EQ(fs::file_size(folder + "/one.bmp"), 54u + 1280u * 720u * 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// The orderly quit writes the exit save only in play; right-button double
+// clicks never reach the input.
+TEST_F(MainWindowCommands, TheQuitSavesOnlyInPlayAndDoubleClicksAreIgnored) {
+    for (int inPlay : {0, 1}) {
+        SCOPED_TRACE(inPlay);
+        gstest::GameFake run;
+        WriteGame();
+        uint8_t right = 0xFF;
+        Play([inPlay](CSsScript* h) { h->inPlay = inPlay; },
+             {[&](CSsScript*) {
+                 CSsInput* input = CSsInput::GetInstance();
+                 input->live[VK_RBUTTON] = 0;
+                 SendMessageA(CGsAppFrame::GetFrame()->GetMainWindow()->GetHandle(), WM_RBUTTONDBLCLK, 0, 0);
+                 right = input->live[VK_RBUTTON];
+                 gsstandin::Reset();
+             }},
+             [](CSsScript*) {});
+        EXPECT_EQ(right, 0);
+        const std::vector<std::string> log = gsstandin::Log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "CSsScript::SaveSlot 102 0"), inPlay);
+    }
+}
+
+}  // namespace
