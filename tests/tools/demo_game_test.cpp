@@ -53,7 +53,9 @@ const Moment kMoments[] = {
     {1350, "the scene transition to the station"},
     {1440, "rain setting in at the station as it pans, its lamp and the board's first picture"},
     {1500, "the page at the station in the rain and the heat haze, the board's second picture"},
-    {1590, "the fade to black after the rain, the board's last picture"},
+    {1620, "the choice at the station over its page, the pointer's chip in its hover look"},
+    {1745, "Mina's line for the river, chosen at the station"},
+    {1810, "the fade to black after the rain, the board's last picture"},
 };
 
 struct DemoRun {
