@@ -52,6 +52,11 @@ SsCommand SsMessageCommand(int opcode);
 // them.
 SsCommand SsChipCommand(int opcode);
 
+// The executor's command of the hooked opcodes 68-91 and 100-104: it
+// decodes their integers and calls the command hook table (hooks.cpp); 0
+// when the opcode is not one of them.
+SsCommand SsHookCommand(int opcode);
+
 // The command that stands in for every opcode of the map whose family is
 // not built yet: it moves past the instruction and continues
 // (commands_standin.cpp).

@@ -1,5 +1,5 @@
 // The one stand-in for the commands of the families that are not built yet
-// (layers, characters, message window, sound, chips, hooks, system screens):
+// (system screens and the others still to come):
 // every opcode of the map without its own command comes here, moves past
 // its instruction and lets the script go on. Each family replaces its
 // opcodes' entries as it is built.

@@ -34,6 +34,8 @@ std::array<SsCommand, kSsOpcodeLimit> BuildCommands()
             table[op] = message;
         } else if (SsCommand chip = SsChipCommand(op)) {
             table[op] = chip;
+        } else if (SsCommand hook = SsHookCommand(op)) {
+            table[op] = hook;
         } else {
             table[op] = SsCommandNotBuilt;
         }

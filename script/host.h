@@ -23,6 +23,7 @@ class CSsLocalDataBody;
 class CGsGlyphFont;
 class CGsSurface;
 class CSsBaseLayer;
+struct SsHookArgs;
 
 // The frame record every tick builds and hands to the running context and
 // to the sprite tree.
@@ -108,6 +109,13 @@ public:
     // Formats a script error, shows it and sets the current context's run
     // flag again (host_error.cpp).
     static void ReportError(CSsScript* host, const char* format, ...);
+
+    // --- the command hook table's entries (hooks.cpp) --------------------------
+    static int HookSkipCommand(CSsScript* host, CSsScriptBin* context, const SsHookArgs& args);
+    static int HookSkipCommandZero(CSsScript* host, CSsScriptBin* context, const SsHookArgs& args);
+    static int HookBeginChipSelect(CSsScript* host, CSsScriptBin* context, const SsHookArgs& args);
+    static int HookChipSelect(CSsScript* host, CSsScriptBin* context, const SsHookArgs& args);
+    static int HookNothing(CSsScript* host, CSsScriptBin* context, const SsHookArgs& args);
 
     // --- services (host_services.cpp) -----------------------------------------
     int GetIntVar(int n, int* out);

@@ -12,6 +12,7 @@
 #include "message/chips.h"
 #include "message/menu_bar.h"
 #include "message/message.h"
+#include "script/hooks.h"
 #include "script/host.h"
 #include "script/local_data_body_standin.h"
 #include "script/script_bin.h"
@@ -19,9 +20,6 @@
 #include "sound/script_sound.h"
 #include "sound/sound.h"
 #include "win32/kernel.h"
-
-// The poll entry of a hook opcode (68-91).
-int SsPollHook(CSsScript* host, CSsScriptBin* context, SsFrameTick* tick);
 
 namespace {
 
@@ -152,7 +150,7 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick)
     const int watched = host->soundWaitChannel;
 
     if (code >= 68 && code <= 91) {
-        SsPollHook(host, this, tick);
+        SsPollHook(host, this, code, tick);
         return 0;
     }
     if (code >= 651 && code <= 660) {

@@ -26,6 +26,9 @@
 //            transparent pixels, each cell where the particles take it
 //   LAMP     240x90 strip of four 60x90 cells: a station lamp glowing
 //   BOARD1, BOARD2, BOARD3  240x100 departure board, three states
+//   STATIONMENU 360x256 plates of the station's chip choice, text written
+//            at run time: two pairs of a normal and a hover plate (rows 0,
+//            64, 128, 192), as the title menu's
 //   SYSMENUBAR 830x576: the in-game menu's items and backgrounds
 //            (menu_bar_picture.h)
 // All pictures are computed, so the same sources always give the same files.
@@ -446,6 +449,17 @@ bool TitleLine(const std::string& folder) {
     return Save(s, folder, "TITLELINE");
 }
 
+// The plates of the station's choice.
+bool StationMenu(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(360, 256, 32)) return false;
+    MenuPlate(s, 0, false);
+    MenuPlate(s, 64, true);
+    MenuPlate(s, 128, false);
+    MenuPlate(s, 192, true);
+    return Save(s, folder, "STATIONMENU");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -457,7 +471,7 @@ int main(int argc, char** argv) {
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
                    Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) &&
                    WindowPictures(folder) && StationThings(folder) && MenuBarPicture(folder) && Leaf(folder) &&
-                   TitleLine(folder)
+                   TitleLine(folder) && StationMenu(folder)
                ? 0
                : 1;
 }

@@ -121,6 +121,42 @@ station:
     weather 12, 160, 2100, 2200, 0x02, 4, 0, 0, 1280, 720
     window 1, 1
     msg #, "古い駅のホームに、午後の光が差していた。\n二人はしばらく、何も言わずに線路を見ていた。"
+
+; Where to go: two chips over the platform, "川へ" and "駅に残る", their
+; plates cut from STATIONMENU in slot 60 (a normal and a hover plate each;
+; the texts are written onto them here) on chip layers 60 and 61. The
+; selection runs as the hooked form: the script pushes wait code 68, and a
+; pick jumps to the chip's label (mode 1: the chips are deleted). Each
+; answer has its own line of Mina; both go on to the end.
+    slotload 60, "STATIONMENU", 0
+    slottext 60, 152, 16, 28, 0xFFFFFFFF, "川へ"
+    slottext 60, 152, 80, 28, 0xFFFFF0C0, "川へ"
+    slottext 60, 124, 144, 28, 0xFFFFFFFF, "駅に残る"
+    slottext 60, 124, 208, 28, 0xFFFFF0C0, "駅に残る"
+    chipscreen 60, 60                     ; chip layers from 60, plates from slot 60
+    chippropall 0, 11, 50                 ; 11: priority, in front of the window and the rain
+    chip 0, 1, "river"
+    chiprects 0, 460, 220, 360, 64, 0, 0, 0, 64
+    chip 1, 1, "stay"
+    chiprects 1, 460, 310, 360, 64, 0, 128, 0, 192
+    chippropall 0, 3, 0x20                ; 3: draw flags; the plates' own alpha
+    chipneighbours 0, 1, 1, 1, 1          ; up, down, left, right
+    chipneighbours 1, 0, 0, 0, 0
+    chiphoversound -1, 0, "SSE004"
+    chipshow 0, 1, 300                    ; the plates fade in
+    chipbegin 1, 0
+    pushwait 68
+
+river:
+    chipend
+    msg #, "#F【ミナ】#F「川へ行こう。\n雨の川も、きっときれいだよ。」"
+    jump "ending"
+
+stay:
+    chipend
+    msg #, "#F【ミナ】#F「じゃあ、もう少しここにいよう。\n電車は来ないけど、待つのは好きなんだ。」"
+
+ending:
     layeraction 1, 10, 0, 0, 0, -0x2000, 0, 12, 0x2000000, 6   ; continues down to 0 and ends
 
 ; The end: the rain fades out, black over everything, the music fades

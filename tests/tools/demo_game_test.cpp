@@ -55,7 +55,9 @@ const Moment kMoments[] = {
     {1709, "the scene transition to the station"},
     {1799, "rain setting in at the station as it pans, its lamp and the board's first picture"},
     {1859, "the page at the station in the rain and the heat haze, the board's second picture"},
-    {1949, "the fade to black after the rain, the board's last picture"},
+    {1979, "the choice at the station over its page, the pointer's chip in its hover look"},
+    {2104, "Mina's line for the river, chosen at the station"},
+    {2169, "the fade to black after the rain, the board's last picture"},
 };
 
 struct DemoRun {
