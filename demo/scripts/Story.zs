@@ -137,7 +137,7 @@ station:
     chippropall 0, 11, 50                 ; 11: priority, in front of the window and the rain
     chip 0, 1, "river"
     chiprects 0, 460, 220, 360, 64, 0, 0, 0, 64
-    chip 1, 1, "stay"
+    chip 1, 1, "platform"
     chiprects 1, 460, 310, 360, 64, 0, 128, 0, 192
     chippropall 0, 3, 0x20                ; 3: draw flags; the plates' own alpha
     chipneighbours 0, 1, 1, 1, 1          ; up, down, left, right
@@ -152,7 +152,7 @@ river:
     msg #, "#F【ミナ】#F「川へ行こう。\n雨の川も、きっときれいだよ。」"
     jump "ending"
 
-stay:
+platform:
     chipend
     msg #, "#F【ミナ】#F「じゃあ、もう少しここにいよう。\n電車は来ないけど、待つのは好きなんだ。」"
 
