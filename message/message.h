@@ -14,8 +14,8 @@
 // Files: message.cpp (the window, its styles and layers), buttons.cpp (the
 // button table, showing and hiding, the hit test), text_layout.cpp (markup,
 // line breaking, typing), glyph_draw.cpp (measuring, the atlas, drawing, the
-// wait icons). The choices, the history and the face picture are still
-// stand-ins (choices_standin.cpp, history_standin.h, face_standin.cpp).
+// wait icons), face.cpp (the face picture). The choices and the history are
+// still stand-ins (choices_standin.cpp, history_standin.h).
 #pragma once
 
 #include <cstdint>
@@ -195,8 +195,12 @@ public:
     void BacklogOlderPage() {}
     int BacklogNewerPage() { return 1; }  // 1: the newest page is shown
 
-    // --- face picture (face_standin.cpp) --------------------------------------------
+    // --- face picture (face.cpp) -----------------------------------------------------
+    // The named picture into surface slot 32 and onto the face layer; 0 (and
+    // nothing changed) without a face layer or when it cannot be loaded.
     int SetFaceImage(const char* name);
+    // The face layer draws slot 32 (an empty slot gets an uncached entry),
+    // sized to its picture, at its first anchor point. -> 1
     int BindFaceLayer();
 
     // Members, in the window's order (tests read them).

@@ -28,6 +28,7 @@
 //   BOARD1, BOARD2, BOARD3  240x100 departure board, three states
 //   SYSMENUBAR 830x576: the in-game menu's items and backgrounds
 //            (menu_bar_picture.h)
+//   FACE001, FACE002 180x180: Mina's faces beside her lines (face_pictures.h)
 // All pictures are computed, so the same sources always give the same files.
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,7 @@
 #include <string>
 
 #include "graphics/surface.h"
+#include "demo/graphic/face_pictures.h"
 #include "demo/graphic/menu_bar_picture.h"
 #include "demo/graphic/window_pictures.h"
 #include "gs/platform_ext.h"
@@ -446,6 +448,12 @@ bool TitleLine(const std::string& folder) {
     return Save(s, folder, "TITLELINE");
 }
 
+bool Faces(const std::string& folder) {
+    CGsSurface first, second;
+    return ziza_demo::DrawFace(first, 1) && Save(first, folder, "FACE001") && ziza_demo::DrawFace(second, 2) &&
+           Save(second, folder, "FACE002");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -457,7 +465,7 @@ int main(int argc, char** argv) {
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
                    Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) &&
                    WindowPictures(folder) && StationThings(folder) && MenuBarPicture(folder) && Leaf(folder) &&
-                   TitleLine(folder)
+                   TitleLine(folder) && Faces(folder)
                ? 0
                : 1;
 }
