@@ -7,6 +7,10 @@
 //                     [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]
 //                     [--dump-layers FRAME:FILE ...] [--stats]
 //   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]
+//   ziza-run GAME_DIR --list-fonts
+//
+// --list-fonts prints the installed faces the engine's font list holds (the
+// faces a player may choose for the message text), one a line in UTF-8.
 //
 // --shot (repeatable) writes the composed 1280x720 screen after that frame
 // (1 is the first) as an opaque PNG. --present-shot (repeatable) writes
@@ -66,6 +70,7 @@
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
 #include "layers/screen_layer.h"
+#include "message/font_list.h"
 #include "message/menu_bar.h"
 #include "script/host.h"
 #include "script/script_bin.h"
@@ -91,7 +96,8 @@ int Usage()
                  "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]\n"
                  "                [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]\n"
                  "                [--dump-layers FRAME:FILE ...] [--stats]\n"
-                 "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n");
+                 "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n"
+                 "       ziza-run GAME_DIR --list-fonts\n");
     return 2;
 }
 
@@ -671,6 +677,20 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     return g_run.shotFailed ? 1 : 0;
 }
 
+// --- the installed font list (--list-fonts) ---------------------------------------------
+
+// The faces the engine's font list holds, one a line in UTF-8.
+int ListFonts()
+{
+    gsfake::Fake fake;
+    CSsEnumFont* list = CSsEnumFont::GetInstance();
+    list->Enumerate();
+    for (int i = 0; i < list->GetCount(); ++i)
+        std::printf("%s\n", ToUtf8(list->GetFaceName(i)).c_str());
+    CSsEnumFont::DeleteInstance();
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 // --- one script alone ----------------------------------------------------------------
 
 int RunScript(const fs::path& dir, const char* script, long frames, const std::string& dumpPath, AudioOut* audio)
@@ -784,6 +804,7 @@ int main(int argc, char** argv)
     long frames = -1;
     std::vector<Shot> shots;
     std::vector<Shot> layerDumps;
+    bool listFonts = false;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (!std::strcmp(argv[i], "--script") && more) {
@@ -801,6 +822,8 @@ int main(int argc, char** argv)
             wav = argv[++i];
         } else if (!std::strcmp(argv[i], "--stats")) {
             g_stats.on = true;
+        } else if (!std::strcmp(argv[i], "--list-fonts")) {
+            listFonts = true;
         } else if (!std::strcmp(argv[i], "--shot") && more) {
             shots.emplace_back();
             if (!ParseShot(argv[++i], &shots.back()))
@@ -819,6 +842,15 @@ int main(int argc, char** argv)
         } else {
             gameDir = argv[i];
         }
+    }
+    if (listFonts) {
+        if (!gameDir || argc != 3)
+            return Usage();
+        if (!fs::is_directory(gameDir)) {
+            std::fprintf(stderr, "ziza-run: %s is not a folder\n", gameDir);
+            return 1;
+        }
+        return ListFonts();
     }
     if (!gameDir || frames < 0 || (script && (input || state || g_stats.on || !shots.empty() || !layerDumps.empty())))
         return Usage();
