@@ -7,7 +7,7 @@
 #include "app/dialog.h"
 #include "app/frame_timer.h"
 #include "app/main_window.h"
-#include "message/enum_font_standin.h"
+#include "message/font_list.h"
 #include "win32/crt.h"
 #include "win32/kernel.h"
 #include "win32/resource.h"

@@ -14,7 +14,7 @@
 #include "graphics/surface_manager.h"
 #include "gs/platform_ext.h"
 #include "layers/layer_manager.h"
-#include "message/enum_font_standin.h"
+#include "message/font_list.h"
 #include "message/menu_bar.h"
 #include "script/host.h"
 #include "sound/sound.h"

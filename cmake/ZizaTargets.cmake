@@ -49,7 +49,7 @@ function(ziza_add_tests)
     if(NOT srcs)
       continue()
     endif()
-    add_executable(test_${sub} ${srcs})
+    add_executable(test_${sub} ${srcs} ${CMAKE_SOURCE_DIR}/tests/leak_suppressions.cpp)
     target_link_libraries(test_${sub} PRIVATE ziza_engine GTest::gtest_main GTest::gmock)
     target_include_directories(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(test_${sub} PRIVATE

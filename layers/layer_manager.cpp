@@ -343,6 +343,12 @@ void CSsLayerManager::ReleaseSlot(int slot) {
     Slot(slot) = nullptr;
 }
 
+void CSsLayerManager::SetSlotEntry(int slot, CSsSurfaceData* entry) {
+    if (!SlotInRange(slot)) return;
+    DropReference(Slot(slot));
+    Slot(slot) = entry;
+}
+
 // --- bank hides ----------------------------------------------------------------------
 
 void CSsLayerManager::HideList(const std::vector<CSsBaseLayer*>& list, int reset) {

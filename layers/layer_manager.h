@@ -228,6 +228,9 @@ public:
     int LoadSlotSurface(const char* name, int slot, uint32_t loadFlags);
     // Drops the slot's reference and empties it (0..84 only).
     void ReleaseSlot(int slot);
+    // The slot takes the entry with the reference its holder got for it; the
+    // entry it held loses one (0..84 only).
+    void SetSlotEntry(int slot, CSsSurfaceData* entry);
 
     // --- layer properties (layer_properties.cpp) -----------------------------
 

@@ -13,7 +13,7 @@
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
 #include "layers/screen_layer.h"
-#include "message/enum_font_standin.h"
+#include "message/font_list.h"
 #include "message/history_standin.h"
 #include "message/message_buttons.h"
 #include "message/read_flags.h"

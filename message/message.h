@@ -15,8 +15,8 @@
 // button table, showing and hiding, the hit test), text_layout.cpp (markup,
 // line breaking, typing), glyph_draw.cpp (measuring, the atlas, drawing, the
 // wait icons), choices.cpp (the choice items, select_window.h),
-// message_state.cpp (the window's block of a saved game). The history and
-// the face picture are still stand-ins (history_standin.h, face_standin.cpp).
+// message_state.cpp (the window's block of a saved game), face.cpp (the face
+// picture). The history is still a stand-in (history_standin.h).
 #pragma once
 
 #include <cstdint>
@@ -221,8 +221,12 @@ public:
     void BacklogOlderPage() {}
     int BacklogNewerPage() { return 1; }  // 1: the newest page is shown
 
-    // --- face picture (face_standin.cpp) --------------------------------------------
+    // --- face picture (face.cpp) -----------------------------------------------------
+    // The named picture into surface slot 32 and onto the face layer; 0 (and
+    // nothing changed) without a face layer or when it cannot be loaded.
     int SetFaceImage(const char* name);
+    // The face layer draws slot 32 (an empty slot gets an uncached entry),
+    // sized to its picture, at its first anchor point. -> 1
     int BindFaceLayer();
 
     // Members, in the window's order (tests read them).

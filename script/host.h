@@ -278,7 +278,7 @@ public:
     // A message without a speaker name clears the face while the face follows
     // the messages.
     void SyncFaceForMessage();
-    // The face commands (host_face_standin.cpp).
+    // The face commands (host_face.cpp).
     void SetFaceVisible(int value);
     int SetFacePicture(const char* name);
 

@@ -31,6 +31,7 @@
 //            64, 128, 192), as the title menu's
 //   SYSMENUBAR 830x576: the in-game menu's items and backgrounds
 //            (menu_bar_picture.h)
+//   FACE001, FACE002 180x180: Mina's faces beside her lines (face_pictures.h)
 // All pictures are computed, so the same sources always give the same files.
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,7 @@
 #include <string>
 
 #include "graphics/surface.h"
+#include "demo/graphic/face_pictures.h"
 #include "demo/graphic/menu_bar_picture.h"
 #include "demo/graphic/window_pictures.h"
 #include "gs/platform_ext.h"
@@ -460,6 +462,12 @@ bool StationMenu(const std::string& folder) {
     return Save(s, folder, "STATIONMENU");
 }
 
+bool Faces(const std::string& folder) {
+    CGsSurface first, second;
+    return ziza_demo::DrawFace(first, 1) && Save(first, folder, "FACE001") && ziza_demo::DrawFace(second, 2) &&
+           Save(second, folder, "FACE002");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -471,7 +479,7 @@ int main(int argc, char** argv) {
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
                    Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) &&
                    WindowPictures(folder) && StationThings(folder) && MenuBarPicture(folder) && Leaf(folder) &&
-                   TitleLine(folder) && StationMenu(folder)
+                   TitleLine(folder) && StationMenu(folder) && Faces(folder)
                ? 0
                : 1;
 }

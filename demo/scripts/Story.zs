@@ -4,7 +4,8 @@
 ;
 ; The morning field arrives through the rule wipe, the music starts and
 ; loops, Mina fades in, a bird crosses the sky while two leaves tumble
-; down, the window opens, she hops and talks (a speaker name, ruby,
+; down, the window opens, she hops and talks, her face beside her lines (a
+; speaker name, ruby,
 ; a colour and a size change, one voiced line, a page of two pages); an
 ; effect sounds as a page turns and a gust shakes the screen, she changes
 ; with a cross-fade, the background changes to the station, a panorama
@@ -42,6 +43,7 @@
     layeraction 44, 49, 0, 0, 0           ; 49: a falling leaf, endless
     layeraction 45, 49, 0, 0, 0
 
+    face "FACE001"                        ; Mina's face, shown with the window
     window 1, 1                           ; the window fades in
     layeraction 3, 6, 0, 0, -16, 32, 1    ; Mina hops as she greets: one cycle of a shake
     msg #, "#F【ミナ】#F「おはよう！　今日はいい天気だね。」"
@@ -49,9 +51,12 @@
     se 0, "SSE002"                        ; the page turns with an effect
     sceneaction 5, 12, 64, 3              ; a gust shakes the screen; the wait ends with it
     msg #, "風が吹いて、草の海が波のように揺#<ゆ>れた。\n遠くで鳥が鳴いている。"
+    faceswitch 1                          ; the narration took her face away: back for her line
     msg #, "#F【ミナ】#F「ねえ、少し歩こうか。\nこの先に小さな川があるの。\n水がとても冷たくて、\n夏でも足をつけると気持ちいいんだ。\nそれに、川の向こうには……\n古い駅が残っているんだよ。」"
 
-; Mina changes: the second picture cross-fades over the first.
+; Mina changes: the second picture cross-fades over the first, and her face
+; changes with it.
+    face "FACE002"
     charshowwait 0, "CH002", 0, 6, 800, 0
     msg #, "#F【ミナ】#F「#CFF44ほら#C$、あれが#S24駅#S$。\nもう電車は来ないけどね。」"
 
@@ -74,6 +79,7 @@ station:
 ; picture is 1920 pixels wide: its page (layer 1, the hidden one) shows 1280
 ; of them at (0, 0) and then pans to the right end in eight seconds.
     window 0, 1
+    faceswitch -1                         ; her face stays with the field (the page is kept)
     layerprop 44, 1, 0                    ; the leaves stay on the field
     layerprop 45, 1, 0
     bgprepare "BG002"

@@ -12,7 +12,16 @@ void UsePrivateConfig(std::vector<std::string> files) {
         throw std::runtime_error("gsfake: cannot use the font files given");
 }
 
-void SetCatalog(std::vector<LOGFONTA> records) { gs::text::SetFontListOverride(std::move(records)); }
+void SetCatalog(std::vector<LOGFONTA> records) {
+    std::vector<CatalogFace> faces;
+    for (const LOGFONTA& font : records) faces.push_back({font, TRUETYPE_FONTTYPE});
+    SetCatalogFaces(std::move(faces));
+}
+void SetCatalogFaces(std::vector<CatalogFace> faces) {
+    std::vector<gs::text::ListedFont> records;
+    for (const CatalogFace& face : faces) records.push_back({face.font, face.type});
+    gs::text::SetFontListOverride(std::move(records));
+}
 void UseInstalledFontList() { gs::text::SetFontListOverride(std::nullopt); }
 
 std::string PinnedGothicFile() { return "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"; }

@@ -309,18 +309,18 @@ std::vector<std::string> JapaneseFamilies() {
 }
 
 namespace {
-std::optional<std::vector<LOGFONTA>>& CatalogOverride() {
-    static auto* records = new std::optional<std::vector<LOGFONTA>>;
+std::optional<std::vector<ListedFont>>& CatalogOverride() {
+    static auto* records = new std::optional<std::vector<ListedFont>>;
     return *records;
 }
 }  // namespace
 
-void SetFontListOverride(std::optional<std::vector<LOGFONTA>> records) {
+void SetFontListOverride(std::optional<std::vector<ListedFont>> records) {
     std::lock_guard<std::mutex> g(TheCatalog().lock);
     CatalogOverride() = std::move(records);
 }
 
-std::optional<std::vector<LOGFONTA>> FontListOverride() {
+std::optional<std::vector<ListedFont>> FontListOverride() {
     std::lock_guard<std::mutex> g(TheCatalog().lock);
     return CatalogOverride();
 }

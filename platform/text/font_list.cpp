@@ -10,7 +10,7 @@
 
 int EnumFontFamiliesExA(HDC, const LOGFONTA* logFont, FONTENUMPROCA proc, LPARAM lParam, DWORD) {
     if (!proc) return 0;
-    std::vector<LOGFONTA> records;
+    std::vector<gs::text::ListedFont> records;
     if (auto catalog = gs::text::FontListOverride()) {
         records = *catalog;
     } else {
@@ -28,20 +28,21 @@ int EnumFontFamiliesExA(HDC, const LOGFONTA* logFont, FONTENUMPROCA proc, LPARAM
             lf.lfCharSet = SHIFTJIS_CHARSET;
             lf.lfPitchAndFamily = FIXED_PITCH;
             std::memcpy(lf.lfFaceName, name.data(), name.size());
-            records.push_back(lf);
+            records.push_back({lf, TRUETYPE_FONTTYPE});
         }
     }
     char wanted[LF_FACESIZE + 1] = {};
     if (logFont) std::memcpy(wanted, logFont->lfFaceName, LF_FACESIZE);
     int result = 1;
-    for (LOGFONTA lf : records) {
+    for (const gs::text::ListedFont& record : records) {
+        LOGFONTA lf = record.font;
         lf.lfFaceName[LF_FACESIZE - 1] = '\0';
         if (wanted[0] && std::strcmp(wanted, lf.lfFaceName) != 0) continue;
         TEXTMETRICA tm{};
         tm.tmCharSet = lf.lfCharSet;
         tm.tmWeight = lf.lfWeight;
         tm.tmPitchAndFamily = lf.lfPitchAndFamily;
-        result = proc(&lf, &tm, TRUETYPE_FONTTYPE, lParam);
+        result = proc(&lf, &tm, record.type, lParam);
         if (result == 0) break;
     }
     return result;

@@ -65,9 +65,15 @@ bool UsePrivateConfig(const std::vector<std::string>& files);
 // deduplicated and sorted by their cp932 bytes in EnumFontFamiliesExA), or
 // the catalog set in their place.
 std::vector<std::string> JapaneseFamilies();
+// A record of the list set in place of fontconfig's, with the font type
+// EnumFontFamiliesExA reports for it.
+struct ListedFont {
+    LOGFONTA font;
+    DWORD type;
+};
 // In place of fontconfig's list (tests); nothing: fontconfig's again.
-void SetFontListOverride(std::optional<std::vector<LOGFONTA>> records);
-std::optional<std::vector<LOGFONTA>> FontListOverride();
+void SetFontListOverride(std::optional<std::vector<ListedFont>> records);
+std::optional<std::vector<ListedFont>> FontListOverride();
 
 // The font file (and face index) fontconfig finds for a family name (UTF-8),
 // or nothing.

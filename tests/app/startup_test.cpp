@@ -18,6 +18,7 @@
 #include "app/startup_standin.h"
 #include "data/config_manager.h"
 #include "game_folder.h"
+#include "message/font_list.h"
 #include "message/menu_bar.h"
 #include "script/exec_fixture.h"
 #include "gsfake/fake.h"
@@ -27,9 +28,17 @@
 
 namespace {
 
-const std::vector<std::string> kStartOrder = {
-    "CSsEnumFont::Enumerate",
-};
+// The installed faces the start-up's font list sees.
+LOGFONTA InstalledFace() {
+    LOGFONTA face{};
+    std::strcpy(face.lfFaceName, "Fixed Face");
+    face.lfCharSet = SHIFTJIS_CHARSET;
+    face.lfPitchAndFamily = FIXED_PITCH;
+    return face;
+}
+
+// The font list the start-up built: its face count.
+int ListedFaces() { return CSsEnumFont::GetInstance()->GetCount(); }
 
 // The shutdown deleted the menu bar that the start-up made: the next
 // instance is a new one, never initialised.
@@ -81,8 +90,16 @@ int Count(const std::vector<std::string>& log, const std::string& name) {
 
 class StartUp : public ::testing::Test {
 protected:
-    void SetUp() override { gsstandin::Reset(); }
-    void TearDown() override { gsstandin::Reset(); }
+    void SetUp() override {
+        gsstandin::Reset();
+        CSsEnumFont::DeleteInstance();
+        gsfake::fonts::SetCatalog({InstalledFace()});
+    }
+    void TearDown() override {
+        gsstandin::Reset();
+        CSsEnumFont::DeleteInstance();
+        gsfake::fonts::UseInstalledFontList();
+    }
     std::vector<std::string> Log() { return gsstandin::Log(); }
     gsfake::WindowEvent Created() {
         for (const auto& e : gsfake::WindowLog())
@@ -100,7 +117,8 @@ TEST_F(StartUp, RunsInOrderAndQuitsInOrder) {
         if (frame == 1) barReady = CSsMenuBar::GetInstance()->initialised;
     });
     EXPECT_EQ(gsfake::RunWinMain(), 0);
-    EXPECT_EQ(Log(), kStartOrder);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(ListedFaces(), 1);  // the start-up built the font list
     EXPECT_EQ(barReady, 1);  // the start-up made the menu bar from the game's picture
     EXPECT_TRUE(MenuBarDeleted());
     EXPECT_EQ(gsfake::FrameCount(), 3);  // no frame after the orderly quit
@@ -131,7 +149,7 @@ TEST_F(StartUp, NoPresenterDeviceStopsStartUp) {
     EXPECT_EQ(boxes[0].text, "Direct3D Deviceの作成に失敗しました");
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_TRUE(boxes[0].owned);
-    for (const auto& step : kStartOrder) EXPECT_EQ(Count(Log(), step), 0) << step;
+    EXPECT_EQ(ListedFaces(), 0);  // the start-up ended before the font list
     EXPECT_EQ(gsfake::PresentCount(), 0);
 }
 
@@ -159,8 +177,7 @@ TEST_F(StartUp, MissingGraphicPackEndsStartUpWithAMessage) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Graphic.pak"), std::string::npos) << err;
     EXPECT_NE(err.find(gsfake::TempRoot() + "/program"), std::string::npos) << err;
-    auto log = Log();
-    EXPECT_EQ(Count(log, "CSsEnumFont::Enumerate"), 0);
+    EXPECT_EQ(ListedFaces(), 0);
     EXPECT_TRUE(gsfake::MessageBoxLog().empty());
     EXPECT_EQ(gsfake::FrameCount(), 0);
 }
@@ -174,7 +191,7 @@ TEST_F(StartUp, NoWindowMeansAMessageAndMinusOne) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "メインウインドウの作成に失敗しました");
     EXPECT_FALSE(boxes[0].owned);
-    for (const auto& step : kStartOrder) EXPECT_EQ(Count(Log(), step), 0) << step;
+    EXPECT_EQ(ListedFaces(), 0);  // the start-up ended before the font list
     EXPECT_TRUE(SysEnvWritten());
     // No position is written after a failure before the window exists.
     EXPECT_FALSE(ReadPos("WindowPosX").has_value());
@@ -192,7 +209,7 @@ TEST_F(StartUp, ProgramOnAnOpticalDiscIsRefused) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "DVD-ROMから直接起動することはできません");
     EXPECT_TRUE(gsfake::WindowLog().empty());
-    for (const auto& step : kStartOrder) EXPECT_EQ(Count(Log(), step), 0) << step;  // nothing starts
+    EXPECT_EQ(ListedFaces(), 0);  // nothing starts
 }
 
 TEST_F(StartUp, SecondInstanceExitsWithZeroAndNoWindow) {

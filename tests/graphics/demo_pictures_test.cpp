@@ -63,4 +63,19 @@ TEST(DemoPictures, GraphicPakHoldsTheBackgroundCharactersAndRule) {
     EXPECT_LT(rule.GetPixel(0, 0, 0), 20u);
     EXPECT_GT(rule.GetPixel(1279, 719, 0), 235u);
     EXPECT_EQ(rule.GetPalette()[128].rgbRed, 128);  // a grey ramp
+
+    // Mina's faces stand left of the window's text (x 360), inside the
+    // window (y 500 to 720), opaque in the middle, clear at the corners.
+    for (const char* name : {"FACE001", "FACE002"}) {
+        SCOPED_TRACE(name);
+        CGsSurface face;
+        ASSERT_EQ(face.LoadPngFromPack(name, &pack, 0), 1);
+        POINT at;
+        face.GetAnchor1(&at);
+        EXPECT_LE(at.x + face.GetWidth(), 360);
+        EXPECT_GE(at.y, 500);
+        EXPECT_LE(at.y + face.GetHeight(), 720);
+        EXPECT_EQ(face.GetPixel(0, 0, 1) >> 24, 0u);
+        EXPECT_EQ(face.GetPixel(face.GetWidth() / 2, face.GetHeight() / 2, 1) >> 24, 0xFFu);
+    }
 }

@@ -11,6 +11,9 @@
 
 #include "gsfake/reference_image.h"
 #include "stored_picture.h"
+#include "demo/graphic/face_pictures.h"
+#include "graphics/surface_manager.h"
+#include "layers/layer_manager.h"
 #include "layers/surface_sprite.h"
 #include "message/message_fixture.h"
 
@@ -62,15 +65,15 @@ protected:
         background->SetVisible(1);
     }
 
-    std::vector<uint32_t> Render()
+    std::vector<uint32_t> Render(const RECT& area = kCrop)
     {
         CGsSurface screen;
         EXPECT_EQ(screen.Create(1280, 720, 32), 1);
         root->SortChildren(0);
         CGsSprite::RenderTo(nullptr, &screen, root.get(), 0, 0);
         std::vector<uint32_t> crop;
-        for (int y = kCrop.top; y < kCrop.bottom; ++y)
-            for (int x = kCrop.left; x < kCrop.right; ++x)
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
                 crop.push_back(screen.GetPixel(x, y, 0) | 0xFF000000u);
         return crop;
     }
@@ -115,6 +118,38 @@ TEST_F(WindowPicture, BothStylesOverABackgroundMatchTheirPictures)
 
         gstest::ExpectStoredPicture(folder + p.reference, got, width, height, {16, 96, 0.005});
     }
+}
+
+// The speaker's face (the demo's first face picture, from surface slot 32)
+// beside the text of the style-0 window over the background.
+TEST_F(WindowPicture, TheFaceBesideTheTextMatchesItsPicture)
+{
+    const char* text = "#F【ミナ】#F「おはよう！　今日はいい天気だね。」";
+    const std::vector<uint8_t> main = gstest::IpaFont({text}, 34);
+    ASSERT_FALSE(main.empty());
+    struct Layers {
+        Layers() { CSsLayerManager::GetInstance()->InitScreen(nullptr); }
+        ~Layers() { CSsLayerManager::DeleteInstance(); }
+    } layers;
+    CSsSurfaceManager::GetInstance()->SetLoader([](CGsSurface* s, const char* name, int) {
+        return std::string(name) == "FACE001" && ziza_demo::DrawFace(*s, 1) ? 1 : 0;
+    });
+    Background();
+    Make();
+    ASSERT_EQ(message->mainFont.LoadFromBytes(main.data(), main.size()), 1);
+    ASSERT_EQ(message->SetFaceImage("FACE001"), 1);
+    message->ShowFace(1);
+    message->Show(0);
+    Lay(0, text);
+    ASSERT_TRUE(message->faceLayer->IsVisible());
+    constexpr RECT kFaceCrop{100, 500, 760, 720};
+    const std::vector<uint32_t> got = Render(kFaceCrop);
+    const int width = kFaceCrop.right - kFaceCrop.left, height = kFaceCrop.bottom - kFaceCrop.top;
+    // The face's skin at the middle of the picture, over the window.
+    const POINT mid{ziza_demo::kFacePlace.x + 90 - kFaceCrop.left, ziza_demo::kFacePlace.y + 100 - kFaceCrop.top};
+    EXPECT_EQ(got[size_t(mid.y) * size_t(width) + size_t(mid.x)] & 0xFFFFFF, 0xFAD7BEu);
+    const std::string folder = std::string(ZIZA_SOURCE_DIR) + "/tests/message/reference/";
+    gstest::ExpectStoredPicture(folder + "window_speaker_face.png", got, width, height, {16, 96, 0.005});
 }
 
 } // namespace

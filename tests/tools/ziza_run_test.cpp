@@ -166,6 +166,20 @@ TEST_F(RunFolder, MissingPackOrScriptFailsWithAMessage)
     EXPECT_EQ(Run((dir / "nothing").string() + " --script start --frames 1"), 1);
 }
 
+// The installed faces the message text may use, one a line: the IPA fonts
+// the set-up installs, never their proportional forms.
+TEST_F(RunFolder, ListFontsPrintsTheEnginesFontList)
+{
+    std::string game = (dir / "game").string();
+    ASSERT_EQ(Run(game + " --list-fonts"), 0) << errors;
+    EXPECT_NE(("\n" + output).find("\nIPAゴシック\n"), std::string::npos) << output;
+    EXPECT_NE(("\n" + output).find("\nIPA明朝\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("IPA P"), std::string::npos) << output;
+    EXPECT_EQ(output.find('@'), std::string::npos) << output;
+    EXPECT_EQ(Run(game + " --list-fonts --frames 1"), 2);
+    EXPECT_EQ(Run((dir / "nothing").string() + " --list-fonts"), 1);
+}
+
 // The game: SysEntry sets a variable, waits for a click, sets another and
 // quits; input events reach the frame their line names.
 TEST_F(RunFolder, AGameRunsFrameByFrameWithTheInputFile)

@@ -8,6 +8,10 @@
 //                     [--dump-layers FRAME:FILE ...] [--dump-window FRAME:FILE ...] [--save-as PATH]
 //                     [--stats]
 //   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]
+//   ziza-run GAME_DIR --list-fonts
+//
+// --list-fonts prints the installed faces the engine's font list holds (the
+// faces a player may choose for the message text), one a line in UTF-8.
 //
 // --shot (repeatable) writes the composed 1280x720 screen after that frame
 // (1 is the first) as an opaque PNG. --present-shot (repeatable) writes
@@ -74,6 +78,7 @@
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
 #include "layers/screen_layer.h"
+#include "message/font_list.h"
 #include "message/menu_bar.h"
 #include "script/host.h"
 #include "script/script_bin.h"
@@ -100,7 +105,8 @@ int Usage()
                  "                [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]\n"
                  "                [--dump-layers FRAME:FILE ...] [--dump-window FRAME:FILE ...] [--save-as PATH]\n"
                  "                [--stats]\n"
-                 "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n");
+                 "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n"
+                 "       ziza-run GAME_DIR --list-fonts\n");
     return 2;
 }
 
@@ -748,6 +754,20 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     return g_run.shotFailed ? 1 : 0;
 }
 
+// --- the installed font list (--list-fonts) ---------------------------------------------
+
+// The faces the engine's font list holds, one a line in UTF-8.
+int ListFonts()
+{
+    gsfake::Fake fake;
+    CSsEnumFont* list = CSsEnumFont::GetInstance();
+    list->Enumerate();
+    for (int i = 0; i < list->GetCount(); ++i)
+        std::printf("%s\n", ToUtf8(list->GetFaceName(i)).c_str());
+    CSsEnumFont::DeleteInstance();
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 // --- one script alone ----------------------------------------------------------------
 
 int RunScript(const fs::path& dir, const char* script, long frames, const std::string& dumpPath, AudioOut* audio)
@@ -863,6 +883,7 @@ int main(int argc, char** argv)
     std::vector<Shot> layerDumps;
     std::vector<Shot> windowDumps;
     const char* saveAs = nullptr;
+    bool listFonts = false;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (!std::strcmp(argv[i], "--script") && more) {
@@ -880,6 +901,8 @@ int main(int argc, char** argv)
             wav = argv[++i];
         } else if (!std::strcmp(argv[i], "--stats")) {
             g_stats.on = true;
+        } else if (!std::strcmp(argv[i], "--list-fonts")) {
+            listFonts = true;
         } else if (!std::strcmp(argv[i], "--shot") && more) {
             shots.emplace_back();
             if (!ParseShot(argv[++i], &shots.back()))
@@ -904,6 +927,15 @@ int main(int argc, char** argv)
         } else {
             gameDir = argv[i];
         }
+    }
+    if (listFonts) {
+        if (!gameDir || argc != 3)
+            return Usage();
+        if (!fs::is_directory(gameDir)) {
+            std::fprintf(stderr, "ziza-run: %s is not a folder\n", gameDir);
+            return 1;
+        }
+        return ListFonts();
     }
     if (!gameDir || frames < 0 ||
         (script && (input || state || g_stats.on || saveAs || !shots.empty() || !layerDumps.empty() ||

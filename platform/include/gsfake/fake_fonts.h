@@ -17,6 +17,13 @@ void UsePrivateConfig(std::vector<std::string> files);
 // EnumFontFamiliesExA reports exactly these records (in this order) until
 // UseInstalledFontList; an empty list: no fonts installed.
 void SetCatalog(std::vector<LOGFONTA> records);
+// The same, each record with the font type reported for it (TrueType 4,
+// device 2, raster 1), as a system with other kinds of faces lists them.
+struct CatalogFace {
+    LOGFONTA font;
+    DWORD type = TRUETYPE_FONTTYPE;
+};
+void SetCatalogFaces(std::vector<CatalogFace> faces);
 void UseInstalledFontList();
 
 // The pinned IPA Gothic file the text tests measure with.
