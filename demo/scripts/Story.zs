@@ -155,11 +155,13 @@ station:
 
 river:
     chipend
+    faceswitch 1                          ; her face again for her line
     msg #, "#F【ミナ】#F「川へ行こう。\n雨の川も、きっときれいだよ。」"
     jump "ending"
 
 platform:
     chipend
+    faceswitch 1                          ; her face again for her line
     msg #, "#F【ミナ】#F「じゃあ、もう少しここにいよう。\n電車は来ないけど、待つのは好きなんだ。」"
 
 ending:
