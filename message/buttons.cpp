@@ -219,8 +219,21 @@ void CSsMessage::ShowBacklogLayers(int fade)
         ShowLayer(l, fade);
     ShowLayer(buttonLayers[2], fade);
     ShowLayer(buttonLayers[3], fade);
-    if (HasHistory())
+    if (backlogPageCount > 0)
         ShowLayer(buttonLayers[13], fade);
+    // The replay buttons of the voiced entries fade in over 500 ms.
+    for (int e = 0; e < kBacklogEntries; ++e) {
+        CSsBaseLayer* button = buttonLayers[20 + e];
+        if (!button || !backlogEntries[e].present)
+            continue;
+        if (!fade) {
+            button->SetVisible(1);
+            continue;
+        }
+        button->StopTrack(kSsTrackTransition);
+        button->SetVisible(1);
+        button->StartTransition(6, 500, kUnscaled, 0, nullptr);
+    }
 }
 
 void CSsMessage::HideBacklogLayers(int fade)
@@ -308,7 +321,17 @@ int SsHitTestWindowButtons(CSsMessage* m, int x, int y)
     }
     if (!m->backlogActive)
         return -1;
-    // The backlog view's entries and thumb come with the backlog.
+    // The backlog view's voiced entries (later ones win), then the thumb,
+    // hidden or not.
+    int found = -1;
+    for (int e = 0; e < CSsMessage::kBacklogEntries; ++e) {
+        if (!m->backlogEntries[e].present)
+            continue;
+        if (CSsBaseLayer* highlight = m->buttonLayers[15 + e]; highlight && highlight->HitTestRect(x, y))
+            found = 15 + e;
+        if (CSsBaseLayer* button = m->buttonLayers[20 + e]; button && button->HitTestRect(x, y))
+            found = 20 + e;
+    }
     CSsBaseLayer* thumb = m->buttonLayers[13];
-    return thumb && thumb->HitTestRect(x, y) ? 13 : -1;
+    return thumb && thumb->HitTestRect(x, y) ? 13 : found;
 }

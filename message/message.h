@@ -14,8 +14,9 @@
 // Files: message.cpp (the window, its styles and layers), buttons.cpp (the
 // button table, showing and hiding, the hit test), text_layout.cpp (markup,
 // line breaking, typing), glyph_draw.cpp (measuring, the atlas, drawing, the
-// wait icons). The choices, the history and the face picture are still
-// stand-ins (choices_standin.cpp, history_standin.h, face_standin.cpp).
+// wait icons), backlog.cpp (the history's side of the window and the
+// backlog view; the history itself is history.h). The choices and the face
+// picture are still stand-ins (choices_standin.cpp, face_standin.cpp).
 #pragma once
 
 #include <cstdint>
@@ -64,6 +65,13 @@ struct SsTextLayout {
     size_t read = 0;             // next byte of the message text
     int32_t nextSlot = 0;        // the slot the next glyph takes
 };
+
+// One entry of the backlog page on screen (80 bytes).
+struct SsBacklogEntry {
+    int32_t present = 0;  // 1 when the entry has a voice
+    SsVoiceRecord voice;
+};
+static_assert(sizeof(SsBacklogEntry) == 80, "SsBacklogEntry is 80 bytes");
 
 // Layout states.
 enum : int { kSsTextEnded = 0, kSsTextRunning = 1, kSsTextPageFull = 3 };
@@ -190,10 +198,21 @@ public:
     int HitTestChoices(POINT p);
     int ChooseChoice(int index, int quick, std::string* label);
 
-    // --- history and backlog (history_standin.h) -----------------------------------
-    int HasHistory() const;
-    void BacklogOlderPage() {}
-    int BacklogNewerPage() { return 1; }  // 1: the newest page is shown
+    // --- history and backlog view (backlog.cpp) ------------------------------------
+    static constexpr int kBacklogEntries = 5;
+    int HasHistory() const;  // non-zero with one entry or more
+    // The page advance: the message and its voice join the history.
+    void AddPageToHistory();
+    int EnterBacklogView();  // -> 1, or 0 without the backlog panel
+    void LeaveBacklogView();
+    int BacklogOlderPage();  // -> 1, or 0 at the oldest page
+    int BacklogNewerPage();  // -> 1, or 0 at the newest page
+    void RenderBacklogPage(int page);
+    void MoveBacklogThumb(int page);
+    // `distance`: upward pixels from where the thumb drag began.
+    void DragBacklogThumb(int distance);
+    // -> 1 with the voice of entry 0..4 of the page, 0 when it has none.
+    int GetBacklogEntryVoice(int entry, SsVoiceRecord* out) const;
 
     // --- face picture (face_standin.cpp) --------------------------------------------
     int SetFaceImage(const char* name);
@@ -209,7 +228,14 @@ public:
     std::string speakerName;
     SsVoiceRecord voice;
     int32_t backlogActive = 0;
+    int32_t backlogPageCount = 0;  // page breaks of the history when the view opened
+    int32_t backlogPage = 0;       // the page shown, 0 = newest
+    int32_t backlogDragStart = 0;  // the page when the thumb drag began
     int32_t backlogGlyphBase = 0;  // glyph base index (0 for the page)
+    SsBacklogEntry backlogEntries[kBacklogEntries];
+    std::string backlogSavedText;  // the message and voice when the view opened
+    SsVoiceRecord backlogSavedVoice;
+    SsTextLayout backlogSavedLayout;  // the layout of a view opened over an empty page
     int32_t pageTextFlag = 0;
     int32_t pageCount = 0;
     std::string pageText;

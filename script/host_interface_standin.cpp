@@ -37,5 +37,7 @@ int CSsScript::FinishMessagePage()
         message->ResetWaitIcons();
     if (CSsMessageFlag* flags = GetReadFlags())
         flags->SetRead(flags->GetCurrentMessage());
+    if (CSsMessage* message = GetMessage())
+        message->AddPageToHistory();
     return 1;
 }
