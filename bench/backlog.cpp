@@ -21,10 +21,12 @@
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
 #include "graphics/blit_tables.h"
+#include "graphics/surface.h"
 #include "layers/layer_manager.h"
 #include "layers/screen_layer.h"
 #include "message/history.h"
 #include "message/message.h"
+#include "script/host.h"
 #include "win32/resource.h"
 
 namespace {
@@ -123,13 +125,16 @@ void BM_WholeRedraw(benchmark::State& state)
 }
 BENCHMARK(BM_WholeRedraw)->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(7)->ReportAggregatesOnly(true);
 
-// Heap growth of a history filled to capacity, as a share of its entries.
+// Heap growth of a history filled to capacity (the ring is one block, above
+// the mmap threshold: counted in hblkhd), as a share of its entries.
 double HistoryRatio()
 {
-    const size_t before = mallinfo2().uordblks;
+    const struct mallinfo2 start = mallinfo2();
+    const size_t before = start.uordblks + start.hblkhd;
     auto history = std::make_unique<CSsMessageHistory>();
     Fill(history.get());
-    const size_t after = mallinfo2().uordblks;
+    const struct mallinfo2 end = mallinfo2();
+    const size_t after = end.uordblks + end.hblkhd;
     return double(after - before) / double(CSsMessageHistory::kEntries * sizeof(SsHistoryEntry));
 }
 

@@ -241,6 +241,27 @@ TEST_F(Backlog, AnAdvancedPageJoinsTheHistoryWithItsLineCount)
     EXPECT_EQ(message->pageText, "\x82\xA0\n\x82\xA2\n\x82\xA4");
 }
 
+TEST_F(Backlog, APageStopsAtTheLastGlyphSlot)
+{
+    Make();
+    std::string lines;
+    for (int i = 0; i < 4; ++i)
+        lines += (i ? "\n" : "") + std::string(50, 'a');
+    SsVoiceRecord v;
+    v.lastPageLines = 4;
+    for (int i = 0; i < 3; ++i) // one page of 600 glyphs
+        message->history->Add(v, lines.c_str());
+    message->ShowWindow(0);
+    message->SetMessage(lines.c_str(), "", 0, 0, 0); // 200 glyphs on screen
+    ASSERT_EQ(message->BeginPage(), 1);
+    message->FinishText();
+    ASSERT_EQ(message->EnterBacklogView(), 1);
+    EXPECT_EQ(message->backlogGlyphBase, 200);
+    EXPECT_EQ(UsedSlots(), 768);
+    message->LeaveBacklogView();
+    EXPECT_EQ(UsedSlots(), 200);
+}
+
 TEST_F(Backlog, WithoutAPanelThereIsNoView)
 {
     Make();
