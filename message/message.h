@@ -24,6 +24,7 @@
 #include <string>
 
 #include "message/glyph_font.h"
+#include "message/voice_record.h"
 #include "win32/types.h"
 
 class CGsSurface;
@@ -32,18 +33,6 @@ class CSsBaseLayer;
 class CSsMessageHistory;
 class CSsMessageFlag;
 class CSsSelectWindow;
-
-// 76 bytes kept with every message text and history entry.
-struct SsVoiceRecord {
-    char name[64] = {};        // voice entry name, NUL-padded ("" = no voice)
-    int16_t attenuation = 0;   // 0 full ... 1024 silent
-    int16_t pan = 0;           // message commands store 0
-    int16_t channel = 0;       // the voice channel of the message command
-    int16_t playMode = 0;      // the play-mode word the command gave the voice
-    int16_t lastPageLines = 0; // lines of the message's last page (history)
-    int16_t unused = 0;
-};
-static_assert(sizeof(SsVoiceRecord) == 76, "SsVoiceRecord is 76 bytes");
 
 // One glyph on screen.
 struct SsGlyphSlot {
@@ -150,6 +139,15 @@ public:
     void ShowBacklogLayers(int fade);
     void HideBacklogLayers(int fade);
     void ShowFace(int flag);
+    // Keyboard positions 0-15 of the buttons the arrow keys step through:
+    // the window's cycle, or the backlog view's while it is active.
+    void NextKeyPosition(int* position);
+    void PrevKeyPosition(int* position);
+    // The position of a button id (-1: the id has none).
+    static int ButtonToKeyPosition(int id);
+    // Where the pointer goes for a position: (1279, 719) for 0, else the
+    // centre of the button's layer ((0, 0) without a layer). -> 1
+    int KeyPositionCentre(int position, POINT* out);
 
     // --- text (text_layout.cpp) ----------------------------------------------------
     int SetMessage(const char* text, const char* voice, int channel, int attenuation, int playMode);
