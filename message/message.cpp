@@ -14,7 +14,7 @@
 #include "layers/layer_manager.h"
 #include "layers/screen_layer.h"
 #include "message/font_list.h"
-#include "message/history_standin.h"
+#include "message/history.h"
 #include "message/message_buttons.h"
 #include "message/read_flags.h"
 #include "message/select_window.h"

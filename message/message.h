@@ -16,7 +16,8 @@
 // line breaking, typing), glyph_draw.cpp (measuring, the atlas, drawing, the
 // wait icons), choices.cpp (the choice items, select_window.h),
 // message_state.cpp (the window's block of a saved game), face.cpp (the face
-// picture). The history is still a stand-in (history_standin.h).
+// picture), backlog.cpp (the history's side of the window and the backlog
+// view; the history itself is history.h).
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <string>
 
 #include "message/glyph_font.h"
+#include "message/voice_record.h"
 #include "win32/types.h"
 
 class CGsSurface;
@@ -32,18 +34,6 @@ class CSsBaseLayer;
 class CSsMessageHistory;
 class CSsMessageFlag;
 class CSsSelectWindow;
-
-// 76 bytes kept with every message text and history entry.
-struct SsVoiceRecord {
-    char name[64] = {};        // voice entry name, NUL-padded ("" = no voice)
-    int16_t attenuation = 0;   // 0 full ... 1024 silent
-    int16_t pan = 0;           // message commands store 0
-    int16_t channel = 0;       // the voice channel of the message command
-    int16_t playMode = 0;      // the play-mode word the command gave the voice
-    int16_t lastPageLines = 0; // lines of the message's last page (history)
-    int16_t unused = 0;
-};
-static_assert(sizeof(SsVoiceRecord) == 76, "SsVoiceRecord is 76 bytes");
 
 // One glyph on screen.
 struct SsGlyphSlot {
@@ -78,6 +68,13 @@ static_assert(sizeof(SsMessageState) == 12, "SsMessageState is 12 bytes");
 // The text up to its first NUL, cut to `limit` bytes without splitting a
 // double-byte character; a lead byte whose trail is missing ends the text.
 std::string SsBoundedText(const char* text, size_t limit);
+
+// One entry of the backlog page on screen (80 bytes).
+struct SsBacklogEntry {
+    int32_t present = 0;  // 1 when the entry has a voice
+    SsVoiceRecord voice;
+};
+static_assert(sizeof(SsBacklogEntry) == 80, "SsBacklogEntry is 80 bytes");
 
 // Layout states.
 enum : int { kSsTextEnded = 0, kSsTextRunning = 1, kSsTextPageFull = 3 };
@@ -156,6 +153,15 @@ public:
     void ShowBacklogLayers(int fade);
     void HideBacklogLayers(int fade);
     void ShowFace(int flag);
+    // Keyboard positions 0-15 of the buttons the arrow keys step through:
+    // the window's cycle, or the backlog view's while it is active.
+    void NextKeyPosition(int* position);
+    void PrevKeyPosition(int* position);
+    // The position of a button id (-1: the id has none).
+    static int ButtonToKeyPosition(int id);
+    // Where the pointer goes for a position: (1279, 719) for 0, else the
+    // centre of the button's layer ((0, 0) without a layer). -> 1
+    int KeyPositionCentre(int position, POINT* out);
 
     // --- text (text_layout.cpp) ----------------------------------------------------
     int SetMessage(const char* text, const char* voice, int channel, int attenuation, int playMode);
@@ -216,10 +222,21 @@ public:
     // which leaves the record empty.
     int LoadState(const void* block, int size);
 
-    // --- history and backlog (history_standin.h) -----------------------------------
-    int HasHistory() const;
-    void BacklogOlderPage() {}
-    int BacklogNewerPage() { return 1; }  // 1: the newest page is shown
+    // --- history and backlog view (backlog.cpp) ------------------------------------
+    static constexpr int kBacklogEntries = 5;
+    int HasHistory() const;  // non-zero with one entry or more
+    // The page advance: the message and its voice join the history.
+    void AddPageToHistory();
+    int EnterBacklogView();  // -> 1, or 0 without the backlog panel
+    void LeaveBacklogView();
+    int BacklogOlderPage();  // -> 1, or 0 at the oldest page
+    int BacklogNewerPage();  // -> 1, or 0 at the newest page
+    void RenderBacklogPage(int page);
+    void MoveBacklogThumb(int page);
+    // `distance`: upward pixels from where the thumb drag began.
+    void DragBacklogThumb(int distance);
+    // -> 1 with the voice of entry 0..4 of the page, 0 when it has none.
+    int GetBacklogEntryVoice(int entry, SsVoiceRecord* out) const;
 
     // --- face picture (face.cpp) -----------------------------------------------------
     // The named picture into surface slot 32 and onto the face layer; 0 (and
@@ -239,7 +256,14 @@ public:
     std::string speakerName;
     SsVoiceRecord voice;
     int32_t backlogActive = 0;
+    int32_t backlogPageCount = 0;  // page breaks of the history when the view opened
+    int32_t backlogPage = 0;       // the page shown, 0 = newest
+    int32_t backlogDragStart = 0;  // the page when the thumb drag began
     int32_t backlogGlyphBase = 0;  // glyph base index (0 for the page)
+    SsBacklogEntry backlogEntries[kBacklogEntries];
+    std::string backlogSavedText;  // the message and voice when the view opened
+    SsVoiceRecord backlogSavedVoice;
+    SsTextLayout backlogSavedLayout;  // the layout of a view opened over an empty page
     int32_t pageTextFlag = 0;
     int32_t pageCount = 0;
     std::string pageText;

@@ -444,10 +444,15 @@ int CSsMessage::LayoutStep()
 
 int CSsMessage::RedrawFor(int forStyle, int mark)
 {
+    if (backlogActive) {
+        // The backlog view lays its open page out again.
+        RenderBacklogPage(backlogPage);
+        if (mark && backlogPanel)
+            backlogPanel->Invalidate(nullptr);
+        return 1;
+    }
     if (messageText.empty())
         return 0;
-    if (backlogActive)
-        return 1; // the backlog view re-renders its own page
     const std::string text = messageText;
     const SsVoiceRecord record = voice;
     ClearGlyphs();

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/string_util.h"
+#include "message/history.h"
+#include "message/message.h"
 #include "script/arguments.h"
 #include "script/commands.h"
 #include "script/instruction.h"
@@ -226,6 +228,8 @@ SsEnding ForgetLevels(Host*, Ctx* ctx, Tick*)
 SsEnding NewGame(Host* host, Ctx* ctx, Tick*)
 {
     host->ResetPlay(1);
+    if (CSsMessage* message = host->GetMessage(); message && message->history)
+        message->history->Clear();
     ctx->SetRunFlag(1);
     return Next(ctx);
 }

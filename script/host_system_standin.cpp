@@ -74,3 +74,53 @@ int CSsScript::PollSystemScreen(int, CSsScriptBin*, SsFrameTick*)
 {
     return 0;
 }
+
+// The mode screens may open unless a movie plays or the mode word bars
+// every system call.
+int CSsScript::CanCallSystem(int)
+{
+    if (CSsSound::GetInstance()->IsMoviePlaying())
+        return 0;
+    return stateWords[0] == 1 ? 0 : 1;
+}
+
+// The screens and queries the interface opens: only recorded.
+int CSsScript::SysSaveMode()
+{
+    return gsstandin::Call("CSsScript::SysSaveMode");
+}
+
+int CSsScript::SysLoadMode()
+{
+    return gsstandin::Call("CSsScript::SysLoadMode");
+}
+
+int CSsScript::SysConfigMode()
+{
+    return gsstandin::Call("CSsScript::SysConfigMode");
+}
+
+int CSsScript::SysQueryTitle()
+{
+    return gsstandin::Call("CSsScript::SysQueryTitle");
+}
+
+int CSsScript::SysQueryExit()
+{
+    return gsstandin::Call("CSsScript::SysQueryExit");
+}
+
+int CSsScript::SysQueryQSave()
+{
+    return gsstandin::Call("CSsScript::SysQueryQSave");
+}
+
+int CSsScript::SysQueryQLoad()
+{
+    return gsstandin::Call("CSsScript::SysQueryQLoad");
+}
+
+int CSsScript::SysQueryReturn()
+{
+    return gsstandin::Call("CSsScript::SysQueryReturn");
+}

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/string_util.h"
+#include "message/history.h"
 #include "message/message.h"
 #include "script/host_fixture.h"
 
@@ -102,7 +103,9 @@ TEST_F(HostGame, ANewStoryClearsItsVariablesAndNamesTheFourPlayers)
     host->modeStack.index = 3;
     host->locks[9].count = 2;
     host->delays[kSsDelayBacklog].current = 5;
+    host->GetMessage()->history->Add(SsVoiceRecord{}, "the last story's line");
     Ticks(1);
+    EXPECT_EQ(host->GetMessage()->HasHistory(), 0); // the history is emptied
     for (int n : {90, 93, 107, 108, 109})
         EXPECT_EQ(Int(n), 0) << n;
     EXPECT_EQ(Int(110), 4);

@@ -5,8 +5,8 @@
 //
 //   ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]
 //                     [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]
-//                     [--dump-layers FRAME:FILE ...] [--dump-window FRAME:FILE ...] [--save-as PATH]
-//                     [--stats]
+//                     [--dump-layers FRAME:FILE ...] [--dump-message FRAME:FILE ...]
+//                     [--dump-window FRAME:FILE ...] [--save-as PATH] [--stats]
 //   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]
 //   ziza-run GAME_DIR --list-fonts
 //
@@ -24,7 +24,9 @@
 //   progress 0 slot 55 tracks 1,7
 // (one line; tracks: the blocks whose active word is 1, or -), then the
 // in-game menu's layers in the same form, "menubar bg" and "menubar N" for
-// its items in place of "layer N" (slot -1). --dump-window (repeatable)
+// its items in place of "layer N" (slot -1). --dump-message (repeatable,
+// frames as --shot) writes after that frame the message window's state
+// (message_dump.cpp). --dump-window (repeatable)
 // writes after that frame the main window's state:
 //   fullscreen 0
 //   client X Y W H
@@ -80,6 +82,7 @@
 #include "layers/screen_layer.h"
 #include "message/font_list.h"
 #include "message/menu_bar.h"
+#include "message_dump.h"
 #include "script/host.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
@@ -103,8 +106,8 @@ int Usage()
     std::fprintf(stderr,
                  "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]\n"
                  "                [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]\n"
-                 "                [--dump-layers FRAME:FILE ...] [--dump-window FRAME:FILE ...] [--save-as PATH]\n"
-                 "                [--stats]\n"
+                 "                [--dump-layers FRAME:FILE ...] [--dump-message FRAME:FILE ...]\n"
+                 "                [--dump-window FRAME:FILE ...] [--save-as PATH] [--stats]\n"
                  "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n"
                  "       ziza-run GAME_DIR --list-fonts\n");
     return 2;
@@ -604,6 +607,7 @@ struct GameRun {
     bool shotFailed = false;
     std::vector<Shot> layerDumps;  // --dump-layers
     std::vector<Shot> windowDumps; // --dump-window
+    std::vector<Shot> messageDumps;  // --dump-message
 };
 GameRun g_run;
 
@@ -630,10 +634,25 @@ void TakeLayerDumps(long frame)
     }
 }
 
+// Writes the message dumps of frames up to `frame` not yet written.
+void TakeMessageDumps(long frame)
+{
+    for (Shot& dump : g_run.messageDumps) {
+        if (dump.written || dump.frame > frame)
+            continue;
+        dump.written = true;
+        if (!WriteMessageDump(dump.path)) {
+            std::fprintf(stderr, "ziza-run: cannot write %s\n", dump.path.c_str());
+            g_run.shotFailed = true;
+        }
+    }
+}
+
 // Writes the shots of frames up to `frame` not yet written.
 void TakeShots(long frame)
 {
     TakeLayerDumps(frame);
+    TakeMessageDumps(frame);
     for (Shot& shot : g_run.shots) {
         if (shot.written || shot.frame > frame)
             continue;
@@ -662,7 +681,8 @@ void BeforeFree(CSsScript* host)
 int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& events,
             const std::string& dumpPath, const std::string& stateDir, AudioOut* audio,
             const std::vector<Shot>& shots, const std::vector<Shot>& layerDumps,
-            const std::vector<Shot>& windowDumps, const std::string& saveAs)
+            const std::vector<Shot>& messageDumps, const std::vector<Shot>& windowDumps,
+            const std::string& saveAs)
 {
     gsfake::Fake fake;
     // The sound is mixed on this thread in every run (discarded without
@@ -693,6 +713,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     g_run.shots = shots;
     g_run.layerDumps = layerDumps;
     g_run.windowDumps = windowDumps;
+    g_run.messageDumps = messageDumps;
     CSsScript::SetFreeObserver(BeforeFree);
     if (g_stats.on)
         CMainWindow::SetFrameObserver(ObserveFrame);
@@ -744,7 +765,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
         std::fprintf(stderr, "ziza-run: cannot write %s\n", dumpPath.c_str());
         return 1;
     }
-    for (const std::vector<Shot>* list : {&g_run.shots, &g_run.layerDumps, &g_run.windowDumps})
+    for (const std::vector<Shot>* list : {&g_run.shots, &g_run.layerDumps, &g_run.windowDumps, &g_run.messageDumps})
         for (const Shot& shot : *list)
             if (!shot.written) {
                 std::fprintf(stderr, "ziza-run: the game ended before frame %ld (%s not written)\n", shot.frame,
@@ -884,6 +905,7 @@ int main(int argc, char** argv)
     std::vector<Shot> windowDumps;
     const char* saveAs = nullptr;
     bool listFonts = false;
+    std::vector<Shot> messageDumps;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (!std::strcmp(argv[i], "--script") && more) {
@@ -917,6 +939,10 @@ int main(int argc, char** argv)
                 return Usage();
         } else if (!std::strcmp(argv[i], "--save-as") && more) {
             saveAs = argv[++i];
+        } else if (!std::strcmp(argv[i], "--dump-message") && more) {
+            messageDumps.emplace_back();
+            if (!ParseShot(argv[++i], &messageDumps.back()))
+                return Usage();
         } else if (!std::strcmp(argv[i], "--present-shot") && more) {
             shots.emplace_back();
             shots.back().presented = true;
@@ -939,9 +965,9 @@ int main(int argc, char** argv)
     }
     if (!gameDir || frames < 0 ||
         (script && (input || state || g_stats.on || saveAs || !shots.empty() || !layerDumps.empty() ||
-                    !windowDumps.empty())))
+                    !windowDumps.empty() || !messageDumps.empty())))
         return Usage();
-    for (const std::vector<Shot>* list : {&shots, &layerDumps, &windowDumps})
+    for (const std::vector<Shot>* list : {&shots, &layerDumps, &windowDumps, &messageDumps})
         for (const Shot& shot : *list)
             if (shot.frame > frames)
                 return Usage();  // a shot after the last frame
@@ -991,6 +1017,7 @@ int main(int argc, char** argv)
         return 2;
     }
     return run([&](AudioOut* out) {
-        return RunGame(dir, frames, events, dumpPath, stateDir, out, shots, layerDumps, windowDumps, saveAsPath);
+        return RunGame(dir, frames, events, dumpPath, stateDir, out, shots, layerDumps, messageDumps, windowDumps,
+                       saveAsPath);
     });
 }

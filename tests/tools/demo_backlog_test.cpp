@@ -1,0 +1,175 @@
+// The backlog view in the demo game: ziza-run plays demo/backlog.txt once
+// (the wheel opens the view at the station, a click replays Mina's voice,
+// Page Down closes it) with its sound and the screen while the view is open;
+// the cases check the view's state around it, the replay heard and the view
+// as stored.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gsfake/reference_image.h"
+#include "stored_picture.h"
+#include "tools/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 48000;
+constexpr int kFramesPerTick = kRate / 60;
+
+// Frames of demo/backlog.txt: the page at the station typed, the view open
+// (after the wheel), the replay's click, the view closed (after Page Down).
+constexpr int kBefore = 1745;
+constexpr int kOpen = 1800;
+constexpr int kReplay = 1840;
+constexpr int kClosed = 2000;
+
+struct BacklogRun {
+    fs::path dir;
+    tooltest::Result result;
+    std::vector<int16_t> samples;
+};
+BacklogRun* g_run = nullptr;
+
+std::vector<int16_t> ReadWav(const fs::path& path)
+{
+    const std::string bytes = tooltest::Slurp(path);
+    auto u32 = [&bytes](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") || bytes.compare(8, 4, "WAVE"))
+        return {};
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = u32(at + 4);
+        if (!bytes.compare(at, 4, "data") && at + 8 + size <= bytes.size()) {
+            std::vector<int16_t> out(size / 2);
+            std::memcpy(out.data(), bytes.data() + at + 8, out.size() * 2);
+            return out;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// The root mean square of both channels over frames [from, to).
+double Level(int from, int to)
+{
+    const std::vector<int16_t>& s = g_run->samples;
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = size_t(from) * kFramesPerTick * 2; i < size_t(to) * kFramesPerTick * 2 && i < s.size(); ++i, ++n)
+        sum += double(s[i]) * double(s[i]);
+    return n ? std::sqrt(sum / double(n)) : 0.0;
+}
+
+// The value after `key` on the line of the dump that starts with `part`.
+int DumpValue(const std::string& file, const std::string& part, const std::string& key)
+{
+    std::istringstream lines(tooltest::Slurp(g_run->dir / file));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word) || word != part)
+            continue;
+        while (words >> word)
+            if (word == key && words >> word)
+                return std::stoi(word);
+    }
+    return -1;
+}
+
+class DemoBacklog : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_run = new BacklogRun;
+        g_run->dir = fs::temp_directory_path() / ("ziza_backlog_" + std::to_string(std::random_device{}()));
+        fs::create_directories(g_run->dir);
+        const fs::path input = fs::path(ZIZA_SOURCE_DIR) / "demo" / "backlog.txt";
+        std::string dumps;
+        for (int f : {kBefore, kOpen, kClosed})
+            dumps += " --dump-message " + std::to_string(f) + ":m" + std::to_string(f) + ".txt";
+        g_run->result = tooltest::RunTool(g_run->dir, "ziza-run",
+                                          "'" ZIZA_BIN_DIR "' --frames 20000 --input '" + input.string() +
+                                              "' --wav sound.wav --shot " + std::to_string(kOpen) +
+                                              ":view.png" + dumps);
+        g_run->samples = ReadWav(g_run->dir / "sound.wav");
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        fs::remove_all(g_run->dir, ec);
+        delete g_run;
+        g_run = nullptr;
+    }
+};
+
+TEST_F(DemoBacklog, TheViewOpensOverTheStationsPageAndClosesWithThePageWhole)
+{
+    const tooltest::Result& run = g_run->result;
+    ASSERT_EQ(run.status, 0) << run.err;
+    int quit = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str(), "quit at frame %d", &quit), 1) << run.out;
+    EXPECT_EQ(run.err, "");
+    const std::string before = "m" + std::to_string(kBefore) + ".txt";
+    const std::string open = "m" + std::to_string(kOpen) + ".txt";
+    const std::string closed = "m" + std::to_string(kClosed) + ".txt";
+    EXPECT_EQ(DumpValue(before, "backlog", "active"), 0);
+    const int glyphs = DumpValue(before, "window", "glyphs");
+    EXPECT_GT(glyphs, 0);
+    EXPECT_GE(DumpValue(before, "history", "count"), 2);
+    EXPECT_EQ(DumpValue(open, "backlog", "active"), 1);
+    EXPECT_EQ(DumpValue(open, "backlog", "base"), glyphs); // the page's glyphs stay under the view
+    EXPECT_EQ(DumpValue(open, "window", "visible"), 0);
+    EXPECT_EQ(DumpValue(closed, "backlog", "active"), 0);
+    EXPECT_EQ(DumpValue(closed, "window", "visible"), 1);
+    EXPECT_EQ(DumpValue(closed, "window", "glyphs"), glyphs);
+}
+
+// Mina's voice sounds again after the click on her entry's replay button,
+// over the music of the moments before.
+TEST_F(DemoBacklog, TheReplayButtonPlaysMinasVoiceAgain)
+{
+    ASSERT_FALSE(g_run->samples.empty()) << "no sound.wav";
+    const double music = Level(kReplay - 40, kReplay);
+    const double replay = Level(kReplay + 1, kReplay + 61);
+    EXPECT_GT(music, 0.0);
+    EXPECT_GT(replay, 2 * music);
+}
+
+TEST_F(DemoBacklog, TheViewLooksAsStored)
+{
+    ASSERT_EQ(g_run->result.status, 0) << g_run->result.err;
+    gsfake::ReferenceImage shot;
+    ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / "view.png").string(), &shot));
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(shot.height, 720);
+    const int w = shot.width / 2, h = shot.height / 2;
+    std::vector<uint32_t> half(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t c = 0xFF000000u;
+            for (int shift : {16, 8, 0}) {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += (shot.pixels[size_t(2 * y + dy) * 1280 + size_t(2 * x + dx)] >> shift) & 0xFF;
+                c |= uint32_t((sum + 2) / 4) << shift;
+            }
+            half[size_t(y) * size_t(w) + size_t(x)] = c;
+        }
+    gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/demo_backlog_view.png", half, w,
+                                h, {8, 64, 0.005});
+}
+
+} // namespace
