@@ -157,10 +157,6 @@ public:
     // --- system-script calls and modes (host_system_standin.cpp) ----------------
     int RequestClose();
     int CallSystem(int id);
-    int CanCallSystem(int mode);
-    int SysQueryReturn();
-    int SysQueryQSave();
-    int SysQueryQLoad();
     int SysQueryQASave();
     void AnswerQuery();
     void EndSystemScreen();

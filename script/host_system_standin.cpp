@@ -28,14 +28,6 @@ int CSsScript::CallSystem(int id)
     return gsstandin::Call(call.c_str());
 }
 
-int CSsScript::CanCallSystem(int)
-{
-    return CSsSound::GetInstance()->IsMoviePlaying() || stateWords[0] == 1 ? 0 : 1;
-}
-
-int CSsScript::SysQueryReturn() { return gsstandin::Call("CSsScript::SysQueryReturn"); }
-int CSsScript::SysQueryQSave() { return gsstandin::Call("CSsScript::SysQueryQSave"); }
-int CSsScript::SysQueryQLoad() { return gsstandin::Call("CSsScript::SysQueryQLoad"); }
 int CSsScript::SysQueryQASave() { return gsstandin::Call("CSsScript::SysQueryQASave"); }
 
 void CSsScript::AnswerQuery() {}
