@@ -195,6 +195,11 @@ public:
     void BacklogOlderPage() {}
     int BacklogNewerPage() { return 1; }  // 1: the newest page is shown
 
+    // --- saved window state (message_state_standin.cpp) ---------------------------
+    int StateSize();
+    int SaveState(void* buffer, int size);
+    int LoadState(const void* block, int size);
+
     // --- face picture (face_standin.cpp) --------------------------------------------
     int SetFaceImage(const char* name);
     int BindFaceLayer();

@@ -62,9 +62,13 @@ std::string Shown(const std::string& cp932)
 
 } // namespace
 
-// The sound records exist with the host (zeroed), so contexts driven without
-// Init keep their channels too.
-CSsScript::CSsScript() : m_sound(std::make_unique<CSsScriptSoundCtrl>()) {}
+// The sound records and the save bodies exist with the host (zeroed), so
+// contexts driven without Init keep their channels and lock snapshots too.
+CSsScript::CSsScript() : m_sound(std::make_unique<CSsScriptSoundCtrl>())
+{
+    for (auto& body : m_bodies)
+        body = std::make_unique<CSsLocalDataBody>();
+}
 
 CSsScript::~CSsScript()
 {
