@@ -19,7 +19,7 @@
 #include "message/menu_bar.h"
 #include "message/message.h"
 #include "message/select_window.h"
-#include "script/local_data_body_standin.h"
+#include "data/local_data_body.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
 #include "sound/script_sound.h"
@@ -62,9 +62,13 @@ std::string Shown(const std::string& cp932)
 
 } // namespace
 
-// The sound records exist with the host (zeroed), so contexts driven without
-// Init keep their channels too.
-CSsScript::CSsScript() : m_sound(std::make_unique<CSsScriptSoundCtrl>()) {}
+// The sound records and the save bodies exist with the host (zeroed), so
+// contexts driven without Init keep their channels and lock snapshots too.
+CSsScript::CSsScript() : m_sound(std::make_unique<CSsScriptSoundCtrl>())
+{
+    for (auto& body : m_bodies)
+        body = std::make_unique<CSsLocalDataBody>();
+}
 
 CSsScript::~CSsScript()
 {

@@ -179,12 +179,24 @@ public:
     int SysQueryQLoad();
     int SysQueryReturn();
 
-    // --- saves (host_save_standin.cpp) ------------------------------------------
+    // --- saves (host_save.cpp) ------------------------------------------------------
+    // Slots 0-99 the player's, 100 quick save, 101 return point, 102 exit
+    // save, 103 chip selection; 111 is body 0 in memory, never a file.
     void SurveySlots();
+    // 1 when the slot was written (111: body 0 filled), 0 with the old file kept.
     int SaveSlot(int slot, int withSystem);
     void MarkSlotPresent(int slot);
+    // 1 when the game goes on from the slot (in "SYSLOAD"), 0 after a report.
     int LoadSlot(int slot);
+    void BuildSaveBlocks(CSsLocalDataBody* body);
     void MakeThumbnail(CSsLocalDataBody* body, int fresh);
+    // Partial snapshots of the system values: script position, sound,
+    // layers and message window (RestoreSnapshot2 also the per-save
+    // integers), going on in "SYSTEMPLOAD". A restore empties the body's
+    // flags; a body without the script position restores nothing (0).
+    int TakeSnapshot(CSsLocalDataBody* body);
+    int RestoreSnapshot(CSsLocalDataBody* body);
+    int RestoreSnapshot2(CSsLocalDataBody* body);
 
     // --- screen operations (host_screen.cpp) ------------------------------------
     // Capture flags: bit 0 leave the message window hidden, 1 clear its
@@ -397,6 +409,11 @@ public:
     uint32_t pointer = 0;
 
 private:
+    void DescribeSave(CSsLocalDataBody* body, bool withIntegers);
+    void RestoreBlocks(const CSsLocalDataBody& body, int shift, uint32_t wanted);
+    int RestoreFrom(CSsLocalDataBody* body, int shift, uint32_t wanted);
+    int ContinueAt(const char* next);
+
     std::unique_ptr<CGsGlyphFont> m_glyphFont;
     std::unique_ptr<CSsScriptData> m_ownData;
     CSsScriptData* m_data = nullptr;

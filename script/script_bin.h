@@ -111,6 +111,9 @@ public:
     int PauseZuf();
     int ResumeZuf();
     void SaveLevels(BYTE* destination);
+    // The levels and level index of a save block (SsReadFileLevels); 0 when
+    // it is too small, nothing changed.
+    int LoadLevels(const BYTE* in, size_t size);
 
     // Calls.
     int PushCall();

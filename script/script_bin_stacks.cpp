@@ -203,6 +203,15 @@ void CSsScriptBin::SaveLevels(BYTE* destination)
     SsWriteFileLevels(m_levels, m_levelIndex, destination);
 }
 
+int CSsScriptBin::LoadLevels(const BYTE* in, size_t size)
+{
+    int32_t index = 0;
+    if (!SsReadFileLevels(in, size, m_levels, &index))
+        return 0;
+    m_levelIndex = index;
+    return 1;
+}
+
 // --- calls --------------------------------------------------------------------
 
 int CSsScriptBin::PushCall()

@@ -14,6 +14,12 @@
 ; and rain sets in; the rain fades out and the scene fades to black while
 ; the music fades out; then the game quits.
 
+; The story is in play until just before it quits: saves are allowed, the
+; orderly quit writes the exit save, and system integer 21 tells the next
+; start that a story was left in the middle.
+    playstate 1
+    eval sys[21] = 1
+
 ; The background with the rule picture RULE001 (vague width 64).
     bgrule "BG001", "RULE001", 0, 12, 1500, 64
     bgm 0, "bgm01", 0, 0, 1, 176400       ; loops from its loop start (4 s in)
@@ -175,4 +181,6 @@ ending:
     bgmfade 0, 1, 0x10000000, 1024, 2000
     bgmwait 0
     wait 1000
+    eval sys[21] = 0
+    playstate 0
     quit

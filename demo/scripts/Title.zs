@@ -2,8 +2,9 @@
 ; of its own on layer 31 centred at (640, 330), which grows from a quarter of
 ; its size to its own in two seconds while it turns slowly (a quarter step of
 ; the 512-step turn per frame); then a menu of two chips over it,
-; "はじめから" (the story) and "おわる" (quit). Their plates are cut from
-; TITLEMENU in slot 32 (a normal and a hover plate for each, and a caption
+; "はじめから" (the story) and "おわる" (quit), with "つづきから" (the exit
+; save of a story left in the middle) above them when there is one. Their
+; plates are cut from TITLEMENU in slot 32 (a normal and a hover plate for each, and a caption
 ; strip); the texts are written onto the plates here. Hovering a chip plays
 ; "SSE004", shows its hover plate and fades its caption in; the arrow keys
 ; step between the two; a cancel (the right button) comes back to the menu.
@@ -30,6 +31,19 @@
     layeraction 34, 43, 0, 0, 4, -560, 60, 360, 60, 1200     ; glides in, easing out
 
     slotload 32, "TITLEMENU", 0
+    if sys[21] == 1
+        ; A story was left in the middle (its exit save is there): slot 32
+        ; grows by a third pair of plates and a caption strip, copied from
+        ; the blank first pair, for "つづきから".
+        slotload 60, "TITLEMENU", 0
+        slotcreate 32, 360, 480
+        slotblit 60, 32, 0, 0, 360, 320, 0, 0, 0
+        slotblit 60, 32, 0, 320, 360, 128, 0, 0, 0
+        slotblit 60, 32, 0, 448, 360, 32, 0, 256, 0
+        slottext 32, 90, 336, 28, 0xFFFFFFFF, "つづきから"
+        slottext 32, 90, 400, 28, 0xFFFFF0C0, "つづきから"
+        slottext 32, 60, 453, 20, 0xFFE0E0F0, "つづきから遊びます"
+    endif
     slottext 32, 90, 16, 28, 0xFFFFFFFF, "はじめから"
     slottext 32, 90, 80, 28, 0xFFFFF0C0, "はじめから"
     slottext 32, 126, 144, 28, 0xFFFFFFFF, "おわる"
@@ -45,9 +59,19 @@
     chip 1, 1, "leave"
     chiprects 1, 460, 580, 360, 64, 0, 128, 0, 192
     chipcaption 1, 460, 664, 360, 32, 0, 288, 0, 288, 40, 0x20
+    if sys[21] == 1
+        chip 2, 1, "continue"
+        chiprects 2, 460, 420, 360, 64, 0, 320, 0, 384
+        chipcaption 2, 460, 664, 360, 32, 0, 448, 0, 448, 40, 0x20
+    endif
     chippropall 0, 3, 0x20                ; 3: draw flags; the plates' own alpha
     chipneighbours 0, 1, 1, 1, 1          ; up, down, left, right
     chipneighbours 1, 0, 0, 0, 0
+    if sys[21] == 1
+        chipneighbours 2, 1, 0, 2, 2
+        chipneighbours 0, 2, 1, 0, 0
+        chipneighbours 1, 0, 2, 1, 1
+    endif
     chiphoversound -1, 0, "SSE004"        ; every chip: effect channel 0
     chipcancellabel "menu"
     chipshow 0, 1, 500                    ; the plates fade in
@@ -61,6 +85,15 @@ start:
     transition 30, 7, 1000, 0
     trackwait 30, 0
     move "Story"
+
+continue:
+    chipend
+    transition 31, 7, 1000, 0
+    transition 34, 7, 1000, 0
+    transition 30, 7, 1000, 0
+    trackwait 30, 0
+    load 102                              ; goes on in the story through SYSLOAD
+    move "Story"                          ; the exit save did not load: a new story
 
 leave:
     chipend

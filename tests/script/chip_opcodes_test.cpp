@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/input.h"
 #include "app/startup_standin.h"
+#include "data/config_manager.h"
+#include "gsfake/fake.h"
 #include "layer_game.h"
 #include "message/chips.h"
 
@@ -25,10 +28,24 @@ struct Row {
     bool inPlay = false;
 };
 
-bool Logged(const std::string& call)
+// The saves of a row go to the fake's sandbox (the clock stays real); the
+// configuration manager is made anew for it.
+struct SaveSandbox {
+    static gsfake::Fake::Config RealClock()
+    {
+        gsfake::Fake::Config config;
+        config.virtualClock = false;
+        return config;
+    }
+    SaveSandbox() : fake(RealClock()) { CSsConfigManager::DeleteInstance(); }
+    ~SaveSandbox() { CSsConfigManager::DeleteInstance(); }
+    gsfake::Fake fake;
+};
+
+// Slot 103 was written.
+bool Saved103()
 {
-    const std::vector<std::string>& log = gsstandin::Log();
-    return std::find(log.begin(), log.end(), call) != log.end();
+    return std::filesystem::exists(std::filesystem::path(gsfake::TempRoot()) / "program" / "SAVE" / "data103.sav");
 }
 
 // A screen of two chips from slot 10, layers from 1100.
@@ -43,6 +60,7 @@ void RunRows(const std::vector<Row>& rows)
 {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        SaveSandbox sandbox;
         Game g;
         g.Pattern("PLATE", 400, 400, 5);
         g.m.host.inPlay = row.inPlay ? 1 : 0;
@@ -248,16 +266,16 @@ TEST(ChipOpcodes, CommandsQueriesAndTheSelection)
         {"541 waits", "chipshow 0, 1, 0\n chipselect541 0, 0",
          [](Game& g, CSsChipManager&) { EXPECT_EQ(g.m.Ctx().GetWaitState(), 541); }},
         {"542 in play with bit 2", "chipbegin 4, 0\n chipend", [](Game& g, CSsChipManager&) {
-             EXPECT_TRUE(Logged("CSsScript::SaveSlot 103 0"));
+             EXPECT_TRUE(Saved103());
              EXPECT_EQ(g.m.Ctx().GetLockAllFlag(), 0);
              EXPECT_EQ(g.Var(99), 1);
          }, true},
         {"542 out of play", "chipbegin 4, 0\n chipend", [](Game& g, CSsChipManager&) {
-             EXPECT_FALSE(Logged("CSsScript::SaveSlot 103 0"));
+             EXPECT_FALSE(Saved103());
              EXPECT_EQ(g.m.Ctx().GetLockAllFlag(), 0);
          }},
         {"542 without bit 2", "chipbegin 1, 0\n chipend",
-         [](Game&, CSsChipManager&) { EXPECT_FALSE(Logged("CSsScript::SaveSlot 103 0")); }, true},
+         [](Game&, CSsChipManager&) { EXPECT_FALSE(Saved103()); }, true},
     });
 }
 
@@ -279,6 +297,7 @@ TEST(ChipOpcodes, ThePollJumpsToThePickedOrTheCancelLabel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        SaveSandbox sandbox;
         Game g;
         g.Pattern("PLATE", 400, 400, 5);
         g.m.host.inPlay = 1;
@@ -307,7 +326,7 @@ TEST(ChipOpcodes, ThePollJumpsToThePickedOrTheCancelLabel)
         input->snapshot[c.vk] = 0;
         g.Frames(1);
         EXPECT_EQ(g.Var(1), c.var);
-        EXPECT_EQ(Logged("CSsScript::SaveSlot 103 0"), c.saved);
+        EXPECT_EQ(Saved103(), c.saved);
         EXPECT_EQ(g.m.Ctx().GetLockAllFlag(), 0);
     }
 }

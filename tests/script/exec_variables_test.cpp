@@ -1,7 +1,9 @@
 // Variable, string-format, state-word and play-state commands.
 #include <gtest/gtest.h>
 
+#include "data/config_manager.h"
 #include "exec_fixture.h"
+#include "gsfake/fake.h"
 
 namespace {
 
@@ -155,12 +157,18 @@ TEST(Waits, PushedCodeAndLoadHold)
     EXPECT_EQ(r.m.Ctx().GetWaitState(), 601); // low 16 bits, on top
     EXPECT_EQ(r.m.Ctx().GetWaitIndex(), 1);
 
+    // The save goes to the fake's sandbox (real clock); slot 3 does not exist.
+    gsfake::Fake::Config realClock;
+    realClock.virtualClock = false;
+    gsfake::Fake fake(realClock);
+    CSsConfigManager::DeleteInstance();
     fx::Image load;
-    load.Op(kSaveSlot, {4}); // the stand-in writes nothing: nothing is marked
+    load.Op(kSaveSlot, {4}); // written: the newest slot
     load.Op(kLoadSlot, {3});
     load.Op(kFill, {1, 1, 1, 1});
     Runner l(load, 2);
-    EXPECT_EQ(l.m.host.newestSlot, -1);
+    CSsConfigManager::DeleteInstance();
+    EXPECT_EQ(l.m.host.newestSlot, 4);
     EXPECT_EQ(l.m.host.slotToLoad, 3);
     // The load failed in the poll: the context moved past 216 and went on.
     EXPECT_EQ(l.m.Int(1), 1);

@@ -3,6 +3,7 @@
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
 #include "message/message.h"
+#include "gsfake/fake_dialogs.h"
 #include "script/host_fixture.h"
 
 namespace {
@@ -272,6 +273,7 @@ TEST_F(HostGame, AFailedLoadMovesOnAndDelayCountersStepEachFrame)
     img.Op(9);
     Start(img);
     host->delays[kSsDelayBacklog].countdown = 2;
+    gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
     Tick();
     EXPECT_EQ(host->delays[kSsDelayBacklog].countdown, 1);
     Tick();
@@ -280,6 +282,8 @@ TEST_F(HostGame, AFailedLoadMovesOnAndDelayCountersStepEachFrame)
     EXPECT_EQ(host->delays[kSsDelayBacklog].countdown, 0);
     EXPECT_EQ(Int(1), 1);
     EXPECT_EQ(host->slotToLoad, 5);
+    ASSERT_FALSE(host->Reports().empty());
+    EXPECT_EQ(host->Reports().front(), "データロードに失敗しました : 5");
 }
 
 // A track wait holds while the track of its layer (wait parameter 1) and

@@ -18,6 +18,7 @@
 #include "data/pack_builder.h"
 #include "data/pack_file.h"
 #include "gs/platform_ext.h"
+#include "save_dump.h"
 #include "sys_dump.h"
 #include "tool_common.h"
 
@@ -29,7 +30,8 @@ const char kUsage[] =
     "       ziza-pack extract PAK NAME OUTFILE\n"
     "       ziza-pack lzss encode|decode IN OUT [--raw-size N]\n"
     "       ziza-pack sysenv dump FILE\n"
-    "       ziza-pack sysflag dump FILE\n";
+    "       ziza-pack sysflag dump FILE\n"
+    "       ziza-pack save dump FILE\n";
 
 int Usage(const char* why) {
     std::fprintf(stderr, "ziza-pack: %s\n%s", why, kUsage);
@@ -205,6 +207,10 @@ int main(int argc, char** argv) {
     if (cmd == "sysenv" || cmd == "sysflag") {
         if (argc != 4 || std::strcmp(argv[2], "dump") != 0) return Usage((cmd + " takes dump FILE").c_str());
         return cmd == "sysenv" ? DumpSysEnv(argv[3]) : DumpSysFlag(argv[3]);
+    }
+    if (cmd == "save") {
+        if (argc != 4 || std::strcmp(argv[2], "dump") != 0) return Usage("save takes dump FILE");
+        return DumpSave(argv[3]);
     }
     if (cmd == "-h" || cmd == "--help") {
         std::fputs(kUsage, stdout);

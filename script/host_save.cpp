@@ -1,0 +1,542 @@
+// The game-state save and load of the script host: the blocks a save holds
+// and the order they are built in, the description and thumbnail of a slot,
+// the in-memory body of the first lock (slot 111), the partial snapshots of
+// the system values, the survey of the slots at start-up, and the restore
+// that reloads the saved script position and goes on in "SYSLOAD" (or
+// "SYSTEMPLOAD" after a snapshot).
+#include "script/host.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/config_manager.h"
+#include "data/local_data_body.h"
+#include "graphics/image_io.h"
+#include "graphics/surface.h"
+#include "layers/base_layer.h"
+#include "layers/layer_manager.h"
+#include "message/history.h"
+#include "message/menu_bar.h"
+#include "message/message.h"
+#include "script/script_bin.h"
+#include "script/script_data.h"
+#include "sound/script_sound.h"
+#include "win32/kernel.h"
+
+namespace {
+
+constexpr int kThumbnailWidth = 142;
+constexpr int kThumbnailHeight = 80;
+constexpr int kFrozenSlot = 52;
+constexpr int kPerSaveIntegers = 10000;
+constexpr int kSurfaceSlots = 85;
+constexpr int kLoadItem = 1;  // the menu bar's load item
+constexpr int kSnapshotShift = 16;  // TakeSnapshot, RestoreSnapshot
+constexpr int kSnapshot2Shift = 24; // RestoreSnapshot2
+
+constexpr uint32_t kSnapshotBlocks = kSsBlockLevels | kSsBlockSound | kSsBlockLayers | kSsBlockMessage;
+constexpr uint32_t kSnapshot2Blocks = kSnapshotBlocks | kSsBlockIntegers;
+constexpr uint32_t kAllBlocks = 0xFF;
+
+void PutU32(uint8_t*& p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+    p += 4;
+}
+
+int32_t GetI32(const uint8_t*& p)
+{
+    const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    p += 4;
+    return int32_t(v);
+}
+
+void PutName(uint8_t*& p, const char (&name)[16])
+{
+    std::memcpy(p, name, 16);
+    p += 16;
+}
+
+void GetName(const uint8_t*& p, char (&name)[16])
+{
+    std::memcpy(name, p, 16);
+    name[15] = 0;
+    p += 16;
+}
+
+// The 23 words of an animation slot after its name, in their order.
+template <typename Slot, typename F>
+void ForEachAnimWord(Slot& s, F f)
+{
+    f(s.active);
+    f(s.pageBound);
+    f(s.unused24);
+    f(s.state);
+    f(s.layer);
+    f(s.sourceSlot);
+    f(s.targetSlot);
+    f(s.lastFrame);
+    f(s.step);
+    f(s.flags);
+    f(s.unused56);
+    f(s.frame);
+    f(s.period);
+    f(s.countdown);
+    f(s.repeat);
+    f(s.frameWidth);
+    f(s.frameHeight);
+    f(s.x);
+    f(s.y);
+    for (auto& w : s.redraw)
+        f(w);
+}
+
+template <typename Slot, typename F>
+void ForEachCharWord(Slot& s, F f)
+{
+    f(s.digit);
+    f(s.shown);
+    f(s.anchor);
+    f(s.committed);
+}
+
+bool SlotInRange(int32_t slot)
+{
+    return slot >= 0 && slot < kSurfaceSlots;
+}
+
+// The local time into description words 0-6 (seconds are not stored).
+void WriteTime(CSsLocalDataBody* body)
+{
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    body->SetWord(CSsLocalDataBody::kWordYear, t.wYear);
+    body->SetWord(CSsLocalDataBody::kWordMonth, t.wMonth);
+    body->SetWord(CSsLocalDataBody::kWordDay, t.wDay);
+    body->SetWord(CSsLocalDataBody::kWordWeekday, t.wDayOfWeek);
+    body->SetWord(CSsLocalDataBody::kWordHour, t.wHour);
+    body->SetWord(CSsLocalDataBody::kWordMinute, t.wMinute);
+    body->SetWord(CSsLocalDataBody::kWordMilliseconds, t.wMilliseconds);
+}
+
+// Words 0, 1, 2, 4, 5, 6 in that order: > 0 when a is newer than b.
+int CompareTimes(const CSsLocalDataBody& a, const CSsLocalDataBody& b)
+{
+    static const int kWords[] = {0, 1, 2, 4, 5, 6};
+    for (int w : kWords) {
+        if (a.GetWord(w) != b.GetWord(w))
+            return a.GetWord(w) > b.GetWord(w) ? 1 : -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+// --- blocks --------------------------------------------------------------------------
+
+// Block 0x80: the animation slots, the character slots, then the character-slot
+// word, the page animation slot and the face-sync value.
+static void WriteSlotsBlock(const CSsScript& host, uint8_t* out)
+{
+    uint8_t* p = out;
+    for (const SsAnimSlot& s : host.animSlots) {
+        PutName(p, s.name);
+        ForEachAnimWord(s, [&](auto w) { PutU32(p, uint32_t(w)); });
+    }
+    for (const SsCharSlot& s : host.charSlots) {
+        PutName(p, s.name);
+        ForEachCharWord(s, [&](auto w) { PutU32(p, uint32_t(w)); });
+    }
+    PutU32(p, uint32_t(host.charSlotWord));
+    PutU32(p, uint32_t(host.pageAnimSlot));
+    PutU32(p, uint32_t(host.faceSync));
+}
+
+// Animation slots whose surface slots are outside 0-84 or whose frames have
+// no size are cleared (free).
+static void ReadSlotsBlock(CSsScript& host, const uint8_t* in)
+{
+    const uint8_t* p = in;
+    for (SsAnimSlot& s : host.animSlots) {
+        GetName(p, s.name);
+        ForEachAnimWord(s, [&](auto& w) { w = static_cast<std::remove_reference_t<decltype(w)>>(GetI32(p)); });
+        if (!SlotInRange(s.sourceSlot) || !SlotInRange(s.targetSlot) || s.frameWidth <= 0 || s.frameHeight <= 0)
+            s = SsAnimSlot{};
+    }
+    for (SsCharSlot& s : host.charSlots) {
+        GetName(p, s.name);
+        ForEachCharWord(s, [&](auto& w) { w = GetI32(p); });
+    }
+    host.charSlotWord = GetI32(p);
+    host.pageAnimSlot = GetI32(p);
+    host.faceSync = GetI32(p);
+}
+
+void CSsScript::BuildSaveBlocks(CSsLocalDataBody* body)
+{
+    if (!body)
+        return;
+    uint32_t flags = 0;
+    std::vector<uint8_t> buffer(kSsBlockLevelsSize, 0);
+    if (CSsScriptBin* story = GetContext(0)) {
+        story->SaveLevels(buffer.data());
+        body->AddBlock(buffer.data(), kSsBlockLevelsSize);
+        flags |= kSsBlockLevels;
+    }
+
+    buffer.assign(kSsBlockSoundSize, 0);
+    if (m_sound)
+        m_sound->WriteBlock(buffer.data());
+    body->AddBlock(buffer.data(), kSsBlockSoundSize);
+    flags |= kSsBlockSound;
+
+    buffer.assign(kSsBlockLayersSize, 0);
+    if (CSsLayerManager::GetInstance()->SaveState(buffer.data(), kSsBlockLayersSize)) {
+        body->AddBlock(buffer.data(), kSsBlockLayersSize);
+        flags |= kSsBlockLayers;
+    }
+
+    buffer.assign(kSsBlockIntegersSize, 0);
+    if (m_data)
+        m_data->GetIntBank(SS_BANK_INT, reinterpret_cast<INT*>(buffer.data()), kPerSaveIntegers);
+    body->AddBlock(buffer.data(), kSsBlockIntegersSize);
+    flags |= kSsBlockIntegers;
+
+    buffer.assign(kSsBlockStringsSize, 0);
+    if (m_data)
+        m_data->GetStringBank(SS_BANK_STR, buffer.data(), kSsBlockStringsSize);
+    body->AddBlock(buffer.data(), kSsBlockStringsSize);
+    flags |= kSsBlockStrings;
+
+    CSsMessage* message = m_message.get();
+    if (message && message->history && message->HasHistory()) {
+        buffer.assign(kSsBlockHistorySize, 0);
+        message->history->Save(buffer.data());
+        body->AddBlock(buffer.data(), kSsBlockHistorySize);
+        flags |= kSsBlockHistory;
+    }
+
+    if (message) {
+        const int size = message->StateSize();
+        if (size > 0) {
+            buffer.assign(size_t(size), 0);
+            const int written = message->SaveState(buffer.data(), size);
+            if (written > 0) {
+                body->AddBlock(buffer.data(), written);
+                flags |= kSsBlockMessage;
+            }
+        }
+    }
+
+    buffer.assign(kSsBlockAnimationSize, 0);
+    WriteSlotsBlock(*this, buffer.data());
+    body->AddBlock(buffer.data(), kSsBlockAnimationSize);
+    flags |= kSsBlockAnimation;
+
+    body->SetFlags(flags);
+}
+
+// Restores the blocks of `wanted` that the body holds; their flags stand at
+// `shift` in the body's flags word.
+void CSsScript::RestoreBlocks(const CSsLocalDataBody& body, int shift, uint32_t wanted)
+{
+    const uint32_t present = (body.GetFlags() >> shift) & kAllBlocks;
+    int index = 0;
+    for (uint32_t bit = 1; bit <= 0x80; bit <<= 1) {
+        if (!(present & bit))
+            continue;
+        const SsLocalDataBlock* block = body.GetBlock(index++);
+        if (!block || !(wanted & bit))
+            continue;
+        const uint8_t* data = block->data.get();
+        const int size = block->size;
+        switch (bit) {
+        case kSsBlockLevels:
+            if (size == kSsBlockLevelsSize && GetContext(0))
+                GetContext(0)->LoadLevels(data, size_t(size));
+            break;
+        case kSsBlockSound:
+            if (m_sound)
+                m_sound->ReadBlock(data, size_t(size));
+            break;
+        case kSsBlockLayers:
+            CSsLayerManager::GetInstance()->LoadState(data, size);
+            break;
+        case kSsBlockIntegers:
+            if (size == kSsBlockIntegersSize && m_data)
+                m_data->SetIntBank(SS_BANK_INT, reinterpret_cast<const INT*>(data), kPerSaveIntegers);
+            break;
+        case kSsBlockStrings:
+            if (size == kSsBlockStringsSize && m_data)
+                m_data->SetStringBank(SS_BANK_STR, data, size_t(size));
+            break;
+        case kSsBlockHistory:
+            if (size == kSsBlockHistorySize && m_message && m_message->history)
+                m_message->history->Load(data, size);
+            break;
+        case kSsBlockMessage:
+            if (m_message && size > 0)
+                m_message->LoadState(data, size);
+            break;
+        case kSsBlockAnimation:
+            if (size == kSsBlockAnimationSize)
+                ReadSlotsBlock(*this, data);
+            break;
+        }
+    }
+}
+
+// --- saves ----------------------------------------------------------------------------
+
+void CSsScript::MakeThumbnail(CSsLocalDataBody* body, int fresh)
+{
+    if (!body)
+        return;
+    CSsLayerManager* layers = CSsLayerManager::GetInstance();
+    if (fresh && !layers->IsSceneFrozen())
+        layers->CaptureScreenWithoutMenuBar();
+    CGsSurface work;
+    if (!work.Create(CSsLayerManager::kScreenWidth, CSsLayerManager::kScreenHeight, 32))
+        return;
+    layers->CopyCapture(&work);
+    if (!work.Resample(kThumbnailWidth, kThumbnailHeight))
+        return;
+    DWORD size = 0;
+    if (!GsGetBmpFileSize(work.Buffer(), &size) || size == 0)
+        return;
+    std::vector<uint8_t> image(size);
+    if (!GsSaveBmpToMemory(work.Buffer(), image.data(), image.size(), 32))
+        return;
+    body->SetThumbnail(image.data(), int(image.size()));
+}
+
+// Caption, save time and the per-save integers of the description.
+void CSsScript::DescribeSave(CSsLocalDataBody* body, bool withIntegers)
+{
+    WriteTime(body);
+    std::string caption;
+    if (CSsScriptBin* story = GetContext(0))
+        story->GetDisplayName(&caption);
+    body->SetCaption(caption.c_str());
+    body->SetWord(CSsLocalDataBody::kWordSaveTime, saveTimeValue);
+    if (!withIntegers)
+        return;
+    int v = 0;
+    GetIntVar(99, &v);
+    body->SetWord(CSsLocalDataBody::kWordInt99, v);
+    GetIntVar(451, &v);
+    body->SetWord(CSsLocalDataBody::kWordInt451, v);
+    GetIntVar(94, &v);
+    body->SetWord(CSsLocalDataBody::kWordInt94, v);
+}
+
+int CSsScript::SaveSlot(int slot, int withSystem)
+{
+    int value = 0;
+    GetIntVar(105, &value);
+    saveTimeValue = value;
+
+    int result = 1;
+    CSsLocalDataBody* first = GetSaveBody(0);
+    if (slot == 111) {
+        if (!first)
+            return 0;
+        first->Clear();
+        DescribeSave(first, true);
+        MakeThumbnail(first, 1);
+        BuildSaveBlocks(first);
+    } else if (locks[0].count > 0 && first) {
+        // Under the main lock the body of the first lock is written: the state
+        // from before the choice, with the time and caption of now.
+        DescribeSave(first, false);
+        result = CSsConfigManager::GetInstance()->SaveLocalData(first, slot);
+    } else {
+        auto body = std::make_unique<CSsLocalDataBody>();
+        DescribeSave(body.get(), true);
+        MakeThumbnail(body.get(), slot == 100);
+        BuildSaveBlocks(body.get());
+        result = CSsConfigManager::GetInstance()->SaveLocalData(body.get(), slot);
+    }
+    if (withSystem)
+        SaveSystemData();
+    return result;
+}
+
+void CSsScript::MarkSlotPresent(int slot)
+{
+    if (slot == 100)
+        quickSavePresent = 1;
+    else if (slot == 101)
+        returnPointPresent = 1;
+}
+
+void CSsScript::SurveySlots()
+{
+    CSsConfigManager* config = CSsConfigManager::GetInstance();
+    CSsLocalDataBody newest, probe;
+    int found = -1;
+    for (int slot = 0; slot < 100; ++slot) {
+        if (!config->LoadLocalDataInfo(slot, &probe))
+            continue;
+        if (found < 0 || CompareTimes(probe, newest) > 0) {
+            found = slot;
+            std::memcpy(newest.m_description, probe.m_description, sizeof newest.m_description);
+        }
+    }
+    if (found >= 0)
+        newestSlot = found;
+    if (config->LoadLocalDataInfo(101, &probe))
+        returnPointPresent = 1;
+    if (config->LoadLocalDataInfo(100, &probe))
+        quickSavePresent = 1;
+    if (config->LoadLocalDataInfo(102, &probe))
+        exitSavePresent = 1;
+}
+
+int CSsScript::TakeSnapshot(CSsLocalDataBody* body)
+{
+    if (!body)
+        return 0;
+    int value = 0;
+    GetIntVar(105, &value);
+    saveTimeValue = value;
+    body->Clear();
+    std::string caption;
+    CSsScriptBin* story = GetContext(0);
+    if (story)
+        story->GetDisplayName(&caption);
+    body->SetCaption(caption.c_str());
+    body->SetWord(CSsLocalDataBody::kWordSaveTime, saveTimeValue);
+
+    uint32_t flags = 0;
+    std::vector<uint8_t> buffer(kSsBlockLevelsSize, 0);
+    if (story) {
+        story->SaveLevels(buffer.data());
+        body->AddBlock(buffer.data(), kSsBlockLevelsSize);
+        flags |= kSsBlockLevels;
+    }
+    buffer.assign(kSsBlockSoundSize, 0);
+    if (m_sound)
+        m_sound->WriteBlock(buffer.data());
+    body->AddBlock(buffer.data(), kSsBlockSoundSize);
+    flags |= kSsBlockSound;
+    buffer.assign(kSsBlockLayersSize, 0);
+    if (CSsLayerManager::GetInstance()->SaveState(buffer.data(), kSsBlockLayersSize)) {
+        body->AddBlock(buffer.data(), kSsBlockLayersSize);
+        flags |= kSsBlockLayers;
+    }
+    if (CSsMessage* message = m_message.get()) {
+        const int size = message->StateSize();
+        if (size > 0) {
+            buffer.assign(size_t(size), 0);
+            const int written = message->SaveState(buffer.data(), size);
+            if (written > 0) {
+                body->AddBlock(buffer.data(), written);
+                flags |= kSsBlockMessage;
+            }
+        }
+    }
+    body->SetFlags(flags << kSnapshotShift);
+    return 1;
+}
+
+// --- loads -----------------------------------------------------------------------------
+
+// Steps 6-8 of a load: the script of context 0's current level at its saved
+// position, then `next` on a new file level. 0 after a report.
+int CSsScript::ContinueAt(const char* next)
+{
+    CSsScriptBin* story = GetContext(0);
+    if (!story)
+        return 0;
+    std::string name = story->GetFileName();
+    if (!story->LoadFile(name.c_str(), 0)) {
+        ReportError(this, "ロード時にスクリプトファイルが開けませんでした : %s", name.c_str());
+        return 0;
+    }
+    int offset = 0;
+    if (!m_data || !m_data->GetPosition(story->CurrentLevel().positionIndex, &offset)) {
+        ReportError(this, "ロード時にバイナリのオフセット取得に失敗しました");
+        return 0;
+    }
+    story->JumpTo(offset);
+    story->PushZuf();
+    if (!story->LoadFile(next, 1)) {
+        ReportError(this, "SYSLOAD 呼び出し失敗 致命的なエラーです");
+        return 0;
+    }
+    return 1;
+}
+
+static void ShowLayer1022()
+{
+    if (CSsBaseLayer* layer = CSsLayerManager::GetInstance()->GetLayer(CSsLayerManager::kLayerOldScene0))
+        layer->SetVisible(1);
+}
+
+int CSsScript::LoadSlot(int slot)
+{
+    CSsMenuBarAutoCapture hidden(CSsMenuBar::GetInstance());
+    CSsLocalDataBody body;
+    if (!CSsConfigManager::GetInstance()->LoadLocalData(&body, slot)) {
+        ReportError(this, "データロードに失敗しました : %d", slot);
+        return 0;
+    }
+    ResetPlay(1);
+    // A save without a history must not show the backlog of the play before.
+    if (m_message && m_message->history)
+        m_message->history->Clear();
+    if (CSsScriptBin* story = GetContext(0))
+        story->SetDisplayName(body.GetCaption());
+    RestoreBlocks(body, 0, kAllBlocks);
+    if (!ContinueAt("SYSLOAD"))
+        return 0;
+
+    ShowLayer1022();
+    if (m_sound)
+        m_sound->RestoreAfterLoad();
+    ClearCharSlot(-1);
+    GetContext(0)->SetRunFlag(1);
+    CSsMenuBar::GetInstance()->enabled[kLoadItem] = 1;
+    return 1;
+}
+
+int CSsScript::RestoreFrom(CSsLocalDataBody* body, int shift, uint32_t wanted)
+{
+    // Without the script position there is nothing to go on from: the game
+    // is left as it is.
+    if (!body || !((body->GetFlags() >> shift) & kSsBlockLevels) || body->GetBlockCount() == 0)
+        return 0;
+    CSsMenuBarAutoCapture hidden(CSsMenuBar::GetInstance());
+    const int skipMode = (skipBits & kSsSkipMode) ? 2 : 0;
+    const int autoFlag = autoMode;
+    ResetPlay(1);
+    if (CSsScriptBin* story = GetContext(0))
+        story->SetDisplayName(body->GetCaption());
+    RestoreBlocks(*body, shift, wanted);
+    body->SetFlags(0);
+    if (!ContinueAt("SYSTEMPLOAD"))
+        return 0;
+    ShowLayer1022();
+    if (m_sound)
+        m_sound->RestoreAfterLoad();
+    GetContext(0)->SetRunFlag(1);
+    SetSkipMode(skipMode);
+    SetAutoMode(autoFlag);
+    return 1;
+}
+
+int CSsScript::RestoreSnapshot(CSsLocalDataBody* body)
+{
+    return RestoreFrom(body, kSnapshotShift, kSnapshotBlocks);
+}
+
+int CSsScript::RestoreSnapshot2(CSsLocalDataBody* body)
+{
+    return RestoreFrom(body, kSnapshot2Shift, kSnapshot2Blocks);
+}

@@ -1,0 +1,274 @@
+// The game-state save and load of a started host: a saved story comes back
+// (variables, layers, slots, the script position, going on through
+// "SYSLOAD"), damaged and missing slots report and leave play going, saves
+// under the main lock store the state of the first lock, failed writes keep
+// the old file and mark nothing, the survey finds the newest slot, and a
+// snapshot restores once.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "asm_fixture.h"
+#include "data/local_data_body.h"
+#include "gsfake/fake_dialogs.h"
+#include "layers/base_layer.h"
+#include "script/host_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fx::HostGame;
+
+fs::path SaveFolder() { return fs::path(gsfake::TempRoot()) / "program" / "SAVE"; }
+
+// The story: per-save integer 7 = 42, then a long wait, then 8 = 7 and
+// another wait.
+const char* const kStory = R"(
+    fill 1, 7, 1, 42
+    waitnoskip 1000000
+    fill 1, 8, 1, 7
+    waitnoskip 1000000
+)";
+// The scripts a load goes on in: mark that they ran, then return.
+const char* const kSysLoad = R"(
+    fill 1, 9, 1, 1
+    moveret
+)";
+const char* const kSysTempLoad = R"(
+    fill 1, 9, 1, 2
+    moveret
+)";
+
+class SaveLoad : public HostGame {
+protected:
+    void StartStory()
+    {
+        ASSERT_TRUE(fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak",
+                                        {{"SysEntry", asmtest::Assemble(kStory)},
+                                         {"SYSLOAD", asmtest::Assemble(kSysLoad)},
+                                         {"SYSTEMPLOAD", asmtest::Assemble(kSysTempLoad)}}));
+        Boot();
+        ASSERT_EQ(host->Start(), 1);
+        Ticks(2);  // at the first wait
+        ASSERT_EQ(Int(7), 42);
+    }
+    CSsBaseLayer* Layer(int n) { return CSsLayerManager::GetInstance()->GetLayer(n); }
+    bool Reported(const std::string& text) const
+    {
+        for (const std::string& r : host->Reports())
+            if (r == text)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(SaveLoad, ASavedStoryComesBackAndGoesOnFromItsPosition)
+{
+    StartStory();
+    host->SetIntVar(SS_BANK_INT, 7, 43);  // a restart from the top would set 42
+    host->SetIntVar(SS_BANK_INT, 105, 1234);
+    host->SetStringVarText(3, "保存した");
+    Story().SetDisplayName("第二章");
+    Layer(40)->SetPosition(100, 50);
+    Layer(40)->SetVisible(1);
+    SsAnimSlot& anim = host->animSlots[3];
+    std::strcpy(anim.name, "BLINK");
+    anim.sourceSlot = 30;
+    anim.targetSlot = 31;
+    anim.frameWidth = 20;
+    anim.frameHeight = 10;
+    anim.period = 6;
+    SsAnimSlot& bad = host->animSlots[4];  // a surface slot outside 0-84
+    std::strcpy(bad.name, "BAD");
+    bad.sourceSlot = 85;
+    bad.frameWidth = bad.frameHeight = 4;
+    std::strcpy(host->charSlots[2].name, "CH001");
+    host->charSlots[2].shown = 1;
+    host->pageAnimSlot = 3;
+    ASSERT_EQ(host->SaveSlot(5, 0), 1);
+    ASSERT_TRUE(fs::exists(SaveFolder() / "data005.sav"));
+
+    // What the slot lists read: caption, save-time value, thumbnail.
+    CSsLocalDataBody info;
+    ASSERT_EQ(CSsConfigManager::GetInstance()->LoadLocalDataInfo(5, &info), 1);
+    EXPECT_STREQ(info.GetCaption(), "第二章");
+    EXPECT_EQ(info.GetWord(CSsLocalDataBody::kWordSaveTime), 1234);
+    EXPECT_GE(info.GetWord(CSsLocalDataBody::kWordYear), 2000);
+    EXPECT_EQ(info.GetThumbnailSize(), 45494);
+    EXPECT_EQ(info.GetFlags(), 0xFFu & ~uint32_t(kSsBlockHistory));
+
+    // The play moves on.
+    host->SetIntVar(SS_BANK_INT, 7, 1);
+    host->SetStringVarText(3, "後");
+    Story().SetDisplayName("別");
+    Layer(40)->SetPosition(7, 7);
+    host->animSlots[3] = SsAnimSlot{};
+    host->pageAnimSlot = 9;
+
+    ASSERT_EQ(host->LoadSlot(5), 1);
+    EXPECT_EQ(Int(7), 43);
+    EXPECT_EQ(Str(3), "保存した");
+    EXPECT_EQ(Layer(40)->GetX(), 100);
+    EXPECT_STREQ(host->animSlots[3].name, "BLINK");
+    EXPECT_EQ(host->animSlots[3].period, 6);
+    EXPECT_STREQ(host->animSlots[4].name, "");  // cleared
+    EXPECT_EQ(host->pageAnimSlot, 3);
+    EXPECT_STREQ(host->charSlots[2].name, "");  // cleared after a file load
+    EXPECT_TRUE(Story().IsCurrentFile("SYSLOAD"));
+    EXPECT_EQ(Story().GetLevelIndex(), 1);
+
+    // "SYSLOAD" runs and returns to the saved position: after the wait that
+    // held (not from the top, which would set 42), on to the next wait.
+    Ticks(2);
+    EXPECT_EQ(Int(9), 1);
+    EXPECT_TRUE(Story().IsCurrentFile("SysEntry"));
+    EXPECT_EQ(Story().GetLevelIndex(), 0);
+    EXPECT_EQ(Int(7), 43);
+    EXPECT_EQ(Int(8), 7);
+    EXPECT_EQ(Story().GetWaitState(), 689);
+    std::string name;
+    Story().GetDisplayName(&name);
+    EXPECT_EQ(name, "第二章");
+    EXPECT_TRUE(host->Reports().empty()) << host->Reports().front();
+}
+
+// A damaged or missing slot is reported before anything is reset: the play
+// goes on as it was.
+TEST_F(SaveLoad, ADamagedSlotReportsAndPlayGoesOn)
+{
+    StartStory();
+    ASSERT_EQ(host->SaveSlot(6, 0), 1);
+    std::vector<uint8_t> file;
+    {
+        std::ifstream in(SaveFolder() / "data006.sav", std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    file[44] ^= 1;  // the raw size off
+    {
+        std::ofstream out(SaveFolder() / "data006.sav", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    }
+    host->SetIntVar(SS_BANK_INT, 7, 5);
+    Layer(40)->SetPosition(33, 0);
+    gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
+    gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
+    EXPECT_EQ(host->LoadSlot(6), 0);
+    EXPECT_EQ(host->LoadSlot(60), 0);
+    EXPECT_TRUE(Reported("データロードに失敗しました : 6"));
+    EXPECT_TRUE(Reported("データロードに失敗しました : 60"));
+    EXPECT_EQ(Int(7), 5);
+    EXPECT_EQ(Layer(40)->GetX(), 33);
+    EXPECT_TRUE(Story().IsCurrentFile("SysEntry"));
+}
+
+// Under the main lock a save writes the state of the first lock with the
+// time and caption of now.
+TEST_F(SaveLoad, ASaveUnderTheLockStoresTheStateBeforeIt)
+{
+    StartStory();
+    host->SetPlayState(1);
+    host->SetIntVar(SS_BANK_INT, 7, 50);
+    Story().SetDisplayName("選択の前");
+    host->Lock();  // the first lock captures body 0
+    host->SetIntVar(SS_BANK_INT, 7, 51);
+    Story().SetDisplayName("選択中");
+    ASSERT_EQ(host->SaveSlot(5, 0), 1);
+    host->Unlock();
+
+    CSsLocalDataBody saved;
+    ASSERT_EQ(CSsConfigManager::GetInstance()->LoadLocalData(&saved, 5), 1);
+    EXPECT_STREQ(saved.GetCaption(), "選択中");
+    EXPECT_GE(saved.GetWord(CSsLocalDataBody::kWordYear), 2000);
+    ASSERT_EQ(host->LoadSlot(5), 1);
+    EXPECT_EQ(Int(7), 50);
+}
+
+// A failed write keeps the old slot; the save command then marks nothing.
+TEST_F(SaveLoad, AFailedWriteKeepsTheOldSlotAndMarksNothing)
+{
+    StartStory();
+    ASSERT_EQ(host->SaveSlot(100, 0), 1);
+    std::ifstream in(SaveFolder() / "data100.sav", std::ios::binary);
+    const std::vector<uint8_t> old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    host->quickSavePresent = 0;
+    host->newestSlot = -1;
+    testing::internal::CaptureStderr();
+    gsfake::FailNextFileWrite(gsfake::Step::Rename);
+    EXPECT_EQ(host->SaveSlot(100, 0), 0);
+    testing::internal::GetCapturedStderr();
+    std::ifstream again(SaveFolder() / "data100.sav", std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), old);
+    EXPECT_EQ(host->quickSavePresent, 0);
+    EXPECT_EQ(host->newestSlot, -1);
+}
+
+// The newest of slots 0-99 by date and time (a later slot must be strictly
+// newer), and the presence of 100, 101 and 102.
+TEST_F(SaveLoad, TheSurveyFindsTheNewestSlot)
+{
+    CSsConfigManager::GetInstance()->Init();
+    struct Slot {
+        int slot;
+        int year, month, day, hour, minute, ms;
+    };
+    const Slot slots[] = {
+        {3, 2026, 5, 1, 10, 30, 500},
+        {8, 2026, 5, 1, 10, 30, 500},   // equal: the lower slot stays newest
+        {12, 2026, 4, 30, 23, 59, 999},
+        {20, 2025, 12, 31, 23, 59, 999},
+    };
+    for (const Slot& s : slots) {
+        CSsLocalDataBody body;
+        const int words[] = {s.year, s.month, s.day, 9, s.hour, s.minute, s.ms};
+        for (int w = 0; w < 7; ++w)
+            body.SetWord(w, words[w]);
+        ASSERT_EQ(CSsConfigManager::GetInstance()->SaveLocalData(&body, s.slot), 1);
+    }
+    CSsLocalDataBody empty;
+    ASSERT_EQ(CSsConfigManager::GetInstance()->SaveLocalData(&empty, 102), 1);
+    CSsScript probe;
+    probe.SurveySlots();
+    EXPECT_EQ(probe.newestSlot, 3);
+    EXPECT_EQ(probe.exitSavePresent, 1);
+    EXPECT_EQ(probe.quickSavePresent, 0);
+    EXPECT_EQ(probe.returnPointPresent, 0);
+
+    CSsLocalDataBody later;
+    const int words[] = {2026, 5, 1, 9, 10, 30, 501};
+    for (int w = 0; w < 7; ++w)
+        later.SetWord(w, words[w]);
+    ASSERT_EQ(CSsConfigManager::GetInstance()->SaveLocalData(&later, 50), 1);
+    probe.SurveySlots();
+    EXPECT_EQ(probe.newestSlot, 50);
+}
+
+// A snapshot restores once, going on in "SYSTEMPLOAD" with the skip mode put
+// back; the emptied body then restores nothing and resets nothing.
+TEST_F(SaveLoad, ASnapshotRestoresOnce)
+{
+    StartStory();
+    CSsLocalDataBody snapshot;
+    host->SetIntVar(SS_BANK_INT, 7, 60);
+    Layer(40)->SetPosition(12, 0);
+    ASSERT_EQ(host->TakeSnapshot(&snapshot), 1);
+    EXPECT_EQ(snapshot.GetFlags(), 0x470000u);
+    Layer(40)->SetPosition(99, 0);
+    host->SetSkipMode(2);
+
+    ASSERT_EQ(host->RestoreSnapshot(&snapshot), 1);
+    EXPECT_EQ(Layer(40)->GetX(), 12);
+    EXPECT_TRUE(Story().IsCurrentFile("SYSTEMPLOAD"));
+    EXPECT_NE(host->skipBits & kSsSkipMode, 0);
+    EXPECT_EQ(snapshot.GetFlags(), 0u);
+    Ticks(2);
+    EXPECT_EQ(Int(9), 2);
+    EXPECT_TRUE(Story().IsCurrentFile("SysEntry"));
+
+    Layer(40)->SetPosition(98, 0);
+    EXPECT_EQ(host->RestoreSnapshot(&snapshot), 0);
+    EXPECT_EQ(host->RestoreSnapshot2(&snapshot), 0);
+    EXPECT_EQ(Layer(40)->GetX(), 98);
+    EXPECT_TRUE(Story().IsCurrentFile("SysEntry"));
+}
+
+} // namespace

@@ -1,0 +1,6 @@
+// The save command of ziza-pack.
+#pragma once
+
+#include <string>
+
+int DumpSave(const std::string& linuxPath);
