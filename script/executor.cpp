@@ -34,6 +34,8 @@ std::array<SsCommand, kSsOpcodeLimit> BuildCommands()
             table[op] = message;
         } else if (SsCommand chip = SsChipCommand(op)) {
             table[op] = chip;
+        } else if (SsCommand screen = SsScreenCommand(op)) {
+            table[op] = screen;
         } else {
             table[op] = SsCommandNotBuilt;
         }

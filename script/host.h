@@ -164,6 +164,16 @@ public:
     int LoadSlot(int slot);
     void MakeThumbnail(CSsLocalDataBody* body, int fresh);
 
+    // --- system screens (host_screens.cpp) -----------------------------------------
+    // Start handlers of the system-screen commands (the arguments read) and
+    // the frame handlers PollSystemScreen calls while they wait.
+    int DrawSaveList(CSsScriptBin* context);
+    int BeginChipMenu(CSsScriptBin* context);
+    int StepChipMenu(CSsScriptBin* context, SsFrameTick* tick);
+    int BeginChipSelect(CSsScriptBin* context);
+    int StepChipSelect(CSsScriptBin* context, SsFrameTick* tick);
+    int32_t lastHoveredChip = -1; // the chip menus' last hovered chip (-1 none)
+
     // --- screen operations (host_screen.cpp) ------------------------------------
     // Capture flags: bit 0 leave the message window hidden, 1 clear its
     // glyphs, 2 keep it in the capture, 3 no capture of the old screen,

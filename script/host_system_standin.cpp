@@ -48,8 +48,3 @@ int CSsScript::SetSystemValue(int code, int, int, int, int)
 }
 
 void CSsScript::GetFontFace(int) {}
-
-int CSsScript::PollSystemScreen(int, CSsScriptBin*, SsFrameTick*)
-{
-    return 0;
-}
