@@ -26,12 +26,15 @@ list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSWEATHER.png ${DEMO_GRAPHIC
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSMENUBAR.png)
 # The falling leaves and the gliding title line.
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/LEAF.png ${DEMO_GRAPHIC_DIR}/TITLELINE.png)
+# The save list's sheet (demo/graphic/save_list_picture.h).
+list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSSAVELIST.png)
 add_custom_command(
   OUTPUT ${DEMO_GRAPHIC_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_GRAPHIC_DIR}
   COMMAND demo_make_pictures ${DEMO_GRAPHIC_DIR}
   DEPENDS demo_make_pictures ${CMAKE_CURRENT_LIST_DIR}/graphic/window_pictures.h
     ${CMAKE_CURRENT_LIST_DIR}/graphic/menu_bar_picture.h
+    ${CMAKE_CURRENT_LIST_DIR}/graphic/save_list_picture.h
   COMMENT "Making the demo game's pictures")
 add_custom_command(
   OUTPUT ${ZIZA_GAME_DIR}/Graphic.pak

@@ -28,6 +28,7 @@
 //   BOARD1, BOARD2, BOARD3  240x100 departure board, three states
 //   SYSMENUBAR 830x576: the in-game menu's items and backgrounds
 //            (menu_bar_picture.h)
+//   SYSSAVELIST 1864x1100: the save list's sheet (save_list_picture.h)
 // All pictures are computed, so the same sources always give the same files.
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,7 @@
 
 #include "graphics/surface.h"
 #include "demo/graphic/menu_bar_picture.h"
+#include "demo/graphic/save_list_picture.h"
 #include "demo/graphic/window_pictures.h"
 #include "gs/platform_ext.h"
 
@@ -446,6 +448,12 @@ bool TitleLine(const std::string& folder) {
     return Save(s, folder, "TITLELINE");
 }
 
+// The save list's sheet.
+bool SaveListPicture(const std::string& folder) {
+    CGsSurface sheet;
+    return ziza_demo::DrawSaveListSheet(sheet) && Save(sheet, folder, "SYSSAVELIST");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -457,7 +465,7 @@ int main(int argc, char** argv) {
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
                    Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) &&
                    WindowPictures(folder) && StationThings(folder) && MenuBarPicture(folder) && Leaf(folder) &&
-                   TitleLine(folder)
+                   TitleLine(folder) && SaveListPicture(folder)
                ? 0
                : 1;
 }
