@@ -124,6 +124,8 @@ static_assert(sizeof(SsFileHeader) == 64, "SsFileHeader is 64 bytes");
 
 #define SS_SYSDATA_SIGNATURE "ZIZA SysData"
 
+class CSsLocalDataBody;
+
 class CSsConfigManager {
 public:
     static constexpr int kSysEnvSize = static_cast<int>(SsFileHeader::kBytes) +
@@ -152,6 +154,15 @@ public:
     // The same through the variable store's system banks.
     int LoadSysFlag(IGsSysFlagBanks* banks);
     int SaveSysFlag(const IGsSysFlagBanks* banks);
+
+    // Save slots SAVE\dataNNN.sav (data/local_data_body.cpp). The writer
+    // gives 1 once the whole file replaced the slot, 0 with the old file
+    // kept. The info reader needs the signature and fills the four areas and
+    // the thumbnail; the full reader appends the blocks too. Both give 0 and
+    // leave the body untouched for a missing or damaged file.
+    int SaveLocalData(const CSsLocalDataBody* body, int slot);
+    int LoadLocalDataInfo(int slot, CSsLocalDataBody* body);
+    int LoadLocalData(CSsLocalDataBody* body, int slot);
 
     bool IsInitialised() const { return m_initialised != 0; }
     const std::string& GetSaveRoot() const { return m_saveRoot; }

@@ -19,7 +19,7 @@
 #include "message/menu_bar.h"
 #include "message/message.h"
 #include "message/select_window_standin.h"
-#include "script/local_data_body_standin.h"
+#include "data/local_data_body.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
 #include "sound/script_sound.h"

@@ -1,0 +1,306 @@
+// Save-slot bodies, the slot file's image and its readers, and the three slot
+// operations of the configuration manager (write a body, read its
+// descriptive part, read it whole).
+#include "data/local_data_body.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/string_util.h"
+#include "data/file_stream.h"
+#include "data/lzss.h"
+#include "gs/platform_ext.h"
+#include "win32/crt.h"
+
+namespace {
+
+uint32_t Get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+void Put32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// Where the parts of a file stand, as its header and sizes say.
+struct Layout {
+    SsFileHeader header;
+    std::vector<int32_t> sizes;
+    uint64_t areas = 0;      // offset of the flags area
+    uint64_t thumbnail = 0;  // offset of the thumbnail bytes
+    int32_t thumbnailSize = 0;
+    uint64_t packed = 0;     // offset of the packed bytes
+};
+
+// Reads and checks the descriptive part; false when the file is refused.
+bool ReadLayout(const uint8_t* data, size_t size, uint64_t fileSize, bool checkSignature, Layout* out) {
+    if (!data || size > fileSize || size < static_cast<size_t>(SsFileHeader::kBytes)) return false;
+    Layout l;
+    l.header.Load(data);
+    if (checkSignature && !l.header.HasSignature(SS_LOCALDATA_SIGNATURE)) return false;
+    const SsFileHeader& h = l.header;
+    if (h.count < 0 || h.count > CSsLocalDataBody::kMaxBlocks) return false;
+    if (h.rawSize < 0 || h.packedSize < 0) return false;
+    l.areas = static_cast<uint64_t>(SsFileHeader::kBytes) + 4u * static_cast<uint64_t>(h.count);
+    const uint64_t thumbnailWord = l.areas + CSsLocalDataBody::kAreaBytes;
+    if (thumbnailWord + 4 > size) return false;
+    int64_t sum = 0;
+    for (int i = 0; i < h.count; ++i) {
+        const int32_t n = static_cast<int32_t>(Get32(data + SsFileHeader::kBytes + 4 * i));
+        if (n < 0) return false;
+        sum += n;
+        l.sizes.push_back(n);
+    }
+    if (sum != h.rawSize) return false;
+    l.thumbnailSize = static_cast<int32_t>(Get32(data + thumbnailWord));
+    if (l.thumbnailSize < 0) return false;
+    l.thumbnail = thumbnailWord + 4;
+    l.packed = l.thumbnail + static_cast<uint64_t>(l.thumbnailSize);
+    if (l.packed > fileSize || l.packed > size) return false;
+    if (static_cast<uint64_t>(h.packedSize) > fileSize - l.packed) return false;
+    // Raw bytes come only from packed bytes, and packed bytes only with raw.
+    if ((h.rawSize == 0) != (h.packedSize == 0)) return false;
+    *out = std::move(l);
+    return true;
+}
+
+// Copies the areas and (when there is one) the thumbnail into the body.
+void TakeAreas(const uint8_t* data, const Layout& l, CSsLocalDataBody* body) {
+    const uint8_t* p = data + l.areas;
+    std::memcpy(body->m_flags, p, sizeof body->m_flags);
+    p += sizeof body->m_flags;
+    std::memcpy(body->m_description, p, sizeof body->m_description);
+    p += sizeof body->m_description;
+    std::memcpy(body->m_caption, p, sizeof body->m_caption);
+    body->m_caption[sizeof body->m_caption - 1] = '\0';
+    p += sizeof body->m_caption;
+    std::memcpy(body->m_reserved, p, sizeof body->m_reserved);
+    if (l.thumbnailSize > 0) body->SetThumbnail(data + l.thumbnail, l.thumbnailSize);
+}
+
+}  // namespace
+
+// ---- CSsLocalDataBody -----------------------------------------------------
+
+CSsLocalDataBody::CSsLocalDataBody() {
+    std::memset(m_flags, 0, sizeof m_flags);
+    std::memset(m_description, 0, sizeof m_description);
+    std::memset(m_caption, 0, sizeof m_caption);
+    std::memset(m_reserved, 0, sizeof m_reserved);
+}
+
+CSsLocalDataBody::~CSsLocalDataBody() { Clear(); }
+
+void CSsLocalDataBody::Clear() {
+    m_blocks.clear();
+    m_blocks.shrink_to_fit();
+    m_thumbnail.clear();
+    m_thumbnail.shrink_to_fit();
+    std::memset(m_flags, 0, sizeof m_flags);
+    std::memset(m_description, 0, sizeof m_description);
+    std::memset(m_caption, 0, sizeof m_caption);
+    std::memset(m_reserved, 0, sizeof m_reserved);
+}
+
+void CSsLocalDataBody::AddBlock(const void* data, int size) {
+    auto block = std::make_unique<SsLocalDataBlock>();
+    if (size > 0) {
+        block->data.reset(new uint8_t[static_cast<size_t>(size)]);
+        if (data) std::memcpy(block->data.get(), data, static_cast<size_t>(size));
+        else std::memset(block->data.get(), 0, static_cast<size_t>(size));
+        block->size = size;
+    }
+    m_blocks.push_back(std::move(block));
+}
+
+const SsLocalDataBlock* CSsLocalDataBody::GetBlock(int index) const {
+    if (index < 0 || index >= GetBlockCount()) return nullptr;
+    return m_blocks[static_cast<size_t>(index)].get();
+}
+
+uint32_t CSsLocalDataBody::GetFlags() const { return Get32(m_flags); }
+void CSsLocalDataBody::SetFlags(uint32_t flags) { Put32(m_flags, flags); }
+
+int32_t CSsLocalDataBody::GetWord(int index) const {
+    if (index < 0 || index >= kDescriptionWords) return 0;
+    return static_cast<int32_t>(Get32(m_description + 4 * index));
+}
+
+void CSsLocalDataBody::SetWord(int index, int32_t value) {
+    if (index < 0 || index >= kDescriptionWords) return;
+    Put32(m_description + 4 * index, static_cast<uint32_t>(value));
+}
+
+void CSsLocalDataBody::SetCaption(const char* text) {
+    std::memset(m_caption, 0, sizeof m_caption);
+    if (text) std::strncpy(m_caption, text, sizeof m_caption - 1);
+}
+
+void CSsLocalDataBody::SetThumbnail(const void* data, int size) {
+    if (!data || size <= 0) {
+        m_thumbnail.clear();
+        return;
+    }
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    m_thumbnail.assign(p, p + size);
+}
+
+// ---- the file image -------------------------------------------------------
+
+std::vector<uint8_t> SsLocalData::Build(const CSsLocalDataBody& body, uint8_t scramble, SsFileHeader* header) {
+    const int count = body.GetBlockCount();
+    int64_t total = 0;
+    for (int i = 0; i < count; ++i) total += body.GetBlock(i)->size;
+    if (total > INT32_MAX / 2) return {};
+
+    std::vector<uint8_t> packed;
+    if (total > 0) {
+        std::vector<uint8_t> raw(static_cast<size_t>(total));
+        size_t at = 0;
+        for (int i = 0; i < count; ++i) {
+            const SsLocalDataBlock* b = body.GetBlock(i);
+            if (b->size > 0) std::memcpy(raw.data() + at, b->data.get(), static_cast<size_t>(b->size));
+            at += static_cast<size_t>(b->size);
+        }
+        packed.assign(CGsLZSS::MaxPackedSize(raw.size()), 0);
+        std::unique_ptr<CGsLZSS> codec(new CGsLZSS);
+        const int n = codec->Encode(raw.data(), packed.data(), static_cast<int>(raw.size()),
+                                    static_cast<int>(packed.size()));
+        if (n < 0) return {};
+        packed.resize(static_cast<size_t>(n));
+        CSsConfigManager::ScramblePacked(packed.data(), packed.size(), scramble);
+    }
+
+    SsFileHeader h;
+    h.Clear();
+    h.SetSignature(SS_LOCALDATA_SIGNATURE);
+    h.count = count;
+    h.scramble = scramble;
+    h.rawSize = static_cast<int32_t>(total);
+    h.packedSize = static_cast<int32_t>(packed.size());
+
+    const int thumbnailSize = body.GetThumbnailSize();
+    std::vector<uint8_t> file(static_cast<size_t>(SsFileHeader::kBytes) + 4u * static_cast<size_t>(count) +
+                              CSsLocalDataBody::kAreaBytes + 4 + static_cast<size_t>(thumbnailSize) +
+                              packed.size());
+    uint8_t* p = file.data();
+    h.Store(p);
+    p += SsFileHeader::kBytes;
+    for (int i = 0; i < count; ++i, p += 4) Put32(p, static_cast<uint32_t>(body.GetBlock(i)->size));
+    std::memcpy(p, body.m_flags, sizeof body.m_flags);
+    p += sizeof body.m_flags;
+    std::memcpy(p, body.m_description, sizeof body.m_description);
+    p += sizeof body.m_description;
+    std::memcpy(p, body.m_caption, sizeof body.m_caption);
+    p += sizeof body.m_caption;
+    std::memcpy(p, body.m_reserved, sizeof body.m_reserved);
+    p += sizeof body.m_reserved;
+    Put32(p, static_cast<uint32_t>(thumbnailSize));
+    p += 4;
+    if (thumbnailSize > 0) std::memcpy(p, body.GetThumbnail(), static_cast<size_t>(thumbnailSize));
+    p += thumbnailSize;
+    if (!packed.empty()) std::memcpy(p, packed.data(), packed.size());
+    if (header) *header = h;
+    return file;
+}
+
+uint64_t SsLocalData::InfoBytes(const uint8_t* data, size_t size) {
+    const uint64_t headerBytes = SsFileHeader::kBytes;
+    if (!data || size < headerBytes) return headerBytes;
+    const int32_t count = static_cast<int32_t>(Get32(data + 32));
+    if (count < 0 || count > CSsLocalDataBody::kMaxBlocks) return 0;
+    const uint64_t thumbnailWord = headerBytes + 4u * static_cast<uint64_t>(count) + CSsLocalDataBody::kAreaBytes;
+    if (size < thumbnailWord + 4) return thumbnailWord + 4;
+    const int32_t thumbnailSize = static_cast<int32_t>(Get32(data + thumbnailWord));
+    if (thumbnailSize < 0) return 0;
+    return thumbnailWord + 4 + static_cast<uint64_t>(thumbnailSize);
+}
+
+int SsLocalData::ParseInfo(const uint8_t* data, size_t size, uint64_t fileSize, CSsLocalDataBody* body,
+                           SsFileHeader* header, bool checkSignature) {
+    Layout l;
+    if (!ReadLayout(data, size, fileSize, checkSignature, &l)) return 0;
+    if (body) TakeAreas(data, l, body);
+    if (header) *header = l.header;
+    return 1;
+}
+
+int SsLocalData::Parse(const uint8_t* data, size_t size, CSsLocalDataBody* body, SsFileHeader* header) {
+    Layout l;
+    if (!ReadLayout(data, size, size, false, &l)) return 0;
+    std::vector<uint8_t> raw;
+    if (l.header.packedSize > 0) {
+        std::vector<uint8_t> packed(data + l.packed, data + l.packed + l.header.packedSize);
+        CSsConfigManager::ScramblePacked(packed.data(), packed.size(), static_cast<uint8_t>(l.header.scramble));
+        raw.assign(static_cast<size_t>(l.header.rawSize), 0);
+        if (!CGsLZSS::DecodeExact(packed.data(), packed.size(), raw.data(), raw.size())) return 0;
+    }
+    if (body) {
+        TakeAreas(data, l, body);
+        size_t at = 0;
+        for (int32_t n : l.sizes) {
+            body->AddBlock(n > 0 ? raw.data() + at : nullptr, n);
+            at += static_cast<size_t>(n);
+        }
+    }
+    if (header) *header = l.header;
+    return 1;
+}
+
+std::string SsLocalData::SlotPath(const std::string& saveFolder, int slot) {
+    return GsFormat("%s\\data%03d.sav", saveFolder.c_str(), slot);
+}
+
+// ---- CSsConfigManager's slot operations -------------------------------------
+
+int CSsConfigManager::SaveLocalData(const CSsLocalDataBody* body, int slot) {
+    if (!m_initialised) Init();
+    if (!body || m_saveFolder.empty()) return 0;
+    const uint8_t scramble = static_cast<uint8_t>(GsRand() % 256);
+    const std::vector<uint8_t> file = SsLocalData::Build(*body, scramble);
+    const std::string path = SsLocalData::SlotPath(m_saveFolder, slot);
+    if (file.empty() || !GsWriteFileAtomic(path.c_str(), file.data(), file.size())) {
+        ReportWriteFailure(path);
+        return 0;
+    }
+    return 1;
+}
+
+int CSsConfigManager::LoadLocalDataInfo(int slot, CSsLocalDataBody* body) {
+    if (!m_initialised) Init();
+    if (m_saveFolder.empty()) return 0;
+    CGsFileStream file;
+    if (!file.Open(SsLocalData::SlotPath(m_saveFolder, slot).c_str(), GS_OPEN_READ_BINARY)) return 0;
+    const int64_t fileSize = file.GetSize64();
+    if (fileSize < 0) return 0;
+    // The header, then header and sizes, then everything up to the packed
+    // bytes: only the descriptive part is read.
+    std::vector<uint8_t> bytes;
+    uint64_t need = SsFileHeader::kBytes;
+    for (int round = 0; round < 3; ++round) {
+        if (need == 0 || need > static_cast<uint64_t>(fileSize) || need > (1u << 26)) return 0;
+        if (need > bytes.size()) {
+            const size_t had = bytes.size();
+            bytes.resize(static_cast<size_t>(need));
+            int got = 0;
+            file.Read(bytes.data() + had, static_cast<int>(need - had), &got);
+            if (static_cast<uint64_t>(got) != need - had) return 0;
+        }
+        const uint64_t next = SsLocalData::InfoBytes(bytes.data(), bytes.size());
+        if (next <= bytes.size() && next != 0) break;
+        need = next;
+    }
+    return SsLocalData::ParseInfo(bytes.data(), bytes.size(), static_cast<uint64_t>(fileSize), body, nullptr,
+                                  true);
+}
+
+int CSsConfigManager::LoadLocalData(CSsLocalDataBody* body, int slot) {
+    if (!m_initialised) Init();
+    if (m_saveFolder.empty()) return 0;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(SsLocalData::SlotPath(m_saveFolder, slot), &bytes)) return 0;
+    return SsLocalData::Parse(bytes.data(), bytes.size(), body);
+}
