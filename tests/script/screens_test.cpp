@@ -5,11 +5,16 @@
 // unlocks).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/input.h"
+#include "data/config_manager.h"
+#include "data/local_data_body.h"
+#include "gsfake/fake.h"
 #include "graphics/surface.h"
 #include "layer_game.h"
 #include "message/chips.h"
@@ -192,6 +197,46 @@ TEST_F(SaveList, MarkersCaptionsDatesAndThumbnailsOnlyForSaves)
     EXPECT_EQ(Var(21), 1);
     EXPECT_EQ(Var(22), 0);
     EXPECT_EQ(Var(23), 7);
+}
+
+// The command reads the slot files: a save shows its marker and thumbnail;
+// a missing, cut or foreign file counts as empty.
+TEST(SaveListFiles, SlotFilesThatCannotBeReadCountAsEmpty)
+{
+    gsfake::Fake fake;
+    CSsConfigManager* config = CSsConfigManager::GetInstance();
+    config->Init();
+    {
+        Game g;
+        CGsSurface* sheet = g.layers->GetSlotSurface(47);
+        PaintSheet(sheet);
+        CSsLocalDataBody body;
+        body.SetCaption("C");
+        body.SetWord(CSsLocalDataBody::kWordYear, 2026);
+        const std::vector<uint8_t> thumbnail = Thumbnail(20, 10);
+        body.SetThumbnail(thumbnail.data(), int(thumbnail.size()));
+        for (int slot : {31, 32, 33})
+            ASSERT_EQ(config->SaveLocalData(&body, slot), 1);
+        const std::filesystem::path folder = std::filesystem::path(gsfake::TempRoot()) / "program" / "SAVE";
+        std::filesystem::resize_file(folder / "data032.sav", 100);  // cut inside the areas
+        {
+            std::fstream file(folder / "data033.sav", std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(0);
+            file.write("XIZA", 4);  // another signature
+        }
+        g.m.data.SetIntVar(SS_BANK_SYSINT, 10, 3);
+        for (int i = 0; i < 10; ++i)
+            g.m.data.SetIntVar(SS_BANK_INT, 20 + i, 7);
+        g.Script("    savelist\n    waitnoskip 100000000\n");
+        g.Frame();
+        const int markers[10] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(g.Var(20 + i), markers[i]) << i;
+            EXPECT_EQ(sheet->GetPixel(X0(i) + 5, Y0(i) + 4, 1) == kThumb, markers[i] == 1) << i;
+            EXPECT_EQ(sheet->GetPixel(X0(i) + 411, Y0(i) + 83, 1), DigitColour(0, 0)) << i;  // the hundreds of 031-040
+        }
+    }
+    CSsConfigManager::DeleteInstance();
 }
 
 TEST(SaveListCaption, CutsNeverSplitADoubleByteCharacter)
