@@ -167,6 +167,11 @@ public:
     // --- system screens (host_screens.cpp) -----------------------------------------
     // Start handlers of the system-screen commands (the arguments read) and
     // the frame handlers PollSystemScreen calls while they wait.
+    // 651 and 652: system integer 13 = 1 when the save or load may go on,
+    // after the query the settings ask for.
+    int ConfirmSaveSlot(CSsScriptBin* context, int slot);
+    int ConfirmLoad(CSsScriptBin* context);
+    int ResumeAfterConfirm(CSsScriptBin* context, SsFrameTick* tick);
     int DrawSaveList(CSsScriptBin* context);
     int BeginChipMenu(CSsScriptBin* context);
     int StepChipMenu(CSsScriptBin* context, SsFrameTick* tick);

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/input.h"
+#include "data/config_manager.h"
+#include "data/local_data_body.h"
 #include "data/lead_byte.h"
 #include "graphics/blit_param.h"
 #include "graphics/surface.h"
@@ -20,6 +22,7 @@
 #include "script/save_list.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -81,6 +84,19 @@ SsEnding MoveOn(Host*, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
+SsEnding ConfirmSave(Host* host, Ctx* ctx, Tick*)
+{
+    const int slot = SsCommandArgs(host, ctx).Int();
+    host->ConfirmSaveSlot(ctx, slot);
+    return SsEnding::Wait;
+}
+
+SsEnding ConfirmLoad(Host* host, Ctx* ctx, Tick*)
+{
+    host->ConfirmLoad(ctx);
+    return SsEnding::Wait;
+}
+
 SsEnding SaveList(Host* host, Ctx* ctx, Tick*)
 {
     host->DrawSaveList(ctx);
@@ -105,6 +121,8 @@ SsCommand SsScreenCommand(int opcode)
 {
     switch (opcode) {
     case 653: case 655: case 656: case 658: case 659: return MoveOn;
+    case 651: return ConfirmSave;
+    case 652: return ConfirmLoad;
     case 654: return SaveList;
     case 657: return ChipMenu;
     case 660: return ChipSelect;
@@ -117,6 +135,7 @@ int CSsScript::PollSystemScreen(int code, CSsScriptBin* context, SsFrameTick* ti
     if (!context)
         return 0;
     switch (code) {
+    case 651: case 652: return ResumeAfterConfirm(context, tick);
     case 657: return StepChipMenu(context, tick);
     case 660: return StepChipSelect(context, tick);
     default:
@@ -124,6 +143,53 @@ int CSsScript::PollSystemScreen(int code, CSsScriptBin* context, SsFrameTick* ti
         context->SetRunFlag(1);
         return 1;
     }
+}
+
+// --- the confirmations ------------------------------------------------------------------
+
+// Whether the confirmation query may open over the screen: not while a movie
+// plays, while the mode word bars system calls, or while the query itself
+// (mode `query`) is on top.
+static bool QueryMayOpen(CSsScript* host, int query)
+{
+    return !CSsSound::GetInstance()->IsMoviePlaying() && host->stateWords[0] != 1 && host->modeStack.Top() != query;
+}
+
+int CSsScript::ConfirmSaveSlot(CSsScriptBin* context, int slot)
+{
+    SetIntVar(SS_BANK_SYSINT, 13, 0);
+    context->SetRunFlag(0);
+    context->Advance();
+    CSsLocalDataBody body;
+    if (!CSsConfigManager::GetInstance()->LoadLocalDataInfo(slot, &body)) {
+        SetIntVar(SS_BANK_SYSINT, 13, 1);  // an empty slot (or one that cannot be read)
+        return 1;
+    }
+    if (!CSsConfigManager::GetInstance()->GetSettings().SaveLoadConfirm)
+        SetIntVar(SS_BANK_SYSINT, 13, 1);
+    else if (QueryMayOpen(this, 7))
+        SsOpenSaveQuery(this);
+    return 1;
+}
+
+int CSsScript::ConfirmLoad(CSsScriptBin* context)
+{
+    SetIntVar(SS_BANK_SYSINT, 13, 0);
+    context->SetRunFlag(0);
+    context->Advance();
+    if (!CSsConfigManager::GetInstance()->GetSettings().SaveLoadConfirm)
+        SetIntVar(SS_BANK_SYSINT, 13, 1);
+    else if (QueryMayOpen(this, 8))
+        SsOpenLoadQuery(this);
+    return 1;
+}
+
+// The query paused and resumed the context; the script goes on and tests
+// system integer 13.
+int CSsScript::ResumeAfterConfirm(CSsScriptBin* context, SsFrameTick*)
+{
+    context->SetRunFlag(1);
+    return 1;
 }
 
 // --- the save list ---------------------------------------------------------------------

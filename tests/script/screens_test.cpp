@@ -5,6 +5,7 @@
 // unlocks).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/input.h"
+#include "app/startup_standin.h"
 #include "data/config_manager.h"
 #include "data/local_data_body.h"
 #include "gsfake/fake.h"
@@ -237,6 +239,61 @@ TEST(SaveListFiles, SlotFilesThatCannotBeReadCountAsEmpty)
         }
     }
     CSsConfigManager::DeleteInstance();
+}
+
+// 651 and 652: system integer 13 and whether the query opened; the script
+// goes on after the confirmation in every case.
+TEST(Confirmations, OverwriteAndLoadQueriesByTheSlotAndTheSettings)
+{
+    struct Case {
+        const char* what;
+        const char* command;
+        bool confirm;
+        int modeWord;
+        int top;
+        int go;  // system integer 13
+        bool query;
+    } cases[] = {
+        {"an occupied slot asks", "confirmsave 31", true, 0, 0, 0, true},
+        {"an empty slot goes ahead", "confirmsave 30", true, 0, 0, 1, false},
+        {"a damaged slot counts as empty", "confirmsave 32", true, 0, 0, 1, false},
+        {"without confirmation", "confirmsave 31", false, 0, 0, 1, false},
+        {"the mode word bars the query", "confirmsave 31", true, 1, 0, 0, false},
+        {"the save query is on top", "confirmsave 31", true, 0, 7, 0, false},
+        {"the load query on top does not bar it", "confirmsave 31", true, 0, 8, 0, true},
+        {"load asks", "confirmload", true, 0, 2, 0, true},
+        {"load without confirmation", "confirmload", false, 0, 0, 1, false},
+        {"load: the mode word bars it", "confirmload", true, 1, 0, 0, false},
+        {"load: the load query on top", "confirmload", true, 0, 8, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gsfake::Fake fake;
+        CSsConfigManager* config = CSsConfigManager::GetInstance();
+        config->Init();
+        config->GetSettings().SaveLoadConfirm = c.confirm ? 1 : 0;
+        CSsLocalDataBody body;
+        ASSERT_EQ(config->SaveLocalData(&body, 31), 1);
+        ASSERT_EQ(config->SaveLocalData(&body, 32), 1);
+        std::filesystem::resize_file(std::filesystem::path(gsfake::TempRoot()) / "program" / "SAVE" / "data032.sav",
+                                     30);
+        {
+            Game g;
+            g.m.host.stateWords[0] = c.modeWord;
+            g.m.host.modeStack.modes[0] = c.top;
+            g.m.data.SetIntVar(SS_BANK_SYSINT, 13, 5);
+            g.Script(std::string("    ") + c.command + "\n    eval var[1] = sys[13] + 10\n    waitnoskip 100000000\n");
+            g.Frame();
+            EXPECT_EQ(g.m.Ctx().GetWaitState(), c.command[7] == 's' ? 651 : 652);
+            EXPECT_EQ(g.m.Int(13, SS_BANK_SYSINT), c.go);
+            const std::string query = c.command[7] == 's' ? "CSsScript::SysQuerySave" : "CSsScript::SysQueryLoad";
+            const std::vector<std::string>& log = gsstandin::Log();
+            EXPECT_EQ(std::find(log.begin(), log.end(), query) != log.end(), c.query);
+            g.Frame();
+            EXPECT_EQ(g.Var(1), c.go + 10);
+        }
+        CSsConfigManager::DeleteInstance();
+    }
 }
 
 TEST(SaveListCaption, CutsNeverSplitADoubleByteCharacter)
