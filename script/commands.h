@@ -57,6 +57,10 @@ SsCommand SsChipCommand(int opcode);
 // when the opcode is not one of them.
 SsCommand SsHookCommand(int opcode);
 
+// The system-screen commands (host_screens.cpp); 0 when the opcode is not
+// one of them.
+SsCommand SsScreenCommand(int opcode);
+
 // The command that stands in for every opcode of the map whose family is
 // not built yet: it moves past the instruction and continues
 // (commands_standin.cpp).

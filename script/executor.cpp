@@ -36,6 +36,8 @@ std::array<SsCommand, kSsOpcodeLimit> BuildCommands()
             table[op] = chip;
         } else if (SsCommand hook = SsHookCommand(op)) {
             table[op] = hook;
+        } else if (SsCommand screen = SsScreenCommand(op)) {
+            table[op] = screen;
         } else {
             table[op] = SsCommandNotBuilt;
         }

@@ -198,6 +198,21 @@ public:
     int RestoreSnapshot(CSsLocalDataBody* body);
     int RestoreSnapshot2(CSsLocalDataBody* body);
 
+    // --- system screens (host_screens.cpp) -----------------------------------------
+    // Start handlers of the system-screen commands (the arguments read) and
+    // the frame handlers PollSystemScreen calls while they wait.
+    // 651 and 652: system integer 13 = 1 when the save or load may go on,
+    // after the query the settings ask for.
+    int ConfirmSaveSlot(CSsScriptBin* context, int slot);
+    int ConfirmLoad(CSsScriptBin* context);
+    int ResumeAfterConfirm(CSsScriptBin* context, SsFrameTick* tick);
+    int DrawSaveList(CSsScriptBin* context);
+    int BeginChipMenu(CSsScriptBin* context);
+    int StepChipMenu(CSsScriptBin* context, SsFrameTick* tick);
+    int BeginChipSelect(CSsScriptBin* context);
+    int StepChipSelect(CSsScriptBin* context, SsFrameTick* tick);
+    int32_t lastHoveredChip = -1; // the chip menus' last hovered chip (-1 none)
+
     // --- screen operations (host_screen.cpp) ------------------------------------
     // Capture flags: bit 0 leave the message window hidden, 1 clear its
     // glyphs, 2 keep it in the capture, 3 no capture of the old screen,

@@ -62,11 +62,6 @@ int CSsScript::SetSystemValue(int code, int, int, int, int)
 
 void CSsScript::GetFontFace(int) {}
 
-int CSsScript::PollSystemScreen(int, CSsScriptBin*, SsFrameTick*)
-{
-    return 0;
-}
-
 // The mode screens may open unless a movie plays or the mode word bars
 // every system call.
 int CSsScript::CanCallSystem(int)

@@ -32,6 +32,7 @@
 //   SYSMENUBAR 830x576: the in-game menu's items and backgrounds
 //            (menu_bar_picture.h)
 //   FACE001, FACE002 180x180: Mina's faces beside her lines (face_pictures.h)
+//   SYSSAVELIST 1864x1100: the save list's sheet (save_list_picture.h)
 // All pictures are computed, so the same sources always give the same files.
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,7 @@
 #include "graphics/surface.h"
 #include "demo/graphic/face_pictures.h"
 #include "demo/graphic/menu_bar_picture.h"
+#include "demo/graphic/save_list_picture.h"
 #include "demo/graphic/window_pictures.h"
 #include "gs/platform_ext.h"
 
@@ -468,6 +470,12 @@ bool Faces(const std::string& folder) {
            Save(second, folder, "FACE002");
 }
 
+// The save list's sheet.
+bool SaveListPicture(const std::string& folder) {
+    CGsSurface sheet;
+    return ziza_demo::DrawSaveListSheet(sheet) && Save(sheet, folder, "SYSSAVELIST");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -479,7 +487,7 @@ int main(int argc, char** argv) {
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
                    Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) &&
                    WindowPictures(folder) && StationThings(folder) && MenuBarPicture(folder) && Leaf(folder) &&
-                   TitleLine(folder) && StationMenu(folder) && Faces(folder)
+                   TitleLine(folder) && StationMenu(folder) && Faces(folder) && SaveListPicture(folder)
                ? 0
                : 1;
 }

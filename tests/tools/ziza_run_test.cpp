@@ -321,6 +321,35 @@ TEST_F(RunFolder, ShotsWriteTheScreenAfterTheirFrames)
     EXPECT_NE(errors.find("cannot write"), std::string::npos) << errors;
 }
 
+// --slot-shot writes a surface slot whole, with its alpha as stored; an
+// empty slot or a slot outside 0-84 is an error.
+TEST_F(RunFolder, SlotShotsWriteTheSurfaceSlotAsItStands)
+{
+    WriteGame({{"SysEntry", "    slotcreate 55, 200, 100\n"
+                            "    click\n"
+                            "    quit\n"}});
+    const std::string game = (dir / "game").string();
+    const fs::path shot = dir / "slot.png", none = dir / "none.png";
+    ASSERT_EQ(Run(game + " --frames 5 --slot-shot 2:55:" + shot.string()), 0) << errors;
+    {
+        gsfake::Fake scratch;
+        std::string path;
+        ASSERT_TRUE(GsLinuxPathToEngine(shot.c_str(), &path));
+        CGsSurface picture(0);
+        ASSERT_EQ(GsLoadPngFile(path.c_str(), 32, picture.Buffer()), 1);
+        EXPECT_EQ(picture.GetWidth(), 200);
+        EXPECT_EQ(picture.GetHeight(), 100);
+        EXPECT_EQ(picture.GetPixel(0, 0, 1), 0x00000000u);  // not made opaque
+    }
+    EXPECT_EQ(Run(game + " --frames 5 --slot-shot 2:56:" + none.string()), 1);
+    EXPECT_NE(errors.find("cannot write"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(none));
+    for (const char* bad : {"2:x.png", "2:85:x.png", "2:-1:x.png", "0:55:x.png", "2:55:", "6:55:x.png"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(Run(game + " --frames 5 --slot-shot " + bad), 2);
+    }
+}
+
 // --dump-layers writes one line per existing layer after its frame, in
 // number order, with the tracks that run.
 TEST_F(RunFolder, LayerDumpsListTheLayersAfterTheirFrames)

@@ -6,7 +6,8 @@
 //   ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]
 //                     [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]
 //                     [--dump-layers FRAME:FILE ...] [--dump-message FRAME:FILE ...]
-//                     [--dump-window FRAME:FILE ...] [--save-as PATH] [--stats]
+//                     [--dump-window FRAME:FILE ...] [--slot-shot FRAME:SLOT:FILE.png ...]
+//                     [--save-as PATH] [--stats]
 //   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]
 //   ziza-run GAME_DIR --list-fonts
 //
@@ -24,7 +25,11 @@
 //   progress 0 slot 55 tracks 1,7
 // (one line; tracks: the blocks whose active word is 1, or -), then the
 // in-game menu's layers in the same form, "menubar bg" and "menubar N" for
-// its items in place of "layer N" (slot -1). --dump-message (repeatable,
+// its items in place of "layer N" (slot -1). --slot-shot (repeatable,
+// frames as --shot) writes surface slot SLOT (0-84) of the layer manager as
+// it stands after that frame: the whole surface with its alpha as stored;
+// an empty slot is an error.
+// --dump-message (repeatable,
 // frames as --shot) writes after that frame the message window's state
 // (message_dump.cpp). --dump-window (repeatable)
 // writes after that frame the main window's state:
@@ -76,6 +81,7 @@
 #include "gs/platform_ext.h"
 #include "graphics/image_io.h"
 #include "graphics/surface.h"
+#include "graphics/surface_manager.h"
 #include "gsfake/fake.h"
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
@@ -107,7 +113,8 @@ int Usage()
                  "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]\n"
                  "                [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]\n"
                  "                [--dump-layers FRAME:FILE ...] [--dump-message FRAME:FILE ...]\n"
-                 "                [--dump-window FRAME:FILE ...] [--save-as PATH] [--stats]\n"
+                 "                [--dump-window FRAME:FILE ...] [--slot-shot FRAME:SLOT:FILE.png ...]\n"
+                 "                [--save-as PATH] [--stats]\n"
                  "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n"
                  "       ziza-run GAME_DIR --list-fonts\n");
     return 2;
@@ -457,6 +464,7 @@ struct Shot {
     std::string path;  // absolute
     bool written = false;
     bool presented = false;  // --present-shot: what the window showed
+    int slot = -1;           // --slot-shot: the surface slot written
 };
 
 // "FRAME:FILE": a frame from 1 and a file name.
@@ -468,6 +476,21 @@ bool ParseShot(const char* text, Shot* out)
     std::error_code ec;
     out->path = fs::absolute(colon + 1, ec).string();
     return !ec;
+}
+
+// "FRAME:SLOT:FILE": a frame from 1, a surface slot 0-84 and a file name.
+bool ParseSlotShot(const char* text, Shot* out)
+{
+    const char* colon = std::strchr(text, ':');
+    if (!colon)
+        return false;
+    long slot = -1;
+    const char* second = std::strchr(colon + 1, ':');
+    if (!second || !ParseLong(std::string(colon + 1, second), &slot) || slot < 0 ||
+        slot >= CSsLayerManager::kSlots)
+        return false;
+    out->slot = int(slot);
+    return ParseShot((std::string(text, colon) + second).c_str(), out);
 }
 
 // A picture the tool writes. The game folder is closed to the game's own
@@ -499,6 +522,16 @@ bool WriteShot(const std::string& path)
             to[x] = from[x] | 0xFF000000u;
     }
     return SaveToolPng(shot, enginePath);
+}
+
+// A surface slot as it stands, alpha included, as a PNG.
+bool WriteSlotShot(int slot, const std::string& path)
+{
+    CSsSurfaceData* entry = CSsLayerManager::GetInstance()->GetSlotEntry(slot);
+    std::string enginePath;
+    if (!entry || !entry->surface.GetBits() || !GsLinuxPathToEngine(path.c_str(), &enginePath))
+        return false;
+    return SaveToolPng(entry->surface, enginePath);
 }
 
 // --- layer dumps ----------------------------------------------------------------------
@@ -657,7 +690,10 @@ void TakeShots(long frame)
         if (shot.written || shot.frame > frame)
             continue;
         shot.written = true;
-        if (!(shot.presented ? WritePresentShot(shot.path) : WriteShot(shot.path))) {
+        const bool written = shot.slot >= 0 ? WriteSlotShot(shot.slot, shot.path)
+                             : shot.presented ? WritePresentShot(shot.path)
+                                              : WriteShot(shot.path);
+        if (!written) {
             std::fprintf(stderr, "ziza-run: cannot write %s\n", shot.path.c_str());
             g_run.shotFailed = true;
         }
@@ -947,6 +983,10 @@ int main(int argc, char** argv)
             shots.emplace_back();
             shots.back().presented = true;
             if (!ParseShot(argv[++i], &shots.back()))
+                return Usage();
+        } else if (!std::strcmp(argv[i], "--slot-shot") && more) {
+            shots.emplace_back();
+            if (!ParseSlotShot(argv[++i], &shots.back()))
                 return Usage();
         } else if (argv[i][0] == '-' || gameDir) {
             return Usage();
