@@ -29,3 +29,21 @@ int CSsScript::LoadSlot(int)
 }
 
 void CSsScript::MakeThumbnail(CSsLocalDataBody*, int) {}
+
+int CSsScript::TakeSnapshot(CSsLocalDataBody*)
+{
+    gsstandin::Call("CSsScript::TakeSnapshot");
+    return 0;
+}
+
+int CSsScript::RestoreSnapshot(CSsLocalDataBody*)
+{
+    gsstandin::Call("CSsScript::RestoreSnapshot");
+    return 0;
+}
+
+int CSsScript::RestoreSnapshot2(CSsLocalDataBody*)
+{
+    gsstandin::Call("CSsScript::RestoreSnapshot2");
+    return 0;
+}
