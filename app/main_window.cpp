@@ -384,6 +384,14 @@ void CMainWindow::SetCapture(int on, POINT start) {
     if (on) ::SetCapture(m_hwnd);
 }
 
+int CMainWindow::HoldsCapture() {
+    if (m_captureFlag && (!m_active || ::GetCapture() != m_hwnd)) {
+        if (::GetCapture() == m_hwnd) ReleaseCapture();
+        m_captureFlag = 0;
+    }
+    return m_captureFlag;
+}
+
 // --- handlers -----------------------------------------------------------------------
 
 int CMainWindow::OnPaint(GsWindowMessage*) {

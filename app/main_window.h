@@ -77,6 +77,10 @@ public:
     int IsWindowedAllowed() const { return m_windowedAllowed; }
     POINT GetSavedWindowPos() const { return m_savedPos; }
     void SetCapture(int on, POINT start);
+    // 1 while the capture SetCapture took holds; a capture lost (another
+    // window took it, the window lost the focus) is ended here.
+    int HoldsCapture();
+    POINT GetCaptureStart() const { return m_captureStart; }
 
     // Handlers.
     int OnPaint(GsWindowMessage* msg) override;

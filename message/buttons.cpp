@@ -312,3 +312,110 @@ int SsHitTestWindowButtons(CSsMessage* m, int x, int y)
     CSsBaseLayer* thumb = m->buttonLayers[13];
     return thumb && thumb->HitTestRect(x, y) ? 13 : -1;
 }
+
+// --- keyboard positions ------------------------------------------------------------------
+
+namespace {
+
+// The button of each keyboard position (0: none, the pointer parked).
+const int kPositionButton[16] = {-1, 0, 1, 8, 7, 6, 5, 14, 2, 3, 20, 21, 22, 23, 24, 10};
+// The window's cycle, stepped forward by NextKeyPosition.
+const int kWindowCycle[] = {0, 15, 1, 2, 3, 4, 5, 6};
+constexpr int kWindowCycleLength = 8;
+constexpr int kFirstEntryPosition = 10;
+constexpr int kEntries = 5;
+
+bool EntryPresent(CSsMessage* m, int e)
+{
+    SsVoiceRecord unused;
+    return m->GetBacklogEntryVoice(e, &unused) != 0;
+}
+
+int WindowCycleIndex(int position)
+{
+    for (int i = 0; i < kWindowCycleLength; ++i)
+        if (kWindowCycle[i] == position)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+void CSsMessage::NextKeyPosition(int* position)
+{
+    const int p = *position;
+    if (!backlogActive) {
+        const int i = WindowCycleIndex(p);
+        *position = i < 0 ? 0 : kWindowCycle[(i + 1) % kWindowCycleLength];
+        return;
+    }
+    if (p == 8) {
+        *position = 9;
+        return;
+    }
+    if (p < 9 || p > kFirstEntryPosition + kEntries - 1) {
+        *position = 8;
+        return;
+    }
+    // From 9 or an entry: the next present entry, else back to 8.
+    for (int e = p - kFirstEntryPosition + 1; e < kEntries; ++e)
+        if (EntryPresent(this, e)) {
+            *position = kFirstEntryPosition + e;
+            return;
+        }
+    *position = 8;
+}
+
+void CSsMessage::PrevKeyPosition(int* position)
+{
+    const int p = *position;
+    if (!backlogActive) {
+        const int i = WindowCycleIndex(p);
+        *position = i < 0 ? 0 : kWindowCycle[(i + kWindowCycleLength - 1) % kWindowCycleLength];
+        return;
+    }
+    if (p == 9) {
+        *position = 8;
+        return;
+    }
+    if (p == 8 || (p >= kFirstEntryPosition && p < kFirstEntryPosition + kEntries)) {
+        // 8: the last present entry; an entry: the one before it; else 9.
+        const int from = p == 8 ? kEntries - 1 : p - kFirstEntryPosition - 1;
+        for (int e = from; e >= 0; --e)
+            if (EntryPresent(this, e)) {
+                *position = kFirstEntryPosition + e;
+                return;
+            }
+        *position = 9;
+        return;
+    }
+    *position = 8;
+}
+
+int CSsMessage::ButtonToKeyPosition(int id)
+{
+    if (id < 0)
+        return -1;
+    for (int p = 1; p < 16; ++p)
+        if (kPositionButton[p] == id)
+            return p;
+    return -1;
+}
+
+int CSsMessage::KeyPositionCentre(int position, POINT* out)
+{
+    if (position == 0) {
+        *out = POINT{1279, 719};
+        return 1;
+    }
+    const int id = position > 0 && position < 16 ? kPositionButton[position] : -1;
+    CSsBaseLayer* layer = id >= 0 ? buttonLayers[id] : nullptr;
+    if (!layer) {
+        *out = POINT{0, 0};
+        return 1;
+    }
+    const RECT& r = layer->GetRect();
+    out->x = layer->GetX() + (r.right - r.left) / 2;
+    out->y = layer->GetY() + (r.bottom - r.top) / 2;
+    return 1;
+}

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "message/glyph_font.h"
+#include "message/voice_record.h"
 #include "win32/types.h"
 
 class CGsSurface;
@@ -31,18 +32,6 @@ class CSsBaseLayer;
 class CSsMessageHistory;
 class CSsMessageFlag;
 class CSsSelectWindow;
-
-// 76 bytes kept with every message text and history entry.
-struct SsVoiceRecord {
-    char name[64] = {};        // voice entry name, NUL-padded ("" = no voice)
-    int16_t attenuation = 0;   // 0 full ... 1024 silent
-    int16_t pan = 0;           // message commands store 0
-    int16_t channel = 0;       // the voice channel of the message command
-    int16_t playMode = 0;      // the play-mode word the command gave the voice
-    int16_t lastPageLines = 0; // lines of the message's last page (history)
-    int16_t unused = 0;
-};
-static_assert(sizeof(SsVoiceRecord) == 76, "SsVoiceRecord is 76 bytes");
 
 // One glyph on screen.
 struct SsGlyphSlot {
@@ -64,6 +53,13 @@ struct SsTextLayout {
     size_t read = 0;             // next byte of the message text
     int32_t nextSlot = 0;        // the slot the next glyph takes
 };
+
+// One entry of the backlog page on screen (80 bytes).
+struct SsBacklogEntry {
+    int32_t present = 0;  // 1 when the entry has a voice
+    SsVoiceRecord voice;
+};
+static_assert(sizeof(SsBacklogEntry) == 80, "SsBacklogEntry is 80 bytes");
 
 // Layout states.
 enum : int { kSsTextEnded = 0, kSsTextRunning = 1, kSsTextPageFull = 3 };
@@ -142,6 +138,15 @@ public:
     void ShowBacklogLayers(int fade);
     void HideBacklogLayers(int fade);
     void ShowFace(int flag);
+    // Keyboard positions 0-15 of the buttons the arrow keys step through:
+    // the window's cycle, or the backlog view's while it is active.
+    void NextKeyPosition(int* position);
+    void PrevKeyPosition(int* position);
+    // The position of a button id (-1: the id has none).
+    static int ButtonToKeyPosition(int id);
+    // Where the pointer goes for a position: (1279, 719) for 0, else the
+    // centre of the button's layer ((0, 0) without a layer). -> 1
+    int KeyPositionCentre(int position, POINT* out);
 
     // --- text (text_layout.cpp) ----------------------------------------------------
     int SetMessage(const char* text, const char* voice, int channel, int attenuation, int playMode);
@@ -192,8 +197,37 @@ public:
 
     // --- history and backlog (history_standin.h) -----------------------------------
     int HasHistory() const;
-    void BacklogOlderPage() {}
-    int BacklogNewerPage() { return 1; }  // 1: the newest page is shown
+    // Stand-ins of the backlog view until it is built: the view only marks
+    // itself active with the backlog button pressed; no page is kept, so
+    // there is no older or newer page, and the entries are what was set.
+    int EnterBacklogView()
+    {
+        if (!backlogPanel)
+            return 0;
+        SetButtonState(8, 2);
+        backlogActive = 1;
+        return 1;
+    }
+    void LeaveBacklogView()
+    {
+        SetButtonState(8, 0);
+        backlogActive = 0;
+    }
+    void DragBacklogThumb(int /*distance*/) {}
+    int GetBacklogEntryVoice(int entry, SsVoiceRecord* out) const
+    {
+        if (entry < 0 || entry >= kBacklogEntries || !backlogEntries[entry].present)
+            return 0;
+        *out = backlogEntries[entry].voice;
+        return 1;
+    }
+    int BacklogOlderPage() { return 0; }  // 0: at the oldest page
+    int BacklogNewerPage() { return 0; }  // 0: at the newest page
+    static constexpr int kBacklogEntries = 5;
+    int32_t backlogPageCount = 0;  // page breaks of the history when the view opened
+    int32_t backlogPage = 0;       // the page shown, 0 = newest
+    int32_t backlogDragStart = 0;  // the page when the thumb drag began
+    SsBacklogEntry backlogEntries[kBacklogEntries];
 
     // --- face picture (face_standin.cpp) --------------------------------------------
     int SetFaceImage(const char* name);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "message/voice_record.h"
 #include "script/host_counters.h"
 #include "script/host_slots.h"
 #include "win32/types.h"
@@ -281,13 +282,21 @@ public:
     int UpdateAnimSlots();
     void StepAnimSlot(SsAnimSlot* slot, CSsBaseLayer* layer);
 
-    // --- interface in the wait loop and message helpers (host_interface_standin.cpp)
+    // --- interface in the wait loop (host_interface.cpp) ---------------------------
+    // Each frame of a wait: the menu bar (1: a click was taken), the message
+    // window's buttons (1: the frame is consumed), the arrow keys over the
+    // buttons and over the open bar (-> 0).
     int UpdateMenuBar(CSsScriptBin* context);
     int NavigateMenuBar();
     int UpdateMessageButtons(CSsScriptBin* context);
+    int NavigateButtons();
+    // The backlog view opened (wait code 551 pushed) and left. -> 1
     int EnterBacklog(CSsScriptBin* context);
     int LeaveBacklog(CSsScriptBin* context);
+    // The page advance of the message wait. -> 1
     int FinishMessagePage();
+    // A backlog entry's voice played again on voice channel 34.
+    void ReplayBacklogVoice(const SsVoiceRecord& record);
 
     // --- sound (host_sound.cpp) ------------------------------------------------
     // Bit n: music channel n plays or its record is named.
@@ -399,6 +408,9 @@ public:
     int32_t hoveredButton = -1;
     int32_t pageFlags = 0;
     int32_t hoveredMenuItem = -1;
+    int32_t keyPosition = 0;        // keyboard position of the window buttons
+    int32_t pointerMovedByKeys = 0; // the menu-bar keys moved the pointer this frame
+    SsVoiceRecord backlogVoice;     // the backlog voice being replayed
     int32_t bgmState = 0;
     SsCharSlot charSlots[kSsCharSlots] = {};
     int32_t charSlotWord = 0;       // cleared with the character slots

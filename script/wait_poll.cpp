@@ -582,7 +582,7 @@ void CSsScriptBin::PollBacklog(CSsScript* host)
     const FrameInput in(CSsInput::GetInstance());
     CSsDelayCounter& repeat = host->delays[kSsDelayBacklog];
     auto newer = [&]() {
-        if (message->BacklogNewerPage())
+        if (!message->BacklogNewerPage())  // none newer: the view closes
             host->LeaveBacklog(this);
     };
     if (in.WheelUp() || in.Pressed(VK_PRIOR)) {

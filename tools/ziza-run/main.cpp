@@ -5,7 +5,7 @@
 //
 //   ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]
 //                     [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]
-//                     [--dump-layers FRAME:FILE ...] [--stats]
+//                     [--dump-layers FRAME:FILE ...] [--dump-message FRAME:FILE ...] [--stats]
 //   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]
 //
 // --shot (repeatable) writes the composed 1280x720 screen after that frame
@@ -19,7 +19,9 @@
 //   progress 0 slot 55 tracks 1,7
 // (one line; tracks: the blocks whose active word is 1, or -), then the
 // in-game menu's layers in the same form, "menubar bg" and "menubar N" for
-// its items in place of "layer N" (slot -1).
+// its items in place of "layer N" (slot -1). --dump-message (repeatable,
+// frames as --shot) writes after that frame the message window's state
+// (message_dump.cpp).
 //
 // The dump holds one line per integer variable that is not 0 and per string
 // variable that is not empty, banks 2, 4, 32 and 64 in that order:
@@ -67,6 +69,7 @@
 #include "layers/layer_manager.h"
 #include "layers/screen_layer.h"
 #include "message/menu_bar.h"
+#include "message_dump.h"
 #include "script/host.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
@@ -90,7 +93,7 @@ int Usage()
     std::fprintf(stderr,
                  "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]\n"
                  "                [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]\n"
-                 "                [--dump-layers FRAME:FILE ...] [--stats]\n"
+                 "                [--dump-layers FRAME:FILE ...] [--dump-message FRAME:FILE ...] [--stats]\n"
                  "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n");
     return 2;
 }
@@ -541,6 +544,7 @@ struct GameRun {
     std::vector<Shot> shots;
     bool shotFailed = false;
     std::vector<Shot> layerDumps;  // --dump-layers
+    std::vector<Shot> messageDumps;  // --dump-message
 };
 GameRun g_run;
 
@@ -558,10 +562,25 @@ void TakeLayerDumps(long frame)
     }
 }
 
+// Writes the message dumps of frames up to `frame` not yet written.
+void TakeMessageDumps(long frame)
+{
+    for (Shot& dump : g_run.messageDumps) {
+        if (dump.written || dump.frame > frame)
+            continue;
+        dump.written = true;
+        if (!WriteMessageDump(dump.path)) {
+            std::fprintf(stderr, "ziza-run: cannot write %s\n", dump.path.c_str());
+            g_run.shotFailed = true;
+        }
+    }
+}
+
 // Writes the shots of frames up to `frame` not yet written.
 void TakeShots(long frame)
 {
     TakeLayerDumps(frame);
+    TakeMessageDumps(frame);
     for (Shot& shot : g_run.shots) {
         if (shot.written || shot.frame > frame)
             continue;
@@ -589,7 +608,8 @@ void BeforeFree(CSsScript* host)
 
 int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& events,
             const std::string& dumpPath, const std::string& stateDir, AudioOut* audio,
-            const std::vector<Shot>& shots, const std::vector<Shot>& layerDumps)
+            const std::vector<Shot>& shots, const std::vector<Shot>& layerDumps,
+            const std::vector<Shot>& messageDumps)
 {
     gsfake::Fake fake;
     // The sound is mixed on this thread in every run (discarded without
@@ -617,6 +637,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     g_run.audio = audio;
     g_run.shots = shots;
     g_run.layerDumps = layerDumps;
+    g_run.messageDumps = messageDumps;
     CSsScript::SetFreeObserver(BeforeFree);
     if (g_stats.on)
         CMainWindow::SetFrameObserver(ObserveFrame);
@@ -668,7 +689,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
         std::fprintf(stderr, "ziza-run: cannot write %s\n", dumpPath.c_str());
         return 1;
     }
-    for (const std::vector<Shot>* list : {&g_run.shots, &g_run.layerDumps})
+    for (const std::vector<Shot>* list : {&g_run.shots, &g_run.layerDumps, &g_run.messageDumps})
         for (const Shot& shot : *list)
             if (!shot.written) {
                 std::fprintf(stderr, "ziza-run: the game ended before frame %ld (%s not written)\n", shot.frame,
@@ -791,6 +812,7 @@ int main(int argc, char** argv)
     long frames = -1;
     std::vector<Shot> shots;
     std::vector<Shot> layerDumps;
+    std::vector<Shot> messageDumps;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (!std::strcmp(argv[i], "--script") && more) {
@@ -816,6 +838,10 @@ int main(int argc, char** argv)
             layerDumps.emplace_back();
             if (!ParseShot(argv[++i], &layerDumps.back()))
                 return Usage();
+        } else if (!std::strcmp(argv[i], "--dump-message") && more) {
+            messageDumps.emplace_back();
+            if (!ParseShot(argv[++i], &messageDumps.back()))
+                return Usage();
         } else if (!std::strcmp(argv[i], "--present-shot") && more) {
             shots.emplace_back();
             shots.back().presented = true;
@@ -827,9 +853,10 @@ int main(int argc, char** argv)
             gameDir = argv[i];
         }
     }
-    if (!gameDir || frames < 0 || (script && (input || state || g_stats.on || !shots.empty() || !layerDumps.empty())))
+    if (!gameDir || frames < 0 || (script && (input || state || g_stats.on || !shots.empty() || !layerDumps.empty() ||
+                                  !messageDumps.empty())))
         return Usage();
-    for (const std::vector<Shot>* list : {&shots, &layerDumps})
+    for (const std::vector<Shot>* list : {&shots, &layerDumps, &messageDumps})
         for (const Shot& shot : *list)
             if (shot.frame > frames)
                 return Usage();  // a shot after the last frame
@@ -872,5 +899,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return run([&](AudioOut* out) { return RunGame(dir, frames, events, dumpPath, stateDir, out, shots, layerDumps); });
+    return run([&](AudioOut* out) { return RunGame(dir, frames, events, dumpPath, stateDir, out, shots, layerDumps,
+                                                      messageDumps); });
 }
