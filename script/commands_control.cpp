@@ -268,7 +268,7 @@ SsEnding ZufOpen(Host* host, Ctx* ctx, Tick*)
     ctx->Advance();
     std::string file;
     ArgString(host, ctx, &file);
-    host->SwitchScript(file.c_str());
+    host->ZufOpen(file.c_str());
     return SsEnding::Continue;
 }
 
@@ -510,8 +510,11 @@ SsEnding SetSystemValue(Host* host, Ctx* ctx, Tick*)
     int v[5] = {0, 0, 0, 0, 0};
     for (int& x : v)
         ArgInt(host, ctx, &x);
+    // Past the command first: a restore of a snapshot replaces the running
+    // script, which then starts at its first instruction.
+    ctx->Advance();
     host->SetSystemValue(v[0], v[1], v[2], v[3], v[4]);
-    return Next(ctx);
+    return SsEnding::Continue;
 }
 
 SsEnding GetSystemValue(Host* host, Ctx* ctx, Tick*)

@@ -25,6 +25,7 @@ class CGsGlyphFont;
 class CGsSurface;
 class CSsBaseLayer;
 struct SsHookArgs;
+struct SsModeCall;
 
 // The frame record every tick builds and hands to the running context and
 // to the sprite tree.
@@ -154,30 +155,63 @@ public:
     int StepCursorGlide();         // 1 while the main window's glide runs
     uint32_t GetPointerPosition(); // client pixels: x low 16 bits, y high 16 bits
 
-    // --- system-script calls and modes (host_system_standin.cpp) ----------------
-    int RequestClose();
+    // --- system-script calls and modes (host_system.cpp) ------------------------
+    // The system calls by id 0-17 (other ids: 0). Each -> 1 started or acted,
+    // 0 refused or failed (a script that cannot be loaded is reported).
     int CallSystem(int id);
-    int SysQueryQASave();
-    void AnswerQuery();
-    void EndSystemScreen();
-    int OpenSystemScreen(int type);
-    int SwitchScript(const char* file);
-    int GetSystemValue(int code, int n);
-    int SetSystemValue(int code, int a, int b, int c, int d);
-    void GetFontFace(int variable);
-    // The frame entry of a system screen (codes 651-660).
-    int PollSystemScreen(int code, CSsScriptBin* context, SsFrameTick* tick);
     // 1 when the mode screen (2 save, 3 load, 4 settings) may open now.
     int CanCallSystem(int mode);
-    // The system screens and queries the interface opens (1 when started).
     int SysSaveMode();
     int SysLoadMode();
     int SysConfigMode();
+    int SysConfigTextMode();
+    int SysConfigSoundMode();
+    int SysConfigScreenMode();
+    int SysItemPreview();
     int SysQueryTitle();
     int SysQueryExit();
+    int SysQuerySave();
+    int SysQueryLoad();
+    int SysQueryReturn();
     int SysQueryQSave();
     int SysQueryQLoad();
-    int SysQueryReturn();
+    int SysQueryQASave();
+    // The window's close: 1 when taken (the interface turns it into the exit
+    // query), 0 when ignored or when it quits at once.
+    int RequestClose();
+    // Wait codes 605 (the query's yes) and 606 (a screen or query ends).
+    void AnswerQuery();
+    void EndSystemScreen();
+    // Command 554: types 0-5 -> 1 (also when refused), other types 0.
+    int OpenSystemScreen(int type);
+    // The screen below a new mode screen stays up on layer 1455.
+    void HoldScreenOverlay();
+    int SysRetTitle();
+    // Command 547: a new story in the named script (at most 259 characters).
+    int ZufOpen(const char* name);
+    // Command 209: the settings' text font face into per-save string n.
+    int GetFontFace(int variable);
+    // The frame entry of a system screen (codes 651-660).
+    int PollSystemScreen(int code, CSsScriptBin* context, SsFrameTick* tick);
+    // The settings in force again (settings screens; context may be null).
+    int ApplySettings(CSsScriptBin* context);
+
+    // --- system values (host_values.cpp) ----------------------------------------
+    // Command 208: the value of the code into per-save integer n (for codes
+    // 38, 39 and 61 the variable's value before the call is the bit number).
+    // Unknown codes give 0. -> 1
+    int GetSystemValue(int code, int n);
+    // Command 206: changes a value or runs an action. -> 1, or 0 for code 73
+    // with a range below 1 (or above 10,000).
+    int SetSystemValue(int code, int a, int b, int c, int d);
+    // Set code 73: `draws` distinct values from offset .. offset + n - 1 into
+    // per-save integers first, first + 1, ...
+    int DrawWithoutRepetition(int first, int draws, int offset, int range);
+    void AskPlayerName();
+    void OpenHomePage();
+    // Per-save string n, or the first of its fallback forms that a graphic
+    // pack holds, stored back into n. -> 1 when one was found.
+    int FindImageVariant(int n);
 
     // --- saves (host_save.cpp) ------------------------------------------------------
     // Slots 0-99 the player's, 100 quick save, 101 return point, 102 exit
@@ -428,6 +462,15 @@ private:
     void RestoreBlocks(const CSsLocalDataBody& body, int shift, uint32_t wanted);
     int RestoreFrom(CSsLocalDataBody* body, int shift, uint32_t wanted);
     int ContinueAt(const char* next);
+    // Steps shared by the system calls (host_system.cpp).
+    int RunQuery(int code, const char* script, int clearsStale, int saveOrLoad);
+    int RunModeScreen(const SsModeCall& call);
+    void ReportCallFailure(const char* script);
+    void CloseMenuBarAtOnce();
+    int LoadSpecialSlot(int slot);
+    int EndModeLevel();
+    void LeaveToStory();
+    void ClearModeLevel();
 
     std::unique_ptr<CGsGlyphFont> m_glyphFont;
     std::unique_ptr<CSsScriptData> m_ownData;

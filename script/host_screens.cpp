@@ -168,7 +168,7 @@ int CSsScript::ConfirmSaveSlot(CSsScriptBin* context, int slot)
     if (!CSsConfigManager::GetInstance()->GetSettings().SaveLoadConfirm)
         SetIntVar(SS_BANK_SYSINT, 13, 1);
     else if (QueryMayOpen(this, 7))
-        SsOpenSaveQuery(this);
+        SysQuerySave();
     return 1;
 }
 
@@ -180,7 +180,7 @@ int CSsScript::ConfirmLoad(CSsScriptBin* context)
     if (!CSsConfigManager::GetInstance()->GetSettings().SaveLoadConfirm)
         SetIntVar(SS_BANK_SYSINT, 13, 1);
     else if (QueryMayOpen(this, 8))
-        SsOpenLoadQuery(this);
+        SysQueryLoad();
     return 1;
 }
 

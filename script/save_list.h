@@ -63,8 +63,3 @@ void SsDrawSaveListPage(CSsScript* host, CGsSurface* sheet, int page, CGsGlyphFo
 
 // The slot file's descriptive part (CSsConfigManager::LoadLocalDataInfo).
 int SsReadSaveListSlot(int slot, SsSaveListSlot* out);
-
-// The overwrite and load confirmation queries (CSsScript::SysQuerySave and
-// CSsScript::SysQueryLoad).
-int SsOpenSaveQuery(CSsScript* host);
-int SsOpenLoadQuery(CSsScript* host);

@@ -8,6 +8,7 @@ const GsStringResource kStrings[] = {
     {IDS_GS_CLASS_NAME, "PebbleSpring_HostModule42_ClassName"},
     {IDS_GS_TITLE, "ZIZA"},
     {IDS_GS_ABOUT, "ZIZA  Version 0.1.0\nCopyright (C) MURO"},
+    {IDS_GS_HOME_PAGE, ""},
 };
 
 }  // namespace

@@ -34,4 +34,4 @@
     layerprop 40, 3, 0x20
     layerpriority 40, 2900
     eval sys[20] = sys[20] + 1            ; starts so far, kept in SysFlag.dat
-    move "Title"
+    move "SysTitle"

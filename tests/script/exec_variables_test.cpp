@@ -137,14 +137,14 @@ TEST(StateWords, WhichOutsideZeroAndOneMeansZero)
     EXPECT_EQ(r.m.Int(31), 44);
 }
 
-TEST(SystemValues, StandInReportsTheCodeAndTheScriptGoesOn)
+TEST(SystemValues, CodesOutsideTheTablesAreQuietAndTheScriptGoesOn)
 {
     fx::Image img;
     img.Op(kSetSystem, {12, 1, 2, 3, 4});
-    img.Op(kGetSystem, {34, 5});
+    img.Op(kGetSystem, {87, 5});
     img.Op(kFill, {1, 1, 1, 1});
     Runner r(img);
-    EXPECT_EQ(r.m.host.Reports().size(), 2u);
+    EXPECT_TRUE(r.m.host.Reports().empty());
     EXPECT_EQ(r.m.Int(1), 1);
 }
 

@@ -50,8 +50,15 @@ protected:
     void SetUp() override
     {
         gsstandin::Reset();
-        ASSERT_TRUE(asmtest::WritePack(gsfake::TempRoot() + "/program/Scr.pak", {{"SysEntry", kScene}}));
+        // The screens and queries the interface opens: pages that wait.
+        std::vector<std::pair<std::string, std::string>> scripts = {{"SysEntry", kScene}};
+        for (const char* page : {"SysSaveMode", "SysLoadMode", "SysConfigMode", "SysQueryTitle", "SysQueryExit",
+                                 "SysQueryReturn", "SysQueryQSave", "SysQueryQLoad", "SysQueryQASave"})
+            scripts.push_back({page, "    waitnoskip 100000000\n    stop\n"});
+        ASSERT_TRUE(asmtest::WritePack(gsfake::TempRoot() + "/program/Scr.pak", scripts));
         Boot();
+        // The quick operations ask first, so each opens its query.
+        CSsConfigManager::GetInstance()->GetSettings().QuickConfirm = 1;
         ASSERT_EQ(CSsMenuBar::GetInstance()->Init(), 1);
         ASSERT_EQ(host->Start(), 1);
         for (int i = 0; i < 60 && !(Window()->IsFrameVisible() && !Window()->IsAnimating()); ++i)
@@ -88,14 +95,23 @@ protected:
     }
     void ForgetSound() { host->GetSoundCtrl()->ClearChannel(SS_SOUND_SE, 31); }
 
+    // The screens and queries opened since the last reset, by the mode each
+    // put on top; each is ended again (606), so the story is current.
     std::string Calls()
     {
-        std::string out;
-        for (const std::string& call : gsstandin::Log())
-            if (call.rfind("CSsScript::Sys", 0) == 0)
-                out += (out.empty() ? "" : " ") + call.substr(11);
-        return out;
+        static const std::pair<int, const char*> kNames[] = {
+            {2, "SysSaveMode"},   {3, "SysLoadMode"},     {4, "SysConfigMode"},
+            {5, "SysQueryTitle"}, {6, "SysQueryExit"},    {16, "SysQueryReturn"},
+            {17, "SysQueryQSave"}, {18, "SysQueryQLoad"}, {19, "SysQueryQASave"}};
+        for (const auto& [mode, name] : kNames) {
+            if (host->modeStack.Top() == mode) {
+                calls += (calls.empty() ? "" : " ") + std::string(name);
+                host->EndSystemScreen();
+            }
+        }
+        return calls;
     }
+    std::string calls;
 };
 
 struct ButtonCase {
@@ -170,6 +186,7 @@ TEST_F(Interface, EachButtonBranchAnswersAsItsModesAllow)
         host->stateWords[0] = c.modeWord;
         ForgetSound();
         gsstandin::Reset();
+        calls.clear();
 
         EXPECT_EQ(Buttons(c.id, c.confirm), c.result);
         if (c.state >= 0)

@@ -58,7 +58,7 @@ TEST(DemoReadSkip, TheSecondPlaySkipsTheTextReadInTheFirst)
     std::set<std::string> names;
     for (const auto& entry : entries)
         names.insert(entry->name);
-    EXPECT_EQ(names, (std::set<std::string>{"SysEntry", "Title", "Story"}));
+    EXPECT_EQ(names, (std::set<std::string>{"SysEntry", "SysTitle", "Story"}));
 
     std::error_code ec;
     fs::remove_all(dir, ec);

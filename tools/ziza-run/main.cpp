@@ -233,7 +233,7 @@ uint32_t FramesToMs(long frames)
 
 // --- the input file -------------------------------------------------------------
 
-enum class Kind { Click, RClick, MClick, Press, Release, Move, Wheel, Key, KeyDown, KeyUp };
+enum class Kind { Click, RClick, MClick, Press, Release, Move, Wheel, Key, KeyDown, KeyUp, Close };
 
 struct InputEvent {
     long frame = 0;
@@ -314,7 +314,7 @@ bool ParseLine(const std::string& raw, std::vector<InputEvent>* events, std::str
         {"click", Kind::Click}, {"rclick", Kind::RClick}, {"mclick", Kind::MClick},
         {"press", Kind::Press}, {"release", Kind::Release}, {"move", Kind::Move},
         {"wheel", Kind::Wheel}, {"key", Kind::Key},         {"keydown", Kind::KeyDown},
-        {"keyup", Kind::KeyUp},
+        {"keyup", Kind::KeyUp},     {"close", Kind::Close},
     };
     auto kind = kinds.find(words[1]);
     if (kind == kinds.end()) {
@@ -324,6 +324,12 @@ bool ParseLine(const std::string& raw, std::vector<InputEvent>* events, std::str
     ev.kind = kind->second;
     const size_t args = words.size() - 2;
     switch (ev.kind) {
+    case Kind::Close:
+        if (args != 0) {
+            *error = "close takes nothing";
+            return false;
+        }
+        break;
     case Kind::Wheel: {
         long n = 0;
         if (args != 1 || !ParseLong(words[2], &n) || n == 0 || n < -100 || n > 100) {
@@ -419,6 +425,7 @@ void Apply(const InputEvent& ev)
         }
         break;
     }
+    case Kind::Close: gsfake::CloseRequest(); break;
     }
 }
 

@@ -1,11 +1,14 @@
 // Test hooks of the system services: the CPU-feature override (CPUID
-// leaves, leaf 7 included, and the XGETBV answer).
+// leaves, leaf 7 included, and the XGETBV answer), and the record of the
+// web addresses ShellExecuteA opened.
 // Part of gsfake/fake.h; the override ends with the Fake that was active
 // when it was set.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace gsfake {
 
@@ -20,5 +23,9 @@ void SetFeatureEdx(uint32_t edx);
 void SetXgetbv(uint64_t xcr0);
 // Removes every CPUID and XGETBV override.
 void ClearCpuid();
+
+// The addresses ShellExecuteA opened under the current Fake, in order
+// (nothing is started under the fake; refused addresses are not listed).
+std::vector<std::string> ShellOpens();
 
 }  // namespace gsfake

@@ -25,6 +25,7 @@ extern const GsResourceModule gsResourceModule;
 #define IDS_GS_CLASS_NAME 102
 #define IDS_GS_TITLE 103
 #define IDS_GS_ABOUT 104
+#define IDS_GS_HOME_PAGE 105  // the maker's home page; "" opens nothing
 
 // The handle of the resource module (also accepted: a null handle).
 HINSTANCE GsModuleHandle();

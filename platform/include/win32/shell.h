@@ -108,6 +108,18 @@ BOOL GetUserNameA(LPSTR buffer, LPDWORD size);
 // No desktop settings are changed: FALSE.
 BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID data, UINT winIni);
 
+// ---- Opening web addresses ----
+#define SE_ERR_ACCESSDENIED 5
+#define SE_ERR_NOASSOC 31
+// Verb "open" (or null) of an http:// or https:// address (printable ASCII):
+// the desktop's default browser opens it (xdg-open with the address as its
+// one argument, never a shell); nothing waits. A value above 32 when it was
+// started; SE_ERR_ACCESSDENIED for other verbs and addresses, SE_ERR_NOASSOC
+// when xdg-open cannot be started. Under the fake nothing starts and the
+// address is recorded (gsfake::ShellOpens). Parameters, folder and show are
+// not used.
+HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show);
+
 // ---- Finding files ----
 #define FILE_ATTRIBUTE_READONLY 0x00000001
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010

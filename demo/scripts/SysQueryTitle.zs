@@ -1,0 +1,3 @@
+; The return-to-title query: answered yes at once for now.
+    setstate 0, 5
+    pushwait 605

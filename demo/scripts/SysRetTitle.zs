@@ -1,0 +1,2 @@
+; After the return to the title: the title menu again.
+    move "SysTitle"
