@@ -4,9 +4,9 @@
 ; the 512-step turn per frame); then a menu of two chips over it,
 ; "はじめから" (the story) and "おわる" (quit), with "つづきから" (the exit
 ; save of a story left in the middle) above them when there is one. Their
-; plates are cut from TITLEMENU in slot 32 (a normal and a hover plate for each, and a caption
-; strip); the texts are written onto the plates here. Hovering a chip plays
-; "SSE004", shows its hover plate and fades its caption in; the arrow keys
+; plates are cut from TITLEMENU in slot 61 (a normal and a hover plate for
+; each, and a caption strip; slot 32 is the face picture's); the texts
+; are written onto the plates here. Hovering a chip plays "SSE004", shows its hover plate and fades its caption in; the arrow keys
 ; step between the two; a cancel (the right button) comes back to the menu.
 ; A title line (layer 34) glides in above the moon on an eased path once
 ; the card is in.
@@ -30,28 +30,28 @@
     trackwait 30, 0
     layeraction 34, 43, 0, 0, 4, -560, 60, 360, 60, 1200     ; glides in, easing out
 
-    slotload 32, "TITLEMENU", 0
+    slotload 61, "TITLEMENU", 0
     if sys[21] == 1
-        ; A story was left in the middle (its exit save is there): slot 32
+        ; A story was left in the middle (its exit save is there): slot 61
         ; grows by a third pair of plates and a caption strip, copied from
         ; the blank first pair, for "つづきから".
         slotload 60, "TITLEMENU", 0
-        slotcreate 32, 360, 480
-        slotblit 60, 32, 0, 0, 360, 320, 0, 0, 0
-        slotblit 60, 32, 0, 320, 360, 128, 0, 0, 0
-        slotblit 60, 32, 0, 448, 360, 32, 0, 256, 0
-        slottext 32, 90, 336, 28, 0xFFFFFFFF, "つづきから"
-        slottext 32, 90, 400, 28, 0xFFFFF0C0, "つづきから"
-        slottext 32, 60, 453, 20, 0xFFE0E0F0, "つづきから遊びます"
+        slotcreate 61, 360, 480
+        slotblit 60, 61, 0, 0, 360, 320, 0, 0, 0
+        slotblit 60, 61, 0, 320, 360, 128, 0, 0, 0
+        slotblit 60, 61, 0, 448, 360, 32, 0, 256, 0
+        slottext 61, 90, 336, 28, 0xFFFFFFFF, "つづきから"
+        slottext 61, 90, 400, 28, 0xFFFFF0C0, "つづきから"
+        slottext 61, 60, 453, 20, 0xFFE0E0F0, "つづきから遊びます"
     endif
-    slottext 32, 90, 16, 28, 0xFFFFFFFF, "はじめから"
-    slottext 32, 90, 80, 28, 0xFFFFF0C0, "はじめから"
-    slottext 32, 126, 144, 28, 0xFFFFFFFF, "おわる"
-    slottext 32, 126, 208, 28, 0xFFFFF0C0, "おわる"
-    slottext 32, 73, 261, 20, 0xFFE0E0F0, "物語をはじめます"
-    slottext 32, 60, 293, 20, 0xFFE0E0F0, "ゲームをおわります"
+    slottext 61, 90, 16, 28, 0xFFFFFFFF, "はじめから"
+    slottext 61, 90, 80, 28, 0xFFFFF0C0, "はじめから"
+    slottext 61, 126, 144, 28, 0xFFFFFFFF, "おわる"
+    slottext 61, 126, 208, 28, 0xFFFFF0C0, "おわる"
+    slottext 61, 73, 261, 20, 0xFFE0E0F0, "物語をはじめます"
+    slottext 61, 60, 293, 20, 0xFFE0E0F0, "ゲームをおわります"
 
-    chipscreen 1200, 32                   ; chip layers from 1200, plates from slot 32
+    chipscreen 1200, 61                   ; chip layers from 1200, plates from slot 61
     chippropall 0, 11, 50                 ; 11: priority, in front of the card (100)
     chip 0, 1, "start"
     chiprects 0, 460, 500, 360, 64, 0, 0, 0, 64

@@ -26,11 +26,12 @@ constexpr int kRate = 48000;
 constexpr int kFramesPerTick = kRate / 60;
 
 // Frames of demo/backlog.txt: the page at the station typed, the view open
-// (after the wheel), the replay's click, the view closed (after Page Down).
-constexpr int kBefore = 1745;
-constexpr int kOpen = 1800;
-constexpr int kReplay = 1840;
-constexpr int kClosed = 2000;
+// on its older page (after the wheel and Page Up), the replay's click, the
+// view closed (after Page Down twice).
+constexpr int kBefore = 2104;
+constexpr int kOpen = 2159;
+constexpr int kReplay = 2199;
+constexpr int kClosed = 2409;
 
 struct BacklogRun {
     fs::path dir;
@@ -129,6 +130,7 @@ TEST_F(DemoBacklog, TheViewOpensOverTheStationsPageAndClosesWithThePageWhole)
     EXPECT_GT(glyphs, 0);
     EXPECT_GE(DumpValue(before, "history", "count"), 2);
     EXPECT_EQ(DumpValue(open, "backlog", "active"), 1);
+    EXPECT_EQ(DumpValue(open, "backlog", "page"), 1);  // Page Up turned to the older page
     EXPECT_EQ(DumpValue(open, "backlog", "base"), glyphs); // the page's glyphs stay under the view
     EXPECT_EQ(DumpValue(open, "window", "visible"), 0);
     EXPECT_EQ(DumpValue(closed, "backlog", "active"), 0);
