@@ -31,6 +31,13 @@ namespace fs = std::filesystem;
 
 constexpr int kAlt = gsfake::kKeyModAlt, kShift = gsfake::kKeyModShift;
 
+// The system pages the commands open; each waits for clicks.
+const char* const kSystemPages[] = {"SysSaveMode",       "SysLoadMode",        "SysConfigMode",
+                                    "SysQueryTitle",     "SysQueryExit",       "SysQuerySave",
+                                    "SysQueryLoad",      "SysConfigTextMode",  "SysConfigSoundMode",
+                                    "SysConfigScreenMode", "SysQueryReturn",   "SysQueryQSave",
+                                    "SysQueryQLoad",     "SysQueryQASave"};
+
 // "SysEntry" waits for clicks for ever; with a story name it first moves to
 // that script, which does the same.
 void WriteGame(const char* story = nullptr) {
@@ -40,6 +47,7 @@ void WriteGame(const char* story = nullptr) {
         return img.Build();
     };
     std::vector<std::pair<std::string, fx::Bytes>> files;
+    for (const char* page : kSystemPages) files.push_back({page, waits()});
     if (story) {
         fx::Image entry;
         entry.Op(451, {}, {story});
@@ -65,13 +73,12 @@ void Command(int id) {
     SendMessageA(CGsAppFrame::GetFrame()->GetMainWindow()->GetHandle(), WM_COMMAND, MAKEWPARAM(id, 1), 0);
 }
 
-// The system calls and queries the host recorded.
-std::vector<std::string> SystemCalls() {
-    std::vector<std::string> out;
-    for (const std::string& call : gsstandin::Log())
-        if (call.rfind("CSsScript::CallSystem", 0) == 0 || call.rfind("CSsScript::SysQuery", 0) == 0)
-            out.push_back(call);
-    return out;
+// The system page a command opened: the mode it put on top of the mode
+// stack (0: none opened, the top is what it was before).
+int g_topBefore = 0;
+int Opened(CSsScript* host) {
+    const int top = host->modeStack.Top();
+    return top == g_topBefore ? 0 : top;
 }
 
 std::string SystemSound(CSsScript* host) {
@@ -91,7 +98,10 @@ void Play(const std::function<void(CSsScript*)>& before, const std::vector<Step>
         CSsScript* host = CSsScript::GetInstance();
         if (frame == 0) gsfake::Focus(true);
         if (frame == 1 && before) before(host);
-        if (frame == 2) gsstandin::Reset();
+        if (frame == 2) {
+            gsstandin::Reset();
+            g_topBefore = host->modeStack.Top();
+        }
         if (frame >= 2 && frame - 2 < int(steps.size())) steps[size_t(frame - 2)](host);
         if (frame == last) {
             check(host);
@@ -110,11 +120,27 @@ protected:
 };
 
 using HostSetup = std::function<void(CSsScript*)>;
-const HostSetup kNothing = [](CSsScript*) {};
-const HostSetup kInPlay = [](CSsScript* h) { h->inPlay = 1; };
-const HostSetup kModeWord1 = [](CSsScript* h) { h->stateWords[0] = 1; };
+// The quick operations ask first, so that they open their pages.
+const HostSetup kNothing = [](CSsScript*) { CSsConfigManager::GetInstance()->GetSettings().QuickConfirm = 1; };
+const HostSetup kInPlay = [](CSsScript* h) {
+    kNothing(h);
+    h->inPlay = 1;
+};
+const HostSetup kModeWord1 = [](CSsScript* h) {
+    kNothing(h);
+    h->stateWords[0] = 1;
+};
 HostSetup Top(int mode) {
-    return [mode](CSsScript* h) { h->modeStack.modes[h->modeStack.index] = mode; };
+    return [mode](CSsScript* h) {
+        kNothing(h);
+        h->modeStack.modes[h->modeStack.index] = mode;
+    };
+}
+HostSetup Present(int32_t CSsScript::*flag) {
+    return [flag](CSsScript* h) {
+        kInPlay(h);
+        h->*flag = 1;
+    };
 }
 
 // Each key or command id under its conditions: the call made, or none.
@@ -124,43 +150,43 @@ TEST_F(MainWindowCommands, EachCommandCallsTheSystemUnderItsConditions) {
         const char* story;  // the script context 0 runs (null: "SysEntry")
         HostSetup before;
         std::function<void()> act;
-        std::vector<std::string> calls;
+        int opened;  // the page's mode, or 0
     };
     const Row rows[] = {
-        {"F1 the save screen", nullptr, kNothing, [] { Press(VK_F1); }, {"CSsScript::CallSystem 0"}},
-        {"F2 the load screen", nullptr, kNothing, [] { Press(VK_F2); }, {"CSsScript::CallSystem 1"}},
-        {"F3 the settings", nullptr, kNothing, [] { Press(VK_F3); }, {"CSsScript::CallSystem 2"}},
-        {"F3 refused with the mode word 1", nullptr, kModeWord1, [] { Press(VK_F3); }, {}},
-        {"T the title query", nullptr, kNothing, [] { Press('T'); }, {"CSsScript::CallSystem 3"}},
-        {"T on the title", "SysTitle", kNothing, [] { Press('T'); }, {}},
-        {"T in Main", "Main", kNothing, [] { Press('T'); }, {}},
-        {"T with the mode word 1", nullptr, kModeWord1, [] { Press('T'); }, {}},
-        {"T over the title query", nullptr, Top(5), [] { Press('T'); }, {}},
-        {"S in play", nullptr, kInPlay, [] { Press('S'); }, {"CSsScript::SysQueryQSave"}},
-        {"S out of play", nullptr, kNothing, [] { Press('S'); }, {}},
-        {"Shift+S is another key", nullptr, kInPlay, [] { Press('S', kShift); }, {}},
-        {"L with a quick save", nullptr, [](CSsScript* h) { h->quickSavePresent = 1; }, [] { Press('L'); },
-         {"CSsScript::SysQueryQLoad"}},
-        {"L without one", nullptr, kNothing, [] { Press('L'); }, {}},
-        {"R the return", nullptr, kNothing, [] { Press('R'); }, {"CSsScript::SysQueryReturn"}},
-        {"Z with an exit save", nullptr, [](CSsScript* h) { h->exitSavePresent = 1; }, [] { Press('Z'); },
-         {"CSsScript::SysQueryQASave"}},
-        {"Z without one", nullptr, kNothing, [] { Press('Z'); }, {}},
-        {"the text page", nullptr, kNothing, [] { Command(IDM_CONFIGTEXT); }, {"CSsScript::CallSystem 11"}},
-        {"the text page over itself", nullptr, Top(13), [] { Command(IDM_CONFIGTEXT); }, {}},
-        {"the text page over the save query", nullptr, Top(7), [] { Command(IDM_CONFIGTEXT); }, {}},
-        {"the sound page", nullptr, Top(13), [] { Command(IDM_CONFIGSOUND); }, {"CSsScript::CallSystem 12"}},
-        {"the sound page over itself", nullptr, Top(14), [] { Command(IDM_CONFIGSOUND); }, {}},
-        {"the screen page", nullptr, Top(14), [] { Command(IDM_CONFIGSCREEN); }, {"CSsScript::CallSystem 13"}},
-        {"the screen page over the exit query", nullptr, Top(6), [] { Command(IDM_CONFIGSCREEN); }, {}},
-        {"the screen page with the mode word 1", nullptr, kModeWord1, [] { Command(IDM_CONFIGSCREEN); }, {}},
-        {"an unknown id", nullptr, kInPlay, [] { Command(12345); }, {}},
+        {"F1 the save screen", nullptr, kInPlay, [] { Press(VK_F1); }, 2},
+        {"F2 the load screen", nullptr, kNothing, [] { Press(VK_F2); }, 3},
+        {"F3 the settings", nullptr, kNothing, [] { Press(VK_F3); }, 4},
+        {"F3 refused with the mode word 1", nullptr, kModeWord1, [] { Press(VK_F3); }, 0},
+        {"T the title query", nullptr, kNothing, [] { Press('T'); }, 5},
+        {"T on the title", "SysTitle", kNothing, [] { Press('T'); }, 0},
+        {"T in Main", "Main", kNothing, [] { Press('T'); }, 0},
+        {"T with the mode word 1", nullptr, kModeWord1, [] { Press('T'); }, 0},
+        {"T over the title query", nullptr, Top(5), [] { Press('T'); }, 0},
+        {"S in play", nullptr, kInPlay, [] { Press('S'); }, 17},
+        {"S out of play", nullptr, kNothing, [] { Press('S'); }, 0},
+        {"Shift+S is another key", nullptr, kInPlay, [] { Press('S', kShift); }, 0},
+        {"L with a quick save", nullptr, Present(&CSsScript::quickSavePresent), [] { Press('L'); },
+         18},
+        {"L without one", nullptr, kNothing, [] { Press('L'); }, 0},
+        {"R the return", nullptr, Present(&CSsScript::returnPointPresent), [] { Press('R'); }, 16},
+        {"Z with an exit save", nullptr, Present(&CSsScript::exitSavePresent), [] { Press('Z'); },
+         19},
+        {"Z without one", nullptr, kNothing, [] { Press('Z'); }, 0},
+        {"the text page", nullptr, kNothing, [] { Command(IDM_CONFIGTEXT); }, 13},
+        {"the text page over itself", nullptr, Top(13), [] { Command(IDM_CONFIGTEXT); }, 0},
+        {"the text page over the save query", nullptr, Top(7), [] { Command(IDM_CONFIGTEXT); }, 0},
+        {"the sound page", nullptr, Top(13), [] { Command(IDM_CONFIGSOUND); }, 14},
+        {"the sound page over itself", nullptr, Top(14), [] { Command(IDM_CONFIGSOUND); }, 0},
+        {"the screen page", nullptr, Top(14), [] { Command(IDM_CONFIGSCREEN); }, 15},
+        {"the screen page over the exit query", nullptr, Top(6), [] { Command(IDM_CONFIGSCREEN); }, 0},
+        {"the screen page with the mode word 1", nullptr, kModeWord1, [] { Command(IDM_CONFIGSCREEN); }, 0},
+        {"an unknown id", nullptr, kInPlay, [] { Command(12345); }, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         gstest::GameFake run;
         WriteGame(row.story);
-        Play(row.before, {[&](CSsScript*) { row.act(); }}, [&](CSsScript*) { EXPECT_EQ(SystemCalls(), row.calls); });
+        Play(row.before, {[&](CSsScript*) { row.act(); }}, [&](CSsScript* host) { EXPECT_EQ(Opened(host), row.opened); });
     }
 }
 
@@ -235,7 +261,7 @@ TEST_F(MainWindowCommands, DuringAMovieOnlyTheWindowCommandsAct) {
          },
          [](CSsScript*) { Press(VK_F8); }, [](CSsScript*) { Press(VK_F4, kAlt); }},
         [&](CSsScript* host) {
-            EXPECT_EQ(SystemCalls(), std::vector<std::string>{});
+            EXPECT_EQ(Opened(host), 0);
             EXPECT_EQ(host->autoMode, 0);
             EXPECT_EQ(host->skipBits, 0);
             EXPECT_TRUE(full);
@@ -357,8 +383,7 @@ TEST_F(MainWindowCommands, TheQuitSavesOnlyInPlayAndDoubleClicksAreIgnored) {
              }},
              [](CSsScript*) {});
         EXPECT_EQ(right, 0);
-        const std::vector<std::string> log = gsstandin::Log();
-        EXPECT_EQ(std::count(log.begin(), log.end(), "CSsScript::SaveSlot 102 0"), inPlay);
+        EXPECT_EQ(fs::exists(gsfake::TempRoot() + "/program/SAVE/data102.sav"), inPlay == 1);
     }
 }
 

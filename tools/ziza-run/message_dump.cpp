@@ -4,20 +4,31 @@
 //   keys position P pointer X Y hovered H skip B auto A
 //   history count N pages P
 //   backlog active A page C pages P base B thumb X Y V
+//   choices count N hovered H
+//   choice I x X y Y w W h H value "LABEL"   (one line per item)
+//   face shown F visible V x X y Y w W h H
+//   state HEX
 // (frame visible, style, layout state, glyphs of the page; button states;
 // keyboard position, the pointer in game pixels, the hovered button id, the
 // skip bits and the auto switch; the history's entries and page breaks; the
 // backlog view: open, the page shown, its page count, the glyph base index,
-// the thumb's position and whether it shows).
+// the thumb's position and whether it shows; the choice items with their
+// frame layer's position and size and the label each jumps to (UTF-8); the
+// face-shown flag, the face layer's visible flag, position and size; the
+// bytes the window's block of a saved game holds now, lower-case hex).
 #include "message_dump.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/app_frame.h"
 #include "app/main_window.h"
+#include "gs/platform_ext.h"
 #include "layers/base_layer.h"
 #include "message/history.h"
 #include "message/message.h"
+#include "message/select_window.h"
 #include "script/host.h"
 
 namespace {
@@ -62,6 +73,54 @@ void WriteBacklog(std::FILE* f, const CSsMessage* m)
                  thumb ? thumb->GetX() : 0, thumb ? thumb->GetY() : 0, thumb ? thumb->IsVisible() : 0);
 }
 
+// The layer's size: its rectangle's.
+void LayerBox(const CSsBaseLayer* l, int* x, int* y, int* w, int* h)
+{
+    *x = *y = *w = *h = 0;
+    if (!l)
+        return;
+    const RECT& r = l->GetRect();
+    *x = l->GetX();
+    *y = l->GetY();
+    *w = int(r.right - r.left);
+    *h = int(r.bottom - r.top);
+}
+
+void WriteChoices(std::FILE* f, const CSsMessage* m)
+{
+    const int count = m ? m->GetChoiceCount() : 0;
+    std::fprintf(f, "choices count %d hovered %d\n", count, m ? m->choiceHovered : -1);
+    for (int i = 0; i < count; ++i) {
+        const CSsSelectWindow* c = m->GetChoice(i);
+        int x, y, w, h;
+        LayerBox(c ? c->frame : nullptr, &x, &y, &w, &h);
+        std::string label;
+        if (!c || !GsCp932ToUtf8(c->value, &label))
+            label = c ? c->value : "";
+        std::fprintf(f, "choice %d x %d y %d w %d h %d value \"%s\"\n", i, x, y, w, h, label.c_str());
+    }
+}
+
+void WriteFace(std::FILE* f, const CSsMessage* m)
+{
+    const CSsBaseLayer* face = m ? m->faceLayer : nullptr;
+    int x, y, w, h;
+    LayerBox(face, &x, &y, &w, &h);
+    std::fprintf(f, "face shown %d visible %d x %d y %d w %d h %d\n", m ? m->faceShown : 0,
+                 face ? face->IsVisible() : 0, x, y, w, h);
+}
+
+void WriteState(std::FILE* f, CSsMessage* m)
+{
+    std::fprintf(f, "state ");
+    const int size = m ? m->StateSize() : 0;
+    std::vector<unsigned char> block(size_t(size > 0 ? size : 0));
+    if (m && size > 0 && m->SaveState(block.data(), size))
+        for (unsigned char b : block)
+            std::fprintf(f, "%02x", b);
+    std::fprintf(f, "\n");
+}
+
 } // namespace
 
 bool WriteMessageDump(const std::string& path)
@@ -70,11 +129,14 @@ bool WriteMessageDump(const std::string& path)
     if (!f)
         return false;
     const CSsScript* host = CSsScript::Peek();
-    const CSsMessage* m = host ? host->GetMessage() : nullptr;
+    CSsMessage* m = host ? host->GetMessage() : nullptr;
     WriteWindow(f, m);
     WriteButtons(f, m);
     WriteKeys(f, host);
     WriteHistory(f, m);
     WriteBacklog(f, m);
+    WriteChoices(f, m);
+    WriteFace(f, m);
+    WriteState(f, m);
     return std::fclose(f) == 0;
 }
