@@ -15,6 +15,7 @@
 #include "data/config_manager.h"
 #include "gsfake/fake.h"
 #include "layer_game.h"
+#include "save_sandbox.h"
 #include "message/chips.h"
 
 namespace {
@@ -28,24 +29,12 @@ struct Row {
     bool inPlay = false;
 };
 
-// The saves of a row go to the fake's sandbox (the clock stays real); the
-// configuration manager is made anew for it.
-struct SaveSandbox {
-    static gsfake::Fake::Config RealClock()
-    {
-        gsfake::Fake::Config config;
-        config.virtualClock = false;
-        return config;
-    }
-    SaveSandbox() : fake(RealClock()) { CSsConfigManager::DeleteInstance(); }
-    ~SaveSandbox() { CSsConfigManager::DeleteInstance(); }
-    gsfake::Fake fake;
-};
+using gstest::SaveSandbox;
 
 // Slot 103 was written.
 bool Saved103()
 {
-    return std::filesystem::exists(std::filesystem::path(gsfake::TempRoot()) / "program" / "SAVE" / "data103.sav");
+    return gstest::SlotWritten(103);
 }
 
 // A screen of two chips from slot 10, layers from 1100.

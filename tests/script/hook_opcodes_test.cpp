@@ -17,6 +17,7 @@
 #include "gsfake/fake.h"
 #include "gsfake/fake_window.h"
 #include "layer_game.h"
+#include "save_sandbox.h"
 #include "message/chips.h"
 #include "script/host.h"
 #include "script/script_bin.h"
@@ -25,12 +26,6 @@
 namespace {
 
 using layergame::Game;
-
-bool Logged(const std::string& call)
-{
-    const std::vector<std::string>& log = gsstandin::Log();
-    return std::find(log.begin(), log.end(), call) != log.end();
-}
 
 // The argument `var[index] = value`, and `var[index] += 1`.
 fx::Arg Assign(int index, int value)
@@ -165,6 +160,7 @@ TEST(HookOpcodes, PushedCode68RunsAChipSelectionThatJumpsToTheLabel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        gstest::SaveSandbox sandbox;
         Game g;
         g.Pattern("PLATE", 400, 400, 5);
         g.m.host.inPlay = c.inPlay ? 1 : 0;
@@ -201,7 +197,7 @@ TEST(HookOpcodes, PushedCode68RunsAChipSelectionThatJumpsToTheLabel)
         EXPECT_EQ(g.Var(1), c.var);
         EXPECT_EQ(g.m.Ctx().CurrentLevel().ifDepth, c.depth);
         EXPECT_EQ(g.m.Ctx().GetWaitState(), c.var ? 689 : 68);
-        EXPECT_EQ(Logged("CSsScript::SaveSlot 103 0"), c.saved);
+        EXPECT_EQ(gstest::SlotWritten(103), c.saved);
         EXPECT_TRUE(g.m.host.Reports().empty());
     }
 }

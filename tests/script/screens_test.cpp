@@ -283,12 +283,20 @@ TEST(Confirmations, OverwriteAndLoadQueriesByTheSlotAndTheSettings)
             g.m.host.modeStack.modes[0] = c.top;
             g.m.data.SetIntVar(SS_BANK_SYSINT, 13, 5);
             g.Script(std::string("    ") + c.command + "\n    eval var[1] = sys[13] + 10\n    waitnoskip 100000000\n");
+            if (c.query)  // the loader's report of the missing page, then the call's
+                for (int i = 0; i < 2; ++i)
+                    gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
             g.Frame();
             EXPECT_EQ(g.m.Ctx().GetWaitState(), c.command[7] == 's' ? 651 : 652);
             EXPECT_EQ(g.m.Int(13, SS_BANK_SYSINT), c.go);
-            const std::string query = c.command[7] == 's' ? "CSsScript::SysQuerySave" : "CSsScript::SysQueryLoad";
-            const std::vector<std::string>& log = gsstandin::Log();
-            EXPECT_EQ(std::find(log.begin(), log.end(), query) != log.end(), c.query);
+            // The test game has no query pages: a query called reports its
+            // missing page.
+            const std::string query = c.command[7] == 's' ? "SysQuerySave" : "SysQueryLoad";
+            bool asked = false;
+            for (const std::string& r : g.m.host.Reports())
+                asked = asked || r.find(query) != std::string::npos;
+            EXPECT_EQ(asked, c.query);
+            g.m.host.ClearReports();
             g.Frame();
             EXPECT_EQ(g.Var(1), c.go + 10);
         }

@@ -3,6 +3,10 @@
 // without confirmation, and the reports of a missing screen script.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "save_sandbox.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -219,9 +223,10 @@ TEST_F(SystemCalls, QuickPathsWithoutConfirmationActAtOnce)
     CSsConfigManager::GetInstance()->GetSettings().QuickConfirm = 0;
     gsstandin::Reset();
     EXPECT_EQ(host->SysQueryQSave(), 1);
-    EXPECT_EQ(gsstandin::Log(), std::vector<std::string>{"CSsScript::SaveSlot 100 1"});
-    // Nothing was written: the quick save is not present.
-    EXPECT_EQ(host->quickSavePresent, 0);
+    // The slot was written: the quick save is present.
+    EXPECT_TRUE(gstest::SlotWritten(100));
+    EXPECT_EQ(host->quickSavePresent, 1);
+    host->quickSavePresent = 0;
     EXPECT_EQ(host->modeStack.Top(), 0);
     EXPECT_EQ(host->GetCurrentContext(), 0);
 
@@ -238,15 +243,21 @@ TEST_F(SystemCalls, QuickPathsWithoutConfirmationActAtOnce)
     for (const auto& l : loads) {
         host->SetIntVar(SS_BANK_SYSINT, 11, 0);
         (*host).*l.present = 1;
+        // Only slot 100 exists, and the game has no "SYSLOAD": its load
+        // reports the missing script twice (the loader, the call), the
+        // others their failed load.
+        const int reports = l.present == &CSsScript::quickSavePresent ? 2 : 1;
+        for (int i = 0; i < reports; ++i)
+            gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
         EXPECT_EQ(l.call(*host), 1);
         EXPECT_EQ(Int(11, SS_BANK_SYSINT), 10);
         EXPECT_EQ(host->modeStack.Top(), 0);
     }
     // Not in play: no quick save.
     host->SetPlayState(0);
-    gsstandin::Reset();
+    std::filesystem::remove(std::filesystem::path(gsfake::TempRoot()) / "program" / "SAVE" / "data100.sav");
     EXPECT_EQ(host->SysQueryQSave(), 0);
-    EXPECT_TRUE(gsstandin::Log().empty());
+    EXPECT_FALSE(gstest::SlotWritten(100));
 }
 
 TEST_F(SystemCalls, QuickPathsWithConfirmationAsk)
@@ -257,18 +268,20 @@ TEST_F(SystemCalls, QuickPathsWithConfirmationAsk)
     Run({{"return query", [](CSsScript& h) { return h.SysQueryReturn(); }, 1,
           {{16}, 0, 16, kNoCounters, 2, true, kAllItems}}});
     host->SetIntVar(SS_BANK_SYSINT, 11, 0);
+    gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});  // slot 101 does not exist: its load fails
     Yes(*host);
     EXPECT_EQ(Int(11, SS_BANK_SYSINT), 10);
     EXPECT_EQ(host->GetCurrentContext(), 0);
+    host->ClearReports();
 
     host->SetPlayState(1);
     gsstandin::Reset();
     Run({{"quick save query", [](CSsScript& h) { return h.SysQueryQSave(); }, 1,
           {{17}, 0, 17, kNoCounters, 2, true, kAllItems}},
          {"yes", Yes, 1, {{0}, 0, 0, kNoCounters, 0, false, kAllItems}}});
-    // The query's first lock took the in-memory snapshot; the yes saved.
-    EXPECT_EQ(gsstandin::Log(), (std::vector<std::string>{"CSsScript::SaveSlot 111 0", "CSsScript::SaveSlot 100 1"}));
-    EXPECT_EQ(host->quickSavePresent, 0);
+    // The yes saved (the query's first lock took the in-memory snapshot).
+    EXPECT_TRUE(gstest::SlotWritten(100));
+    EXPECT_EQ(host->quickSavePresent, 1);
 
     // The quick load's page is missing: reported, the query's state stays.
     gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)}); // the loader's own report

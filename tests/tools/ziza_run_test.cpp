@@ -446,7 +446,8 @@ TEST_F(RunFolder, LayerDumpsShowTheMenuBarOpenedByARightClick)
 // switch full screen, which --dump-window shows; Alt+F4 asks to close.
 TEST_F(RunFolder, WindowKeysSaveShotsAndSwitchFullScreen)
 {
-    WriteGame({{"SysEntry", "    wait 100000\n"}});
+    // The exit query answers yes at once.
+    WriteGame({{"SysEntry", "    wait 100000\n"}, {"SysQueryExit", "    setstate 0, 6\n    pushwait 605\n"}});
     const std::string game = (dir / "game").string();
     const fs::path shot = dir / "shot.bmp", full = dir / "full.txt", back = dir / "back.txt";
     WriteInput("60 key f8\n100 key f5\n160 key alt+return\n");
@@ -467,7 +468,7 @@ TEST_F(RunFolder, WindowKeysSaveShotsAndSwitchFullScreen)
     WriteInput("30 key f8\n60 key alt+f4\n");
     EXPECT_EQ(Run(game + " --frames 200 --input " + (dir / "in.txt").string()), 0) << errors;
     EXPECT_FALSE(fs::exists(shot));
-    EXPECT_NE(output, "stopped after 200 frames\n");  // the close ended the run
+    EXPECT_NE(output, "stopped after 200 frames\n");  // the close asked, and the yes ended the run
 
     for (const char* bad : {"3 key alt+", "3 key alt+alt+f4", "3 key meta+f4", "3 key +f4"}) {
         SCOPED_TRACE(bad);
