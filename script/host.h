@@ -223,6 +223,8 @@ public:
     // 1 when the game goes on from the slot (in "SYSLOAD"), 0 after a report.
     int LoadSlot(int slot);
     void BuildSaveBlocks(CSsLocalDataBody* body);
+    uint32_t AddPlayBlocks(CSsLocalDataBody* body);
+    uint32_t AddMessageBlock(CSsLocalDataBody* body);
     void MakeThumbnail(CSsLocalDataBody* body, int fresh);
     // Partial snapshots of the system values: script position, sound,
     // layers and message window (RestoreSnapshot2 also the per-save

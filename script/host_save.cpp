@@ -177,10 +177,11 @@ static void ReadSlotsBlock(CSsScript& host, const uint8_t* in)
     host.faceSync = GetI32(p);
 }
 
-void CSsScript::BuildSaveBlocks(CSsLocalDataBody* body)
+// The first three blocks of a save or a snapshot: context 0's levels, the
+// sound records and the layer state (only when it could be written); their
+// flags.
+uint32_t CSsScript::AddPlayBlocks(CSsLocalDataBody* body)
 {
-    if (!body)
-        return;
     uint32_t flags = 0;
     std::vector<uint8_t> buffer(kSsBlockLevelsSize, 0);
     if (CSsScriptBin* story = GetContext(0)) {
@@ -188,18 +189,40 @@ void CSsScript::BuildSaveBlocks(CSsLocalDataBody* body)
         body->AddBlock(buffer.data(), kSsBlockLevelsSize);
         flags |= kSsBlockLevels;
     }
-
     buffer.assign(kSsBlockSoundSize, 0);
     if (m_sound)
         m_sound->WriteBlock(buffer.data());
     body->AddBlock(buffer.data(), kSsBlockSoundSize);
     flags |= kSsBlockSound;
-
     buffer.assign(kSsBlockLayersSize, 0);
     if (CSsLayerManager::GetInstance()->SaveState(buffer.data(), kSsBlockLayersSize)) {
         body->AddBlock(buffer.data(), kSsBlockLayersSize);
         flags |= kSsBlockLayers;
     }
+    return flags;
+}
+
+// Block 0x40, the message window's page, of the size the window gives (its
+// SaveState answers 1 when it wrote the block); its flag, or 0.
+uint32_t CSsScript::AddMessageBlock(CSsLocalDataBody* body)
+{
+    CSsMessage* message = m_message.get();
+    const int size = message ? message->StateSize() : 0;
+    if (size <= 0)
+        return 0;
+    std::vector<uint8_t> buffer(size_t(size), 0);
+    if (message->SaveState(buffer.data(), size) != 1)
+        return 0;
+    body->AddBlock(buffer.data(), size);
+    return kSsBlockMessage;
+}
+
+void CSsScript::BuildSaveBlocks(CSsLocalDataBody* body)
+{
+    if (!body)
+        return;
+    uint32_t flags = AddPlayBlocks(body);
+    std::vector<uint8_t> buffer;
 
     buffer.assign(kSsBlockIntegersSize, 0);
     if (m_data)
@@ -221,17 +244,7 @@ void CSsScript::BuildSaveBlocks(CSsLocalDataBody* body)
         flags |= kSsBlockHistory;
     }
 
-    if (message) {
-        const int size = message->StateSize();
-        if (size > 0) {
-            buffer.assign(size_t(size), 0);
-            const int written = message->SaveState(buffer.data(), size);
-            if (written > 0) {
-                body->AddBlock(buffer.data(), written);
-                flags |= kSsBlockMessage;
-            }
-        }
-    }
+    flags |= AddMessageBlock(body);
 
     buffer.assign(kSsBlockAnimationSize, 0);
     WriteSlotsBlock(*this, buffer.data());
@@ -413,34 +426,7 @@ int CSsScript::TakeSnapshot(CSsLocalDataBody* body)
     body->SetCaption(caption.c_str());
     body->SetWord(CSsLocalDataBody::kWordSaveTime, saveTimeValue);
 
-    uint32_t flags = 0;
-    std::vector<uint8_t> buffer(kSsBlockLevelsSize, 0);
-    if (story) {
-        story->SaveLevels(buffer.data());
-        body->AddBlock(buffer.data(), kSsBlockLevelsSize);
-        flags |= kSsBlockLevels;
-    }
-    buffer.assign(kSsBlockSoundSize, 0);
-    if (m_sound)
-        m_sound->WriteBlock(buffer.data());
-    body->AddBlock(buffer.data(), kSsBlockSoundSize);
-    flags |= kSsBlockSound;
-    buffer.assign(kSsBlockLayersSize, 0);
-    if (CSsLayerManager::GetInstance()->SaveState(buffer.data(), kSsBlockLayersSize)) {
-        body->AddBlock(buffer.data(), kSsBlockLayersSize);
-        flags |= kSsBlockLayers;
-    }
-    if (CSsMessage* message = m_message.get()) {
-        const int size = message->StateSize();
-        if (size > 0) {
-            buffer.assign(size_t(size), 0);
-            const int written = message->SaveState(buffer.data(), size);
-            if (written > 0) {
-                body->AddBlock(buffer.data(), written);
-                flags |= kSsBlockMessage;
-            }
-        }
-    }
+    const uint32_t flags = AddPlayBlocks(body) | AddMessageBlock(body);
     body->SetFlags(flags << kSnapshotShift);
     return 1;
 }

@@ -138,4 +138,25 @@ inline void ExpectStoredPicture(const std::string& stored, const std::vector<uin
     EXPECT_LE(d.worst, tolerance.worst) << stored << ": worst at " << d.worstX << ", " << d.worstY;
 }
 
+// The picture at half its width and height: each pixel the rounded mean of
+// a 2x2 block (opaque), so shots are stored at a quarter of their size.
+inline std::vector<uint32_t> HalfSizePicture(const std::vector<uint32_t>& pixels, int width, int height)
+{
+    const int w = width / 2, h = height / 2;
+    std::vector<uint32_t> half(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t c = 0xFF000000u;
+            for (int shift : {16, 8, 0}) {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += (pixels[size_t(2 * y + dy) * size_t(width) + size_t(2 * x + dx)] >> shift) & 0xFF;
+                c |= uint32_t((sum + 2) / 4) << shift;
+            }
+            half[size_t(y) * size_t(w) + size_t(x)] = c;
+        }
+    return half;
+}
+
 } // namespace gstest

@@ -8,11 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "script/host_fixture.h"  // first: it names the window functions the host's names meet
 #include "asm_fixture.h"
 #include "data/local_data_body.h"
 #include "gsfake/fake_dialogs.h"
 #include "layers/base_layer.h"
-#include "script/host_fixture.h"
+#include "message/message.h"
 
 namespace {
 
@@ -85,6 +86,13 @@ TEST_F(SaveLoad, ASavedStoryComesBackAndGoesOnFromItsPosition)
     std::strcpy(host->charSlots[2].name, "CH001");
     host->charSlots[2].shown = 1;
     host->pageAnimSlot = 3;
+    // The window's page: block 0x40 of the save.
+    CSsMessage* message = host->GetMessage();
+    ASSERT_NE(message, nullptr);
+    const int32_t page[] = {1, 1, 4};
+    std::vector<char> block(reinterpret_cast<const char*>(page), reinterpret_cast<const char*>(page) + 12);
+    block.insert(block.end(), {'a', 'b', 'c', '\0'});
+    ASSERT_EQ(message->LoadState(block.data(), int(block.size())), 1);
     ASSERT_EQ(host->SaveSlot(5, 0), 1);
     ASSERT_TRUE(fs::exists(SaveFolder() / "data005.sav"));
 
@@ -104,6 +112,8 @@ TEST_F(SaveLoad, ASavedStoryComesBackAndGoesOnFromItsPosition)
     Layer(40)->SetPosition(7, 7);
     host->animSlots[3] = SsAnimSlot{};
     host->pageAnimSlot = 9;
+    const int32_t empty[] = {0, 0, 0};
+    ASSERT_EQ(message->LoadState(empty, 12), 1);
 
     ASSERT_EQ(host->LoadSlot(5), 1);
     EXPECT_EQ(Int(7), 43);
@@ -113,6 +123,10 @@ TEST_F(SaveLoad, ASavedStoryComesBackAndGoesOnFromItsPosition)
     EXPECT_EQ(host->animSlots[3].period, 6);
     EXPECT_STREQ(host->animSlots[4].name, "");  // cleared
     EXPECT_EQ(host->pageAnimSlot, 3);
+    ASSERT_EQ(message->StateSize(), 16);  // the page came back whole
+    std::vector<char> again(16);
+    ASSERT_EQ(message->SaveState(again.data(), 16), 1);
+    EXPECT_EQ(again, block);
     EXPECT_STREQ(host->charSlots[2].name, "");  // cleared after a file load
     EXPECT_TRUE(Story().IsCurrentFile("SYSLOAD"));
     EXPECT_EQ(Story().GetLevelIndex(), 1);

@@ -205,19 +205,7 @@ void ExpectShotAsStored(const std::string& shotName, const std::string& storedNa
     ASSERT_EQ(shot.width, 1280);
     ASSERT_EQ(shot.height, 720);
     const int w = shot.width / 2, h = shot.height / 2;
-    std::vector<uint32_t> half(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint32_t c = 0xFF000000u;
-            for (int shift : {16, 8, 0}) {
-                int sum = 0;
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx)
-                        sum += (shot.pixels[size_t(2 * y + dy) * 1280 + size_t(2 * x + dx)] >> shift) & 0xFF;
-                c |= uint32_t((sum + 2) / 4) << shift;
-            }
-            half[size_t(y) * size_t(w) + size_t(x)] = c;
-        }
+    const std::vector<uint32_t> half = gstest::HalfSizePicture(shot.pixels, shot.width, shot.height);
     gstest::ExpectStoredPicture(folder + storedName, half, w, h, {8, 64, 0.005});
 }
 
