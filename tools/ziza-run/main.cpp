@@ -651,60 +651,33 @@ struct GameRun {
 };
 GameRun g_run;
 
-// Writes the layer dumps of frames up to `frame` not yet written.
-void TakeLayerDumps(long frame)
+// Writes, with `write`, the entries of frames up to `frame` not yet written;
+// a failed write is reported and fails the run.
+template <typename Write>
+void WriteDue(std::vector<Shot>& list, long frame, Write write)
 {
-    for (Shot& dump : g_run.layerDumps) {
-        if (dump.written || dump.frame > frame)
+    for (Shot& entry : list) {
+        if (entry.written || entry.frame > frame)
             continue;
-        dump.written = true;
-        if (!WriteLayers(dump.path)) {
-            std::fprintf(stderr, "ziza-run: cannot write %s\n", dump.path.c_str());
-            g_run.shotFailed = true;
-        }
-    }
-    for (Shot& dump : g_run.windowDumps) {
-        if (dump.written || dump.frame > frame)
-            continue;
-        dump.written = true;
-        if (!WriteWindow(dump.path)) {
-            std::fprintf(stderr, "ziza-run: cannot write %s\n", dump.path.c_str());
+        entry.written = true;
+        if (!write(entry)) {
+            std::fprintf(stderr, "ziza-run: cannot write %s\n", entry.path.c_str());
             g_run.shotFailed = true;
         }
     }
 }
 
-// Writes the message dumps of frames up to `frame` not yet written.
-void TakeMessageDumps(long frame)
-{
-    for (Shot& dump : g_run.messageDumps) {
-        if (dump.written || dump.frame > frame)
-            continue;
-        dump.written = true;
-        if (!WriteMessageDump(dump.path)) {
-            std::fprintf(stderr, "ziza-run: cannot write %s\n", dump.path.c_str());
-            g_run.shotFailed = true;
-        }
-    }
-}
-
-// Writes the shots of frames up to `frame` not yet written.
+// Writes the dumps and shots of frames up to `frame` not yet written.
 void TakeShots(long frame)
 {
-    TakeLayerDumps(frame);
-    TakeMessageDumps(frame);
-    for (Shot& shot : g_run.shots) {
-        if (shot.written || shot.frame > frame)
-            continue;
-        shot.written = true;
-        const bool written = shot.slot >= 0 ? WriteSlotShot(shot.slot, shot.path)
-                             : shot.presented ? WritePresentShot(shot.path)
-                                              : WriteShot(shot.path);
-        if (!written) {
-            std::fprintf(stderr, "ziza-run: cannot write %s\n", shot.path.c_str());
-            g_run.shotFailed = true;
-        }
-    }
+    WriteDue(g_run.layerDumps, frame, [](const Shot& d) { return WriteLayers(d.path); });
+    WriteDue(g_run.windowDumps, frame, [](const Shot& d) { return WriteWindow(d.path); });
+    WriteDue(g_run.messageDumps, frame, [](const Shot& d) { return WriteMessageDump(d.path); });
+    WriteDue(g_run.shots, frame, [](const Shot& shot) {
+        return shot.slot >= 0 ? WriteSlotShot(shot.slot, shot.path)
+               : shot.presented ? WritePresentShot(shot.path)
+                                : WriteShot(shot.path);
+    });
 }
 
 void BeforeFree(CSsScript* host)
