@@ -60,6 +60,16 @@ void ClearStop(CSsScriptSoundCtrl* sound, int kind, int channel)
     }
 }
 
+// The automatic advance's wait after a page in ms: a share per counted text
+// unit of the page and a base.
+uint32_t AutoWait(const CSsMessage* message, const SsSettings& settings)
+{
+    int units = message->CountTextUnits();
+    if (units < 0)
+        units = 0;
+    return uint32_t(units * (settings.AutoWaitPerChar * 200 / 10) + settings.AutoWaitBase * 4000 / 10);
+}
+
 // Closes the menu bar when it is open (its closing animation starts).
 void CloseOpenBar(CSsMenuBar* bar)
 {
@@ -413,12 +423,25 @@ void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code)
     const bool advance = in.Confirm() || (in.WheelDown() && !CSsMenuBar::GetInstance()->IsVisible()) ||
                          in.Pressed(VK_NEXT);
     switch (message->GetLayoutState()) {
-    case 3:
-        if (advance) {
+    case kSsTextPageFull: {
+        // In auto mode a full page turns by itself once the reader has had
+        // the time its text is given at a page's end.
+        bool turn = advance;
+        if (!turn && host->autoMode && !skipping) {
+            const uint32_t now = timeGetTime();
+            if (host->pageEndTime == 0) {
+                host->pageEndTime = now;
+                host->autoWait = AutoWait(message, settings);
+            }
+            turn = now - host->pageEndTime >= host->autoWait;
+        }
+        if (turn) {
+            host->pageEndTime = 0;
             message->ClearGlyphs();
             message->NextPage();
         }
         return;
+    }
     case 1:
         if (advance)
             message->FinishText();
@@ -443,11 +466,7 @@ void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code)
             if (sound)
                 sound->ClearChannel(SS_SOUND_VOICE, host->voiceChannel);
             Advance();
-            int units = message->CountTextUnits();
-            if (units < 0)
-                units = 0;
-            host->autoWait = uint32_t(units * (settings.AutoWaitPerChar * 200 / 10) +
-                                      settings.AutoWaitBase * 4000 / 10);
+            host->autoWait = AutoWait(message, settings);
             PushWaitState(553);
         } else if (!advance) {
             message->AnimateWaitIcon();

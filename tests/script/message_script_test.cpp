@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "script/host_fixture.h"  // first: it names the window functions the host's names meet
+#include "data/config_manager.h"
 #include "message/message.h"
 #include "script/asm_fixture.h"
 #include "sound/script_sound.h"
@@ -47,6 +48,58 @@ TEST_F(HostGame, AScenesSpeakerVoiceColourSizeAndRuby)
     Tick({{VK_LBUTTON, 1}});
     Tick();
     EXPECT_EQ(Int(1), 1);
+}
+
+// A line of six: its first four fill the page.
+const char* const kLongLine = reinterpret_cast<const char*>(u8R"(
+    winstyle 0
+    msgnv #, "一行目。\n二行目。\n三行目。\n四行目。\n五行目。\n六行目。"
+    eval var[1] = 1
+    stop
+)");
+
+TEST_F(HostGame, AutoModeTurnsAFullPageAfterThePagesWaitAndTheReaderTurnsItOtherwise)
+{
+    struct {
+        const char* what;
+        int autoOn;
+        bool turns;
+    } cases[] = {
+        {"auto mode turns the page by itself", 1, true},
+        {"without auto mode the page waits for the reader", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(asmtest::WritePack(gsfake::TempRoot() + "/program/Scr.pak", {{"SysEntry", kLongLine}}));
+        Boot();
+        CSsConfigManager::GetInstance()->m_settings.AutoWaitPerChar = 2;
+        CSsConfigManager::GetInstance()->m_settings.AutoWaitBase = 1;
+        ASSERT_EQ(host->Start(), 1);
+        host->SetAutoMode(c.autoOn);
+        CSsMessage& window = *host->GetMessage();
+        for (int i = 0; i < 600 && window.GetLayoutState() != kSsTextPageFull; ++i)
+            Tick();
+        ASSERT_EQ(window.GetLayoutState(), kSsTextPageFull);
+        // The page's wait: 40 ms per counted unit and 400 ms, in 16 ms frames.
+        const int frames = (window.CountTextUnits() * 40 + 400) / 16;
+        Ticks(frames - 2);
+        EXPECT_EQ(window.GetLayoutState(), kSsTextPageFull);
+        Ticks(4);
+        EXPECT_EQ(window.GetLayoutState() != kSsTextPageFull, c.turns);
+        if (!c.turns) {
+            Ticks(120);
+            EXPECT_EQ(window.GetLayoutState(), kSsTextPageFull);
+            Tick({{VK_NEXT, 1}}); // Page Down turns it
+            EXPECT_NE(window.GetLayoutState(), kSsTextPageFull);
+            host->SetAutoMode(1);
+        }
+        // The second page is typed and paged by the automatic advance too.
+        for (int i = 0; i < 600 && Int(1) == 0; ++i)
+            Tick();
+        EXPECT_EQ(Int(1), 1);
+        EXPECT_EQ(host->autoMode, 1);
+        TearDown();
+    }
 }
 
 } // namespace

@@ -25,26 +25,36 @@ fs::path TempDir(const char* what)
     return dir;
 }
 
-// The frame of the input file's click on the auto button (969, 692).
-int AutoClickFrame(const fs::path& input)
+// The frame of the input file's click on the auto button (969, 692), and
+// whether the file holds a key (a page turned by hand).
+int AutoClickFrame(const fs::path& input, bool* keys)
 {
     std::ifstream in(input);
+    int click = 0;
+    *keys = false;
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line.substr(0, line.find('#')));
         int frame = 0, x = 0, y = 0;
         std::string event;
-        if (words >> frame >> event >> x >> y && event == "click" && x == 969 && y == 692)
-            return frame;
+        if (!(words >> frame >> event))
+            continue;
+        if (event == "key")
+            *keys = true;
+        if (event == "click" && words >> x >> y && x == 969 && y == 692 && click == 0)
+            click = frame;
     }
-    return 0;
+    return click;
 }
 
 TEST(DemoInterface, TheAutoButtonPagesTheSceneToItsQuit)
 {
     const fs::path dir = TempDir("ziza_auto_");
     const fs::path input = fs::path(ZIZA_SOURCE_DIR) / "demo" / "auto.txt";
-    const int click = AutoClickFrame(input);
+    bool keys = false;
+    const int click = AutoClickFrame(input, &keys);
     ASSERT_GT(click, 0) << "no click on the auto button in " << input;
+    // No page is turned by hand: auto mode turns the full ones too.
+    EXPECT_FALSE(keys) << input;
     const std::string dumps =
         " --dump-message " + std::to_string(click - 1) + ":before.txt --dump-message " + std::to_string(click + 1) + ":after.txt";
     const tooltest::Result run = tooltest::RunTool(
