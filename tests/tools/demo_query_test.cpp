@@ -136,30 +136,57 @@ TEST(DemoQuery, TheExitQueryLooksAsStored)
     ExpectShotAsStored(run.dir / "query.png", "demo_query_exit.png");
 }
 
-// In the story, on the first page (typed out), the close and "いいえ": the
-// click on the chip does not turn the page, the next click does, and the
-// game plays to its quit with the rest of demo/clicks.txt.
+// The frames of the input file's left clicks at (x, y), in order.
+std::vector<int> ClicksAt(const fs::path& input, int x, int y)
+{
+    std::ifstream in(input);
+    std::vector<int> frames;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        int frame = 0, cx = 0, cy = 0;
+        std::string event;
+        if (words >> frame >> event >> cx >> cy && event == "click" && cx == x && cy == y)
+            frames.push_back(frame);
+    }
+    return frames;
+}
+
+// In the story, the close and "いいえ" while the story waits: on the first
+// page (typed out) and at the station while its chips fade in (context 0's
+// chips under the query's own). The click on "いいえ" turns no page, the
+// story's next click does, and the game plays to its quit with the rest of
+// demo/clicks.txt (the station's chip still chooses).
 TEST(DemoQuery, AfterNoTheStoryGoesOnWhereItWas)
 {
     const std::vector<int> clicks = ClickFrames(Clicks());
+    const std::vector<int> station = ClicksAt(Clicks(), 640, 252);  // the chip "川へ"
     ASSERT_GE(clicks.size(), 4u);
-    const int page = clicks[2], next = clicks[3];  // the first page's click and the one after it
-    ASSERT_GT(next - page, 60);
-    const int close = page + 10, no = page + 40;
-    std::string input = tooltest::Slurp(Clicks());
-    input += std::to_string(close) + " close\n" + std::to_string(no) + " click 780 348\n";
-    const std::string dumps = "--dump-message " + std::to_string(close - 1) + ":before.txt --dump-message " +
-                              std::to_string(next - 1) + ":after_no.txt --dump-message " +
-                              std::to_string(next + 1) + ":after_click.txt";
-    const GameRun run("ziza_query_story_", input, 20000, dumps);
-    ASSERT_EQ(run.result.status, 0) << run.result.err;
-    int frame = 0;
-    EXPECT_EQ(std::sscanf(run.result.out.c_str(), "quit at frame %d", &frame), 1) << run.result.out;
-    EXPECT_EQ(run.result.err, "");
-    const int before = HistoryCount(run.File("before.txt"));
-    ASSERT_GT(before, 0);
-    EXPECT_EQ(HistoryCount(run.File("after_no.txt")), before);
-    EXPECT_EQ(HistoryCount(run.File("after_click.txt")), before + 1);
+    ASSERT_EQ(station.size(), 1u);
+    struct Case {
+        const char* what;
+        int close, next;  // the close's frame and the story's next click
+    } cases[] = {
+        {"the first page", clicks[2] + 10, clicks[3]},
+        {"the station's chips", station[0] - 60, station[0]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string input = tooltest::Slurp(Clicks());
+        input += std::to_string(c.close) + " close\n" + std::to_string(c.close + 30) + " click 780 348\n";
+        const std::string dumps = "--dump-message " + std::to_string(c.close - 1) + ":before.txt --dump-message " +
+                                  std::to_string(c.next - 1) + ":after_no.txt --dump-message " +
+                                  std::to_string(c.next + 1) + ":after_click.txt";
+        const GameRun run("ziza_query_story_", input, 20000, dumps);
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        int frame = 0;
+        EXPECT_EQ(std::sscanf(run.result.out.c_str(), "quit at frame %d", &frame), 1) << run.result.out;
+        EXPECT_EQ(run.result.err, "");
+        const int before = HistoryCount(run.File("before.txt"));
+        ASSERT_GT(before, 0);
+        EXPECT_EQ(HistoryCount(run.File("after_no.txt")), before);
+        if (c.next == clicks[3])
+            EXPECT_EQ(HistoryCount(run.File("after_click.txt")), before + 1);
+    }
 }
 
 // The in-game menu's title item (opened by a right click while the window
