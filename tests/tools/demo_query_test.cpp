@@ -230,6 +230,45 @@ TEST(DemoQuery, TheGreetingFollowsTheHourAndTheLastLineSpeaksTheName)
     ExpectShotAsStored(run.dir / "name.png", "demo_query_name.png");
 }
 
+// A small game of its own reads the clock of the day and asks the name:
+// ziza-run's pinned day at the hour given, and the name typed, or the
+// dialog's default (its first four characters); the dialogs leave nothing
+// on stderr.
+TEST(DemoQuery, ZizaRunPinsTheDayAndAnswersTheNameDialog)
+{
+    const fs::path dir = TempDir("ziza_query_day_");
+    fs::create_directories(dir / "src");
+    fs::create_directories(dir / "game");
+    std::ofstream(dir / "src" / "SysEntry.zs") << "    sysget 2, 1\n    sysget 3, 2\n    sysget 4, 3\n"
+                                                  "    sysget 5, 4\n    sysget 9, 5\n    sysget 6, 6\n"
+                                                  "    sysset 80, 0, 0, 0, 0\n    quit\n";
+    ASSERT_EQ(tooltest::RunTool(dir, "ziza-asm", "src -o game/Scr.pak").status, 0);
+    struct Case {
+        const char* args;
+        const char* hour;
+        const char* name;
+    } cases[] = {
+        {"", "4[4] = 10\n", "64[1] = デフォル\n"},
+        {"--hour 0 --name ミナト", "", "64[1] = ミナト\n"},  // 0 is not dumped
+        {"--hour 23 --name ア", "4[4] = 23\n", "64[1] = ア\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const tooltest::Result run =
+            tooltest::RunTool(dir, "ziza-run", "game --frames 30 --dump-vars vars.txt " + std::string(c.args));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "quit at frame 1\n");
+        EXPECT_EQ(run.err, "");
+        const std::string vars = tooltest::Slurp(dir / "vars.txt");
+        for (const char* line : {"4[1] = 2026\n", "4[2] = 4\n", "4[3] = 1\n", "4[5] = 3\n", c.hour, c.name})
+            EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
+        EXPECT_EQ(vars.find("4[6] ="), std::string::npos) << vars;  // minute 0
+        EXPECT_EQ(c.hour[0] == 0, vars.find("4[4] =") == std::string::npos) << vars;
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 // Bad values of the two options are refused with the usage.
 TEST(DemoQuery, BadHoursAndNamesAreRefused)
 {

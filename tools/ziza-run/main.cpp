@@ -38,7 +38,8 @@
 // (the client area in desktop pixels). --save-as PATH answers every save
 // dialog of the run (the screenshot's) with PATH; without it they are
 // cancelled. The game's clock of the day (GetLocalTime) is pinned to 1 April
-// 2026, 10:00:00, so a run repeats exactly; --hour H (0-23) sets its hour.
+// 2026, 10:00:00, so a run repeats exactly (--script runs too); --hour H
+// (0-23) sets its hour.
 // The name dialog takes its default name without a word; --name NAME
 // (UTF-8, up to four full-width characters) is typed into it instead, and
 // its confirmation answered yes. Key names of the input file take modifiers: "alt+f4",
@@ -457,6 +458,13 @@ struct PlayerAnswers {
 };
 PlayerAnswers g_player;
 
+// The clock of the day: 1 April 2026 (a Wednesday), at the hour chosen.
+void PinTheDay()
+{
+    const SYSTEMTIME today{2026, 4, 3, 1, WORD(g_player.hour), 0, 0, 0};
+    gsfake::SetLocalTime(today);
+}
+
 void ObserveFrame(int after)
 {
     const uint64_t now = GsThreadCpuNanoseconds();
@@ -737,8 +745,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
         if (id == 145 || id == 146)
             return;
         std::fprintf(stderr, id == 9 ? "script error: %s\n" : "%s\n", text.c_str()); });
-    const SYSTEMTIME today{2026, 4, 3, 1, WORD(g_player.hour), 0, 0, 0};  // a Wednesday
-    gsfake::SetLocalTime(today);
+    PinTheDay();
     if (!g_player.name.empty()) {
         // The edit (1006), OK (1008), then the confirmation's yes (1008).
         gsfake::ExpectDialog(145, {gsfake::DialogStep::Type(1006, g_player.name), gsfake::DialogStep::Click(1008)});
@@ -841,6 +848,7 @@ int RunScript(const fs::path& dir, const char* script, long frames, const std::s
 {
     gsfake::Fake fake;
     gsfake::SetTime(1000);
+    PinTheDay();
     gsfake::AnswerDialogsWithDefaults([](int id, const std::string& text) {
         std::fprintf(stderr, id == 9 ? "script error: %s\n" : "%s\n", text.c_str()); });
     // Audio follows the frames below: the mixer's passes and the fade steps
