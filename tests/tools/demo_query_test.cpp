@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "game_folder.h"
+#include "gsfake/fake.h"
 #include "gsfake/reference_image.h"
 #include "stored_picture.h"
 #include "tools/tool_run.h"
@@ -239,6 +241,12 @@ TEST(DemoQuery, ZizaRunPinsTheDayAndAnswersTheNameDialog)
     const fs::path dir = TempDir("ziza_query_day_");
     fs::create_directories(dir / "src");
     fs::create_directories(dir / "game");
+    bool written = false;
+    {
+        gsfake::Fake scratch;  // the start-up needs the graphic pack of the program folder
+        written = gstest::WriteGraphicPack((dir / "game").string());
+    }
+    ASSERT_TRUE(written);
     std::ofstream(dir / "src" / "SysEntry.zs") << "    sysget 2, 1\n    sysget 3, 2\n    sysget 4, 3\n"
                                                   "    sysget 5, 4\n    sysget 9, 5\n    sysget 6, 6\n"
                                                   "    sysset 80, 0, 0, 0, 0\n    quit\n";
@@ -259,11 +267,11 @@ TEST(DemoQuery, ZizaRunPinsTheDayAndAnswersTheNameDialog)
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, "quit at frame 1\n");
         EXPECT_EQ(run.err, "");
-        const std::string vars = tooltest::Slurp(dir / "vars.txt");
+        const std::string vars = "\n" + tooltest::Slurp(dir / "vars.txt");  // whole lines
         for (const char* line : {"4[1] = 2026\n", "4[2] = 4\n", "4[3] = 1\n", "4[5] = 3\n", c.hour, c.name})
-            EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
-        EXPECT_EQ(vars.find("4[6] ="), std::string::npos) << vars;  // minute 0
-        EXPECT_EQ(c.hour[0] == 0, vars.find("4[4] =") == std::string::npos) << vars;
+            EXPECT_NE(vars.find("\n" + std::string(line)), std::string::npos) << line << vars;
+        EXPECT_EQ(vars.find("\n4[6] ="), std::string::npos) << vars;  // minute 0
+        EXPECT_EQ(c.hour[0] == 0, vars.find("\n4[4] =") == std::string::npos) << vars;
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
