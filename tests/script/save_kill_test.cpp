@@ -1,13 +1,14 @@
 // Saves survive a kill: a copy of the started game saves slots over and over
-// and is killed (SIGKILL) at random moments while it writes them; after each kill every slot file
-// is whole and is either the save it held before or the one being written,
-// and no temp file is left in the save folder.
+// and is killed (SIGKILL) at random moments while it writes them; after each
+// kill every slot file is whole and is either the save it held before or the
+// one being written, and once the game starts again no temp file is left in
+// the save folder.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/inotify.h>
-#include <time.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
