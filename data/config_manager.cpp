@@ -255,6 +255,8 @@ int CSsConfigManager::Init() {
     SetDefaults();
     m_sysFlagPath = m_saveFolder + "\\SysFlag.dat";
     m_sysEnvPath = m_saveFolder + "\\SysEnv.dat";
+    // A run killed while it saved may have left the temp file of a save.
+    if (!m_saveFolder.empty()) GsRemoveStaleTempFiles(m_saveFolder.c_str());
 
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(m_sysEnvPath, &bytes)) return 0;

@@ -165,12 +165,15 @@ std::vector<uint8_t> SsLocalData::Build(const CSsLocalDataBody& body, uint8_t sc
             if (b->size > 0) std::memcpy(raw.data() + at, b->data.get(), static_cast<size_t>(b->size));
             at += static_cast<size_t>(b->size);
         }
-        packed.assign(CGsLZSS::MaxPackedSize(raw.size()), 0);
+        // The worst case's room is left unwritten (and so mostly never
+        // touched); only what the encoder wrote is kept.
+        const size_t room = CGsLZSS::MaxPackedSize(raw.size());
+        std::unique_ptr<uint8_t[]> out(new uint8_t[room]);
         std::unique_ptr<CGsLZSS> codec(new CGsLZSS);
-        const int n = codec->Encode(raw.data(), packed.data(), static_cast<int>(raw.size()),
-                                    static_cast<int>(packed.size()));
+        const int n = codec->Encode(raw.data(), out.get(), static_cast<int>(raw.size()), static_cast<int>(room));
         if (n < 0) return {};
-        packed.resize(static_cast<size_t>(n));
+        packed.assign(out.get(), out.get() + n);
+        out.reset();
         CSsConfigManager::ScramblePacked(packed.data(), packed.size(), scramble);
     }
 

@@ -156,3 +156,6 @@ protected:
 // and blue weighted by the part of it inside the area; fully opaque; 0 when
 // the area covers no pixel.
 uint32_t GsAreaAverage(double x0, double y0, double x1, double y1, CGsSurface* source);
+// Makes target a width x height 32-bit surface of source's exact area
+// averages (Resample without the copy of the source). 0 when it cannot.
+int GsResampleInto(CGsSurface* source, CGsSurface* target, int width, int height);

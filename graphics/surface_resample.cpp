@@ -25,18 +25,23 @@ uint32_t GsAreaAverage(double x0, double y0, double x1, double y1, CGsSurface* s
     return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
 }
 
-int CGsSurface::Resample(int width, int height) {
-    int w = GetWidth(), h = GetHeight();
-    CGsSurface copy(0);
-    if (!copy.Create(w, h, 32)) return 0;
-    copy.BltAt(0, 0, this, nullptr, nullptr);
-    if (!Create(width, height, 32)) return 0;
+int GsResampleInto(CGsSurface* source, CGsSurface* target, int width, int height) {
+    if (!source || !target || source == target) return 0;
+    const int w = source->GetWidth(), h = source->GetHeight();
+    if (!target->Create(width, height, 32)) return 0;
     for (int y = 0; y < height; ++y) {
         double y0 = double(h) * y / height, y1 = double(h) * (y + 1) / height;
         for (int x = 0; x < width; ++x) {
             double x0 = double(w) * x / width, x1 = double(w) * (x + 1) / width;
-            SetPixel(x, y, GsAreaAverage(x0, y0, x1, y1, &copy));
+            target->SetPixel(x, y, GsAreaAverage(x0, y0, x1, y1, source));
         }
     }
     return 1;
+}
+
+int CGsSurface::Resample(int width, int height) {
+    CGsSurface copy(0);
+    if (!copy.Create(GetWidth(), GetHeight(), 32)) return 0;
+    copy.BltAt(0, 0, this, nullptr, nullptr);
+    return GsResampleInto(&copy, this, width, height);
 }

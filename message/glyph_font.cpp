@@ -3,6 +3,7 @@
 #include "message/glyph_font.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -120,8 +121,13 @@ CGsGlyphFont::CGsGlyphFont() = default;
 CGsGlyphFont::~CGsGlyphFont() { Unload(); }
 
 void CGsGlyphFont::Unload() {
+    codes.clear();
     table.clear();
+    glyphCount = 0;
     data.clear();
+    if (dataFile) std::fclose(dataFile);
+    dataFile = nullptr;
+    dataAt = dataSize = 0;
     delete work1;
     delete work2;
     work1 = work2 = nullptr;
@@ -137,25 +143,40 @@ int CGsGlyphFont::Load(const char* path) {
     FILE* f = nullptr;
     if (!path || fopen_s(&f, path, "rb") != 0 || !f) return 0;
     fileName = path;
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    const std::string name = fileName;
-    const int ok = LoadFromBytes(bytes.data(), bytes.size());
-    fileName = name;
-    return ok;
+    // The header and the packed table are read now; the glyph data stay in
+    // the file until a glyph is drawn (each read goes to the file).
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    std::vector<uint8_t> bytes(kGsGlyphHeaderSize);
+    int ok = 0;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long end = std::ftell(f);
+        if (end >= 0 && std::fseek(f, 0, SEEK_SET) == 0 &&
+            std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size()) {
+            const uint64_t packedTable = ReadU32(bytes.data() + kGsGlyphPackedTableAt);
+            if (packedTable <= uint64_t(end)) {
+                bytes.resize(size_t(kGsGlyphHeaderSize + packedTable));
+                if (std::fread(bytes.data() + kGsGlyphHeaderSize, 1, size_t(packedTable), f) == packedTable)
+                    ok = ReadChecked(bytes.data(), bytes.size(), uint64_t(end), false);
+            }
+        }
+    }
+    if (!ok) {
+        std::fclose(f);
+        std::memset(header, 0, sizeof header);
+        return 0;
+    }
+    dataFile = f;
+    return 1;
 }
 
 int CGsGlyphFont::LoadFromBytes(const uint8_t* file, size_t size) {
     Unload();
-    if (ReadChecked(file, size)) return 1;
+    if (ReadChecked(file, size, size, true)) return 1;
     std::memset(header, 0, sizeof header);
     return 0;
 }
 
-int CGsGlyphFont::ReadChecked(const uint8_t* file, size_t size) {
+int CGsGlyphFont::ReadChecked(const uint8_t* file, size_t size, uint64_t fileSize, bool copyData) {
     if (!file || size < size_t(kGsGlyphHeaderSize)) return 0;
     std::memcpy(header, file, kGsGlyphHeaderSize);
     const uint32_t headerSize = ReadU32(header + kGsGlyphHeaderSizeAt);
@@ -164,11 +185,11 @@ int CGsGlyphFont::ReadChecked(const uint8_t* file, size_t size) {
     const uint64_t packedTable = ReadU32(header + kGsGlyphPackedTableAt);
     const uint8_t key = header[kGsGlyphKeyAt];
     const uint64_t tableSize = ReadU32(header + kGsGlyphTableSizeAt);
-    const uint64_t dataSize = ReadU32(header + kGsGlyphDataSizeAt);
+    const uint64_t glyphData = ReadU32(header + kGsGlyphDataSizeAt);
     if (headerSize != uint32_t(kGsGlyphHeaderSize) ||
         std::memcmp(header, kGsGlyphMagic, kGsGlyphMagicSize) != 0 || count < 0 ||
         count > kGsGlyphMaxCount || tableSize != uint64_t(count) * kGsGlyphEntrySize || base < 1 ||
-        kGsGlyphHeaderSize + packedTable + dataSize > size)
+        kGsGlyphHeaderSize + packedTable + glyphData > fileSize || kGsGlyphHeaderSize + packedTable > size)
         return 0;
 
     std::vector<uint8_t> packed(file + kGsGlyphHeaderSize,
@@ -178,17 +199,34 @@ int CGsGlyphFont::ReadChecked(const uint8_t* file, size_t size) {
     if (count > 0 &&
         !CGsLZSS::DecodeExact(packed.data(), packed.size(), entries.data(), size_t(tableSize)))
         return 0;
+    // Only the codes with a glyph are kept, in code order.
+    size_t kept = 0;
     for (GsGlyphEntry& e : entries) {
         if (e.packed == 0 && e.unpacked == 0) continue;
-        const bool fits = uint64_t(e.offset) + e.packed <= dataSize && e.packed > 0;
+        const bool fits = uint64_t(e.offset) + e.packed <= glyphData && e.packed > 0;
         const bool sized = e.width > 0 && e.height > 0 && e.width <= kGsGlyphMaxSide &&
                            e.height <= kGsGlyphMaxSide &&
                            uint64_t(e.width) * uint64_t(e.height) == e.unpacked;
         if (!fits || !sized) e = GsGlyphEntry{};
+        else ++kept;
     }
-    const uint8_t* dataBegin = file + kGsGlyphHeaderSize + packedTable;
-    data.assign(dataBegin, dataBegin + dataSize);
-    table = std::move(entries);
+    codes.clear();
+    table.clear();
+    codes.reserve(kept);
+    table.reserve(kept);
+    for (size_t code = 0; code < entries.size(); ++code) {
+        const GsGlyphEntry& e = entries[code];
+        if (e.packed == 0 && e.unpacked == 0) continue;
+        codes.push_back(uint16_t(code));
+        table.push_back(e);
+    }
+    glyphCount = int(count);
+    dataAt = kGsGlyphHeaderSize + packedTable;
+    dataSize = glyphData;
+    if (copyData) {
+        const uint8_t* dataBegin = file + dataAt;
+        data.assign(dataBegin, dataBegin + glyphData);
+    }
     work1 = new CGsSurface(0);
     work2 = new CGsSurface(0);
     baseSize = int(base);
@@ -198,10 +236,29 @@ int CGsGlyphFont::ReadChecked(const uint8_t* file, size_t size) {
     return 1;
 }
 
-const GsGlyphEntry* CGsGlyphFont::EntryOf(int code) const {
-    if (code < 0 || size_t(code) >= table.size()) return nullptr;
-    const GsGlyphEntry& e = table[size_t(code)];
+GsGlyphEntry* CGsGlyphFont::EntryOf(int code) {
+    if (code < 0 || code >= glyphCount) return nullptr;
+    const auto at = std::lower_bound(codes.begin(), codes.end(), uint16_t(code));
+    if (at == codes.end() || *at != code) return nullptr;
+    GsGlyphEntry& e = table[size_t(at - codes.begin())];
     return e.packed == 0 && e.unpacked == 0 ? nullptr : &e;
+}
+
+const GsGlyphEntry* CGsGlyphFont::EntryOf(int code) const {
+    return const_cast<CGsGlyphFont*>(this)->EntryOf(code);
+}
+
+// The glyph's packed bytes, from the copy or from the file.
+bool CGsGlyphFont::PackedBytes(const GsGlyphEntry& e, std::vector<uint8_t>* out) const {
+    if (!dataFile) {
+        if (uint64_t(e.offset) + e.packed > data.size()) return false;
+        out->assign(data.begin() + e.offset, data.begin() + e.offset + e.packed);
+        return true;
+    }
+    out->resize(e.packed);
+    const uint64_t at = dataAt + e.offset;
+    return at <= uint64_t(LONG_MAX) && std::fseek(dataFile, long(at), SEEK_SET) == 0 &&
+           std::fread(out->data(), 1, out->size(), dataFile) == out->size();
 }
 
 int CGsGlyphFont::GetGlyphSize(int code, int size, int* width, int* height) {
@@ -217,12 +274,14 @@ int CGsGlyphFont::GetGlyphSize(int code, int size, int* width, int* height) {
 }
 
 bool CGsGlyphFont::GlyphCoverage(int code, std::vector<uint8_t>* out, int* width, int* height) {
-    const GsGlyphEntry* e = EntryOf(code);
+    GsGlyphEntry* e = EntryOf(code);
     if (!e) return false;
     out->assign(e->unpacked, 0);
-    if (!CGsLZSS::DecodeExact(data.data() + e->offset, e->packed, out->data(), e->unpacked)) {
+    std::vector<uint8_t> packed;
+    if (!PackedBytes(*e, &packed) ||
+        !CGsLZSS::DecodeExact(packed.data(), packed.size(), out->data(), e->unpacked)) {
         // A glyph that does not unpack to its size is missing from now on.
-        table[size_t(code)] = GsGlyphEntry{};
+        *e = GsGlyphEntry{};
         out->clear();
         return false;
     }
@@ -233,9 +292,10 @@ bool CGsGlyphFont::GlyphCoverage(int code, std::vector<uint8_t>* out, int* width
 
 int CGsGlyphFont::DrawGlyph(int x, int y, int code, int size, uint32_t colour, CGsSurface* target,
                             int* width, int* height) {
-    if (!loaded || !target || !EntryOf(code)) return 0;
+    const GsGlyphEntry* entry = EntryOf(code);
+    if (!loaded || !target || !entry) return 0;
     if (size <= 0) size = baseSize;
-    const GsGlyphEntry& e = table[size_t(code)];
+    const GsGlyphEntry e = *entry;
     const int o = std::max(outlineWidth, 0);
     if (o > kGsGlyphMaxSide) return 0;
     const int w = e.width, h = e.height, W = w + 2 * o, H = h + 2 * o;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -117,14 +118,24 @@ public:
 
     bool IsLoaded() const { return loaded; }
     int BaseSize() const { return baseSize; }
-    int GlyphCount() const { return int(table.size()); }
+    int GlyphCount() const { return glyphCount; }
     // The glyph's stored coverage (h rows of w bytes); false without a glyph.
     bool GlyphCoverage(int code, std::vector<uint8_t>* out, int* width, int* height);
 
     std::string fileName;
     uint8_t header[kGsGlyphHeaderSize] = {};
+    // The glyphs the file holds, in code order: codes[i] is table[i]'s code
+    // (the codes without a glyph are not kept).
+    std::vector<uint16_t> codes;
     std::vector<GsGlyphEntry> table;
+    int glyphCount = 0;  // the codes the file's table covers
+    // The glyph data: a font read from bytes keeps a copy; a font loaded
+    // from its file reads each glyph's packed bytes from the open file when
+    // the glyph is unpacked (the cache holds the glyphs in use).
     std::vector<uint8_t> data;
+    FILE* dataFile = nullptr;
+    uint64_t dataAt = 0;    // of the glyph data in the file
+    uint64_t dataSize = 0;
     int drawSize = 0;
     int outlineWidth = 0;
     int outlineStrength = 256;
@@ -136,8 +147,13 @@ public:
 
 private:
     void Unload();
-    int ReadChecked(const uint8_t* file, size_t size);
+    // The checks and the table from the file's first `size` bytes (at least
+    // the header and the packed table) of fileSize; the glyph data are
+    // copied when the bytes hold them and `copyData` is set.
+    int ReadChecked(const uint8_t* file, size_t size, uint64_t fileSize, bool copyData);
+    GsGlyphEntry* EntryOf(int code);
     const GsGlyphEntry* EntryOf(int code) const;
+    bool PackedBytes(const GsGlyphEntry& e, std::vector<uint8_t>* out) const;
     bool loaded = false;
     int baseSize = 0;
 };

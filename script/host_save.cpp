@@ -313,12 +313,21 @@ void CSsScript::MakeThumbnail(CSsLocalDataBody* body, int fresh)
     CSsLayerManager* layers = CSsLayerManager::GetInstance();
     if (fresh && !layers->IsSceneFrozen())
         layers->CaptureScreenWithoutMenuBar();
+    // The capture is averaged down straight into the thumbnail; a copy of
+    // it is made only when it is not a whole 32-bit screen.
     CGsSurface work;
-    if (!work.Create(CSsLayerManager::kScreenWidth, CSsLayerManager::kScreenHeight, 32))
-        return;
-    layers->CopyCapture(&work);
-    if (!work.Resample(kThumbnailWidth, kThumbnailHeight))
-        return;
+    CGsSurface* capture = layers->GetSlotSurface(CSsLayerManager::kSlotFrozen);
+    if (capture && capture->GetWidth() == CSsLayerManager::kScreenWidth &&
+        capture->GetHeight() == CSsLayerManager::kScreenHeight && capture->GetBitCount() == 32) {
+        if (!GsResampleInto(capture, &work, kThumbnailWidth, kThumbnailHeight))
+            return;
+    } else {
+        if (!work.Create(CSsLayerManager::kScreenWidth, CSsLayerManager::kScreenHeight, 32))
+            return;
+        layers->CopyCapture(&work);
+        if (!work.Resample(kThumbnailWidth, kThumbnailHeight))
+            return;
+    }
     DWORD size = 0;
     if (!GsGetBmpFileSize(work.Buffer(), &size) || size == 0)
         return;

@@ -1,8 +1,11 @@
 // Atomic replace: temp file (O_EXCL) beside the target, write, fsync,
-// rename over the target, fsync of the folder.
+// rename over the target, fsync of the folder; the clean-up of the temp
+// files a killed writer left.
 #include "core/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,7 +114,36 @@ bool Write(const std::string& path, const void* data, size_t size, unsigned* err
     return true;
 }
 
+int RemoveStale(const std::string& linuxFolder) {
+    DIR* dir = opendir(linuxFolder.empty() ? "." : linuxFolder.c_str());
+    if (dir == nullptr) return 0;
+    int removed = 0;
+    while (const dirent* entry = readdir(dir)) {
+        // "." + target name + ".tmp-PID-COUNTER-RANDOM", as Write names them.
+        const std::string name = entry->d_name;
+        const size_t mark = name.rfind(".tmp-");
+        if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark < 2) continue;
+        int pid = 0;
+        unsigned counter = 0, random = 0;
+        int used = 0;
+        if (std::sscanf(name.c_str() + mark, ".tmp-%d-%u-%8x%n", &pid, &counter, &random, &used) != 3 ||
+            mark + static_cast<size_t>(used) != name.size() || pid <= 0)
+            continue;
+        // A writer still running (this process or another) owns its file.
+        if (pid == static_cast<int>(getpid()) || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (unlinkat(dirfd(dir), entry->d_name, 0) == 0) ++removed;
+    }
+    closedir(dir);
+    return removed;
+}
+
 }  // namespace gs::atomic_file
+
+int GsRemoveStaleTempFiles(const char* engineFolder) {
+    std::string folder;
+    if (engineFolder == nullptr || !GsEnginePathToLinux(engineFolder, &folder)) return 0;
+    return gs::atomic_file::RemoveStale(folder);
+}
 
 BOOL GsWriteFileAtomic(const char* enginePath, const void* data, size_t size) {
     if (enginePath == nullptr || (data == nullptr && size > 0)) {

@@ -1,6 +1,8 @@
 // The fake presenter back end: textures are plain pixel arrays; a stretch
-// records its source pixels and destination, a present makes them the last
-// frame; device loss is injected by the test.
+// records its source and destination, a present makes the source's pixels
+// the last frame; device loss is injected by the test. The pixels of a
+// stretch are read from its texture at the present (one frame buffer, not
+// two), unless the texture is locked or destroyed before it.
 #include <algorithm>
 #include <vector>
 
@@ -26,6 +28,11 @@ struct FakeState {
     bool software = true;
     int scale = 1;
     std::vector<uint32_t> pending, last;
+    // The stretch's source until the present, or null when `pending` holds
+    // its pixels already.
+    const Texture* pendingTexture = nullptr;
+    RECT pendingSource{0, 0, 0, 0};
+    bool pendingIsLast = false;  // presented already: `last` holds its pixels
     SIZE pendingSize{0, 0}, lastSize{0, 0};
     RECT pendingDst{0, 0, 0, 0}, lastDst{0, 0, 0, 0};
     int presents = 0;
@@ -35,6 +42,26 @@ struct FakeState {
     int stillLost = 0;
     int lossPresents = 0;
 };
+
+void CopyRows(const Texture* t, const RECT& source, std::vector<uint32_t>* out) {
+    out->clear();
+    out->reserve(static_cast<size_t>(source.right - source.left) * static_cast<size_t>(source.bottom - source.top));
+    for (LONG y = source.top; y < source.bottom; ++y) {
+        const uint32_t* row = t->pixels.data() + static_cast<size_t>(y) * t->width;
+        out->insert(out->end(), row + source.left, row + source.right);
+    }
+}
+
+FakeState& F();
+
+// The pending stretch's pixels copied out of its texture (before the
+// texture changes or goes).
+void KeepPending(const Texture* t) {
+    FakeState& f = F();
+    if (f.pendingTexture == nullptr || f.pendingTexture != t) return;
+    CopyRows(t, f.pendingSource, &f.pending);
+    f.pendingTexture = nullptr;
+}
 
 FakeState& F() {
     static FakeState* state = new FakeState;  // never destroyed, as the back end
@@ -60,9 +87,13 @@ public:
         t->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
         return t;
     }
-    void DestroyTexture(Texture* t) override { delete t; }
+    void DestroyTexture(Texture* t) override {
+        KeepPending(t);
+        delete t;
+    }
     bool Lock(Texture* t, void** bits, int* pitch) override {
         if (t->locked) return false;
+        KeepPending(t);
         t->locked = true;
         *bits = t->pixels.data();
         *pitch = t->width * 4;
@@ -81,10 +112,9 @@ public:
         f.pendingDst = {sx(dst.left), sy(dst.top), sx(dst.right), sy(dst.bottom)};
         f.pendingSize = {source.right - source.left, source.bottom - source.top};
         f.pending.clear();
-        for (LONG y = source.top; y < source.bottom; ++y) {
-            const uint32_t* row = t->pixels.data() + static_cast<size_t>(y) * t->width;
-            f.pending.insert(f.pending.end(), row + source.left, row + source.right);
-        }
+        f.pendingTexture = t;
+        f.pendingSource = source;
+        f.pendingIsLast = false;
     }
     bool Present(HWND) override {
         FakeState& f = F();
@@ -98,7 +128,14 @@ public:
             if (f.stillLost > 0) --f.stillLost;
             return false;
         }
-        f.last = f.pending;
+        if (f.pendingTexture != nullptr)
+            CopyRows(f.pendingTexture, f.pendingSource, &f.last);
+        else if (!f.pendingIsLast)
+            f.last = f.pending;
+        f.pendingTexture = nullptr;
+        f.pending.clear();
+        f.pending.shrink_to_fit();
+        f.pendingIsLast = true;
         f.lastSize = f.pendingSize;
         f.lastDst = f.pendingDst;
         ++f.presents;

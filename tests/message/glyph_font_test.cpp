@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -274,3 +275,39 @@ TEST_F(GlyphFontTest, InconsistentEntriesHaveNoGlyph) {
 }
 
 }  // namespace
+
+// A font loaded from its file reads a glyph's bytes when the glyph is first
+// drawn: it draws what the same font read from bytes draws, and a glyph
+// whose bytes can no longer be read is missing (nothing is drawn).
+TEST_F(GlyphFontTest, GlyphBytesAreReadFromTheFileWhenDrawn) {
+    const std::vector<uint8_t> bytes = Standard();
+    const std::string path = Write(bytes);
+    for (int code : {0x8288, int('A')}) {
+        // One font at a time, so that each draw unpacks the glyph anew (the
+        // cache goes with the last font).
+        CGsSurface drawn[2];
+        for (int fromFile = 0; fromFile < 2; ++fromFile) {
+            CGsGlyphFont font;
+            ASSERT_EQ(fromFile ? font.Load(path.c_str()) : font.LoadFromBytes(bytes.data(), bytes.size()), 1);
+            EXPECT_EQ(font.GlyphCount(), 0x8300);
+            font.outlineWidth = 1;
+            drawn[fromFile].Create(12, 12, 32);
+            int w = 0, h = 0;
+            ASSERT_EQ(font.DrawGlyph(0, 0, code, 10, 0xFF204080, &drawn[fromFile], &w, &h), 1) << code;
+        }
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ(drawn[0].GetPixel(x, y, 1), drawn[1].GetPixel(x, y, 1)) << code;
+    }
+
+    const std::vector<uint8_t> other = BuildFont(0x60, 7, {{'B', Solid(3, 3)}});
+    CGsGlyphFont cut;
+    ASSERT_EQ(cut.Load(Write(other, "cut.dat").c_str()), 1);
+    std::filesystem::resize_file(folder_.File("cut.dat"), 280 + (other[188] | (other[189] << 8)));
+    CGsSurface target;
+    target.Create(8, 8, 32);
+    int w = 0, h = 0;
+    cut.outlineWidth = 3;
+    EXPECT_EQ(cut.DrawGlyph(0, 0, 'B', 7, 0xFFFFFFFF, &target, &w, &h), 0);
+    EXPECT_EQ(cut.GetGlyphSize('B', 7, &w, &h), 0);  // missing from then on
+}

@@ -1,5 +1,11 @@
-// The atomic replace keeps the previous file whole on every failed step.
+// The atomic replace keeps the previous file whole on every failed step, and
+// the temp files of a killed writer are removed at the next start.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
 
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
@@ -62,4 +68,38 @@ TEST(AtomicWrite, AMissingFolderFails) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_FALSE(seamtest::Exists(gsfake::TempRoot() + "/none"));
     EXPECT_FALSE(GsWriteFileAtomic((Engine(gsfake::TempRoot()) + "\\").c_str(), "x", 1));
+}
+
+// The temp file names of writers no longer running go; those of running
+// writers, the targets and names of another form stay.
+TEST(AtomicWrite, StaleTempFilesOfEndedWritersAreRemoved) {
+    gsfake::Fake fake;
+    std::string folder = gsfake::TempRoot() + "/save";
+    seamtest::MakeDirs(folder);
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string dead = std::to_string(ended), alive = std::to_string(getpid());
+    const struct {
+        std::string name;
+        bool stays;
+    } cases[] = {
+        {".data001.sav.tmp-" + dead + "-0-0badf00d", false},
+        {".SysFlag.dat.tmp-" + dead + "-17-00000001", false},
+        {".data001.sav.tmp-" + alive + "-3-12345678", true},  // this process writes it
+        {".data002.sav.tmp-1-3-12345678", true},              // a process that runs
+        {"data001.sav", true},
+        {".data001.sav.tmp-" + dead + "-0-0badf00d.bak", true},
+        {"data001.sav.tmp-" + dead + "-0-0badf00d", true},     // not hidden: not ours
+        {".data001.sav.tmp-" + dead + "-x-0badf00d", true},
+    };
+    for (const auto& c : cases) seamtest::WriteText(folder + "/" + c.name, "x");
+    EXPECT_EQ(GsRemoveStaleTempFiles(Engine(folder).c_str()), 2);
+    const std::vector<std::string> left = seamtest::List(folder);
+    for (const auto& c : cases) {
+        const bool found = std::find(left.begin(), left.end(), c.name) != left.end();
+        EXPECT_EQ(found, c.stays) << c.name;
+    }
+    EXPECT_EQ(GsRemoveStaleTempFiles(Engine(gsfake::TempRoot() + "/none").c_str()), 0);
 }

@@ -16,6 +16,10 @@
 // FALSE is returned (GetLastError tells why). When only the folder sync
 // fails, the new file is whole in place and FALSE is still returned.
 BOOL GsWriteFileAtomic(const char* enginePath, const void* data, size_t size);
+// Removes from a folder the temp files of GsWriteFileAtomic that a process
+// no longer running left (it was killed before its rename); the targets are
+// untouched. -> how many were removed.
+int GsRemoveStaleTempFiles(const char* engineFolder);
 
 // Whether the window's position can be known (some desktops never say).
 // Implemented with the window back end.
