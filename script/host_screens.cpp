@@ -51,21 +51,6 @@ int CharLength(const char* text)
     return text[1] ? 2 : 0;
 }
 
-// The context jumps to a chip's label and runs again; a missing label is
-// reported and position 0 is used.
-void JumpToChipLabel(Host* host, Ctx* ctx, const std::string& label, bool unlock)
-{
-    int offset = 0;
-    if (!host->GetData() || !host->GetData()->FindLabel(label.c_str(), &offset)) {
-        CSsScript::ReportError(host, "チップのジャンプ先が見つかりません : %s", label.c_str());
-        offset = 0;
-    }
-    ctx->JumpToLabel(offset);
-    ctx->SetRunFlag(1);
-    if (unlock)
-        ctx->UnlockAll();
-}
-
 // Pastes a cell of the sheet onto itself with source alpha.
 void Paste(CGsSurface* sheet, int x, int y, int sx, int sy, int w, int h)
 {
@@ -307,6 +292,19 @@ int CSsScript::DrawSaveList(CSsScriptBin* context)
     return 1;
 }
 
+void CSsScript::JumpToChipLabel(CSsScriptBin* context, const std::string& label, bool unlock)
+{
+    int offset = 0;
+    if (!m_data || !m_data->FindLabel(label.c_str(), &offset)) {
+        ReportError(this, "チップのジャンプ先が見つかりません : %s", label.c_str());
+        offset = 0;
+    }
+    context->JumpToLabel(offset);
+    context->SetRunFlag(1);
+    if (unlock)
+        context->UnlockAll();
+}
+
 // --- the chip menus ---------------------------------------------------------------------
 
 int CSsScript::BeginChipMenu(CSsScriptBin* context)
@@ -338,16 +336,16 @@ static void StepMenu(CSsScript* host, CSsScriptBin* context, bool select)
     const int k = context->UpdateChipHover();
     std::string label;
     if (input->IsCancelPressed() && chips && chips->Cancel(&label)) {
-        JumpToChipLabel(host, context, label, true);
+        host->JumpToChipLabel(context, label, true);
     } else if (k != -1 && (select || k != kMenuSkippedChip)) {
         if (k != host->lastHoveredChip)
             host->PlaySystemSeOn(kHoverSound, kHoverChannel);
         if (input->IsConfirmPressed() && chips) {
             if (select) {
                 if (chips->SelectChip(k, &label))
-                    JumpToChipLabel(host, context, label, true);
+                    host->JumpToChipLabel(context, label, true);
             } else if (chips->GetChipLabel(k, &label)) {
-                JumpToChipLabel(host, context, label, false);
+                host->JumpToChipLabel(context, label, false);
             }
         }
     }
