@@ -62,11 +62,23 @@ void Paste(CGsSurface* sheet, int x, int y, int sx, int sy, int w, int h)
 
 // --- the executor's entries --------------------------------------------------------
 
-// 653, 655, 656, 658, 659: the settings pages, the font list, the music
-// player and the chip-move wait are not built; the script goes on.
+// 655, 658, 659: the font list, the music player and the chip-move wait
+// are not built; the script goes on.
 SsEnding MoveOn(Host*, Ctx* ctx, Tick*)
 {
     return SsNext(ctx);
+}
+
+SsEnding SettingsPage(Host* host, Ctx* ctx, Tick*)
+{
+    host->BeginSettingsPage(ctx);
+    return SsEnding::Wait;
+}
+
+SsEnding ApplySettings(Host* host, Ctx* ctx, Tick*)
+{
+    host->ApplySettings(ctx);
+    return SsEnding::Continue;
 }
 
 SsEnding ConfirmSave(Host* host, Ctx* ctx, Tick*)
@@ -105,7 +117,9 @@ SsEnding ChipSelect(Host* host, Ctx* ctx, Tick*)
 SsCommand SsScreenCommand(int opcode)
 {
     switch (opcode) {
-    case 653: case 655: case 656: case 658: case 659: return MoveOn;
+    case 655: case 658: case 659: return MoveOn;
+    case 653: return SettingsPage;
+    case 656: return ApplySettings;
     case 651: return ConfirmSave;
     case 652: return ConfirmLoad;
     case 654: return SaveList;
@@ -121,6 +135,7 @@ int CSsScript::PollSystemScreen(int code, CSsScriptBin* context, SsFrameTick* ti
         return 0;
     switch (code) {
     case 651: case 652: return ResumeAfterConfirm(context, tick);
+    case 653: return StepSettingsPage(context, tick);
     case 657: return StepChipMenu(context, tick);
     case 660: return StepChipSelect(context, tick);
     default:
