@@ -62,13 +62,6 @@ void Paste(CGsSurface* sheet, int x, int y, int sx, int sy, int w, int h)
 
 // --- the executor's entries --------------------------------------------------------
 
-// 655, 658, 659: the font list, the music player and the chip-move wait
-// are not built; the script goes on.
-SsEnding MoveOn(Host*, Ctx* ctx, Tick*)
-{
-    return SsNext(ctx);
-}
-
 SsEnding SettingsPage(Host* host, Ctx* ctx, Tick*)
 {
     host->BeginSettingsPage(ctx);
@@ -112,12 +105,25 @@ SsEnding ChipSelect(Host* host, Ctx* ctx, Tick*)
     return SsEnding::Wait;
 }
 
+SsEnding FontList(Host* host, Ctx* ctx, Tick*)
+{
+    host->BeginFontList(ctx);
+    return SsEnding::Continue;
+}
+
+SsEnding ScreenWait(Host* host, Ctx* ctx, Tick*)
+{
+    host->BeginScreenWait(ctx);
+    return SsEnding::Wait;
+}
+
 } // namespace
 
 SsCommand SsScreenCommand(int opcode)
 {
     switch (opcode) {
-    case 655: case 658: case 659: return MoveOn;
+    case 655: return FontList;
+    case 658: case 659: return ScreenWait;
     case 653: return SettingsPage;
     case 656: return ApplySettings;
     case 651: return ConfirmSave;
@@ -138,6 +144,8 @@ int CSsScript::PollSystemScreen(int code, CSsScriptBin* context, SsFrameTick* ti
     case 653: return StepSettingsPage(context, tick);
     case 657: return StepChipMenu(context, tick);
     case 660: return StepChipSelect(context, tick);
+    case 658: return StepMusicPlayer(context, tick);
+    case 659: return WaitChipMove(context, tick);
     default:
         // A code whose start handler does not wait: nothing holds it.
         context->SetRunFlag(1);
