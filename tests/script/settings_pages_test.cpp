@@ -17,7 +17,9 @@
 #include "message/font_list.h"
 #include "message/menu_bar.h"
 #include "message/message.h"
+#include "sound/script_sound.h"
 #include "sound/sound.h"
+#include "sound/sound_fixture.h"
 #include "sound/xaudio.h"
 
 namespace {
@@ -269,6 +271,50 @@ TEST_F(Settings_, ApplyingUndoesThePreviews)
     }
     CSsSound::DeleteInstance();
     CGsXAudio::DeleteInstance();
+}
+
+// The sound switches stored against those remembered when the page opened:
+// music and effects go off or play their looping records again; voices only
+// go off.
+class SettingsSwitches : public soundfx::SoundManager {};
+
+TEST_F(SettingsSwitches, OnlyAChangedSwitchActs)
+{
+    struct Case {
+        const char* what;
+        int kind;
+        const char* name;
+        int remembered, page;
+        bool before, after;  // the record heard
+    } cases[] = {
+        {"music off", SS_SOUND_BGM, "m01", 1, 0, true, false},
+        {"music on again replays it", SS_SOUND_BGM, "m01", 0, 1, false, true},
+        {"music left on", SS_SOUND_BGM, "m01", 1, 1, true, true},
+        {"music left off", SS_SOUND_BGM, "m01", 0, 0, false, false},
+        {"effects off", SS_SOUND_SE, "click", 1, 0, true, false},
+        {"effects on again replay", SS_SOUND_SE, "click", 0, 1, false, true},
+        {"voices off", SS_SOUND_VOICE, "k01", 1, 0, true, false},
+        {"voices on restart nothing", SS_SOUND_VOICE, "k01", 0, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fx::Machine m;
+        for (int n = 31; n <= 86; ++n)
+            m.data.SetIntVar(SS_BANK_INT, n, 1);
+        const int variable = c.kind == SS_SOUND_BGM ? 36 : c.kind == SS_SOUND_SE ? 37 : 38;
+        m.data.SetIntVar(SS_BANK_INT, variable, c.page);
+        SsScreenState& state = m.host.screenState;
+        state.bgmOn = state.seOn = state.voiceOn = 1;
+        (c.kind == SS_SOUND_BGM ? state.bgmOn : c.kind == SS_SOUND_SE ? state.seOn : state.voiceOn) = c.remembered;
+        CSsScriptSoundCtrl* records = m.host.GetSoundCtrl();
+        ASSERT_EQ(records->SetChannel(c.kind, 0, c.name, 0, 1, 0, 0), 1);  // looping
+        ASSERT_EQ(records->Play(c.kind, 0), 1);
+        if (!c.before)
+            sound->Stop(c.kind, 0);  // silent, as while switched off
+        m.host.StoreSettings();
+        EXPECT_EQ(sound->IsPlaying(c.kind, 0) != 0, c.after);
+        sound->Stop(c.kind, 0);
+    }
 }
 
 // --- the pages run by the wait poll -----------------------------------------------
