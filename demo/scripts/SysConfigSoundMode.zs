@@ -3,43 +3,47 @@
 ; switch. The tabs, "OK", "キャンセル", "初期設定" and the cancel as on the
 ; text page ("SysConfigTextMode").
     setstate 0, 14
-    slotload 47, "SYSCONFIG", 0
+; A clean sheet of its own in slot 47 (a page before wrote on the last
+; one), copied from the picture in slot 71 (no other page uses it).
+    slotload 71, "SYSCONFIG", 0
+    slotcreate 47, 1280, 816
+    slotblit 47, 0, 0, 1280, 816, 71, 0, 0, 0
     layerprop 1341, 1, 0                  ; the marks of the page before
     layerprop 1342, 1, 0
     layerprop 1343, 1, 0
     layerprop 1344, 1, 0
     layerprop 1346, 1, 0
-    slottext 47, 70, 140, 24, 0xFFE0E0F0, "音楽"
-    slottext 47, 70, 210, 24, 0xFFE0E0F0, "効果音"
-    slottext 47, 70, 280, 24, 0xFFE0E0F0, "ボイス"
-    slottext 47, 70, 350, 24, 0xFFE0E0F0, "音楽の再生"
-    slottext 47, 304, 140, 24, 0xFFFFFFFF, "0"
-    slottext 47, 394, 140, 24, 0xFFFFFFFF, "2"
-    slottext 47, 484, 140, 24, 0xFFFFFFFF, "4"
-    slottext 47, 574, 140, 24, 0xFFFFFFFF, "6"
-    slottext 47, 664, 140, 24, 0xFFFFFFFF, "8"
-    slottext 47, 748, 140, 24, 0xFFFFFFFF, "10"
-    slottext 47, 304, 210, 24, 0xFFFFFFFF, "0"
-    slottext 47, 394, 210, 24, 0xFFFFFFFF, "2"
-    slottext 47, 484, 210, 24, 0xFFFFFFFF, "4"
-    slottext 47, 574, 210, 24, 0xFFFFFFFF, "6"
-    slottext 47, 664, 210, 24, 0xFFFFFFFF, "8"
-    slottext 47, 748, 210, 24, 0xFFFFFFFF, "10"
-    slottext 47, 304, 280, 24, 0xFFFFFFFF, "0"
-    slottext 47, 394, 280, 24, 0xFFFFFFFF, "2"
-    slottext 47, 484, 280, 24, 0xFFFFFFFF, "4"
-    slottext 47, 574, 280, 24, 0xFFFFFFFF, "6"
-    slottext 47, 664, 280, 24, 0xFFFFFFFF, "8"
-    slottext 47, 748, 280, 24, 0xFFFFFFFF, "10"
-    slottext 47, 316, 350, 24, 0xFFFFFFFF, "オン"
-    slottext 47, 466, 350, 24, 0xFFFFFFFF, "オフ"
+    slottext 47, 70, 141, 22, 0xFFE0E0F0, "音楽"
+    slottext 47, 70, 211, 22, 0xFFE0E0F0, "効果音"
+    slottext 47, 70, 281, 22, 0xFFE0E0F0, "ボイス"
+    slottext 47, 70, 351, 22, 0xFFE0E0F0, "音楽の再生"
+    slottext 47, 302, 140, 24, 0xFFFFFFFF, "0"
+    slottext 47, 392, 140, 24, 0xFFFFFFFF, "2"
+    slottext 47, 482, 140, 24, 0xFFFFFFFF, "4"
+    slottext 47, 572, 140, 24, 0xFFFFFFFF, "6"
+    slottext 47, 662, 140, 24, 0xFFFFFFFF, "8"
+    slottext 47, 744, 140, 24, 0xFFFFFFFF, "10"
+    slottext 47, 302, 210, 24, 0xFFFFFFFF, "0"
+    slottext 47, 392, 210, 24, 0xFFFFFFFF, "2"
+    slottext 47, 482, 210, 24, 0xFFFFFFFF, "4"
+    slottext 47, 572, 210, 24, 0xFFFFFFFF, "6"
+    slottext 47, 662, 210, 24, 0xFFFFFFFF, "8"
+    slottext 47, 744, 210, 24, 0xFFFFFFFF, "10"
+    slottext 47, 302, 280, 24, 0xFFFFFFFF, "0"
+    slottext 47, 392, 280, 24, 0xFFFFFFFF, "2"
+    slottext 47, 482, 280, 24, 0xFFFFFFFF, "4"
+    slottext 47, 572, 280, 24, 0xFFFFFFFF, "6"
+    slottext 47, 662, 280, 24, 0xFFFFFFFF, "8"
+    slottext 47, 744, 280, 24, 0xFFFFFFFF, "10"
+    slottext 47, 308, 350, 24, 0xFFFFFFFF, "オン"
+    slottext 47, 458, 350, 24, 0xFFFFFFFF, "オフ"
 ; The tabs and the buttons, written onto the page.
-    slottext 47, 348, 34, 26, 0xFFFFFFFF, "テキスト"
-    slottext 47, 588, 34, 26, 0xFFFFFFFF, "サウンド"
-    slottext 47, 810, 34, 26, 0xFFFFFFFF, "スクリーン"
-    slottext 47, 352, 632, 24, 0xFFFFFFFF, "初期設定"
-    slottext 47, 622, 632, 24, 0xFFFFFFFF, "OK"
-    slottext 47, 816, 632, 24, 0xFFFFFFFF, "キャンセル"
+    slottext 47, 336, 32, 24, 0xFFFFFFFF, "テキスト"
+    slottext 47, 576, 32, 24, 0xFFFFFFFF, "サウンド"
+    slottext 47, 800, 32, 24, 0xFFFFFFFF, "スクリーン"
+    slottext 47, 336, 628, 24, 0xFFFFFFFF, "初期設定"
+    slottext 47, 624, 628, 24, 0xFFFFFFFF, "OK"
+    slottext 47, 800, 628, 24, 0xFFFFFFFF, "キャンセル"
 ; The page on layer 1340 in front of the frozen scene, the window and the
 ; menu (a lower priority is further in front); the marks of the chosen
 ; values on 1341-1344 and the current tab's plate on 1345 in front of it,

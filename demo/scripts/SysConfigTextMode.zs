@@ -8,37 +8,41 @@
 ; The page is the sheet SYSCONFIG in surface slot 47 (the engine draws the
 ; font preview into its (270, 132)-(490, 172)).
     setstate 0, 13
-    slotload 47, "SYSCONFIG", 0
+; A clean sheet of its own in slot 47 (a page before wrote on the last
+; one), copied from the picture in slot 71 (no other page uses it).
+    slotload 71, "SYSCONFIG", 0
+    slotcreate 47, 1280, 816
+    slotblit 47, 0, 0, 1280, 816, 71, 0, 0, 0
     layerprop 1341, 1, 0                  ; the marks of the page before
     layerprop 1342, 1, 0
     layerprop 1343, 1, 0
     layerprop 1344, 1, 0
     layerprop 1346, 1, 0
-    slottext 47, 70, 140, 24, 0xFFE0E0F0, "フォント"
-    slottext 47, 70, 210, 24, 0xFFE0E0F0, "文字の速さ"
-    slottext 47, 70, 280, 24, 0xFFE0E0F0, "ウィンドウ"
-    slottext 47, 70, 350, 24, 0xFFE0E0F0, "文字の縁"
-    slottext 47, 304, 210, 24, 0xFFFFFFFF, "0"
-    slottext 47, 394, 210, 24, 0xFFFFFFFF, "1"
-    slottext 47, 484, 210, 24, 0xFFFFFFFF, "2"
-    slottext 47, 574, 210, 24, 0xFFFFFFFF, "3"
-    slottext 47, 664, 210, 24, 0xFFFFFFFF, "4"
-    slottext 47, 298, 280, 24, 0xFFFFFFFF, "10"
-    slottext 47, 394, 280, 24, 0xFFFFFFFF, "8"
-    slottext 47, 484, 280, 24, 0xFFFFFFFF, "6"
-    slottext 47, 574, 280, 24, 0xFFFFFFFF, "4"
-    slottext 47, 664, 280, 24, 0xFFFFFFFF, "2"
-    slottext 47, 304, 350, 24, 0xFFFFFFFF, "縁取り"
-    slottext 47, 478, 350, 24, 0xFFFFFFFF, "影"
-    slottext 47, 616, 350, 24, 0xFFFFFFFF, "なし"
+    slottext 47, 70, 141, 22, 0xFFE0E0F0, "フォント"
+    slottext 47, 70, 211, 22, 0xFFE0E0F0, "文字の速さ"
+    slottext 47, 70, 281, 22, 0xFFE0E0F0, "ウィンドウ"
+    slottext 47, 70, 351, 22, 0xFFE0E0F0, "文字の縁"
+    slottext 47, 302, 210, 24, 0xFFFFFFFF, "0"
+    slottext 47, 392, 210, 24, 0xFFFFFFFF, "1"
+    slottext 47, 482, 210, 24, 0xFFFFFFFF, "2"
+    slottext 47, 572, 210, 24, 0xFFFFFFFF, "3"
+    slottext 47, 662, 210, 24, 0xFFFFFFFF, "4"
+    slottext 47, 294, 280, 24, 0xFFFFFFFF, "10"
+    slottext 47, 392, 280, 24, 0xFFFFFFFF, "8"
+    slottext 47, 482, 280, 24, 0xFFFFFFFF, "6"
+    slottext 47, 572, 280, 24, 0xFFFFFFFF, "4"
+    slottext 47, 662, 280, 24, 0xFFFFFFFF, "2"
+    slottext 47, 292, 350, 24, 0xFFFFFFFF, "縁取り"
+    slottext 47, 474, 350, 24, 0xFFFFFFFF, "影"
+    slottext 47, 608, 350, 24, 0xFFFFFFFF, "なし"
     slottext 47, 740, 210, 20, 0xFFC0C8E0, "0 でページを一度に"
 ; The tabs and the buttons, written onto the page.
-    slottext 47, 348, 34, 26, 0xFFFFFFFF, "テキスト"
-    slottext 47, 588, 34, 26, 0xFFFFFFFF, "サウンド"
-    slottext 47, 810, 34, 26, 0xFFFFFFFF, "スクリーン"
-    slottext 47, 352, 632, 24, 0xFFFFFFFF, "初期設定"
-    slottext 47, 622, 632, 24, 0xFFFFFFFF, "OK"
-    slottext 47, 816, 632, 24, 0xFFFFFFFF, "キャンセル"
+    slottext 47, 336, 32, 24, 0xFFFFFFFF, "テキスト"
+    slottext 47, 576, 32, 24, 0xFFFFFFFF, "サウンド"
+    slottext 47, 800, 32, 24, 0xFFFFFFFF, "スクリーン"
+    slottext 47, 336, 628, 24, 0xFFFFFFFF, "初期設定"
+    slottext 47, 624, 628, 24, 0xFFFFFFFF, "OK"
+    slottext 47, 800, 628, 24, 0xFFFFFFFF, "キャンセル"
 ; The page on layer 1340 in front of the frozen scene, the window and the
 ; menu (a lower priority is further in front); the marks of the chosen
 ; values on 1341-1344 and the current tab's plate on 1345 in front of it,
