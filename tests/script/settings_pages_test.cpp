@@ -317,6 +317,31 @@ TEST_F(SettingsSwitches, OnlyAChangedSwitchActs)
     }
 }
 
+// Command 656 from a script: the stored settings in force, and the script
+// goes on in the same frame.
+class ApplyCommand : public HostGame {};
+
+TEST_F(ApplyCommand, PutsTheSettingsBackAndGoesOn)
+{
+    fx::Image entry;
+    entry.Op(656);
+    fx::SetVar(entry, 1, 7);
+    entry.Op(689, {100000000});
+    Start(entry);  // the settings read; the script runs from the first tick
+    Settings().WindowOpacity = 5;
+    Settings().TextOutline = 0;
+    Settings().TextShadow = 1;
+    CSsMessage* message = host->GetMessage();
+    message->SetWindowAlpha(256, 1);
+    message->shadow = 0;
+    message->outline = 1;
+    Tick();
+    EXPECT_EQ(Int(1), 7);
+    EXPECT_EQ(message->windowOpacity, 128);
+    EXPECT_EQ(message->shadow, 1);
+    EXPECT_EQ(message->outline, 0);
+}
+
 // --- the pages run by the wait poll -----------------------------------------------
 
 // A settings page of one chip at (0, 0), where the pointer is without a
