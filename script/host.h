@@ -53,6 +53,16 @@ struct SsEdgeScroll {
     int32_t velocityX = 0, velocityY = 0;
 };
 
+// What the settings pages and the font list keep for the whole run: the
+// face chosen on the text page and the sound switches as they were when the
+// settings page opened.
+struct SsScreenState {
+    int32_t selectedFont = -1; // entry of CSsEnumFont; -1 the built-in glyph fonts
+    int32_t bgmOn = 1;         // remembered by BeginSettingsPage
+    int32_t seOn = 1;
+    int32_t voiceOn = 1;
+};
+
 constexpr int kSsContexts = 5;
 constexpr int kSsScriptPacks = 11;
 constexpr int kSsLockCounters = 16;
@@ -248,6 +258,31 @@ public:
     int BeginChipSelect(CSsScriptBin* context);
     int StepChipSelect(CSsScriptBin* context, SsFrameTick* tick);
     int32_t lastHoveredChip = -1; // the chip menus' last hovered chip (-1 none)
+    // The jump of every screen's chip: to the label (a missing one is
+    // reported and position 0 used), the run flag set, the locks released
+    // when asked.
+    void JumpToChipLabel(CSsScriptBin* context, const std::string& label, bool unlock);
+
+    // --- settings pages, font list, music player (host_settings.cpp and others) --
+    // 653: the page waits; each frame the hovered chip's action on a confirm.
+    int BeginSettingsPage(CSsScriptBin* context);
+    int StepSettingsPage(CSsScriptBin* context, SsFrameTick* tick);
+    // Chip 0 of the settings pages: the page variables into the settings.
+    void StoreSettings();
+    // The cancel pressed on a page: 1 when the menu bar is up and takes it
+    // (closing with its motion when it was open).
+    int MenuBarTakesCancel();
+    // 655: the face list built, the stored face selected and previewed.
+    int BeginFontList(CSsScriptBin* context);
+    // Look -1 per-save integer 60, 1 shadow, 2 outline, else plain; index -1
+    // the built-in glyph fonts. -> the message window's SetFontFace result.
+    int DrawFontPreview(int look, int index);
+    void ClearFontPreview();
+    // 658 and 659: the music player and the wait for a chip's move.
+    int BeginScreenWait(CSsScriptBin* context);
+    int StepMusicPlayer(CSsScriptBin* context, SsFrameTick* tick);
+    int WaitChipMove(CSsScriptBin* context, SsFrameTick* tick);
+    SsScreenState screenState;
 
     // --- screen operations (host_screen.cpp) ------------------------------------
     // Capture flags: bit 0 leave the message window hidden, 1 clear its

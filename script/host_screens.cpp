@@ -51,21 +51,6 @@ int CharLength(const char* text)
     return text[1] ? 2 : 0;
 }
 
-// The context jumps to a chip's label and runs again; a missing label is
-// reported and position 0 is used.
-void JumpToChipLabel(Host* host, Ctx* ctx, const std::string& label, bool unlock)
-{
-    int offset = 0;
-    if (!host->GetData() || !host->GetData()->FindLabel(label.c_str(), &offset)) {
-        CSsScript::ReportError(host, "チップのジャンプ先が見つかりません : %s", label.c_str());
-        offset = 0;
-    }
-    ctx->JumpToLabel(offset);
-    ctx->SetRunFlag(1);
-    if (unlock)
-        ctx->UnlockAll();
-}
-
 // Pastes a cell of the sheet onto itself with source alpha.
 void Paste(CGsSurface* sheet, int x, int y, int sx, int sy, int w, int h)
 {
@@ -77,11 +62,16 @@ void Paste(CGsSurface* sheet, int x, int y, int sx, int sy, int w, int h)
 
 // --- the executor's entries --------------------------------------------------------
 
-// 653, 655, 656, 658, 659: the settings pages, the font list, the music
-// player and the chip-move wait are not built; the script goes on.
-SsEnding MoveOn(Host*, Ctx* ctx, Tick*)
+SsEnding SettingsPage(Host* host, Ctx* ctx, Tick*)
 {
-    return SsNext(ctx);
+    host->BeginSettingsPage(ctx);
+    return SsEnding::Wait;
+}
+
+SsEnding ApplySettings(Host* host, Ctx* ctx, Tick*)
+{
+    host->ApplySettings(ctx);
+    return SsEnding::Continue;
 }
 
 SsEnding ConfirmSave(Host* host, Ctx* ctx, Tick*)
@@ -115,12 +105,27 @@ SsEnding ChipSelect(Host* host, Ctx* ctx, Tick*)
     return SsEnding::Wait;
 }
 
+SsEnding FontList(Host* host, Ctx* ctx, Tick*)
+{
+    host->BeginFontList(ctx);
+    return SsEnding::Continue;
+}
+
+SsEnding ScreenWait(Host* host, Ctx* ctx, Tick*)
+{
+    host->BeginScreenWait(ctx);
+    return SsEnding::Wait;
+}
+
 } // namespace
 
 SsCommand SsScreenCommand(int opcode)
 {
     switch (opcode) {
-    case 653: case 655: case 656: case 658: case 659: return MoveOn;
+    case 655: return FontList;
+    case 658: case 659: return ScreenWait;
+    case 653: return SettingsPage;
+    case 656: return ApplySettings;
     case 651: return ConfirmSave;
     case 652: return ConfirmLoad;
     case 654: return SaveList;
@@ -136,8 +141,11 @@ int CSsScript::PollSystemScreen(int code, CSsScriptBin* context, SsFrameTick* ti
         return 0;
     switch (code) {
     case 651: case 652: return ResumeAfterConfirm(context, tick);
+    case 653: return StepSettingsPage(context, tick);
     case 657: return StepChipMenu(context, tick);
     case 660: return StepChipSelect(context, tick);
+    case 658: return StepMusicPlayer(context, tick);
+    case 659: return WaitChipMove(context, tick);
     default:
         // A code whose start handler does not wait: nothing holds it.
         context->SetRunFlag(1);
@@ -307,6 +315,19 @@ int CSsScript::DrawSaveList(CSsScriptBin* context)
     return 1;
 }
 
+void CSsScript::JumpToChipLabel(CSsScriptBin* context, const std::string& label, bool unlock)
+{
+    int offset = 0;
+    if (!m_data || !m_data->FindLabel(label.c_str(), &offset)) {
+        ReportError(this, "チップのジャンプ先が見つかりません : %s", label.c_str());
+        offset = 0;
+    }
+    context->JumpToLabel(offset);
+    context->SetRunFlag(1);
+    if (unlock)
+        context->UnlockAll();
+}
+
 // --- the chip menus ---------------------------------------------------------------------
 
 int CSsScript::BeginChipMenu(CSsScriptBin* context)
@@ -338,16 +359,16 @@ static void StepMenu(CSsScript* host, CSsScriptBin* context, bool select)
     const int k = context->UpdateChipHover();
     std::string label;
     if (input->IsCancelPressed() && chips && chips->Cancel(&label)) {
-        JumpToChipLabel(host, context, label, true);
+        host->JumpToChipLabel(context, label, true);
     } else if (k != -1 && (select || k != kMenuSkippedChip)) {
         if (k != host->lastHoveredChip)
             host->PlaySystemSeOn(kHoverSound, kHoverChannel);
         if (input->IsConfirmPressed() && chips) {
             if (select) {
                 if (chips->SelectChip(k, &label))
-                    JumpToChipLabel(host, context, label, true);
+                    host->JumpToChipLabel(context, label, true);
             } else if (chips->GetChipLabel(k, &label)) {
-                JumpToChipLabel(host, context, label, false);
+                host->JumpToChipLabel(context, label, false);
             }
         }
     }

@@ -37,6 +37,7 @@
 //            time: the panel (560x200 at the top), then two plates of
 //            200x56 in each row, normal (row 200) and hover (row 256), on
 //            translucent pixels
+//   SYSCONFIG 1280x816: the settings pages' sheet (config_picture.h)
 // All pictures are computed, so the same sources always give the same files.
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,7 @@
 #include <string>
 
 #include "graphics/surface.h"
+#include "demo/graphic/config_picture.h"
 #include "demo/graphic/face_pictures.h"
 #include "demo/graphic/menu_bar_picture.h"
 #include "demo/graphic/save_list_picture.h"
@@ -521,6 +523,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
+    CGsSurface config;
+    if (!ziza_demo::DrawConfigSheet(config) || !Save(config, folder, "SYSCONFIG"))
+        return 1;
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
                    Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) &&
                    WindowPictures(folder) && StationThings(folder) && MenuBarPicture(folder) && Leaf(folder) &&
