@@ -19,6 +19,7 @@
 #include "message/chips.h"
 #include "message/font_list.h"
 #include "message/menu_bar.h"
+#include "sound/script_sound.h"
 #include "message/message.h"
 #include "sound/sound_fixture.h"
 #include "stored_picture.h"
@@ -225,6 +226,43 @@ TEST_F(MusicPlayer, TheSlideWaitEndsWhenChip339StopsOrAtOnceWithoutIt)
             EXPECT_GT(frames, c.framesWaiting);
         else
             EXPECT_EQ(frames, 1);
+        Halt();
+    }
+}
+
+// While the list slides, Up, Down and the wheel move nothing over it: the
+// hover is not taken that frame (the chip under the pointer, at (0, 0)
+// without a window, sounds on its hover only once no such key is pressed).
+TEST_F(MusicPlayer, KeysAndTheWheelSkipTheHoverWhileTheListSlides)
+{
+    for (int vk : {VK_UP, VK_DOWN, kGsWheelAway, kGsWheelTowards, 0}) {
+        SCOPED_TRACE(vk);
+        Game g;
+        g.Pattern("PLATE", 400, 400, 5);
+        g.Script("    slotload 10, \"PLATE\", 0\n"
+                 "    chipscreen 1100, 10\n"
+                 "    chip 339, 1, \"x\"\n"
+                 "    chiprects 339, 0, 0, 100, 50, 0, 0, 0, 50\n"
+                 "    chiphoversound 339, 0, \"SSE004\"\n"
+                 "    chipshow 0, 1, 0\n"
+                 "    chipquery 339, 17, 5\n"
+                 "    movelayer var[5], 0, 300, 1000\n"
+                 "    chipmovewait\n"
+                 "    waitnoskip 100000000\n"
+                 "x:\n"
+                 "    waitnoskip 100000000\n");
+        CSsInput* input = CSsInput::GetInstance();
+        CSsScriptSoundCtrl* sound = g.m.host.GetSoundCtrl();
+        auto hoverSound = [&]() { return std::string(sound->FindChannel(0, SS_SOUND_SE)->name); };
+        if (vk)
+            input->snapshot[vk] = 1;
+        g.Frame();  // the script runs to the wait
+        g.Frame();  // the wait's first frame
+        input->snapshot[vk] = 0;
+        EXPECT_EQ(g.m.Ctx().GetWaitState(), 659);
+        EXPECT_EQ(hoverSound() == "SSE004", vk == 0);
+        g.Frame();
+        EXPECT_EQ(hoverSound(), "SSE004");
         Halt();
     }
 }
