@@ -32,6 +32,8 @@ list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/STATIONMENU.png)
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/FACE001.png ${DEMO_GRAPHIC_DIR}/FACE002.png)
 # The save list's sheet (demo/graphic/save_list_picture.h).
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSSAVELIST.png)
+# The settings pages' sheet (demo/graphic/config_picture.h).
+list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSCONFIG.png)
 add_custom_command(
   OUTPUT ${DEMO_GRAPHIC_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_GRAPHIC_DIR}
@@ -39,6 +41,7 @@ add_custom_command(
   DEPENDS demo_make_pictures ${CMAKE_CURRENT_LIST_DIR}/graphic/window_pictures.h
     ${CMAKE_CURRENT_LIST_DIR}/graphic/menu_bar_picture.h ${CMAKE_CURRENT_LIST_DIR}/graphic/face_pictures.h
     ${CMAKE_CURRENT_LIST_DIR}/graphic/save_list_picture.h
+    ${CMAKE_CURRENT_LIST_DIR}/graphic/config_picture.h
   COMMENT "Making the demo game's pictures")
 add_custom_command(
   OUTPUT ${ZIZA_GAME_DIR}/Graphic.pak

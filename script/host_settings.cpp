@@ -195,12 +195,13 @@ int CSsScript::StepSettingsPage(CSsScriptBin* context, SsFrameTick*)
         selectAndJump();
         ApplySettings(nullptr);
         break;
-    case 85:
-        if (chips && chips->SelectChip(k, &label)) {
-            RestorePageDefaults(this, page);
+    case 85: {
+        const bool selected = chips && chips->SelectChip(k, &label);
+        RestorePageDefaults(this, page);
+        if (selected)
             JumpToChipLabel(context, label, true);
-        }
         break;
+    }
     case 86: case 87: case 88:
         PlaySystemSe("SSE002");
         CallSystem(k == 86 ? 13 : k == 87 ? 11 : 12);

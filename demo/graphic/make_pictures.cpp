@@ -33,6 +33,7 @@
 //            (menu_bar_picture.h)
 //   FACE001, FACE002 180x180: Mina's faces beside her lines (face_pictures.h)
 //   SYSSAVELIST 1864x1100: the save list's sheet (save_list_picture.h)
+//   SYSCONFIG 1280x816: the settings pages' sheet (config_picture.h)
 // All pictures are computed, so the same sources always give the same files.
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,7 @@
 #include <string>
 
 #include "graphics/surface.h"
+#include "demo/graphic/config_picture.h"
 #include "demo/graphic/face_pictures.h"
 #include "demo/graphic/menu_bar_picture.h"
 #include "demo/graphic/save_list_picture.h"
@@ -484,6 +486,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
+    CGsSurface config;
+    if (!ziza_demo::DrawConfigSheet(config) || !Save(config, folder, "SYSCONFIG"))
+        return 1;
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
                    Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) &&
                    WindowPictures(folder) && StationThings(folder) && MenuBarPicture(folder) && Leaf(folder) &&
