@@ -1,5 +1,5 @@
 # The demo game's sounds: Bgm.pak (the music "bgm01", looping from sample
-# frame 176400), Se.pak (the interface's effects "SSE001" to "SSE004",
+# frame 176400, and "bgm02", looping from 110248), Se.pak (the interface's effects "SSE001" to "SSE004",
 # "SSE002" the click) and Voice.pak (the voiced line "xaa0001"). A small
 # generator (demo/sound/make_sounds.cpp) computes them as WAV files, oggenc
 # encodes them to Ogg Vorbis and ziza-pack packs each folder (entries are
@@ -8,7 +8,7 @@ add_executable(demo_make_sounds ${CMAKE_CURRENT_LIST_DIR}/sound/make_sounds.cpp)
 set_target_properties(demo_make_sounds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/demo)
 
 set(DEMO_SOUND_DIR ${CMAKE_BINARY_DIR}/demo/sound)
-set(DEMO_SOUNDS Bgm/bgm01 Se/SSE001 Se/SSE002 Se/SSE003 Se/SSE004 Voice/xaa0001)
+set(DEMO_SOUNDS Bgm/bgm01 Bgm/bgm02 Se/SSE001 Se/SSE002 Se/SSE003 Se/SSE004 Voice/xaa0001)
 set(demo_sound_wavs)
 foreach(s IN LISTS DEMO_SOUNDS)
   list(APPEND demo_sound_wavs ${DEMO_SOUND_DIR}/wav/${s}.wav)

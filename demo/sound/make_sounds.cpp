@@ -1,4 +1,4 @@
-// The demo game's sounds, computed: a looping music piece, the interface's
+// The demo game's sounds, computed: two looping music pieces, the interface's
 // effects and one voiced line, each written as a 16-bit PCM WAV file into
 // one folder per pack (OUT/Bgm, OUT/Se, OUT/Voice), for the build to encode
 // with oggenc and pack.
@@ -10,7 +10,8 @@
 // laid out on a circle of the body's length, so the body's last sample runs
 // on into its first. The intro is the body's last two bars fading in, so
 // the file plays on into the body without a seam as well. Played looping
-// from the sample frame kBgmLoopStart, it never clicks.
+// from the sample frame kBgmLoopStart, it never clicks. The second piece
+// "bgm02" is made the same way, shorter.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -43,11 +44,14 @@ struct Noise {
     }
 };
 
-// Stereo samples on a circle of the body's length.
+// Stereo samples on a circle of a body's length (the first piece's unless
+// given).
 struct Circle {
-    std::vector<double> left = std::vector<double>(kBody), right = std::vector<double>(kBody);
+    explicit Circle(long length = kBody) : n(length), left(size_t(length)), right(size_t(length)) {}
+    long n;
+    std::vector<double> left, right;
     void Add(long frame, double v, double pan) {  // pan 0 left .. 1 right
-        const size_t i = static_cast<size_t>(((frame % kBody) + kBody) % kBody);
+        const size_t i = static_cast<size_t>(((frame % n) + n) % n);
         left[i] += v * std::cos(pan * kPi / 2);
         right[i] += v * std::sin(pan * kPi / 2);
     }
@@ -149,16 +153,17 @@ void Hat(Circle& c, Noise& n, long start, double level) {
 
 // A ping-pong echo on the circle: each channel feeds the other, delayed.
 void Echo(Circle& dry, Circle& out, long delay, double feedback, double wet) {
-    std::vector<double> l(kBody), r(kBody);
+    const long n = dry.n;
+    std::vector<double> l(static_cast<size_t>(n)), r(static_cast<size_t>(n));
     // Enough turns for the echoes to die away; each turn starts from the last.
     for (int turn = 0; turn < 8; ++turn) {
-        for (long i = 0; i < kBody; ++i) {
-            const long j = ((i - delay) % kBody + kBody) % kBody;
+        for (long i = 0; i < n; ++i) {
+            const long j = ((i - delay) % n + n) % n;
             l[size_t(i)] = dry.right[size_t(j)] + feedback * r[size_t(j)];
             r[size_t(i)] = dry.left[size_t(j)] + feedback * l[size_t(j)];
         }
     }
-    for (long i = 0; i < kBody; ++i) {
+    for (long i = 0; i < n; ++i) {
         out.left[size_t(i)] += dry.left[size_t(i)] + wet * l[size_t(i)];
         out.right[size_t(i)] += dry.right[size_t(i)] + wet * r[size_t(i)];
     }
@@ -257,6 +262,60 @@ Wav Music() {
         w.samples[size_t(i) * 2 + 1] = mix.right[size_t(j)] * gain;
     }
     Normalise(w.samples, 0.8);
+    return w;
+}
+
+// The second piece "bgm02": slower (96 beats a minute) and quieter, four
+// bars of a minor round of chords with a music-box melody, looping from
+// the end of a one-bar intro; laid out on its own circle like the first.
+constexpr int kBeat2 = kRate * 60 / 96;
+constexpr int kBar2 = 4 * kBeat2;
+constexpr int kBody2 = 4 * kBar2;            // 440,992 frames, 10 s
+constexpr int kIntro2 = kBar2;               // 110,248 frames, 2.5 s
+constexpr int kBgm2LoopStart = kIntro2;
+
+Wav Music2() {
+    struct Chord { double root, notes[3]; };
+    const Chord chords[4] = {{45, {57, 60, 64}}, {41, {53, 57, 60}}, {48, {55, 60, 64}}, {43, {55, 59, 62}}};
+    // The melody: (note, eighths) over the four bars.
+    const std::vector<std::pair<double, int>> melody = {
+        {76, 2}, {72, 1}, {69, 1}, {72, 2}, {76, 2}, {77, 3}, {76, 1}, {74, 4},
+        {72, 2}, {71, 2}, {72, 2}, {74, 2}, {76, 4}, {71, 4},
+    };
+    Circle dry(kBody2), bells(kBody2), mix(kBody2);
+    for (int bar = 0; bar < 4; ++bar) {
+        const Chord& ch = chords[bar];
+        const long at = long(bar) * kBar2;
+        for (int k = 0; k < 3; ++k) Pad(dry, at, ch.notes[k], kBar2, 0.03, 0.25 + 0.25 * k);
+        Bass(dry, at, ch.root, 0.24);
+        Bass(dry, at + 2 * kBeat2, ch.root + 7, 0.16);
+    }
+    long at = 0;
+    for (const auto& [note, eighths] : melody) {
+        Bell(bells, at, note + 12, 0.11, 0.5);
+        at += long(eighths) * (kBeat2 / 2);
+    }
+    Echo(bells, mix, kBeat2 / 2, 0.4, 0.5);
+    for (long i = 0; i < kBody2; ++i) {
+        mix.left[size_t(i)] += dry.left[size_t(i)];
+        mix.right[size_t(i)] += dry.right[size_t(i)];
+    }
+
+    Wav w;
+    w.channels = 2;
+    w.samples.resize(size_t(kIntro2 + kBody2) * 2);
+    for (long i = 0; i < kIntro2 + kBody2; ++i) {
+        // The intro: the body's last bar, fading in.
+        const long j = i < kIntro2 ? kBody2 - kIntro2 + i : i - kIntro2;
+        double gain = 1;
+        if (i < kIntro2) {
+            const double x = double(i) / kIntro2;
+            gain = x * x * (3 - 2 * x);
+        }
+        w.samples[size_t(i) * 2] = mix.left[size_t(j)] * gain;
+        w.samples[size_t(i) * 2 + 1] = mix.right[size_t(j)] * gain;
+    }
+    Normalise(w.samples, 0.7);
     return w;
 }
 
@@ -405,6 +464,7 @@ int main(int argc, char** argv) {
     for (const char* dir : {"Bgm", "Se", "Voice"}) fs::create_directories(out / dir, ec);
     const std::vector<std::pair<fs::path, Wav>> files = {
         {out / "Bgm" / "bgm01.wav", Music()},
+        {out / "Bgm" / "bgm02.wav", Music2()},
         {out / "Se" / "SSE001.wav", Effect(0.45, Chime)},
         {out / "Se" / "SSE002.wav", Effect(0.09, Click)},
         {out / "Se" / "SSE003.wav", Effect(0.16, Blip)},
@@ -417,6 +477,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("bgm01 loop start %d\n", kBgmLoopStart);
+    std::printf("bgm01 loop start %d, bgm02 loop start %d\n", kBgmLoopStart, kBgm2LoopStart);
     return 0;
 }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/input.h"
+#include "asm_fixture.h"
 #include "data/config_manager.h"
+#include "graphics/blit_tables.h"
 #include "gsfake/fake.h"
 #include "host_fixture.h"
 #include "layer_game.h"
@@ -17,6 +19,7 @@
 #include "message/chips.h"
 #include "message/font_list.h"
 #include "message/menu_bar.h"
+#include "sound/script_sound.h"
 #include "message/message.h"
 #include "sound/sound_fixture.h"
 #include "stored_picture.h"
@@ -225,6 +228,205 @@ TEST_F(MusicPlayer, TheSlideWaitEndsWhenChip339StopsOrAtOnceWithoutIt)
             EXPECT_EQ(frames, 1);
         Halt();
     }
+}
+
+// While the list slides, Up, Down and the wheel move nothing over it: the
+// hover is not taken that frame (the chip under the pointer, at (0, 0)
+// without a window, sounds on its hover only once no such key is pressed).
+TEST_F(MusicPlayer, KeysAndTheWheelSkipTheHoverWhileTheListSlides)
+{
+    for (int vk : {VK_UP, VK_DOWN, kGsWheelAway, kGsWheelTowards, 0}) {
+        SCOPED_TRACE(vk);
+        Game g;
+        g.Pattern("PLATE", 400, 400, 5);
+        g.Script("    slotload 10, \"PLATE\", 0\n"
+                 "    chipscreen 1100, 10\n"
+                 "    chip 339, 1, \"x\"\n"
+                 "    chiprects 339, 0, 0, 100, 50, 0, 0, 0, 50\n"
+                 "    chiphoversound 339, 0, \"SSE004\"\n"
+                 "    chipshow 0, 1, 0\n"
+                 "    chipquery 339, 17, 5\n"
+                 "    movelayer var[5], 0, 300, 1000\n"
+                 "    chipmovewait\n"
+                 "    waitnoskip 100000000\n"
+                 "x:\n"
+                 "    waitnoskip 100000000\n");
+        CSsInput* input = CSsInput::GetInstance();
+        CSsScriptSoundCtrl* sound = g.m.host.GetSoundCtrl();
+        auto hoverSound = [&]() { return std::string(sound->FindChannel(0, SS_SOUND_SE)->name); };
+        if (vk)
+            input->snapshot[vk] = 1;
+        g.Frame();  // the script runs to the wait
+        g.Frame();  // the wait's first frame
+        input->snapshot[vk] = 0;
+        EXPECT_EQ(g.m.Ctx().GetWaitState(), 659);
+        EXPECT_EQ(hoverSound() == "SSE004", vk == 0);
+        g.Frame();
+        EXPECT_EQ(hoverSound(), "SSE004");
+        Halt();
+    }
+}
+
+// The font list over the fake's private font configuration (IPA Gothic
+// and IPA Mincho): the host as the game starts it, the stored face in the
+// settings, the preview on a sheet in surface slot 47.
+constexpr uint32_t kSheet = 0xFF336699u;
+constexpr RECT kPreview{270, 132, 490, 172};
+
+class FontPreview : public fx::HostGame {
+protected:
+    void SetUp() override
+    {
+        GsBuildTables();
+        CSsEnumFont::DeleteInstance();
+        gsfake::fonts::UsePrivateConfig({gsfake::fonts::PinnedGothicFile(),
+                                         "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf"});
+    }
+    void TearDown() override
+    {
+        fx::HostGame::TearDown();
+        CSsEnumFont::DeleteInstance();
+        gsfake::fonts::UseInstalledFontList();
+        gsfake::fonts::UsePrivateConfig({});
+    }
+    // The story runs 655, then marks per-save integer 1; the sheet is
+    // painted first and the face stored.
+    void StartWith(const char* storedFace)
+    {
+        ASSERT_TRUE(asmtest::WritePack(gsfake::TempRoot() + "/program/Scr.pak",
+                                       {{"SysEntry", "    fontlist\n    eval var[1] = 7\n    waitnoskip 100000000\n"}}));
+        Boot();
+        std::strncpy(CSsConfigManager::GetInstance()->GetNameBlock()->fontFace, storedFace, 127);
+        ASSERT_EQ(host->Start(), 1);
+        sheet = CSsLayerManager::GetInstance()->GetSlotSurface(47);
+        ASSERT_EQ(sheet->Create(600, 300, 32), 1);
+        sheet->Fill(0, 0, 600, 300, kSheet);
+        Tick();
+    }
+    // The preview rectangle's pixels.
+    std::vector<uint32_t> Preview()
+    {
+        std::vector<uint32_t> out;
+        for (int y = kPreview.top; y < kPreview.bottom; ++y)
+            for (int x = kPreview.left; x < kPreview.right; ++x)
+                out.push_back(sheet->GetPixel(x, y, 1));
+        return out;
+    }
+    int Ink()
+    {
+        int n = 0;
+        for (uint32_t p : Preview())
+            n += p != 0 && p != kSheet;
+        return n;
+    }
+    // The sheet around the rectangle is left alone; nothing of the old
+    // sheet stays inside it.
+    void ExpectOnlyThePreviewTouched()
+    {
+        for (const POINT p : {POINT{269, 150}, POINT{490, 150}, POINT{300, 131}, POINT{300, 172}})
+            EXPECT_EQ(sheet->GetPixel(p.x, p.y, 1), kSheet) << p.x << "," << p.y;
+        for (uint32_t p : Preview())
+            ASSERT_NE(p, kSheet);
+    }
+    std::string MessageFace()
+    {
+        char face[64] = {};
+        host->GetMessage()->pageAtlas->GetFontFace(face);
+        return face;
+    }
+
+    CGsSurface* sheet = nullptr;
+};
+
+TEST_F(FontPreview, TheListSelectsTheStoredFaceAndPreviewsIt)
+{
+    struct Case {
+        const char* stored;
+        int selected;
+    } cases[] = {
+        {"IPA明朝", 1},
+        {"IPAゴシック", 0},
+        {"", -1},
+        {"IPAPゴシック", -1},  // not in the list (proportional)
+    };
+    StartWith("");
+    EXPECT_EQ(Int(1), 7);  // the script goes on at once
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        std::strncpy(CSsConfigManager::GetInstance()->GetNameBlock()->fontFace, c.stored, 127);
+        sheet->Fill(0, 0, 600, 300, kSheet);
+        host->screenState.selectedFont = 5;
+        ASSERT_EQ(host->BeginFontList(nullptr), 1);
+        EXPECT_EQ(host->screenState.selectedFont, c.selected);
+        ExpectOnlyThePreviewTouched();
+        EXPECT_EQ(host->GetMessage()->useGlyphFonts, c.selected == -1 ? 1 : 0);
+        if (c.selected >= 0) {
+            EXPECT_GT(Ink(), 100);  // the face's name in the face
+            EXPECT_EQ(MessageFace(), c.stored);
+        }
+    }
+}
+
+TEST_F(FontPreview, TheLookFollowsTheTextPageAndAnIndexPastTheListKeepsTheStoredFace)
+{
+    StartWith("IPA明朝");
+    CSsMessage* message = host->GetMessage();
+    host->DrawFontPreview(0, 0);
+    const std::vector<uint32_t> plain = Preview();
+    host->DrawFontPreview(1, 0);
+    const std::vector<uint32_t> shadow = Preview();
+    host->DrawFontPreview(2, 0);
+    const std::vector<uint32_t> outline = Preview();
+    EXPECT_NE(plain, shadow);
+    EXPECT_NE(plain, outline);
+    EXPECT_NE(shadow, outline);
+    // Look -1: the text page's look in per-save integer 60.
+    struct Case {
+        int variable;
+        const std::vector<uint32_t>* want;
+    } cases[] = {{1, &shadow}, {2, &outline}, {0, &plain}, {7, &plain}};
+    for (const Case& c : cases) {
+        host->SetIntVar(SS_BANK_INT, 60, c.variable);
+        host->DrawFontPreview(-1, 0);
+        EXPECT_EQ(Preview() == *c.want, true) << c.variable;
+    }
+    EXPECT_EQ(MessageFace(), "IPAゴシック");
+
+    // The built-in glyph fonts: the message window leaves the face.
+    EXPECT_EQ(host->DrawFontPreview(0, -1), 1);
+    EXPECT_EQ(message->useGlyphFonts, 1);
+    ExpectOnlyThePreviewTouched();
+
+    // An entry the list no longer has: the stored face is previewed.
+    EXPECT_EQ(host->DrawFontPreview(0, 2), 1);
+    EXPECT_EQ(message->useGlyphFonts, 0);
+    EXPECT_EQ(MessageFace(), "IPA明朝");
+    host->DrawFontPreview(0, 1);
+    EXPECT_NE(Preview(), plain);  // the Mincho face
+
+    // The stored picture of the Gothic face's name with the outline.
+    host->DrawFontPreview(2, 0);
+    gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/script/reference/font_preview.png",
+                                Preview(), kPreview.right - kPreview.left, kPreview.bottom - kPreview.top,
+                                {16, 96, 0.01});
+}
+
+// A face whose name ends in a lead byte before its terminator: the preview
+// and the message window take the name without it.
+TEST_F(FontPreview, AFaceNameEndsAtALeadByteBeforeItsEnd)
+{
+    gsfake::fonts::CatalogFace face;
+    face.font = LOGFONTA{};
+    std::strcpy(face.font.lfFaceName, "Zeta Mono\x82");
+    face.font.lfCharSet = SHIFTJIS_CHARSET;
+    face.font.lfPitchAndFamily = FIXED_PITCH;
+    face.type = TRUETYPE_FONTTYPE;
+    gsfake::fonts::SetCatalogFaces({face});
+    StartWith("Zeta Mono\x82");
+    EXPECT_EQ(host->screenState.selectedFont, 0);
+    EXPECT_EQ(MessageFace(), "Zeta Mono");
+    host->DrawFontPreview(0, 0);
+    EXPECT_EQ(MessageFace(), "Zeta Mono");
 }
 
 } // namespace

@@ -47,7 +47,8 @@ TEST(DemoSounds, EveryEntryDecodes) {
         int channels;
         double minSeconds, maxSeconds;
     } cases[] = {
-        {"Bgm.pak", "bgm01", 2, 15, 30},      {"Se.pak", "SSE001", 1, 0.1, 1},
+        {"Bgm.pak", "bgm01", 2, 15, 30},      {"Bgm.pak", "bgm02", 2, 8, 15},
+        {"Se.pak", "SSE001", 1, 0.1, 1},
         {"Se.pak", "SSE002", 1, 0.02, 0.2},   {"Se.pak", "SSE003", 1, 0.05, 0.5},
         {"Se.pak", "SSE004", 1, 0.01, 0.1},   {"Voice.pak", "xaa0001", 1, 0.8, 3},
     };
@@ -66,20 +67,24 @@ TEST(DemoSounds, EveryEntryDecodes) {
     }
 }
 
-// Played looping from sample frame 176400, the step from the music's last
-// frame to the loop start is no larger than the music's own steps.
+// Played looping from its loop start (bgm01 sample frame 176400, bgm02
+// 110248), the step from a piece's last frame to the loop start is no larger
+// than the piece's own steps.
 TEST(DemoSounds, TheMusicLoopsWithoutASeam) {
-    Decoded d;
-    ASSERT_TRUE(Decode("Bgm.pak", "bgm01", &d));
-    const size_t frames = d.pcm.size() / 2, loopStart = 176400;
-    ASSERT_GT(frames, loopStart + 44100);
-    for (int ch = 0; ch < 2; ++ch) {
-        SCOPED_TRACE(ch);
-        auto at = [&](size_t f) { return int(d.pcm[f * 2 + size_t(ch)]); };
-        int largest = 0;
-        for (size_t f = loopStart; f + 1 < frames; ++f) largest = std::max(largest, std::abs(at(f + 1) - at(f)));
-        const int seam = std::abs(at(loopStart) - at(frames - 1));
-        EXPECT_LE(seam, largest / 4) << "the loop jumps by " << seam;
+    const std::pair<const char*, size_t> pieces[] = {{"bgm01", 176400}, {"bgm02", 110248}};
+    for (const auto& [piece, loopStart] : pieces) {
+        Decoded d;
+        ASSERT_TRUE(Decode("Bgm.pak", piece, &d));
+        const size_t frames = d.pcm.size() / 2;
+        ASSERT_GT(frames, loopStart + 44100);
+        for (int ch = 0; ch < 2; ++ch) {
+            SCOPED_TRACE(std::string(piece) + " channel " + std::to_string(ch));
+            auto at = [&](size_t f) { return int(d.pcm[f * 2 + size_t(ch)]); };
+            int largest = 0;
+            for (size_t f = loopStart; f + 1 < frames; ++f) largest = std::max(largest, std::abs(at(f + 1) - at(f)));
+            const int seam = std::abs(at(loopStart) - at(frames - 1));
+            EXPECT_LE(seam, largest / 4) << "the loop jumps by " << seam;
+        }
     }
 }
 
