@@ -1,0 +1,3 @@
+; The load confirmation: answered yes at once for now.
+    eval sys[13] = 1
+    pushwait 605
