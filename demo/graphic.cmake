@@ -32,6 +32,8 @@ list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/STATIONMENU.png)
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/FACE001.png ${DEMO_GRAPHIC_DIR}/FACE002.png)
 # The save list's sheet (demo/graphic/save_list_picture.h).
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSSAVELIST.png)
+# The yes/no queries' panel and plates.
+list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSQUERY.png)
 add_custom_command(
   OUTPUT ${DEMO_GRAPHIC_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_GRAPHIC_DIR}

@@ -33,6 +33,10 @@
 //            (menu_bar_picture.h)
 //   FACE001, FACE002 180x180: Mina's faces beside her lines (face_pictures.h)
 //   SYSSAVELIST 1864x1100: the save list's sheet (save_list_picture.h)
+//   SYSQUERY 560x312 the yes/no queries' pictures, text written at run
+//            time: the panel (560x200 at the top), then two plates of
+//            200x56 in each row, normal (row 200) and hover (row 256), on
+//            translucent pixels
 // All pictures are computed, so the same sources always give the same files.
 #include <algorithm>
 #include <cmath>
@@ -476,6 +480,39 @@ bool SaveListPicture(const std::string& folder) {
     return ziza_demo::DrawSaveListSheet(sheet) && Save(sheet, folder, "SYSSAVELIST");
 }
 
+// A rounded box of the queries' sheet at (left, top): a translucent fill
+// that darkens downward, with a rim, lighter and gold-rimmed for `bright`.
+void QueryBox(CGsSurface& s, int left, int top, int width, int height, int radius, bool bright) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int dx = std::max(0, std::max(radius - x, x - (width - 1 - radius)));
+            const int dy = std::max(0, std::max(radius - y, y - (height - 1 - radius)));
+            const double r = std::hypot(dx, dy);
+            uint32_t c = 0;
+            if (r <= radius) {
+                const bool rim = r > radius - 2 || x < 2 || x > width - 3 || y < 2 || y > height - 3;
+                const int shade = y * 40 / height;
+                if (rim)
+                    c = bright ? Argb(255, 240, 214, 130) : Argb(255, 150, 160, 200);
+                else
+                    c = bright ? Argb(225, 80 + shade, 88 + shade, 150) : Argb(235, 16, 22, 56 + shade);
+            }
+            s.SetPixel(left + x, top + y, c);
+        }
+}
+
+// The yes/no queries' panel and plates.
+bool QueryPictures(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(560, 312, 32)) return false;
+    QueryBox(s, 0, 0, 560, 200, 18, false);
+    for (int column = 0; column < 2; ++column) {
+        QueryBox(s, column * 200, 200, 200, 56, 12, false);
+        QueryBox(s, column * 200, 256, 200, 56, 12, true);
+    }
+    return Save(s, folder, "SYSQUERY");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -487,7 +524,8 @@ int main(int argc, char** argv) {
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
                    Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) &&
                    WindowPictures(folder) && StationThings(folder) && MenuBarPicture(folder) && Leaf(folder) &&
-                   TitleLine(folder) && StationMenu(folder) && Faces(folder) && SaveListPicture(folder)
+                   TitleLine(folder) && StationMenu(folder) && Faces(folder) && SaveListPicture(folder) &&
+                   QueryPictures(folder)
                ? 0
                : 1;
 }

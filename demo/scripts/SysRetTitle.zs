@@ -1,2 +1,8 @@
-; After the return to the title: the title menu again.
+; After the return to the title: the story's last screen (layer 1022, kept
+; up while the story was reset) fades out with the music, then the title
+; menu again.
+    bgmfade 0, 1, 0x10000000, 1024, 800
+    transition 1022, 7, 800, 0            ; fade out; hidden at its end
+    trackwait 1022, 0
+    bgmstop 0
     move "SysTitle"
