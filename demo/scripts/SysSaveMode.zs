@@ -7,15 +7,15 @@
 ; (the right button) leaves the screen. The chip menu plays the hover sound.
     setstate 0, 2
     slotload 47, "SYSSAVELIST", 0
-; The heading: a plate of the sheet at (1404, 1000), 300 x 56, on layer 1299.
+; The heading: a plate of the sheet at (1404, 1000), 300 x 56, on layer 1399.
     slottext 47, 1500, 1012, 28, 0xFFFFFFFF, "セーブ"
-    layerprop 1299, 4, 47
-    layerrect 1299, 1, 1404, 1000, 1704, 1056
-    layersize 1299, 300, 56
-    layerpos 1299, 174, 30
-    layerprop 1299, 3, 0x20
-    layerpriority 1299, 20
-    layerprop 1299, 1, 1
+    layerprop 1399, 4, 47
+    layerrect 1399, 1, 1404, 1000, 1704, 1056
+    layersize 1399, 300, 56
+    layerpos 1399, 174, 30
+    layerprop 1399, 3, 0x20
+    layerpriority 1399, 40
+    layerprop 1399, 1, 1
 ; The page shown first: the one asked for last time (the save screen has no page of the quick saves).
     if sys[10] < 0 || sys[10] > 9
         eval sys[10] = 0
@@ -25,7 +25,7 @@
 
 ; The slot chips 0-9 at (174, 100), two columns of five, 466 x 100 each;
 ; the page chips from 20 at (420, 624), 36 x 24, 40 apart.
-    chipscreen 1300, 47                   ; chip layers from 1300, plates from slot 47
+    chipscreen 1400, 47                   ; chip layers from 1400, plates from slot 47
     chip 0, 1, "slot0"
     chiprects 0, 174, 100, 466, 100, 0, 0, 0, 500
     chip 1, 1, "slot1"
@@ -66,7 +66,7 @@
     chiprects 28, 740, 624, 36, 24, 438, 1000, 438, 1030
     chip 29, 1, "page9"
     chiprects 29, 780, 624, 36, 24, 474, 1000, 474, 1030
-    chippropall 0, 11, 20                 ; 11: priority, in front of the frozen scene
+    chippropall 0, 11, 40                 ; 11: priority, in front of the frozen scene, behind the queries
     chippropall 0, 3, 0x20                ; 3: draw flags; the plates' own alpha
 ; The arrow keys: up and down in a column, left and right across; down from
 ; a column's last slot to the page chips.
@@ -177,6 +177,6 @@ showpage:
     jump "menu"
 
 leave:
-    layerprop 1299, 1, 0
+    layerprop 1399, 1, 0
     chipend
     pushwait 606

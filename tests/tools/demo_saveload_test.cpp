@@ -25,20 +25,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Frames of demo/saveload.txt: the save screen open after both saves.
+// Frames of demo/saveload.txt: the save screen open after both saves (the
+// overwrite query that follows is answered "いいえ").
 constexpr int kSaved = 1150;
-constexpr int kSaveRunFrames = 1200;
+constexpr int kSaveRunFrames = 1330;
 
 // The load run's input: the title's "ロード" (the column beside the menu,
-// (880, 420), 360 x 64), slot 001 on the load screen; the load's cross-fade
-// is over by kLoaded (the run goes on a little past it: the dumps of a
-// run's last frame are written as it shuts down).
-const char kLoadInput[] = "343 move 1060 452\n486 click 1060 452\n560 move 407 150\n580 click 407 150\n";
-constexpr int kLoaded = 790;
+// (880, 420), 360 x 64), slot 001 on the load screen, "はい" on the load
+// query (its chip at (400, 320), 200 x 56); the load's cross-fade is over
+// and the loaded page typed out again by kLoaded (the run goes on a little
+// past it: the dumps of a run's last frame are written as it shuts down).
+const char kLoadInput[] =
+    "343 move 1060 452\n486 click 1060 452\n560 move 407 150\n580 click 407 150\n600 move 500 348\n620 click 500 348\n";
+constexpr int kLoaded = 830;
 // The click that ends the loaded page in the run that plays on: the clicks
 // of demo/clicks.txt after the one that ended that page (929) follow it at
 // their own distances.
-constexpr int kOnAfterLoad = 700;
+constexpr int kOnAfterLoad = 840;
 constexpr int kPageClickInClicks = 929;
 
 struct SaveLoadRun {
@@ -175,8 +178,8 @@ TEST_F(DemoSaveLoad, TheSaveScreenWritesTheSlotsClickedAndListsThem)
     } cases[] = {{"data000.sav", true}, {"data001.sav", true}, {"data002.sav", false}, {"data005.sav", false}};
     for (const Case& c : cases)
         EXPECT_EQ(fs::exists(fs::path(SaveFolder("saved")) / c.file), c.there) << c.file;
-    // The list's markers after the second save: slot 001 a save, 002 the
-    // newest, the others empty.
+    // The list's markers after the second save and the overwrite refused:
+    // slot 001 a save, 002 the newest, the others empty.
     const std::string vars = tooltest::Slurp(g_run->dir / "save_vars.txt");
     EXPECT_NE(vars.find("4[20] = 1\n"), std::string::npos) << vars;
     EXPECT_NE(vars.find("4[21] = 2\n"), std::string::npos) << vars;
