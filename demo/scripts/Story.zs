@@ -11,8 +11,9 @@
 ; with a cross-fade, the background changes to the station, a panorama
 ; wider than the screen, with a scene transition and pans across it while
 ; heat shimmers over it, where a lamp flickers, the departure board changes
-; and rain sets in; the rain fades out and the scene fades to black while
-; the music fades out; then the game quits.
+; and rain sets in; Mina greets by the hour and asks the player's name;
+; the rain fades out and the scene fades to black while the music fades
+; out; then the game quits.
 
 ; The story is in play until just before it quits: saves are allowed, the
 ; orderly quit writes the exit save, and system integer 21 tells the next
@@ -173,6 +174,21 @@ platform:
     msg #, "#F【ミナ】#F「じゃあ、もう少しここにいよう。\n電車は来ないけど、待つのは好きなんだ。」"
 
 ending:
+; Before they part, Mina greets by the hour of the player's clock (read
+; code 5 into var[30]: 5-10 the morning, 11-16 the day, else the evening)
+; and asks the player's name (set code 80: the name dialog), which her
+; last line speaks ("#N1").
+    sysget 5, 30
+    if var[30] >= 5 && var[30] <= 10
+        msg #, "#F【ミナ】#F「まだ朝なんだね。早起きさん、おはよう。」"
+    elif var[30] >= 11 && var[30] <= 16
+        msg #, "#F【ミナ】#F「もうお昼を過ぎたんだね。こんにちは。」"
+    else
+        msg #, "#F【ミナ】#F「もう夜なんだね。こんばんは。」"
+    endif
+    msg #, "#F【ミナ】#F「そういえば、まだ名前を聞いてなかったね。」"
+    sysset 80, 0, 0, 0, 0                 ; the name dialog
+    msg #, "#F【ミナ】#F「#N1、いい名前だね。\nまた会おうね。」"
     layeraction 1, 10, 0, 0, 0, -0x2000, 0, 12, 0x2000000, 6   ; continues down to 0 and ends
 
 ; The end: the rain fades out, black over everything, the music fades

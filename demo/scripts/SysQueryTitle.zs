@@ -3,7 +3,8 @@
 ; back to where it was.
 ; The page (as every yes/no query's): the panel and its two chips are cut
 ; from SYSQUERY in slot 70 (no other page uses it), the texts written onto
-; them here; the panel shows on layer 1300 and the chips from layer 1301,
+; them here; the panel shows on layer 1440 and the chips from layer 1441
+; (the save, load and settings pages below keep to layers under 1440),
 ; in front of the frozen scene, the window and the menu. The arrow keys
 ; step between the chips; the chips are deleted after the answer.
     setstate 0, 5
@@ -13,15 +14,15 @@
     slottext 70, 64, 270, 28, 0xFFFFF0C0, "はい"
     slottext 70, 246, 214, 28, 0xFFFFFFFF, "いいえ"
     slottext 70, 246, 270, 28, 0xFFFFF0C0, "いいえ"
-    layerprop 1300, 4, 70                 ; 4: the layer's surface slot
-    layerrect 1300, 0, 0, 0, 560, 200     ; the panel, at (360, 200)
-    layerrect 1300, 1, 0, 0, 560, 200
-    layerpos 1300, 360, 200
-    layerprop 1300, 3, 0x20               ; 3: draw flags; the picture's alpha
-    layerpriority 1300, 30
-    layerprop 1300, 1, 1                  ; 1: shown
-    chipscreen 1301, 70                   ; chip layers from 1301, plates from slot 70
-    chippropall 0, 11, 20                 ; 11: priority, in front of the panel
+    layerprop 1440, 4, 70                 ; 4: the layer's surface slot
+    layerrect 1440, 0, 0, 0, 560, 200     ; the panel, at (360, 200)
+    layerrect 1440, 1, 0, 0, 560, 200
+    layerpos 1440, 360, 200
+    layerprop 1440, 3, 0x20               ; 3: draw flags; the picture's alpha
+    layerpriority 1440, 8                 ; in front of the screens below (20 and on) and the menu (10)
+    layerprop 1440, 1, 1                  ; 1: shown
+    chipscreen 1441, 70                   ; chip layers from 1441, plates from slot 70
+    chippropall 0, 11, 6                  ; 11: priority, in front of the panel
     chip 0, 1, "yes"
     chiprects 0, 400, 320, 200, 56, 0, 200, 0, 256
     chip 1, 1, "no"
@@ -36,10 +37,10 @@
 
 yes:
     chipend
-    layerprop 1300, 1, 0
+    layerprop 1440, 1, 0
     pushwait 605
 
 no:
     chipend
-    layerprop 1300, 1, 0
+    layerprop 1440, 1, 0
     pushwait 606

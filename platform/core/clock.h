@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "win32/kernel.h"
+
 namespace gs::clock {
 
 // Virtual clock controls (used by the fake back end).
@@ -15,5 +17,8 @@ uint32_t Now();  // without the per-read advance
 void Advance(uint32_t ms);
 void SetAdvancePerRead(uint32_t ms);
 std::vector<uint32_t> SleepLog();
+// GetLocalTime answers this date and time (its fields as given) instead of
+// the real one; nullptr goes back to the real one.
+void PinLocalTime(const SYSTEMTIME* t);
 
 }  // namespace gs::clock

@@ -19,6 +19,8 @@ uint64_t g_now = 0;  // virtual milliseconds (64-bit; readings wrap at 2^32)
 uint32_t g_perRead = 0;
 std::thread::id g_mainThread;
 std::vector<uint32_t> g_sleepLog;
+bool g_pinned = false;  // GetLocalTime answers g_pinnedTime
+SYSTEMTIME g_pinnedTime{};
 
 uint64_t RealMs() {
     struct timespec ts;
@@ -102,6 +104,12 @@ static uint32_t VirtualRead() {
     return value;
 }
 
+void PinLocalTime(const SYSTEMTIME* t) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_pinned = t != nullptr;
+    if (t) g_pinnedTime = *t;
+}
+
 }  // namespace gs::clock
 
 DWORD timeGetTime() {
@@ -128,6 +136,13 @@ DWORD SleepEx(DWORD milliseconds, BOOL) {
 
 void GetLocalTime(LPSYSTEMTIME out) {
     if (out == nullptr) return;
+    {
+        std::lock_guard<std::mutex> lock(gs::clock::g_mutex);
+        if (gs::clock::g_pinned) {
+            *out = gs::clock::g_pinnedTime;
+            return;
+        }
+    }
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     struct tm local;

@@ -13,6 +13,7 @@ namespace {
 struct Expected {
     int templateId;
     std::vector<gsfake::DialogStep> steps;
+    bool byDefault = false;  // answered with its default button (tools)
 };
 
 struct FileAnswer {
@@ -76,8 +77,9 @@ bool FakeAnswersDefaults(int templateId, const std::string& utf8Text) {
 
 bool FakeDialogExpected(UINT templateId, const std::string& utf8Caption) {
     Oracle& o = O();
-    if (o.defaults) {
-        o.running.push_back({static_cast<int>(templateId), {}});
+    const bool scripted = !o.dialogs.empty() && o.dialogs.front().templateId == static_cast<int>(templateId);
+    if (o.defaults && !scripted) {
+        o.running.push_back({static_cast<int>(templateId), {}, true});
         return true;
     }
     if (o.dialogs.empty() || o.dialogs.front().templateId != static_cast<int>(templateId)) {
@@ -108,7 +110,7 @@ void FakeDriveDialog(HostDialog& d) {
 
     Expected mine = std::move(o.running.back());
     o.running.pop_back();
-    if (o.defaults && !d.ended) {
+    if (mine.byDefault && !d.ended) {
         o.defaults(static_cast<int>(d.templateId), TextsUtf8(d, false));
         if (d.templateId == 0 && o.answerNext) {
             o.answerNext = false;

@@ -41,6 +41,7 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 // XDG folder, the real mount table.
 void ResetSeam() {
     gs::clock::UseVirtual(false, 0, std::thread::id());
+    gs::clock::PinLocalTime(nullptr);
     gs::seam::ClearEnvOverrides();
     gs::seam::SetProgramPathOverride(std::nullopt);
     gs::seam::SetCwdOverride(std::nullopt);
@@ -94,6 +95,7 @@ uint32_t Now() { return gs::clock::Now(); }
 void Advance(uint32_t ms) { gs::clock::Advance(ms); }
 void SetAdvancePerRead(uint32_t ms) { gs::clock::SetAdvancePerRead(ms); }
 std::vector<uint32_t> SleepLog() { return gs::clock::SleepLog(); }
+void SetLocalTime(const SYSTEMTIME& t) { gs::clock::PinLocalTime(&t); }
 
 std::string TempRoot() { return g_root; }
 void SetProgramPath(std::string linuxPath) { gs::seam::SetProgramPathOverride(std::move(linuxPath)); }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "gsfake/fake.h"
@@ -18,6 +19,24 @@ TEST(RealClock, IsMonotonicAndSleepsAtLeastTheTime) {
     GetLocalTime(&now);
     EXPECT_GE(now.wYear, 2024);
     EXPECT_LE(now.wDayOfWeek, 6);
+}
+
+// A pinned local time is answered field for field while its Fake lives.
+TEST(VirtualClock, PinnedLocalTimeLastsUntilTheFakeEnds) {
+    const SYSTEMTIME pinned{2026, 4, 3, 1, 20, 15, 30, 500};
+    {
+        gsfake::Fake fake;
+        gsfake::SetLocalTime(pinned);
+        gsfake::Advance(5000);
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        EXPECT_EQ(std::memcmp(&now, &pinned, sizeof now), 0);
+    }
+    gsfake::Fake again;
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    EXPECT_GE(now.wYear, 2024);  // the real clock
+    EXPECT_NE(std::memcmp(&now, &pinned, sizeof now), 0);
 }
 
 TEST(VirtualClock, WrapsAt32Bits) {

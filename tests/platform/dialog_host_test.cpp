@@ -132,6 +132,22 @@ TEST_F(DialogHost, DialogKeys) {
     EXPECT_EQ(gsfake::DialogLog()[0].focusAtStart, 1006);
 }
 
+// Answering with defaults (the tools' mode): a dialog that an expectation
+// names next runs those steps, unreported; the others press their default
+// button and are reported.
+TEST_F(DialogHost, ExpectedDialogsTakePrecedenceOverDefaults) {
+    seen.command = [](HWND hwnd, int id) {
+        if (id == 1010 || id == 1009) EndDialog(hwnd, id);
+    };
+    std::vector<int> reported;
+    gsfake::AnswerDialogsWithDefaults([&reported](int id, const std::string&) { reported.push_back(id); });
+    gsfake::ExpectDialog(117, {Step::Click(1009)});
+    EXPECT_EQ(Run(113), 1010);  // not the expected one: the default (OK)
+    EXPECT_EQ(Run(117), 1009);  // its steps: Cancel
+    EXPECT_EQ(Run(117), 1010);  // the expectation is used up: the default again
+    EXPECT_EQ(reported, (std::vector<int>{113, 117}));
+}
+
 TEST_F(DialogHost, SetFocusAndRectanglesOfControls) {
     seen.init = [](HWND hwnd) {
         HWND ok = GetDlgItem(hwnd, 1010);

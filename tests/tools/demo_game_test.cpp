@@ -57,7 +57,9 @@ const Moment kMoments[] = {
     {1859, "the page at the station in the rain and the heat haze, the board's second picture"},
     {1979, "the choice at the station over its page, the pointer's chip in its hover look"},
     {2104, "Mina's line for the river, chosen at the station"},
-    {2169, "the fade to black after the rain, the board's last picture"},
+    {2197, "Mina's greeting by the hour, ten in the morning on ziza-run's clock"},
+    {2397, "her line with the player's name, the name dialog's default"},
+    {2469, "the fade to black after the rain, the board's last picture"},
 };
 
 struct DemoRun {

@@ -7,7 +7,7 @@
 //                     [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]
 //                     [--dump-layers FRAME:FILE ...] [--dump-message FRAME:FILE ...]
 //                     [--dump-window FRAME:FILE ...] [--slot-shot FRAME:SLOT:FILE.png ...]
-//                     [--save-as PATH] [--stats]
+//                     [--save-as PATH] [--stats] [--hour H] [--name NAME]
 //   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]
 //   ziza-run GAME_DIR --list-fonts
 //
@@ -37,7 +37,12 @@
 //   client X Y W H
 // (the client area in desktop pixels). --save-as PATH answers every save
 // dialog of the run (the screenshot's) with PATH; without it they are
-// cancelled. Key names of the input file take modifiers: "alt+f4",
+// cancelled. The game's clock of the day (GetLocalTime) is pinned to 1 April
+// 2026, 10:00:00, so a run repeats exactly (--script runs too); --hour H
+// (0-23) sets its hour.
+// The name dialog takes its default name without a word; --name NAME
+// (UTF-8, up to four full-width characters) is typed into it instead, and
+// its confirmation answered yes. Key names of the input file take modifiers: "alt+f4",
 // "alt+return", "shift+f1", "ctrl+s".
 //
 // The dump holds one line per integer variable that is not 0 and per string
@@ -107,6 +112,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A cp932 lead byte (the first of a two-byte character).
+bool IsFullWidthLead(uint8_t b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
 int Usage()
 {
     std::fprintf(stderr,
@@ -114,7 +125,7 @@ int Usage()
                  "                [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]\n"
                  "                [--dump-layers FRAME:FILE ...] [--dump-message FRAME:FILE ...]\n"
                  "                [--dump-window FRAME:FILE ...] [--slot-shot FRAME:SLOT:FILE.png ...]\n"
-                 "                [--save-as PATH] [--stats]\n"
+                 "                [--save-as PATH] [--stats] [--hour H] [--name NAME]\n"
                  "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n"
                  "       ziza-run GAME_DIR --list-fonts\n");
     return 2;
@@ -438,6 +449,22 @@ struct FrameStats {
 };
 FrameStats g_stats;
 
+// What the player answers the game's own questions with: the hour of the
+// pinned clock (--hour) and the name typed into the name dialog (--name,
+// cp932; empty: its default).
+struct PlayerAnswers {
+    int hour = 10;
+    std::string name;
+};
+PlayerAnswers g_player;
+
+// The clock of the day: 1 April 2026 (a Wednesday), at the hour chosen.
+void PinTheDay()
+{
+    const SYSTEMTIME today{2026, 4, 3, 1, WORD(g_player.hour), 0, 0, 0};
+    gsfake::SetLocalTime(today);
+}
+
 void ObserveFrame(int after)
 {
     const uint64_t now = GsThreadCpuNanoseconds();
@@ -713,7 +740,17 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
         std::fprintf(stderr, "ziza-run: %s\n", message.c_str());
     });
     gsfake::AnswerDialogsWithDefaults([](int id, const std::string& text) {
+        // The name dialog (145) and its confirmation (146) are the game's
+        // own questions, not reports.
+        if (id == 145 || id == 146)
+            return;
         std::fprintf(stderr, id == 9 ? "script error: %s\n" : "%s\n", text.c_str()); });
+    PinTheDay();
+    if (!g_player.name.empty()) {
+        // The edit (1006), OK (1008), then the confirmation's yes (1008).
+        gsfake::ExpectDialog(145, {gsfake::DialogStep::Type(1006, g_player.name), gsfake::DialogStep::Click(1008)});
+        gsfake::ExpectDialog(146, {gsfake::DialogStep::Click(1008)});
+    }
     if (!saveAs.empty())
         gsfake::AnswerSaveDialogsWith(saveAs);
     gsfake::SetProgramPath((dir / "ziza").string());
@@ -811,6 +848,7 @@ int RunScript(const fs::path& dir, const char* script, long frames, const std::s
 {
     gsfake::Fake fake;
     gsfake::SetTime(1000);
+    PinTheDay();
     gsfake::AnswerDialogsWithDefaults([](int id, const std::string& text) {
         std::fprintf(stderr, id == 9 ? "script error: %s\n" : "%s\n", text.c_str()); });
     // Audio follows the frames below: the mixer's passes and the fade steps
@@ -968,6 +1006,19 @@ int main(int argc, char** argv)
             shots.emplace_back();
             if (!ParseSlotShot(argv[++i], &shots.back()))
                 return Usage();
+        } else if (!std::strcmp(argv[i], "--hour") && more) {
+            long hour = 0;
+            if (!ParseLong(argv[++i], &hour) || hour < 0 || hour > 23)
+                return Usage();
+            g_player.hour = int(hour);
+        } else if (!std::strcmp(argv[i], "--name") && more) {
+            // Up to four characters, each two bytes in cp932.
+            const std::string utf8 = argv[++i];
+            if (utf8.empty() || !GsUtf8ToCp932(utf8, &g_player.name) || g_player.name.size() > 8)
+                return Usage();
+            for (size_t b = 0; b < g_player.name.size(); b += 2)
+                if (!IsFullWidthLead(uint8_t(g_player.name[b])) || b + 1 >= g_player.name.size())
+                    return Usage();
         } else if (argv[i][0] == '-' || gameDir) {
             return Usage();
         } else {
@@ -984,7 +1035,7 @@ int main(int argc, char** argv)
         return ListFonts();
     }
     if (!gameDir || frames < 0 ||
-        (script && (input || state || g_stats.on || saveAs || !shots.empty() || !layerDumps.empty() ||
+        (script && (input || state || g_stats.on || saveAs || !g_player.name.empty() || !shots.empty() || !layerDumps.empty() ||
                     !windowDumps.empty() || !messageDumps.empty())))
         return Usage();
     for (const std::vector<Shot>* list : {&shots, &layerDumps, &windowDumps, &messageDumps})

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "win32/kernel.h"
 #include "win32/types.h"
 
 namespace gsfake {
@@ -43,6 +44,9 @@ uint32_t Now();
 void Advance(uint32_t ms);
 void SetAdvancePerRead(uint32_t ms);  // each timeGetTime reading then advances it
 std::vector<uint32_t> SleepLog();     // every Sleep/SleepEx argument, in order
+// GetLocalTime answers this date and time until the Fake ends (by default
+// the real one).
+void SetLocalTime(const SYSTEMTIME& t);
 
 // --- folders under one temp root ----------------------------------------
 // Defaults: program <root>/program/ziza, current folder <root>/cwd,

@@ -74,7 +74,8 @@ std::vector<FileDialogRecord> FileDialogLog();
 // For tools: every dialog, message box and file dialog is answered with its
 // default button (file dialogs are cancelled), and its text (UTF-8: the
 // texts of its statics and edits, one per line) handed to the report with
-// the template id (0 for a message box).
+// the template id (0 for a message box). A dialog that ExpectDialog names
+// next runs its steps instead, unreported.
 void AnswerDialogsWithDefaults(std::function<void(int templateId, const std::string& utf8Text)> report);
 // With the defaults above: every save dialog chooses this engine path
 // instead of being cancelled (an empty path: cancelled again).

@@ -1,0 +1,285 @@
+// The demo game's yes/no queries and its player's questions, played by
+// ziza-run: closing the window asks with the exit query ("はい" quits in
+// order, "いいえ", a cancel or the keys' "いいえ" go back to where the game
+// was), the in-game menu's title item asks before it returns to the title,
+// the greeting follows the pinned clock's hour and the last line speaks the
+// name typed into the name dialog.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gsfake/reference_image.h"
+#include "stored_picture.h"
+#include "tools/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The opening movie's frames: the title menu takes clicks from about 340.
+constexpr const char* kStartStory = "343 move 640 532\n486 click 640 532\n";
+
+fs::path TempDir(const char* what)
+{
+    const fs::path dir = fs::temp_directory_path() / (std::string(what) + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+fs::path Clicks() { return fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt"; }
+
+// The frames of the input file's left clicks, in order.
+std::vector<int> ClickFrames(const fs::path& input)
+{
+    std::ifstream in(input);
+    std::vector<int> frames;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        int frame = 0;
+        std::string event;
+        if (words >> frame >> event && event == "click")
+            frames.push_back(frame);
+    }
+    return frames;
+}
+
+// The number of messages the history holds in a --dump-message file, -1
+// without the line.
+int HistoryCount(const std::string& dump)
+{
+    const size_t at = dump.find("history count ");
+    int count = -1;
+    if (at != std::string::npos)
+        std::sscanf(dump.c_str() + at, "history count %d", &count);
+    return count;
+}
+
+// A composed screen against tests/tools/reference/NAME at half size, with the
+// demo test's tolerance (a one-pixel shift of text edges passes).
+void ExpectShotAsStored(const fs::path& shot, const std::string& name)
+{
+    gsfake::ReferenceImage picture;
+    ASSERT_TRUE(gsfake::ReferenceDecode(shot.string(), &picture)) << shot;
+    ASSERT_EQ(picture.width, 1280);
+    ASSERT_EQ(picture.height, 720);
+    const std::vector<uint32_t> half = gstest::HalfSizePicture(picture.pixels, picture.width, picture.height);
+    gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/" + name, half, 640, 360,
+                                {8, 64, 0.005});
+}
+
+// One run of the game with the input file's text and extra arguments, in a
+// folder of its own (removed at the end).
+struct GameRun {
+    fs::path dir;
+    tooltest::Result result;
+
+    GameRun(const char* what, const std::string& input, long frames, const std::string& args = "")
+        : dir(TempDir(what))
+    {
+        std::ofstream(dir / "input.txt") << input;
+        result = tooltest::RunTool(dir, "ziza-run",
+                                   "'" ZIZA_BIN_DIR "' --frames " + std::to_string(frames) +
+                                       " --input input.txt --state st " + args);
+    }
+    ~GameRun()
+    {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string File(const char* name) const { return tooltest::Slurp(dir / name); }
+};
+
+// The close on the title menu and what follows it. Each answer but "はい"
+// must leave the title's chips working: the click on "おわる" at 800 then
+// quits.
+struct CloseCase {
+    const char* what;
+    const char* events;
+    const char* output;
+};
+const CloseCase kCloseCases[] = {
+    {"はい quits in order", "600 close\n700 click 500 348\n", "quit at frame 701\n"},
+    {"いいえ goes back to the title", "600 close\n700 click 780 348\n800 click 640 612\n", "quit at frame 801\n"},
+    {"a cancel is いいえ", "600 close\n700 rclick 640 300\n800 click 640 612\n", "quit at frame 801\n"},
+    // The first arrow key puts the focus on "はい", the next steps on.
+    {"the keys take はい", "600 close\n650 key right\n700 key return\n", "quit at frame 701\n"},
+    {"the keys step to いいえ and take it",
+     "600 close\n650 key left\n660 key left\n700 key return\n800 click 640 612\n", "quit at frame 801\n"},
+    // The close is handled as its message arrives, before the frame's tick.
+    {"a second close while it shows quits", "600 close\n700 close\n", "quit at frame 699\n"},
+    {"no answer: the query stays", "600 close\n800 click 640 612\n", "stopped after 900 frames\n"},
+};
+
+TEST(DemoQuery, TheExitQueryAnswersTheClose)
+{
+    for (const CloseCase& c : kCloseCases) {
+        SCOPED_TRACE(c.what);
+        const GameRun run("ziza_query_", c.events, 900);
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        EXPECT_EQ(run.result.out, c.output);
+        EXPECT_EQ(run.result.err, "");
+    }
+}
+
+// The exit query's page over the title: its panel, its question and the
+// two chips, "はい" under the pointer in its hover look.
+TEST(DemoQuery, TheExitQueryLooksAsStored)
+{
+    const GameRun run("ziza_query_", "600 close\n640 move 500 348\n", 660, "--shot 660:query.png");
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    ExpectShotAsStored(run.dir / "query.png", "demo_query_exit.png");
+}
+
+// The frames of the input file's left clicks at (x, y), in order.
+std::vector<int> ClicksAt(const fs::path& input, int x, int y)
+{
+    std::ifstream in(input);
+    std::vector<int> frames;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        int frame = 0, cx = 0, cy = 0;
+        std::string event;
+        if (words >> frame >> event >> cx >> cy && event == "click" && cx == x && cy == y)
+            frames.push_back(frame);
+    }
+    return frames;
+}
+
+// In the story, the close and "いいえ" while the story waits: on the first
+// page (typed out) and at the station while its chips fade in (context 0's
+// chips under the query's own). The click on "いいえ" turns no page, the
+// story's next click does, and the game plays to its quit with the rest of
+// demo/clicks.txt (the station's chip still chooses).
+TEST(DemoQuery, AfterNoTheStoryGoesOnWhereItWas)
+{
+    const std::vector<int> clicks = ClickFrames(Clicks());
+    const std::vector<int> station = ClicksAt(Clicks(), 640, 252);  // the chip "川へ"
+    ASSERT_GE(clicks.size(), 4u);
+    ASSERT_EQ(station.size(), 1u);
+    struct Case {
+        const char* what;
+        int close, next;  // the close's frame and the story's next click
+    } cases[] = {
+        {"the first page", clicks[2] + 10, clicks[3]},
+        {"the station's chips", station[0] - 60, station[0]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string input = tooltest::Slurp(Clicks());
+        input += std::to_string(c.close) + " close\n" + std::to_string(c.close + 30) + " click 780 348\n";
+        const std::string dumps = "--dump-message " + std::to_string(c.close - 1) + ":before.txt --dump-message " +
+                                  std::to_string(c.next - 1) + ":after_no.txt --dump-message " +
+                                  std::to_string(c.next + 1) + ":after_click.txt";
+        const GameRun run("ziza_query_story_", input, 20000, dumps);
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        int frame = 0;
+        EXPECT_EQ(std::sscanf(run.result.out.c_str(), "quit at frame %d", &frame), 1) << run.result.out;
+        EXPECT_EQ(run.result.err, "");
+        const int before = HistoryCount(run.File("before.txt"));
+        ASSERT_GT(before, 0);
+        EXPECT_EQ(HistoryCount(run.File("after_no.txt")), before);
+        if (c.next == clicks[3])
+            EXPECT_EQ(HistoryCount(run.File("after_click.txt")), before + 1);
+    }
+}
+
+// The in-game menu's title item (opened by a right click while the window
+// is still hidden), then "はい": the story ends and the title menu comes
+// back, its "おわる" quits. "いいえ" instead: the story goes on (no quit).
+TEST(DemoQuery, TheTitleItemAsksBeforeItReturnsToTheTitle)
+{
+    const std::string menu = std::string(kStartStory) + "595 rclick 640 300\n660 click 1209 632\n";
+    {
+        SCOPED_TRACE("はい");
+        const GameRun run("ziza_query_title_", menu + "720 click 500 348\n1100 click 640 612\n", 1200);
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        EXPECT_EQ(run.result.out, "quit at frame 1101\n");
+        EXPECT_EQ(run.result.err, "");
+    }
+    {
+        SCOPED_TRACE("いいえ");
+        const GameRun run("ziza_query_title_", menu + "720 click 780 348\n1100 click 640 612\n", 1200);
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        EXPECT_EQ(run.result.out, "stopped after 1200 frames\n");
+        EXPECT_EQ(run.result.err, "");
+    }
+}
+
+// The hour of ziza-run's clock picks the greeting, and the name typed into
+// the name dialog is the last line's and per-save string 1's.
+TEST(DemoQuery, TheGreetingFollowsTheHourAndTheLastLineSpeaksTheName)
+{
+    const std::vector<int> clicks = ClickFrames(Clicks());
+    ASSERT_GE(clicks.size(), 3u);
+    const int greeting = clicks[clicks.size() - 3] - 10, name = clicks.back() - 10;
+    const GameRun run("ziza_query_name_", tooltest::Slurp(Clicks()), 20000,
+                      "--hour 20 --name ミナト --dump-vars vars.txt --shot " + std::to_string(greeting) +
+                          ":greeting.png --shot " + std::to_string(name) + ":name.png");
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    int frame = 0;
+    EXPECT_EQ(std::sscanf(run.result.out.c_str(), "quit at frame %d", &frame), 1) << run.result.out;
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_NE(run.File("vars.txt").find("64[1] = ミナト\n"), std::string::npos) << run.File("vars.txt");
+    ExpectShotAsStored(run.dir / "greeting.png", "demo_query_evening.png");
+    ExpectShotAsStored(run.dir / "name.png", "demo_query_name.png");
+}
+
+// A small game of its own reads the clock of the day and asks the name:
+// ziza-run's pinned day at the hour given, and the name typed, or the
+// dialog's default (its first four characters); the dialogs leave nothing
+// on stderr.
+TEST(DemoQuery, ZizaRunPinsTheDayAndAnswersTheNameDialog)
+{
+    const fs::path dir = TempDir("ziza_query_day_");
+    fs::create_directories(dir / "src");
+    fs::create_directories(dir / "game");
+    std::ofstream(dir / "src" / "SysEntry.zs") << "    sysget 2, 1\n    sysget 3, 2\n    sysget 4, 3\n"
+                                                  "    sysget 5, 4\n    sysget 9, 5\n    sysget 6, 6\n"
+                                                  "    sysset 80, 0, 0, 0, 0\n    quit\n";
+    ASSERT_EQ(tooltest::RunTool(dir, "ziza-asm", "src -o game/Scr.pak").status, 0);
+    struct Case {
+        const char* args;
+        const char* hour;
+        const char* name;
+    } cases[] = {
+        {"", "4[4] = 10\n", "64[1] = デフォル\n"},
+        {"--hour 0 --name ミナト", "", "64[1] = ミナト\n"},  // 0 is not dumped
+        {"--hour 23 --name ア", "4[4] = 23\n", "64[1] = ア\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const tooltest::Result run =
+            tooltest::RunTool(dir, "ziza-run", "game --frames 30 --dump-vars vars.txt " + std::string(c.args));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "quit at frame 1\n");
+        EXPECT_EQ(run.err, "");
+        const std::string vars = tooltest::Slurp(dir / "vars.txt");
+        for (const char* line : {"4[1] = 2026\n", "4[2] = 4\n", "4[3] = 1\n", "4[5] = 3\n", c.hour, c.name})
+            EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
+        EXPECT_EQ(vars.find("4[6] ="), std::string::npos) << vars;  // minute 0
+        EXPECT_EQ(c.hour[0] == 0, vars.find("4[4] =") == std::string::npos) << vars;
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// Bad values of the two options are refused with the usage.
+TEST(DemoQuery, BadHoursAndNamesAreRefused)
+{
+    const char* const bad[] = {"--hour 24", "--hour -1", "--hour x", "--name ABC", "--name ミナトミナト",
+                               "--name ミaト"};
+    for (const char* args : bad) {
+        SCOPED_TRACE(args);
+        const GameRun run("ziza_query_bad_", "", 10, args);
+        EXPECT_EQ(run.result.status, 2);
+        EXPECT_NE(run.result.err.find("usage:"), std::string::npos);
+    }
+}
+
+}  // namespace
