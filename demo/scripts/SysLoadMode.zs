@@ -98,6 +98,8 @@
 menu:
     chipmenu
 
+; A slot chip: its entry (0-9) in system integer 30 and the slot in 31
+; (system integers, so the story's per-save values stay as they were).
 slot0:
     eval sys[30] = 0
     jump "pick"

@@ -16,7 +16,8 @@
     layerprop 1399, 3, 0x20
     layerpriority 1399, 40
     layerprop 1399, 1, 1
-; The page shown first: the one asked for last time (the save screen has no page of the quick saves).
+; The page shown first: the one asked for last time (the save screen has
+; no page of the quick saves).
     if sys[10] < 0 || sys[10] > 9
         eval sys[10] = 0
     endif
@@ -95,6 +96,8 @@
 menu:
     chipmenu
 
+; A slot chip: its entry (0-9) in system integer 30 and the slot in 31
+; (system integers, so the story's per-save values stay as they were).
 slot0:
     eval sys[30] = 0
     jump "pick"

@@ -9,8 +9,10 @@
 ; slot 61 (a normal and a hover plate for each, and a caption strip; slot
 ; 32 is the face picture's); the texts are written onto the plates here.
 ; The load and settings screens open over the frozen title; when they end
-; the menu comes back. Hovering a chip plays "SSE004", shows its hover plate and fades its caption in; the arrow keys
-; step between the two; a cancel (the right button) comes back to the menu.
+; the menu comes back. Hovering a chip plays "SSE004", shows its hover plate
+; and fades its caption in; the arrow keys step between the chips (left and
+; right between the columns); a cancel (the right button) comes back to the
+; menu.
 ; A title line (layer 34) glides in above the moon on an eased path once
 ; the card is in.
     slotload 33, "TITLE", 0               ; slot 30 is the weather's
