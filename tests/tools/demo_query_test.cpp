@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "data/config_manager.h"
+#include "game_folder.h"
+#include "gsfake/fake.h"
 #include "gsfake/reference_image.h"
 #include "stored_picture.h"
 #include "tools/tool_run.h"
@@ -239,6 +242,12 @@ TEST(DemoQuery, ZizaRunPinsTheDayAndAnswersTheNameDialog)
     const fs::path dir = TempDir("ziza_query_day_");
     fs::create_directories(dir / "src");
     fs::create_directories(dir / "game");
+    bool written = false;
+    {
+        gsfake::Fake scratch;  // the start-up needs the graphic pack of the program folder
+        written = gstest::WriteGraphicPack((dir / "game").string());
+    }
+    ASSERT_TRUE(written);
     std::ofstream(dir / "src" / "SysEntry.zs") << "    sysget 2, 1\n    sysget 3, 2\n    sysget 4, 3\n"
                                                   "    sysget 5, 4\n    sysget 9, 5\n    sysget 6, 6\n"
                                                   "    sysset 80, 0, 0, 0, 0\n    quit\n";
@@ -259,14 +268,72 @@ TEST(DemoQuery, ZizaRunPinsTheDayAndAnswersTheNameDialog)
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, "quit at frame 1\n");
         EXPECT_EQ(run.err, "");
-        const std::string vars = tooltest::Slurp(dir / "vars.txt");
+        const std::string vars = "\n" + tooltest::Slurp(dir / "vars.txt");  // whole lines
         for (const char* line : {"4[1] = 2026\n", "4[2] = 4\n", "4[3] = 1\n", "4[5] = 3\n", c.hour, c.name})
-            EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
-        EXPECT_EQ(vars.find("4[6] ="), std::string::npos) << vars;  // minute 0
-        EXPECT_EQ(c.hour[0] == 0, vars.find("4[4] =") == std::string::npos) << vars;
+            EXPECT_NE(vars.find("\n" + std::string(line)), std::string::npos) << line << vars;
+        EXPECT_EQ(vars.find("\n4[6] ="), std::string::npos) << vars;  // minute 0
+        EXPECT_EQ(c.hour[0] == 0, vars.find("\n4[4] =") == std::string::npos) << vars;
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
+}
+
+// A state folder whose settings ask before the quick save and load, as
+// ziza-run's runs with --state find it: a first short run makes it, then
+// its settings change.
+bool WriteQuickConfirmState(const fs::path& state)
+{
+    const tooltest::Result first =
+        tooltest::RunTool(state.parent_path(), "ziza-run", "'" ZIZA_BIN_DIR "' --frames 2 --state '" + state.string() + "'");
+    if (first.status != 0)
+        return false;
+    gsfake::Fake fake;
+    gsfake::SetProgramPath(ZIZA_BIN_DIR "/ziza");
+    gsfake::SetProgramFolderWritable(false);
+    gsfake::SetXdg("XDG_CONFIG_HOME", (state / "config").string());
+    gsfake::SetXdg("XDG_DATA_HOME", (state / "data").string());
+    CSsConfigManager config;
+    if (config.Init() != 1)
+        return false;
+    config.GetSettings().QuickConfirm = 1;
+    return config.SaveSysEnv() == 1;
+}
+
+// With the quick operations confirmed: the window's quick save button on
+// the first page asks, "はい" writes the quick save (slot 100) and "いいえ"
+// writes nothing; after the next page the quick load button asks, and
+// "はい" brings the first page back (the history as at the save).
+TEST(DemoQuery, TheQuickSaveAndLoadAskFirstWhenTheSettingsSaySo)
+{
+    struct Case {
+        const char* what;
+        int saveAnswerX;  // 500 "はい", 780 "いいえ"
+        bool saved;
+    } cases[] = {{"はい", 500, true}, {"いいえ", 780, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = TempDir("ziza_query_quick_");
+        ASSERT_TRUE(WriteQuickConfirmState(dir / "st"));
+        const std::string input = std::string(kStartStory) + "850 click 799 692\n900 click " +
+                                  std::to_string(c.saveAnswerX) +
+                                  " 348\n1000 click 640 200\n1100 click 836 692\n1150 click 500 348\n";
+        std::ofstream(dir / "input.txt") << input;
+        const tooltest::Result run = tooltest::RunTool(
+            dir, "ziza-run",
+            "'" ZIZA_BIN_DIR "' --frames 1300 --input input.txt --state st --dump-message 849:saved.txt "
+            "--dump-message 1099:next.txt --dump-message 1299:loaded.txt");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(fs::exists(dir / "st" / "data" / "MURO" / "ZIZA" / "SAVE" / "data100.sav"), c.saved);
+        const int saved = HistoryCount(tooltest::Slurp(dir / "saved.txt"));
+        ASSERT_GE(saved, 0);
+        EXPECT_EQ(HistoryCount(tooltest::Slurp(dir / "next.txt")), saved + 1);
+        // Without a quick save the load button does nothing, and the click
+        // meant for its query turns the page.
+        EXPECT_EQ(HistoryCount(tooltest::Slurp(dir / "loaded.txt")), c.saved ? saved : saved + 2);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
 }
 
 // Bad values of the two options are refused with the usage.

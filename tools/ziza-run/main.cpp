@@ -39,11 +39,10 @@
 // dialog of the run (the screenshot's) with PATH; without it they are
 // cancelled. The game's clock of the day (GetLocalTime) is pinned to 1 April
 // 2026, 10:00:00, so a run repeats exactly (--script runs too); --hour H
-// (0-23) sets its hour.
-// The name dialog takes its default name without a word; --name NAME
-// (UTF-8, up to four full-width characters) is typed into it instead, and
-// its confirmation answered yes. Key names of the input file take modifiers: "alt+f4",
-// "alt+return", "shift+f1", "ctrl+s".
+// (0-23) sets its hour. The name dialog takes its default name without a
+// word; --name NAME (UTF-8, up to four full-width characters) is typed into
+// it instead, and its confirmation answered yes. Key names of the input
+// file take modifiers: "alt+f4", "alt+return", "shift+f1", "ctrl+s".
 //
 // The dump holds one line per integer variable that is not 0 and per string
 // variable that is not empty, banks 2, 4, 32 and 64 in that order:
