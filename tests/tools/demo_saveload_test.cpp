@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -129,7 +130,7 @@ protected:
             g_run->dir, "ziza-run",
             "'" ZIZA_BIN_DIR "' --frames " + std::to_string(kSaveRunFrames) + " --input '" + saveInput.string() +
                 "' --state saved --dump-vars save_vars.txt --dump-layers " + at + ":save_layers.txt --dump-message " +
-                at + ":save_message.txt --slot-shot " + at + ":47:list.png");
+                at + ":save_message.txt --slot-shot " + at + ":47:list.png --shot " + at + ":screen.png");
 
         // Each load starts from the folder the save run left.
         std::error_code ec;
@@ -139,7 +140,8 @@ protected:
         const std::string loaded = std::to_string(kLoaded);
         g_run->load = tooltest::RunTool(g_run->dir, "ziza-run",
                                         "'" ZIZA_BIN_DIR "' --frames " + std::to_string(kLoaded + 10) +
-                                            " --input load.txt --state load --dump-vars load_vars.txt --dump-layers " +
+                                            " --input load.txt --state load --shot 470:title.png"
+                                            " --dump-vars load_vars.txt --dump-layers " +
                                             loaded + ":load_layers.txt --dump-message " + loaded +
                                             ":load_message.txt");
 
@@ -218,6 +220,53 @@ TEST_F(DemoSaveLoad, TheListAfterTwoSavesShowsBoth)
     const std::vector<uint32_t> half = gstest::HalfSizePicture(page, kW, kH);
     gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/demo_save_list.png", half,
                                 kW / 2, kH / 2, {8, 64, 0.005});
+}
+
+// The save screen shows the list as the sheet holds it after each save:
+// the second save's thumbnail is on the screen at once (its chip was under
+// the pointer, not moved, when the list was drawn again), the empty entry
+// below it shows its empty box.
+TEST_F(DemoSaveLoad, TheSaveScreenShowsEachSaveAtOnce)
+{
+    ASSERT_EQ(g_run->save.status, 0) << g_run->save.err;
+    gsfake::ReferenceImage shot;
+    ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / "screen.png").string(), &shot));
+    ASSERT_EQ(shot.width, 1280);
+    // The mean of each channel over an entry's thumbnail box; the list's
+    // entry i is at (174 + 466 (i / 5), 100 + 100 (i % 5)).
+    auto thumbnail = [&shot](int i) {
+        const int x0 = 174 + 466 * (i / 5) + 5, y0 = 100 + 100 * (i % 5) + 4;
+        double sum[3] = {};
+        for (int y = y0; y < y0 + 80; ++y)
+            for (int x = x0; x < x0 + 142; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += double((shot.pixels[size_t(y) * 1280 + size_t(x)] >> (16 - 8 * c)) & 0xFF);
+        std::vector<int> mean;
+        for (double v : sum)
+            mean.push_back(int(v / (80 * 142)));
+        return mean;
+    };
+    const std::vector<int> first = thumbnail(0), second = thumbnail(1), empty = thumbnail(2);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(second[c], first[c], 12) << "channel " << c;
+    int apart = 0;
+    for (int c = 0; c < 3; ++c)
+        apart = std::max(apart, std::abs(second[c] - empty[c]));
+    EXPECT_GT(apart, 30);
+}
+
+// The title after a story was left in the middle (the save run's exit
+// save): "つづきから" above the menu on its own plate, beside the column.
+TEST_F(DemoSaveLoad, TheTitleOffersToContinueOnItsOwnPlate)
+{
+    ASSERT_EQ(g_run->load.status, 0) << g_run->load.err;
+    gsfake::ReferenceImage shot;
+    ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / "title.png").string(), &shot));
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(shot.height, 720);
+    const std::vector<uint32_t> half = gstest::HalfSizePicture(shot.pixels, shot.width, shot.height);
+    gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/demo_title_continue.png",
+                                half, 640, 360, {8, 64, 0.005});
 }
 
 // The load from the title puts back the story's per-save variables, its
