@@ -16,6 +16,8 @@
 //     (150, 1000)-(545, 1053) the demo's page buttons "1" to "10" and "Q"
 //                           (pages 0-10), 36x24 each at x = 150 + 36 k,
 //                           normal in rows 1000-1023, highlighted 1030-1053
+//     (1404, 1000)-(1703, 1055) the demo's heading plate, 300x56, on which
+//                           the screens write "セーブ" or "ロード"
 #pragma once
 
 #include <algorithm>
@@ -121,6 +123,14 @@ inline bool DrawSaveListSheet(CGsSurface& s)
                 if (px < 2 || px > 143 || py < 2 || py > 79)
                     s.SetPixel(fx + px, 1000 + py, rim);
     }
+    for (int py = 0; py < 56; ++py)
+        for (int px = 0; px < 300; ++px) {
+            const int dx = std::max(0, std::max(12 - px, px - 287)), dy = std::max(0, std::max(12 - py, py - 43));
+            const double r = std::hypot(dx, dy);
+            if (r <= 12)
+                s.SetPixel(1404 + px, 1000 + py,
+                           r > 10 ? Argb(255, 236, 200, 110) : Argb(200, 24, 30, 70 + py / 2));
+        }
     return true;
 }
 

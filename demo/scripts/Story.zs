@@ -20,6 +20,7 @@
 ; start that a story was left in the middle.
     playstate 1
     eval sys[21] = 1
+    dispname "朝の野原"                    ; the caption of the saves made here
 
 ; The background with the rule picture RULE001 (vague width 64).
     bgrule "BG001", "RULE001", 0, 12, 1500, 64
@@ -80,6 +81,7 @@ walk:
 stay:
     msg #, "#F【ミナ】#F「じゃあ、ここで少し休もうか。」"
 station:
+    dispname "古い駅"                      ; the caption of the saves made at the station
 
 ; The station: the window hides, Mina is marked for the next scene, and the
 ; scene changes with a cross-fade of the whole screen. The station's

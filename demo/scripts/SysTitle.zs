@@ -3,11 +3,16 @@
 ; its size to its own in two seconds while it turns slowly (a quarter step of
 ; the 512-step turn per frame); then a menu of two chips over it,
 ; "はじめから" (the story) and "おわる" (quit), with "つづきから" (the exit
-; save of a story left in the middle) above them when there is one. Their
-; plates are cut from TITLEMENU in slot 61 (a normal and a hover plate for
-; each, and a caption strip; slot 32 is the face picture's); the texts
-; are written onto the plates here. Hovering a chip plays "SSE004", shows its hover plate and fades its caption in; the arrow keys
-; step between the two; a cancel (the right button) comes back to the menu.
+; save of a story left in the middle) above them when there is one, and a
+; column beside them: "ロード" (the load screen), "設定" (the settings) and
+; "おんがく" (the music page). Their plates are copies of TITLEMENU's in
+; slot 61 (a normal and a hover plate for each, and a caption strip; slot
+; 32 is the face picture's); the texts are written onto the plates here.
+; The load and settings screens open over the frozen title; when they end
+; the menu comes back. Hovering a chip plays "SSE004", shows its hover plate
+; and fades its caption in; the arrow keys step between the chips (left and
+; right between the columns); a cancel (the right button) comes back to the
+; menu.
 ; A title line (layer 34) glides in above the moon on an eased path once
 ; the card is in.
     slotload 33, "TITLE", 0               ; slot 30 is the weather's
@@ -30,20 +35,36 @@
     trackwait 30, 0
     layeraction 34, 43, 0, 0, 4, -560, 60, 360, 60, 1200     ; glides in, easing out
 
-    slotload 61, "TITLEMENU", 0
+    ; Slot 61: TITLEMENU's plates for "はじめから" and "おわる" and their
+    ; caption strips (rows 0-319), a third pair and strip copied from the
+    ; first for "つづきから" (rows 320-447 and 448-479), and three more pairs
+    ; (rows 480-863) and strips (864-959) for the column beside.
+    slotload 60, "TITLEMENU", 0
+    slotcreate 61, 360, 960               ; then copies into 61 (to x, y, w, h from 60 at x, y)
+    slotblit 61, 0, 0, 360, 320, 60, 0, 0, 0
+    slotblit 61, 0, 480, 360, 128, 60, 0, 0, 0
+    slotblit 61, 0, 608, 360, 128, 60, 0, 0, 0
+    slotblit 61, 0, 736, 360, 128, 60, 0, 0, 0
+    slotblit 61, 0, 864, 360, 32, 60, 0, 256, 0
+    slotblit 61, 0, 896, 360, 32, 60, 0, 256, 0
+    slotblit 61, 0, 928, 360, 32, 60, 0, 256, 0
     if sys[21] == 1
-        ; A story was left in the middle (its exit save is there): slot 61
-        ; grows by a third pair of plates and a caption strip, copied from
-        ; the blank first pair, for "つづきから".
-        slotload 60, "TITLEMENU", 0
-        slotcreate 61, 360, 480
-        slotblit 60, 61, 0, 0, 360, 320, 0, 0, 0
-        slotblit 60, 61, 0, 320, 360, 128, 0, 0, 0
-        slotblit 60, 61, 0, 448, 360, 32, 0, 256, 0
+        ; A story was left in the middle (its exit save is there).
+        slotblit 61, 0, 320, 360, 128, 60, 0, 0, 0
+        slotblit 61, 0, 448, 360, 32, 60, 0, 256, 0
         slottext 61, 90, 336, 28, 0xFFFFFFFF, "つづきから"
         slottext 61, 90, 400, 28, 0xFFFFF0C0, "つづきから"
         slottext 61, 60, 453, 20, 0xFFE0E0F0, "つづきから遊びます"
     endif
+    slottext 61, 126, 496, 28, 0xFFFFFFFF, "ロード"
+    slottext 61, 126, 560, 28, 0xFFFFF0C0, "ロード"
+    slottext 61, 144, 624, 28, 0xFFFFFFFF, "設定"
+    slottext 61, 144, 688, 28, 0xFFFFF0C0, "設定"
+    slottext 61, 108, 752, 28, 0xFFFFFFFF, "おんがく"
+    slottext 61, 108, 816, 28, 0xFFFFF0C0, "おんがく"
+    slottext 61, 33, 869, 20, 0xFFE0E0F0, "保存した物語をよみます"
+    slottext 61, 87, 901, 20, 0xFFE0E0F0, "設定をかえます"
+    slottext 61, 87, 933, 20, 0xFFE0E0F0, "音楽をききます"
     slottext 61, 90, 16, 28, 0xFFFFFFFF, "はじめから"
     slottext 61, 90, 80, 28, 0xFFFFF0C0, "はじめから"
     slottext 61, 126, 144, 28, 0xFFFFFFFF, "おわる"
@@ -51,6 +72,7 @@
     slottext 61, 73, 261, 20, 0xFFE0E0F0, "物語をはじめます"
     slottext 61, 60, 293, 20, 0xFFE0E0F0, "ゲームをおわります"
 
+chips:
     chipscreen 1200, 61                   ; chip layers from 1200, plates from slot 61
     chippropall 0, 11, 50                 ; 11: priority, in front of the card (100)
     chip 0, 1, "start"
@@ -64,13 +86,26 @@
         chiprects 2, 460, 420, 360, 64, 0, 320, 0, 384
         chipcaption 2, 460, 664, 360, 32, 0, 448, 0, 448, 40, 0x20
     endif
+    chip 3, 1, "load"
+    chiprects 3, 880, 420, 360, 64, 0, 480, 0, 544
+    chipcaption 3, 460, 664, 360, 32, 0, 864, 0, 864, 40, 0x20
+    chip 4, 1, "config"
+    chiprects 4, 880, 500, 360, 64, 0, 608, 0, 672
+    chipcaption 4, 460, 664, 360, 32, 0, 896, 0, 896, 40, 0x20
+    chip 5, 1, "music"
+    chiprects 5, 880, 580, 360, 64, 0, 736, 0, 800
+    chipcaption 5, 460, 664, 360, 32, 0, 928, 0, 928, 40, 0x20
     chippropall 0, 3, 0x20                ; 3: draw flags; the plates' own alpha
-    chipneighbours 0, 1, 1, 1, 1          ; up, down, left, right
-    chipneighbours 1, 0, 0, 0, 0
+    chipneighbours 0, 1, 1, 4, 4          ; up, down, left, right
+    chipneighbours 1, 0, 0, 5, 5
+    chipneighbours 3, 5, 4, 0, 0
+    chipneighbours 4, 3, 5, 0, 0
+    chipneighbours 5, 4, 3, 1, 1
     if sys[21] == 1
-        chipneighbours 2, 1, 0, 2, 2
-        chipneighbours 0, 2, 1, 0, 0
-        chipneighbours 1, 0, 2, 1, 1
+        chipneighbours 2, 1, 0, 3, 3
+        chipneighbours 0, 2, 1, 4, 4
+        chipneighbours 1, 0, 2, 5, 5
+        chipneighbours 3, 5, 4, 2, 2
     endif
     chiphoversound -1, 0, "SSE004"        ; every chip: effect channel 0
     chipcancellabel "menu"
@@ -94,6 +129,24 @@ continue:
     trackwait 30, 0
     load 102                              ; goes on in the story through SYSLOAD
     move "Story"                          ; the exit save did not load: a new story
+
+load:
+    chipend
+    sysscreen 1                           ; the load screen; a load goes on in the story
+    jump "chips"
+
+config:
+    chipend
+    sysscreen 2                           ; the settings screen
+    jump "chips"
+
+music:
+    chipend
+    transition 31, 7, 1000, 0
+    transition 34, 7, 1000, 0
+    transition 30, 7, 1000, 0
+    trackwait 30, 0
+    move "SysMusic"
 
 leave:
     chipend

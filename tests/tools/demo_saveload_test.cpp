@@ -1,0 +1,374 @@
+// The demo's save and load screens played by ziza-run: demo/saveload.txt
+// saves twice on the save screen in the middle of the first scene, then a
+// second run over the same saved folder loads the first save from the
+// title's "ロード"; the state after the load is the state at the save, and a
+// third run loads it and plays the story on to its quit. Also the title's
+// other new items, each left back to the menu.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gsfake/reference_image.h"
+#include "stored_picture.h"
+#include "tools/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Frames of demo/saveload.txt: the save screen open after both saves (the
+// overwrite query that follows is answered "いいえ").
+constexpr int kSaved = 1150;
+constexpr int kSaveRunFrames = 1330;
+
+// The load run's input: the title's "ロード" (the column beside the menu,
+// (880, 420), 360 x 64), slot 001 on the load screen, "はい" on the load
+// query (its chip at (400, 320), 200 x 56); the load's cross-fade is over
+// and the loaded page typed out again by kLoaded (the run goes on a little
+// past it: the dumps of a run's last frame are written as it shuts down).
+const char kLoadInput[] =
+    "343 move 1060 452\n486 click 1060 452\n560 move 407 150\n580 click 407 150\n600 move 500 348\n620 click 500 348\n";
+constexpr int kLoaded = 830;
+// The click that ends the loaded page in the run that plays on: the clicks
+// of demo/clicks.txt after the one that ended that page (929) follow it at
+// their own distances.
+constexpr int kOnAfterLoad = 840;
+constexpr int kPageClickInClicks = 929;
+
+struct SaveLoadRun {
+    fs::path dir;
+    tooltest::Result save, load, playOn;
+};
+SaveLoadRun* g_run = nullptr;
+
+std::string SaveFolder(const std::string& state)
+{
+    return (g_run->dir / state / "data" / "MURO" / "ZIZA" / "SAVE").string();
+}
+
+// The lines of a dump file.
+std::vector<std::string> Lines(const std::string& file)
+{
+    std::istringstream in(tooltest::Slurp(g_run->dir / file));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The per-save variables of a --dump-vars file (banks 4 and 64), without
+// the save list's slot markers (4[20] to 4[29]), which the list sets anew
+// when it is drawn after a save.
+std::map<std::string, std::string> PerSaveVariables(const std::string& file)
+{
+    std::map<std::string, std::string> vars;
+    for (const std::string& line : Lines(file)) {
+        const size_t eq = line.find(" = ");
+        if (eq == std::string::npos)
+            continue;
+        const std::string name = line.substr(0, eq);
+        int bank = 0, index = 0;
+        if (std::sscanf(name.c_str(), "%d[%d]", &bank, &index) != 2 || (bank != 4 && bank != 64))
+            continue;
+        if (bank == 4 && index >= 20 && index <= 29)
+            continue;
+        vars[name] = line.substr(eq + 3);
+    }
+    return vars;
+}
+
+// One layer of a --dump-layers file, as words after "layer N".
+struct LayerLine {
+    std::map<std::string, std::string> fields;
+    std::string text;
+};
+
+// The story's layers (0-1021) of a dump.
+std::map<int, LayerLine> StoryLayers(const std::string& file)
+{
+    std::map<int, LayerLine> layers;
+    for (const std::string& line : Lines(file)) {
+        std::istringstream words(line);
+        std::string kind;
+        int number = 0;
+        if (!(words >> kind >> number) || kind != "layer" || number > 1021)
+            continue;
+        LayerLine& l = layers[number];
+        l.text = line;
+        for (std::string key, value; words >> key >> value;) {
+            if (key == "rect" || key == "source") {
+                std::string more;
+                for (int i = 0; i < 3 && words >> more; ++i)
+                    value += " " + more;
+            }
+            l.fields[key] = value;
+        }
+    }
+    return layers;
+}
+
+class DemoSaveLoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_run = new SaveLoadRun;
+        g_run->dir = fs::temp_directory_path() / ("ziza_saveload_" + std::to_string(std::random_device{}()));
+        fs::create_directories(g_run->dir);
+        const fs::path saveInput = fs::path(ZIZA_SOURCE_DIR) / "demo" / "saveload.txt";
+        const std::string at = std::to_string(kSaved);
+        g_run->save = tooltest::RunTool(
+            g_run->dir, "ziza-run",
+            "'" ZIZA_BIN_DIR "' --frames " + std::to_string(kSaveRunFrames) + " --input '" + saveInput.string() +
+                "' --state saved --dump-vars save_vars.txt --dump-layers " + at + ":save_layers.txt --dump-message " +
+                at + ":save_message.txt --slot-shot " + at + ":47:list.png --shot " + at + ":screen.png");
+
+        // Each load starts from the folder the save run left.
+        std::error_code ec;
+        fs::copy(g_run->dir / "saved", g_run->dir / "load", fs::copy_options::recursive, ec);
+        fs::copy(g_run->dir / "saved", g_run->dir / "play", fs::copy_options::recursive, ec);
+        std::ofstream(g_run->dir / "load.txt") << kLoadInput;
+        const std::string loaded = std::to_string(kLoaded);
+        g_run->load = tooltest::RunTool(g_run->dir, "ziza-run",
+                                        "'" ZIZA_BIN_DIR "' --frames " + std::to_string(kLoaded + 10) +
+                                            " --input load.txt --state load --shot 470:title.png"
+                                            " --dump-vars load_vars.txt --dump-layers " +
+                                            loaded + ":load_layers.txt --dump-message " + loaded +
+                                            ":load_message.txt");
+
+        std::ofstream play(g_run->dir / "play.txt");
+        play << kLoadInput << kOnAfterLoad << " click 640 200\n";
+        std::ifstream clicks(fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt");
+        for (std::string line; std::getline(clicks, line);) {
+            std::istringstream words(line.substr(0, line.find('#')));
+            int frame = 0;
+            std::string rest;
+            if (words >> frame && frame > kPageClickInClicks && std::getline(words, rest))
+                play << frame - kPageClickInClicks + kOnAfterLoad << rest << "\n";
+        }
+        play.close();
+        g_run->playOn = tooltest::RunTool(g_run->dir, "ziza-run",
+                                          "'" ZIZA_BIN_DIR "' --frames 20000 --input play.txt --state play");
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        fs::remove_all(g_run->dir, ec);
+        delete g_run;
+        g_run = nullptr;
+    }
+};
+
+TEST_F(DemoSaveLoad, TheSaveScreenWritesTheSlotsClickedAndListsThem)
+{
+    const tooltest::Result& run = g_run->save;
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "stopped after " + std::to_string(kSaveRunFrames) + " frames\n");
+    struct Case {
+        const char* file;
+        bool there;
+    } cases[] = {{"data000.sav", true}, {"data001.sav", true}, {"data002.sav", false}, {"data005.sav", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(fs::path(SaveFolder("saved")) / c.file), c.there) << c.file;
+    // The list's markers after the second save and the overwrite refused:
+    // slot 001 a save, 002 the newest, the others empty.
+    const std::string vars = tooltest::Slurp(g_run->dir / "save_vars.txt");
+    EXPECT_NE(vars.find("4[20] = 1\n"), std::string::npos) << vars;
+    EXPECT_NE(vars.find("4[21] = 2\n"), std::string::npos) << vars;
+    EXPECT_EQ(vars.find("4[22] = "), std::string::npos) << vars;
+}
+
+// The sheet in slot 47 after the two saves: both entries with their
+// thumbnail, caption and frame, the others empty plates with their numbers.
+// The date is the time of the run: its strip of each entry is inked for the
+// saves only and left out of the comparison.
+TEST_F(DemoSaveLoad, TheListAfterTwoSavesShowsBoth)
+{
+    ASSERT_EQ(g_run->save.status, 0) << g_run->save.err;
+    gsfake::ReferenceImage sheet;
+    ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / "list.png").string(), &sheet));
+    ASSERT_EQ(sheet.width, 1864);
+    ASSERT_EQ(sheet.height, 1100);
+    // The page's normal half: 932 x 500.
+    constexpr int kW = 932, kH = 500;
+    std::vector<uint32_t> page(size_t(kW) * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            page[size_t(y) * kW + x] = sheet.pixels[size_t(y) * size_t(sheet.width) + size_t(x)];
+    for (int i = 0; i < 10; ++i) {
+        const int x0 = 466 * (i / 5), y0 = 100 * (i % 5);
+        int dark = 0;
+        for (int y = y0 + 74; y < y0 + 98; ++y)
+            for (int x = x0 + 170; x < x0 + 400; ++x) {
+                uint32_t& p = page[size_t(y) * kW + x];
+                if (((p >> 16) & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80)
+                    ++dark;
+                p = 0xFF808080;
+            }
+        EXPECT_EQ(dark > 200, i < 2) << "the date strip of entry " << i << ": " << dark << " dark pixels";
+    }
+    const std::vector<uint32_t> half = gstest::HalfSizePicture(page, kW, kH);
+    gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/demo_save_list.png", half,
+                                kW / 2, kH / 2, {8, 64, 0.005});
+}
+
+// The save screen shows the list as the sheet holds it after each save:
+// the second save's thumbnail is on the screen at once (its chip was under
+// the pointer, not moved, when the list was drawn again), the empty entry
+// below it shows its empty box.
+TEST_F(DemoSaveLoad, TheSaveScreenShowsEachSaveAtOnce)
+{
+    ASSERT_EQ(g_run->save.status, 0) << g_run->save.err;
+    gsfake::ReferenceImage shot;
+    ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / "screen.png").string(), &shot));
+    ASSERT_EQ(shot.width, 1280);
+    // The mean of each channel over an entry's thumbnail box; the list's
+    // entry i is at (174 + 466 (i / 5), 100 + 100 (i % 5)).
+    auto thumbnail = [&shot](int i) {
+        const int x0 = 174 + 466 * (i / 5) + 5, y0 = 100 + 100 * (i % 5) + 4;
+        double sum[3] = {};
+        for (int y = y0; y < y0 + 80; ++y)
+            for (int x = x0; x < x0 + 142; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += double((shot.pixels[size_t(y) * 1280 + size_t(x)] >> (16 - 8 * c)) & 0xFF);
+        std::vector<int> mean;
+        for (double v : sum)
+            mean.push_back(int(v / (80 * 142)));
+        return mean;
+    };
+    const std::vector<int> first = thumbnail(0), second = thumbnail(1), empty = thumbnail(2);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(second[c], first[c], 12) << "channel " << c;
+    int apart = 0;
+    for (int c = 0; c < 3; ++c)
+        apart = std::max(apart, std::abs(second[c] - empty[c]));
+    EXPECT_GT(apart, 30);
+}
+
+// The title after a story was left in the middle (the save run's exit
+// save): "つづきから" above the menu on its own plate, beside the column.
+TEST_F(DemoSaveLoad, TheTitleOffersToContinueOnItsOwnPlate)
+{
+    ASSERT_EQ(g_run->load.status, 0) << g_run->load.err;
+    gsfake::ReferenceImage shot;
+    ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / "title.png").string(), &shot));
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(shot.height, 720);
+    const std::vector<uint32_t> half = gstest::HalfSizePicture(shot.pixels, shot.width, shot.height);
+    gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/demo_title_continue.png",
+                                half, 640, 360, {8, 64, 0.005});
+}
+
+// The load from the title puts back the story's per-save variables, its
+// layers and its message window as they were at the save.
+TEST_F(DemoSaveLoad, TheLoadFromTheTitleGivesTheStateAtTheSave)
+{
+    ASSERT_EQ(g_run->save.status, 0) << g_run->save.err;
+    const tooltest::Result& run = g_run->load;
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    const auto savedVars = PerSaveVariables("save_vars.txt");
+    EXPECT_FALSE(savedVars.empty());
+    EXPECT_EQ(PerSaveVariables("load_vars.txt"), savedVars);
+
+    // Every story layer again, with its picture, priority and visibility; a
+    // layer whose effects ran on since the load (tracks) may have moved, the
+    // others are as they were.
+    const auto saved = StoryLayers("save_layers.txt");
+    const auto loaded = StoryLayers("load_layers.txt");
+    ASSERT_FALSE(saved.empty());
+    std::set<int> savedNumbers, loadedNumbers;
+    for (const auto& [n, l] : saved)
+        savedNumbers.insert(n);
+    for (const auto& [n, l] : loaded)
+        loadedNumbers.insert(n);
+    EXPECT_EQ(loadedNumbers, savedNumbers);
+    int moving = 0;
+    for (const auto& [n, l] : saved) {
+        auto it = loaded.find(n);
+        if (it == loaded.end())
+            continue;
+        SCOPED_TRACE(l.text);
+        const auto& got = it->second.fields;
+        const bool runs = l.fields.at("tracks") != "-" || got.at("tracks") != "-";
+        if (!runs) {
+            EXPECT_EQ(it->second.text, l.text);
+            continue;
+        }
+        ++moving;
+        for (const char* key : {"visible", "priority", "slot", "opacity"})
+            EXPECT_EQ(got.at(key), l.fields.at(key)) << key;
+    }
+    EXPECT_GE(moving, 2);  // the falling leaves go on falling
+    EXPECT_EQ(loaded.at(44).fields.at("tracks"), saved.at(44).fields.at("tracks"));
+
+    // The window's page, history, choices, face and saved block as they were;
+    // the pointer and the buttons under it are the player's.
+    auto window = [](const std::string& file) {
+        std::vector<std::string> kept;
+        for (const std::string& line : Lines(file))
+            if (line.rfind("buttons ", 0) != 0 && line.rfind("keys ", 0) != 0)
+                kept.push_back(line);
+        return kept;
+    };
+    const auto savedWindow = window("save_message.txt");
+    ASSERT_FALSE(savedWindow.empty());
+    EXPECT_EQ(window("load_message.txt"), savedWindow);
+}
+
+// The loaded story goes on where it was saved: the clicks that followed
+// that page in demo/clicks.txt, at their own distances, play it to its quit.
+TEST_F(DemoSaveLoad, TheLoadedStoryPlaysOnToItsQuit)
+{
+    const tooltest::Result& run = g_run->playOn;
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    int frame = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str(), "quit at frame %d", &frame), 1) << run.out;
+    EXPECT_GT(frame, kOnAfterLoad + 1200);
+}
+
+// The title's column beside the menu: "ロード", "設定" and "おんがく" each open
+// their page, which a cancel (the music page: a click) leaves back to the
+// title's menu, where "おわる" quits.
+TEST(DemoTitleItems, EachPageLeavesBackToTheMenu)
+{
+    struct Case {
+        const char* what;
+        const char* input;
+        int lastClick;
+    } cases[] = {
+        {"ロード", "343 move 1060 452\n403 click 1060 452\n480 rclick 640 300\n580 click 640 612\n", 580},
+        {"設定", "343 move 1060 532\n403 click 1060 532\n480 rclick 640 300\n580 click 640 612\n", 580},
+        {"おんがく", "343 move 1060 612\n403 click 1060 612\n500 click 640 300\n680 click 640 612\n", 680},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = fs::temp_directory_path() / ("ziza_items_" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+        std::ofstream(dir / "input.txt") << c.input;
+        const tooltest::Result run = tooltest::RunTool(
+            dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames " + std::to_string(c.lastClick + 100) + " --input input.txt");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        int frame = 0;
+        ASSERT_EQ(std::sscanf(run.out.c_str(), "quit at frame %d", &frame), 1) << run.out;
+        EXPECT_GT(frame, c.lastClick);
+        EXPECT_LT(frame, c.lastClick + 40);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+}
+
+} // namespace
