@@ -340,8 +340,9 @@ TEST_F(DemoSaveLoad, TheLoadedStoryPlaysOnToItsQuit)
 }
 
 // The title's column beside the menu: "ロード", "設定" and "おんがく" each open
-// their page, which a cancel (the music page: a click) leaves back to the
-// title's menu, where "おわる" quits.
+// their page, which a cancel leaves back to the title's menu (the music page
+// once its list has slid in, and after its music has faded), where "おわる"
+// quits.
 TEST(DemoTitleItems, EachPageLeavesBackToTheMenu)
 {
     struct Case {
@@ -351,7 +352,7 @@ TEST(DemoTitleItems, EachPageLeavesBackToTheMenu)
     } cases[] = {
         {"ロード", "343 move 1060 452\n403 click 1060 452\n480 rclick 640 300\n580 click 640 612\n", 580},
         {"設定", "343 move 1060 532\n403 click 1060 532\n480 rclick 640 300\n580 click 640 612\n", 580},
-        {"おんがく", "343 move 1060 612\n403 click 1060 612\n500 click 640 300\n680 click 640 612\n", 680},
+        {"おんがく", "343 move 1060 612\n403 click 1060 612\n600 rclick 640 300\n780 click 640 612\n", 780},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
