@@ -22,9 +22,8 @@ typedef SsEnding (*SsCommand)(CSsScript* host, CSsScriptBin* context, SsFrameTic
 // Opcodes 0 to kSsOpcodeLimit - 1 are looked up; everything else is outside.
 constexpr int kSsOpcodeLimit = 692;
 
-// The command of an opcode: its family's command, the one stand-in for the
-// families whose commands are not built yet, or the command that reports an
-// opcode outside the map.
+// The command of an opcode: its family's command, or the command that
+// reports an opcode outside the map.
 SsCommand SsCommandFor(int opcode);
 
 // The control-flow, variable, timer, event and play-state commands
@@ -60,8 +59,3 @@ SsCommand SsHookCommand(int opcode);
 // The system-screen commands (host_screens.cpp); 0 when the opcode is not
 // one of them.
 SsCommand SsScreenCommand(int opcode);
-
-// The command that stands in for every opcode of the map whose family is
-// not built yet: it moves past the instruction and continues
-// (commands_standin.cpp).
-SsEnding SsCommandNotBuilt(CSsScript* host, CSsScriptBin* context, SsFrameTick* tick);

@@ -39,7 +39,7 @@ std::array<SsCommand, kSsOpcodeLimit> BuildCommands()
         } else if (SsCommand screen = SsScreenCommand(op)) {
             table[op] = screen;
         } else {
-            table[op] = SsCommandNotBuilt;
+            table[op] = OutsideMap;  // every opcode of the map has its family's command
         }
     }
     return table;

@@ -14,7 +14,6 @@
 #include "app/app_frame.h"
 #include "app/input.h"
 #include "app/main_window.h"
-#include "app/startup_standin.h"
 #include "data/config_manager.h"
 #include "game_folder.h"
 #include "gsfake/fake.h"
@@ -99,7 +98,6 @@ void Play(const std::function<void(CSsScript*)>& before, const std::vector<Step>
         if (frame == 0) gsfake::Focus(true);
         if (frame == 1 && before) before(host);
         if (frame == 2) {
-            gsstandin::Reset();
             g_topBefore = host->modeStack.Top();
         }
         if (frame >= 2 && frame - 2 < int(steps.size())) steps[size_t(frame - 2)](host);
@@ -115,8 +113,6 @@ void Play(const std::function<void(CSsScript*)>& before, const std::vector<Step>
 
 class MainWindowCommands : public ::testing::Test {
 protected:
-    void SetUp() override { gsstandin::Reset(); }
-    void TearDown() override { gsstandin::Reset(); }
 };
 
 using HostSetup = std::function<void(CSsScript*)>;
@@ -379,7 +375,6 @@ TEST_F(MainWindowCommands, TheQuitSavesOnlyInPlayAndDoubleClicksAreIgnored) {
                  input->live[VK_RBUTTON] = 0;
                  SendMessageA(CGsAppFrame::GetFrame()->GetMainWindow()->GetHandle(), WM_RBUTTONDBLCLK, 0, 0);
                  right = input->live[VK_RBUTTON];
-                 gsstandin::Reset();
              }},
              [](CSsScript*) {});
         EXPECT_EQ(right, 0);

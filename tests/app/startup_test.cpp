@@ -1,6 +1,5 @@
 // The engine's start-up, main loop and shutdown, run through WinMain on the
-// fake back end. The managers of later subsystems are stand-ins that record
-// their calls; a test can make one of them fail.
+// fake back end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +14,6 @@
 #include "app/app_frame.h"
 #include "app/input.h"
 #include "app/main_window.h"
-#include "app/startup_standin.h"
 #include "data/config_manager.h"
 #include "game_folder.h"
 #include "message/font_list.h"
@@ -91,16 +89,13 @@ int Count(const std::vector<std::string>& log, const std::string& name) {
 class StartUp : public ::testing::Test {
 protected:
     void SetUp() override {
-        gsstandin::Reset();
         CSsEnumFont::DeleteInstance();
         gsfake::fonts::SetCatalog({InstalledFace()});
     }
     void TearDown() override {
-        gsstandin::Reset();
         CSsEnumFont::DeleteInstance();
         gsfake::fonts::UseInstalledFontList();
     }
-    std::vector<std::string> Log() { return gsstandin::Log(); }
     gsfake::WindowEvent Created() {
         for (const auto& e : gsfake::WindowLog())
             if (e.what == "create") return e;
@@ -117,7 +112,6 @@ TEST_F(StartUp, RunsInOrderAndQuitsInOrder) {
         if (frame == 1) barReady = CSsMenuBar::GetInstance()->initialised;
     });
     EXPECT_EQ(gsfake::RunWinMain(), 0);
-    EXPECT_TRUE(Log().empty());
     EXPECT_EQ(ListedFaces(), 1);  // the start-up built the font list
     EXPECT_EQ(barReady, 1);  // the start-up made the menu bar from the game's picture
     EXPECT_TRUE(MenuBarDeleted());
@@ -221,7 +215,6 @@ TEST_F(StartUp, SecondInstanceExitsWithZeroAndNoWindow) {
     EXPECT_EQ(gsfake::RunWinMain(), 0);
     EXPECT_TRUE(gsfake::WindowLog().empty());
     EXPECT_TRUE(gsfake::MessageBoxLog().empty());
-    EXPECT_TRUE(Log().empty());
     CloseHandle(first);
 }
 
@@ -275,7 +268,6 @@ TEST_F(StartUp, QuitPathsAreOrderlyAndASecondQuitIsIgnored) {
         SCOPED_TRACE(c.name);
         gstest::GameFake run;
         WriteGame();
-        gsstandin::Reset();
         gsfake::EveryIdle([&](int frame) {
             if (frame == 2) c.quit();
         });
@@ -291,7 +283,6 @@ TEST_F(StartUp, SmallDesktopForcesFullScreen) {
         SCOPED_TRACE(size.first);
         gstest::GameFake run;
         WriteGame();
-        gsstandin::Reset();
         gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, size.first, size.second)});
         bool checked = false;
         gsfake::EveryIdle([&](int frame) {
@@ -335,7 +326,6 @@ TEST_F(StartUp, SavedPositionsAreRestoredOrCentred) {
         SCOPED_TRACE(c.name);
         gstest::GameFake run;
         WriteGame();
-        gsstandin::Reset();
         gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 1920, 1080),
                              gsfake::MakeDisplay(-1280, 0, 1280, 800)});
         if (c.savedX != INT32_MIN) {
@@ -377,7 +367,6 @@ TEST_F(StartUp, FullScreenFillsTheDisplayTheWindowStandsOn) {
         SCOPED_TRACE(c.name);
         gstest::GameFake run;
         WriteGame();
-        gsstandin::Reset();
         gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 1920, 1080), gsfake::MakeDisplay(1920, 0, 1280, 1024)});
         gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosX", REG_DWORD, Dword(static_cast<DWORD>(c.savedX)));
         gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosY", REG_DWORD, Dword(static_cast<DWORD>(c.savedY)));
@@ -415,7 +404,6 @@ TEST_F(StartUp, PositionIsKeptWhenMinimisedOrUnknown) {
         SCOPED_TRACE(minimised);
         gstest::GameFake run;
         WriteGame();
-        gsstandin::Reset();
         gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosX", REG_DWORD, Dword(200));
         gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosY", REG_DWORD, Dword(100));
         if (!minimised) gsfake::SetPositionKnown(false);
@@ -471,7 +459,6 @@ TEST_F(StartUp, MissingScriptPackStopsAndMissingEntryScriptDoesNot) {
     }
     {
         gstest::GameFake run;
-        gsstandin::Reset();
         WriteGame(ClickThenQuit(), "Other");
         // The missing entry script is reported in the error dialog.
         gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});

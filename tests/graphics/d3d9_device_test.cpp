@@ -8,7 +8,6 @@
 
 #include "app/app_frame.h"
 #include "app/main_window.h"
-#include "app/startup_standin.h"
 #include "graphics/d3d9_device.h"
 #include "graphics/graphics.h"
 #include "graphics/surface.h"
@@ -310,7 +309,6 @@ TEST(PresenterInGame, FullScreenIsLetterboxed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         gstest::GameFake fake;
-        gsstandin::Reset();
         gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, c.width, c.height)});
         gsfake::EveryIdle([&](int frame) {
             if (frame == 0 && c.switchOn) CGsAppFrame::GetFrame()->GetMainWindow()->SetFullScreen(1);
@@ -328,7 +326,6 @@ TEST(PresenterInGame, FullScreenIsLetterboxed) {
         ASSERT_EQ(picture.size(), static_cast<size_t>(kGameWidth * kGameHeight));
         EXPECT_TRUE(std::all_of(picture.begin(), picture.end(),
                                 [](uint32_t p) { return (p & 0xFFFFFFu) == 0; }));
-        gsstandin::Reset();
     }
 }
 

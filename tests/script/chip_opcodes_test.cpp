@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/input.h"
-#include "app/startup_standin.h"
 #include "data/config_manager.h"
 #include "gsfake/fake.h"
 #include "layer_game.h"

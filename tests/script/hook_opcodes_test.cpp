@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/input.h"
-#include "app/startup_standin.h"
 #include "asm_fixture.h"
 #include "data/config_manager.h"
 #include "game_folder.h"

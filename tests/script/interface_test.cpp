@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "script/host_fixture.h"  // first: it names the window functions the host's names meet
-#include "app/startup_standin.h"
 #include "message/menu_bar.h"
 #include "message/message.h"
 #include "script/asm_fixture.h"
@@ -49,7 +48,6 @@ class Interface : public HostGame {
 protected:
     void SetUp() override
     {
-        gsstandin::Reset();
         // The screens and queries the interface opens: pages that wait.
         std::vector<std::pair<std::string, std::string>> scripts = {{"SysEntry", kScene}};
         for (const char* page : {"SysSaveMode", "SysLoadMode", "SysConfigMode", "SysQueryTitle", "SysQueryExit",
@@ -68,7 +66,6 @@ protected:
     }
     void TearDown() override
     {
-        gsstandin::Reset();
         HostGame::TearDown();
     }
 
@@ -185,7 +182,6 @@ TEST_F(Interface, EachButtonBranchAnswersAsItsModesAllow)
         host->closeRequest = c.closeRequest;
         host->stateWords[0] = c.modeWord;
         ForgetSound();
-        gsstandin::Reset();
         calls.clear();
 
         EXPECT_EQ(Buttons(c.id, c.confirm), c.result);

@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "app/startup_standin.h"
 #include "asm_fixture.h"
 #include "data/config_manager.h"
 #include "exec_fixture.h"
@@ -67,7 +66,6 @@ public:
         settings.EffectSpeed = 2;
         settings.ScreenEffect = 1;
         settings.MotionEffect = 1;
-        gsstandin::Reset();
         layers = CSsLayerManager::GetInstance();
         EXPECT_EQ(layers->InitScreen(nullptr), 1);
         CSsSurfaceManager::GetInstance()->SetLoader([this](CGsSurface* s, const char* name, int) {
@@ -93,7 +91,6 @@ public:
         SsSettings& settings = CSsConfigManager::GetInstance()->GetSettings();
         settings.EffectSpeed = 2;
         settings.ScreenEffect = 1;
-        gsstandin::Reset();
     }
 
     void Solid(const std::string& name, int w, int h, uint32_t colour)

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/startup_standin.h"
 #include "layer_game.h"
 #include "layers/screen_layer.h"
 #include "message/menu_bar.h"
@@ -648,7 +647,6 @@ TEST(LayerOpcodes, SceneActionsWhileSkippingStartNothing)
         g.m.host.skipBits = kSsSkipMode;
         g.Frame();
         EXPECT_EQ(g.Var(99), 1);
-        EXPECT_TRUE(gsstandin::Log().empty());
         EXPECT_FALSE(g.Layer(1023)->IsVisible());
     }
 }

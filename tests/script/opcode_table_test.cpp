@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "script/commands.h"
 #include "script/opcode_table.h"
 
 TEST(OpcodeTable, SortedUniqueAndWellFormed) {
@@ -58,4 +59,22 @@ TEST(OpcodeTable, SignaturesOfKnownCommands) {
     }
     EXPECT_TRUE(SsOpcodeHasIfBlock(448));
     EXPECT_FALSE(SsOpcodeHasIfBlock(450));
+}
+
+// Every opcode of the map runs its family's own command: none falls through
+// to the command of the numbers outside the map, which reports the
+// instruction as unknown and stops the script.
+TEST(OpcodeTable, EveryOpcodeOfTheMapHasItsCommand) {
+    int outside = -1;
+    for (int op = 0; op < kSsOpcodeLimit && outside < 0; ++op)
+        if (!SsFindOpcode(op)) outside = op;
+    ASSERT_GE(outside, 0);
+    const SsCommand unknown = SsCommandFor(outside);
+    int mapped = 0;
+    for (int op = 0; op < kSsOpcodeLimit; ++op) {
+        if (!SsFindOpcode(op)) continue;
+        ++mapped;
+        EXPECT_NE(SsCommandFor(op), unknown) << "opcode " << op;
+    }
+    EXPECT_GT(mapped, 200);
 }

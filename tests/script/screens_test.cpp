@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/input.h"
-#include "app/startup_standin.h"
 #include "data/config_manager.h"
 #include "data/local_data_body.h"
 #include "gsfake/fake.h"

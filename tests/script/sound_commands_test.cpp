@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "app/startup_standin.h"
 #include "exec_fixture.h"
 #include "gsfake/fake.h"
 #include "message/menu_bar.h"
@@ -16,7 +15,6 @@ namespace {
 TEST(SoundCommands, AMovieThatCannotOpenGoesOnInTheSameFrame)
 {
     gsfake::Fake fake;
-    gsstandin::Reset();
     fx::Machine m;
     fx::Image img;
     img.Args(495, {fx::Text("op.mpg"), fx::Int(1)});

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/startup_standin.h"
 #include "layers/base_layer.h"
 #include "script/host_fixture.h"
 
@@ -221,7 +220,6 @@ TEST_F(SystemCalls, QuickPathsWithoutConfirmationActAtOnce)
 {
     Begin();
     CSsConfigManager::GetInstance()->GetSettings().QuickConfirm = 0;
-    gsstandin::Reset();
     EXPECT_EQ(host->SysQueryQSave(), 1);
     // The slot was written: the quick save is present.
     EXPECT_TRUE(gstest::SlotWritten(100));
@@ -275,7 +273,6 @@ TEST_F(SystemCalls, QuickPathsWithConfirmationAsk)
     host->ClearReports();
 
     host->SetPlayState(1);
-    gsstandin::Reset();
     Run({{"quick save query", [](CSsScript& h) { return h.SysQueryQSave(); }, 1,
           {{17}, 0, 17, kNoCounters, 2, true, kAllItems}},
          {"yes", Yes, 1, {{0}, 0, 0, kNoCounters, 0, false, kAllItems}}});
