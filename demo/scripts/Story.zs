@@ -13,9 +13,9 @@
 ; heat shimmers over it, where a lamp flickers, the departure board changes
 ; and rain sets in; Mina greets by the hour and asks the player's name;
 ; the rain fades out and the scene fades to black while the music fades
-; out; then the game quits.
+; out; then the title menu comes back.
 
-; The story is in play until just before it quits: saves are allowed, the
+; The story is in play until just before it ends: saves are allowed, the
 ; orderly quit writes the exit save, and system integer 21 tells the next
 ; start that a story was left in the middle.
     playstate 1
@@ -192,7 +192,8 @@ ending:
     layeraction 1, 10, 0, 0, 0, -0x2000, 0, 12, 0x2000000, 6   ; continues down to 0 and ends
 
 ; The end: the rain fades out, black over everything, the music fades
-; out, a second of silence, and the game quits.
+; out, a second of silence, and the story is over: `zufopen` resets it
+; (layers, sound, the window) and the title menu comes back.
     window 0, 1
     weatherupdate 0, 600
     colourlayer 1000, 0x000000, -100, 25, 1500, 0
@@ -201,4 +202,4 @@ ending:
     wait 1000
     eval sys[21] = 0
     playstate 0
-    quit
+    zufopen "SysTitle"

@@ -66,17 +66,20 @@ struct DemoRun {
     fs::path dir;
     tooltest::Result result;
     std::vector<int16_t> samples;  // interleaved left, right
-    int firstClick = 0;            // frames of the story's first click and the input file's last event
+    int firstClick = 0;            // frames of the story's first click, its last one
+    int storyClick = 0;            // and the input file's last event ("おわる" on the title)
     int lastClick = 0;
 };
 DemoRun* g_run = nullptr;
 
 // The frames of the story's first (left) click (the title menu takes the
-// click before it) and of the input file's last left click.
-void EventFrames(const fs::path& input, int* first, int* last)
+// click before it), of its last one and of the input file's last left click
+// (the title menu's again, after the story).
+void EventFrames(const fs::path& input, int* first, int* story, int* last)
 {
     std::ifstream in(input);
     *first = 0;
+    *story = 0;
     *last = 0;
     int clicks = 0;
     for (std::string line; std::getline(in, line);) {
@@ -86,6 +89,7 @@ void EventFrames(const fs::path& input, int* first, int* last)
         if (words >> frame >> event && event == "click") {
             if (++clicks == 2)
                 *first = frame;
+            *story = std::max(*story, *last);
             *last = std::max(*last, frame);
         }
     }
@@ -130,7 +134,7 @@ protected:
         g_run->dir = fs::temp_directory_path() / ("ziza_demo_" + std::to_string(std::random_device{}()));
         fs::create_directories(g_run->dir);
         const fs::path clicks = fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt";
-        EventFrames(clicks, &g_run->firstClick, &g_run->lastClick);
+        EventFrames(clicks, &g_run->firstClick, &g_run->storyClick, &g_run->lastClick);
         std::string shots;
         for (const Moment& m : kMoments)
             shots += " --shot " + std::to_string(kOpeningFrames + m.frame) + ":shot" + std::to_string(m.frame) + ".png";
@@ -176,8 +180,10 @@ TEST_F(DemoGame, PlaysFromItsTitleCardToItsQuit)
 }
 
 // The music plays through the last page (the two seconds before its click)
-// and has faded out to silence before the game quits (its last half second);
-// the voiced line, which the first click brings, sounds over the music.
+// and has faded out to silence before the story ends (the half second
+// before the title comes back, 120 frames before demo/clicks.txt clicks
+// "おわる"); the voiced line, which the first click brings, sounds over the
+// music.
 TEST_F(DemoGame, TheMusicAndTheVoiceSoundThenFadeToSilence)
 {
     ASSERT_FALSE(g_run->samples.empty()) << "no 16-bit stereo 48 kHz sound.wav";
@@ -186,12 +192,13 @@ TEST_F(DemoGame, TheMusicAndTheVoiceSoundThenFadeToSilence)
     EXPECT_NEAR(Frames(), frame, 1);  // the sound ends with the last frame (in whole 10-ms passes)
     int peak = 0;
     double rms = 0;
-    Level(g_run->lastClick - 120, g_run->lastClick, &peak, &rms);
+    Level(g_run->storyClick - 120, g_run->storyClick, &peak, &rms);
     EXPECT_GT(rms, 100.0) << "peak " << peak;
     const double music = rms;
     Level(g_run->firstClick + 1, g_run->firstClick + 61, &peak, &rms);
     EXPECT_GT(rms, 2 * music) << "the second after the first click";
-    Level(Frames() - 30, Frames(), &peak, &rms);
+    const int titleBack = g_run->lastClick - 120;
+    Level(titleBack - 30, titleBack, &peak, &rms);
     EXPECT_LE(peak, 1);
 }
 

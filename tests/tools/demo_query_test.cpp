@@ -219,14 +219,16 @@ TEST(DemoQuery, TheTitleItemAsksBeforeItReturnsToTheTitle)
 TEST(DemoQuery, TheGreetingFollowsTheHourAndTheLastLineSpeaksTheName)
 {
     const std::vector<int> clicks = ClickFrames(Clicks());
-    ASSERT_GE(clicks.size(), 3u);
-    const int greeting = clicks[clicks.size() - 3] - 10, name = clicks.back() - 10;
-    const GameRun run("ziza_query_name_", tooltest::Slurp(Clicks()), 20000,
+    ASSERT_GE(clicks.size(), 4u);
+    // The last click is the title menu's after the story; the three before
+    // it end the greeting, the question and the line with the name. The run
+    // stops on that line, where the story still holds the name.
+    const int greeting = clicks[clicks.size() - 4] - 10, name = clicks[clicks.size() - 2] - 10;
+    const GameRun run("ziza_query_name_", tooltest::Slurp(Clicks()), name + 2,
                       "--hour 20 --name ミナト --dump-vars vars.txt --shot " + std::to_string(greeting) +
                           ":greeting.png --shot " + std::to_string(name) + ":name.png");
     ASSERT_EQ(run.result.status, 0) << run.result.err;
-    int frame = 0;
-    EXPECT_EQ(std::sscanf(run.result.out.c_str(), "quit at frame %d", &frame), 1) << run.result.out;
+    EXPECT_EQ(run.result.out, "stopped after " + std::to_string(name + 2) + " frames\n");
     EXPECT_EQ(run.result.err, "");
     EXPECT_NE(run.File("vars.txt").find("64[1] = ミナト\n"), std::string::npos) << run.File("vars.txt");
     ExpectShotAsStored(run.dir / "greeting.png", "demo_query_evening.png");
