@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/registry.h"
+#include "data/byte_order.h"
 #include "data/file_stream.h"
 #include "data/lead_byte.h"
 #include "data/lzss.h"
@@ -44,16 +45,8 @@ const char* const kDefaultUserNames[SsNameBlock::kUserNames] = {
 
 CSsConfigManager* g_instance = nullptr;
 
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
+using ssbytes::Get32;
+using ssbytes::Put32;
 
 // The folder part of an engine path (everything before its last separator;
 // 0x5C trail bytes of double-byte characters are not separators).

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/string_util.h"
+#include "data/byte_order.h"
 #include "data/file_stream.h"
 #include "data/lzss.h"
 #include "gs/platform_ext.h"
@@ -14,16 +15,8 @@
 
 namespace {
 
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
+using ssbytes::Get32;
+using ssbytes::Put32;
 
 // Where the parts of a file stand, as its header and sizes say.
 struct Layout {

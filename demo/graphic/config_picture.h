@@ -26,9 +26,10 @@
 
 namespace ziza_demo {
 
-// A rounded box at (left, top): `fill` inside a rim of `rim` (two pixels).
-inline void ConfigBox(CGsSurface& s, int left, int top, int width, int height, int radius, uint32_t fill,
-                      uint32_t rim)
+// A rounded box at (left, top), its rim two pixels wide: each pixel inside
+// takes colour(y, onRim), the corners outside stay clear.
+template <typename Colour>
+void RoundedBox(CGsSurface& s, int left, int top, int width, int height, int radius, Colour colour)
 {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -38,10 +39,17 @@ inline void ConfigBox(CGsSurface& s, int left, int top, int width, int height, i
             uint32_t c = 0;
             if (r <= radius) {
                 const bool edge = r > radius - 2 || x < 2 || x > width - 3 || y < 2 || y > height - 3;
-                c = edge ? rim : fill;
+                c = colour(y, edge);
             }
             s.SetPixel(left + x, top + y, c);
         }
+}
+
+// A rounded box at (left, top): `fill` inside a rim of `rim` (two pixels).
+inline void ConfigBox(CGsSurface& s, int left, int top, int width, int height, int radius, uint32_t fill,
+                      uint32_t rim)
+{
+    RoundedBox(s, left, top, width, height, radius, [&](int, bool edge) { return edge ? rim : fill; });
 }
 
 // An arrow pointing left (or right) centred in a 60x40 cell.

@@ -485,22 +485,12 @@ bool SaveListPicture(const std::string& folder) {
 // A rounded box of the queries' sheet at (left, top): a translucent fill
 // that darkens downward, with a rim, lighter and gold-rimmed for `bright`.
 void QueryBox(CGsSurface& s, int left, int top, int width, int height, int radius, bool bright) {
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const int dx = std::max(0, std::max(radius - x, x - (width - 1 - radius)));
-            const int dy = std::max(0, std::max(radius - y, y - (height - 1 - radius)));
-            const double r = std::hypot(dx, dy);
-            uint32_t c = 0;
-            if (r <= radius) {
-                const bool rim = r > radius - 2 || x < 2 || x > width - 3 || y < 2 || y > height - 3;
-                const int shade = y * 40 / height;
-                if (rim)
-                    c = bright ? Argb(255, 240, 214, 130) : Argb(255, 150, 160, 200);
-                else
-                    c = bright ? Argb(225, 80 + shade, 88 + shade, 150) : Argb(235, 16, 22, 56 + shade);
-            }
-            s.SetPixel(left + x, top + y, c);
-        }
+    ziza_demo::RoundedBox(s, left, top, width, height, radius, [&](int y, bool rim) {
+        const int shade = y * 40 / height;
+        if (rim)
+            return bright ? Argb(255, 240, 214, 130) : Argb(255, 150, 160, 200);
+        return bright ? Argb(225, 80 + shade, 88 + shade, 150) : Argb(235, 16, 22, 56 + shade);
+    });
 }
 
 // The yes/no queries' panel and plates.
