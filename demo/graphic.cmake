@@ -22,6 +22,8 @@ list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/TITLEMENU.png)
 # The weather sheet and the station's lamp and departure board.
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSWEATHER.png ${DEMO_GRAPHIC_DIR}/LAMP.png
   ${DEMO_GRAPHIC_DIR}/BOARD1.png ${DEMO_GRAPHIC_DIR}/BOARD2.png ${DEMO_GRAPHIC_DIR}/BOARD3.png)
+# The wildflowers at the station, there when the player chose to walk.
+list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/FLOWERS.png)
 # The in-game menu's picture (demo/graphic/menu_bar_picture.h).
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSMENUBAR.png)
 # The falling leaves and the gliding title line.

@@ -26,6 +26,8 @@
 //            transparent pixels, each cell where the particles take it
 //   LAMP     240x90 strip of four 60x90 cells: a station lamp glowing
 //   BOARD1, BOARD2, BOARD3  240x100 departure board, three states
+//   FLOWERS  72x96 a bunch of wildflowers tied with a ribbon, on transparent
+//            pixels (Mina picked them on the walk along the tracks)
 //   STATIONMENU 360x256 plates of the station's chip choice, text written
 //            at run time: two pairs of a normal and a hover plate (rows 0,
 //            64, 128, 192), as the title menu's
@@ -317,9 +319,46 @@ bool Board(const std::string& folder, const char* name, int state) {
     return Save(s, folder, name);
 }
 
+// The bunch of wildflowers: green stems gathered under a red ribbon, seven
+// round blossoms with a golden middle over them, soft edges in alpha.
+bool Flowers(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(72, 96, 32)) return false;
+    s.FillRect(nullptr, 0);
+    const struct {
+        double x, y, r;
+        int red, green, blue;
+    } blossoms[] = {{36, 16, 9, 250, 250, 245}, {20, 24, 8, 250, 210, 60},  {52, 22, 8, 170, 120, 220},
+                    {28, 38, 8, 170, 120, 220}, {46, 36, 8, 250, 250, 245}, {12, 40, 7, 250, 210, 60},
+                    {60, 40, 7, 250, 250, 245}};
+    // The stems, from each blossom down to the knot at (36, 70), then
+    // together to the cut ends.
+    for (const auto& b : blossoms)
+        for (double t = 0; t <= 1.0; t += 0.005) {
+            const double x = b.x + (36 - b.x) * t, y = b.y + (70 - b.y) * t;
+            for (int dx = -1; dx <= 1; ++dx) Over(s, int(x) + dx, int(y), dx ? 120 : 255, 70, 140, 60);
+        }
+    for (int y = 70; y < 94; ++y)
+        for (int x = 30; x < 42; ++x) Over(s, x, y, (x + y) % 3 ? 255 : 200, 60, 125 + (x % 3) * 10, 55);
+    for (int y = 66; y < 74; ++y)  // the ribbon
+        for (int x = 28; x < 44; ++x) Over(s, x, y, 255, 210, 50, 60);
+    for (const auto& b : blossoms)
+        for (int y = int(b.y - b.r) - 1; y <= int(b.y + b.r) + 1; ++y)
+            for (int x = int(b.x - b.r) - 1; x <= int(b.x + b.r) + 1; ++x) {
+                const double d = std::hypot(x + 0.5 - b.x, y + 0.5 - b.y) / b.r;
+                if (d >= 1.0) continue;
+                const int a = d < 0.85 ? 255 : int((1.0 - d) / 0.15 * 255);
+                if (d < 0.3)
+                    Over(s, x, y, a, 240, 170, 30);
+                else
+                    Over(s, x, y, a, b.red, b.green, b.blue);
+            }
+    return Save(s, folder, "FLOWERS");
+}
+
 bool StationThings(const std::string& folder) {
     return WeatherSheet(folder) && Lamp(folder) && Board(folder, "BOARD1", 0) && Board(folder, "BOARD2", 1) &&
-           Board(folder, "BOARD3", 2);
+           Board(folder, "BOARD3", 2) && Flowers(folder);
 }
 
 // The ringed moon: a disc with darker craters and a ring tilted by 20

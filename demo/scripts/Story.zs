@@ -69,16 +69,21 @@
     msg #, "#F【ミナ】#F「#CFF44ほら#C$、あれが#S24駅#S$。\nもう電車は来ないけどね。」"
 
 ; A choice: two answers zoom in mid-screen; each has its own line of Mina,
-; and both go on to the station.
+; and both go on to the station. The answer stays in var[90] (1 walked, 2
+; stayed), which the saves keep: at the station it decides whether her
+; wildflowers lie on the platform and what she says before she asks the
+; player's name.
     msg #, "#F【ミナ】#F「どうする？」"
     choiceclear
     choiceadd "歩く", "walk"
     choiceadd "待つ", "stay"
     choice
 walk:
+    eval var[90] = 1
     msg #, "#F【ミナ】#F「うん、線路に沿って行こう。」"
     jump "station"
 stay:
+    eval var[90] = 2
     msg #, "#F【ミナ】#F「じゃあ、ここで少し休もうか。」"
 station:
     dispname "古い駅"                      ; the caption of the saves made at the station
@@ -131,6 +136,18 @@ station:
     layerpriority 43, 2800
     layeranim 43, 45, 0, 0, 0, 10, 10, 3
     movelayer 43, 50, 338, 8000
+; Who walked along the tracks brought wildflowers: they lie by the wall
+; (layer 46, slot 46) and pan with it.
+    if var[90] == 1
+        slotload 46, "FLOWERS", 0
+        layerprop 46, 4, 46
+        layerprop 46, 7, 0
+        layerprop 46, 3, 0x20
+        layerpos 46, 960, 420
+        layerpriority 46, 2800
+        layerprop 46, 1, 1
+        movelayer 46, 320, 420, 8000
+    endif
 ; Rain between Mina (2500) and the message window (2000 to 2050): 160
 ; streaks falling to the right at about 70 degrees.
     weather 12, 160, 2100, 2200, 0x02, 4, 0, 0, 1280, 720
@@ -186,7 +203,11 @@ ending:
     else
         msg #, "#F【ミナ】#F「もう夜なんだね。こんばんは。」"
     endif
-    msg #, "#F【ミナ】#F「そういえば、まだ名前を聞いてなかったね。」"
+    if var[90] == 1
+        msg #, "#F【ミナ】#F「この花、線路で摘んだの。\nそういえば、まだ名前を聞いてなかったね。」"
+    else
+        msg #, "#F【ミナ】#F「ゆっくり休めてよかった。\nそういえば、まだ名前を聞いてなかったね。」"
+    endif
     sysset 80, 0, 0, 0, 0                 ; the name dialog
     msg #, "#F【ミナ】#F「#N1、いい名前だね。\nまた会おうね。」"
     layeraction 1, 10, 0, 0, 0, -0x2000, 0, 12, 0x2000000, 6   ; continues down to 0 and ends

@@ -53,7 +53,7 @@ const Moment kMoments[] = {
     {1492, "the choice's two answers zoomed in, the first pulsing under the pointer"},
     {1647, "Mina's line for the first answer"},
     {1709, "the scene transition to the station"},
-    {1799, "rain setting in at the station as it pans, its lamp and the board's first picture"},
+    {1799, "rain setting in at the station as it pans, its lamp, the board's first picture and the walk's wildflowers"},
     {1859, "the page at the station in the rain and the heat haze, the board's second picture"},
     {1979, "the choice at the station over its page, the pointer's chip in its hover look"},
     {2104, "Mina's line for the river, chosen at the station"},

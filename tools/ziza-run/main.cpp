@@ -8,6 +8,7 @@
 //                     [--dump-layers FRAME:FILE ...] [--dump-message FRAME:FILE ...]
 //                     [--dump-window FRAME:FILE ...] [--slot-shot FRAME:SLOT:FILE.png ...]
 //                     [--save-as PATH] [--stats] [--hour H] [--name NAME]
+//                     [--dump-vars-at FRAME:FILE ...] [--dump-music FRAME:FILE ...]
 //   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]
 //   ziza-run GAME_DIR --list-fonts
 //
@@ -35,7 +36,10 @@
 // writes after that frame the main window's state:
 //   fullscreen 0
 //   client X Y W H
-// (the client area in desktop pixels). --save-as PATH answers every save
+// (the client area in desktop pixels). --dump-vars-at (repeatable) writes
+// the variables as --dump-vars does, after that frame. --dump-music
+// (repeatable) writes after that frame the two music channels
+// (music_dump.h). --save-as PATH answers every save
 // dialog of the run (the screenshot's) with PATH; without it they are
 // cancelled. The game's clock of the day (GetLocalTime) is pinned to 1 April
 // 2026, 10:00:00, so a run repeats exactly (--script runs too); --hour H
@@ -93,6 +97,7 @@
 #include "message/font_list.h"
 #include "message/menu_bar.h"
 #include "message_dump.h"
+#include "music_dump.h"
 #include "script/host.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
@@ -125,6 +130,7 @@ int Usage()
                  "                [--dump-layers FRAME:FILE ...] [--dump-message FRAME:FILE ...]\n"
                  "                [--dump-window FRAME:FILE ...] [--slot-shot FRAME:SLOT:FILE.png ...]\n"
                  "                [--save-as PATH] [--stats] [--hour H] [--name NAME]\n"
+                 "                [--dump-vars-at FRAME:FILE ...] [--dump-music FRAME:FILE ...]\n"
                  "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n"
                  "       ziza-run GAME_DIR --list-fonts\n");
     return 2;
@@ -674,8 +680,12 @@ struct GameRun {
     std::vector<Shot> layerDumps;  // --dump-layers
     std::vector<Shot> windowDumps; // --dump-window
     std::vector<Shot> messageDumps;  // --dump-message
+    std::vector<Shot> varDumps;      // --dump-vars-at
+    std::vector<Shot> musicDumps;    // --dump-music
 };
 GameRun g_run;
+// The --dump-vars-at and --dump-music entries of the command line.
+std::vector<Shot> g_varDumps, g_musicDumps;
 
 // Writes, with `write`, the entries of frames up to `frame` not yet written;
 // a failed write is reported and fails the run.
@@ -699,6 +709,11 @@ void TakeShots(long frame)
     WriteDue(g_run.layerDumps, frame, [](const Shot& d) { return WriteLayers(d.path); });
     WriteDue(g_run.windowDumps, frame, [](const Shot& d) { return WriteWindow(d.path); });
     WriteDue(g_run.messageDumps, frame, [](const Shot& d) { return WriteMessageDump(d.path); });
+    WriteDue(g_run.varDumps, frame, [](const Shot& d) {
+        const CSsScript* host = CSsScript::Peek();
+        return host && host->GetData() && DumpVariables(*host->GetData(), d.path);
+    });
+    WriteDue(g_run.musicDumps, frame, [](const Shot& d) { return WriteMusicDump(d.path); });
     WriteDue(g_run.shots, frame, [](const Shot& shot) {
         return shot.slot >= 0 ? WriteSlotShot(shot.slot, shot.path)
                : shot.presented ? WritePresentShot(shot.path)
@@ -766,6 +781,8 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     g_run.layerDumps = layerDumps;
     g_run.windowDumps = windowDumps;
     g_run.messageDumps = messageDumps;
+    g_run.varDumps = g_varDumps;
+    g_run.musicDumps = g_musicDumps;
     CSsScript::SetFreeObserver(BeforeFree);
     if (g_stats.on)
         CMainWindow::SetFrameObserver(ObserveFrame);
@@ -817,7 +834,8 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
         std::fprintf(stderr, "ziza-run: cannot write %s\n", dumpPath.c_str());
         return 1;
     }
-    for (const std::vector<Shot>* list : {&g_run.shots, &g_run.layerDumps, &g_run.windowDumps, &g_run.messageDumps})
+    for (const std::vector<Shot>* list : {&g_run.shots, &g_run.layerDumps, &g_run.windowDumps, &g_run.messageDumps,
+                                          &g_run.varDumps, &g_run.musicDumps})
         for (const Shot& shot : *list)
             if (!shot.written) {
                 std::fprintf(stderr, "ziza-run: the game ended before frame %ld (%s not written)\n", shot.frame,
@@ -990,6 +1008,14 @@ int main(int argc, char** argv)
             windowDumps.emplace_back();
             if (!ParseShot(argv[++i], &windowDumps.back()))
                 return Usage();
+        } else if (!std::strcmp(argv[i], "--dump-vars-at") && more) {
+            g_varDumps.emplace_back();
+            if (!ParseShot(argv[++i], &g_varDumps.back()))
+                return Usage();
+        } else if (!std::strcmp(argv[i], "--dump-music") && more) {
+            g_musicDumps.emplace_back();
+            if (!ParseShot(argv[++i], &g_musicDumps.back()))
+                return Usage();
         } else if (!std::strcmp(argv[i], "--save-as") && more) {
             saveAs = argv[++i];
         } else if (!std::strcmp(argv[i], "--dump-message") && more) {
@@ -1035,9 +1061,9 @@ int main(int argc, char** argv)
     }
     if (!gameDir || frames < 0 ||
         (script && (input || state || g_stats.on || saveAs || !g_player.name.empty() || !shots.empty() || !layerDumps.empty() ||
-                    !windowDumps.empty() || !messageDumps.empty())))
+                    !windowDumps.empty() || !messageDumps.empty() || !g_varDumps.empty() || !g_musicDumps.empty())))
         return Usage();
-    for (const std::vector<Shot>* list : {&shots, &layerDumps, &windowDumps, &messageDumps})
+    for (const std::vector<Shot>* list : {&shots, &layerDumps, &windowDumps, &messageDumps, &g_varDumps, &g_musicDumps})
         for (const Shot& shot : *list)
             if (shot.frame > frames)
                 return Usage();  // a shot after the last frame
