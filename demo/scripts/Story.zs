@@ -69,7 +69,7 @@
     msg #, "#F【ミナ】#F「#CFF44ほら#C$、あれが#S24駅#S$。\nもう電車は来ないけどね。」"
 
 ; A choice: two answers zoom in mid-screen; each has its own line of Mina,
-; and both go on to the station. The answer stays in var[90] (1 walked, 2
+; and both go on to the station. The answer stays in var[200] (1 walked, 2
 ; stayed), which the saves keep: at the station it decides whether her
 ; wildflowers lie on the platform and what she says before she asks the
 ; player's name.
@@ -79,11 +79,11 @@
     choiceadd "待つ", "stay"
     choice
 walk:
-    eval var[90] = 1
+    eval var[200] = 1
     msg #, "#F【ミナ】#F「うん、線路に沿って行こう。」"
     jump "station"
 stay:
-    eval var[90] = 2
+    eval var[200] = 2
     msg #, "#F【ミナ】#F「じゃあ、ここで少し休もうか。」"
 station:
     dispname "古い駅"                      ; the caption of the saves made at the station
@@ -138,7 +138,7 @@ station:
     movelayer 43, 50, 338, 8000
 ; Who walked along the tracks brought wildflowers: they lie by the wall
 ; (layer 46, slot 46) and pan with it.
-    if var[90] == 1
+    if var[200] == 1
         slotload 46, "FLOWERS", 0
         layerprop 46, 4, 46
         layerprop 46, 7, 0
@@ -203,7 +203,7 @@ ending:
     else
         msg #, "#F【ミナ】#F「もう夜なんだね。こんばんは。」"
     endif
-    if var[90] == 1
+    if var[200] == 1
         msg #, "#F【ミナ】#F「この花、線路で摘んだの。\nそういえば、まだ名前を聞いてなかったね。」"
     else
         msg #, "#F【ミナ】#F「ゆっくり休めてよかった。\nそういえば、まだ名前を聞いてなかったね。」"

@@ -130,7 +130,8 @@ protected:
             g_run->dir, "ziza-run",
             "'" ZIZA_BIN_DIR "' --frames " + std::to_string(kSaveRunFrames) + " --input '" + saveInput.string() +
                 "' --state saved --dump-vars save_vars.txt --dump-layers " + at + ":save_layers.txt --dump-message " +
-                at + ":save_message.txt --slot-shot " + at + ":47:list.png --shot " + at + ":screen.png");
+                at + ":save_message.txt --dump-music " + at + ":save_music.txt --slot-shot " + at +
+                ":47:list.png --shot " + at + ":screen.png");
 
         // Each load starts from the folder the save run left.
         std::error_code ec;
@@ -143,7 +144,7 @@ protected:
                                             " --input load.txt --state load --shot 470:title.png"
                                             " --dump-vars load_vars.txt --dump-layers " +
                                             loaded + ":load_layers.txt --dump-message " + loaded +
-                                            ":load_message.txt");
+                                            ":load_message.txt --dump-music " + loaded + ":load_music.txt");
 
         std::ofstream play(g_run->dir / "play.txt");
         play << kLoadInput << kOnAfterLoad << " click 640 200\n";
@@ -270,7 +271,8 @@ TEST_F(DemoSaveLoad, TheTitleOffersToContinueOnItsOwnPlate)
 }
 
 // The load from the title puts back the story's per-save variables, its
-// layers and its message window as they were at the save.
+// layers, its message window (its text included) and its music as they
+// were at the save.
 TEST_F(DemoSaveLoad, TheLoadFromTheTitleGivesTheStateAtTheSave)
 {
     ASSERT_EQ(g_run->save.status, 0) << g_run->save.err;
@@ -325,6 +327,15 @@ TEST_F(DemoSaveLoad, TheLoadFromTheTitleGivesTheStateAtTheSave)
     const auto savedWindow = window("save_message.txt");
     ASSERT_FALSE(savedWindow.empty());
     EXPECT_EQ(window("load_message.txt"), savedWindow);
+    EXPECT_NE(tooltest::Slurp(g_run->dir / "load_message.txt").find("text \"#F【ミナ】#F「見て、あの空"),
+              std::string::npos);  // the voiced line, the page of the save
+
+    // The field's music on its channel, looping from its loop start, and
+    // sounding again.
+    const std::vector<std::string> music = Lines("save_music.txt");
+    ASSERT_EQ(music.size(), 2u);
+    EXPECT_EQ(music[0], "music 0 name bgm01 attenuation 0 pan 0 mode 1 loop 176400 flags 0x00000000 playing 1");
+    EXPECT_EQ(Lines("load_music.txt"), music);
 }
 
 // The loaded story goes on where it was saved: the clicks that followed

@@ -8,6 +8,7 @@
 //   choice I x X y Y w W h H value "LABEL"   (one line per item)
 //   face shown F visible V x X y Y w W h H
 //   state HEX
+//   text "TEXT"
 // (frame visible, style, layout state, glyphs of the page; button states;
 // keyboard position, the pointer in game pixels, the hovered button id, the
 // skip bits and the auto switch; the history's entries and page breaks; the
@@ -15,7 +16,9 @@
 // the thumb's position and whether it shows; the choice items with their
 // frame layer's position and size and the label each jumps to (UTF-8); the
 // face-shown flag, the face layer's visible flag, position and size; the
-// bytes the window's block of a saved game holds now, lower-case hex).
+// bytes the window's block of a saved game holds now, lower-case hex; the
+// message the window shows or types, in UTF-8, a line break as \n and a
+// backslash or double quote after a backslash).
 #include "message_dump.h"
 
 #include <cstdio>
@@ -121,6 +124,23 @@ void WriteState(std::FILE* f, CSsMessage* m)
     std::fprintf(f, "\n");
 }
 
+void WriteText(std::FILE* f, const CSsMessage* m)
+{
+    std::string text;
+    if (m && !GsCp932ToUtf8(m->GetText(), &text))
+        text = m->GetText();
+    std::string quoted;
+    for (char c : text) {
+        if (c == '\n')
+            quoted += "\\n";
+        else if (c == '\\' || c == '"')
+            quoted += std::string("\\") + c;
+        else
+            quoted += c;
+    }
+    std::fprintf(f, "text \"%s\"\n", quoted.c_str());
+}
+
 } // namespace
 
 bool WriteMessageDump(const std::string& path)
@@ -138,5 +158,6 @@ bool WriteMessageDump(const std::string& path)
     WriteChoices(f, m);
     WriteFace(f, m);
     WriteState(f, m);
+    WriteText(f, m);
     return std::fclose(f) == 0;
 }
