@@ -2,11 +2,15 @@
 // play: the first run pages through with demo/clicks.txt, the second holds
 // Ctrl (demo/skip.txt) and runs through the text read before to its quit
 // without a click, while the same skip on a fresh state stops at the first
-// page. SysMsgFlag.dat holds an entry for each script the runs loaded.
+// page, and on the first play's state with the other answer ("待つ") at the
+// first page the first play did not read: Mina's line for that answer.
+// SysMsgFlag.dat holds an entry for each script the runs loaded.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <set>
 #include <string>
@@ -35,6 +39,9 @@ TEST(DemoReadSkip, TheSecondPlaySkipsTheTextReadInTheFirst)
     ASSERT_EQ(first.status, 0) << first.err;
     const int firstQuit = QuitFrame(first);
     ASSERT_GT(firstQuit, 0) << first.out;
+    std::error_code ec;
+    fs::copy(dir / "played", dir / "other", fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
     // Fresh, the skip holds at the first page for as long as the first play
     // took to its quit.
     const std::string frames = std::to_string(firstQuit);
@@ -60,7 +67,33 @@ TEST(DemoReadSkip, TheSecondPlaySkipsTheTextReadInTheFirst)
         names.insert(entry->name);
     EXPECT_EQ(names, (std::set<std::string>{"SysEntry", "SysTitle", "Story"}));
 
-    std::error_code ec;
+    // The other answer, clicked where the skip reaches the choice: its line
+    // was never read, so the skip stops there (the pages before it read, it
+    // is reached long before the station's chips are clicked at 800).
+    std::istringstream skip(tooltest::Slurp(demo + "skip.txt"));
+    std::ofstream other(dir / "other.txt");
+    bool answered = false;
+    for (std::string line; std::getline(skip, line);) {
+        if (line.rfind("700 click 640 222", 0) == 0) {
+            line = "700 click 640 322";  // "待つ"
+            answered = true;
+        }
+        other << line << "\n";
+    }
+    other.close();
+    ASSERT_TRUE(answered);
+    const tooltest::Result stopped = tooltest::RunTool(
+        dir, "ziza-run",
+        "'" ZIZA_BIN_DIR "' --frames 795 --input other.txt --state other --dump-message 730:at730.txt "
+        "--dump-message 790:at790.txt");
+    ASSERT_EQ(stopped.status, 0) << stopped.err;
+    EXPECT_EQ(stopped.err, "");
+    for (const char* at : {"at730.txt", "at790.txt"}) {
+        SCOPED_TRACE(at);
+        const std::string message = tooltest::Slurp(dir / at);
+        EXPECT_NE(message.find("\ntext \"#F【ミナ】#F「じゃあ、ここで少し休もうか。」\"\n"), std::string::npos) << message;
+    }
+
     fs::remove_all(dir, ec);
 }
 
