@@ -8,7 +8,9 @@
 ; speaker name, ruby,
 ; a colour and a size change, one voiced line, a page of two pages); an
 ; effect sounds as a page turns and a gust shakes the screen, she changes
-; with a cross-fade, the background changes to the station, a panorama
+; with a cross-fade, she asks where to go (the answer, kept in var[200],
+; decides whether her wildflowers lie at the station and one of her lines
+; there), the background changes to the station, a panorama
 ; wider than the screen, with a scene transition and pans across it while
 ; heat shimmers over it, where a lamp flickers, the departure board changes
 ; and rain sets in; Mina greets by the hour and asks the player's name;

@@ -90,7 +90,13 @@ protected:
     }
 };
 
-TEST_F(DemoBranches, EachWayPlaysToItsQuit)
+// (The runs are long and CTest runs each case in a process of its own,
+// so the cases are few, each with several checks.)
+
+// Each way plays to its quit; the answer is the choice's (not there before
+// it, kept at the station and still there when the game quits), and Mina
+// says the line of the answer.
+TEST_F(DemoBranches, EachWayKeepsItsAnswerAndSaysItsLineToTheQuit)
 {
     for (const Way& way : g_ways) {
         SCOPED_TRACE(way.name);
@@ -99,34 +105,21 @@ TEST_F(DemoBranches, EachWayPlaysToItsQuit)
         int frame = 0;
         EXPECT_EQ(std::sscanf(way.result.out.c_str(), "quit at frame %d", &frame), 1) << way.result.out;
         EXPECT_GT(frame, 3000);  // the title's "おわる" after the ending
-    }
-}
 
-// The answer is the choice's: not there before it, kept at the station and
-// still there when the game quits.
-TEST_F(DemoBranches, TheAnswerStaysInItsVariable)
-{
-    for (const Way& way : g_ways) {
-        SCOPED_TRACE(way.name);
-        ASSERT_EQ(way.result.status, 0) << way.result.err;
         EXPECT_EQ(LineStarting(way, "before.txt", "4[200] = "), "");
         EXPECT_EQ(LineStarting(way, "station.txt", "4[200] = "), way.answer);
         EXPECT_EQ(LineStarting(way, "vars.txt", "4[200] = "), way.answer);
-    }
-}
 
-TEST_F(DemoBranches, MinaSaysTheLineOfTheAnswer)
-{
-    for (const Way& way : g_ways) {
-        SCOPED_TRACE(way.name);
-        ASSERT_EQ(way.result.status, 0) << way.result.err;
         EXPECT_NE(LineStarting(way, "message.txt", way.line), "") << tooltest::Slurp(way.dir / "message.txt");
     }
 }
 
 // The screen at the station and at her line against the stored pictures
-// (half size, as demo_game_test.cpp compares them).
-TEST_F(DemoBranches, TheStationLooksAsStored)
+// (half size, as demo_game_test.cpp compares them). At the station the two
+// ways differ in the wildflowers alone: the walk's layer 46 (72 x 96, where
+// the layer dump puts it) holds them, the stay has no such layer, and every
+// pixel outside their box is the same in both.
+TEST_F(DemoBranches, TheStationLooksAsStoredTheWildflowersAloneApart)
 {
     const std::string folder = std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/";
     for (const Way& way : g_ways) {
@@ -140,17 +133,9 @@ TEST_F(DemoBranches, TheStationLooksAsStored)
                 folder + "demo_" + way.name + "_" + std::to_string(frame) + ".png", half, 640, 360, {8, 64, 0.005});
         }
     }
-}
 
-// At the station the two ways differ in the wildflowers alone: the walk's
-// layer 46 (72 x 96, where the layer dump puts it) holds them, the stay has
-// no such layer, and every pixel outside their box is the same in both.
-TEST_F(DemoBranches, OnlyTheWildflowersTellTheWaysApartAtTheStation)
-{
     const Way& walk = g_ways[0];
     const Way& stay = g_ways[1];
-    ASSERT_EQ(walk.result.status, 0) << walk.result.err;
-    ASSERT_EQ(stay.result.status, 0) << stay.result.err;
     EXPECT_EQ(LineStarting(stay, "layers.txt", "layer 46 "), "");
     const std::string layer = LineStarting(walk, "layers.txt", "layer 46 ");
     int visible = 0, x = 0, y = 0;
