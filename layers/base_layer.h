@@ -159,7 +159,7 @@ protected:
     // Copies a block into a track; run 1 runs it to its end. -> 1
     int LoadTrack(int track, const SsLayerTrack* block, int run);
     int SaveTrack(int track, SsLayerTrack* out) const;
-    // The end of a track that its stand-in step reaches at once.
+    // Ends a track at once: its type and its active flag cleared.
     int EndTrack(int track);
     // Maps the rotation block's quad by the drawn angle (the progress word)
     // into the mapper's spans again. -> 0 (nothing built) for an empty block.

@@ -50,7 +50,7 @@ Bytes HandSysEnv(const char* signature, uint32_t count, const std::vector<int32_
     return b;
 }
 
-// A stand-in for the variable store's system banks.
+// A fake of the variable store's system banks.
 struct Banks : IGsSysFlagBanks {
     Bytes ints = Bytes(kSystemIntegerBytes, 0);
     Bytes strs = Bytes(kSystemStringBytes, 0);

@@ -18,7 +18,7 @@ SsSettings& Settings()
     return CSsConfigManager::GetInstance()->m_settings;
 }
 
-// A wait code pushed over a stand-in instruction that the wait moves past
+// A wait code pushed over an instruction that does nothing, which the wait moves past
 // when it ends (as the page's own instruction would be); then per-save
 // integer 1 = 1.
 fx::Image WaitThenMark(int code)

@@ -1,6 +1,7 @@
-// The resource module: the program's tables (strings now; further tables
-// are added here by their owners) defined in app/resources/. The module's
-// handle is what WinMain receives as hInstance.
+// The resource module: the program's string table, defined in
+// app/resources/ (with the accelerator table of win32/window.h and the
+// dialog templates of win32/dialog.h). The module's handle is what WinMain
+// receives as hInstance.
 #pragma once
 
 #include <cstddef>

@@ -112,7 +112,7 @@ struct IXAudio2 : IUnknown {
                                       IXAudio2VoiceCallback* callback = nullptr,
                                       const XAUDIO2_VOICE_SENDS* sends = nullptr,
                                       const XAUDIO2_EFFECT_CHAIN* effects = nullptr) = 0;
-    // Opens the audio device (or the silent stand-in when there is none);
+    // Opens the audio device (or the silent null output when there is none);
     // one mastering voice per engine.
     virtual HRESULT CreateMasteringVoice(IXAudio2MasteringVoice** voice,
                                          UINT32 inputChannels = XAUDIO2_DEFAULT_CHANNELS,
