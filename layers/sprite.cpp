@@ -50,6 +50,7 @@ CGsSprite::CGsSprite(CGsSprite* parent) : m_parent(parent) {
         parent->m_children.push_back(this);
         parent->m_changeFlags |= kGsSpriteChanged;
         parent->m_resort = 1;
+        parent->m_childBoundsStale = 1;
     }
 }
 
@@ -66,6 +67,7 @@ int CGsSprite::SetVisible(int flag) {
     if (flag != m_visible) {
         m_visible = flag;
         m_changeFlags |= kGsSpriteChanged | kGsSpriteShownOrHidden;
+        PlacementChanged();
     }
     return previous;
 }
@@ -75,6 +77,7 @@ int CGsSprite::SetPosition(int x, int y) {
         m_x = x;
         m_y = y;
         m_changeFlags |= kGsSpriteChanged | kGsSpriteMoved;
+        PlacementChanged();
     }
     return 1;
 }
@@ -83,6 +86,7 @@ int CGsSprite::SetPositionEx(int x, int y, int mark) {
     if (!mark && x == m_x && y == m_y) return 1;
     m_x = x;
     m_y = y;
+    PlacementChanged();
     if (mark) m_changeFlags |= kGsSpriteChanged | kGsSpriteMoved;
     return 1;
 }
@@ -102,6 +106,7 @@ int CGsSprite::SetDrawOffset(int x, int y) {
     if (x != m_offsetX || y != m_offsetY) {
         m_offsetX = x;
         m_offsetY = y;
+        PlacementChanged();
         m_changeFlags |= kGsSpriteChanged;
         m_childrenMoved = 1;
     }
@@ -113,6 +118,7 @@ void CGsSprite::StoreRect(const RECT* rect) {
         m_rect = *rect;
     else
         m_rect = RECT{0, 0, 0, 0};
+    PlacementChanged();
 }
 
 int CGsSprite::SetRect(const RECT* rect) {
@@ -145,6 +151,7 @@ CGsSprite* CGsSprite::SetParent(CGsSprite* parent) {
         parent->m_children.push_back(this);
         parent->m_changeFlags |= kGsSpriteChanged;
         parent->m_resort = 1;
+        parent->m_childBoundsStale = 1;
     }
     m_parent = parent;
     return previous;
@@ -183,6 +190,7 @@ void CGsSprite::SortChildren(int oneLevel) {
         // Stable: siblings of equal priority keep their order frame after frame.
         std::stable_sort(m_children.begin(), m_children.end(),
                          [](const CGsSprite* a, const CGsSprite* b) { return a->m_priority > b->m_priority; });
+        m_childBoundsStale = 1;
     }
     if (!oneLevel)
         for (CGsSprite* child : m_children) child->SortChildren(0);
@@ -205,6 +213,7 @@ int CGsSprite::RemoveChild(CGsSprite* parent, CGsSprite* child) {
     parent->m_oldArea = GsRectUnion(parent->m_oldArea, child->m_oldArea);
     child->m_oldArea = RECT{0, 0, 0, 0};
     parent->m_children.erase(it);
+    parent->m_childBoundsStale = 1;
     return 1;
 }
 
@@ -316,6 +325,42 @@ void CGsSprite::RenderTo(const RECT* rect, CGsSurface* target, CGsSprite* root, 
     target->SetClipRect(&savedClip);
 }
 
+void CGsSprite::RebuildChildBounds() {
+    m_childBoundsStale = 0;
+    m_childBounds.resize(m_children.size());
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        const CGsSprite* c = m_children[i];
+        ChildBounds& b = m_childBounds[i];
+        if (!c->m_visible) {
+            // A hidden child draws nothing: bounds that meet no clip.
+            b = ChildBounds{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN};
+        } else if (!c->m_clipChildren) {
+            // Its children may draw anywhere.
+            b = ChildBounds{INT64_MIN, INT64_MAX, INT64_MIN, INT64_MAX};
+        } else {
+            // Its rectangle placed at its origin, as DrawTree places it.
+            const int64_t x = int32_t(c->m_offsetX + c->m_x), y = int32_t(c->m_offsetY + c->m_y);
+            b = ChildBounds{x, x + (int64_t(c->m_rect.right) - c->m_rect.left), y,
+                            y + (int64_t(c->m_rect.bottom) - c->m_rect.top)};
+        }
+    }
+}
+
+void CGsSprite::DrawChildren(CGsSurface* target, POINT at, POINT childOrigin, const RECT& clip) {
+    // The clip in the children's coordinates: a child whose placed bounds
+    // miss it would draw nothing and is not walked.
+    const int64_t left = int64_t(clip.left) - childOrigin.x, right = int64_t(clip.right) - childOrigin.x;
+    const int64_t top = int64_t(clip.top) - childOrigin.y, bottom = int64_t(clip.bottom) - childOrigin.y;
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        // A child's drawing may move its siblings: the bounds follow.
+        if (m_childBoundsStale) RebuildChildBounds();
+        const ChildBounds& b = m_childBounds[i];
+        if (std::max(b.left, left) >= std::min(b.right, right)) continue;
+        if (std::max(b.top, top) >= std::min(b.bottom, bottom)) continue;
+        m_children[i]->DrawTree(target, at, childOrigin, clip);
+    }
+}
+
 void CGsSprite::DrawTree(CGsSurface* target, POINT at, POINT parentOrigin, const RECT& clip) {
     POINT origin = parentOrigin;
     if (m_parent) {
@@ -334,7 +379,7 @@ void CGsSprite::DrawTree(CGsSurface* target, POINT at, POINT parentOrigin, const
     if (!GsClipPlaced(&r, &s, clip)) {
         if (!m_parent && !m_visible) return;
         if (m_parent && m_clipChildren) return;
-        for (size_t i = 0; i < m_children.size(); ++i) m_children[i]->DrawTree(target, at, childOrigin, clip);
+        DrawChildren(target, at, childOrigin, clip);
         return;
     }
 
@@ -353,7 +398,7 @@ void CGsSprite::DrawTree(CGsSurface* target, POINT at, POINT parentOrigin, const
         childAt = POINT{at.x - clip.left + s.x, at.y - clip.top + s.y};
     }
     if (!drawn) return;
-    for (size_t i = 0; i < m_children.size(); ++i) m_children[i]->DrawTree(target, childAt, childOrigin, childClip);
+    DrawChildren(target, childAt, childOrigin, childClip);
     target->SetOrigin(t.x, t.y);
     target->SetClipRect(&targetClip);
     DrawOverlay(target, &r);
