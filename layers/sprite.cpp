@@ -325,6 +325,27 @@ void CGsSprite::RenderTo(const RECT* rect, CGsSurface* target, CGsSprite* root, 
     target->SetClipRect(&savedClip);
 }
 
+namespace {
+
+// The children's bands: kBandRows rows each; a child taller than
+// kMaxBandSpan bands, or bands spread over more than kMaxBands, are not
+// banded. Only parents of at least kBandedChildren children keep bands.
+constexpr int64_t kBandRows = 32;
+constexpr int64_t kMaxBandSpan = 16;
+constexpr int64_t kMaxBands = 4096;
+constexpr size_t kBandedChildren = 64;
+
+int64_t BandOf(int64_t y) { return y >= 0 ? y / kBandRows : -((-y + kBandRows - 1) / kBandRows); }
+
+// Bounds no band holds: the unbounded ones of a child that does not clip its
+// children included (their height does not fit 64 bits).
+template <class Bounds>
+bool TooTall(const Bounds& b) {
+    return uint64_t(b.bottom) - uint64_t(b.top) > uint64_t(kMaxBandSpan * kBandRows);
+}
+
+}  // namespace
+
 void CGsSprite::RebuildChildBounds() {
     m_childBoundsStale = 0;
     m_childBounds.resize(m_children.size());
@@ -344,6 +365,51 @@ void CGsSprite::RebuildChildBounds() {
                             y + (int64_t(c->m_rect.bottom) - c->m_rect.top)};
         }
     }
+    RebuildBands();
+}
+
+void CGsSprite::RebuildBands() {
+    m_bandStart.clear();
+    m_bandChildren.clear();
+    m_wideChildren.clear();
+    if (m_children.size() < kBandedChildren) return;
+    int64_t first = INT64_MAX, last = INT64_MIN;
+    for (const ChildBounds& b : m_childBounds) {
+        if (b.left >= b.right || b.top >= b.bottom) continue;
+        if (TooTall(b)) continue;
+        first = std::min(first, BandOf(b.top));
+        last = std::max(last, BandOf(b.bottom - 1));
+    }
+    if (first > last || last - first >= kMaxBands) {
+        first = 0;
+        last = -1;
+    }
+    m_firstBand = first;
+    const size_t bands = size_t(last - first + 1);
+    // Counted, then filled in list order: each band's indices ascend.
+    m_bandStart.assign(bands + 1, 0);
+    auto banded = [&](const ChildBounds& b) {
+        return bands && !TooTall(b) && BandOf(b.top) >= first &&
+               BandOf(b.bottom - 1) <= last;
+    };
+    for (size_t i = 0; i < m_childBounds.size(); ++i) {
+        const ChildBounds& b = m_childBounds[i];
+        if (b.left >= b.right || b.top >= b.bottom) continue;  // draws nowhere
+        if (!banded(b)) {
+            m_wideChildren.push_back(uint32_t(i));
+            continue;
+        }
+        for (int64_t k = BandOf(b.top); k <= BandOf(b.bottom - 1); ++k) ++m_bandStart[size_t(k - first) + 1];
+    }
+    for (size_t k = 0; k < bands; ++k) m_bandStart[k + 1] += m_bandStart[k];
+    m_bandChildren.resize(m_bandStart[bands]);
+    std::vector<uint32_t> fill(m_bandStart.begin(), m_bandStart.end() - 1);
+    for (size_t i = 0; i < m_childBounds.size(); ++i) {
+        const ChildBounds& b = m_childBounds[i];
+        if (b.left >= b.right || b.top >= b.bottom || !banded(b)) continue;
+        for (int64_t k = BandOf(b.top); k <= BandOf(b.bottom - 1); ++k)
+            m_bandChildren[fill[size_t(k - first)]++] = uint32_t(i);
+    }
 }
 
 void CGsSprite::DrawChildren(CGsSurface* target, POINT at, POINT childOrigin, const RECT& clip) {
@@ -351,13 +417,40 @@ void CGsSprite::DrawChildren(CGsSurface* target, POINT at, POINT childOrigin, co
     // miss it would draw nothing and is not walked.
     const int64_t left = int64_t(clip.left) - childOrigin.x, right = int64_t(clip.right) - childOrigin.x;
     const int64_t top = int64_t(clip.top) - childOrigin.y, bottom = int64_t(clip.bottom) - childOrigin.y;
-    for (size_t i = 0; i < m_children.size(); ++i) {
+    auto meets = [&](const ChildBounds& b) {
+        return std::max(b.left, left) < std::min(b.right, right) && std::max(b.top, top) < std::min(b.bottom, bottom);
+    };
+    if (m_childBoundsStale) RebuildChildBounds();
+    size_t next = 0;  // where a walk of the whole list goes on
+    if (!m_bandStart.empty()) {
+        if (top >= bottom || left >= right) return;  // nothing can meet it
+        // The children of the bands the clip crosses, and the wide ones, in
+        // list order.
+        std::vector<uint32_t> candidates(m_wideChildren);
+        const int64_t bands = int64_t(m_bandStart.size()) - 1;
+        const int64_t k0 = std::max<int64_t>(BandOf(top) - m_firstBand, 0);
+        const int64_t k1 = std::min<int64_t>(BandOf(bottom - 1) - m_firstBand, bands - 1);
+        for (int64_t k = k0; k <= k1; ++k)
+            candidates.insert(candidates.end(), m_bandChildren.begin() + m_bandStart[size_t(k)],
+                              m_bandChildren.begin() + m_bandStart[size_t(k) + 1]);
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        next = m_children.size();
+        for (uint32_t i : candidates) {
+            if (!meets(m_childBounds[i])) continue;
+            m_children[i]->DrawTree(target, at, childOrigin, clip);
+            if (m_childBoundsStale) {
+                // The drawing changed the children: the rest of the list is
+                // walked one by one.
+                next = size_t(i) + 1;
+                break;
+            }
+        }
+    }
+    for (size_t i = next; i < m_children.size(); ++i) {
         // A child's drawing may move its siblings: the bounds follow.
         if (m_childBoundsStale) RebuildChildBounds();
-        const ChildBounds& b = m_childBounds[i];
-        if (std::max(b.left, left) >= std::min(b.right, right)) continue;
-        if (std::max(b.top, top) >= std::min(b.bottom, bottom)) continue;
-        m_children[i]->DrawTree(target, at, childOrigin, clip);
+        if (meets(m_childBounds[i])) m_children[i]->DrawTree(target, at, childOrigin, clip);
     }
 }
 

@@ -119,6 +119,7 @@ protected:
     // Draws the children that can reach the clip (their bounds tell).
     void DrawChildren(CGsSurface* target, POINT at, POINT childOrigin, const RECT& clip);
     void RebuildChildBounds();
+    void RebuildBands();
     // The parent's bounds of its children are rebuilt before they are next used.
     void PlacementChanged() {
         if (m_parent) m_parent->m_childBoundsStale = 1;
@@ -154,4 +155,12 @@ protected:
     };
     std::vector<ChildBounds> m_childBounds;
     int32_t m_childBoundsStale = 1;
+    // With many children, bands of rows of the children's coordinates say
+    // which children meet each band (list indices, ascending; m_bandStart
+    // holds each band's first index into m_bandChildren and one past the
+    // last); the children no band holds are m_wideChildren. No bands: empty.
+    int64_t m_firstBand = 0;
+    std::vector<uint32_t> m_bandStart;
+    std::vector<uint32_t> m_bandChildren;
+    std::vector<uint32_t> m_wideChildren;
 };
