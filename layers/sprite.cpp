@@ -50,6 +50,7 @@ CGsSprite::CGsSprite(CGsSprite* parent) : m_parent(parent) {
         parent->m_children.push_back(this);
         parent->m_changeFlags |= kGsSpriteChanged;
         parent->m_resort = 1;
+        parent->m_childBoundsStale = 1;
     }
 }
 
@@ -66,6 +67,7 @@ int CGsSprite::SetVisible(int flag) {
     if (flag != m_visible) {
         m_visible = flag;
         m_changeFlags |= kGsSpriteChanged | kGsSpriteShownOrHidden;
+        PlacementChanged();
     }
     return previous;
 }
@@ -75,6 +77,7 @@ int CGsSprite::SetPosition(int x, int y) {
         m_x = x;
         m_y = y;
         m_changeFlags |= kGsSpriteChanged | kGsSpriteMoved;
+        PlacementChanged();
     }
     return 1;
 }
@@ -83,6 +86,7 @@ int CGsSprite::SetPositionEx(int x, int y, int mark) {
     if (!mark && x == m_x && y == m_y) return 1;
     m_x = x;
     m_y = y;
+    PlacementChanged();
     if (mark) m_changeFlags |= kGsSpriteChanged | kGsSpriteMoved;
     return 1;
 }
@@ -102,6 +106,7 @@ int CGsSprite::SetDrawOffset(int x, int y) {
     if (x != m_offsetX || y != m_offsetY) {
         m_offsetX = x;
         m_offsetY = y;
+        PlacementChanged();
         m_changeFlags |= kGsSpriteChanged;
         m_childrenMoved = 1;
     }
@@ -113,6 +118,7 @@ void CGsSprite::StoreRect(const RECT* rect) {
         m_rect = *rect;
     else
         m_rect = RECT{0, 0, 0, 0};
+    PlacementChanged();
 }
 
 int CGsSprite::SetRect(const RECT* rect) {
@@ -145,6 +151,7 @@ CGsSprite* CGsSprite::SetParent(CGsSprite* parent) {
         parent->m_children.push_back(this);
         parent->m_changeFlags |= kGsSpriteChanged;
         parent->m_resort = 1;
+        parent->m_childBoundsStale = 1;
     }
     m_parent = parent;
     return previous;
@@ -183,6 +190,7 @@ void CGsSprite::SortChildren(int oneLevel) {
         // Stable: siblings of equal priority keep their order frame after frame.
         std::stable_sort(m_children.begin(), m_children.end(),
                          [](const CGsSprite* a, const CGsSprite* b) { return a->m_priority > b->m_priority; });
+        m_childBoundsStale = 1;
     }
     if (!oneLevel)
         for (CGsSprite* child : m_children) child->SortChildren(0);
@@ -205,6 +213,7 @@ int CGsSprite::RemoveChild(CGsSprite* parent, CGsSprite* child) {
     parent->m_oldArea = GsRectUnion(parent->m_oldArea, child->m_oldArea);
     child->m_oldArea = RECT{0, 0, 0, 0};
     parent->m_children.erase(it);
+    parent->m_childBoundsStale = 1;
     return 1;
 }
 
@@ -316,6 +325,135 @@ void CGsSprite::RenderTo(const RECT* rect, CGsSurface* target, CGsSprite* root, 
     target->SetClipRect(&savedClip);
 }
 
+namespace {
+
+// The children's bands: kBandRows rows each; a child taller than
+// kMaxBandSpan bands, or bands spread over more than kMaxBands, are not
+// banded. Only parents of at least kBandedChildren children keep bands.
+constexpr int64_t kBandRows = 32;
+constexpr int64_t kMaxBandSpan = 16;
+constexpr int64_t kMaxBands = 4096;
+constexpr size_t kBandedChildren = 64;
+
+int64_t BandOf(int64_t y) { return y >= 0 ? y / kBandRows : -((-y + kBandRows - 1) / kBandRows); }
+
+// Bounds no band holds: the unbounded ones of a child that does not clip its
+// children included (their height does not fit 64 bits).
+template <class Bounds>
+bool TooTall(const Bounds& b) {
+    return uint64_t(b.bottom) - uint64_t(b.top) > uint64_t(kMaxBandSpan * kBandRows);
+}
+
+}  // namespace
+
+void CGsSprite::RebuildChildBounds() {
+    m_childBoundsStale = 0;
+    m_childBounds.resize(m_children.size());
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        const CGsSprite* c = m_children[i];
+        ChildBounds& b = m_childBounds[i];
+        if (!c->m_visible) {
+            // A hidden child draws nothing: bounds that meet no clip.
+            b = ChildBounds{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN};
+        } else if (!c->m_clipChildren) {
+            // Its children may draw anywhere.
+            b = ChildBounds{INT64_MIN, INT64_MAX, INT64_MIN, INT64_MAX};
+        } else {
+            // Its rectangle placed at its origin, as DrawTree places it.
+            const int64_t x = int32_t(c->m_offsetX + c->m_x), y = int32_t(c->m_offsetY + c->m_y);
+            b = ChildBounds{x, x + (int64_t(c->m_rect.right) - c->m_rect.left), y,
+                            y + (int64_t(c->m_rect.bottom) - c->m_rect.top)};
+        }
+    }
+    RebuildBands();
+}
+
+void CGsSprite::RebuildBands() {
+    m_bandStart.clear();
+    m_bandChildren.clear();
+    m_wideChildren.clear();
+    if (m_children.size() < kBandedChildren) return;
+    int64_t first = INT64_MAX, last = INT64_MIN;
+    for (const ChildBounds& b : m_childBounds) {
+        if (b.left >= b.right || b.top >= b.bottom) continue;
+        if (TooTall(b)) continue;
+        first = std::min(first, BandOf(b.top));
+        last = std::max(last, BandOf(b.bottom - 1));
+    }
+    if (first > last || last - first >= kMaxBands) {
+        first = 0;
+        last = -1;
+    }
+    m_firstBand = first;
+    const size_t bands = size_t(last - first + 1);
+    // Counted, then filled in list order: each band's indices ascend.
+    m_bandStart.assign(bands + 1, 0);
+    auto banded = [&](const ChildBounds& b) {
+        return bands && !TooTall(b) && BandOf(b.top) >= first &&
+               BandOf(b.bottom - 1) <= last;
+    };
+    for (size_t i = 0; i < m_childBounds.size(); ++i) {
+        const ChildBounds& b = m_childBounds[i];
+        if (b.left >= b.right || b.top >= b.bottom) continue;  // draws nowhere
+        if (!banded(b)) {
+            m_wideChildren.push_back(uint32_t(i));
+            continue;
+        }
+        for (int64_t k = BandOf(b.top); k <= BandOf(b.bottom - 1); ++k) ++m_bandStart[size_t(k - first) + 1];
+    }
+    for (size_t k = 0; k < bands; ++k) m_bandStart[k + 1] += m_bandStart[k];
+    m_bandChildren.resize(m_bandStart[bands]);
+    std::vector<uint32_t> fill(m_bandStart.begin(), m_bandStart.end() - 1);
+    for (size_t i = 0; i < m_childBounds.size(); ++i) {
+        const ChildBounds& b = m_childBounds[i];
+        if (b.left >= b.right || b.top >= b.bottom || !banded(b)) continue;
+        for (int64_t k = BandOf(b.top); k <= BandOf(b.bottom - 1); ++k)
+            m_bandChildren[fill[size_t(k - first)]++] = uint32_t(i);
+    }
+}
+
+void CGsSprite::DrawChildren(CGsSurface* target, POINT at, POINT childOrigin, const RECT& clip) {
+    // The clip in the children's coordinates: a child whose placed bounds
+    // miss it would draw nothing and is not walked.
+    const int64_t left = int64_t(clip.left) - childOrigin.x, right = int64_t(clip.right) - childOrigin.x;
+    const int64_t top = int64_t(clip.top) - childOrigin.y, bottom = int64_t(clip.bottom) - childOrigin.y;
+    auto meets = [&](const ChildBounds& b) {
+        return std::max(b.left, left) < std::min(b.right, right) && std::max(b.top, top) < std::min(b.bottom, bottom);
+    };
+    if (m_childBoundsStale) RebuildChildBounds();
+    size_t next = 0;  // where a walk of the whole list goes on
+    if (!m_bandStart.empty()) {
+        if (top >= bottom || left >= right) return;  // nothing can meet it
+        // The children of the bands the clip crosses, and the wide ones, in
+        // list order.
+        std::vector<uint32_t> candidates(m_wideChildren);
+        const int64_t bands = int64_t(m_bandStart.size()) - 1;
+        const int64_t k0 = std::max<int64_t>(BandOf(top) - m_firstBand, 0);
+        const int64_t k1 = std::min<int64_t>(BandOf(bottom - 1) - m_firstBand, bands - 1);
+        for (int64_t k = k0; k <= k1; ++k)
+            candidates.insert(candidates.end(), m_bandChildren.begin() + m_bandStart[size_t(k)],
+                              m_bandChildren.begin() + m_bandStart[size_t(k) + 1]);
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        next = m_children.size();
+        for (uint32_t i : candidates) {
+            if (!meets(m_childBounds[i])) continue;
+            m_children[i]->DrawTree(target, at, childOrigin, clip);
+            if (m_childBoundsStale) {
+                // The drawing changed the children: the rest of the list is
+                // walked one by one.
+                next = size_t(i) + 1;
+                break;
+            }
+        }
+    }
+    for (size_t i = next; i < m_children.size(); ++i) {
+        // A child's drawing may move its siblings: the bounds follow.
+        if (m_childBoundsStale) RebuildChildBounds();
+        if (meets(m_childBounds[i])) m_children[i]->DrawTree(target, at, childOrigin, clip);
+    }
+}
+
 void CGsSprite::DrawTree(CGsSurface* target, POINT at, POINT parentOrigin, const RECT& clip) {
     POINT origin = parentOrigin;
     if (m_parent) {
@@ -334,7 +472,7 @@ void CGsSprite::DrawTree(CGsSurface* target, POINT at, POINT parentOrigin, const
     if (!GsClipPlaced(&r, &s, clip)) {
         if (!m_parent && !m_visible) return;
         if (m_parent && m_clipChildren) return;
-        for (size_t i = 0; i < m_children.size(); ++i) m_children[i]->DrawTree(target, at, childOrigin, clip);
+        DrawChildren(target, at, childOrigin, clip);
         return;
     }
 
@@ -353,7 +491,7 @@ void CGsSprite::DrawTree(CGsSurface* target, POINT at, POINT parentOrigin, const
         childAt = POINT{at.x - clip.left + s.x, at.y - clip.top + s.y};
     }
     if (!drawn) return;
-    for (size_t i = 0; i < m_children.size(); ++i) m_children[i]->DrawTree(target, childAt, childOrigin, childClip);
+    DrawChildren(target, childAt, childOrigin, childClip);
     target->SetOrigin(t.x, t.y);
     target->SetClipRect(&targetClip);
     DrawOverlay(target, &r);

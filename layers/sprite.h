@@ -103,7 +103,10 @@ public:
     int IsVisible() const { return m_visible; }
     int GetPriority() const { return m_priority; }
     int ClipsChildren() const { return m_clipChildren; }
-    void SetClipChildren(int flag) { m_clipChildren = flag ? 1 : 0; }
+    void SetClipChildren(int flag) {
+        m_clipChildren = flag ? 1 : 0;
+        PlacementChanged();
+    }
     uint32_t ChangeFlags() const { return m_changeFlags; }
     const RECT& RedrawArea() const { return m_redrawArea; }
     const RECT& OldArea() const { return m_oldArea; }
@@ -113,6 +116,14 @@ public:
 protected:
     int TakeChanges(int forceVisibility, int forceMove);
     void DrawTree(CGsSurface* target, POINT at, POINT parentOrigin, const RECT& clip);
+    // Draws the children that can reach the clip (their bounds tell).
+    void DrawChildren(CGsSurface* target, POINT at, POINT childOrigin, const RECT& clip);
+    void RebuildChildBounds();
+    void RebuildBands();
+    // The parent's bounds of its children are rebuilt before they are next used.
+    void PlacementChanged() {
+        if (m_parent) m_parent->m_childBoundsStale = 1;
+    }
     void StoreRect(const RECT* rect);
 
     CGsSprite* m_parent = nullptr;
@@ -135,4 +146,21 @@ protected:
     // they are next gathered.
     int32_t m_childrenMoved = 0;
     std::vector<CGsSprite*> m_children;
+    // Each child's drawn bounds in the children's coordinates (half-open,
+    // 64-bit), in list order: what a child can draw lies inside them. Rebuilt
+    // when a child moves, shows, hides or changes its rectangle, or the list
+    // changes.
+    struct ChildBounds {
+        int64_t left, right, top, bottom;
+    };
+    std::vector<ChildBounds> m_childBounds;
+    int32_t m_childBoundsStale = 1;
+    // With many children, bands of rows of the children's coordinates say
+    // which children meet each band (list indices, ascending; m_bandStart
+    // holds each band's first index into m_bandChildren and one past the
+    // last); the children no band holds are m_wideChildren. No bands: empty.
+    int64_t m_firstBand = 0;
+    std::vector<uint32_t> m_bandStart;
+    std::vector<uint32_t> m_bandChildren;
+    std::vector<uint32_t> m_wideChildren;
 };

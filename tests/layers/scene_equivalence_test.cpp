@@ -240,4 +240,72 @@ INSTANTIATE_TEST_SUITE_P(Cells, SceneEquivalence,
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
+// A parent of many children (more than the tree draws one by one): the
+// scene drawn in many small parts, none aligned to the others, equals the
+// scene drawn at once, while the children move, hide, grow and reorder.
+TEST(ManyChildren, ASceneDrawnInSmallPartsEqualsItDrawnAtOnce) {
+    std::mt19937 random(2024);
+    auto R = [&](int lo, int hi) { return lo + static_cast<int>(random() % uint32_t(hi - lo + 1)); };
+    CGsSprite root;
+    const RECT area{0, 0, kWidth, kHeight};
+    root.SetRect(&area);
+    root.SetVisible(1);
+    root.SetDrawOffset(-7, 5);  // the children's coordinates are not the screen's
+    std::vector<std::unique_ptr<CGsSurface>> pictures;
+    for (int i = 0; i < 8; ++i) pictures.push_back(Picture(R(4, 40), R(4, 40), 900 + i));
+    pictures.push_back(Picture(12, 400, 950));  // taller than the screen
+    std::vector<std::unique_ptr<CGsSurfaceSprite>> children;
+    auto place = [&](CGsSurfaceSprite& s) { s.SetPosition(R(-50, kWidth + 10), R(-50, kHeight + 10)); };
+    for (int i = 0; i < 150; ++i) {
+        auto s = std::make_unique<CGsSurfaceSprite>(&root, pictures[size_t(R(0, 8))].get());
+        GsBlitParam p;
+        p.flags = R(0, 1) ? 0x21 : 0;
+        s->SetBlitParam(&p, 0);
+        s->SetPriority(R(0, 3));
+        s->SetVisible(R(0, 6) != 0);
+        place(*s);
+        children.push_back(std::move(s));
+    }
+    // One child does not clip its own child, which lies far from it.
+    children[3]->SetClipChildren(0);
+    CGsSurfaceSprite grandchild(children[3].get(), pictures[0].get());
+    grandchild.SetPosition(90, 70);
+    grandchild.SetVisible(1);
+    root.SortChildren(0);
+
+    // The reference draws the children one by one, each as a tree of its
+    // own placed where the root places it.
+    CGsSurface reference, whole, parts;
+    for (CGsSurface* s : {&reference, &whole, &parts}) s->Create(kWidth, kHeight, 32);
+    const RECT childArea{7, -5, kWidth + 7, kHeight - 5};
+    for (int round = 0; round < 12; ++round) {
+        for (CGsSurface* s : {&reference, &whole, &parts}) s->FillRect(nullptr, 0xFF000000);
+        for (CGsSprite* child : root.Children()) CGsSprite::RenderTo(&childArea, &reference, child, 0, 0);
+        CGsSprite::RenderTo(nullptr, &whole, &root, 0, 0);
+        const int partWidth = R(3, 50), partHeight = R(3, 50);
+        for (int y = 0; y < kHeight; y += partHeight)
+            for (int x = 0; x < kWidth; x += partWidth) {
+                const RECT part{x, y, std::min(x + partWidth, kWidth), std::min(y + partHeight, kHeight)};
+                CGsSprite::RenderTo(&part, &parts, &root, x, y);
+            }
+        for (CGsSurface* s : {&whole, &parts}) {
+            const POINT d = FirstDifference(*s, reference);
+            ASSERT_LT(d.x, 0) << (s == &whole ? "at once" : "in parts") << ", round " << round << " (parts "
+                              << partWidth << "x" << partHeight << "): pixel (" << d.x << ", " << d.y << ")";
+        }
+        for (int i = 0; i < 20; ++i) {
+            CGsSurfaceSprite& s = *children[size_t(R(0, int(children.size()) - 1))];
+            switch (R(0, 5)) {
+            case 0: place(s); break;
+            case 1: s.SetPositionEx(s.GetX() + R(-30, 30), s.GetY() + R(-30, 30), 0); break;
+            case 2: s.SetVisible(!s.IsVisible()); break;
+            case 3: s.SetSize(R(0, 70), R(0, 300)); break;
+            case 4: s.SetPriority(R(0, 3)); break;
+            case 5: s.SetDrawOffset(R(-20, 20), R(-20, 20)); break;
+            }
+        }
+        root.SortChildren(0);
+    }
+}
+
 }  // namespace

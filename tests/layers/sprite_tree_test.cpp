@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,12 +98,14 @@ public:
     }
     int Draw(CGsSurface*, const RECT*) override {
         m_log->push_back(m_name);
+        if (onDraw) onDraw();
         return drawResult;
     }
     void DrawOverlay(CGsSurface*, const RECT*) override { m_log->push_back(m_name + "+"); }
     void Update(SsFrameTick*) override { m_log->push_back(m_name + "!"); }
     void OnRedrawTaken() override { m_log->push_back(m_name + " taken"); }
     int drawResult = 1;
+    std::function<void()> onDraw;
 
 private:
     std::string m_name;
@@ -126,6 +129,15 @@ protected:
         log.clear();
         CGsSprite::RenderTo(nullptr, &target, &root, 0, 0);
         return log;
+    }
+    // The nodes below the root drawn into one part of the root, in order.
+    std::vector<std::string> DrawnIn(const RECT& part) {
+        log.clear();
+        CGsSprite::RenderTo(&part, &target, &root, part.left, part.top);
+        std::vector<std::string> drawn;
+        for (const std::string& entry : log)
+            if (entry != "root" && entry.back() != '+') drawn.push_back(entry);
+        return drawn;
     }
     std::vector<std::string> log;
     LogSprite root;
@@ -267,6 +279,111 @@ TEST_F(TreeFixture, InvalidatedPartsAreReportedOnceOnTheScreen) {
     EXPECT_TRUE(Collect().empty());
     a.Invalidate(nullptr);
     EXPECT_TRUE(SameRect(a.RedrawArea(), r));
+}
+
+// The part of the root that the walking tests draw: 20..30 both ways.
+constexpr RECT kPart{20, 20, 30, 30};
+
+TEST_F(TreeFixture, OnlyTheChildrenThatCanDrawInThePartAreDrawn) {
+    // c below the root (10 x 10 unless sized), g below c.
+    struct Case {
+        const char* what;
+        POINT c;
+        POINT g;  // {-1, -1}: no g
+        int cSize = 10, cVisible = 1, cClips = 1, rootOffset = 0;
+        Log drawn;
+    } cases[] = {
+        {"inside", {22, 22}, {-1, -1}, 10, 1, 1, 0, {"c"}},
+        {"partly in, from the left", {11, 15}, {-1, -1}, 10, 1, 1, 0, {"c"}},
+        {"partly in, from the bottom right", {29, 29}, {-1, -1}, 10, 1, 1, 0, {"c"}},
+        {"touching the left edge", {10, 20}, {-1, -1}, 10, 1, 1, 0, {}},
+        {"touching the bottom edge", {20, 30}, {-1, -1}, 10, 1, 1, 0, {}},
+        {"around the part", {0, 0}, {-1, -1}, 40, 1, 1, 0, {"c"}},
+        {"hidden", {22, 22}, {-1, -1}, 10, 0, 1, 0, {}},
+        {"empty", {22, 22}, {-1, -1}, 0, 1, 1, 0, {}},
+        {"placed by the root's offset", {7, 7}, {-1, -1}, 10, 1, 1, 15, {"c"}},
+        {"outside, its child inside and not clipped", {0, 0}, {22, 22}, 10, 1, 0, 0, {"g"}},
+        {"outside, its child inside but clipped", {0, 0}, {22, 22}, 10, 1, 1, 0, {}},
+        {"hidden, its child inside and not clipped", {0, 0}, {22, 22}, 10, 0, 0, 0, {}},
+        // c covers 15..25; g at 25..35 lies in the part but outside c.
+        {"partly in, its child outside it", {15, 15}, {10, 0}, 10, 1, 1, 0, {"c"}},
+        {"partly in, its child outside it, not clipped", {15, 15}, {10, 0}, 10, 1, 0, 0, {"c", "g"}},
+        // g at 21..31 shows through c's 20..25.
+        {"partly in, its child partly in both", {15, 15}, {6, 6}, 10, 1, 1, 0, {"c", "g"}},
+    };
+    for (const Case& k : cases) {
+        root.SetDrawOffset(k.rootOffset, k.rootOffset);
+        LogSprite c(&root, "c", &log);
+        c.SetSize(k.cSize, k.cSize);
+        c.SetPosition(k.c.x, k.c.y);
+        c.SetVisible(k.cVisible);
+        c.SetClipChildren(k.cClips);
+        std::unique_ptr<LogSprite> g;
+        if (k.g.x >= 0) {
+            g = std::make_unique<LogSprite>(&c, "g", &log);
+            g->SetPosition(k.g.x, k.g.y);
+        }
+        EXPECT_EQ(DrawnIn(kPart), k.drawn) << k.what;
+    }
+}
+
+TEST_F(TreeFixture, TheDrawingFollowsEveryChangeAtOnce) {
+    // c starts outside the part, s inside; each change is made between two
+    // drawings of the part, with or without a collection between them.
+    struct Case {
+        const char* what;
+        std::function<void(LogSprite& c, LogSprite& s, LogSprite& root)> change;
+        Log before, after;
+    } cases[] = {
+        {"moved", [](LogSprite& c, LogSprite&, LogSprite&) { c.SetPosition(22, 22); }, {"s"}, {"c", "s"}},
+        {"moved unmarked", [](LogSprite& c, LogSprite&, LogSprite&) { c.SetPositionEx(22, 22, 0); }, {"s"},
+         {"c", "s"}},
+        {"offset", [](LogSprite& c, LogSprite&, LogSprite&) { c.SetDrawOffset(22, 22); }, {"s"}, {"c", "s"}},
+        {"grown", [](LogSprite& c, LogSprite&, LogSprite&) { c.SetSize(25, 25); }, {"s"}, {"c", "s"}},
+        {"given a rectangle",
+         [](LogSprite& c, LogSprite&, LogSprite&) {
+             RECT r{5, 5, 30, 30};
+             c.SetRectEx(&r, 0);
+         },
+         {"s"}, {"c", "s"}},
+        {"shrunk", [](LogSprite&, LogSprite& s, LogSprite&) { s.SetSize(0, 0); }, {"s"}, {}},
+        {"hidden", [](LogSprite&, LogSprite& s, LogSprite&) { s.SetVisible(0); }, {"s"}, {}},
+        {"moved out", [](LogSprite&, LogSprite& s, LogSprite&) { s.SetPosition(40, 40); }, {"s"}, {}},
+        // The list order changes: the first child's place belongs to s now.
+        {"raised",
+         [](LogSprite&, LogSprite& s, LogSprite& root) {
+             s.SetPriority(5);
+             RecordingCollector none;
+             root.CollectChanges(&none, &root.GetRect(), 1, 0, 0);
+         },
+         {"s"}, {"s"}},
+        {"the first child left", [](LogSprite& c, LogSprite&, LogSprite&) { c.SetParent(nullptr); }, {"s"},
+         {"s"}},
+        {"moved below the first child",
+         [](LogSprite& c, LogSprite& s, LogSprite&) {
+             c.SetClipChildren(0);
+             s.SetParent(&c);
+         },
+         {"s"}, {"s"}},
+        {"moved below a clipping child", [](LogSprite& c, LogSprite& s, LogSprite&) { s.SetParent(&c); }, {"s"},
+         {}},
+        {"the root moved", [](LogSprite&, LogSprite&, LogSprite& root) { root.SetPosition(30, 30); }, {"s"}, {}},
+        // c's drawing moves s out of the part before s is reached.
+        {"moved by a sibling's drawing",
+         [](LogSprite& c, LogSprite& s, LogSprite&) {
+             c.SetPosition(22, 22);
+             c.onDraw = [&s] { s.SetPosition(0, 0); };
+         },
+         {"s"}, {"c"}},
+    };
+    for (const Case& k : cases) {
+        LogSprite c(&root, "c", &log), s(&root, "s", &log);
+        s.SetPosition(22, 22);
+        EXPECT_EQ(DrawnIn(kPart), k.before) << k.what;
+        k.change(c, s, root);
+        EXPECT_EQ(DrawnIn(kPart), k.after) << k.what;
+        root.SetPosition(0, 0);
+    }
 }
 
 TEST(Sprite, SettersMarkWhatTheyChange) {
