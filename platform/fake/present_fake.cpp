@@ -2,7 +2,10 @@
 // records its source and destination, a present makes the source's pixels
 // the last frame; device loss is injected by the test. The pixels of a
 // stretch are read from its texture at the present (one frame buffer, not
-// two), unless the texture is locked or destroyed before it.
+// two), unless the texture is locked or destroyed before it. A stretch of
+// the whole texture is presented by trading the texture's pixels for the
+// last frame's buffer, with no copy: a lock, as a streaming texture's lock,
+// gives pixels to be written over, not the old ones.
 #include <algorithm>
 #include <vector>
 
@@ -30,7 +33,7 @@ struct FakeState {
     std::vector<uint32_t> pending, last;
     // The stretch's source until the present, or null when `pending` holds
     // its pixels already.
-    const Texture* pendingTexture = nullptr;
+    Texture* pendingTexture = nullptr;
     RECT pendingSource{0, 0, 0, 0};
     bool pendingIsLast = false;  // presented already: `last` holds its pixels
     SIZE pendingSize{0, 0}, lastSize{0, 0};
@@ -128,8 +131,16 @@ public:
             if (f.stillLost > 0) --f.stillLost;
             return false;
         }
-        if (f.pendingTexture != nullptr)
-            CopyRows(f.pendingTexture, f.pendingSource, &f.last);
+        if (Texture* t = f.pendingTexture; t != nullptr) {
+            const RECT& s = f.pendingSource;
+            const size_t size = static_cast<size_t>(t->width) * static_cast<size_t>(t->height);
+            if (s.left == 0 && s.top == 0 && s.right == t->width && s.bottom == t->height && !t->locked) {
+                f.last.swap(t->pixels);
+                if (t->pixels.size() != size) t->pixels.assign(size, 0);
+            } else {
+                CopyRows(t, s, &f.last);
+            }
+        }
         else if (!f.pendingIsLast)
             f.last = f.pending;
         f.pendingTexture = nullptr;
