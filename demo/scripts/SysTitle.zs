@@ -15,6 +15,10 @@
 ; menu.
 ; A title line (layer 34) glides in above the moon on an eased path once
 ; the card is in.
+; A story that came back to the title lets its pictures go: an empty
+; surface in each slot it loaded (the backgrounds, the rule, the character,
+; the weather's sheet, the bird, the lamp, the board, the leaves and the
+; station's plates), then the picture cache frees what nothing holds (63).
     slotcreate 0, 0, 0
     slotcreate 1, 0, 0
     slotcreate 2, 0, 0
@@ -131,7 +135,7 @@ start:
     transition 34, 7, 1000, 0
     transition 30, 7, 1000, 0
     trackwait 30, 0
-    slotcreate 33, 0, 0
+    slotcreate 33, 0, 0                   ; the story starts: the title's pictures go (as at the top)
     slotcreate 31, 0, 0
     slotcreate 34, 0, 0
     slotcreate 60, 0, 0

@@ -1,13 +1,16 @@
 // Pages of memory (VirtualAlloc, VirtualFree): anonymous private mappings of
 // their own, so that a large buffer goes back to the system as soon as it is
 // freed instead of staying in the allocator's heap. The sizes of the regions
-// handed out are kept here, since a release names only the address.
+// handed out are kept here, since a release names only the address. And the
+// heap's set-up at the start of the process (GsSetUpHeap).
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <mutex>
 #include <unordered_map>
 
+#include "gs/platform_ext.h"
 #include "win32/kernel.h"
 
 namespace {
@@ -77,4 +80,9 @@ BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType) {
     }
     munmap(address, bytes);
     return TRUE;
+}
+
+void GsSetUpHeap() {
+    // A fixed threshold also turns the heap's dynamic one off.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 }
