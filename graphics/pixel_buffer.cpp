@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "win32/kernel.h"
+
 namespace {
 
 constexpr size_t kInfoBytes32 = sizeof(BITMAPINFOHEADER);
@@ -75,8 +77,12 @@ void CGsPixelBuffer::ClearAll() {
 CGsMemoryDib::~CGsMemoryDib() { CGsMemoryDib::Free(); }
 
 void CGsMemoryDib::Free() {
-    std::free(bits);
+    if (m_paged)
+        VirtualFree(bits, 0, MEM_RELEASE);
+    else
+        std::free(bits);
     bits = nullptr;
+    m_paged = false;
     ClearAll();
 }
 
@@ -86,7 +92,14 @@ int CGsMemoryDib::Create(int w, int h, int bpp) {
     if (bytes < 0) return 0;
     if (!MakeInfo(w, h, bpp)) return 0;
     // A width or height of 0 makes an empty surface: sizes, no pixels.
-    if (bytes > 0) bits = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(bytes)));
+    // Large stores (pictures, screens) are pages of their own, so that a
+    // picture let go gives its memory back at once; both forms start zeroed.
+    m_paged = bytes >= kGsPagedPixelBytes;
+    if (m_paged)
+        bits = static_cast<uint8_t*>(VirtualAlloc(nullptr, static_cast<SIZE_T>(bytes), MEM_COMMIT | MEM_RESERVE,
+                                                  PAGE_READWRITE));
+    else if (bytes > 0)
+        bits = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(bytes)));
     if (bytes > 0 && !bits) {
         Free();
         return 0;

@@ -1,4 +1,4 @@
-// CGsPixelBuffer: the pixel store of a surface, either plain heap memory
+// CGsPixelBuffer: the pixel store of a surface, either plain memory
 // (CGsMemoryDib) or a DIB section selected into a memory DC (CGsDibSection).
 // Rows run top-down with pitch = width x bytes per pixel and no padding.
 #pragma once
@@ -49,11 +49,18 @@ protected:
     void ClearAll();
 };
 
+// Stores of at least this many bytes are pages of their own (VirtualAlloc),
+// given back to the system when freed; smaller ones come from the heap.
+constexpr int64_t kGsPagedPixelBytes = 64 * 1024;
+
 class CGsMemoryDib : public CGsPixelBuffer {
 public:
     ~CGsMemoryDib() override;
     void Free() override;
     int Create(int width, int height, int bpp) override;
+
+private:
+    bool m_paged = false;  // the bits are pages of their own
 };
 
 class CGsDibSection : public CGsPixelBuffer {

@@ -272,11 +272,23 @@ void CSsScript::SaveExitSlot()
 
 // --- the frame tick -------------------------------------------------------------------
 
+// The body of the first lock is read only while the main lock is held (a
+// save under it writes that body); once the lock is free its blocks (some
+// 2.5 MB, most of them the layer state) and its thumbnail go. The next first
+// lock captures the game anew.
+void CSsScript::ReleaseFreeLockBody()
+{
+    CSsLocalDataBody* first = GetSaveBody(0);
+    if (locks[0].count == 0 && first && first->GetBlockCount() > 0)
+        first->Clear();
+}
+
 int CSsScript::Tick()
 {
     skipBits &= ~(kSsSkipHeld | kSsSkipForced);
     ++frameCounter;
     tickResult = 0;
+    ReleaseFreeLockBody();
 
     CSsInput* input = CSsInput::GetInstance();
     auto down = [input](int vk) { return (input->snapshot[vk] & 3) != 0; };

@@ -107,6 +107,8 @@ public:
     // One frame: skip keys, the frame record, the current context, the
     // sprite tree, the render. Returns the tick result (never -1 here).
     int Tick();
+    // Frees the first lock's body when the main lock is free (each tick).
+    void ReleaseFreeLockBody();
     // Called with the host when FreeObjects is about to free a store of its
     // own (before the system data are saved): tools read the variables here.
     typedef void (*FreeObserver)(CSsScript* host);

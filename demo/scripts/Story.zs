@@ -104,6 +104,9 @@ station:
     charshow 0, "CH002", 0, 0, 0, 0       ; type 0: shown by the next scene transition
     scenetransition 0, 6, 1200, 0
     trackwait 1023, 0
+    slotcreate 0, 0, 0                    ; the field (the hidden page) and the rule are let go:
+    slotcreate 2, 0, 0                    ; empty surfaces in their slots, and the picture
+    sysset 63, 0, 0, 0, 0                 ; cache frees the pictures nothing holds (63)
 ; Heat shimmers over the platform: a raster wave of layer 1 grows to two
 ; pixels and stays (0x80000000), until it fades out before the end.
     layeraction 1, 10, 0, 0, 0, 0x1000, 2, 12, -2147483648, 6   ; -2147483648: 0x80000000

@@ -15,6 +15,22 @@
 ; menu.
 ; A title line (layer 34) glides in above the moon on an eased path once
 ; the card is in.
+; A story that came back to the title lets its pictures go: an empty
+; surface in each slot it loaded (the backgrounds, the rule, the character,
+; the weather's sheet, the bird, the lamp, the board, the leaves and the
+; station's plates), then the picture cache frees what nothing holds (63).
+    slotcreate 0, 0, 0
+    slotcreate 1, 0, 0
+    slotcreate 2, 0, 0
+    slotcreate 3, 0, 0
+    slotcreate 4, 0, 0
+    slotcreate 30, 0, 0
+    slotcreate 40, 0, 0
+    slotcreate 42, 0, 0
+    slotcreate 43, 0, 0
+    slotcreate 44, 0, 0
+    slotcreate 60, 0, 0
+    sysset 63, 0, 0, 0, 0
     slotload 33, "TITLE", 0               ; slot 30 is the weather's
     layerprop 30, 7, 0                    ; 7: the layer takes the picture's size
     layerpos 30, 0, 0
@@ -119,6 +135,12 @@ start:
     transition 34, 7, 1000, 0
     transition 30, 7, 1000, 0
     trackwait 30, 0
+    slotcreate 33, 0, 0                   ; the story starts: the title's pictures go (as at the top)
+    slotcreate 31, 0, 0
+    slotcreate 34, 0, 0
+    slotcreate 60, 0, 0
+    slotcreate 61, 0, 0
+    sysset 63, 0, 0, 0, 0
     move "Story"
 
 continue:

@@ -1,7 +1,7 @@
 // Process entry of the game: answers --version; refuses a program path the
-// engine cannot hold; turns SIGTERM, SIGHUP and SIGINT into the orderly
-// quit; sets SDL's hints and the window class; then calls the engine's
-// WinMain with the resource module.
+// engine cannot hold; sets the heap up (large blocks mapped apart); turns
+// SIGTERM, SIGHUP and SIGINT into the orderly quit; sets SDL's hints and the
+// window class; then calls the engine's WinMain with the resource module.
 #include <SDL.h>
 
 #include <csignal>
@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    GsSetUpHeap();
     InstallSignalHandlers();
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");

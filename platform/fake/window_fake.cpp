@@ -14,6 +14,7 @@
 
 #include "core/window_backend.h"
 #include "core/window_state.h"
+#include "gs/platform_ext.h"
 #include "gsfake/fake_window.h"
 #include "ui/dialog_host.h"
 #include "win32/kernel.h"
@@ -361,6 +362,7 @@ void SetFailureHandler(std::function<void(std::string)> handler) {
 
 int RunWinMain(const char* cmdLine) {
     F();
+    GsSetUpHeap();
     std::string line = cmdLine ? cmdLine : "";
     return WinMain(GsModuleHandle(), nullptr, line.data(), SW_SHOWNORMAL);
 }

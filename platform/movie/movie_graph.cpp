@@ -7,6 +7,8 @@
 // sound voice's samples played (the seam clock when there is no sound, or
 // once the sound has ended); EC_COMPLETE follows the last picture and the
 // last sound, EC_ERRORABORT a fatal decoding error.
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -97,7 +99,13 @@ public:
     ULONG AddRef() override { return ++m_refs; }
     ULONG Release() override {
         ULONG left = --m_refs;
-        if (left == 0) delete this;
+        if (left == 0) {
+            delete this;
+            // The decoder's pictures and tables were freed into the heaps of
+            // its threads, which keep freed pages: they go back to the system
+            // now, not at the end of the game.
+            malloc_trim(0);
+        }
         return left;
     }
 

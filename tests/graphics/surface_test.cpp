@@ -1,8 +1,11 @@
 // Surfaces: creation limits, pixel access, colour keys, anchors, font record,
-// DIB-section buffers.
+// DIB-section buffers, large stores given back when freed.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
 
 #include "graphics/surface.h"
 
@@ -17,6 +20,7 @@ TEST(Surface, CreateAcceptsOnlySoundSizesAndDepths) {
         {0, 5, 32, 1, 0},   {4, 0, 8, 1, 4},       {0, 0, 24, 1, 0},
         {-4, 5, 32, 0, 0},  {4, -5, 32, 0, 0},     {4, 4, 16, 0, 0},  {0, 4, 16, 0, 0},
         {4, 4, 1, 0, 0},    {65536, 65536, 32, 0, 0}, {1 << 30, 4, 32, 0, 0},
+        {127, 128, 32, 1, 508}, {128, 128, 32, 1, 512}, {1280, 720, 8, 1, 1280},  // about the paged size
         {INT32_MAX, INT32_MAX, 32, 0, 0},
     };
     for (const Case& c : cases) {
@@ -38,6 +42,44 @@ TEST(Surface, CreateAcceptsOnlySoundSizesAndDepths) {
             EXPECT_EQ(s.GetWidth(), 0);
         }
     }
+}
+
+// The resident set of the process, from /proc/self/statm (in pages).
+long ResidentPages() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = -1;
+    statm >> size >> resident;
+    return resident;
+}
+
+// One buffer through stores below and above the paged size, each zeroed and
+// written to its last byte, then a large set of screens let go: their
+// memory leaves the process (a freed store kept by the heap would stay).
+TEST(Surface, StoresOfEverySizeStartZeroedAndLargeOnesGoBack) {
+    CGsSurface s;
+    const int sizes[][2] = {{16, 16}, {1280, 720}, {127, 128}, {128, 128}, {4, 4}, {1920, 720}, {0, 0}, {640, 620}};
+    for (const auto& size : sizes) {
+        ASSERT_EQ(s.Create(size[0], size[1], 32), 1) << size[0] << "x" << size[1];
+        const int bytes = s.GetByteSize();
+        for (int i = 0; i < bytes; ++i) ASSERT_EQ(s.GetBits()[i], 0) << size[0] << "x" << size[1];
+        if (bytes > 0) std::memset(s.GetBits(), 0xA5, size_t(bytes));
+    }
+    s.FreeBuffer();
+    EXPECT_EQ(s.GetBits(), nullptr);
+
+    const long page = 4096;
+    const long before = ResidentPages();
+    ASSERT_GT(before, 0);
+    {
+        std::vector<std::unique_ptr<CGsSurface>> screens;
+        for (int i = 0; i < 16; ++i) {
+            screens.push_back(std::make_unique<CGsSurface>());
+            ASSERT_EQ(screens.back()->Create(1280, 720, 32), 1);
+            std::memset(screens.back()->GetBits(), 0x5A, size_t(screens.back()->GetByteSize()));
+        }
+        EXPECT_GE(ResidentPages() - before, 14L * 1280 * 720 * 4 / page);  // 16 screens, about 56 MiB
+    }
+    EXPECT_LE(ResidentPages() - before, 2L * 1280 * 720 * 4 / page);
 }
 
 TEST(Surface, InfoHeaderAndPaletteOfAnEightBitBuffer) {

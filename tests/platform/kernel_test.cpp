@@ -1,5 +1,5 @@
 // Kernel names: MulDiv, the generator, C-runtime helpers, the module path,
-// the current folder, the string table.
+// the current folder, the string table, pages of memory.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -119,4 +119,49 @@ TEST(StringTable, HoldsTheProgramsNames) {
     EXPECT_STREQ(buffer, "Pebbl");
     EXPECT_EQ(LoadStringA(GsModuleHandle(), 999, buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "");
+}
+
+// Pages: zero-filled, writable to the end of the size asked, released whole;
+// the forms the seam does not take, and releases of what it did not hand
+// out, fail without touching anything.
+TEST(VirtualMemory, PagesAreZeroedAndReleasedWhole) {
+    for (SIZE_T size : {SIZE_T(1), SIZE_T(4096), SIZE_T(4097), SIZE_T(1280 * 720 * 4)}) {
+        auto* p = static_cast<uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        ASSERT_NE(p, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 4096, 0u) << size;
+        for (SIZE_T i = 0; i < size; ++i) ASSERT_EQ(p[i], 0) << size << " at " << i;
+        std::memset(p, 0xC3, size);
+        if (size > 4096) {
+            SetLastError(ERROR_SUCCESS);
+            EXPECT_EQ(VirtualFree(p + 4096, 0, MEM_RELEASE), FALSE);  // not a region's start
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+            EXPECT_EQ(p[size - 1], 0xC3);
+        }
+        EXPECT_EQ(VirtualFree(p, 4096, MEM_RELEASE), FALSE);  // a release names no size
+        EXPECT_EQ(VirtualFree(p, 0, MEM_RELEASE), TRUE) << size;
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(VirtualFree(p, 0, MEM_RELEASE), FALSE) << size;  // already given back
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    }
+
+    struct Refused {
+        SIZE_T size;
+        DWORD type, protect;
+    } refused[] = {
+        {0, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE},
+        {4096, MEM_COMMIT, PAGE_READWRITE},
+        {4096, MEM_RESERVE, PAGE_READWRITE},
+        {4096, MEM_COMMIT | MEM_RESERVE, 0x02u},  // read-only
+        {SIZE_T(-1), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE},
+    };
+    for (const Refused& r : refused) {
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(VirtualAlloc(nullptr, r.size, r.type, r.protect), nullptr) << r.size << " " << r.type;
+        EXPECT_NE(GetLastError(), DWORD(ERROR_SUCCESS));
+    }
+    int local = 0;
+    EXPECT_EQ(VirtualAlloc(&local, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE), nullptr);
+    EXPECT_EQ(VirtualFree(nullptr, 0, MEM_RELEASE), FALSE);
+    EXPECT_EQ(VirtualFree(&local, 0, MEM_RELEASE), FALSE);
+    EXPECT_EQ(local, 0);
 }

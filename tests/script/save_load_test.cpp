@@ -187,14 +187,32 @@ TEST_F(SaveLoad, ASaveUnderTheLockStoresTheStateBeforeIt)
     host->SetIntVar(SS_BANK_INT, 7, 51);
     Story().SetDisplayName("選択中");
     ASSERT_EQ(host->SaveSlot(5, 0), 1);
+    Ticks(1);  // a frame under the lock keeps the body
+    ASSERT_GT(host->GetSaveBody(0)->GetBlockCount(), 0);
+    ASSERT_EQ(host->SaveSlot(6, 0), 1);
     host->Unlock();
 
-    CSsLocalDataBody saved;
-    ASSERT_EQ(CSsConfigManager::GetInstance()->LoadLocalData(&saved, 5), 1);
-    EXPECT_STREQ(saved.GetCaption(), "選択中");
-    EXPECT_GE(saved.GetWord(CSsLocalDataBody::kWordYear), 2000);
-    ASSERT_EQ(host->LoadSlot(5), 1);
+    for (int slot : {5, 6}) {
+        CSsLocalDataBody saved;
+        ASSERT_EQ(CSsConfigManager::GetInstance()->LoadLocalData(&saved, slot), 1);
+        EXPECT_STREQ(saved.GetCaption(), "選択中");
+        EXPECT_GE(saved.GetWord(CSsLocalDataBody::kWordYear), 2000);
+    }
+
+    // Once the lock is free the next frame lets the body go; a new first lock
+    // captures the game of its own time.
+    Ticks(1);
+    EXPECT_EQ(host->GetSaveBody(0)->GetBlockCount(), 0);
+    host->SetIntVar(SS_BANK_INT, 7, 60);
+    host->Lock();
+    host->SetIntVar(SS_BANK_INT, 7, 61);
+    ASSERT_EQ(host->SaveSlot(7, 0), 1);
+    host->Unlock();
+
+    ASSERT_EQ(host->LoadSlot(6), 1);
     EXPECT_EQ(Int(7), 50);
+    ASSERT_EQ(host->LoadSlot(7), 1);
+    EXPECT_EQ(Int(7), 60);
 }
 
 // A failed write keeps the old slot; the save command then marks nothing.

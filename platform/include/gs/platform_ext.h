@@ -43,3 +43,8 @@ bool GsUtf8ToCp932(std::string_view utf8, std::string* cp932);
 uint64_t GsThreadCpuNanoseconds();
 // The process's peak resident memory so far in bytes; 0 when unknown.
 uint64_t GsPeakResidentBytes();
+// Called once as the process starts: heap blocks of 256 KiB and more are
+// mapped apart and go back to the system as soon as they are freed (the
+// heap's own raising of that size after a free, which leaves later large
+// blocks in the heap and their pages in the process, is turned off).
+void GsSetUpHeap();

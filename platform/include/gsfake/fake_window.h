@@ -20,7 +20,8 @@ namespace gsfake {
 void SetFailureHandler(std::function<void(std::string)> handler);
 
 // --- the engine's entry and frame stepping ---------------------------------
-// Calls the engine's WinMain with the resource module, the command line and
+// Sets the heap up as the game's own entry does (GsSetUpHeap), then calls
+// the engine's WinMain with the resource module, the command line and
 // SW_SHOWNORMAL; returns its exit code.
 int RunWinMain(const char* cmdLine = "");
 // Runs `action` at the first pump at or after seam time `ms`.

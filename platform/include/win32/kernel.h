@@ -1,6 +1,6 @@
 // Kernel names of the seam: time, sleeps, errors, the module and current
-// folder, mutexes, thread waits, critical sections, MulDiv and the cp932
-// lead-byte test. Declarations are our own; values follow the platform.
+// folder, mutexes, thread waits, critical sections, pages of memory, MulDiv
+// and the cp932 lead-byte test. Declarations are our own; values follow the platform.
 #pragma once
 
 #include <cstddef>
@@ -116,6 +116,19 @@ void EnterCriticalSection(LPCRITICAL_SECTION section);
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section);
 void LeaveCriticalSection(LPCRITICAL_SECTION section);
 void DeleteCriticalSection(LPCRITICAL_SECTION section);
+
+// Pages of memory: VirtualAlloc with MEM_COMMIT | MEM_RESERVE and
+// PAGE_READWRITE at no given address gives zero-filled pages of their own
+// (rounded up to whole pages); VirtualFree with MEM_RELEASE and a size of 0
+// gives the whole region back to the system. Other forms fail with
+// ERROR_INVALID_PARAMETER (null or FALSE); a failed allocation gives null and
+// ERROR_NOT_ENOUGH_MEMORY.
+#define MEM_COMMIT 0x00001000u
+#define MEM_RESERVE 0x00002000u
+#define MEM_RELEASE 0x00008000u
+#define PAGE_READWRITE 0x04u
+LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD protect);
+BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType);
 
 // Modules. Only the seam's own pseudo-modules load: "D3D9.DLL"
 // (Direct3DCreate9), "DDRAW.DLL" (DirectDrawCreate) and "KERNEL32.DLL"
