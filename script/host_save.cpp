@@ -372,9 +372,11 @@ int CSsScript::SaveSlot(int slot, int withSystem)
         DescribeSave(first, true);
         MakeThumbnail(first, 1);
         BuildSaveBlocks(first);
-    } else if (locks[0].count > 0 && first) {
+    } else if (locks[0].count > 0 && first && first->GetBlockCount() > 0) {
         // Under the main lock the body of the first lock is written: the state
-        // from before the choice, with the time and caption of now.
+        // from before the choice, with the time and caption of now. A lock
+        // taken outside play captured nothing: the save then takes the game
+        // as it is now.
         DescribeSave(first, false);
         result = CSsConfigManager::GetInstance()->SaveLocalData(first, slot);
     } else {

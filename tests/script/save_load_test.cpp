@@ -213,6 +213,20 @@ TEST_F(SaveLoad, ASaveUnderTheLockStoresTheStateBeforeIt)
     EXPECT_EQ(Int(7), 50);
     ASSERT_EQ(host->LoadSlot(7), 1);
     EXPECT_EQ(Int(7), 60);
+
+    // A lock taken outside play captures nothing: a save under it writes the
+    // game of now, never an empty body or an older lock's state.
+    host->ReleaseFreeLockBody();
+    ASSERT_EQ(host->GetSaveBody(0)->GetBlockCount(), 0);
+    host->SetPlayState(0);
+    host->Lock();
+    host->SetPlayState(1);
+    host->SetIntVar(SS_BANK_INT, 7, 70);
+    ASSERT_EQ(host->SaveSlot(8, 0), 1);
+    host->Unlock();
+    host->SetIntVar(SS_BANK_INT, 7, 0);
+    ASSERT_EQ(host->LoadSlot(8), 1);
+    EXPECT_EQ(Int(7), 70);
 }
 
 // A failed write keeps the old slot; the save command then marks nothing.
