@@ -79,6 +79,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_frame.h"
@@ -977,6 +978,21 @@ int main(int argc, char** argv)
     const char* saveAs = nullptr;
     bool listFonts = false;
     std::vector<Shot> messageDumps;
+    // The options of a frame and a file, and the list each fills.
+    const std::pair<const char*, std::vector<Shot>*> frameOptions[] = {
+        {"--shot", &shots},
+        {"--dump-layers", &layerDumps},
+        {"--dump-window", &windowDumps},
+        {"--dump-vars-at", &g_varDumps},
+        {"--dump-music", &g_musicDumps},
+        {"--dump-message", &messageDumps},
+    };
+    auto FrameOption = [&frameOptions](const char* name) -> std::vector<Shot>* {
+        for (const auto& [option, list] : frameOptions)
+            if (!std::strcmp(name, option))
+                return list;
+        return nullptr;
+    };
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (!std::strcmp(argv[i], "--script") && more) {
@@ -996,32 +1012,12 @@ int main(int argc, char** argv)
             g_stats.on = true;
         } else if (!std::strcmp(argv[i], "--list-fonts")) {
             listFonts = true;
-        } else if (!std::strcmp(argv[i], "--shot") && more) {
-            shots.emplace_back();
-            if (!ParseShot(argv[++i], &shots.back()))
-                return Usage();
-        } else if (!std::strcmp(argv[i], "--dump-layers") && more) {
-            layerDumps.emplace_back();
-            if (!ParseShot(argv[++i], &layerDumps.back()))
-                return Usage();
-        } else if (!std::strcmp(argv[i], "--dump-window") && more) {
-            windowDumps.emplace_back();
-            if (!ParseShot(argv[++i], &windowDumps.back()))
-                return Usage();
-        } else if (!std::strcmp(argv[i], "--dump-vars-at") && more) {
-            g_varDumps.emplace_back();
-            if (!ParseShot(argv[++i], &g_varDumps.back()))
-                return Usage();
-        } else if (!std::strcmp(argv[i], "--dump-music") && more) {
-            g_musicDumps.emplace_back();
-            if (!ParseShot(argv[++i], &g_musicDumps.back()))
+        } else if (std::vector<Shot>* list = FrameOption(argv[i]); list && more) {
+            list->emplace_back();  // FRAME:FILE
+            if (!ParseShot(argv[++i], &list->back()))
                 return Usage();
         } else if (!std::strcmp(argv[i], "--save-as") && more) {
             saveAs = argv[++i];
-        } else if (!std::strcmp(argv[i], "--dump-message") && more) {
-            messageDumps.emplace_back();
-            if (!ParseShot(argv[++i], &messageDumps.back()))
-                return Usage();
         } else if (!std::strcmp(argv[i], "--present-shot") && more) {
             shots.emplace_back();
             shots.back().presented = true;
