@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "graphics/surface.h"
 
@@ -426,7 +427,10 @@ void CGsSprite::DrawChildren(CGsSurface* target, POINT at, POINT childOrigin, co
         if (top >= bottom || left >= right) return;  // nothing can meet it
         // The children of the bands the clip crosses, and the wide ones, in
         // list order.
-        std::vector<uint32_t> candidates(m_wideChildren);
+        // The list's room is kept from rectangle to rectangle (taken out while
+        // in use, so a drawing that comes back here gets a list of its own).
+        std::vector<uint32_t> candidates = std::move(m_candidates);
+        candidates.assign(m_wideChildren.begin(), m_wideChildren.end());
         const int64_t bands = int64_t(m_bandStart.size()) - 1;
         const int64_t k0 = std::max<int64_t>(BandOf(top) - m_firstBand, 0);
         const int64_t k1 = std::min<int64_t>(BandOf(bottom - 1) - m_firstBand, bands - 1);
@@ -446,6 +450,7 @@ void CGsSprite::DrawChildren(CGsSurface* target, POINT at, POINT childOrigin, co
                 break;
             }
         }
+        m_candidates = std::move(candidates);
     }
     for (size_t i = next; i < m_children.size(); ++i) {
         // A child's drawing may move its siblings: the bounds follow.

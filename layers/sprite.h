@@ -163,4 +163,5 @@ protected:
     std::vector<uint32_t> m_bandStart;
     std::vector<uint32_t> m_bandChildren;
     std::vector<uint32_t> m_wideChildren;
+    std::vector<uint32_t> m_candidates;  // DrawChildren's work list
 };

@@ -685,8 +685,6 @@ struct GameRun {
     std::vector<Shot> musicDumps;    // --dump-music
 };
 GameRun g_run;
-// The --dump-vars-at and --dump-music entries of the command line.
-std::vector<Shot> g_varDumps, g_musicDumps;
 
 // Writes, with `write`, the entries of frames up to `frame` not yet written;
 // a failed write is reported and fails the run.
@@ -738,9 +736,7 @@ void BeforeFree(CSsScript* host)
 
 int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& events,
             const std::string& dumpPath, const std::string& stateDir, AudioOut* audio,
-            const std::vector<Shot>& shots, const std::vector<Shot>& layerDumps,
-            const std::vector<Shot>& messageDumps, const std::vector<Shot>& windowDumps,
-            const std::string& saveAs)
+            const GameRun& entries, const std::string& saveAs)
 {
     gsfake::Fake fake;
     // The sound is mixed on this thread in every run (discarded without
@@ -775,15 +771,9 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
         gsfake::SetXdg("XDG_CONFIG_HOME", stateDir + "/config");
         gsfake::SetXdg("XDG_DATA_HOME", stateDir + "/data");
     }
-    g_run = GameRun{};
+    g_run = entries;  // the shots and dumps of the command line
     g_run.dumpPath = dumpPath;
     g_run.audio = audio;
-    g_run.shots = shots;
-    g_run.layerDumps = layerDumps;
-    g_run.windowDumps = windowDumps;
-    g_run.messageDumps = messageDumps;
-    g_run.varDumps = g_varDumps;
-    g_run.musicDumps = g_musicDumps;
     CSsScript::SetFreeObserver(BeforeFree);
     if (g_stats.on)
         CMainWindow::SetFrameObserver(ObserveFrame);
@@ -972,20 +962,18 @@ int main(int argc, char** argv)
     const char* state = nullptr;
     const char* wav = nullptr;
     long frames = -1;
-    std::vector<Shot> shots;
-    std::vector<Shot> layerDumps;
-    std::vector<Shot> windowDumps;
     const char* saveAs = nullptr;
     bool listFonts = false;
-    std::vector<Shot> messageDumps;
-    // The options of a frame and a file, and the list each fills.
+    GameRun entries;  // the shots and dumps of the game's frames
+    // The options of a frame and a file, and the list each fills (--shot's
+    // list also holds --present-shot's and --slot-shot's entries).
     const std::pair<const char*, std::vector<Shot>*> frameOptions[] = {
-        {"--shot", &shots},
-        {"--dump-layers", &layerDumps},
-        {"--dump-window", &windowDumps},
-        {"--dump-vars-at", &g_varDumps},
-        {"--dump-music", &g_musicDumps},
-        {"--dump-message", &messageDumps},
+        {"--shot", &entries.shots},
+        {"--dump-layers", &entries.layerDumps},
+        {"--dump-window", &entries.windowDumps},
+        {"--dump-vars-at", &entries.varDumps},
+        {"--dump-music", &entries.musicDumps},
+        {"--dump-message", &entries.messageDumps},
     };
     auto FrameOption = [&frameOptions](const char* name) -> std::vector<Shot>* {
         for (const auto& [option, list] : frameOptions)
@@ -1019,13 +1007,13 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(argv[i], "--save-as") && more) {
             saveAs = argv[++i];
         } else if (!std::strcmp(argv[i], "--present-shot") && more) {
-            shots.emplace_back();
-            shots.back().presented = true;
-            if (!ParseShot(argv[++i], &shots.back()))
+            entries.shots.emplace_back();
+            entries.shots.back().presented = true;
+            if (!ParseShot(argv[++i], &entries.shots.back()))
                 return Usage();
         } else if (!std::strcmp(argv[i], "--slot-shot") && more) {
-            shots.emplace_back();
-            if (!ParseSlotShot(argv[++i], &shots.back()))
+            entries.shots.emplace_back();
+            if (!ParseSlotShot(argv[++i], &entries.shots.back()))
                 return Usage();
         } else if (!std::strcmp(argv[i], "--hour") && more) {
             long hour = 0;
@@ -1055,14 +1043,16 @@ int main(int argc, char** argv)
         }
         return ListFonts();
     }
-    if (!gameDir || frames < 0 ||
-        (script && (input || state || g_stats.on || saveAs || !g_player.name.empty() || !shots.empty() || !layerDumps.empty() ||
-                    !windowDumps.empty() || !messageDumps.empty() || !g_varDumps.empty() || !g_musicDumps.empty())))
+    if (!gameDir || frames < 0 || (script && (input || state || g_stats.on || saveAs || !g_player.name.empty())))
         return Usage();
-    for (const std::vector<Shot>* list : {&shots, &layerDumps, &windowDumps, &messageDumps, &g_varDumps, &g_musicDumps})
+    for (const auto& entry : frameOptions) {
+        const std::vector<Shot>* list = entry.second;
+        if (script && !list->empty())
+            return Usage();  // a script alone has no game frames
         for (const Shot& shot : *list)
             if (shot.frame > frames)
                 return Usage();  // a shot after the last frame
+    }
 
     std::error_code ec;
     fs::path dir = fs::absolute(gameDir, ec);
@@ -1109,7 +1099,6 @@ int main(int argc, char** argv)
         return 2;
     }
     return run([&](AudioOut* out) {
-        return RunGame(dir, frames, events, dumpPath, stateDir, out, shots, layerDumps, messageDumps, windowDumps,
-                       saveAsPath);
+        return RunGame(dir, frames, events, dumpPath, stateDir, out, entries, saveAsPath);
     });
 }
