@@ -316,11 +316,14 @@ int CSsMessage::LayoutRuby()
         return layout.state; // laid out as ordinary text
     const std::string ruby = messageText.substr(layout.read, close - layout.read);
     layout.read = close + 1;
-    int w = 0, h = 0;
-    MeasureText(kRubySize, ruby.c_str(), pageAtlas, &w, &h);
     const int base = backlogGlyphBase + layout.glyphCount - 1;
     if (base < 0 || base >= kGlyphSlots || layout.nextSlot >= kGlyphSlots || ruby.empty())
         return layout.state;
+    // Measured on the atlas it is drawn into (the backlog's in the backlog
+    // view): with an installed font that atlas's font then stands at the
+    // ruby's size for the drawing.
+    int w = 0, h = 0;
+    MeasureText(kRubySize, ruby.c_str(), slots[layout.nextSlot].atlas, &w, &h);
     int cw = w, ch = h;
     const RECT cell = AllocateAtlasRect(&cw, &ch);
     const SsGlyphSlot& under = slots[base];

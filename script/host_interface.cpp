@@ -288,15 +288,14 @@ int CSsScript::UpdateMessageButtons(CSsScriptBin* context)
     }
 
     // 6. The button's own branch; 7. the normal end. A branch that acts on
-    // no press, hold or drag still lets the arrow keys walk on.
+    // no press, hold or drag ends as the normal end: a pointer resting on a
+    // button takes nothing from the frame, so the waits polled after the
+    // buttons (a timer, an effect, the window coming back after a load, the
+    // choices appearing) go on under it.
     auto normalEnd = [this]() {
         if (locks[1].count == 0 && !pointerMovedByKeys)
             NavigateButtons();
         return 0;
-    };
-    auto hoverOnly = [&normalEnd]() {
-        normalEnd();
-        return 1;
     };
     CSsDelayCounter& repeat = delays[kSsDelayBacklog];
     const int id = f.id;
@@ -348,7 +347,7 @@ int CSsScript::UpdateMessageButtons(CSsScriptBin* context)
             return 1;
         }
         message->SetButtonState(1, 1);
-        return hoverOnly();
+        return normalEnd();
 
     case 2:
         if (!message->HasHistory())
@@ -367,14 +366,14 @@ int CSsScript::UpdateMessageButtons(CSsScriptBin* context)
                 message->BacklogOlderPage();
                 return 1;
             }
-            return hoverOnly();
+            return normalEnd();
         }
         message->SetButtonLook(2, 1);
         if (f.Confirm()) {
             EnterBacklog(context);
             return 1;
         }
-        return hoverOnly();
+        return normalEnd();
 
     case 3:
         if (!f.backlogView)
@@ -392,7 +391,7 @@ int CSsScript::UpdateMessageButtons(CSsScriptBin* context)
             message->BacklogNewerPage();
             return 1;
         }
-        return hoverOnly();
+        return normalEnd();
 
     case 5:
     case 6:
@@ -405,7 +404,7 @@ int CSsScript::UpdateMessageButtons(CSsScriptBin* context)
             f.SetPosition();
         if (!f.Confirm()) {
             message->SetButtonLook(id, 1);
-            return hoverOnly();
+            return normalEnd();
         }
         if (id == 6)
             PlaySystemSe("SSE002");
@@ -432,7 +431,7 @@ int CSsScript::UpdateMessageButtons(CSsScriptBin* context)
                 EnterBacklog(context);
                 return 1;
             }
-            return hoverOnly();
+            return normalEnd();
         }
         if (f.Confirm()) {
             repeat.Restart();
@@ -440,7 +439,7 @@ int CSsScript::UpdateMessageButtons(CSsScriptBin* context)
             return 1;
         }
         message->SetButtonState(8, 2);
-        return hoverOnly();
+        return normalEnd();
 
     case 10:
         if (!bar->initialised || bar->IsAnimating())
@@ -450,7 +449,7 @@ int CSsScript::UpdateMessageButtons(CSsScriptBin* context)
         message->SetButtonLook(10, 1);
         f.SetPosition();
         if (!f.Confirm())
-            return hoverOnly();
+            return normalEnd();
         PlaySystemSe("SSE002");
         ToggleMenuBar();
         message->SetButtonState(10, bar->IsOpen() ? 1 : 0);
@@ -459,7 +458,7 @@ int CSsScript::UpdateMessageButtons(CSsScriptBin* context)
     case 13:
         message->SetButtonLook(13, 1);
         if (!f.Confirm())
-            return hoverOnly();
+            return normalEnd();
         if (window)
             window->SetCapture(1, at);
         message->backlogDragStart = message->backlogPage;
@@ -481,7 +480,7 @@ int CSsScript::UpdateMessageButtons(CSsScriptBin* context)
         else
             message->SetButtonLook(id, 1);
         if (!f.Confirm())
-            return hoverOnly();
+            return normalEnd();
         backlogVoice = SsVoiceRecord{};
         SsVoiceRecord record;
         if (message->GetBacklogEntryVoice(entry, &record))

@@ -279,6 +279,11 @@ void CSsScript::RestoreBlocks(const CSsLocalDataBody& body, int shift, uint32_t 
             break;
         case kSsBlockLayers:
             CSsLayerManager::GetInstance()->LoadState(data, size);
+            // The face layer draws the face picture the load put back in its
+            // slot, whether or not the face shows now: a later face switch
+            // shows this picture, not the one of the play before (or none).
+            if (m_message)
+                m_message->BindFaceLayer();
             break;
         case kSsBlockIntegers:
             if (size == kSsBlockIntegersSize && m_data)

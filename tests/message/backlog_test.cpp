@@ -1,9 +1,11 @@
 // The backlog view of the message window: a page of the history spread over
 // the panel, the voiced entries' highlights and replay buttons, the thumb
-// and its drag, opening over a page and over none, and storing a page.
+// and its drag, opening over a page and over none, storing a page, and
+// ruby drawn as the window draws it.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "message/history.h"
 #include "message/message_fixture.h"
@@ -270,6 +272,61 @@ TEST_F(Backlog, WithoutAPanelThereIsNoView)
     message->backlogPanel = nullptr;
     EXPECT_EQ(message->EnterBacklogView(), 0);
     EXPECT_EQ(message->backlogActive, 0);
+}
+
+// Ruby in the backlog is the ruby of the window: measured and drawn at its
+// small size in its own cell, centred over its base glyph and 9 pixels above
+// it, with the glyph fonts and with an installed font (whose size belongs
+// to the atlas the ruby is drawn into).
+TEST_F(Backlog, RubyIsDrawnAsInTheWindowWithEitherGlyphSource)
+{
+    gsfake::fonts::UsePrivateConfig({gsfake::fonts::PinnedGothicFile()});
+    const char* text = "空#<そら>を見た";
+    const std::vector<uint8_t> main = gstest::IpaFont({text}, 34), ruby = gstest::IpaFont({text}, 16);
+    ASSERT_FALSE(main.empty());
+    struct Drawn {
+        POINT offset;               // of the ruby from its base glyph
+        int width, height;          // of its cell
+        std::vector<uint32_t> ink;  // the cell's pixels
+    };
+    auto rubyOf = [this](int base) {
+        const SsGlyphSlot& r = message->slots[base + 1];
+        Drawn d{{At(base + 1).x - At(base).x, At(base + 1).y - At(base).y}, r.x1 - r.x0, r.y1 - r.y0, {}};
+        for (int y = r.y0; y < r.y1; ++y)
+            for (int x = r.x0; x < r.x1; ++x)
+                d.ink.push_back(r.atlas->GetPixel(x, y, 1));
+        return d;
+    };
+    for (const char* face : {"", "IPAGothic"}) {
+        SCOPED_TRACE(*face ? face : "glyph fonts");
+        Make();
+        ASSERT_EQ(message->mainFont.LoadFromBytes(main.data(), main.size()), 1);
+        ASSERT_EQ(message->rubyFont.LoadFromBytes(ruby.data(), ruby.size()), 1);
+        message->SetFontFace(face);
+        message->ShowWindow(0);
+        Lay(0, text);
+        const Drawn window = rubyOf(0);
+        EXPECT_EQ(window.offset.y, -9);
+        int inked = 0;
+        for (uint32_t p : window.ink)
+            inked += (p >> 24) > 128;
+        EXPECT_GT(inked, 20);
+
+        SsVoiceRecord v;
+        v.lastPageLines = 1;
+        message->history->Add(v, text);
+        ASSERT_EQ(message->EnterBacklogView(), 1);
+        const int base = message->backlogGlyphBase;
+        ASSERT_EQ(message->slots[base + 1].atlas, message->backlogAtlas);
+        const Drawn backlog = rubyOf(base);
+        EXPECT_EQ(backlog.offset.x, window.offset.x);
+        EXPECT_EQ(backlog.offset.y, -9);
+        EXPECT_EQ(backlog.width, window.width);
+        EXPECT_EQ(backlog.height, window.height);
+        EXPECT_TRUE(backlog.ink == window.ink) << "the backlog's ruby is not drawn as the window's";
+        message->LeaveBacklogView();
+    }
+    gsfake::fonts::UsePrivateConfig({});
 }
 
 } // namespace

@@ -117,7 +117,7 @@ struct ButtonCase {
     int skip, autoOn, inPlay, slot100, slot101, lock3, suspended, guard, closeRequest, modeWord;
     int confirm;     // snapshot byte of the left button (1 pressed, 3 pressed and held)
     // What came of it.
-    int result;
+    int result;      // 1 the frame taken (a press acted on); a hover takes nothing
     int state;       // of the pointed button afterwards (-1: not checked)
     int skipAfter, autoAfter;
     const char* sound;
@@ -135,26 +135,26 @@ const ButtonCase kButtons[] = {
     {"skip clicked under lock 3",    0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,   0, 0, 0, 0, "SSE004", "",              0, 1},
     {"skip while input suspended",   0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1,   1, 0, 0, 0, "SSE002", "",              0, 1},
     {"no tick while skipping",       0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0, 0, 1, 0, "",       "",              0, 1},
-    {"auto hovered",                 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   1, 1, 0, 0, "SSE004", "",              0, 2},
+    {"auto hovered",                 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0, 1, 0, 0, "SSE004", "",              0, 2},
     {"auto clicked",                 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   1, 2, 0, 1, "SSE002", "",              0, 2},
     {"auto clicked while on",        1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1,   1, 0, 0, 0, "SSE003", "",              0, 2},
     {"auto clicked while skip",      1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   0, 0, 2, 0, "",       "",              0, 2},
     {"quick save out of play",       5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   0, 0, 0, 0, "",       "",              0, 3},
-    {"quick save hovered",           5, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,   1, 1, 0, 0, "SSE004", "",              0, 6},
+    {"quick save hovered",           5, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,   0, 1, 0, 0, "SSE004", "",              0, 6},
     {"quick save clicked",           5, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1,   1, 2, 0, 0, "SSE004", "SysQueryQSave", 30, 6},
     {"quick load without a save",    6, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1,   0, 0, 0, 0, "",       "",              0, 3},
     {"quick load clicked",           6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1,   1, 2, 0, 0, "SSE002", "SysQueryQLoad", 30, 5},
     {"return without a point",       7, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1,   0, 0, 0, 0, "",       "",              0, 3},
-    {"return hovered",               7, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0,   1, 1, 0, 0, "SSE004", "",              0, 3},
+    {"return hovered",               7, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0,   0, 1, 0, 0, "SSE004", "",              0, 3},
     {"return clicked",               7, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1,   1, 2, 0, 0, "SSE004", "SysQueryReturn", 30, 3},
     {"guard holds every button",     6, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 1,  0, 0, 0, 0, "",       "",              12, 3},
     {"backlog without history",      8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   0, 0, 0, 0, "",       "",              0, 3},
-    {"menu button hovered",         10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   1, 1, 0, 0, "SSE004", "",              0, 15},
+    {"menu button hovered",         10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0, 1, 0, 0, "SSE004", "",              0, 15},
     {"menu button clicked",         10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   1, 1, 0, 0, "SSE002", "",              0, 15},
     {"on no button",               100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   0, -1, 0, 0, "",      "",              0, 3},
     {"off the screen",              -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   0, -1, 0, 0, "",      "",              0, 3},
     {"close request opens the exit query", 100, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, -1, 0, 0, "", "SysQueryExit", 0, 3},
-    {"close request waits under mode word 1", 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, "SSE004", "",      0, 2},
+    {"close request waits under mode word 1", 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, "SSE004", "",      0, 2},
 };
 
 TEST_F(Interface, EachButtonBranchAnswersAsItsModesAllow)
@@ -206,7 +206,7 @@ TEST_F(Interface, TheHoverTickPlaysOnceOnEnteringAndTheLeftButtonReturnsToNormal
     EXPECT_EQ(LastSound(), "");
     EXPECT_EQ(Window()->GetButtonState(0), 1);
     // Over to auto: skip back to normal, a tick for auto.
-    EXPECT_EQ(Buttons(1), 1);
+    EXPECT_EQ(Buttons(1), 0);
     EXPECT_EQ(Window()->GetButtonState(0), 0);
     EXPECT_EQ(Window()->GetButtonState(1), 1);
     EXPECT_EQ(LastSound(), "SSE004");

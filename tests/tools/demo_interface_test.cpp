@@ -1,7 +1,8 @@
 // The demo game with the message window's buttons: demo/auto.txt switches
 // auto mode on by the window's button and the scene pages itself to its
 // quit; the Left key walks the pointer over the window's buttons, which
-// --dump-message shows frame by frame.
+// --dump-message shows frame by frame; the return button brings the
+// question's answers back with the pointer resting on it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -104,6 +105,51 @@ TEST(DemoInterface, LeftWalksThePointerOverTheWindowsButtons)
         EXPECT_EQ(x, centres[i][0]) << "press " << i;
         EXPECT_EQ(y, centres[i][1]) << "press " << i;
     }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// The window's return button, clicked after the first answer, goes back to
+// the question (the confirmation is off by default, so it loads at once).
+// The pointer stays on the button strip, over the button, while the story
+// comes back; the question's two answers come back all the same (and the
+// pointer glides to the first).
+TEST(DemoInterface, TheChoicesComeBackAfterTheReturnButtonWithThePointerOnIt)
+{
+    const fs::path dir = TempDir("ziza_return_");
+    // demo/clicks.txt up to the answer "歩く" (a click at (640, 222)), then
+    // the return button (874, 692) once her line for it is on the screen.
+    std::ifstream clicks(fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt");
+    std::ofstream input(dir / "return.txt");
+    int answer = 0;
+    for (std::string line; answer == 0 && std::getline(clicks, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        int frame = 0, x = 0, y = 0;
+        std::string event;
+        if (!(words >> frame >> event))
+            continue;
+        input << line.substr(0, line.find('#')) << "\n";
+        if (event == "click" && words >> x >> y && x == 640 && y == 222)
+            answer = frame;
+    }
+    ASSERT_GT(answer, 0) << "no click on the first answer in demo/clicks.txt";
+    const int click = answer + 110;
+    input << click - 30 << " move 874 692\n" << click << " click 874 692\n";
+    input.close();
+    const int back = click + 300;
+    const tooltest::Result run = tooltest::RunTool(
+        dir, "ziza-run",
+        "'" ZIZA_BIN_DIR "' --frames " + std::to_string(back + 1) + " --input return.txt --state st --dump-message " +
+            std::to_string(click - 1) + ":before.txt --dump-message " + std::to_string(back) + ":back.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string before = tooltest::Slurp(dir / "before.txt");
+    EXPECT_NE(before.find("choices count 0 "), std::string::npos) << before;
+    EXPECT_NE(before.find("text \"#F【ミナ】#F「うん、"), std::string::npos) << before;
+    const std::string after = tooltest::Slurp(dir / "back.txt");
+    EXPECT_NE(after.find("choices count 2 "), std::string::npos) << after;
+    EXPECT_NE(after.find("value \"walk\""), std::string::npos) << after;
+    EXPECT_NE(after.find("text \"#F【ミナ】#F「どうする？」\""), std::string::npos) << after;
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
