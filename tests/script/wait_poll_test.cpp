@@ -249,6 +249,22 @@ TEST_F(HostGame, AutoModeWaitsPerTextUnitAndBaseAfterThePage)
     EXPECT_EQ(Int(1), 0);
     Ticks(8);
     EXPECT_EQ(Int(1), 1);
+
+    // Settings a script stored at the ends of the range: the wait is taken
+    // in 64 bits and kept to its low 32.
+    for (int32_t v : {INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(v);
+        Start(WaitThenMark(424));
+        Settings().AutoWaitPerChar = v;
+        Settings().AutoWaitBase = v;
+        host->GetMessage()->layout.glyphCount = 10;
+        host->autoMode = 1;
+        Ticks(2);
+        const uint64_t wait = uint64_t(10) * uint64_t(int64_t(v) * 20) + uint64_t(int64_t(v) * 400);
+        EXPECT_EQ(host->autoWait, uint32_t(wait));
+    }
+    Settings().AutoWaitPerChar = 2;
+    Settings().AutoWaitBase = 1;
 }
 
 TEST_F(HostGame, AutoWaitEndsAtOnceOnConfirmOrNumpadZeroHeld)
