@@ -519,6 +519,20 @@ TEST_F(ActionTrackTest, ExtremeBlockWordsStepWithoutHarm) {
                 Action().words[word] = e;
                 Steps(3);
             }
+    // The blink's next cell past the end of its word, and the leaf's start
+    // above the screen at a height of INT32_MIN.
+    Place(100, 100);
+    Start(38, {0, 0, 3, 17, 0});
+    Action().At(72) = 1;          // the wait runs out at the next step
+    Action().At(60) = INT32_MAX;  // cell
+    Action().At(40) = 1;          // step
+    Steps(1);
+    EXPECT_EQ(Action().At(60), 2);
+    Place(0, 700);
+    Start(49, {});
+    Action().At(116) = INT32_MIN;
+    Steps(1);
+    EXPECT_EQ(Action().At(100), 0);  // 16.16 of -INT32_MIN: its low 16 bits
 }
 
 // A run to the end leaves a track that can never end running at once, with
