@@ -95,6 +95,33 @@ const SsSettingInfo kSsSettingInfo[SsSettings::kCount] = {
     {"Reserved54", 0}, {"Reserved55", 0},
 };
 
+namespace {
+
+// The words with a stated range; read from SysEnv.dat outside it, a word
+// takes its default. The others (switches, the reserved words, the scripts'
+// options and masks) stay as stored.
+struct SsSettingRange {
+    int32_t SsSettings::*field;
+    int32_t low, high;
+};
+const SsSettingRange kSettingRanges[] = {
+    {&SsSettings::EffectSpeed, 0, 4},    {&SsSettings::TextSpeed, 0, 4},
+    {&SsSettings::WindowOpacity, 0, 10}, {&SsSettings::MasterVolume, 0, 10},
+    {&SsSettings::BgmVolume, 0, 10},     {&SsSettings::VoiceVolume, 0, 10},
+    {&SsSettings::SeVolume, 0, 10},      {&SsSettings::SoundKind5Volume, 0, 10},
+};
+
+void TakeDefaultsOutsideRanges(SsSettings* settings) {
+    SsSettings defaults;
+    CSsConfigManager::ApplyDefaults(&defaults, nullptr);
+    for (const SsSettingRange& r : kSettingRanges) {
+        int32_t& word = settings->*r.field;
+        if (word < r.low || word > r.high) word = defaults.*r.field;
+    }
+}
+
+}  // namespace
+
 int32_t& SsSettings::Word(int index) { return this->*kFields[index]; }
 int32_t SsSettings::Word(int index) const { return this->*kFields[index]; }
 
@@ -267,6 +294,7 @@ int CSsConfigManager::Init() {
         m_sysEnvHeader.rawSize = 0;
         m_sysEnvHeader.dataOffset = 0;
     }
+    TakeDefaultsOutsideRanges(&m_settings);
     return 1;
 }
 

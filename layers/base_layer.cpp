@@ -72,11 +72,15 @@ void CSsBaseLayer::RunToEnd(int track) {
     m_startDelay = 0;
     SsFrameTick tick = FinishingTick();
     SsLayerTrack& t = m_tracks[track];
-    // A track whose own end can never come (a shake without speed, a wave
-    // without amplitude velocity) is left running after this many steps.
+    // A track that can never end as it stands is left running at once (the
+    // check runs before every step: a step may turn a track into one that
+    // never ends). The cap only stops what the check does not know.
+    const auto neverEnds = [&t, track]() {
+        return track == kSsTrackAction ? ActionNeverEnds(t) : track == kSsTrackAnimation && AnimationNeverEnds(t);
+    };
     constexpr int kMaxSteps = 1 << 18;
     for (int steps = 0; steps < kMaxSteps && t.Active() == 1 && !(uint32_t(t.StartFlags()) & kSsStartRepeat) &&
-                        !(uint32_t(t.Flags()) & kSsTrackNoFinish) && t.Flags() >= 0;
+                        !(uint32_t(t.Flags()) & kSsTrackNoFinish) && t.Flags() >= 0 && !neverEnds();
          ++steps)
         StepTrack(track, &tick);
 }
@@ -180,8 +184,8 @@ int CSsBaseLayer::IsTrackActive(int track) const {
 }
 
 int CSsBaseLayer::HitTestRect(int x, int y) const {
-    const int width = m_rect.right - m_rect.left;
-    const int height = m_rect.bottom - m_rect.top;
+    const int64_t width = int64_t(m_rect.right) - m_rect.left;
+    const int64_t height = int64_t(m_rect.bottom) - m_rect.top;
     return x >= m_x && x < m_x + width && y >= m_y && y < m_y + height;
 }
 

@@ -153,8 +153,13 @@ protected:
     // Steps track `track` once.
     int StepTrack(int track, SsFrameTick* tick);
     // With the start delay dropped, steps the track with the finishing tick
-    // until it is idle, repeats, may not be finished, or is endless.
+    // until it is idle, repeats, may not be finished, is endless, or can
+    // never end as it stands.
     void RunToEnd(int track);
+    // Whether an action (track_action.cpp) or animation (track_animation.cpp)
+    // block as it stands can never end by its own rule.
+    static bool ActionNeverEnds(const SsLayerTrack& t);
+    static bool AnimationNeverEnds(const SsLayerTrack& t);
     int32_t DrawSourceAlpha() const { return m_drawFlags & kSsDrawSourceAlpha; }
     // Copies a block into a track; run 1 runs it to its end. -> 1
     int LoadTrack(int track, const SsLayerTrack* block, int run);

@@ -2,6 +2,7 @@
 // one, and the object words of the blit parameters derived again on load.
 #include "layers/layer_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/surface.h"
@@ -41,8 +42,13 @@ void PutRect(SsLayerState* s, int offset, const RECT& r) {
     s->At(offset + 12) = r.bottom;
 }
 
+// Positions and rectangle edges of a save are held to a range the sprite
+// tree computes with (sums of a few of them stay far inside 32 bits).
+constexpr int32_t kPlaceLimit = 1 << 24;
+int32_t Held(int32_t v) { return std::clamp(v, -kPlaceLimit, kPlaceLimit); }
+
 RECT ReadRect(const SsLayerState& s, int offset) {
-    return RECT{s.At(offset), s.At(offset + 4), s.At(offset + 8), s.At(offset + 12)};
+    return RECT{Held(s.At(offset)), Held(s.At(offset + 4)), Held(s.At(offset + 8)), Held(s.At(offset + 12))};
 }
 
 // The transition type that draws with a second image.
@@ -125,7 +131,7 @@ int CSsBaseLayer::LoadState(const SsLayerState* record) {
     }
     const RECT rect = ReadRect(*record, SsLayerState::kRect);
     SetRect(&rect);
-    SetPosition(record->At(SsLayerState::kX), record->At(SsLayerState::kY));
+    SetPosition(Held(record->At(SsLayerState::kX)), Held(record->At(SsLayerState::kY)));
     SetPriority(record->At(SsLayerState::kPriority));
     SetVisible(record->At(SsLayerState::kVisible));
     m_stateFlags = uint32_t(record->At(SsLayerState::kStateFlags));

@@ -22,6 +22,14 @@ RECT GsRectIntersect(const RECT& a, const RECT& b) {
     return r;
 }
 
+namespace {
+
+// A placed coordinate held to 32 bits: the sums of positions, offsets and
+// rectangle edges (from scripts and saves) may lie anywhere.
+LONG Fit(int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
 int GsClipPlaced(RECT* rect, POINT* point, const RECT& clip) {
     // 64-bit arithmetic: positions from scripts may lie anywhere.
     int64_t top = rect->top, bottom = rect->bottom, left = rect->left, right = rect->right;
@@ -36,13 +44,12 @@ int GsClipPlaced(RECT* rect, POINT* point, const RECT& clip) {
         px = clip.left;
     }
     if (px + (right - left) > clip.right) right = left + (clip.right - px);
-    auto fit = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    rect->top = fit(top);
-    rect->bottom = fit(bottom);
-    rect->left = fit(left);
-    rect->right = fit(right);
-    point->x = fit(px);
-    point->y = fit(py);
+    rect->top = Fit(top);
+    rect->bottom = Fit(bottom);
+    rect->left = Fit(left);
+    rect->right = Fit(right);
+    point->x = Fit(px);
+    point->y = Fit(py);
     return top < bottom && left < right ? 1 : 0;
 }
 
@@ -255,8 +262,8 @@ int CGsSprite::CollectChanges(IGsDirtyCollector* collector, const RECT* clip, in
 
     if (m_parent) {
         if (!m_visible) return result;
-        x += m_offsetX + m_x;
-        y += m_offsetY + m_y;
+        x = Fit(int64_t(x) + m_offsetX + m_x);
+        y = Fit(int64_t(y) + m_offsetY + m_y);
     }
 
     if (!GsRectEmpty(m_redrawArea)) {
@@ -286,8 +293,8 @@ int CGsSprite::CollectChanges(IGsDirtyCollector* collector, const RECT* clip, in
 
     const RECT* childClip = clip;
     if (!m_parent) {
-        x += m_offsetX + m_x;
-        y += m_offsetY + m_y;
+        x = Fit(int64_t(x) + m_offsetX + m_x);
+        y = Fit(int64_t(y) + m_offsetY + m_y);
     } else if (m_clipChildren) {
         childClip = &m_lastDrawn;
     }
@@ -361,7 +368,7 @@ void CGsSprite::RebuildChildBounds() {
             b = ChildBounds{INT64_MIN, INT64_MAX, INT64_MIN, INT64_MAX};
         } else {
             // Its rectangle placed at its origin, as DrawTree places it.
-            const int64_t x = int32_t(c->m_offsetX + c->m_x), y = int32_t(c->m_offsetY + c->m_y);
+            const int64_t x = Fit(int64_t(c->m_offsetX) + c->m_x), y = Fit(int64_t(c->m_offsetY) + c->m_y);
             b = ChildBounds{x, x + (int64_t(c->m_rect.right) - c->m_rect.left), y,
                             y + (int64_t(c->m_rect.bottom) - c->m_rect.top)};
         }
@@ -463,13 +470,13 @@ void CGsSprite::DrawTree(CGsSurface* target, POINT at, POINT parentOrigin, const
     POINT origin = parentOrigin;
     if (m_parent) {
         if (!m_visible) return;
-        origin.x += m_offsetX + m_x;
-        origin.y += m_offsetY + m_y;
+        origin.x = Fit(int64_t(origin.x) + m_offsetX + m_x);
+        origin.y = Fit(int64_t(origin.y) + m_offsetY + m_y);
     }
     POINT childOrigin = origin;
     if (!m_parent) {
-        childOrigin.x += m_offsetX + m_x;
-        childOrigin.y += m_offsetY + m_y;
+        childOrigin.x = Fit(int64_t(childOrigin.x) + m_offsetX + m_x);
+        childOrigin.y = Fit(int64_t(childOrigin.y) + m_offsetY + m_y);
     }
 
     RECT r = m_rect;
@@ -482,8 +489,10 @@ void CGsSprite::DrawTree(CGsSurface* target, POINT at, POINT parentOrigin, const
     }
 
     // Own coordinates to target coordinates.
-    POINT t{at.x - clip.left + origin.x - m_rect.left, at.y - clip.top + origin.y - m_rect.top};
-    RECT targetClip{r.left + t.x, r.top + t.y, r.right + t.x, r.bottom + t.y};
+    POINT t{Fit(int64_t(at.x) - clip.left + origin.x - m_rect.left),
+            Fit(int64_t(at.y) - clip.top + origin.y - m_rect.top)};
+    RECT targetClip{Fit(int64_t(r.left) + t.x), Fit(int64_t(r.top) + t.y), Fit(int64_t(r.right) + t.x),
+                    Fit(int64_t(r.bottom) + t.y)};
     target->SetOrigin(t.x, t.y);
     target->SetClipRect(&targetClip);
     int drawn = Draw(target, &r);
@@ -492,8 +501,9 @@ void CGsSprite::DrawTree(CGsSurface* target, POINT at, POINT parentOrigin, const
     POINT childAt = at;
     RECT childClip = clip;
     if (m_parent && m_clipChildren) {
-        childClip = RECT{s.x, s.y, s.x + (r.right - r.left), s.y + (r.bottom - r.top)};
-        childAt = POINT{at.x - clip.left + s.x, at.y - clip.top + s.y};
+        childClip = RECT{s.x, s.y, Fit(int64_t(s.x) + (int64_t(r.right) - r.left)),
+                         Fit(int64_t(s.y) + (int64_t(r.bottom) - r.top))};
+        childAt = POINT{Fit(int64_t(at.x) - clip.left + s.x), Fit(int64_t(at.y) - clip.top + s.y)};
     }
     if (!drawn) return;
     DrawChildren(target, childAt, childOrigin, childClip);

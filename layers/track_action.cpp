@@ -373,6 +373,65 @@ void QuadFollows(CSsBaseLayer& l) {
 
 }  // namespace ssaction
 
+namespace {
+
+// Whether a phase moved by `speed` each step (back to 0 above 511) comes
+// back to 0.
+bool PhaseReturns(int64_t phase, int64_t speed) {
+    if (speed > 0) return true;
+    if (speed == 0) return phase == 0;
+    return phase >= 0 && phase % -speed == 0;
+}
+
+// Whether a pulse axis stays away from 0: its decay never moves it there.
+bool AmplitudeStays(int32_t amplitude, int32_t decay) { return amplitude != 0 && decay <= 0; }
+
+}  // namespace
+
+bool CSsBaseLayer::ActionNeverEnds(const SsLayerTrack& t) {
+    // Without this flag every type ends by its duration word.
+    if (!(uint32_t(t.Flags()) & kSsTrackEndAtTarget)) return false;
+    const bool returns = PhaseReturns(t.At(kPhase), t.At(kSpeed));
+    switch (t.Type()) {
+    case 4:
+    case 5: return !returns || (t.At(kDecay) <= 0 && t.At(kAmplitude) >= 1);
+    case 6:
+    case 7: return !returns;
+    case 8:
+        for (int o : {0, 4})
+            if (t.At(kShakeAlive + o) &&
+                (!PhaseReturns(t.At(kShakePhase + o), t.At(kShakeSpeed + o)) ||
+                 (t.At(kShakeAmp + o) > 0 && t.At(kShakeDecay + o) <= 0)))
+                return true;
+        return false;
+    case 12:
+        return !returns || (AmplitudeStays(t.At(kAmpX), t.At(kDecayX)) && AmplitudeStays(t.At(kAmpY), t.At(kDecayY)));
+    // The types that end by a rule of their own (10 and 24 reach their
+    // target or turn into 11 and 25).
+    case 10:
+    case 13:
+    case 14:
+    case 15:
+    case 24:
+    case 26:
+    case 27:
+    case 28:
+    case 30:
+    case 32:
+    case 35:
+    case 40:
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+    case 51:
+    case 54: return false;
+    // The others (the waves 11 and 25, the blink 38, the arc 56 and the
+    // motions that run until stopped) end only by their duration word.
+    default: return true;
+    }
+}
+
 int CSsBaseLayer::StartAction(int type, int flags, int relative, const int32_t* params, int run) {
     SsLayerTrack& t = m_tracks[kSsTrackAction];
     const Params p{params};

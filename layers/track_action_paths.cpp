@@ -384,8 +384,8 @@ void StepBlink(CSsBaseLayer& l, SsLayerTrack& t, Step& s) {
         t.At(kBlinkCell) = 0;
     } else if (CountDown(t.At(kBlinkWait)) <= 0) {
         uint32_t mode = uint32_t(t.At(kBlinkMode));
-        const int32_t last = std::max(0, t.At(kBlinkCells) - 1);
-        int32_t cell = std::clamp<int32_t>(t.At(kBlinkCell) + t.At(kBlinkStep), 0, last);
+        const int32_t last = Narrow(std::max<int64_t>(0, int64_t(t.At(kBlinkCells)) - 1));
+        const int32_t cell = Narrow(std::clamp<int64_t>(int64_t(t.At(kBlinkCell)) + t.At(kBlinkStep), 0, last));
         const int32_t cellTime = t.At(kBlinkCellTime);
         int32_t wait = (mode & (kBlinkDoubleArmed | kBlinkDoubleRuns)) ? cellTime / 2 + 1 : cellTime;
         if (cell >= last) t.At(kBlinkStep) = -1;
@@ -569,7 +569,7 @@ void StepLeaf(CSsBaseLayer& l, SsLayerTrack& t, Step& s) {
     if ((t.At(kLeafY) >> 16) > 650) {
         const int column = RandomBelow(20);
         t.At(kLeafX) = SsFixed(40 * column);
-        t.At(kLeafY) = SsFixed(-t.At(kLeafH));
+        t.At(kLeafY) = SsFixed(int(-int64_t(t.At(kLeafH))));  // only the low 16 bits count
     }
     l.SetPosition(t.At(kLeafX) >> 16, t.At(kLeafY) >> 16);
     PlaceLeafQuad(t);

@@ -4,6 +4,7 @@
 // and display times (in steps) are per-save script variables.
 #include "layers/base_layer.h"
 
+#include <cstdint>
 #include <string>
 
 #include "data/config_manager.h"
@@ -57,6 +58,11 @@ constexpr int kPictures = 45;
 constexpr uint32_t kPictureLoadFlags = 3;
 
 int Rem(int r, int64_t k) { return k > 0 ? int(r % k) : 0; }
+
+// A timer one step lower; the lowest value stays (it has run out either way).
+void CountDown(int32_t& timer) {
+    if (timer > INT32_MIN) --timer;
+}
 
 // Per-save variables of the running script; 0 and an empty name without one.
 int IntVar(int n) {
@@ -127,6 +133,11 @@ int CSsBaseLayer::StartAnimation(int type, int, int, const int32_t* params, int 
     return 1;
 }
 
+bool CSsBaseLayer::AnimationNeverEnds(const SsLayerTrack& t) {
+    // Cells picked at random never pass the last one.
+    return t.Type() == kCellStrip && (uint32_t(t.At(kMode)) & kRandomCells) && t.At(kCellCount) >= 1;
+}
+
 int CSsBaseLayer::StepAnimation(SsFrameTick* tick) {
     SsLayerTrack& t = m_tracks[kSsTrackAnimation];
     if (SsTrackDelayHolds(t, tick)) return 0;
@@ -136,7 +147,7 @@ int CSsBaseLayer::StepAnimation(SsFrameTick* tick) {
     int ended = 0;
 
     if (t.Type() == kCellStrip) {
-        --t.At(kCellTimer);
+        CountDown(t.At(kCellTimer));
         const uint32_t mode = uint32_t(t.At(kMode));
         if (flags & kFlicker) {
             if (t.At(kOpacityTimer) <= 0) {
@@ -148,7 +159,7 @@ int CSsBaseLayer::StepAnimation(SsFrameTick* tick) {
                 const int64_t b = m_tracks[kSsTrackTransition].At(kLevelB);
                 if (a > b) SetOpacity(int32_t(b + Rem(GsRand(), a - b)));
             } else {
-                --t.At(kOpacityTimer);
+                CountDown(t.At(kOpacityTimer));
             }
         }
         if (t.At(kCellTimer) <= 0) {
@@ -185,7 +196,7 @@ int CSsBaseLayer::StepAnimation(SsFrameTick* tick) {
                 SetSourceRect(&source, 1);
         }
     } else if (t.Type() == kPictures) {
-        --t.At(kImageTimer);
+        CountDown(t.At(kImageTimer));
         if (t.At(kImageTimer) <= 0) {
             const int32_t index = t.At(kImageIndex);
             t.At(kImageTimer) = IntVar(int32_t(uint32_t(t.At(kFirstInt)) + uint32_t(index)));

@@ -3,6 +3,8 @@
 // and the reset when play starts over.
 #include "message/message.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -160,7 +162,7 @@ int CSsMessage::Init()
     frameImage = new CGsSurface;
     if (!resources->LoadImage(frameImage, "SYSMSGWND", 0))
         return Missing("SYSMSGWND");
-    windowOpacity = settings.WindowOpacity * 256 / 10;
+    windowOpacity = int(std::clamp<int64_t>(int64_t(settings.WindowOpacity) * 256 / 10, INT32_MIN, INT32_MAX));
 
     // 3. The frame layer (LayoutForStyle binds it).
     frame = NewLayer(nullptr, 2048);

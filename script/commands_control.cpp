@@ -510,10 +510,14 @@ SsEnding SetSystemValue(Host* host, Ctx* ctx, Tick*)
     int v[5] = {0, 0, 0, 0, 0};
     for (int& x : v)
         ArgInt(host, ctx, &x);
-    // Past the command first: a restore of a snapshot replaces the running
-    // script, which then starts at its first instruction.
-    ctx->Advance();
+    // Past the command after the setter, so that a snapshot taken here
+    // returns to this command when it is restored (and is taken again). A
+    // restore that reset the play has put the context where it goes on (the
+    // first instruction of the script it continues in): it stays there.
+    const unsigned resets = ctx->ResetCount();
     host->SetSystemValue(v[0], v[1], v[2], v[3], v[4]);
+    if (ctx->ResetCount() == resets)
+        ctx->Advance();
     return SsEnding::Continue;
 }
 

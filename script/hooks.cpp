@@ -186,8 +186,8 @@ int CSsScript::HookBeginChipSelect(CSsScript* host, CSsScriptBin* context, const
 }
 
 // Wait code 68, each frame: a confirm over a chip picks it; a cancel, or
-// with mode bit 3 a confirm off the chips, cancels; a label found jumps
-// there and the script goes on.
+// with mode bit 3 a confirm off the chips, cancels; with a label the pushed
+// 68 is popped, the script jumps there and goes on.
 int CSsScript::HookChipSelect(CSsScript* host, CSsScriptBin* context, const SsHookArgs&)
 {
     CSsInput* input = CSsInput::GetInstance();
@@ -204,6 +204,9 @@ int CSsScript::HookChipSelect(CSsScript* host, CSsScriptBin* context, const SsHo
     }
     if (!have)
         return 0;
+    // The code pushed for the selection ends with it (a cancel that keeps
+    // the selection gives no label and leaves it).
+    context->PopWaitState();
     int offset = 0;
     if (!host->GetData()->FindLabel(label.c_str(), &offset)) {
         ReportError(host, "チップのジャンプ先が見つかりません : %s", label.c_str());

@@ -270,7 +270,10 @@ int CSsScript::UpdateMessageButtons(CSsScriptBin* context)
     CMainWindow* window = MainWindow();
     if (f.backlogView && window && window->HoldsCapture()) {
         if (message->HasHistory()) {
-            const POINT p = GamePointer(this);
+            // The signed pointer: a drag past an edge of the screen goes on
+            // to the end it points to.
+            POINT p{0, 0};
+            window->GetMousePosLogical(&p);
             message->DragBacklogThumb(window->GetCaptureStart().y - p.y);
         }
         return 1;

@@ -152,6 +152,7 @@ void CSsScriptBin::Reset()
     m_waitIndex = 0;
     m_lockAll = 0;
     m_runFlag = 1;
+    ++m_resets;
 }
 
 // --- names --------------------------------------------------------------------

@@ -150,6 +150,9 @@ public:
     SsScriptEvent& MutableEvent() { return m_event; }
     const SsScriptEvent& PausedEvent() const { return m_pausedEvent; }
     int GetWaitIndex() const { return m_waitIndex; }
+    // How many times Reset has run (a command sees whether a reset of the
+    // play took the context over while it ran).
+    unsigned ResetCount() const { return m_resets; }
     int GetLockCount(int type) const { return m_locks[type]; }
     int GetLockAllFlag() const { return m_lockAll; }
     CSsChipManager* ChipManager() const { return m_chips; }
@@ -176,6 +179,7 @@ private:
     SsScriptHeader m_header;
     SsInstruction m_waitStack[kSsWaitStack];
     int32_t m_waitIndex = 0;
+    unsigned m_resets = 0;
     const BYTE* m_ip = nullptr;
     BYTE* m_codeBase = nullptr;
     uint32_t m_codeSize = 0;

@@ -2,6 +2,7 @@
 // (menu bar, event, animation slots, cancel and backlog keys, message
 // buttons), then the poll of the wait code on top of the wait stack, one case
 // per code.
+#include <cstdint>
 #include <string>
 
 #include "app/app_frame.h"
@@ -60,6 +61,13 @@ void ClearStop(CSsScriptSoundCtrl* sound, int kind, int channel)
     }
 }
 
+// The automatic advance's base wait in ms (any setting: the product is
+// taken in 64 bits and kept to its low 32, as the wait is).
+int64_t BaseWait(const SsSettings& settings)
+{
+    return int64_t(settings.AutoWaitBase) * 4000 / 10;
+}
+
 // The automatic advance's wait after a page in ms: a share per counted text
 // unit of the page and a base.
 uint32_t AutoWait(const CSsMessage* message, const SsSettings& settings)
@@ -67,7 +75,8 @@ uint32_t AutoWait(const CSsMessage* message, const SsSettings& settings)
     int units = message->CountTextUnits();
     if (units < 0)
         units = 0;
-    return uint32_t(units * (settings.AutoWaitPerChar * 200 / 10) + settings.AutoWaitBase * 4000 / 10);
+    const int64_t perUnit = int64_t(settings.AutoWaitPerChar) * 200 / 10;
+    return uint32_t(uint64_t(units) * uint64_t(perUnit) + uint64_t(BaseWait(settings)));
 }
 
 // Closes the menu bar when it is open (its closing animation starts).
@@ -253,7 +262,7 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick)
         if (host->autoMode) {
             Advance();
             host->pageEndTime = timeGetTime();
-            host->autoWait = uint32_t(Settings().AutoWaitBase * 4000 / 10);
+            host->autoWait = uint32_t(BaseWait(Settings()));
             PushWaitState(553);
         } else if (confirm || in.WheelDown() || in.Pressed(VK_NEXT)) {
             Advance();

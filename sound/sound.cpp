@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -544,9 +545,11 @@ int CSsSound::IsMoviePlaying() { return m_movie ? m_movie->IsPlaying() : 0; }
 
 int CSsSound::ApplyMovieVolume() {
     const SsSettings& s = Settings();
-    const int a = s.MasterVolume * 1024 / 10;
-    const int b = s.SeVolume * a / 10;
-    if (m_movie) m_movie->SetVolume(s.BgmOn ? b - 1024 : -1024);
+    // In 64 bits, held to 32 at each step: settings outside 0..10 saturate.
+    const auto narrow = [](int64_t v) { return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); };
+    const int64_t a = narrow(int64_t(s.MasterVolume) * 1024 / 10);
+    const int64_t b = narrow(s.SeVolume * a / 10);
+    if (m_movie) m_movie->SetVolume(s.BgmOn ? int(narrow(b - 1024)) : -1024);
     return 1;
 }
 

@@ -143,9 +143,18 @@ TEST(ConfigManager, SysEnvRoundTripsEveryField) {
     gsfake::Fake fake;
     CSsConfigManager config;
     config.Init();
-    // Words out of the ranges the settings screens use are kept too.
+    // Words out of the ranges the settings screens use are kept too, but
+    // for those with a stated range (inside it here).
     for (int i = 0; i < SsSettings::kCount; ++i)
         config.m_settings.Word(i) = i % 2 ? 1000 + i : -7 - i;
+    config.m_settings.EffectSpeed = 4;
+    config.m_settings.TextSpeed = 0;
+    config.m_settings.WindowOpacity = 3;
+    config.m_settings.MasterVolume = 0;
+    config.m_settings.BgmVolume = 9;
+    config.m_settings.VoiceVolume = 1;
+    config.m_settings.SeVolume = 10;
+    config.m_settings.SoundKind5Volume = 5;
     SsNameBlock* names = config.GetNameBlock();
     std::strcpy(names->fontFace, "IPAゴシック");
     for (int i = 0; i < 4; ++i) std::snprintf(names->userName[i], 128, "user%d", i);
@@ -167,42 +176,43 @@ TEST(ConfigManager, SysEnvRoundTripsEveryField) {
     EXPECT_EQ(std::memcmp(again.GetNameBlock(), names, sizeof(SsNameBlock)), 0);
 }
 
-// A file written by hand: any signature with count 56 is taken; every word
+// A file written by hand: any signature with count 56 is taken; a word with
+// a stated range takes its default when it lies outside it, every other word
 // is kept as stored (scripts store values outside the screens' ranges);
 // texts without a NUL get one at 127.
 TEST(ConfigManager, ReadsAHandWrittenSysEnv) {
     gsfake::Fake fake;
-    std::vector<int32_t> words(56, 0);
-    words[4] = 2;     // ScreenEffect, a switch
-    words[5] = 99;    // EffectSpeed
-    words[6] = -3;    // TextSpeed
-    words[23] = -1;   // BgmOn, a switch
-    words[28] = 15;   // MasterVolume
-    words[8] = 11;    // WindowOpacity
-    words[7] = 1234;  // reserved
-    words[38] = 0x15;
-    Bytes file = HandSysEnv("another", 56, words);
-    std::memset(file.data() + 288 + 128, 'N', 128);  // user name 1 without a NUL
-    fs::create_directories(SaveFolder());
-    Spit(SaveFolder() / "SysEnv.dat", file);
+    struct Ranged {
+        int word, low, high;
+    } const ranged[] = {{5, 0, 4},   {6, 0, 4},   {8, 0, 10},  {28, 0, 10},
+                        {29, 0, 10}, {30, 0, 10}, {31, 0, 10}, {41, 0, 10}};
+    const std::vector<int32_t> stored = {INT32_MIN, -1, 0, 4, 5, 10, 11, INT32_MAX};
+    for (int32_t v : stored) {
+        SCOPED_TRACE(v);
+        std::vector<int32_t> words(56, 0);
+        for (int i = 0; i < 56; ++i) words[i] = v;
+        Bytes file = HandSysEnv("another", 56, words);
+        std::memset(file.data() + 288 + 128, 'N', 128);  // user name 1 without a NUL
+        fs::create_directories(SaveFolder());
+        Spit(SaveFolder() / "SysEnv.dat", file);
 
-    CSsConfigManager config;
-    ASSERT_EQ(config.Init(), 1);
-    for (int i = 0; i < SsSettings::kCount; ++i)
-        EXPECT_EQ(config.m_settings.Word(i), words[i]) << kSsSettingInfo[i].name;
-    EXPECT_EQ(config.m_settings.EffectSpeedIndex(), 4);
-    EXPECT_EQ(config.m_settings.TextSpeedIndex(), 0);
-    EXPECT_EQ(std::strlen(config.GetNameBlock()->userName[0]), 127u);
-    EXPECT_TRUE(config.GetSysEnvHeader().HasSignature("ZIZA SysData"));
+        CSsConfigManager config;
+        ASSERT_EQ(config.Init(), 1);
+        for (int i = 0; i < SsSettings::kCount; ++i) {
+            int32_t expected = v;
+            for (const Ranged& r : ranged)
+                if (r.word == i && (v < r.low || v > r.high)) expected = kSsSettingInfo[i].defaultValue;
+            EXPECT_EQ(config.m_settings.Word(i), expected) << kSsSettingInfo[i].name;
+        }
+        EXPECT_EQ(std::strlen(config.GetNameBlock()->userName[0]), 127u);
+        EXPECT_TRUE(config.GetSysEnvHeader().HasSignature("ZIZA SysData"));
 
-    // They survive the next shutdown and start.
-    ASSERT_EQ(config.SaveSysEnv(), 1);
-    CSsConfigManager again;
-    ASSERT_EQ(again.Init(), 1);
-    EXPECT_EQ(again.m_settings.MasterVolume, 15);
-    EXPECT_EQ(again.m_settings.BgmOn, -1);
-    EXPECT_EQ(again.m_settings.ScreenEffect, 2);
-    EXPECT_EQ(again.m_settings.TextSpeed, -3);
+        // They survive the next shutdown and start.
+        ASSERT_EQ(config.SaveSysEnv(), 1);
+        CSsConfigManager again;
+        ASSERT_EQ(again.Init(), 1);
+        EXPECT_EQ(std::memcmp(&again.m_settings, &config.m_settings, sizeof(SsSettings)), 0);
+    }
 }
 
 // The speeds as table indexes: whatever the word holds, an index 0..4.

@@ -488,23 +488,100 @@ TEST_F(ActionTrackTest, BadParametersEndOrRunWithoutHarm) {
     Start(4, {20, -32, 5});
     Steps(4);
     EXPECT_EQ(m_layer->GetY(), 100 + int((int64_t(20) * GsSineTable512[512 - 128]) >> 16));
-    // A shake without speed would never end: a run to the end gives up.
-    Place(100, 100);
-    Start(4, {20, 0, 0}, 0, 0, 1);
-    EXPECT_EQ(Action().Active(), 1);
 
-    // Every type with extreme words, stepped and run to its end.
+    // Every type with an extreme in every word (all words at once, then each
+    // word alone among small random ones), started and stepped.
     GsSrand(99);
     const int32_t extremes[] = {0, 1, -1, INT32_MAX, INT32_MIN, 0x7FFF, -0x8000, 65536};
     for (int type = 0; type <= 57; ++type)
-        for (int32_t e : extremes) {
-            Place(100, 100);
-            std::vector<int32_t> params(32);
-            for (int i = 0; i < 32; ++i) params[i] = (i % 3 == 0) ? e : int32_t(GsRand() - 16384);
-            params[0] = type == 43 || type == 44 || type == 54 ? e : params[0];
-            Start(type, params, e, e & 1);
-            Steps(3);
-        }
+        for (int32_t e : extremes)
+            for (int word = -1; word < 32; ++word) {
+                Place(100, 100);
+                std::vector<int32_t> params(32);
+                for (int i = 0; i < 32; ++i) params[i] = word < 0 || i == word ? e : int32_t(GsRand() % 64 - 32);
+                Start(type, params, e, e & 1);
+                Steps(3);
+            }
+}
+
+// A running block with an extreme in any one word (as a save may restore
+// it): every type steps without overflow.
+TEST_F(ActionTrackTest, ExtremeBlockWordsStepWithoutHarm) {
+    GsSrand(7);
+    const int32_t extremes[] = {1, -1, INT32_MAX, INT32_MIN, 65536};
+    for (int type = 1; type <= 56; ++type)
+        for (int32_t e : extremes)
+            for (int word = 1; word < SsLayerTrack::kWords; ++word) {
+                Place(100, 100);
+                std::vector<int32_t> params(32);
+                for (int i = 0; i < 32; ++i) params[i] = int32_t(GsRand() % 64 + 1);
+                Start(type, params);
+                Action().words[word] = e;
+                Steps(3);
+            }
+    // The blink's next cell past the end of its word, and the leaf's start
+    // above the screen at a height of INT32_MIN.
+    Place(100, 100);
+    Start(38, {0, 0, 3, 17, 0});
+    Action().At(72) = 1;          // the wait runs out at the next step
+    Action().At(60) = INT32_MAX;  // cell
+    Action().At(40) = 1;          // step
+    Steps(1);
+    EXPECT_EQ(Action().At(60), 2);
+    Place(0, 700);
+    Start(49, {});
+    Action().At(116) = INT32_MIN;
+    Steps(1);
+    EXPECT_EQ(Action().At(100), 0);  // 16.16 of -INT32_MIN: its low 16 bits
+}
+
+// A run to the end leaves a track that can never end running at once, with
+// no step taken past the one that made it so; a track that ends only after
+// the largest number of steps a run takes still ends.
+TEST_F(ActionTrackTest, ARunToTheEndLeavesATrackThatCanNeverEndAtOnce) {
+    constexpr uint32_t kOwnEnd = 0x10000000;
+    struct Case {
+        const char* what;
+        int type;
+        std::vector<int32_t> params;
+        int flags;
+        int steps;  // taken by the run
+        int typeAfter;
+    } cases[] = {
+        {"blink", 38, {0, 0, 3, 100, 0}, 0, 0, 38},
+        {"wave without amplitude velocity: 11 after its first step", 10, {5, 0, 10, 4, 0, 0}, 0, 1, 11},
+        {"vertical shake without decay", 4, {20, 32, 0}, 0, 0, 4},
+        {"horizontal shake with a growing amplitude", 5, {20, 32, -1}, 0, 0, 5},
+        {"shake whose phase runs away from 0", 6, {20, -32, 3}, 0, 1, 6},
+        {"pulse without decay", 12, {10, -10, 0, 0, 32}, 0, 0, 12},
+        {"two-axis shake, one axis without decay", 8, {0x00140014, 0x00200020, 0x00000005}, 0, 0, 8},
+        {"arc without its duration", 56, {0, 0, 10, 10, 0, 512, 1000, 13}, int(kOwnEnd), 0, 56},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place(100, 100);
+        Start(c.type, c.params, c.flags, 0, 1);
+        EXPECT_EQ(Action().Active(), 1);
+        EXPECT_EQ(Action().Type(), c.typeAfter);
+        EXPECT_EQ(Action().At(28), c.steps);
+    }
+    // Those that end by their own rule run to it.
+    const struct {
+        int type;
+        std::vector<int32_t> params;
+    } ending[] = {{4, {20, 32, 5}}, {12, {10, 10, 2, 0, 32}}, {8, {0x00140014, 0x00200020, 0x00050005}}};
+    for (const auto& e : ending) {
+        SCOPED_TRACE(e.type);
+        Place(100, 100);
+        Start(e.type, e.params, 0, 0, 1);
+        EXPECT_EQ(Action().Active(), 0);
+    }
+    // A spiral of 2^18 frames.
+    Place(100, 100);
+    Start(1, {40, 30, 0, 0, 0, 1 << 18}, 0, 0, 1);
+    EXPECT_EQ(Action().Active(), 0);
+    EXPECT_EQ(m_layer->GetX(), 40);
+    EXPECT_EQ(m_layer->GetY(), 30);
 }
 
 }  // namespace

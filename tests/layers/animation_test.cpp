@@ -125,12 +125,44 @@ TEST_F(CellStrip, FlickerTakesANewOpacityBetweenTheLevelsEveryIntervalPlusOne) {
     EXPECT_EQ(m_layer->GetOpacity(), 42);
 }
 
+// Cells picked at random never pass the last: a run to the end leaves the
+// strip running at once.
+TEST_F(CellStrip, ARunToTheEndLeavesRandomCellsRunningAtOnce) {
+    const int32_t p[] = {0, 0, 4, 17, 0x40, 0};
+    m_layer->StartAnimation(kCellStrip, 0, 0, p, 1);
+    EXPECT_EQ(Block().Active(), 1);
+    EXPECT_EQ(Block().At(28), 0);
+    EXPECT_EQ(Source().left, 2);
+}
+
 TEST_F(CellStrip, RandomCellsOfAnEmptyStripStayOnCellZero) {
     const int32_t p[] = {int32_t(kLoops), 0, 0, 17, 0x50, 0};  // random, jittered, no cells
     m_layer->StartAnimation(kCellStrip, 0, 0, p, 0);
     for (int i = 0; i < 20; ++i) Step();
     EXPECT_EQ(Source().left, 2);
     EXPECT_EQ(Block().Active(), 1);
+}
+
+// Extremes in every parameter word and in every word of a running block:
+// the steps compute without overflow.
+TEST_F(CellStrip, ExtremeWordsStepWithoutHarm) {
+    const int32_t extremes[] = {0, 1, -1, INT32_MAX, INT32_MIN, 0x7FFF, -0x8000, 65536};
+    for (int type : {kCellStrip, kPictures, 0, 7})
+        for (int32_t e : extremes) {
+            SCOPED_TRACE(testing::Message() << type << " " << e);
+            for (int word = -1; word < 6; ++word) {
+                int32_t p[6];
+                for (int i = 0; i < 6; ++i) p[i] = word < 0 || i == word ? e : int32_t(GsRand() % 8);
+                m_layer->StartAnimation(type, 0, 0, p, 0);
+                for (int i = 0; i < 3; ++i) Step();
+            }
+            for (int word = 2; word < SsLayerTrack::kWords; ++word) {
+                const int32_t p[6] = {int32_t(kLoops | kFlicker), 0, 3, 17, 0x50, 17};
+                m_layer->StartAnimation(type, 0, 0, p, 0);
+                Block().words[word] = e;
+                for (int i = 0; i < 3; ++i) Step();
+            }
+        }
 }
 
 // Pictures named in per-save strings 10..., shown for the steps of per-save

@@ -120,6 +120,47 @@ TEST_F(LayerStateTest, SlotAndDrawFlagsComeBackInLine) {
     }
 }
 
+// A record's position and rectangles anywhere in 32 bits come back held to
+// +-2^24, and the screen draws them; the track words are kept as stored.
+TEST_F(LayerStateTest, PlacesOfARecordAreHeldToARangeTheTreeComputesWith) {
+    constexpr int32_t kLimit = 1 << 24;
+    const struct {
+        int32_t stored, loaded;
+    } cases[] = {{INT32_MIN, -kLimit}, {-kLimit - 1, -kLimit}, {-kLimit, -kLimit}, {-3, -3},
+                 {kLimit, kLimit},     {kLimit + 1, kLimit},   {INT32_MAX, kLimit}};
+    CSsBaseLayer* l = Shown(9, 3, "P16_8", 4, 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        SsLayerState s;
+        s.Clear();
+        l->SaveState(&s);
+        s.At(SsLayerState::kX) = c.stored;
+        s.At(SsLayerState::kY) = c.stored;
+        for (int i = 0; i < 4; ++i) {
+            s.At(SsLayerState::kRect + 4 * i) = i < 2 ? c.stored : INT32_MAX;
+            s.At(SsLayerState::kSourceRect + 4 * i) = i < 2 ? c.stored : INT32_MAX;
+        }
+        SsLayerTrack move;
+        move.At(104) = INT32_MIN;
+        s.PutTrack(kSsTrackMove, move);
+        ASSERT_EQ(l->LoadState(&s), 1);
+        EXPECT_EQ(l->GetX(), c.loaded);
+        EXPECT_EQ(l->GetY(), c.loaded);
+        EXPECT_EQ(l->GetRect().left, c.loaded);
+        EXPECT_EQ(l->GetRect().top, c.loaded);
+        EXPECT_EQ(l->GetRect().right, kLimit);
+        EXPECT_EQ(l->GetRect().bottom, kLimit);
+        RECT source;
+        l->GetSourceRect(&source);
+        EXPECT_EQ(source.top, c.loaded);
+        EXPECT_EQ(source.right, kLimit);
+        EXPECT_EQ(l->Track(kSsTrackMove).At(104), INT32_MIN);
+        SsFrameTick tick = OnTime();
+        m->GetScreenLayer()->UpdateTree(&tick);
+        m->RenderFrame(1);
+    }
+}
+
 TEST_F(LayerStateTest, ObjectWordsAreDerivedAgainOrTheirEffectEnds) {
     CSsBaseLayer* l = m->GetLayer(9);
     m->BindLayerSurface(9, 3, 0);

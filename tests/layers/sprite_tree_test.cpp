@@ -87,6 +87,36 @@ TEST_F(ScreenFixture, AMovedChildLeavesNoTraceAfterItsParentShifted) {
 }
 
 
+// Positions, draw offsets and rectangles anywhere in 32 bits: the tree
+// collects and draws them without overflowing, and a child on the screen
+// beside them still shows.
+TEST_F(ScreenFixture, PlacesAtTheEndsOfThe32BitRangeCollectAndDraw) {
+    auto red = Solid(8, 8, 0xFFFF0000), blue = Solid(8, 8, 0xFF0000FF);
+    const int32_t ends[] = {INT32_MIN, INT32_MIN + 1, -1, 0, INT32_MAX - 1, INT32_MAX};
+    for (int32_t a : ends)
+        for (int32_t b : ends) {
+            SCOPED_TRACE(testing::Message() << a << " " << b);
+            CGsSurfaceSprite parent(&root, blue.get());
+            parent.SetClipChildren(1);
+            parent.SetPosition(a, b);
+            parent.SetDrawOffset(b, a);
+            const RECT rect{a, b, INT32_MAX, INT32_MAX};
+            parent.SetRect(&rect);
+            parent.SetVisible(1);
+            CGsSurfaceSprite child(&parent, red.get());
+            child.SetPosition(b, a);
+            child.SetDrawOffset(a, b);
+            child.SetVisible(1);
+            CGsSurfaceSprite shown(&root, red.get());
+            shown.SetPosition(16, 16);
+            shown.SetVisible(1);
+            Frame();
+            parent.SetPosition(b, a);
+            Frame();
+            EXPECT_TRUE(AllPixels(buffer, RECT{16, 16, 24, 24}, 0xFFFF0000));
+        }
+}
+
 // A node that logs its drawing, overlay and steps.
 class LogSprite : public CGsSprite {
 public:

@@ -54,7 +54,10 @@ TEST_F(MessageWindow, StylesClampAndKeepTheOnLookOfSkipAndAuto)
 
 TEST_F(MessageWindow, TheFramesAlphaComesFromTheSettings)
 {
-    for (const auto& [setting, alpha] : {std::pair{8, 204}, std::pair{10, 256}, std::pair{0, 0}}) {
+    // Settings a script stored outside 0..10 do not overflow.
+    for (const auto& [setting, alpha] : {std::pair{8, 204}, std::pair{10, 256}, std::pair{0, 0},
+                                         std::pair{INT32_MAX, INT32_MAX}, std::pair{INT32_MIN, INT32_MIN},
+                                         std::pair{100000000, INT32_MAX}}) {
         Settings().WindowOpacity = setting;
         Make();
         EXPECT_EQ(message->windowOpacity, alpha);

@@ -16,6 +16,7 @@
 #include "game_folder.h"
 #include "gsfake/fake.h"
 #include "layers/base_layer.h"
+#include "message/history.h"
 #include "message/menu_bar.h"
 #include "message/message.h"
 #include "script/asm_fixture.h"
@@ -118,6 +119,54 @@ TEST(InterfaceWindow, WhereWarpsFailTheKeysMoveOnlyThePosition)
         EXPECT_EQ(p.x, 600);
         EXPECT_EQ(p.y, 300);
     }
+}
+
+// The backlog's thumb dragged with the left button held, past the bottom
+// edge of the game screen and then past its right edge at the height it
+// started from: the view goes to the newest page, then back to the page the
+// drag started on.
+TEST(InterfaceWindow, TheBacklogThumbDraggedOffTheScreenFollowsThePointer)
+{
+    gstest::GameFake fake;
+    POINT thumb{0, 0};
+    int start = -1, below = -1, beside = -1;
+    RunScene([&](CSsScript* host, int k) {
+        CSsMessage* message = host->GetMessage();
+        CMainWindow* window = CGsAppFrame::GetFrame()->GetMainWindow();
+        if (k == 0) {
+            SsVoiceRecord v;
+            v.lastPageLines = 1;
+            for (int i = 0; i < 256; ++i)
+                message->history->Add(v, "\x82\xA0");
+            gsfake::Key(VK_PRIOR, true);
+            gsfake::Key(VK_PRIOR, false);
+        } else if (k == 3) {
+            EXPECT_EQ(message->backlogActive, 1);
+            for (int i = 0; i < 5; ++i)
+                message->BacklogOlderPage();
+            const CSsBaseLayer* layer = message->buttonLayers[13];
+            thumb = {layer->GetX() + (layer->GetRect().right - layer->GetRect().left) / 2,
+                     layer->GetY() + (layer->GetRect().bottom - layer->GetRect().top) / 2};
+            gsfake::MouseMove(thumb.x, thumb.y);
+        } else if (k == 5) {
+            gsfake::MouseButton(1, true);
+        } else if (k == 7) {
+            EXPECT_EQ(window->HoldsCapture(), 1);
+            start = message->backlogDragStart;
+            gsfake::MouseMove(thumb.x, 900);
+        } else if (k == 9) {
+            below = message->backlogPage;
+            gsfake::MouseMove(1400, thumb.y);
+        } else if (k == 11) {
+            beside = message->backlogPage;
+            gsfake::MouseButton(1, false);
+            return false;
+        }
+        return true;
+    });
+    EXPECT_EQ(start, 5);
+    EXPECT_EQ(below, 0);
+    EXPECT_EQ(beside, 5);
 }
 
 void Click()

@@ -317,4 +317,42 @@ TEST_F(SaveLoad, ASnapshotRestoresOnce)
     EXPECT_TRUE(Story().IsCurrentFile("SysEntry"));
 }
 
+// A checkpoint of command 206 (36) restored by 206 (37) returns to the
+// command that took it, which takes the snapshot again: the checkpoint
+// restores three times, each time through the first line of "SYSTEMPLOAD".
+// The per-save integers are not in the snapshot, so the counts survive.
+TEST_F(SaveLoad, ACheckpointRestoresAsOftenAsItIsTakenAgain)
+{
+    const char* const story = R"(
+    eval var[1] += 1
+    sysset 36, 0, 0, 0, 0
+    eval var[2] += 1
+    if var[2] < 4
+        sysset 37, 0, 0, 0, 0
+        eval var[5] = 99
+    endif
+    eval var[3] = 1
+    waitnoskip 1000000
+)";
+    const char* const tempLoad = R"(
+    eval var[4] += 1
+    moveret
+)";
+    ASSERT_TRUE(fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak",
+                                    {{"SysEntry", asmtest::Assemble(story)},
+                                     {"SYSTEMPLOAD", asmtest::Assemble(tempLoad)}}));
+    Boot();
+    ASSERT_EQ(host->Start(), 1);
+    Ticks(4);
+    EXPECT_EQ(Int(1), 1);  // the story's top ran once
+    EXPECT_EQ(Int(2), 4);  // past the checkpoint four times
+    EXPECT_EQ(Int(4), 3);  // restored three times
+    EXPECT_EQ(Int(3), 1);
+    EXPECT_EQ(Int(5), 0);
+    EXPECT_TRUE(Story().IsCurrentFile("SysEntry"));
+    EXPECT_EQ(Story().GetWaitState(), 689);
+    EXPECT_EQ(host->GetSaveBody(1)->GetFlags(), 0x470000u);  // taken again after the last restore
+    EXPECT_TRUE(host->Reports().empty());
+}
+
 } // namespace

@@ -2,9 +2,11 @@
 // the virtual clock with the input snapshot set frame by frame.
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
+#include "message/history.h"
 #include "message/message.h"
 #include "gsfake/fake_dialogs.h"
 #include "script/host_fixture.h"
+#include "script/asm_fixture.h"
 
 namespace {
 
@@ -247,6 +249,22 @@ TEST_F(HostGame, AutoModeWaitsPerTextUnitAndBaseAfterThePage)
     EXPECT_EQ(Int(1), 0);
     Ticks(8);
     EXPECT_EQ(Int(1), 1);
+
+    // Settings a script stored at the ends of the range: the wait is taken
+    // in 64 bits and kept to its low 32.
+    for (int32_t v : {INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(v);
+        Start(WaitThenMark(424));
+        Settings().AutoWaitPerChar = v;
+        Settings().AutoWaitBase = v;
+        host->GetMessage()->layout.glyphCount = 10;
+        host->autoMode = 1;
+        Ticks(2);
+        const uint64_t wait = uint64_t(10) * uint64_t(int64_t(v) * 20) + uint64_t(int64_t(v) * 400);
+        EXPECT_EQ(host->autoWait, uint32_t(wait));
+    }
+    Settings().AutoWaitPerChar = 2;
+    Settings().AutoWaitBase = 1;
 }
 
 TEST_F(HostGame, AutoWaitEndsAtOnceOnConfirmOrNumpadZeroHeld)
@@ -325,6 +343,88 @@ TEST_F(HostGame, TrackWaitsHoldWhileTheirLayersTrackRuns)
         }
         CSsLayerManager::DeleteInstance();
     }
+}
+
+// Selections of pushed code 68 that jump, one after another, then a page
+// hidden and shown again and the backlog opened and closed over it: every
+// pushed code is popped by its own poll, so the wait stack is as deep after
+// each as before its push and the story reaches its end.
+TEST_F(HostGame, HookedSelectionsPopTheirCodeSoLaterWaitsStillEnd)
+{
+    const char* const scene = reinterpret_cast<const char*>(u8R"(
+    winstyle 0
+    slotload 10, "SYSDUMMY", 0
+    chipscreen 1100, 10
+    chip 0, 1, "picked"
+    chiprects 0, 900, 600, 100, 50, 0, 0, 0, 50
+    chipcancellabel "picked"
+    chipshow 0, 1, 0
+again:
+    chipbegin 8, 0
+    pushwait 68
+    eval var[9] = 99
+picked:
+    eval var[1] += 1
+    if var[1] < 20
+        jump "again"
+    endif
+    msgnv #, "一つ目。"
+    eval var[2] = 1
+    waitnoskip 100000000
+)");
+    constexpr int kPage = 440;  // the wait of msgnv
+    ASSERT_TRUE(asmtest::WritePack(gsfake::TempRoot() + "/program/Scr.pak", {{"SysEntry", scene}}));
+    Boot();
+    ASSERT_EQ(host->Start(), 1);
+    Ticks(2);
+    ASSERT_EQ(Story().GetWaitState(), 68);
+    const int base = Story().GetWaitIndex() - 1;  // before the first push
+    EXPECT_EQ(base, 0);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(Story().GetWaitState(), 68);
+        EXPECT_EQ(Story().GetWaitIndex(), base + 1);
+        Tick({{VK_RETURN, 1}});
+        Tick();
+        EXPECT_EQ(Int(1), i + 1);  // the label reached; the next push follows
+    }
+    EXPECT_EQ(Int(9), 0);
+    CSsMessage* window = host->GetMessage();
+    for (int i = 0; i < 60 && !(window->IsFrameVisible() && !window->IsAnimating()); ++i)
+        Tick();
+    Ticks(40); // the button guard runs out
+    ASSERT_EQ(Story().GetWaitState(), kPage);
+    EXPECT_EQ(Story().GetWaitIndex(), base);
+
+    // The window hidden by a cancel and shown again by a confirm.
+    Tick({{VK_RBUTTON, 1}});
+    EXPECT_EQ(Story().GetWaitState(), 601);
+    EXPECT_EQ(Story().GetWaitIndex(), base + 1);
+    for (int i = 0; i < 60 && window->IsAnimating(); ++i)
+        Tick();
+    Tick({{VK_RETURN, 1}});
+    for (int i = 0; i < 60 && Story().GetWaitState() != kPage; ++i)
+        Tick();
+    ASSERT_EQ(Story().GetWaitState(), kPage);
+    EXPECT_EQ(Story().GetWaitIndex(), base);
+
+    // The backlog opened over the page and closed.
+    SsVoiceRecord v;
+    v.lastPageLines = 1;
+    for (int i = 0; i < 8; ++i)
+        window->history->Add(v, "\x82\xA0");
+    Tick({{VK_PRIOR, 1}});
+    ASSERT_EQ(Story().GetWaitState(), 551);
+    EXPECT_EQ(Story().GetWaitIndex(), base + 1);
+    Tick({{VK_ESCAPE, 1}});
+    ASSERT_EQ(Story().GetWaitState(), kPage);
+    EXPECT_EQ(Story().GetWaitIndex(), base);
+
+    Tick({{VK_RETURN, 1}});
+    Ticks(2);
+    EXPECT_EQ(Int(2), 1);
+    EXPECT_EQ(Story().GetWaitState(), 689);
+    EXPECT_EQ(Story().GetWaitIndex(), base);
 }
 
 } // namespace

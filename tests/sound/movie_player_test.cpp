@@ -263,7 +263,10 @@ TEST_F(MoviePlayer, TheFrontEndsVolumeFollowsTheSettings) {
     const struct {
         int master, se, bgmOn;
         int volume;
-    } cases[] = {{10, 10, 1, 0}, {10, 5, 1, -512}, {5, 10, 1, -512}, {0, 10, 1, -1024}, {10, 10, 0, -1024}};
+    } cases[] = {{10, 10, 1, 0}, {10, 5, 1, -512}, {5, 10, 1, -512}, {0, 10, 1, -1024}, {10, 10, 0, -1024},
+                 // Settings a script stored outside 0..10 saturate.
+                 {INT32_MAX, 10, 1, INT32_MAX - 1024}, {INT32_MIN, INT32_MAX, 1, INT32_MIN},
+                 {INT32_MAX, INT32_MIN, 1, INT32_MIN}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.master) + " " + std::to_string(c.se) + " " + std::to_string(c.bgmOn));
         Settings().MasterVolume = c.master;
