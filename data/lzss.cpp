@@ -44,32 +44,29 @@ void CGsLZSS::InsertNode(int r) {
     int cmp = 1;
     int p = N + 1 + key[0];
     m_right[r] = m_left[r] = NIL;
-    m_matchLength = 0;
+    // The match is kept in locals while the tree is walked (the links'
+    // stores could otherwise be its stores).
+    int matchLength = 0;
+    int matchPosition = m_matchPosition;
     for (;;) {
-        if (cmp >= 0) {
-            if (m_right[p] != NIL) {
-                p = m_right[p];
-            } else {
-                m_right[p] = r;
-                m_parent[r] = p;
-                return;
-            }
-        } else {
-            if (m_left[p] != NIL) {
-                p = m_left[p];
-            } else {
-                m_left[p] = r;
-                m_parent[r] = p;
-                return;
-            }
+        int* child = cmp >= 0 ? &m_right[p] : &m_left[p];
+        if (*child == NIL) {
+            *child = r;
+            m_parent[r] = p;
+            m_matchLength = matchLength;
+            m_matchPosition = matchPosition;
+            return;
         }
+        p = *child;
         const int i = CommonTail(key, &m_ring[p], &cmp);
-        if (i > m_matchLength) {
-            m_matchPosition = p;
-            m_matchLength = i;
+        if (i > matchLength) {
+            matchPosition = p;
+            matchLength = i;
             if (i >= F) break;
         }
     }
+    m_matchLength = matchLength;
+    m_matchPosition = matchPosition;
     // A full match: the new string takes the visited node's place.
     m_parent[r] = m_parent[p];
     m_left[r] = m_left[p];
