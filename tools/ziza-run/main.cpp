@@ -53,8 +53,12 @@
 //   bank[index] = value
 // --stats prints, after the run, the CPU time of the engine's thread per
 // frame (its own CPU clock over the script tick, composition and
-// presentation) and the process's peak resident memory:
+// presentation), the five slowest frames with what they did, the slowest
+// past the start-up frame and the frame that opened a movie, and the
+// process's peak resident memory:
 //   frame mean A ms, p99 B ms, worst C ms
+//   worst C ms at frame F (save 101, pictures 2)      (five lines)
+//   worst of the play D ms at frame G (capture 111), leaving out frame 1 (start, movie)
 //   peak memory N MiB
 // Exit status 0 after the run; 1 with a message when the game cannot start
 // (or the script cannot be opened); 2 for a bad command line or input file.
@@ -547,9 +551,11 @@ void PrintStats()
             continue;
         line("worst of the play", i);
         std::printf(", leaving out frame");
-        for (size_t k = 0; k < left.size(); ++k)
-            std::printf("%s %zu%s", k == 0 ? "" : (k + 1 == left.size() ? " and" : ","), left[k] + 1,
-                        g_stats.did[left[k]].find("movie") != std::string::npos ? " (movie)" : " (start)");
+        for (size_t k = 0; k < left.size(); ++k) {
+            const bool movie = g_stats.did[left[k]].find("movie") != std::string::npos;
+            std::printf("%s %zu (%s)", k == 0 ? "" : (k + 1 == left.size() ? " and" : ","), left[k] + 1,
+                        left[k] == 0 ? (movie ? "start, movie" : "start") : "movie");
+        }
         std::printf("\n");
         break;
     }
