@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/frame_notes.h"
 #include "app/string_util.h"
 #include "data/byte_order.h"
 #include "data/file_stream.h"
@@ -253,6 +254,7 @@ std::string SsLocalData::SlotPath(const std::string& saveFolder, int slot) {
 // ---- CSsConfigManager's slot operations -------------------------------------
 
 int CSsConfigManager::SaveLocalData(const CSsLocalDataBody* body, int slot) {
+    GsNoteFrameWork("save", slot);
     if (!m_initialised) Init();
     if (!body || m_saveFolder.empty()) return 0;
     const uint8_t scramble = static_cast<uint8_t>(GsRand() % 256);
@@ -294,6 +296,7 @@ int CSsConfigManager::LoadLocalDataInfo(int slot, CSsLocalDataBody* body) {
 }
 
 int CSsConfigManager::LoadLocalData(CSsLocalDataBody* body, int slot) {
+    GsNoteFrameWork("load", slot);
     if (!m_initialised) Init();
     if (m_saveFolder.empty()) return 0;
     std::vector<uint8_t> bytes;

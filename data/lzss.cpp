@@ -8,7 +8,29 @@ namespace {
 constexpr int N = CGsLZSS::kRingSize;
 constexpr int F = CGsLZSS::kMaxMatch;
 constexpr int NIL = CGsLZSS::kNil;
+
+// Eight bytes as one number whose order is theirs compared byte by byte.
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap64(v);
+}
 }  // namespace
+
+// Bytes 1 to 17 of two strings compared as unsigned bytes, eight at a time:
+// returns the length of their common prefix counting byte 0 (18 when all
+// agree) and sets *cmp to the sign of the first difference (0 when none).
+static inline int CommonTail(const uint8_t* a, const uint8_t* b, int* cmp) {
+    for (int at = 1; at < F - 1; at += 8) {
+        const uint64_t x = LoadBigEndian64(a + at), y = LoadBigEndian64(b + at);
+        if (x != y) {
+            *cmp = x < y ? -1 : 1;
+            return at + (__builtin_clzll(x ^ y) >> 3);
+        }
+    }
+    *cmp = static_cast<int>(a[F - 1]) - static_cast<int>(b[F - 1]);
+    return *cmp != 0 ? F - 1 : F;
+}
 
 void CGsLZSS::InitTree() {
     for (int i = N + 1; i <= N + 256; ++i) m_right[i] = NIL;
@@ -22,36 +44,29 @@ void CGsLZSS::InsertNode(int r) {
     int cmp = 1;
     int p = N + 1 + key[0];
     m_right[r] = m_left[r] = NIL;
-    m_matchLength = 0;
+    // The match is kept in locals while the tree is walked (the links'
+    // stores could otherwise be its stores).
+    int matchLength = 0;
+    int matchPosition = m_matchPosition;
     for (;;) {
-        if (cmp >= 0) {
-            if (m_right[p] != NIL) {
-                p = m_right[p];
-            } else {
-                m_right[p] = r;
-                m_parent[r] = p;
-                return;
-            }
-        } else {
-            if (m_left[p] != NIL) {
-                p = m_left[p];
-            } else {
-                m_left[p] = r;
-                m_parent[r] = p;
-                return;
-            }
+        int* child = cmp >= 0 ? &m_right[p] : &m_left[p];
+        if (*child == NIL) {
+            *child = r;
+            m_parent[r] = p;
+            m_matchLength = matchLength;
+            m_matchPosition = matchPosition;
+            return;
         }
-        int i = 1;
-        for (; i < F; ++i) {
-            cmp = static_cast<int>(key[i]) - static_cast<int>(m_ring[p + i]);
-            if (cmp != 0) break;
-        }
-        if (i > m_matchLength) {
-            m_matchPosition = p;
-            m_matchLength = i;
+        p = *child;
+        const int i = CommonTail(key, &m_ring[p], &cmp);
+        if (i > matchLength) {
+            matchPosition = p;
+            matchLength = i;
             if (i >= F) break;
         }
     }
+    m_matchLength = matchLength;
+    m_matchPosition = matchPosition;
     // A full match: the new string takes the visited node's place.
     m_parent[r] = m_parent[p];
     m_left[r] = m_left[p];

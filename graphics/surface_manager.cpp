@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/frame_notes.h"
 #include "data/resource_manager.h"
 
 namespace {
@@ -58,6 +59,7 @@ CSsSurfaceData* CSsSurfaceManager::Last() const {
 
 int CSsSurfaceManager::Load(CSsSurfaceData* entry, const char* name, uint32_t flags) {
     int eightBit = (flags & kSsSurfaceEightBit) ? 1 : 0;
+    GsNoteFrameWork("pictures", 1);
     if (m_loader) return m_loader(&entry->surface, name, eightBit);
     return CSsResourceManager::GetInstance()->LoadImage(&entry->surface, name, eightBit);
 }

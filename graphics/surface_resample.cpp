@@ -1,6 +1,9 @@
 // Resampling of a whole surface by exact area averaging (the save thumbnail).
 #include <cmath>
+#include <cstring>
+#include <vector>
 
+#include "graphics/pixel_buffer.h"
 #include "graphics/surface.h"
 
 uint32_t GsAreaAverage(double x0, double y0, double x1, double y1, CGsSurface* source) {
@@ -25,10 +28,117 @@ uint32_t GsAreaAverage(double x0, double y0, double x1, double y1, CGsSurface* s
     return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
 }
 
+namespace {
+
+// One output column's share of the source columns j0 .. j0 + count - 1, the
+// weights as GsAreaAverage works them out.
+struct ColumnSpan {
+    int j0 = 0;
+    int count = 0;
+    size_t weights = 0;  // index of the first weight
+};
+
+// Output rows y .. y + Lanes - 1 of a 32-bit source read straight from its
+// rows: each pixel's sums run in GsAreaAverage's order (source rows, then
+// columns), the rows' sums side by side, so the same pixels come out and
+// the additions of different pixels overlap. The rows must cover as many
+// source rows each.
+template <int Lanes>
+void ResampleRows(const CGsPixelBuffer& from, const std::vector<ColumnSpan>& columns, const std::vector<double>& wx,
+                  CGsSurface* target, int y, int height) {
+    const int h = from.height;
+    double y0[Lanes], y1[Lanes];
+    int i0[Lanes];
+    for (int l = 0; l < Lanes; ++l) {
+        y0[l] = double(h) * (y + l) / height;
+        y1[l] = double(h) * (y + l + 1) / height;
+        i0[l] = static_cast<int>(std::floor(y0[l]));
+    }
+    const int rows = static_cast<int>(std::ceil(y1[0])) - i0[0];
+    for (size_t x = 0; x < columns.size(); ++x) {
+        const ColumnSpan& c = columns[x];
+        const double* cw = wx.data() + c.weights;
+        double r[Lanes] = {}, g[Lanes] = {}, b[Lanes] = {}, weights[Lanes] = {};
+        for (int t = 0; t < rows; ++t) {
+            double wy[Lanes];
+            const uint8_t* row[Lanes];
+            for (int l = 0; l < Lanes; ++l) {
+                const int i = i0[l] + t;
+                wy[l] = std::fmin(y1[l], i + 1.0) - std::fmax(y0[l], double(i));
+                row[l] = from.bits + int64_t(i) * from.pitch + int64_t(c.j0) * 4;
+            }
+            for (int k = 0; k < c.count; ++k) {
+                for (int l = 0; l < Lanes; ++l) {
+                    const double wk = cw[k] * wy[l];
+                    uint32_t p;
+                    std::memcpy(&p, row[l] + 4 * k, 4);
+                    r[l] += wk * ((p >> 16) & 0xFF);
+                    g[l] += wk * ((p >> 8) & 0xFF);
+                    b[l] += wk * (p & 0xFF);
+                    weights[l] += wk;
+                }
+            }
+        }
+        for (int l = 0; l < Lanes; ++l) {
+            uint32_t pixel = 0;
+            if (weights[l] != 0) {
+                auto channel = [&](double sum) {
+                    return static_cast<uint32_t>(static_cast<int64_t>(sum / weights[l] + 0.5)) & 0xFF;
+                };
+                pixel = 0xFF000000u | channel(r[l]) << 16 | channel(g[l]) << 8 | channel(b[l]);
+            }
+            target->SetPixel(static_cast<int>(x), y + l, pixel);
+        }
+    }
+}
+
+// Source rows an output row covers.
+int RowsOf(int h, int y, int height) {
+    const double y0 = double(h) * y / height, y1 = double(h) * (y + 1) / height;
+    return static_cast<int>(std::ceil(y1)) - static_cast<int>(std::floor(y0));
+}
+
+// GsAreaAverage over a whole 32-bit source, each column's coverage worked
+// out once, four output rows at a time where they cover as many source rows.
+void Resample32(const CGsPixelBuffer& from, CGsSurface* target, int width, int height) {
+    const int w = from.width, h = from.height;
+    std::vector<ColumnSpan> columns(static_cast<size_t>(width));
+    std::vector<double> wx;
+    for (int x = 0; x < width; ++x) {
+        const double x0 = double(w) * x / width, x1 = double(w) * (x + 1) / width;
+        ColumnSpan& c = columns[static_cast<size_t>(x)];
+        c.j0 = static_cast<int>(std::floor(x0));
+        c.count = static_cast<int>(std::ceil(x1)) - c.j0;
+        c.weights = wx.size();
+        for (int j = c.j0; j < c.j0 + c.count; ++j) wx.push_back(std::fmin(x1, j + 1.0) - std::fmax(x0, double(j)));
+    }
+    int y = 0;
+    while (y < height) {
+        bool even = y + 4 <= height;
+        for (int l = 1; even && l < 4; ++l) even = RowsOf(h, y + l, height) == RowsOf(h, y, height);
+        if (even) {
+            ResampleRows<4>(from, columns, wx, target, y, height);
+            y += 4;
+        } else {
+            ResampleRows<1>(from, columns, wx, target, y, height);
+            ++y;
+        }
+    }
+}
+
+}  // namespace
+
 int GsResampleInto(CGsSurface* source, CGsSurface* target, int width, int height) {
     if (!source || !target || source == target) return 0;
     const int w = source->GetWidth(), h = source->GetHeight();
     if (!target->Create(width, height, 32)) return 0;
+    const CGsPixelBuffer* from = source->Buffer();
+    // Every area lies inside the source (its edges are w x / width with
+    // x from 0 to width), so a 32-bit source is read straight from its rows.
+    if (from && from->bits && from->depth == 32 && from->width == w && from->height == h) {
+        Resample32(*from, target, width, height);
+        return 1;
+    }
     for (int y = 0; y < height; ++y) {
         double y0 = double(h) * y / height, y1 = double(h) * (y + 1) / height;
         for (int x = 0; x < width; ++x) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_notes.h"
 #include "data/config_manager.h"
 #include "data/local_data_body.h"
 #include "graphics/image_io.h"
@@ -371,6 +372,7 @@ int CSsScript::SaveSlot(int slot, int withSystem)
     int result = 1;
     CSsLocalDataBody* first = GetSaveBody(0);
     if (slot == 111) {
+        GsNoteFrameWork("capture", slot);
         if (!first)
             return 0;
         first->Clear();

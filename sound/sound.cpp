@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_frame.h"
+#include "app/frame_notes.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "data/lead_byte.h"
@@ -523,6 +524,7 @@ static bool IsPlainMovieName(const char* name) {
 
 int CSsSound::PlayMovie(const char* name) {
     if (!m_movie || !name || !name[0] || !IsPlainMovieName(name)) return 0;
+    GsNoteFrameWork("movie", 0);
     const std::string path = ProgramFolder() + "\\movie\\" + name;
     if (path.size() > 259) return 0;
     // The movie goes where the presenter puts the game's frame (the whole

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -191,4 +192,176 @@ TEST(Lzss, EncodeRefusesATooSmallDestination) {
     EXPECT_EQ(codec->Encode(in.data(), exact.data(), static_cast<int>(in.size()), static_cast<int>(exact.size())),
               static_cast<int>(packed.size()));
     EXPECT_EQ(exact, packed);
+}
+
+namespace {
+
+// The tree encoder in its plain form, comparing one byte at a time: the
+// bytes every packed file was written with so far.
+class PlainTreeEncoder {
+public:
+    Bytes Encode(const Bytes& in) {
+        std::fill(std::begin(right_) + N + 1, std::end(right_), N);
+        std::fill(std::begin(parent_), std::begin(parent_) + N, N);
+        std::memset(ring_, 0, sizeof ring_);
+        Bytes out;
+        uint8_t group[17] = {0};
+        int groupLength = 1, s = 0, r = N - F, len = 0;
+        uint8_t mask = 1;
+        size_t at = 0;
+        while (len < F && at < in.size()) ring_[r + len++] = in[at++];
+        if (len == 0) return out;
+        for (int i = 1; i <= F; ++i) Insert(r - i);
+        Insert(r);
+        do {
+            if (matchLength_ > len) matchLength_ = len;
+            if (matchLength_ <= 2) {
+                matchLength_ = 1;
+                group[0] |= mask;
+                group[groupLength++] = ring_[r];
+            } else {
+                group[groupLength++] = static_cast<uint8_t>(matchPosition_);
+                group[groupLength++] = static_cast<uint8_t>(((matchPosition_ >> 4) & 0xF0) | (matchLength_ - 3));
+            }
+            mask = static_cast<uint8_t>(mask << 1);
+            if (mask == 0) {
+                out.insert(out.end(), group, group + groupLength);
+                group[0] = 0;
+                groupLength = 1;
+                mask = 1;
+            }
+            const int last = matchLength_;
+            int i = 0;
+            for (; i < last && at < in.size(); ++i) {
+                Delete(s);
+                ring_[s] = in[at++];
+                if (s < F - 1) ring_[s + N] = ring_[s];
+                s = (s + 1) & (N - 1);
+                r = (r + 1) & (N - 1);
+                Insert(r);
+            }
+            while (i++ < last) {
+                Delete(s);
+                s = (s + 1) & (N - 1);
+                r = (r + 1) & (N - 1);
+                if (--len) Insert(r);
+            }
+        } while (len > 0);
+        if (groupLength > 1) out.insert(out.end(), group, group + groupLength);
+        return out;
+    }
+
+private:
+    static constexpr int N = 4096, F = 18;
+    void Insert(int r) {
+        int cmp = 1, p = N + 1 + ring_[r];
+        right_[r] = left_[r] = N;
+        matchLength_ = 0;
+        for (;;) {
+            int* next = cmp >= 0 ? &right_[p] : &left_[p];
+            if (*next == N) {
+                *next = r;
+                parent_[r] = p;
+                return;
+            }
+            p = *next;
+            int i = 1;
+            for (; i < F; ++i)
+                if ((cmp = ring_[r + i] - ring_[p + i]) != 0) break;
+            if (i > matchLength_) {
+                matchPosition_ = p;
+                matchLength_ = i;
+                if (i >= F) break;
+            }
+        }
+        parent_[r] = parent_[p];
+        left_[r] = left_[p];
+        right_[r] = right_[p];
+        parent_[left_[p]] = r;
+        parent_[right_[p]] = r;
+        (right_[parent_[p]] == p ? right_[parent_[p]] : left_[parent_[p]]) = r;
+        parent_[p] = N;
+    }
+    void Delete(int p) {
+        if (parent_[p] == N) return;
+        int q;
+        if (right_[p] == N) {
+            q = left_[p];
+        } else if (left_[p] == N) {
+            q = right_[p];
+        } else {
+            q = left_[p];
+            if (right_[q] != N) {
+                do q = right_[q];
+                while (right_[q] != N);
+                right_[parent_[q]] = left_[q];
+                parent_[left_[q]] = parent_[q];
+                left_[q] = left_[p];
+                parent_[left_[p]] = q;
+            }
+            right_[q] = right_[p];
+            parent_[right_[p]] = q;
+        }
+        parent_[q] = parent_[p];
+        (right_[parent_[p]] == p ? right_[parent_[p]] : left_[parent_[p]]) = q;
+        parent_[p] = N;
+    }
+    uint8_t ring_[N + F - 1];
+    int parent_[N + 1], left_[N + 1], right_[N + 257];
+    int matchPosition_ = 0, matchLength_ = 0;
+};
+
+}  // namespace
+
+// The encoder's word-wide comparisons choose the same matches as the plain
+// byte-by-byte tree: the same packed bytes for inputs whose strings first
+// differ at every byte of a comparison, near the ring's wrap, in repeated
+// records like a save's and in random, text and flat data.
+TEST(Lzss, EncodesExactlyAsThePlainTreeEncoder) {
+    std::mt19937 rng(11);
+    std::vector<Bytes> inputs;
+    for (int shared = 1; shared <= 19; ++shared) {
+        // Runs of `shared` equal bytes, then one of four: strings that
+        // agree up to each position of the comparison and part there.
+        Bytes b;
+        while (b.size() < 30000) {
+            b.insert(b.end(), static_cast<size_t>(shared), uint8_t(0x40 + shared));
+            b.push_back(static_cast<uint8_t>(rng() % 4 + (rng() % 2 ? 0x00 : 0xF0)));
+        }
+        inputs.push_back(b);
+    }
+    {
+        // 1,200 records of 96 bytes that differ in a counter and a few words.
+        Bytes b;
+        for (uint32_t i = 0; i < 1200; ++i) {
+            uint8_t record[96] = {0};
+            std::memcpy(record, &i, 4);
+            record[20 + i % 7] = static_cast<uint8_t>(i * 13);
+            record[60] = static_cast<uint8_t>(rng() % 3);
+            std::memset(record + 64, 0xFF, i % 32);
+            b.insert(b.end(), record, record + 96);
+        }
+        inputs.push_back(b);
+    }
+    for (size_t n : {1u, 17u, 18u, 19u, 4113u, 9000u}) {
+        Bytes b(n);
+        for (auto& x : b) x = static_cast<uint8_t>(rng() % (n < 100 ? 256 : 3));
+        inputs.push_back(b);
+    }
+    {
+        Bytes b;
+        static const char* words[] = {"the ", "then ", "there ", "\x82\xa0", "\x82\xa0\x82\xa2", "\r\n"};
+        while (b.size() < 60000) {
+            const char* w = words[rng() % 6];
+            b.insert(b.end(), w, w + std::strlen(w));
+        }
+        inputs.push_back(b);
+    }
+    inputs.push_back(Bytes(50000, 0));
+    auto plain = std::make_unique<PlainTreeEncoder>();
+    for (const Bytes& in : inputs) {
+        SCOPED_TRACE(testing::Message() << in.size() << " bytes from " << int(in[0]));
+        const Bytes expected = plain->Encode(in);
+        ASSERT_EQ(Encode(in), expected);
+    }
 }

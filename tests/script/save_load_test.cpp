@@ -229,6 +229,31 @@ TEST_F(SaveLoad, ASaveUnderTheLockStoresTheStateBeforeIt)
     EXPECT_EQ(Int(7), 70);
 }
 
+// A slot saved twice, one save right after the other, then loaded at once:
+// the load gives the second save's state (the quick save, a file save of
+// the story and the return point).
+TEST_F(SaveLoad, ALoadRightAfterASaveOfTheSameSlotGivesTheNewState)
+{
+    StartStory();
+    const int slots[] = {100, 5, 101};
+    for (int slot : slots) {
+        for (int value : {slot, slot + 1}) {
+            host->SetIntVar(SS_BANK_INT, 7, value);
+            Layer(40)->SetPosition(value, 0);
+            ASSERT_EQ(host->SaveSlot(slot, 0), 1);
+        }
+    }
+    for (int slot : slots) {
+        SCOPED_TRACE(slot);
+        host->SetIntVar(SS_BANK_INT, 7, 0);
+        Layer(40)->SetPosition(0, 0);
+        ASSERT_EQ(host->LoadSlot(slot), 1);
+        EXPECT_EQ(Int(7), slot + 1);
+        EXPECT_EQ(Layer(40)->GetX(), slot + 1);
+    }
+    EXPECT_TRUE(host->Reports().empty()) << host->Reports().front();
+}
+
 // A failed write keeps the old slot; the save command then marks nothing.
 TEST_F(SaveLoad, AFailedWriteKeepsTheOldSlotAndMarksNothing)
 {

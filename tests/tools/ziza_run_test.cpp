@@ -2,10 +2,12 @@
 // variables it set; clear failures for a missing pack or script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -245,23 +247,55 @@ TEST_F(RunFolder, BadInputLinesAreErrorsWithTheirLineNumber)
     EXPECT_EQ(Run((dir / "game").string() + " --frames 8 --input " + (dir / "in.txt").string()), 0) << errors;
 }
 
-// --stats: the two figure lines after the run's own line, whatever the
-// figures are; not with --script.
-TEST_F(RunFolder, StatsPrintTheFrameFiguresAndThePeakMemory)
+// --stats: the figure lines after the run's own line, whatever the figures
+// are: the mean and the percentile, the five slowest frames with what they
+// did (the picture loaded in frame 3), the slowest of the play past the
+// start-up frame, the peak memory; not with --script.
+TEST_F(RunFolder, StatsPrintTheFrameFiguresTheSlowestFramesAndThePeakMemory)
 {
-    WriteGame({{"SysEntry", "    wait 100\n    quit\n"}});
+    WriteGame({{"SysEntry", "    wait 1\n    slotload 31, \"SYSDUMMY\", 0\n    wait 1\n    quit\n"}});
     WriteInput("");
     Play(600, " --stats");
     std::istringstream lines(output);
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line, "quit at frame 9");
+    int ran = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "quit at frame %d", &ran), 1) << line;
+    ASSERT_LE(ran, 5);  // every frame is among the five slowest
     ASSERT_TRUE(std::getline(lines, line));
     double mean = -1, p99 = -1, worst = -1;
     ASSERT_EQ(std::sscanf(line.c_str(), "frame mean %lf ms, p99 %lf ms, worst %lf ms", &mean, &p99, &worst), 3)
         << line;
     EXPECT_GT(mean, 0);
     EXPECT_LE(p99, worst);
+    double last = worst;
+    std::map<int, std::string> did;  // frame: what it did
+    for (int k = 0; k < ran; ++k) {
+        ASSERT_TRUE(std::getline(lines, line));
+        double ms = -1;
+        int frame = 0, used = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "worst %lf ms at frame %d%n", &ms, &frame, &used), 2) << line;
+        EXPECT_LE(ms, last) << line;  // slowest first
+        EXPECT_EQ(k == 0, ms == worst) << line;
+        last = ms;
+        EXPECT_TRUE(did.emplace(frame, line.substr(size_t(used))).second) << line;
+    }
+    // The story's one picture comes with the frame that loaded it, and
+    // only there.
+    ASSERT_EQ(did.size(), size_t(ran)) << output;
+    int withPicture = 0;
+    for (const auto& [frame, what] : did) {
+        EXPECT_TRUE(what.empty() || what == " (pictures 1)") << frame << what;
+        withPicture += !what.empty();
+    }
+    EXPECT_EQ(withPicture, 1) << output;
+    ASSERT_TRUE(std::getline(lines, line));
+    double play = -1;
+    int playFrame = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "worst of the play %lf ms at frame %d", &play, &playFrame), 2) << line;
+    EXPECT_GT(playFrame, 1);
+    EXPECT_LE(play, worst);
+    EXPECT_NE(line.find(", leaving out frame 1 (start)"), std::string::npos) << line;
     ASSERT_TRUE(std::getline(lines, line));
     int mib = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "peak memory %d MiB", &mib), 1) << line;

@@ -53,8 +53,12 @@
 //   bank[index] = value
 // --stats prints, after the run, the CPU time of the engine's thread per
 // frame (its own CPU clock over the script tick, composition and
-// presentation) and the process's peak resident memory:
+// presentation), the five slowest frames with what they did, the slowest
+// past the start-up frame and the frame that opened a movie, and the
+// process's peak resident memory:
 //   frame mean A ms, p99 B ms, worst C ms
+//   worst C ms at frame F (save 101, pictures 2)      (five lines)
+//   worst of the play D ms at frame G (capture 111), leaving out frame 1 (start, movie)
 //   peak memory N MiB
 // Exit status 0 after the run; 1 with a message when the game cannot start
 // (or the script cannot be opened); 2 for a bad command line or input file.
@@ -83,6 +87,7 @@
 #include <vector>
 
 #include "app/app_frame.h"
+#include "app/frame_notes.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "data/pack_file.h"
@@ -451,9 +456,24 @@ void Apply(const InputEvent& ev)
 struct FrameStats {
     bool on = false;
     uint64_t started = 0;
-    std::vector<uint64_t> frames; // CPU nanoseconds of each frame's tick
+    std::vector<uint64_t> frames;    // CPU nanoseconds of each frame's tick
+    std::vector<std::string> did;    // what each frame did, from the engine's notes
+    std::vector<std::pair<std::string, int>> pending; // the notes since the last frame ended
 };
 FrameStats g_stats;
+
+// A note of the engine's heavy work; pictures are counted, the rest named
+// with their slot ("save 101").
+void NoteWork(const char* what, int number)
+{
+    if (!std::strcmp(what, "pictures"))
+        for (auto& note : g_stats.pending)
+            if (note.first == what) {
+                note.second += number;
+                return;
+            }
+    g_stats.pending.emplace_back(what, number);
+}
 
 // What the player answers the game's own questions with: the hour of the
 // pinned clock (--hour) and the name typed into the name dialog (--name,
@@ -474,10 +494,21 @@ void PinTheDay()
 void ObserveFrame(int after)
 {
     const uint64_t now = GsThreadCpuNanoseconds();
-    if (!after)
+    if (!after) {
         g_stats.started = now;
-    else
-        g_stats.frames.push_back(now - g_stats.started);
+        return;
+    }
+    g_stats.frames.push_back(now - g_stats.started);
+    std::string did;
+    for (const auto& note : g_stats.pending) {
+        if (!did.empty())
+            did.append(", ");
+        did.append(note.first);
+        if (note.first != "movie")
+            did.append(" ").append(std::to_string(note.second));
+    }
+    g_stats.did.push_back(did);
+    g_stats.pending.clear();
 }
 
 void PrintStats()
@@ -494,6 +525,40 @@ void PrintStats()
         worst = double(t.back());
     }
     std::printf("frame mean %.3f ms, p99 %.3f ms, worst %.3f ms\n", mean / 1e6, p99 / 1e6, worst / 1e6);
+    // The five slowest frames (1 is the first) with what they did; then the
+    // slowest of the rest of the run, past the start-up frame and the frame
+    // that opened a movie (its decoder and first picture).
+    std::vector<size_t> order(g_stats.frames.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [](size_t a, size_t b) { return g_stats.frames[a] > g_stats.frames[b]; });
+    auto line = [](const char* lead, size_t i) {
+        std::printf("%s %.3f ms at frame %zu", lead, double(g_stats.frames[i]) / 1e6, i + 1);
+        if (!g_stats.did[i].empty())
+            std::printf(" (%s)", g_stats.did[i].c_str());
+    };
+    for (size_t k = 0; k < order.size() && k < 5; ++k) {
+        line("worst", order[k]);
+        std::printf("\n");
+    }
+    std::vector<size_t> left;
+    for (size_t i = 0; i < g_stats.did.size(); ++i)
+        if (i == 0 || g_stats.did[i].find("movie") != std::string::npos)
+            left.push_back(i);
+    for (size_t i : order) {
+        if (std::find(left.begin(), left.end(), i) != left.end())
+            continue;
+        line("worst of the play", i);
+        std::printf(", leaving out frame");
+        for (size_t k = 0; k < left.size(); ++k) {
+            const bool movie = g_stats.did[left[k]].find("movie") != std::string::npos;
+            std::printf("%s %zu (%s)", k == 0 ? "" : (k + 1 == left.size() ? " and" : ","), left[k] + 1,
+                        left[k] == 0 ? (movie ? "start, movie" : "start") : "movie");
+        }
+        std::printf("\n");
+        break;
+    }
     std::printf("peak memory %.0f MiB\n", double(GsPeakResidentBytes()) / (1024.0 * 1024.0));
 }
 
@@ -775,8 +840,10 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     g_run.dumpPath = dumpPath;
     g_run.audio = audio;
     CSsScript::SetFreeObserver(BeforeFree);
-    if (g_stats.on)
+    if (g_stats.on) {
         CMainWindow::SetFrameObserver(ObserveFrame);
+        GsSetFrameNoteObserver(NoteWork);
+    }
 
     // An event of frame F is injected before the idle turn that precedes
     // frame F - 1, so that it is handled before frame F runs.
@@ -810,6 +877,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     const int status = gsfake::RunWinMain();
     CSsScript::SetFreeObserver(nullptr);
     CMainWindow::SetFrameObserver(nullptr);
+    GsSetFrameNoteObserver(nullptr);
     if (status != 0) {
         std::fprintf(stderr, "ziza-run: the game did not start (folder %s)\n", dir.c_str());
         return 1;
