@@ -38,6 +38,14 @@ bool ReadLayout(const uint8_t* data, size_t size, uint64_t fileSize, bool checkS
     const SsFileHeader& h = l.header;
     if (h.count < 0 || h.count > CSsLocalDataBody::kMaxBlocks) return false;
     if (h.rawSize < 0 || h.packedSize < 0) return false;
+    // The raw size is allocated whole before the packed bytes are decoded,
+    // so it must be one a save can have and one the packed bytes can give:
+    // a flag byte and its eight items, 17 packed bytes at most, unpack to
+    // eight matches of the longest length at most.
+    constexpr uint64_t kGroupPacked = 1 + 8 * 2;
+    constexpr uint64_t kGroupRaw = 8 * CGsLZSS::kMaxMatch;
+    const uint64_t unpackable = (static_cast<uint64_t>(h.packedSize) * kGroupRaw + kGroupPacked - 1) / kGroupPacked;
+    if (h.rawSize > kSsBodyMaxRawSize || static_cast<uint64_t>(h.rawSize) > unpackable) return false;
     l.areas = static_cast<uint64_t>(SsFileHeader::kBytes) + 4u * static_cast<uint64_t>(h.count);
     const uint64_t thumbnailWord = l.areas + CSsLocalDataBody::kAreaBytes;
     if (thumbnailWord + 4 > size) return false;

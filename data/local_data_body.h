@@ -39,6 +39,13 @@ enum : int {
     kSsBlockStringsSize = 256000,
     kSsBlockHistorySize = 150532,
     kSsBlockAnimationSize = 14092,
+    // Block 0x40 at its largest: 12 bytes, a page text of 4,095 bytes and
+    // its NUL.
+    kSsBlockMessageMaxSize = 13 + 4095,
+    // The largest body a save makes: every block, each at its largest.
+    kSsBodyMaxRawSize = kSsBlockLevelsSize + kSsBlockSoundSize + kSsBlockLayersSize + kSsBlockIntegersSize +
+                        kSsBlockStringsSize + kSsBlockHistorySize + kSsBlockMessageMaxSize +
+                        kSsBlockAnimationSize,  // 2,528,280
 };
 
 // One block: an owned copy of its bytes (null for size 0).
@@ -114,8 +121,9 @@ std::vector<uint8_t> Build(const CSsLocalDataBody& body, uint8_t scramble, SsFil
 
 // What the descriptive part of a file says, checked against `fileSize` (the
 // whole file's length; `data` may hold only its start): the count at most 8,
-// block sizes non-negative and adding up to the raw size, the thumbnail and
-// the packed bytes inside the file. 1 and the areas and thumbnail copied into
+// the raw size at most kSsBodyMaxRawSize and no more than the packed bytes
+// can unpack to, block sizes non-negative and adding up to the raw size, the
+// thumbnail and the packed bytes inside the file. 1 and the areas and thumbnail copied into
 // `body` (the thumbnail only when the file has one; the caption's last byte
 // forced to NUL; blocks untouched); 0 and the body untouched otherwise.
 // `checkSignature`: the signature must read "ZIZA LocalData".

@@ -232,7 +232,10 @@ public:
     // 1 when the slot was written (111: body 0 filled), 0 with the old file kept.
     int SaveSlot(int slot, int withSystem);
     void MarkSlotPresent(int slot);
-    // 1 when the game goes on from the slot (in "SYSLOAD"), 0 after a report.
+    // 1 when the game goes on from the slot (in "SYSLOAD"); 0 after a report
+    // when the slot cannot be read or continued, the game left as it was;
+    // -1 after a report when the continuation failed after the reset and
+    // the game went back to the title ("SysRetTitle").
     int LoadSlot(int slot);
     void BuildSaveBlocks(CSsLocalDataBody* body);
     uint32_t AddPlayBlocks(CSsLocalDataBody* body);
@@ -241,7 +244,9 @@ public:
     // Partial snapshots of the system values: script position, sound,
     // layers and message window (RestoreSnapshot2 also the per-save
     // integers), going on in "SYSTEMPLOAD". A restore empties the body's
-    // flags; a body without the script position restores nothing (0).
+    // flags; a body without the script position restores nothing (0), one
+    // that cannot be continued is reported before anything is reset (0), and
+    // a continuation that fails after the reset goes back to the title (-1).
     int TakeSnapshot(CSsLocalDataBody* body);
     int RestoreSnapshot(CSsLocalDataBody* body);
     int RestoreSnapshot2(CSsLocalDataBody* body);
@@ -500,7 +505,9 @@ private:
     void DescribeSave(CSsLocalDataBody* body, bool withIntegers);
     void RestoreBlocks(const CSsLocalDataBody& body, int shift, uint32_t wanted);
     int RestoreFrom(CSsLocalDataBody* body, int shift, uint32_t wanted);
+    int CheckContinuation(const CSsLocalDataBody& body, int shift);
     int ContinueAt(const char* next);
+    int AbandonLoad();
     // Steps shared by the system calls (host_system.cpp).
     int RunQuery(int code, const char* script, int clearsStale, int saveOrLoad);
     int RunModeScreen(const SsModeCall& call);

@@ -41,6 +41,9 @@ constexpr uint32_t kSnapshotBlocks = kSsBlockLevels | kSsBlockSound | kSsBlockLa
 constexpr uint32_t kSnapshot2Blocks = kSnapshotBlocks | kSsBlockIntegers;
 constexpr uint32_t kAllBlocks = 0xFF;
 
+static_assert(sizeof(SsMessageState) + CSsMessage::kMaxPageTextBytes + 1 == size_t(kSsBlockMessageMaxSize),
+              "a slot's largest message block is the window's largest state");
+
 void PutU32(uint8_t*& p, uint32_t v)
 {
     p[0] = uint8_t(v);
@@ -451,6 +454,47 @@ int CSsScript::TakeSnapshot(CSsLocalDataBody* body)
 
 // --- loads -----------------------------------------------------------------------------
 
+// Block `bit` of a body whose flags stand at `shift`, or null.
+static const SsLocalDataBlock* FindBlock(const CSsLocalDataBody& body, int shift, uint32_t bit)
+{
+    const uint32_t present = (body.GetFlags() >> shift) & kAllBlocks;
+    if (!(present & bit))
+        return nullptr;
+    int index = 0;
+    for (uint32_t b = 1; b < bit; b <<= 1)
+        index += (present & b) ? 1 : 0;
+    return body.GetBlock(index);
+}
+
+// Checked before anything is reset: the level the load will go on at (block
+// 1's current level, or context 0's own when the body brings none) names a
+// script of the packs, and its position is one of that script's. 0 after a
+// report, with the messages of the steps that would fail.
+int CSsScript::CheckContinuation(const CSsLocalDataBody& body, int shift)
+{
+    CSsScriptBin* story = GetContext(0);
+    if (!story)
+        return 0;
+    SsFileLevel level = story->CurrentLevel();
+    const SsLocalDataBlock* levels = FindBlock(body, shift, kSsBlockLevels);
+    if (levels && levels->size == kSsBlockLevelsSize) {
+        std::vector<SsFileLevel> saved(kSsFileLevels);
+        int32_t index = 0;
+        if (SsReadFileLevels(levels->data.get(), size_t(levels->size), saved.data(), &index))
+            level = saved[size_t(index)];
+    }
+    const int positions = story->ProbeScript(level.fileName);
+    if (positions < 0) {
+        ReportError(this, "ロード時にスクリプトファイルが開けませんでした : %s", level.fileName);
+        return 0;
+    }
+    if (level.positionIndex < 0 || level.positionIndex >= positions) {
+        ReportError(this, "ロード時にバイナリのオフセット取得に失敗しました");
+        return 0;
+    }
+    return 1;
+}
+
 // Steps 6-8 of a load: the script of context 0's current level at its saved
 // position, then `next` on a new file level. 0 after a report.
 int CSsScript::ContinueAt(const char* next)
@@ -477,6 +521,24 @@ int CSsScript::ContinueAt(const char* next)
     return 1;
 }
 
+// A continuation that failed after the reset leaves a game half restored:
+// it is not played on, and nothing of it is written as the exit save. -1:
+// the script that asked for the load is gone.
+int CSsScript::AbandonLoad()
+{
+    SetPlayState(0);
+    SysRetTitle();
+    return -1;
+}
+
+// The screen as it stands goes into surface slot 48 before the reset: layer
+// 1022 shows it once the load is done, and the continuing script fades from
+// it to the restored scene.
+static void CaptureScreenBeforeLoad()
+{
+    CSsLayerManager::GetInstance()->CaptureScreen(nullptr);
+}
+
 static void ShowLayer1022()
 {
     if (CSsBaseLayer* layer = CSsLayerManager::GetInstance()->GetLayer(CSsLayerManager::kLayerOldScene0))
@@ -491,6 +553,9 @@ int CSsScript::LoadSlot(int slot)
         ReportError(this, "データロードに失敗しました : %d", slot);
         return 0;
     }
+    if (!CheckContinuation(body, 0))
+        return 0;
+    CaptureScreenBeforeLoad();
     ResetPlay(1);
     // A save without a history must not show the backlog of the play before.
     if (m_message && m_message->history)
@@ -499,7 +564,7 @@ int CSsScript::LoadSlot(int slot)
         story->SetDisplayName(body.GetCaption());
     RestoreBlocks(body, 0, kAllBlocks);
     if (!ContinueAt("SYSLOAD"))
-        return 0;
+        return AbandonLoad();
 
     ShowLayer1022();
     if (m_sound)
@@ -517,15 +582,18 @@ int CSsScript::RestoreFrom(CSsLocalDataBody* body, int shift, uint32_t wanted)
     if (!body || !((body->GetFlags() >> shift) & kSsBlockLevels) || body->GetBlockCount() == 0)
         return 0;
     CSsMenuBarAutoCapture hidden(CSsMenuBar::GetInstance());
+    if (!CheckContinuation(*body, shift))
+        return 0;
     const int skipMode = (skipBits & kSsSkipMode) ? 2 : 0;
     const int autoFlag = autoMode;
+    CaptureScreenBeforeLoad();
     ResetPlay(1);
     if (CSsScriptBin* story = GetContext(0))
         story->SetDisplayName(body->GetCaption());
     RestoreBlocks(*body, shift, wanted);
     body->SetFlags(0);
     if (!ContinueAt("SYSTEMPLOAD"))
-        return 0;
+        return AbandonLoad();
     ShowLayer1022();
     if (m_sound)
         m_sound->RestoreAfterLoad();

@@ -99,18 +99,36 @@ int CSsScriptBin::LoadFile(const char* name, int fallback)
     return 0;
 }
 
-int CSsScriptBin::ReadScript(const char* name)
+// The entry of a script: -1 when no pack holds it, 0 when it cannot be
+// read whole. The first pack whose entry opens wins, read or not.
+int CSsScriptBin::FindScript(const char* name, std::vector<BYTE>* entry) const
 {
-    if (!name)
-        name = "";
-    // The first pack whose entry opens wins, read or not.
-    std::vector<BYTE> entry;
     int read = -1;
     for (int n = kSsScriptPacks - 1; n >= 0 && read < 0; --n) {
         CGsPackFile* pack = m_host->GetScriptPack(n);
         if (pack)
-            read = ReadPackEntry(pack, name, &entry);
+            read = ReadPackEntry(pack, name, entry);
     }
+    return read;
+}
+
+int CSsScriptBin::ProbeScript(const char* name) const
+{
+    std::vector<BYTE> entry;
+    int positions = 0;
+    CSsScriptData* data = m_host->GetData();
+    if (!data || FindScript(name ? name : "", &entry) != 1 ||
+        !data->CheckImage(entry.data(), entry.size(), &positions))
+        return -1;
+    return positions;
+}
+
+int CSsScriptBin::ReadScript(const char* name)
+{
+    if (!name)
+        name = "";
+    std::vector<BYTE> entry;
+    const int read = FindScript(name, &entry);
     if (read < 0) {
         CSsScript::ReportError(m_host, "ファイルが見つからない(Pack) : %s", name);
         return 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "script/instruction.h"
 #include "script/script_data.h"
@@ -78,6 +79,9 @@ public:
     int Load(const char* name);
     int LoadFile(const char* name, int fallback);
     int ReadScript(const char* name);
+    // Whether ReadScript would take the script from the packs: the number of
+    // its positions, or -1. Nothing changes and nothing is reported.
+    int ProbeScript(const char* name) const;
     void Reset();
 
     // Names of the current level.
@@ -165,6 +169,7 @@ private:
     void PollChipSelection(CSsScript* host, uint16_t code);
     void PollBacklog(CSsScript* host);
 
+    int FindScript(const char* name, std::vector<BYTE>* entry) const;
     int PositionOffset(int index, int* offset);
     int ComDataIndexAtPointer() const;
     void RecordPosition(SsFileLevel& level, bool withRun);

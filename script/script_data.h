@@ -147,6 +147,9 @@ public:
     // A damaged image is refused: 0, the store's tables, *header and *code
     // untouched, and GetLoadError() says what is wrong.
     int LoadImage(const BYTE* image, size_t imageSize, SsScriptHeader* header, BYTE** code);
+    // Whether LoadImage would accept the image: 1 and the number of its
+    // positions, or 0. Nothing of the store changes.
+    int CheckImage(const BYTE* image, size_t imageSize, int* positionCount) const;
     const char* GetLoadError() const { return m_loadError.c_str(); }
     static void FreeCode(BYTE* code) { delete[] code; }
     void FreeImage();
@@ -184,6 +187,19 @@ private:
         INT offset;
         INT length;  // string table: length with the NUL; label table: code offset
     };
+
+    // An image taken apart and checked; `code` points into the payload.
+    struct ImageParts {
+        std::vector<BYTE> payload;
+        const BYTE* code = nullptr;
+        std::vector<INT> positions;
+        std::vector<TextRecord> strings;
+        std::vector<TextRecord> labels;
+        std::vector<char> stringText;
+        std::vector<char> labelText;
+    };
+    // LoadImage's checks: 0 and what is wrong in *error when it refuses.
+    static int ParseImage(const BYTE* image, size_t imageSize, ImageParts* out, std::string* error);
 
     INT* IntBank(int bank);
     char* StrBank(int bank);

@@ -95,11 +95,9 @@ bool WalkCode(const BYTE* code, size_t size, std::vector<bool>* starts, std::str
 
 }  // namespace
 
-int CSsScriptData::LoadImage(const BYTE* image, size_t imageSize, SsScriptHeader* header,
-                             BYTE** code) {
-    m_loadError.clear();
+int CSsScriptData::ParseImage(const BYTE* image, size_t imageSize, ImageParts* out, std::string* error) {
     auto fail = [&](std::string why) {
-        m_loadError = std::move(why);
+        *error = std::move(why);
         return 0;
     };
     if (!image || imageSize < SS_SCRIPT_HEADER_BYTES)
@@ -133,14 +131,13 @@ int CSsScriptData::LoadImage(const BYTE* image, size_t imageSize, SsScriptHeader
     std::vector<BYTE> stage(static_cast<size_t>(stored));
     const BYTE* src = image + SS_SCRIPT_HEADER_BYTES;
     for (size_t i = 0; i < stage.size(); ++i) stage[i] = src[i] ^ static_cast<BYTE>(i);
-    std::vector<BYTE> unpacked;
-    const BYTE* payload = stage.data();
     if (packed) {
-        unpacked.resize(static_cast<size_t>(h.payloadSize));
+        std::vector<BYTE> unpacked(static_cast<size_t>(h.payloadSize));
         if (!CGsLZSS::DecodeExact(stage.data(), stage.size(), unpacked.data(), unpacked.size()))
             return fail(Format("packed payload does not unpack to exactly %d bytes", h.payloadSize));
-        payload = unpacked.data();
+        stage.swap(unpacked);
     }
+    const BYTE* payload = stage.data();
 
     // Split the payload.
     const BYTE* p = payload;
@@ -183,16 +180,42 @@ int CSsScriptData::LoadImage(const BYTE* image, size_t imageSize, SsScriptHeader
             return fail(Format("position %d: code offset %d is not the start of an instruction", i,
                                positions[i]));
 
+    out->payload = std::move(stage);  // the code part stays where it is
+    out->code = codePart;
+    out->positions = std::move(positions);
+    out->strings = std::move(strings);
+    out->labels = std::move(labels);
+    out->stringText = std::move(stringText);
+    out->labelText = std::move(labelText);
+    return 1;
+}
+
+int CSsScriptData::LoadImage(const BYTE* image, size_t imageSize, SsScriptHeader* header,
+                             BYTE** code) {
+    m_loadError.clear();
+    ImageParts parts;
+    if (!ParseImage(image, imageSize, &parts, &m_loadError)) return 0;
+
     // Accepted: replace the tables and hand the code over.
+    SsScriptHeader h;
+    std::memcpy(&h, image, sizeof h);
     FreeImage();
-    m_positions = std::move(positions);
-    m_strings = std::move(strings);
-    m_labels = std::move(labels);
-    m_stringText = std::move(stringText);
-    m_labelText = std::move(labelText);
-    std::memcpy(header, image, sizeof *header);
+    m_positions = std::move(parts.positions);
+    m_strings = std::move(parts.strings);
+    m_labels = std::move(parts.labels);
+    m_stringText = std::move(parts.stringText);
+    m_labelText = std::move(parts.labelText);
+    *header = h;
     BYTE* blob = new BYTE[h.codeBytes];
-    std::memcpy(blob, codePart, h.codeBytes);
+    std::memcpy(blob, parts.code, h.codeBytes);
     *code = blob;
+    return 1;
+}
+
+int CSsScriptData::CheckImage(const BYTE* image, size_t imageSize, int* positionCount) const {
+    ImageParts parts;
+    std::string error;
+    if (!ParseImage(image, imageSize, &parts, &error)) return 0;
+    if (positionCount) *positionCount = static_cast<int>(parts.positions.size());
     return 1;
 }

@@ -179,7 +179,8 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick)
 
     switch (code) {
     case 216:
-        if (!host->LoadSlot(host->slotToLoad)) {
+        // A load refused before anything changed goes on after the command.
+        if (host->LoadSlot(host->slotToLoad) == 0) {
             Advance();
             m_runFlag = 1;
         }

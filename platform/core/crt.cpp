@@ -1,5 +1,7 @@
 // C-runtime names: translated file opens, the engine's generator, ASCII
 // case-insensitive comparisons, bounded formatting.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +24,29 @@ bool WritesFile(const std::string& mode) {
     return mode.find_first_of("wa+") != std::string::npos;
 }
 
+// Opens a file for reading ("r", "r+") without waiting on it: a FIFO or a
+// device in its place would block the open or the first read until some
+// writer came, so anything but a regular file is refused as a missing one.
+FILE* OpenForReading(const std::string& path, const std::string& mode) {
+    const int access = mode.find('+') != std::string::npos ? O_RDWR : O_RDONLY;
+    const int fd = open(path.c_str(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = ENOENT;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, mode.c_str());
+    if (file == nullptr) close(fd);
+    return file;
+}
+
 }  // namespace
 
 int fopen_s(FILE** out, const char* enginePath, const char* mode) {
@@ -29,13 +54,12 @@ int fopen_s(FILE** out, const char* enginePath, const char* mode) {
     *out = nullptr;
     if (enginePath == nullptr || mode == nullptr) return EINVAL;
     // Keep r, w, a, +, b, x; drop "t" and the other letters of the platform's
-    // modes; add "e" (close on exec).
+    // modes; opens are close on exec.
     std::string linuxMode;
     for (const char* m = mode; *m != '\0'; ++m) {
         if (std::strchr("rwa+bx", *m) != nullptr) linuxMode.push_back(*m);
     }
     if (linuxMode.empty() || std::strchr("rwa", linuxMode[0]) == nullptr) return EINVAL;
-    linuxMode.push_back('e');
     std::string path;
     if (!GsEnginePathToLinux(enginePath, &path)) {
         return GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? EILSEQ : ENOENT;
@@ -44,7 +68,9 @@ int fopen_s(FILE** out, const char* enginePath, const char* mode) {
         SetLastError(ERROR_ACCESS_DENIED);
         return EACCES;
     }
-    FILE* file = std::fopen(path.c_str(), linuxMode.c_str());
+    errno = 0;
+    FILE* file = linuxMode[0] == 'r' ? OpenForReading(path, linuxMode)
+                                     : std::fopen(path.c_str(), (linuxMode + 'e').c_str());
     if (file == nullptr) return errno != 0 ? errno : EIO;
     *out = file;
     return 0;

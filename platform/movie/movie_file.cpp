@@ -12,6 +12,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -238,6 +240,9 @@ MovieFile::MovieFile(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
 MovieFile::~MovieFile() = default;
 
 std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath) {
+    // A FIFO or a device in the file's place would block the open for good.
+    struct stat st {};
+    if (stat(linuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     av_log_set_level(AV_LOG_QUIET);
     auto impl = std::make_unique<Impl>();
     impl->format = avformat_alloc_context();

@@ -38,6 +38,16 @@ void Put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// Block 0 of a file whose blocks are {n, 0, 700} grown so that the raw
+// size is `raw`, with enough (undecodable) packed bytes to give it.
+void LargeRawSize(Bytes& b, uint32_t raw) {
+    const uint32_t packed = raw / 8;
+    b.resize(b.size() - Get32(b, 48) + packed);
+    Put32(b, 48, packed);
+    Put32(b, 64, raw - 700);
+    Put32(b, 44, raw);
+}
+
 fs::path SaveFolder() { return fs::path(gsfake::TempRoot()) / "program" / "SAVE"; }
 
 // A block of `n` bytes that packs well but not trivially.
@@ -270,6 +280,17 @@ TEST(LocalDataBody, DamagedFilesAreRefused) {
         {"packed size huge", [](Bytes& b) { Put32(b, 48, 0x7FFFFFFFu); }, true},
         {"packed bytes without raw size",
          [](Bytes& b) { Put32(b, 64, 0); Put32(b, 72, 0); Put32(b, 44, 0); }, true},
+        // The raw size is allocated before decoding: it must be one a save
+        // can have and one the packed bytes can give (144 bytes for 17).
+        {"raw size 2 GiB", [](Bytes& b) { Put32(b, 64, 0x7FFFF000u - 700); Put32(b, 44, 0x7FFFF000u); }, true},
+        {"raw size above what the packed bytes give",
+         [](Bytes& b) {
+             const uint32_t most = (Get32(b, 48) * 144 + 16) / 17;
+             Put32(b, 64, most + 1 - 700);
+             Put32(b, 44, most + 1);
+         }, true},
+        {"raw size of the largest body", [](Bytes& b) { LargeRawSize(b, kSsBodyMaxRawSize); }, false},
+        {"raw size one above the largest body", [](Bytes& b) { LargeRawSize(b, kSsBodyMaxRawSize + 1); }, true},
         {"bad LZSS: the stream cut short",
          [](Bytes& b) { Put32(b, 48, Get32(b, 48) - 3); b.resize(b.size() - 3); }, false},
         {"bad LZSS: too many bytes",

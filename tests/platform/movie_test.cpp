@@ -4,6 +4,7 @@
 // the resume at a saved position, and its sound past the master gain. The
 // fake decodes synchronously at each pump on the virtual clock.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -168,6 +169,7 @@ TEST_F(Movie, RefusesFilesThatAreNoPlainMovie)
     wide.height = 16;
     wide.frames = 1;
     Make("wide.mkv", wide);
+    ASSERT_EQ(mkfifo((folder + "/fifo.mkv").c_str(), 0600), 0);  // would block an open for good
     const struct {
         const char* name;
         bool opens;
@@ -175,6 +177,7 @@ TEST_F(Movie, RefusesFilesThatAreNoPlainMovie)
         {"good.mkv", true},      {"missing.mkv", false}, {"empty.mkv", false},
         {"cut.mkv", false},      {"text.mkv", false},    {"list.m3u8", false},
         {"list.ffconcat", false}, {"sound.ogg", false},  {"wide.mkv", false},
+        {"fifo.mkv", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

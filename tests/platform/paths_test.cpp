@@ -2,6 +2,9 @@
 // case-insensitive lookup, optical mounts.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "core/mounts.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
@@ -210,6 +213,30 @@ TEST_F(PathTranslation, FileCallsGoThroughTheTranslation) {
     EXPECT_EQ(_access((Engine(root) + "\\arc\\graphic.pak").c_str(), 0), 0);
     EXPECT_EQ(_access((Engine(root) + "\\arc\\graphic.pak").c_str(), 6), 0);
     EXPECT_EQ(_access((Engine(root) + "\\arc\\none").c_str(), 0), -1);
+}
+
+// A FIFO (or a folder) where a file is read is refused at once, as a
+// missing file is, instead of blocking until a writer comes; a regular file
+// opens for plain blocking reads and writes.
+TEST_F(PathTranslation, ReadsRefuseAnythingButARegularFile) {
+    ASSERT_EQ(mkfifo((root + "/a/fifo.sav").c_str(), 0600), 0);
+    seamtest::MakeDirs(root + "/a/folder.sav");
+    for (const char* name : {"fifo.sav", "folder.sav"}) {
+        for (const char* mode : {"rb", "rt", "r+b"}) {
+            SCOPED_TRACE(std::string(name) + " " + mode);
+            FILE* f = reinterpret_cast<FILE*>(1);
+            EXPECT_NE(fopen_s(&f, (Engine(root) + "\\a\\" + name).c_str(), mode), 0);
+            EXPECT_EQ(f, nullptr);
+        }
+    }
+    for (const char* mode : {"rb", "r+b"}) {
+        FILE* f = nullptr;
+        ASSERT_EQ(fopen_s(&f, (Engine(root) + "\\a\\" + kTable + "\\b.txt").c_str(), mode), 0) << mode;
+        EXPECT_EQ(fcntl(fileno(f), F_GETFL) & O_NONBLOCK, 0) << mode;
+        EXPECT_NE(fcntl(fileno(f), F_GETFD) & FD_CLOEXEC, 0) << mode;
+        EXPECT_EQ(std::fgetc(f), 'b');
+        std::fclose(f);
+    }
 }
 
 TEST_F(PathTranslation, ProgramFolderCanBeReadOnly) {

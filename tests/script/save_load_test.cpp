@@ -1,18 +1,24 @@
 // The game-state save and load of a started host: a saved story comes back
 // (variables, layers, slots, the script position, going on through
-// "SYSLOAD"), damaged and missing slots report and leave play going, saves
-// under the main lock store the state of the first lock, failed writes keep
-// the old file and mark nothing, the survey finds the newest slot, and a
-// snapshot restores once.
+// "SYSLOAD"), the largest save loads, damaged and missing slots and saves
+// that cannot be continued report and leave play going, a continuation that
+// fails after the reset goes back to the title, layer 1022 shows the screen
+// of before the load, saves under the main lock store the state of the first
+// lock, failed writes keep the old file and mark nothing, the survey finds
+// the newest slot, and a snapshot restores once.
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "script/host_fixture.h"  // first: it names the window functions the host's names meet
 #include "asm_fixture.h"
 #include "data/local_data_body.h"
 #include "gsfake/fake_dialogs.h"
 #include "layers/base_layer.h"
+#include "message/history.h"
 #include "message/message.h"
 
 namespace {
@@ -39,15 +45,40 @@ const char* const kSysTempLoad = R"(
     fill 1, 9, 1, 2
     moveret
 )";
+// The title a failed load goes back to.
+const char* const kSysRetTitle = R"(
+    fill 1, 9, 1, 3
+    waitnoskip 1000000
+    waitnoskip 1000000
+)";
+
+// The current level of a block 1: its script file and its position index.
+void DamageLevel(uint8_t* levels, const char* file, int32_t position)
+{
+    const uint8_t* at = levels + 16 * 1088;
+    const uint32_t index = uint32_t(at[0]) | uint32_t(at[1]) << 8;
+    uint8_t* record = levels + index * 1088;
+    if (file) {
+        std::memset(record, 0, 64);
+        std::strcpy(reinterpret_cast<char*>(record), file);
+    }
+    if (position != INT32_MIN)
+        std::memcpy(record + 196, &position, 4);
+}
 
 class SaveLoad : public HostGame {
 protected:
-    void StartStory()
+    // The story, the title, and (unless left out) the scripts a load goes
+    // on in.
+    void StartStory(bool withContinuations = true)
     {
-        ASSERT_TRUE(fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak",
-                                        {{"SysEntry", asmtest::Assemble(kStory)},
-                                         {"SYSLOAD", asmtest::Assemble(kSysLoad)},
-                                         {"SYSTEMPLOAD", asmtest::Assemble(kSysTempLoad)}}));
+        std::vector<std::pair<std::string, fx::Bytes>> scripts = {{"SysEntry", asmtest::Assemble(kStory)},
+                                                                  {"SysRetTitle", asmtest::Assemble(kSysRetTitle)}};
+        if (withContinuations) {
+            scripts.push_back({"SYSLOAD", asmtest::Assemble(kSysLoad)});
+            scripts.push_back({"SYSTEMPLOAD", asmtest::Assemble(kSysTempLoad)});
+        }
+        ASSERT_TRUE(fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak", scripts));
         Boot();
         ASSERT_EQ(host->Start(), 1);
         Ticks(2);  // at the first wait
@@ -146,6 +177,42 @@ TEST_F(SaveLoad, ASavedStoryComesBackAndGoesOnFromItsPosition)
     EXPECT_TRUE(host->Reports().empty()) << host->Reports().front();
 }
 
+// The largest save there is -- every block, a history and a page of the
+// longest text -- is no larger than a slot may say it is, and loads.
+TEST_F(SaveLoad, TheLargestSaveLoads)
+{
+    StartStory();
+    CSsMessage* message = host->GetMessage();
+    ASSERT_NE(message, nullptr);
+    ASSERT_NE(message->history, nullptr);
+    message->history->Add(SsVoiceRecord{}, "前のページ");
+    const std::string text(CSsMessage::kMaxPageTextBytes, 'x');
+    const int32_t page[] = {1, 1, int32_t(text.size() + 1)};
+    std::vector<char> block(reinterpret_cast<const char*>(page), reinterpret_cast<const char*>(page) + 12);
+    block.insert(block.end(), text.begin(), text.end());
+    block.push_back('\0');
+    ASSERT_EQ(message->LoadState(block.data(), int(block.size())), 1);
+    ASSERT_EQ(message->StateSize(), kSsBlockMessageMaxSize);
+    ASSERT_EQ(host->SaveSlot(5, 0), 1);
+
+    SsFileHeader header;
+    CSsLocalDataBody info;
+    std::ifstream in(SaveFolder() / "data005.sav", std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(SsLocalData::ParseInfo(file.data(), file.size(), file.size(), &info, &header, true), 1);
+    EXPECT_EQ(info.GetFlags(), 0xFFu);
+    EXPECT_EQ(header.rawSize, kSsBodyMaxRawSize);
+
+    const int32_t empty[] = {0, 0, 0};
+    ASSERT_EQ(message->LoadState(empty, 12), 1);
+    ASSERT_EQ(host->LoadSlot(5), 1);
+    std::vector<char> again(block.size());
+    ASSERT_EQ(message->StateSize(), kSsBlockMessageMaxSize);
+    ASSERT_EQ(message->SaveState(again.data(), int(again.size())), 1);
+    EXPECT_EQ(again, block);
+    EXPECT_TRUE(host->Reports().empty()) << host->Reports().front();
+}
+
 // A damaged or missing slot is reported before anything is reset: the play
 // goes on as it was.
 TEST_F(SaveLoad, ADamagedSlotReportsAndPlayGoesOn)
@@ -173,6 +240,151 @@ TEST_F(SaveLoad, ADamagedSlotReportsAndPlayGoesOn)
     EXPECT_EQ(Int(7), 5);
     EXPECT_EQ(Layer(40)->GetX(), 33);
     EXPECT_TRUE(Story().IsCurrentFile("SysEntry"));
+}
+
+// A save (or snapshot) whose script position cannot be continued -- its
+// script is not in the packs, as in a save of another game, or its position
+// is none of that script's -- is reported before anything is reset: the play
+// goes on as it was.
+TEST_F(SaveLoad, ALoadThatCannotGoOnIsReportedBeforeTheReset)
+{
+    StartStory();
+    Layer(40)->SetPosition(12, 0);
+    ASSERT_EQ(host->SaveSlot(5, 0), 1);
+    host->SetIntVar(SS_BANK_INT, 7, 5);  // the save says 42
+    Layer(40)->SetPosition(33, 0);
+    const int offset = Story().GetCodeOffset();
+
+    const char* const kNoScript = "ロード時にスクリプトファイルが開けませんでした : OTHERGAME";
+    const char* const kNoPosition = "ロード時にバイナリのオフセット取得に失敗しました";
+    const struct {
+        const char* name;
+        const char* file;
+        int32_t position;
+        const char* report;
+    } damages[] = {
+        {"a script of another game", "OTHERGAME", INT32_MIN, kNoScript},
+        {"a position past the script", nullptr, 1000000, kNoPosition},
+        {"a negative position", nullptr, -1, kNoPosition},
+    };
+    enum Restore { kFile, kSnapshot, kSnapshot2 };
+    for (const auto& d : damages) {
+        for (Restore restore : {kFile, kSnapshot, kSnapshot2}) {
+            SCOPED_TRACE(std::string(d.name) + " restore " + std::to_string(restore));
+            CSsLocalDataBody body;
+            int result = 1;
+            gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
+            if (restore == kFile) {
+                ASSERT_EQ(CSsConfigManager::GetInstance()->LoadLocalData(&body, 5), 1);
+                DamageLevel(body.GetBlock(0)->data.get(), d.file, d.position);
+                ASSERT_EQ(CSsConfigManager::GetInstance()->SaveLocalData(&body, 6), 1);
+                result = host->LoadSlot(6);
+            } else {
+                const int x = Layer(40)->GetX();
+                Layer(40)->SetPosition(12, 0);
+                ASSERT_EQ(host->TakeSnapshot(&body), 1);
+                Layer(40)->SetPosition(x, 0);
+                DamageLevel(body.GetBlock(0)->data.get(), d.file, d.position);
+                if (restore == kSnapshot) {
+                    result = host->RestoreSnapshot(&body);
+                } else {
+                    body.SetFlags(body.GetFlags() >> 16 << 24);
+                    result = host->RestoreSnapshot2(&body);
+                }
+            }
+            EXPECT_EQ(result, 0);
+            ASSERT_FALSE(host->Reports().empty());
+            EXPECT_EQ(host->Reports().back(), d.report);
+            EXPECT_EQ(Int(7), 5);
+            EXPECT_EQ(Layer(40)->GetX(), 33);
+            EXPECT_TRUE(Story().IsCurrentFile("SysEntry"));
+            EXPECT_EQ(Story().GetCodeOffset(), offset);
+            EXPECT_EQ(Story().GetWaitState(), 689);
+        }
+    }
+}
+
+// A continuation that fails only after the reset (here the game lacks the
+// script a load goes on in) goes back to the title, and the half-restored
+// game is no longer in play, so no exit save is written of it.
+TEST_F(SaveLoad, AContinuationThatFailsAfterTheResetGoesBackToTheTitle)
+{
+    StartStory(false);
+    const char* const kNoSysLoad = "SYSLOAD 呼び出し失敗 致命的なエラーです";
+    for (bool snapshot : {false, true}) {
+        SCOPED_TRACE(snapshot ? "snapshot" : "file");
+        host->SetPlayState(1);
+        host->SetIntVar(SS_BANK_INT, 9, 0);
+        CSsLocalDataBody body;
+        ASSERT_EQ(host->TakeSnapshot(&body), 1);
+        ASSERT_EQ(host->SaveSlot(5, 0), 1);
+        gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});  // the script is not found
+        gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
+        EXPECT_EQ(snapshot ? host->RestoreSnapshot(&body) : host->LoadSlot(5), -1);
+        ASSERT_FALSE(host->Reports().empty());
+        EXPECT_EQ(host->Reports().back(), kNoSysLoad);
+        EXPECT_TRUE(Story().IsCurrentFile("SysRetTitle"));
+        EXPECT_EQ(host->IsInPlay(), 0);
+        host->SaveExitSlot();
+        EXPECT_FALSE(fs::exists(SaveFolder() / "data102.sav"));
+        Ticks(1);
+        EXPECT_EQ(Int(9), 3);  // the title runs
+    }
+}
+
+// Right after a load layer 1022 shows the screen as it was just before it
+// (what the continuing script fades from), not what surface slot 48 held
+// from an earlier scene change.
+TEST_F(SaveLoad, RightAfterALoadLayer1022ShowsTheScreenOfBefore)
+{
+    StartStory();
+    ASSERT_EQ(host->SaveSlot(5, 0), 1);
+    CSsLayerManager* layers = CSsLayerManager::GetInstance();
+    CGsSurface* old = layers->GetSlotSurface(CSsLayerManager::kSlotOldScene0);
+    ASSERT_NE(old, nullptr);
+    constexpr uint32_t kStale = 0xFF0000FFu;
+    constexpr uint32_t kShown = 0xFFFF0000u;
+    // Taken at the first wait: the story can go on from there.
+    CSsLocalDataBody snapshot, snapshot2;
+    ASSERT_EQ(host->TakeSnapshot(&snapshot), 1);
+    ASSERT_EQ(host->TakeSnapshot(&snapshot2), 1);
+    snapshot2.SetFlags(snapshot2.GetFlags() >> 16 << 24);
+    enum Restore { kFile, kSnapshot, kSnapshot2 };
+    for (Restore restore : {kFile, kSnapshot, kSnapshot2}) {
+        SCOPED_TRACE(restore);
+
+        // An earlier scene change left its picture in slot 48; the screen
+        // now shows a red square at (100, 50) over the background.
+        Layer(CSsLayerManager::kLayerOldScene0)->SetVisible(0);
+        ASSERT_EQ(old->Fill(0, 0, 1280, 720, kStale), 1);
+        CGsSurface* square = layers->GetSlotSurface(60);
+        ASSERT_NE(square, nullptr);
+        ASSERT_EQ(square->Create(64, 64, 32), 1);
+        ASSERT_EQ(square->Fill(0, 0, 64, 64, kShown), 1);
+        ASSERT_EQ(layers->BindLayerSurfaceFit(60, 40), 1);
+        Layer(40)->SetPosition(100, 50);
+        Layer(40)->SetVisible(1);
+        CGsSurface before;
+        ASSERT_EQ(before.Create(1280, 720, 32), 1);
+        {
+            CSsMenuBarAutoCapture hidden(CSsMenuBar::GetInstance());
+            ASSERT_EQ(layers->CaptureScreen(&before), 1);
+        }
+        ASSERT_EQ(before.GetPixel(120, 70, 1), kShown);
+
+        const int result = restore == kFile       ? host->LoadSlot(5)
+                           : restore == kSnapshot ? host->RestoreSnapshot(&snapshot)
+                                                  : host->RestoreSnapshot2(&snapshot2);
+        ASSERT_EQ(result, 1);
+        EXPECT_TRUE(Layer(CSsLayerManager::kLayerOldScene0)->IsVisible());
+        for (POINT p : {POINT{120, 70}, POINT{100, 50}, POINT{163, 113}, POINT{0, 0}, POINT{640, 400}}) {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            EXPECT_EQ(old->GetPixel(p.x, p.y, 1), before.GetPixel(p.x, p.y, 1));
+            EXPECT_NE(old->GetPixel(p.x, p.y, 1), kStale);
+        }
+        Ticks(2);  // the continuing script returns to the story
+    }
+    EXPECT_TRUE(host->Reports().empty()) << host->Reports().front();
 }
 
 // Under the main lock a save writes the state of the first lock with the

@@ -38,8 +38,9 @@ int DumpSave(const std::string& path) {
     SsFileHeader h;
     if (!SsLocalData::Parse(bytes.data(), bytes.size(), &body, &h))
         return tool::Error(path +
-                           " is not a readable save slot (count above 8, sizes that do not add up or pass the "
-                           "end, or packed data that do not unpack to the raw size)");
+                           " is not a readable save slot (count above 8, a raw size larger than any save's or "
+                           "than the packed data can give, sizes that do not add up or pass the end, or packed "
+                           "data that do not unpack to the raw size)");
     std::printf("signature = %s\n", tool::ShowCp932(std::string(h.signature, strnlen(h.signature, 32))).c_str());
     std::printf("count = %d\nscramble = %d\nraw_size = %d\npacked_size = %d\n", h.count, h.scramble, h.rawSize,
                 h.packedSize);
