@@ -46,6 +46,8 @@
 #include <cstdio>
 #include <string>
 
+#include "graphics/blit_tables.h"
+#include "graphics/pixel_env.h"
 #include "graphics/surface.h"
 #include "demo/graphic/config_picture.h"
 #include "demo/graphic/face_pictures.h"
@@ -451,19 +453,58 @@ bool TitleMenu(const std::string& folder) {
     return Save(s, folder, "TITLEMENU");
 }
 
-// The message window's pictures, as the tests' game folders hold them.
+// A word written onto a picture with the engine's own text drawing (IPA
+// Gothic), centred on (cx, cy), `pixels` high. Texts are cp932 (this file is
+// compiled as the engine is).
+bool Word(CGsSurface& s, int cx, int cy, int pixels, uint32_t colour, const char* text) {
+    CGsPixelEnv::GetInstance()->GetScratchSurface(512, 256);
+    s.SetFontHeight(-pixels);
+    s.SetTextColor(colour);
+    s.SetTextAntialias(1);
+    RECT extent{};
+    if (!s.MeasureText(text, &extent)) {
+        std::fprintf(stderr, "make_pictures: cannot measure a word\n");
+        return false;
+    }
+    return s.DrawTextDefault(cx - int(extent.right) / 2, cy - int(extent.bottom) / 2, text, nullptr) != 0;
+}
+
+// The window's buttons' words, in the order of ziza_demo::kWindowButtons.
+const char* const kButtonWords[] = {"セーブ", "ロード", "戻る", "ログ", "オート", "スキップ", "メニュー"};
+
+// The message window's pictures: the tests' game folders hold them with
+// marks on the buttons, the demo with the buttons' words.
 bool WindowPictures(const std::string& folder) {
     CGsSurface frame, choice, highlight, icon;
-    return ziza_demo::DrawMessageWindow(frame) && Save(frame, folder, "SYSMSGWND") &&
+    if (!ziza_demo::DrawMessageWindow(frame, false)) return false;
+    int i = 0;
+    for (const ziza_demo::WindowButton& b : ziza_demo::kWindowButtons) {
+        const char* word = kButtonWords[i++];
+        if (!Word(frame, (b.x0 + b.x1) / 2, 480, 11, 0xFFFFFFFF, word) ||
+            !Word(frame, (b.x0 + b.x1) / 2, 500, 11, 0xFFFFFFFF, word))
+            return false;
+    }
+    return Save(frame, folder, "SYSMSGWND") &&
            ziza_demo::DrawChoiceFrame(choice) && Save(choice, folder, "SYSSELWND1") &&
            ziza_demo::DrawChoiceHighlight(highlight) && Save(highlight, folder, "SYSSELWND2") &&
            ziza_demo::DrawIconMask(icon) && Save(icon, folder, "SysMsgChar");
 }
 
-// The in-game menu's picture, as the tests' game folders hold it.
+// The in-game menu's picture: its items' words written after their marks,
+// the plates narrow enough for the whole cascade to stay in its block and
+// on the screen (the tests' game folders hold the wide plates with dashes).
 bool MenuBarPicture(const std::string& folder) {
     CGsSurface bar;
-    return ziza_demo::DrawMenuBar(bar) && Save(bar, folder, "SYSMENUBAR");
+    if (!ziza_demo::DrawMenuBar(bar, false, 134)) return false;
+    const char* const words[5] = {"セーブ", "ロード", "設定", "タイトル", "終了"};
+    const uint32_t colours[4] = {0xFFFAFAFA, 0xFFFFFFFF, 0xFFE6E6E6, 0xFF969696};
+    for (int row = 0; row < 5; ++row)
+        for (int look = 0; look < 4; ++look) {
+            const int shift = look == 2 ? 1 : 0;
+            if (!Word(bar, look * 170 + 88 + shift, 234 + row * 40 + 20 + shift, 16, colours[look], words[row]))
+                return false;
+        }
+    return Save(bar, folder, "SYSMENUBAR");
 }
 
 // A leaf: a pointed ellipse with a darker middle vein.
@@ -552,6 +593,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
+    GsBuildTables();  // the blits of the words
     CGsSurface config;
     if (!ziza_demo::DrawConfigSheet(config) || !Save(config, folder, "SYSCONFIG"))
         return 1;

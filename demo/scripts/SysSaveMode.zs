@@ -6,7 +6,12 @@
 ; story there and draws the page again; a page chip draws its page; a cancel
 ; (the right button) leaves the screen. The chip menu plays the hover sound.
     setstate 0, 2
-    slotload 47, "SYSSAVELIST", 0
+; A clean sheet of its own in slot 47 (the other screen wrote its heading
+; on the last one), copied from the picture in slot 73 (no other page uses
+; it).
+    slotload 73, "SYSSAVELIST", 0
+    slotcreate 47, 1864, 1100
+    slotblit 47, 0, 0, 1864, 1100, 73, 0, 0, 0   ; to x, y, w, h from 73 at x, y
 ; The heading: a plate of the sheet at (1404, 1000), 300 x 56, on layer 1399.
     slottext 47, 1500, 1012, 28, 0xFFFFFFFF, "セーブ"
     layerprop 1399, 4, 47
