@@ -40,6 +40,8 @@ list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSSAVELIST.png)
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSQUERY.png)
 # The settings pages' sheet (demo/graphic/config_picture.h).
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSCONFIG.png)
+# The save and load screens' cover.
+list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSCOVER.png)
 add_custom_command(
   OUTPUT ${DEMO_GRAPHIC_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_GRAPHIC_DIR}
