@@ -596,6 +596,11 @@ bool Cover(const std::string& folder) {
 
 }  // namespace
 
+// Under the sanitizer build's leak checker: fontconfig keeps a block of its
+// configuration unfreed once the words' face was looked up (the library's
+// own, not the generator's).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_pictures FOLDER\n");

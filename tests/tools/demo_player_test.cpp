@@ -177,15 +177,15 @@ TEST_F(DemoPlayer, AfterAReturnToTheTitleTheExitSaveStillLoads)
 
 // Two questions in a row and the two screens one after the other, each
 // with only its own text: the load screen (F2) left, the save screen (F1)
-// with its heading "セーブ"; a save in slot 001, then the overwrite question
-// on it answered "いいえ"; the load screen again and the load question on
-// slot 001 over it, "ロードしますか？" under the heading "ロード". The screens
-// cover the frozen scene and its window.
+// with its heading "セーブ"; slot 001 (a save of the folder) and the
+// overwrite question on it answered "いいえ"; the load screen again and the
+// load question on slot 001 over it, "ロードしますか？" under the heading
+// "ロード". The screens cover the frozen scene and its window.
 TEST_F(DemoPlayer, QuestionsAndScreensShowOnlyTheirOwnTexts)
 {
     const std::string input = std::string(kStartStory) +
                               "829 click 640 200\n900 key f2\n980 rclick 640 300\n1040 key f1\n"
-                              "1100 move 407 150\n1120 click 407 150\n1180 click 407 150\n1240 move 780 348\n"
+                              "1100 move 407 150\n1120 click 407 150\n1240 move 780 348\n"
                               "1260 click 780 348\n1320 rclick 640 300\n1380 key f2\n1440 move 407 150\n"
                               "1460 click 407 150\n";
     const tooltest::Result run = Run(input, 1520, "--shot 1090:save.png --shot 1510:load.png");
