@@ -6,6 +6,8 @@
 # DEMO_GRAPHIC_FILES and make them with a custom command).
 add_executable(demo_make_pictures ${CMAKE_CURRENT_LIST_DIR}/graphic/make_pictures.cpp)
 target_link_libraries(demo_make_pictures PRIVATE ziza_engine)
+# The words written onto the pictures are cp932, as the engine's texts.
+target_compile_options(demo_make_pictures PRIVATE ${ZIZA_ENGINE_CHARSET})
 set_target_properties(demo_make_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/demo)
 
 set(DEMO_GRAPHIC_DIR ${CMAKE_BINARY_DIR}/demo/graphic)
@@ -38,6 +40,8 @@ list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSSAVELIST.png)
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSQUERY.png)
 # The settings pages' sheet (demo/graphic/config_picture.h).
 list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSCONFIG.png)
+# The save and load screens' cover.
+list(APPEND DEMO_GRAPHIC_FILES ${DEMO_GRAPHIC_DIR}/SYSCOVER.png)
 add_custom_command(
   OUTPUT ${DEMO_GRAPHIC_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${DEMO_GRAPHIC_DIR}

@@ -9,7 +9,8 @@
 //                          button strip (y 620-668)
 //     row 720              plates of 200x48: the tab and button plates,
 //                          normal (x 0), hover (200), the current tab (400);
-//                          the font preview's backing, 220x40 at x 640
+//                          the font preview's pale backing, 220x40 at
+//                          x 640
 //     row 768              plates of 40 high: a cell of 80 (normal x 600,
 //                          hover 680, chosen 760), a wide cell of 140
 //                          (normal 840, hover 980, chosen 1120), and the
@@ -82,7 +83,9 @@ inline bool DrawConfigSheet(CGsSurface& s)
     ConfigBox(s, 0, 720, 200, 48, 12, Argb(40, 60, 70, 120), rim);
     ConfigBox(s, 200, 720, 200, 48, 12, Argb(110, 140, 150, 220), gold);
     ConfigBox(s, 400, 720, 200, 48, 12, Argb(90, 200, 170, 90), gold);
-    s.Fill(640, 720, 220, 40, field);
+    // The preview's backing: pale, so the preview's dark text and its shadow
+    // read on it.
+    s.Fill(640, 720, 220, 40, Argb(255, 236, 232, 220));
     // Row 768: cells, wide cells, arrows.
     ConfigBox(s, 600, 768, 80, 40, 8, Argb(20, 60, 70, 120), rim);
     ConfigBox(s, 680, 768, 80, 40, 8, Argb(110, 140, 150, 220), gold);

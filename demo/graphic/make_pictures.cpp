@@ -18,14 +18,15 @@
 //            each, rows 0, 64, 128, 192), then two caption strips (360x32,
 //            rows 256 and 288), on translucent pixels
 //   LEAF     40x28 leaf on transparent pixels (the falling leaves)
-//   TITLELINE 560x48 title line: a gold bar with a bright rim, on
-//            transparent pixels (it glides in above the moon)
+//   TITLELINE 560x48 title line: a gold bar with a bright rim and the
+//            game's name, on transparent pixels (it glides in above the moon)
 //   SYSMSGWND, SYSSELWND1, SYSSELWND2, SysMsgChar: the message window's
 //            system pictures (window_pictures.h)
 //   SYSWEATHER 480x600 weather sheet: flakes, drops and streaks on
 //            transparent pixels, each cell where the particles take it
 //   LAMP     240x90 strip of four 60x90 cells: a station lamp glowing
-//   BOARD1, BOARD2, BOARD3  240x100 departure board, three states
+//   BOARD1, BOARD2, BOARD3  240x100 departure board, three states: three,
+//            two and one of the trains listed
 //   FLOWERS  72x96 a bunch of wildflowers tied with a ribbon, on transparent
 //            pixels (Mina picked them on the walk along the tracks)
 //   STATIONMENU 360x256 plates of the station's chip choice, text written
@@ -40,12 +41,16 @@
 //            200x56 in each row, normal (row 200) and hover (row 256), on
 //            translucent pixels
 //   SYSCONFIG 1280x816: the settings pages' sheet (config_picture.h)
+//   SYSCOVER 1280x720 the save and load screens' cover: a dark veil over
+//            the frozen scene and its message window
 // All pictures are computed, so the same sources always give the same files.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "graphics/blit_tables.h"
+#include "graphics/pixel_env.h"
 #include "graphics/surface.h"
 #include "demo/graphic/config_picture.h"
 #include "demo/graphic/face_pictures.h"
@@ -66,6 +71,22 @@ bool Save(CGsSurface& s, const std::string& folder, const char* name) {
         return false;
     }
     return true;
+}
+
+// A word written onto a picture with the engine's own text drawing (IPA
+// Gothic), centred on (cx, cy), `pixels` high. Texts are cp932 (this file is
+// compiled as the engine is).
+bool Word(CGsSurface& s, int cx, int cy, int pixels, uint32_t colour, const char* text) {
+    CGsPixelEnv::GetInstance()->GetScratchSurface(512, 256);
+    s.SetFontHeight(-pixels);
+    s.SetTextColor(colour);
+    s.SetTextAntialias(1);
+    RECT extent{};
+    if (!s.MeasureText(text, &extent)) {
+        std::fprintf(stderr, "make_pictures: cannot measure a word\n");
+        return false;
+    }
+    return s.DrawTextDefault(cx - int(extent.right) / 2, cy - int(extent.bottom) / 2, text, nullptr) != 0;
 }
 
 bool Background(const std::string& folder) {
@@ -297,8 +318,8 @@ bool Lamp(const std::string& folder) {
     return Save(s, folder, "LAMP");
 }
 
-// The departure board: a dark panel with rows of amber blocks, a different
-// pattern (the trains listed) in each state.
+// The departure board: a dark panel with the trains' times and places in
+// amber rows, a train fewer in each later state.
 bool Board(const std::string& folder, const char* name, int state) {
     CGsSurface s;
     if (!s.Create(240, 100, 32)) return false;
@@ -307,15 +328,9 @@ bool Board(const std::string& folder, const char* name, int state) {
             const bool frame = x < 4 || x >= 236 || y < 4 || y >= 96;
             s.SetPixel(x, y, frame ? Argb(255, 70, 70, 75) : Argb(255, 20, 22, 28));
         }
-    for (int row = 0; row < 3; ++row)
-        for (int slot = 0; slot < 14; ++slot) {
-            const uint32_t h = uint32_t(row * 31 + slot * 7 + state * 53) * 2654435761u;
-            if (row >= 3 - state || (h >> 28) < 3) continue;  // later states list fewer trains
-            for (int y = 0; y < 18; ++y)
-                for (int x = 0; x < 12; ++x)
-                    if ((h >> (x % 4 + y % 5)) & 1 || y % 6 == 0)
-                        s.SetPixel(12 + slot * 16 + x, 12 + row * 28 + y, Argb(255, 250, 170, 40));
-        }
+    const char* const rows[3] = {"10:12　川辺ゆき", "10:40　山の上ゆき", "11:05　みなとゆき"};
+    for (int row = 0; row < 3 - state; ++row)
+        if (!Word(s, 120, 22 + row * 28, 17, 0xFFFAAA28, rows[row])) return false;
     return Save(s, folder, name);
 }
 
@@ -451,19 +466,42 @@ bool TitleMenu(const std::string& folder) {
     return Save(s, folder, "TITLEMENU");
 }
 
-// The message window's pictures, as the tests' game folders hold them.
+// The window's buttons' words, in the order of ziza_demo::kWindowButtons.
+const char* const kButtonWords[] = {"セーブ", "ロード", "戻る", "ログ", "オート", "スキップ", "メニュー"};
+
+// The message window's pictures: the tests' game folders hold them with
+// marks on the buttons, the demo with the buttons' words.
 bool WindowPictures(const std::string& folder) {
     CGsSurface frame, choice, highlight, icon;
-    return ziza_demo::DrawMessageWindow(frame) && Save(frame, folder, "SYSMSGWND") &&
+    if (!ziza_demo::DrawMessageWindow(frame, false)) return false;
+    int i = 0;
+    for (const ziza_demo::WindowButton& b : ziza_demo::kWindowButtons) {
+        const char* word = kButtonWords[i++];
+        if (!Word(frame, (b.x0 + b.x1) / 2, 480, 11, 0xFFFFFFFF, word) ||
+            !Word(frame, (b.x0 + b.x1) / 2, 500, 11, 0xFFFFFFFF, word))
+            return false;
+    }
+    return Save(frame, folder, "SYSMSGWND") &&
            ziza_demo::DrawChoiceFrame(choice) && Save(choice, folder, "SYSSELWND1") &&
            ziza_demo::DrawChoiceHighlight(highlight) && Save(highlight, folder, "SYSSELWND2") &&
            ziza_demo::DrawIconMask(icon) && Save(icon, folder, "SysMsgChar");
 }
 
-// The in-game menu's picture, as the tests' game folders hold it.
+// The in-game menu's picture: its items' words written after their marks,
+// the plates narrow enough for the whole cascade to stay in its block and
+// on the screen (the tests' game folders hold the wide plates with dashes).
 bool MenuBarPicture(const std::string& folder) {
     CGsSurface bar;
-    return ziza_demo::DrawMenuBar(bar) && Save(bar, folder, "SYSMENUBAR");
+    if (!ziza_demo::DrawMenuBar(bar, false, 134)) return false;
+    const char* const words[5] = {"セーブ", "ロード", "設定", "タイトル", "終了"};
+    const uint32_t colours[4] = {0xFFFAFAFA, 0xFFFFFFFF, 0xFFE6E6E6, 0xFF969696};
+    for (int row = 0; row < 5; ++row)
+        for (int look = 0; look < 4; ++look) {
+            const int shift = look == 2 ? 1 : 0;
+            if (!Word(bar, look * 170 + 88 + shift, 234 + row * 40 + 20 + shift, 16, colours[look], words[row]))
+                return false;
+        }
+    return Save(bar, folder, "SYSMENUBAR");
 }
 
 // A leaf: a pointed ellipse with a darker middle vein.
@@ -495,7 +533,8 @@ bool TitleLine(const std::string& folder) {
             const bool rim = dy == 12 || dy == 13;
             s.SetPixel(x, y, a ? Argb(a, rim ? 255 : 220, rim ? 240 : 180, rim ? 200 : 90) : 0);
         }
-    return Save(s, folder, "TITLELINE");
+    // The game's name on it.
+    return Word(s, 280, 24, 28, 0xFF1C2050, "ミナと古い駅") && Save(s, folder, "TITLELINE");
 }
 
 // The plates of the station's choice.
@@ -544,7 +583,23 @@ bool QueryPictures(const std::string& folder) {
     return Save(s, folder, "SYSQUERY");
 }
 
+// The save and load screens' cover: dark blue, nearly opaque, a little
+// lighter at the top.
+bool Cover(const std::string& folder) {
+    CGsSurface s;
+    if (!s.Create(1280, 720, 32)) return false;
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x)
+            s.SetPixel(x, y, Argb(250, 22 - y / 48, 28 - y / 48, 62 - y / 36));
+    return Save(s, folder, "SYSCOVER");
+}
+
 }  // namespace
+
+// Under the sanitizer build's leak checker: fontconfig keeps a block of its
+// configuration unfreed once the words' face was looked up (the library's
+// own, not the generator's).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -552,6 +607,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
+    GsBuildTables();  // the blits of the words
     CGsSurface config;
     if (!ziza_demo::DrawConfigSheet(config) || !Save(config, folder, "SYSCONFIG"))
         return 1;
@@ -559,7 +615,7 @@ int main(int argc, char** argv) {
                    Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) &&
                    WindowPictures(folder) && StationThings(folder) && MenuBarPicture(folder) && Leaf(folder) &&
                    TitleLine(folder) && StationMenu(folder) && Faces(folder) && SaveListPicture(folder) &&
-                   QueryPictures(folder)
+                   QueryPictures(folder) && Cover(folder)
                ? 0
                : 1;
 }

@@ -17,8 +17,9 @@ namespace ziza_demo {
 
 // One item's mark inside a 40-pixel-high cell starting at (x, y): a small
 // shape that tells the items apart (0 save, 1 load, 2 settings, 3 title,
-// 4 exit), drawn in `c`.
-inline void MenuItemMark(CGsSurface& s, int x, int y, int kind, uint32_t c)
+// 4 exit), drawn in `c`, with a bar of dashes for its label unless the
+// label is written over it (`dashes` off).
+inline void MenuItemMark(CGsSurface& s, int x, int y, int kind, uint32_t c, bool dashes = true)
 {
     const int cx = x + 24, cy = y + 20;
     for (int py = y + 8; py < y + 32; ++py)
@@ -39,6 +40,8 @@ inline void MenuItemMark(CGsSurface& s, int x, int y, int kind, uint32_t c)
             if (on)
                 s.SetPixel(px, py, c);
         }
+    if (!dashes)
+        return;
     // The label: a bar of text-like dashes.
     for (int i = 0; i < 5; ++i) {
         const int left = x + 48 + i * 22, right = left + 16 - (i * 7 + kind * 3) % 6;
@@ -48,7 +51,12 @@ inline void MenuItemMark(CGsSurface& s, int x, int y, int kind, uint32_t c)
     }
 }
 
-inline bool DrawMenuBar(CGsSurface& s)
+// The menu's picture. The items' plates are `plateWidth` wide in their
+// 170-pixel cells (the menu's block lays its items out in a cascade whose
+// last items start 116 pixels right of the block's left edge: plates up to
+// 136 wide stay in the block); without `dashes` they carry no dashes, for
+// the words the demo writes over them.
+inline bool DrawMenuBar(CGsSurface& s, bool dashes = true, int plateWidth = 166)
 {
     if (!s.Create(830, 576, 32))
         return false;
@@ -76,9 +84,9 @@ inline bool DrawMenuBar(CGsSurface& s)
             const auto& look = looks[f];
             const uint32_t fill = f == 3 ? Argb(look.alpha, 90, 90, 96)
                                          : Argb(look.alpha, r + look.dr, g + look.dr, b + look.dr);
-            Box(s, x + 2 + look.shift, y + 2 + look.shift, x + 168, y + 38, 10, fill,
+            Box(s, x + 2 + look.shift, y + 2 + look.shift, x + 2 + plateWidth, y + 38, 10, fill,
                 f == 3 ? Argb(200, 140, 140, 140) : Argb(255, 240, 240, 250), look.border);
-            MenuItemMark(s, x + look.shift, y + look.shift, row, look.mark);
+            MenuItemMark(s, x + look.shift, y + look.shift, row, look.mark, dashes);
         }
     }
     return true;

@@ -82,12 +82,15 @@ inline int StarCoverage(int x, int y, double cx, double cy, double outer, double
     return hits * 255 / 16;
 }
 
-// One button look: a small rounded box; hover looks are brighter.
-inline void ButtonLook(CGsSurface& s, const RECT& r, uint32_t hue, bool hover)
+// One button look: a small rounded box; hover looks are brighter. Without
+// `mark` the box is left plain for a word written over it.
+inline void ButtonLook(CGsSurface& s, const RECT& r, uint32_t hue, bool hover, bool mark = true)
 {
     const int k = hover ? 60 : 0;
     const uint32_t fill = Argb(230, int((hue >> 16) & 0xFF) + k, int((hue >> 8) & 0xFF) + k, int(hue & 0xFF) + k);
     Box(s, int(r.left), int(r.top), int(r.right), int(r.bottom), 6, fill, Argb(255, 250, 250, 250), hover ? 2 : 1);
+    if (!mark)
+        return;
     // A mark in the middle: a short bar.
     const int cy = int(r.top + r.bottom) / 2, cx = int(r.left + r.right) / 2;
     const int half = std::max(2, int(r.right - r.left) / 5);
@@ -96,7 +99,20 @@ inline void ButtonLook(CGsSurface& s, const RECT& r, uint32_t hue, bool hover)
             s.SetPixel(x, y, Argb(255, 255, 255, 255));
 }
 
-inline bool DrawMessageWindow(CGsSurface& s)
+// The window's seven buttons in the picture's button rows, left to right:
+// quick save, quick load, back to the last choice, backlog, auto, skip and
+// the menu.
+struct WindowButton {
+    int x0, x1;
+    uint32_t hue;
+};
+constexpr WindowButton kWindowButtons[] = {{0, 36, 0x3060A0},   {36, 72, 0x3080A0},  {72, 108, 0x608030},
+                                           {108, 152, 0x806030}, {152, 206, 0x803060}, {206, 252, 0xA03030},
+                                           {252, 308, 0x505050}};
+
+// The window's pictures; without `marks` the buttons are plain boxes for
+// the words the demo writes over them.
+inline bool DrawMessageWindow(CGsSurface& s, bool marks = true)
 {
     if (!s.Create(1280, 1755, 32))
         return false;
@@ -111,15 +127,9 @@ inline bool DrawMessageWindow(CGsSurface& s)
     // The button strip.
     Gradient(s, 0, 440, 1280, 470, Argb(150, 40, 40, 50), Argb(190, 20, 20, 30));
     // Button looks: normal row y 470-490, hover row 490-510.
-    const struct {
-        int x0, x1;
-        uint32_t hue;
-    } buttons[] = {{0, 36, 0x3060A0},   {36, 72, 0x3080A0},  {72, 108, 0x608030},
-                   {108, 152, 0x806030}, {152, 206, 0x803060}, {206, 252, 0xA03030},
-                   {252, 308, 0x505050}};
-    for (const auto& b : buttons) {
-        ButtonLook(s, RECT{b.x0, 470, b.x1, 490}, b.hue, false);
-        ButtonLook(s, RECT{b.x0, 490, b.x1, 510}, b.hue, true);
+    for (const WindowButton& b : kWindowButtons) {
+        ButtonLook(s, RECT{b.x0, 470, b.x1, 490}, b.hue, false, marks);
+        ButtonLook(s, RECT{b.x0, 490, b.x1, 510}, b.hue, true, marks);
     }
     // Page-wait icons: three stars, large to small.
     const RECT icons[3] = {{308, 470, 330, 495}, {331, 474, 350, 494}, {351, 476, 368, 494}};

@@ -5,6 +5,12 @@
 ; in over the old screen, then the scene's own layers take its place with
 ; their effects going on (a scene transition would stop them), and the
 ; story goes on where it was saved.
+; A loaded story is in play again (the story set that once, at its start,
+; and the load from the title or a return to it left play): saves, the
+; quick save and the exit save work, and system integer 21 tells the next
+; start that a story was left in the middle, as the story's own start does.
+    playstate 1
+    eval sys[21] = 1
     winrestore 0
     transition 1023, 6, 600, 0
     trackwait 1023, 0

@@ -157,7 +157,16 @@ station:
 ; streaks falling to the right at about 70 degrees.
     weather 12, 160, 2100, 2200, 0x02, 4, 0, 0, 1280, 720
     window 1, 1
-    msg #, "古い駅のホームに、午後の光が差していた。\n二人はしばらく、何も言わずに線路を見ていた。"
+; The light on the platform follows the hour of the player's clock (read
+; code 5 into var[30], as the greeting below reads it).
+    sysget 5, 30
+    if var[30] >= 5 && var[30] <= 10
+        msg #, "古い駅のホームに、朝の光が差していた。\n二人はしばらく、何も言わずに線路を見ていた。"
+    elif var[30] >= 11 && var[30] <= 16
+        msg #, "古い駅のホームに、午後の光が差していた。\n二人はしばらく、何も言わずに線路を見ていた。"
+    else
+        msg #, "古い駅のホームに、街灯の明かりがにじんでいた。\n二人はしばらく、何も言わずに線路を見ていた。"
+    endif
 
 ; Where to go: two chips over the platform, "川へ" and "駅に残る", their
 ; plates cut from STATIONMENU in slot 60 (a normal and a hover plate each;
@@ -171,7 +180,8 @@ station:
     slottext 60, 124, 144, 28, 0xFFFFFFFF, "駅に残る"
     slottext 60, 124, 208, 28, 0xFFFFF0C0, "駅に残る"
     chipscreen 60, 60                     ; chip layers from 60, plates from slot 60
-    chippropall 0, 11, 50                 ; 11: priority, in front of the window and the rain
+    chippropall 0, 11, 2060               ; 11: priority, in front of the rain (2100 on), behind the
+                                          ; window (2000 to 2050), so the backlog covers them
     chip 0, 1, "river"
     chiprects 0, 460, 220, 360, 64, 0, 0, 0, 64
     chip 1, 1, "platform"

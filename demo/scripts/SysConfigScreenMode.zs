@@ -1,5 +1,7 @@
-; The screen settings page over the frozen scene: the screen effects and
-; the confirmation before a save or a load. The tabs, "OK", "キャンセル",
+; The screen settings page over the frozen scene: the screen effects, the
+; confirmation before a save or a load on their screens, and the one before
+; the window's quick save and load, its back-to-the-choice button (R) and
+; Z (off at first: those act at once). The tabs, "OK", "キャンセル",
 ; "初期設定" and the cancel as on the text page ("SysConfigTextMode").
     setstate 0, 15
 ; A clean sheet of its own in slot 47 (a page before wrote on the last
@@ -18,6 +20,10 @@
     slottext 47, 458, 140, 24, 0xFFFFFFFF, "オフ"
     slottext 47, 308, 210, 24, 0xFFFFFFFF, "オン"
     slottext 47, 458, 210, 24, 0xFFFFFFFF, "オフ"
+    slottext 47, 70, 281, 22, 0xFFE0E0F0, "操作の確認"
+    slottext 47, 308, 280, 24, 0xFFFFFFFF, "オン"
+    slottext 47, 458, 280, 24, 0xFFFFFFFF, "オフ"
+    slottext 47, 600, 282, 20, 0xFFC0C8E0, "戻る・Qセーブ・Qロードの前に"
 ; The tabs and the buttons, written onto the page.
     slottext 47, 336, 32, 24, 0xFFFFFFFF, "テキスト"
     slottext 47, 576, 32, 24, 0xFFFFFFFF, "サウンド"
@@ -55,6 +61,12 @@
     layerprop 1342, 3, 0x20
     layerpriority 1342, 25
     layerprop 1342, 1, 1
+    layerprop 1343, 4, 47
+    layerrect 1343, 0, 0, 0, 140, 40
+    layerrect 1343, 1, 1120, 768, 1260, 808
+    layerprop 1343, 3, 0x20
+    layerpriority 1343, 25
+    layerprop 1343, 1, 1
     chipscreen 1350, 47                   ; chip layers from 1350, plates from slot 47
     chip 87, 1, "tab"
     chiprects 87, 300, 24, 200, 48, 0, 720, 200, 720
@@ -76,6 +88,10 @@
     chiprects 13, 270, 202, 140, 40, 840, 768, 980, 768
     chip 14, 1, "confirm1"
     chiprects 14, 420, 202, 140, 40, 840, 768, 980, 768
+    chip 15, 1, "quick0"
+    chiprects 15, 270, 272, 140, 40, 840, 768, 980, 768
+    chip 16, 1, "quick1"
+    chiprects 16, 420, 272, 140, 40, 840, 768, 980, 768
     chippropall 0, 11, 20                 ; 11: priority, in front of the page and the marks
     chippropall 0, 3, 0x20                ; 3: draw flags; the plates' own alpha
     chiphoversound -1, 31, "SSE004"       ; every chip: the system's effect channel
@@ -84,6 +100,7 @@
 marks:
     layerpos 1341, 270 + (1 - (var[34] != 0)) * 150, 132
     layerpos 1342, 270 + (1 - (var[32] != 0)) * 150, 202
+    layerpos 1343, 270 + (1 - (var[39] != 0)) * 150, 272
 menu:
     settingspage
 
@@ -98,6 +115,12 @@ confirm0:
     jump "marks"
 confirm1:
     eval var[32] = 0
+    jump "marks"
+quick0:
+    eval var[39] = 1
+    jump "marks"
+quick1:
+    eval var[39] = 0
     jump "marks"
 defaults:
     jump "marks"

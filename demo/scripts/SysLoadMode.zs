@@ -6,7 +6,12 @@
 ; (SysQueryLoad), then loads it: the story goes on where it was saved. A
 ; page chip draws its page; a cancel (the right button) leaves the screen.
     setstate 0, 3
-    slotload 47, "SYSSAVELIST", 0
+; A clean sheet of its own in slot 47 (the other screen wrote its heading
+; on the last one), copied from the picture in slot 76 (no other page uses
+; it).
+    slotload 76, "SYSSAVELIST", 0
+    slotcreate 47, 1864, 1100
+    slotblit 47, 0, 0, 1864, 1100, 76, 0, 0, 0   ; to x, y, w, h from 76 at x, y
 ; The heading: a plate of the sheet at (1404, 1000), 300 x 56, on layer 1399.
     slottext 47, 1500, 1012, 28, 0xFFFFFFFF, "ロード"
     layerprop 1399, 4, 47
@@ -16,6 +21,16 @@
     layerprop 1399, 3, 0x20
     layerpriority 1399, 40
     layerprop 1399, 1, 1
+; The cover: SYSCOVER in slot 74 on layer 1398, over the whole screen in
+; front of the frozen scene and the message window (its text and the face
+; would show through the list), behind the list and its heading.
+    slotload 74, "SYSCOVER", 0
+    layerprop 1398, 4, 74
+    layerprop 1398, 7, 0                  ; 7: the layer takes the picture's size
+    layerpos 1398, 0, 0
+    layerprop 1398, 3, 0x20
+    layerpriority 1398, 45
+    layerprop 1398, 1, 1
 ; The page shown first: the one asked for last time.
     if sys[10] < 0 || sys[10] > 10
         eval sys[10] = 0
@@ -192,5 +207,6 @@ showpage:
 
 leave:
     layerprop 1399, 1, 0
+    layerprop 1398, 1, 0
     chipend
     pushwait 606

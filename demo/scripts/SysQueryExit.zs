@@ -2,13 +2,17 @@
 ; "はい" quits the game in order, "いいえ" or a cancel goes back to
 ; where it was.
 ; The page (as every yes/no query's): the panel and its two chips are cut
-; from SYSQUERY in slot 70 (no other page uses it), the texts written onto
-; them here; the panel shows on layer 1440 and the chips from layer 1441
-; (the save, load and settings pages below keep to layers under 1440),
-; in front of the frozen scene, the window and the menu. The arrow keys
+; from a clean copy of SYSQUERY in slot 70 (the picture itself stays
+; unwritten in slot 72; no other page uses either), the texts written onto
+; the copy here, so no earlier query's texts show through; the panel
+; shows on layer 1440 and the chips from layer 1441 (the save, load and
+; settings pages below keep to layers under 1440), in front of the frozen
+; scene, the window and the menu. The arrow keys
 ; step between the chips; the chips are deleted after the answer.
     setstate 0, 6
-    slotload 70, "SYSQUERY", 0
+    slotload 72, "SYSQUERY", 0
+    slotcreate 70, 560, 312
+    slotblit 70, 0, 0, 560, 312, 72, 0, 0, 0   ; to x, y, w, h from 72 at x, y
     slottext 70, 82, 48, 28, 0xFFFFFFFF, "ゲームを終了しますか？"
     slottext 70, 64, 214, 28, 0xFFFFFFFF, "はい"
     slottext 70, 64, 270, 28, 0xFFFFF0C0, "はい"

@@ -13,8 +13,9 @@
 ; and fades its caption in; the arrow keys step between the chips (left and
 ; right between the columns); a cancel (the right button) comes back to the
 ; menu.
-; A title line (layer 34) glides in above the moon on an eased path once
-; the card is in.
+; A title line (layer 34) with the game's name glides in above the moon on
+; an eased path once the card is in. Without a story to continue, the place
+; of "つづきから" shows its plate greyed (layer 35), which is no chip.
 ; A story that came back to the title lets its pictures go: an empty
 ; surface in each slot it loaded (the backgrounds, the rule, the character,
 ; the weather's sheet, the bird, the lamp, the board, the leaves and the
@@ -71,6 +72,17 @@
         slottext 61, 90, 336, 28, 0xFFFFFFFF, "つづきから"
         slottext 61, 90, 400, 28, 0xFFFFF0C0, "つづきから"
         slottext 61, 60, 453, 20, 0xFFE0E0F0, "つづきから遊びます"
+    else
+        ; No story to continue: its place shows the plate greyed, no chip
+        ; (layer 35, the normal plate of slot 61's rows 320-383).
+        slotblit 61, 0, 320, 360, 64, 60, 0, 0, 0
+        slottext 61, 90, 336, 28, 0xFF6A7090, "つづきから"
+        layerprop 35, 4, 61
+        layerrect 35, 0, 0, 0, 360, 64
+        layerrect 35, 1, 0, 320, 360, 384
+        layerprop 35, 3, 0x20
+        layerpriority 35, 50
+        layerpos 35, 460, 420
     endif
     slottext 61, 126, 496, 28, 0xFFFFFFFF, "ロード"
     slottext 61, 126, 560, 28, 0xFFFFF0C0, "ロード"
@@ -104,13 +116,13 @@ chips:
     endif
     chip 3, 1, "load"
     chiprects 3, 880, 420, 360, 64, 0, 480, 0, 544
-    chipcaption 3, 460, 664, 360, 32, 0, 864, 0, 864, 40, 0x20
+    chipcaption 3, 880, 664, 360, 32, 0, 864, 0, 864, 40, 0x20
     chip 4, 1, "config"
     chiprects 4, 880, 500, 360, 64, 0, 608, 0, 672
-    chipcaption 4, 460, 664, 360, 32, 0, 896, 0, 896, 40, 0x20
+    chipcaption 4, 880, 664, 360, 32, 0, 896, 0, 896, 40, 0x20
     chip 5, 1, "music"
     chiprects 5, 880, 580, 360, 64, 0, 736, 0, 800
-    chipcaption 5, 460, 664, 360, 32, 0, 928, 0, 928, 40, 0x20
+    chipcaption 5, 880, 664, 360, 32, 0, 928, 0, 928, 40, 0x20
     chippropall 0, 3, 0x20                ; 3: draw flags; the plates' own alpha
     chipneighbours 0, 1, 1, 4, 4          ; up, down, left, right
     chipneighbours 1, 0, 0, 5, 5
@@ -126,6 +138,9 @@ chips:
     chiphoversound -1, 0, "SSE004"        ; every chip: effect channel 0
     chipcancellabel "menu"
     chipshow 0, 1, 500                    ; the plates fade in
+    if sys[21] == 0
+        transition 35, 6, 500, 0          ; the greyed plate with them
+    endif
 menu:
     chipselect 1, 1                       ; a pick deletes the chips, a cancel keeps them
 
@@ -133,6 +148,7 @@ start:
     chipend
     transition 31, 7, 1000, 0             ; fade out; hidden at its end
     transition 34, 7, 1000, 0
+    transition 35, 7, 1000, 0
     transition 30, 7, 1000, 0
     trackwait 30, 0
     slotcreate 33, 0, 0                   ; the story starts: the title's pictures go (as at the top)
@@ -147,6 +163,7 @@ continue:
     chipend
     transition 31, 7, 1000, 0
     transition 34, 7, 1000, 0
+    transition 35, 7, 1000, 0
     transition 30, 7, 1000, 0
     trackwait 30, 0
     load 102                              ; goes on in the story through SYSLOAD
@@ -166,6 +183,7 @@ music:
     chipend
     transition 31, 7, 1000, 0
     transition 34, 7, 1000, 0
+    transition 35, 7, 1000, 0
     transition 30, 7, 1000, 0
     trackwait 30, 0
     move "SysMusic"
