@@ -507,7 +507,9 @@ private:
                 m_pendingSound.erase(m_pendingSound.begin(), m_pendingSound.begin() + static_cast<ptrdiff_t>(drop));
                 if (m_pendingSound.empty()) return;
             } else if (late < 0) {
-                m_pendingSound.insert(m_pendingSound.begin(), static_cast<size_t>(-late * kAudioRate / kSecond) * 2, 0);
+                // (A damaged time stamp leaps no further than a picture may.)
+                const int64_t gap = std::min(-late, kMaxLeap);
+                m_pendingSound.insert(m_pendingSound.begin(), static_cast<size_t>(gap * kAudioRate / kSecond) * 2, 0);
             }
             m_soundPlaced = true;
             if (m_seamClock) {
