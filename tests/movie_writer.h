@@ -1,7 +1,9 @@
 // A small movie file written with libavformat and libavcodec for the tests,
 // the fuzz corpus and the movie benchmark: MPEG-4 pictures (each a plain
-// grey whose level tells the picture's number, or a moving pattern) and
-// optional Vorbis sound (a 440 Hz tone), in Matroska or another container.
+// grey whose level tells the picture's number, a plain colour, or a moving
+// pattern, optionally tagged with a colour matrix and range) and optional
+// Vorbis sound (a 440 Hz tone, possibly starting after the pictures), in
+// Matroska or another container.
 #pragma once
 
 #include <algorithm>
@@ -25,7 +27,12 @@ struct Spec {
     int fps = 10;
     int frames = 10;  // 0: no video stream
     bool pattern = false;      // false: picture n is grey LevelOf(n)
+    int luma = -1;             // >= 0: every picture is this Y, Cb, Cr
+    int cb = 128, cr = 128;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
     double soundSeconds = 0;   // 0: no sound stream
+    double soundDelay = 0;     // the time of the first sample
     int soundRate = 48000;
 };
 
@@ -67,6 +74,8 @@ inline bool Write(const std::string& path, const Spec& spec)
             v->framerate = AVRational{spec.fps, 1};
             v->gop_size = spec.fps;
             v->max_b_frames = 0;
+            v->colorspace = spec.matrix;
+            v->color_range = spec.range;
             v->global_quality = FF_QP2LAMBDA * 3;
             v->flags |= AV_CODEC_FLAG_QSCALE;
             ok = open(v, &vs);
@@ -108,9 +117,10 @@ inline bool Write(const std::string& path, const Spec& spec)
     int picture = 0;
     int64_t sample = 0;
     const int64_t samples = a ? static_cast<int64_t>(spec.soundSeconds * spec.soundRate) : 0;
+    const int64_t delay = static_cast<int64_t>(spec.soundDelay * spec.soundRate);
     while (ok && ((v && picture < spec.frames) || (a && sample < samples))) {
         const double vt = v && picture < spec.frames ? double(picture) / spec.fps : 1e30;
-        const double at = a && sample < samples ? double(sample) / spec.soundRate : 1e30;
+        const double at = a && sample < samples ? double(sample + delay) / spec.soundRate : 1e30;
         av_frame_unref(frame);
         if (vt <= at) {
             frame->format = AV_PIX_FMT_YUV420P;
@@ -118,15 +128,17 @@ inline bool Write(const std::string& path, const Spec& spec)
             frame->height = spec.height;
             ok = av_frame_get_buffer(frame, 0) >= 0;
             if (!ok) break;
-            const int level = LevelOf(picture);
+            const int level = spec.luma >= 0 ? spec.luma : LevelOf(picture);
             for (int y = 0; y < spec.height; ++y)
                 for (int x = 0; x < spec.width; ++x)
                     frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(
                         spec.pattern ? 16 + (x + y * 3 + picture * 8) % 220 : level);
             for (int y = 0; y < spec.height / 2; ++y)
                 for (int x = 0; x < spec.width / 2; ++x) {
-                    frame->data[1][y * frame->linesize[1] + x] = spec.pattern ? static_cast<uint8_t>(64 + (x + picture) % 128) : 128;
-                    frame->data[2][y * frame->linesize[2] + x] = spec.pattern ? static_cast<uint8_t>(64 + (y * 2) % 128) : 128;
+                    frame->data[1][y * frame->linesize[1] + x] =
+                        static_cast<uint8_t>(spec.pattern ? 64 + (x + picture) % 128 : spec.cb);
+                    frame->data[2][y * frame->linesize[2] + x] =
+                        static_cast<uint8_t>(spec.pattern ? 64 + (y * 2) % 128 : spec.cr);
                 }
             frame->pts = picture++;
             ok = avcodec_send_frame(v, frame) >= 0;
@@ -145,7 +157,7 @@ inline bool Write(const std::string& path, const Spec& spec)
                 reinterpret_cast<float*>(frame->data[0])[i] = s;
                 reinterpret_cast<float*>(frame->data[1])[i] = s;
             }
-            frame->pts = sample;
+            frame->pts = sample + delay;
             sample += n;
             ok = avcodec_send_frame(a, frame) >= 0;
             drain(a, as);

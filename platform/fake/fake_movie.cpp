@@ -7,5 +7,6 @@ namespace gsfake::movie {
 
 void UseSynchronousDecode() { gs::movie::SetSynchronousDecode(true); }
 int PicturesShown() { return gs::movie::PicturesShown(); }
+int PicturesHeldPeak() { return gs::movie::PicturesHeldPeak(); }
 
 }  // namespace gsfake::movie

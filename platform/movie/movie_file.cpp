@@ -8,6 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -15,6 +16,7 @@ extern "C" {
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 
 namespace gs::movie {
@@ -26,6 +28,10 @@ namespace {
 constexpr const char* kContainers = "matroska,webm,ogg,avi,mov,mp4,m4a,3gp,3g2,mj2,mpeg,mpegts,mpegvideo";
 
 constexpr AVRational k100ns{1, 10000000};
+constexpr int64_t kSecond = 10000000;
+// Video packets read ahead of the pictures (so the sound can be read on)
+// up to this many bytes.
+constexpr size_t kMaxBacklogBytes = 32u << 20;
 
 }  // namespace
 
@@ -36,24 +42,28 @@ struct MovieFile::Impl {
     int videoIndex = -1;
     int audioIndex = -1;
     SwsContext* sws = nullptr;
-    int swsWidth = 0, swsHeight = 0, swsFormat = -1;
+    int swsWidth = 0, swsHeight = 0, swsFormat = -1, swsMatrix = -1, swsRange = -1;
     SwrContext* swr = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
-    int64_t start = 0;  // the container's first time, 100-ns units
+    int64_t start = 0;  // the file's time of our time 0, 100-ns units
     int64_t frameDuration = 400000;
     bool inputEnded = false;
+    bool videoFlushed = false;
     bool videoDrained = false;
-    bool audioDrained = true;
-    bool swrFlushed = false;
-    bool soundTimed = false;
-    int64_t soundStart = 0;
+    std::deque<AVPacket*> backlog;  // video packets read, not yet decoded
+    size_t backlogBytes = 0;
+    int64_t readTime = kNoTime;
+    int64_t soundTime = kNoTime;  // of the last Decode's first sample
+    int64_t soundEnd = kNoTime;
     std::vector<Picture> held;  // decoded while opening
+    std::vector<int16_t> heldSound;
+    int64_t heldSoundTime = kNoTime;
     std::mutex spareLock;
     std::vector<std::vector<uint32_t>> spare;  // pixels of shown pictures
-    std::vector<int16_t> heldSound;
 
     ~Impl() {
+        DropBacklog();
         sws_freeContext(sws);
         swr_free(&swr);
         av_frame_free(&frame);
@@ -61,6 +71,12 @@ struct MovieFile::Impl {
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
         avformat_close_input(&format);
+    }
+
+    void DropBacklog() {
+        for (AVPacket*& p : backlog) av_packet_free(&p);
+        backlog.clear();
+        backlogBytes = 0;
     }
 
     static AVCodecContext* OpenDecoder(const AVStream* stream) {
@@ -79,7 +95,7 @@ struct MovieFile::Impl {
     }
 
     int64_t Time(int64_t ts, AVRational base) const {
-        if (ts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+        if (ts == AV_NOPTS_VALUE) return kNoTime;
         return av_rescale_q(ts, base, k100ns) - start;
     }
 
@@ -97,22 +113,46 @@ struct MovieFile::Impl {
             avcodec_free_context(&audio);
             return false;
         }
-        audioDrained = false;
         return true;
     }
 
-    // The frame as BGRA; false when it cannot be converted (a fatal error).
+    // The frame as BGRA, by the colour matrix and range the stream is tagged
+    // with (BT.601 and video range where it says nothing); false when it
+    // cannot be converted (a fatal error).
     bool Convert(Picture* out) {
         const int w = frame->width, h = frame->height;
         if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
-        if (!sws || w != swsWidth || h != swsHeight || frame->format != swsFormat) {
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+        if (!desc) return false;
+        int matrix = SWS_CS_DEFAULT;
+        switch (frame->colorspace) {
+        case AVCOL_SPC_BT709: matrix = SWS_CS_ITU709; break;
+        case AVCOL_SPC_FCC: matrix = SWS_CS_FCC; break;
+        case AVCOL_SPC_SMPTE240M: matrix = SWS_CS_SMPTE240M; break;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL: matrix = SWS_CS_BT2020; break;
+        default: break;  // BT.601
+        }
+        const bool yuvj = frame->format == AV_PIX_FMT_YUVJ420P || frame->format == AV_PIX_FMT_YUVJ422P ||
+                          frame->format == AV_PIX_FMT_YUVJ444P || frame->format == AV_PIX_FMT_YUVJ440P ||
+                          frame->format == AV_PIX_FMT_YUVJ411P;
+        const int range = yuvj || frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+        if (!sws || w != swsWidth || h != swsHeight || frame->format != swsFormat || matrix != swsMatrix ||
+            range != swsRange) {
             sws_freeContext(sws);
             sws = sws_getContext(w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_BGRA,
                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
             swsWidth = w;
             swsHeight = h;
             swsFormat = frame->format;
+            swsMatrix = matrix;
+            swsRange = range;
             if (!sws) return false;
+            if (!(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3) {
+                const int* table = sws_getCoefficients(matrix);
+                sws_setColorspaceDetails(sws, table, range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                         1 << 16);
+            }
         }
         out->width = w;
         out->height = h;
@@ -132,107 +172,141 @@ struct MovieFile::Impl {
         int pitches[4] = {w * 4, 0, 0, 0};
         if (sws_scale(sws, frame->data, frame->linesize, 0, h, planes, pitches) != h) return false;
         int64_t t = Time(frame->best_effort_timestamp, format->streams[videoIndex]->time_base);
-        out->time = t == AV_NOPTS_VALUE ? 0 : t;
+        out->time = t == kNoTime ? 0 : t;
         return true;
     }
 
-    // Appends the converted samples of `frame` (null: flushes the resampler).
+    // Appends the converted samples of `f` (null: flushes the resampler).
+    // The first sample appended in a Decode call sets soundTime.
     bool Resample(const AVFrame* f, std::vector<int16_t>* sound) {
+        int64_t at = f ? Time(f->best_effort_timestamp, format->streams[audioIndex]->time_base) : kNoTime;
+        if (at == kNoTime) at = soundEnd == kNoTime ? 0 : soundEnd;  // goes on from the sound before
+        if (soundTime == kNoTime) soundTime = at - swr_get_delay(swr, kSecond);  // the resampler's lag
+        if (f && f->sample_rate > 0) soundEnd = at + av_rescale(f->nb_samples, kSecond, f->sample_rate);
         const int in = f ? f->nb_samples : 0;
         const int room = swr_get_out_samples(swr, in);
         if (room < 0) return false;
         if (room == 0) return true;
-        const size_t at = sound->size();
-        sound->resize(at + static_cast<size_t>(room) * 2);
-        uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(sound->data() + at)};
+        const size_t base = sound->size();
+        sound->resize(base + static_cast<size_t>(room) * 2);
+        uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(sound->data() + base)};
         const int made = swr_convert(swr, outPlanes, room, f ? const_cast<const uint8_t**>(f->extended_data) : nullptr, in);
         if (made < 0) {
-            sound->resize(at);
+            sound->resize(base);
             return false;
         }
-        sound->resize(at + static_cast<size_t>(made) * 2);
+        sound->resize(base + static_cast<size_t>(made) * 2);
         return true;
     }
 
-    // Takes every frame the decoder has ready. False on a fatal error.
-    bool Receive(AVCodecContext* c, std::vector<Picture>* pictures, std::vector<int16_t>* sound) {
+    // Hands a packet (null: the end) to a decoder. False on a fatal error:
+    // decoders report damaged data under several codes, and only running
+    // out of memory stops the movie.
+    static bool Send(AVCodecContext* c, const AVPacket* p) { return avcodec_send_packet(c, p) != AVERROR(ENOMEM); }
+
+    // Takes every sound frame the decoder has ready. False on a fatal error.
+    bool ReceiveSound(std::vector<int16_t>* sound) {
         for (;;) {
-            int r = avcodec_receive_frame(c, frame);
-            if (r == AVERROR(EAGAIN)) return true;
-            if (r == AVERROR_EOF) {
-                if (c == video) videoDrained = true;
-                else audioDrained = true;
-                return true;
-            }
+            int r = avcodec_receive_frame(audio, frame);
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r == AVERROR_INVALIDDATA) continue;  // a damaged frame is dropped
             if (r < 0) return false;
-            bool ok = true;
-            if (c == video) {
-                Picture p;
-                ok = Convert(&p);
-                if (ok) pictures->push_back(std::move(p));
-            } else {
-                if (!soundTimed) {
-                    soundTimed = true;
-                    int64_t t = Time(frame->best_effort_timestamp, format->streams[audioIndex]->time_base);
-                    soundStart = t == AV_NOPTS_VALUE ? 0 : t;
-                }
-                ok = Resample(frame, sound);
-            }
+            const bool ok = Resample(frame, sound);
             av_frame_unref(frame);
             if (!ok) return false;
         }
     }
 
-    bool Send(AVCodecContext* c, const AVPacket* p, std::vector<Picture>* pictures, std::vector<int16_t>* sound) {
-        int r = avcodec_send_packet(c, p);
-        if (r == AVERROR(EAGAIN)) {
-            if (!Receive(c, pictures, sound)) return false;
-            r = avcodec_send_packet(c, p);
+    // Takes one picture the decoder has ready: 1 when it took one, 0 when
+    // the decoder wants a packet first (or has drained), -1 on a fatal error.
+    int ReceivePicture(std::vector<Picture>* pictures) {
+        for (;;) {
+            int r = avcodec_receive_frame(video, frame);
+            if (r == AVERROR(EAGAIN)) return 0;
+            if (r == AVERROR_EOF) {
+                videoDrained = true;
+                return 0;
+            }
+            if (r == AVERROR_INVALIDDATA) continue;  // a damaged frame is dropped
+            if (r < 0) return -1;
+            Picture p;
+            const bool ok = Convert(&p);
+            av_frame_unref(frame);
+            if (!ok) return -1;
+            pictures->push_back(std::move(p));
+            return 1;
         }
-        if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR_EOF && r != AVERROR(EAGAIN)) {
-            // Decoders report damaged data under several codes; only running
-            // out of memory stops the movie.
-            if (r == AVERROR(ENOMEM)) return false;
-        }
-        return Receive(c, pictures, sound);
     }
 
-    Step Decode(std::vector<Picture>* pictures, std::vector<int16_t>* sound) {
+    // Reads one packet: sound is decoded at once, a video packet joins the
+    // backlog. False on a fatal error.
+    bool Read(std::vector<int16_t>* sound) {
+        int r = av_read_frame(format, packet);
+        if (r == AVERROR(ENOMEM)) return false;
+        if (r < 0) {
+            // The end, or a damaged container: what was read is the movie.
+            inputEnded = true;
+            if (!audio) return true;
+            if (!Send(audio, nullptr) || !ReceiveSound(sound)) return false;
+            return Resample(nullptr, sound);
+        }
+        const int index = packet->stream_index;
+        if (index == videoIndex || (audio && index == audioIndex)) {
+            const AVRational base = format->streams[index]->time_base;
+            const int64_t t = Time(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, base);
+            if (t != kNoTime) readTime = std::max(readTime, t);
+        }
+        bool ok = true;
+        if (index == videoIndex) {
+            AVPacket* kept = av_packet_alloc();
+            if (!kept) ok = false;
+            else {
+                av_packet_move_ref(kept, packet);
+                backlogBytes += static_cast<size_t>(std::max(0, kept->size));
+                backlog.push_back(kept);
+            }
+        } else if (audio && index == audioIndex) {
+            ok = Send(audio, packet) && ReceiveSound(sound);
+        }
+        av_packet_unref(packet);
+        return ok;
+    }
+
+    Step Decode(std::vector<Picture>* pictures, std::vector<int16_t>* sound, bool wantPictures) {
+        soundTime = kNoTime;
         if (!held.empty() || !heldSound.empty()) {
             for (Picture& p : held) pictures->push_back(std::move(p));
             sound->insert(sound->end(), heldSound.begin(), heldSound.end());
+            soundTime = heldSoundTime;
             held.clear();
             heldSound.clear();
             return Step::More;
         }
-        if (!inputEnded) {
-            int r = av_read_frame(format, packet);
-            if (r == AVERROR(ENOMEM)) return Step::Fatal;
-            if (r < 0) {
-                // The end, or a damaged container: what was read is the movie.
-                inputEnded = true;
-                if (!Send(video, nullptr, pictures, sound)) return Step::Fatal;
-                if (audio && !Send(audio, nullptr, pictures, sound)) return Step::Fatal;
-                return Step::More;
+        if (wantPictures && !videoDrained) {
+            // A picture the decoder has ready, else the oldest video packet
+            // (read now when none waits) or the end for it.
+            int got = ReceivePicture(pictures);
+            if (got != 0) return got > 0 ? Step::More : Step::Fatal;
+            if (backlog.empty() && !inputEnded && !Read(sound)) return Step::Fatal;
+            if (!backlog.empty()) {
+                AVPacket* p = backlog.front();
+                backlog.pop_front();
+                backlogBytes -= static_cast<size_t>(std::max(0, p->size));
+                const bool ok = Send(video, p);
+                av_packet_free(&p);
+                if (!ok) return Step::Fatal;
+            } else if (inputEnded && !videoFlushed) {
+                videoFlushed = true;
+                if (!Send(video, nullptr)) return Step::Fatal;
+            } else if (inputEnded) {
+                videoDrained = true;  // a decoder that keeps nothing back counts as drained
             }
-            bool ok = true;
-            if (packet->stream_index == videoIndex) ok = Send(video, packet, pictures, sound);
-            else if (audio && packet->stream_index == audioIndex) ok = Send(audio, packet, pictures, sound);
-            av_packet_unref(packet);
-            return ok ? Step::More : Step::Fatal;
+            got = ReceivePicture(pictures);
+            if (got < 0) return Step::Fatal;
+        } else if (!inputEnded) {
+            if (!Read(sound)) return Step::Fatal;
         }
-        if (!videoDrained && !Receive(video, pictures, sound)) return Step::Fatal;
-        if (audio && !audioDrained && !Receive(audio, pictures, sound)) return Step::Fatal;
-        // A decoder that keeps nothing back counts as drained.
-        videoDrained = true;
-        audioDrained = true;
-        if (audio && !swrFlushed) {
-            swrFlushed = true;
-            if (!Resample(nullptr, sound)) return Step::Fatal;
-            return Step::More;
-        }
-        return Step::End;
+        return inputEnded && videoDrained ? Step::End : Step::More;
     }
 };
 
@@ -272,8 +346,10 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath) {
     for (unsigned i = 0; i < m.format->nb_streams; ++i)
         if (static_cast<int>(i) != m.videoIndex && static_cast<int>(i) != m.audioIndex)
             m.format->streams[i]->discard = AVDISCARD_ALL;
+    // Time 0 is where the container starts, but never before the file's own
+    // time 0: sound before it (an encoder's priming) is dropped.
     if (m.format->start_time != AV_NOPTS_VALUE)
-        m.start = av_rescale_q(m.format->start_time, AVRational{1, AV_TIME_BASE}, k100ns);
+        m.start = std::max<int64_t>(0, av_rescale_q(m.format->start_time, AVRational{1, AV_TIME_BASE}, k100ns));
     AVRational rate = vs->avg_frame_rate.num > 0 && vs->avg_frame_rate.den > 0 ? vs->avg_frame_rate : vs->r_frame_rate;
     if (rate.num > 0 && rate.den > 0) m.frameDuration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), k100ns));
     m.packet = av_packet_alloc();
@@ -284,8 +360,9 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath) {
         std::vector<Picture> pictures;
         std::vector<int16_t> sound;
         bool ended = m.inputEnded && m.videoDrained;
-        Step s = ended ? Step::End : m.Decode(&pictures, &sound);
+        Step s = ended ? Step::End : m.Decode(&pictures, &sound, true);
         for (Picture& p : pictures) m.held.push_back(std::move(p));
+        if (m.heldSound.empty()) m.heldSoundTime = m.soundTime;
         m.heldSound.insert(m.heldSound.end(), sound.begin(), sound.end());
         if (s != Step::More || packets > 100000) return nullptr;
     }
@@ -301,15 +378,19 @@ int64_t MovieFile::Duration() const {
 
 int64_t MovieFile::FrameDuration() const { return m->frameDuration; }
 
-int64_t MovieFile::SoundStart() const { return m->soundStart; }
+int64_t MovieFile::ReadTime() const { return m->readTime; }
+int64_t MovieFile::SoundTime() const { return m->soundTime; }
+int64_t MovieFile::SoundEnd() const { return m->soundEnd; }
+bool MovieFile::ReadEnded() const { return m->inputEnded; }
+bool MovieFile::BacklogFull() const { return m->backlogBytes >= kMaxBacklogBytes; }
 
 void MovieFile::Recycle(std::vector<uint32_t>&& pixels) {
     std::lock_guard<std::mutex> hold(m->spareLock);
-    if (m->spare.size() < 8) m->spare.push_back(std::move(pixels));
+    if (m->spare.size() < 4) m->spare.push_back(std::move(pixels));
 }
 
-MovieFile::Step MovieFile::Decode(std::vector<Picture>* pictures, std::vector<int16_t>* sound) {
-    return m->Decode(pictures, sound);
+MovieFile::Step MovieFile::Decode(std::vector<Picture>* pictures, std::vector<int16_t>* sound, bool wantPictures) {
+    return m->Decode(pictures, sound, wantPictures);
 }
 
 bool MovieFile::Seek(int64_t time) {
@@ -326,14 +407,16 @@ bool MovieFile::Seek(int64_t time) {
         swr_close(i.swr);
         if (swr_init(i.swr) < 0) return false;
     }
+    i.DropBacklog();
     i.held.clear();
     i.heldSound.clear();
+    i.heldSoundTime = kNoTime;
     i.inputEnded = false;
+    i.videoFlushed = false;
     i.videoDrained = false;
-    i.audioDrained = i.audio == nullptr;
-    i.swrFlushed = false;
-    i.soundTimed = false;
-    i.soundStart = 0;
+    i.readTime = kNoTime;
+    i.soundTime = kNoTime;
+    i.soundEnd = kNoTime;
     return true;
 }
 

@@ -2,7 +2,9 @@
 // only the containers of plain movies, so a movie cannot name other files to
 // read), its video decoder (required) and its sound decoder (optional).
 // Decoding hands out pictures as 32-bit BGRA (0xAARRGGBB words) and sound as
-// 16-bit stereo at 48 kHz, with their times in 100-ns units from the start.
+// 16-bit stereo at 48 kHz, with their times in 100-ns units from the start
+// (the container's first time, or the file's time 0 where the container
+// starts before it, as encoder priming does).
 #pragma once
 
 #include <cstdint>
@@ -32,19 +34,30 @@ public:
     bool HasAudio() const;
     int64_t Duration() const;       // 100-ns units (0 when unknown)
     int64_t FrameDuration() const;  // of one picture
-    // The time of the first sound sample handed out since the open or the
-    // last seek.
-    int64_t SoundStart() const;
 
     enum class Step { More, End, Fatal };
-    // Reads one packet and appends what it decoded. End once the input and
-    // both decoders are drained; Fatal when decoding cannot go on. Damaged
-    // packets are dropped.
-    Step Decode(std::vector<Picture>* pictures, std::vector<int16_t>* sound);
+    // Reads one packet and appends what it decoded: the sound of a sound
+    // packet; with `wantPictures`, at most one picture, decoded from the
+    // oldest video packet read. Without it video packets wait undecoded (up
+    // to BacklogFull), so the sound can be read on while enough pictures
+    // are ahead. End once the input and both decoders are drained; Fatal
+    // when decoding cannot go on. Damaged packets are dropped.
+    Step Decode(std::vector<Picture>* pictures, std::vector<int16_t>* sound, bool wantPictures);
     // Goes to the key frame at or before `time`; the pictures and sound the
     // following Decode calls hand out start there (the caller drops what
     // lies before `time`).
     bool Seek(int64_t time);
+
+    // Where the reader stands (kNoTime before the first packet since the
+    // open or the last seek): the latest time of a packet read, the time of
+    // the first sound sample the last Decode handed out (as its decoder
+    // stamped it), and the end of the sound decoded so far.
+    static constexpr int64_t kNoTime = INT64_MIN;
+    int64_t ReadTime() const;
+    int64_t SoundTime() const;
+    int64_t SoundEnd() const;
+    bool ReadEnded() const;    // every packet was read
+    bool BacklogFull() const;  // no more video packets wait undecoded
 
     // Gives back the pixels of a picture that was shown, for a later one
     // (any thread).

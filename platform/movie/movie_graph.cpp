@@ -1,12 +1,13 @@
 // The filter graph: one object with the graph, control, event, seeking,
 // video-window and audio interfaces, built for one movie file. Running, a
 // worker thread (or, under the fake's synchronous decode, the pump itself)
-// decodes a few pictures ahead and keeps the sound voice fed; the pump on the
-// main thread shows each picture once when it is due, stretched into the
-// video window's rectangle with black bars around it. The clock is the
-// sound voice's samples played (the seam clock when there is no sound, or
-// once the sound has ended); EC_COMPLETE follows the last picture and the
-// last sound, EC_ERRORABORT a fatal decoding error.
+// decodes a few pictures ahead (no more) and keeps the sound voice fed, each
+// sample at its time; the pump on the main thread shows each picture once
+// when it is due, stretched into the video window's rectangle with black
+// bars around it. The clock is the sound voice's samples played; the seam
+// clock when there is no sound, and from the last sample on while the sound
+// has run out before the pictures. EC_COMPLETE follows the last picture and
+// the last sound, EC_ERRORABORT a fatal decoding error.
 #include <malloc.h>
 
 #include <algorithm>
@@ -39,13 +40,20 @@ namespace {
 constexpr IID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr int64_t kSecond = 10000000;
 constexpr size_t kChunkFrames = kAudioRate / 10;     // sound is submitted in 100-ms buffers
-constexpr size_t kMaxPictures = 48;                  // beyond this the oldest picture is dropped
 constexpr size_t kWorkerPictures = 3;                // the worker keeps this many ahead
+constexpr size_t kHeldPictures = kWorkerPictures + 1;  // and holds no more decoded pictures
 constexpr int64_t kSoundAhead = kSecond * 3 / 10;    // and this much sound
 constexpr int64_t kSyncSoundAhead = kSecond / 4;
+// The reader looks this far past the end of the sound for more of it (a
+// file may carry its sound late), and counts the sound as run out once it
+// is further past it than kSoundSlack.
+constexpr int64_t kSoundLookahead = 2 * kSecond;
+constexpr int64_t kSoundSlack = kSecond / 10;
 constexpr int64_t kMaxLeap = 5 * kSecond;            // the longest gap between two pictures
+constexpr int64_t kNoTime = MovieFile::kNoTime;
 
 std::atomic<int> g_shown{0};
+std::atomic<int> g_heldPeak{0};
 
 struct SyncFlag {
     uint64_t generation = 0;
@@ -129,7 +137,15 @@ public:
         if (m_running) return S_OK;
         if (m_stoppedOnce) Reposition(m_position);  // a run after a stop goes on from there
         StartSound();
-        m_startMs = timeGetTime();
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_seamClock = m_voice == nullptr;
+            m_seamFrom = m_base;
+            m_seamMs = timeGetTime();
+            m_segmentTime = m_base;
+            m_segmentSamples = m_soundSubmitted;
+            m_soundPlaced = false;
+        }
         m_running = true;
         {
             std::lock_guard<std::mutex> hold(GraphsLock());
@@ -243,7 +259,7 @@ public:
                 if (m_fatal) {
                     m_events.push_back(EC_ERRORABORT);
                     m_endPosted = true;
-                } else if (m_inputEnded && m_pictures.empty() && SoundFinishedLocked() && now >= m_lastEnd) {
+                } else if (m_inputEnded && m_pictures.empty() && SoundDryLocked() && now >= m_lastEnd) {
                     m_events.push_back(EC_COMPLETE);
                     m_endPosted = true;
                 }
@@ -314,7 +330,6 @@ private:
         m_sound.clear();
         m_pendingSound.clear();
         m_soundSubmitted = 0;
-        m_soundFinished = false;
     }
 
     // Seeks to `time` (decoding and dropping up to it as pictures arrive)
@@ -327,7 +342,11 @@ private:
         m_base = time;
         m_position = time;
         m_dropBefore = time;
-        m_soundDropPending = true;
+        m_soundPlaced = false;
+        m_readTime = kNoTime;
+        m_soundEnd = kNoTime;
+        m_readEnded = false;
+        m_backlogFull = false;
         m_inputEnded = false;
         m_fatal = false;
         m_endPosted = false;
@@ -338,29 +357,36 @@ private:
     }
 
     // --- the clock (m_lock held) ---
-    bool SoundFinishedLocked() {
+    // Every sample decoded has played.
+    bool SoundDryLocked() {
         if (!m_voice) return true;
-        if (m_soundFinished) return true;
-        if (!m_inputEnded || !m_pendingSound.empty()) return false;
+        if (!m_pendingSound.empty()) return false;
         XAUDIO2_VOICE_STATE st{};
         m_voice->GetState(&st);
-        if (st.BuffersQueued != 0) return false;
-        m_soundFinished = true;
-        m_soundEndClock = m_base + SamplesToTime(st.SamplesPlayed);
-        m_soundEndMs = timeGetTime();
-        return true;
+        return st.SamplesPlayed >= m_soundSubmitted;
+    }
+    // The reader has read past the end of the sound decoded (or all of the
+    // file, or as far as it may): no sound comes for now. A reader that
+    // falls behind has not.
+    bool SoundPastLocked() const {
+        if (m_readEnded || m_backlogFull) return true;
+        return m_readTime != kNoTime && m_readTime > std::max(m_soundEnd, m_dropBefore) + kSoundSlack;
     }
     int64_t ClockLocked() {
         if (!m_running) return m_position;
-        if (m_voice) {
-            if (!SoundFinishedLocked()) {
-                XAUDIO2_VOICE_STATE st{};
-                m_voice->GetState(&st);
-                return m_base + SamplesToTime(st.SamplesPlayed);
-            }
-            return m_soundEndClock + static_cast<int64_t>(timeGetTime() - m_soundEndMs) * 10000;
+        if (!m_seamClock) {
+            XAUDIO2_VOICE_STATE st{};
+            m_voice->GetState(&st);
+            if (st.SamplesPlayed < m_soundSubmitted || !m_pendingSound.empty() || !SoundPastLocked())
+                return m_segmentTime + SamplesToTime(st.SamplesPlayed - m_segmentSamples);
+            // The sound has run out before the pictures: the seam clock goes
+            // on from its last sample, until more sound comes.
+            m_seamClock = true;
+            m_soundPlaced = false;
+            m_seamFrom = m_segmentTime + SamplesToTime(m_soundSubmitted - m_segmentSamples);
+            m_seamMs = timeGetTime();
         }
-        return m_base + static_cast<int64_t>(timeGetTime() - m_startMs) * 10000;
+        return m_seamFrom + static_cast<int64_t>(timeGetTime() - m_seamMs) * 10000;
     }
     int64_t Clock() {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -368,53 +394,74 @@ private:
     }
 
     // --- decoding ---
-    // Whether more must be decoded to keep `pictures` ahead and `soundAhead`
-    // of sound queued (m_lock held).
-    bool WantsMore(int64_t soundAhead, size_t pictures) {
-        if (m_inputEnded || m_fatal) return false;
+    struct Wants {
+        bool pictures = false;
+        bool sound = false;
+        bool Any() const { return pictures || sound; }
+    };
+    // What must be decoded to keep `ahead` pictures and `soundAhead` of
+    // sound queued (m_lock held). Pictures are decoded only while fewer than
+    // kHeldPictures are held; the sound is read on regardless (the video
+    // packets wait undecoded) until the backlog is full.
+    Wants WantsLocked(int64_t soundAhead, size_t ahead) {
+        Wants w;
+        if (m_inputEnded || m_fatal) return w;
         const int64_t now = ClockLocked();
-        size_t ahead = 0;
+        while (m_pictures.size() >= 2 && m_pictures[1].time <= now) {
+            m_file->Recycle(std::move(m_pictures.front().pixels));  // overtaken before it was shown
+            m_pictures.pop_front();
+        }
+        size_t n = 0;
         for (const Picture& p : m_pictures)
-            if (p.time > now) ++ahead;
-        if (ahead < pictures) return true;
-        if (m_voice) {
+            if (p.time > now) ++n;
+        w.pictures = n < ahead && m_pictures.size() < kHeldPictures;
+        if (m_voice && !m_readEnded && (w.pictures || !m_backlogFull)) {
             XAUDIO2_VOICE_STATE st{};
             m_voice->GetState(&st);
-            const int64_t queued = SamplesToTime(m_soundSubmitted + m_pendingSound.size() / 2 - std::min<uint64_t>(st.SamplesPlayed, m_soundSubmitted));
-            if (queued < soundAhead) return true;
+            const int64_t queued = SamplesToTime(m_soundSubmitted + m_pendingSound.size() / 2 -
+                                                 std::min<uint64_t>(st.SamplesPlayed, m_soundSubmitted));
+            w.sound = queued < soundAhead &&
+                      (m_readTime == kNoTime || m_readTime <= std::max(m_soundEnd, now) + kSoundLookahead);
         }
-        return false;
+        return w;
     }
 
     // Decodes until enough is ahead (the pump's synchronous mode).
     void Fill(int64_t soundAhead, size_t pictures) {
         for (int steps = 0; steps < 10000; ++steps) {
+            Wants w;
             {
                 std::lock_guard<std::mutex> hold(m_lock);
-                if (!WantsMore(soundAhead, pictures)) return;
+                w = WantsLocked(soundAhead, pictures);
             }
-            Step();
+            if (!w.Any()) return;
+            Step(w.pictures);
         }
     }
 
     void Work() {
         for (;;) {
+            Wants w;
             {
                 std::unique_lock<std::mutex> hold(m_lock);
-                while (!m_quit && !WantsMore(kSoundAhead, kWorkerPictures))
+                while (!m_quit && !(w = WantsLocked(kSoundAhead, kWorkerPictures)).Any())
                     m_wake.wait_for(hold, std::chrono::milliseconds(5));
                 if (m_quit) return;
             }
-            Step();
+            Step(w.pictures);
         }
     }
 
     // One decoding step and the hand-over of what it made.
-    void Step() {
+    void Step(bool wantPictures) {
         std::vector<Picture> pictures;
         std::vector<int16_t> sound;
-        MovieFile::Step s = m_file->Decode(&pictures, &sound);
+        MovieFile::Step s = m_file->Decode(&pictures, &sound, wantPictures);
         std::lock_guard<std::mutex> hold(m_lock);
+        m_readTime = m_file->ReadTime();
+        m_soundEnd = m_file->SoundEnd();
+        m_readEnded = m_file->ReadEnded();
+        m_backlogFull = m_file->BacklogFull();
         for (Picture& p : pictures) {
             // Damaged time stamps neither go back before the start nor leap
             // far ahead (the movie would never end).
@@ -422,19 +469,19 @@ private:
             if (p.time > m_lastTime + kMaxLeap) p.time = m_lastTime + m_file->FrameDuration();
             m_lastTime = std::max(m_lastTime, p.time);
             const int64_t end = p.time + m_file->FrameDuration();
-            if (end <= m_dropBefore) continue;
+            if (end <= m_dropBefore) {
+                m_file->Recycle(std::move(p.pixels));
+                continue;
+            }
             m_lastEnd = std::max(m_lastEnd, end);
-            if (m_pictures.size() >= kMaxPictures) m_pictures.pop_front();
             m_pictures.push_back(std::move(p));
         }
+        const int held = static_cast<int>(m_pictures.size());
+        for (int peak = g_heldPeak.load(); held > peak && !g_heldPeak.compare_exchange_weak(peak, held);) {
+        }
         if (!sound.empty() && m_voice) {
-            size_t from = 0;
-            if (m_soundDropPending) {
-                m_soundDropPending = false;
-                const int64_t skip = m_dropBefore - m_file->SoundStart();
-                if (skip > 0) from = std::min(sound.size(), static_cast<size_t>(skip * kAudioRate / kSecond) * 2);
-            }
-            m_pendingSound.insert(m_pendingSound.end(), sound.begin() + static_cast<ptrdiff_t>(from), sound.end());
+            if (m_pendingSound.empty()) m_pendingTime = m_file->SoundTime();
+            m_pendingSound.insert(m_pendingSound.end(), sound.begin(), sound.end());
         }
         if (s == MovieFile::Step::Fatal) m_fatal = true;
         if (s == MovieFile::Step::End) m_inputEnded = true;
@@ -446,7 +493,34 @@ private:
         XAUDIO2_VOICE_STATE st{};
         m_voice->GetState(&st);
         while (m_sound.size() > st.BuffersQueued) m_sound.pop_front();  // ended buffers
-        while (m_pendingSound.size() >= kChunkFrames * 2 || (m_inputEnded && !m_pendingSound.empty())) {
+        // A short last buffer goes out once no more sound comes for now.
+        bool all = SoundPastLocked();
+        if (!m_soundPlaced && !m_pendingSound.empty()) {
+            // Sample n of the sound plays at its first sample's time + n /
+            // rate: what lies before the clock (before the start or the
+            // target of a seek, or late after the sound ran out) is dropped,
+            // a gap up to its time is silent.
+            const int64_t now = ClockLocked();
+            const int64_t late = now - (m_pendingTime == kNoTime ? now : m_pendingTime);
+            if (late > 0) {
+                const size_t drop = std::min(m_pendingSound.size(), static_cast<size_t>(late * kAudioRate / kSecond) * 2);
+                m_pendingSound.erase(m_pendingSound.begin(), m_pendingSound.begin() + static_cast<ptrdiff_t>(drop));
+                if (m_pendingSound.empty()) return;
+            } else if (late < 0) {
+                // (A damaged time stamp leaps no further than a picture may.)
+                const int64_t gap = std::min(-late, kMaxLeap);
+                m_pendingSound.insert(m_pendingSound.begin(), static_cast<size_t>(gap * kAudioRate / kSecond) * 2, 0);
+            }
+            m_soundPlaced = true;
+            if (m_seamClock) {
+                // The voice's clock again, from where the seam clock is.
+                m_seamClock = false;
+                m_segmentTime = now;
+                m_segmentSamples = m_soundSubmitted;
+                all = true;
+            }
+        }
+        while (m_pendingSound.size() >= kChunkFrames * 2 || (all && !m_pendingSound.empty())) {
             if (m_sound.size() + 1 >= gs::audio::kMaxQueuedBuffers) return;
             const size_t n = std::min(m_pendingSound.size(), kChunkFrames * 2);
             m_sound.emplace_back(m_pendingSound.begin(), m_pendingSound.begin() + static_cast<ptrdiff_t>(n));
@@ -517,7 +591,6 @@ private:
     bool m_visible = false;
     bool m_showAgain = false;
     LONG m_volume = 0;
-    uint32_t m_startMs = 0;
     gs::present::Texture* m_texture = nullptr;
     int m_textureWidth = 0;
     int m_textureHeight = 0;
@@ -532,10 +605,20 @@ private:
     std::deque<std::vector<int16_t>> m_sound;  // submitted buffers, oldest first
     std::vector<int16_t> m_pendingSound;       // not yet a whole buffer
     uint64_t m_soundSubmitted = 0;             // frames, since the voice was made
-    bool m_soundDropPending = false;
-    bool m_soundFinished = false;
-    int64_t m_soundEndClock = 0;
-    uint32_t m_soundEndMs = 0;
+    // The clock: the voice's samples played since m_segmentSamples, from
+    // m_segmentTime; or the seam clock from m_seamFrom at m_seamMs.
+    bool m_seamClock = true;
+    int64_t m_seamFrom = 0;
+    uint32_t m_seamMs = 0;
+    int64_t m_segmentTime = 0;
+    uint64_t m_segmentSamples = 0;
+    bool m_soundPlaced = false;    // the pending sound was put at its time
+    int64_t m_pendingTime = 0;     // the first pending sample's time, until then
+    // Where the reader stood after its last step.
+    int64_t m_readTime = kNoTime;
+    int64_t m_soundEnd = kNoTime;
+    bool m_readEnded = false;
+    bool m_backlogFull = false;
     int64_t m_base = 0;
     int64_t m_position = 0;
     int64_t m_dropBefore = 0;
@@ -573,6 +656,8 @@ bool SynchronousDecode() {
 }
 
 int PicturesShown() { return g_shown.load(); }
+
+int PicturesHeldPeak() { return g_heldPeak.load(); }
 
 }  // namespace gs::movie
 

@@ -15,5 +15,8 @@ bool SynchronousDecode();
 
 // Pictures shown since the process started (all graphs).
 int PicturesShown();
+// The most decoded pictures one graph held at once since the process
+// started.
+int PicturesHeldPeak();
 
 }  // namespace gs::movie

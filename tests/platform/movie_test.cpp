@@ -1,11 +1,14 @@
 // The movie graph over movies made by the test: which files it refuses to
 // build a graph for, its pictures in the video window's rectangle at their
-// times, the end of the movie after its last picture and its last sound,
-// the resume at a saved position, and its sound past the master gain. The
-// fake decodes synchronously at each pump on the virtual clock.
+// times and in their colours, the end of the movie after its last picture
+// and its last sound, the clock once the sound has run out, the sound at
+// its own time, the resume at a saved position, and its sound past the
+// master gain. The fake decodes synchronously at each pump on the virtual
+// clock.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -45,6 +48,47 @@ double Level()
 
 // The grey a picture of luma `y` shows as (video range to full range).
 double Shown(int y) { return (y - 16) * 255.0 / 219.0; }
+
+// The mean of each channel (red, green, blue) of the last presented picture.
+std::vector<double> Colour()
+{
+    const std::vector<uint32_t>& f = gsfake::LastFrame();
+    std::vector<double> sum(3, 0.0);
+    for (uint32_t p : f)
+        for (int c = 0; c < 3; ++c) sum[c] += (p >> (16 - 8 * c)) & 0xFF;
+    for (double& v : sum) v /= double(std::max<size_t>(1, f.size()));
+    return sum;
+}
+
+// Red, green and blue of Y, Cb, Cr by the matrix with luma weights kr, kb.
+std::vector<double> Rgb(int y, int cb, int cr, double kr, double kb, bool full)
+{
+    const double l = full ? y : (y - 16) * 255.0 / 219.0;
+    const double u = full ? cb - 128 : (cb - 128) * 255.0 / 224.0;
+    const double v = full ? cr - 128 : (cr - 128) * 255.0 / 224.0;
+    const double r = l + 2 * (1 - kr) * v, b = l + 2 * (1 - kb) * u;
+    return {r, (l - kr * r - kb * b) / (1 - kr - kb), b};
+}
+
+// 10-ms passes of the sound that are not silent.
+int HeardPasses(const std::vector<float>& sound)
+{
+    int heard = 0;
+    for (size_t at = 0; at + 960 <= sound.size(); at += 960) {
+        float peak = 0;
+        for (size_t i = at; i < at + 960; ++i) peak = std::max(peak, std::fabs(sound[i]));
+        if (peak > 0.01f) ++heard;
+    }
+    return heard;
+}
+
+int FirstHeardPass(const std::vector<float>& sound)
+{
+    for (size_t at = 0; at + 960 <= sound.size(); at += 960)
+        for (size_t i = at; i < at + 960; ++i)
+            if (std::fabs(sound[i]) > 0.01f) return int(at / 960);
+    return -1;
+}
 
 class Movie : public ::testing::Test {
 protected:
@@ -219,7 +263,7 @@ TEST_F(Movie, EndsAfterItsLastPictureAndItsLastSound)
         int frames;
         double sound;
         int endMs;  // the later of the two
-    } cases[] = {{10, 1.5, 1500}, {15, 0.5, 1500}};
+    } cases[] = {{10, 1.5, 1500}, {15, 0.5, 1500}, {15, 0, 1500}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frames);
         moviewriter::Spec spec;
@@ -260,6 +304,127 @@ TEST_F(Movie, GoesOnWithinAPictureOfTheSavedPosition)
     LONGLONG now = 0;
     Get<IMediaSeeking>(again, IID_IMediaSeeking)->GetPositions(&now, nullptr);
     EXPECT_NEAR(double(now), double(at), 1e6);
+}
+
+// The sound runs out after a sixth of the pictures: the clock goes on from
+// its last sample, every picture shows at its time, and no more than a few
+// decoded pictures are held meanwhile.
+TEST_F(Movie, GoesOnWithoutSoundOnceItsSoundHasRunOut)
+{
+    UseSound();
+    moviewriter::Spec spec;
+    spec.frames = 60;
+    spec.soundSeconds = 1.0;
+    IGraphBuilder* g = Start(Make("short.mkv", spec));
+    auto* events = Get<IMediaEvent>(g, IID_IMediaEvent);
+    const int before = gsfake::movie::PicturesShown();
+    int completes = 0, endMs = -1;
+    for (int ms = 10; ms <= 7000; ms += 10) {
+        Step();
+        if (ms % 1000 == 50 && ms < 6000) {
+            SCOPED_TRACE(ms);
+            EXPECT_NEAR(Level(), Shown(moviewriter::LevelOf(ms / 100)), 4.0);
+        }
+        LONG code = 0;
+        LONG_PTR a = 0, b = 0;
+        while (events->GetEvent(&code, &a, &b, 0) == S_OK)
+            if (code == EC_COMPLETE && completes++ == 0) endMs = ms;
+    }
+    EXPECT_EQ(gsfake::movie::PicturesShown() - before, 60);
+    EXPECT_EQ(completes, 1);
+    EXPECT_GE(endMs, 6000 - 20);
+    EXPECT_LE(endMs, 6000 + 150);
+    EXPECT_LE(gsfake::movie::PicturesHeldPeak(), 4);
+}
+
+// A movie's sound starting after its first picture: the time before it is
+// silent, and the sound plays whole.
+TEST_F(Movie, KeepsTheGapBeforeItsSoundSilent)
+{
+    UseSound();
+    moviewriter::Spec spec;
+    spec.frames = 20;
+    spec.soundSeconds = 1.0;
+    spec.soundDelay = 0.5;
+    Start(Make("late.mkv", spec));
+    std::vector<float> sound;
+    for (int i = 0; i < 200; ++i) Step(&sound);
+    // The voice's first sample plays in the second pass.
+    EXPECT_NEAR(FirstHeardPass(sound) - 1, 50, 2);
+    EXPECT_NEAR(HeardPasses(sound), 100, 3);
+}
+
+// A switch to full screen and back in the middle of a movie (its graph let
+// go, a new one set to the saved position): the rest of its sound plays
+// once, with the picture, from the saved position on.
+TEST_F(Movie, PlaysItsSoundOnceAcrossASwitchOfTheWindow)
+{
+    UseSound();
+    moviewriter::Spec spec;
+    spec.frames = 30;
+    spec.soundSeconds = 3.0;
+    const std::string path = Make("switch.mkv", spec);
+    std::vector<float> sound;
+    IGraphBuilder* g = Start(path);
+    for (int i = 0; i < 170; ++i) Step(&sound);  // the key frame before lies at 1 s
+    LONGLONG at = 0;
+    ASSERT_EQ(Get<IMediaSeeking>(g, IID_IMediaSeeking)->GetPositions(&at, nullptr), S_OK);
+    Get<IMediaControl>(g, IID_IMediaControl)->Stop();
+
+    IGraphBuilder* again = Start(path);
+    ASSERT_EQ(Get<IMediaSeeking>(again, IID_IMediaSeeking)
+                  ->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+              S_OK);
+    auto* events = Get<IMediaEvent>(again, IID_IMediaEvent);
+    LONG code = 0;
+    LONG_PTR a = 0, b = 0;
+    int ms = 0;
+    for (; ms <= 5000 && events->GetEvent(&code, &a, &b, 0) != S_OK; ms += 10) {
+        Step(&sound);
+        if (ms == 500) {
+            LONGLONG now = 0;
+            Get<IMediaSeeking>(again, IID_IMediaSeeking)->GetPositions(&now, nullptr);
+            EXPECT_NEAR(double(now), double(at) + 5e6, 2e5);
+            EXPECT_NEAR(Level(), Shown(moviewriter::LevelOf(int(now / 1000000))), 4.0);
+        }
+    }
+    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_NEAR(double(ms), 3000.0 - double(at) / 1e4, 150.0);  // the rest of the movie
+    EXPECT_NEAR(HeardPasses(sound), 300, 10);
+}
+
+// The picture's colour matrix and range as its stream is tagged (BT.601
+// and video range where it is not).
+TEST_F(Movie, ConvertsPicturesByTheirColourMatrix)
+{
+    const int y = 110, cb = 170, cr = 190;
+    const struct {
+        const char* name;
+        AVColorSpace matrix;
+        AVColorRange range;
+        double kr, kb;
+        bool full;
+    } cases[] = {
+        {"untagged", AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, 0.299, 0.114, false},
+        {"bt601", AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG, 0.299, 0.114, false},
+        {"bt709", AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 0.2126, 0.0722, false},
+        {"bt709full", AVCOL_SPC_BT709, AVCOL_RANGE_JPEG, 0.2126, 0.0722, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        moviewriter::Spec spec;
+        spec.frames = 3;
+        spec.luma = y;
+        spec.cb = cb;
+        spec.cr = cr;
+        spec.matrix = c.matrix;
+        spec.range = c.range;
+        IGraphBuilder* g = Start(Make(std::string(c.name) + ".mkv", spec));
+        for (int i = 0; i < 5; ++i) Step();
+        const std::vector<double> shown = Colour(), expected = Rgb(y, cb, cr, c.kr, c.kb, c.full);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(shown[ch], std::clamp(expected[ch], 0.0, 255.0), 4.0) << ch;
+        Get<IMediaControl>(g, IID_IMediaControl)->Stop();
+    }
 }
 
 // The movie's volume already holds the master volume: its sound does not

@@ -14,4 +14,8 @@ void UseSynchronousDecode();
 // followed it.
 int PicturesShown();
 
+// The most decoded pictures one movie held at once since the process
+// started (a few ahead of the clock, whatever the file).
+int PicturesHeldPeak();
+
 }  // namespace gsfake::movie
