@@ -1,5 +1,6 @@
-// BMP reading and writing: BMP files (rows bottom-up, padded to four bytes),
-// the unpadded BMP image in memory that save thumbnails use, and packed DIBs.
+// BMP reading and writing: BMP files (rows bottom-up, padded to four bytes;
+// a file is replaced whole or left as it was), the unpadded BMP image in
+// memory that save thumbnails use, and packed DIBs.
 // Anchor points travel in the info header: biXPelsPerMeter and
 // biYPelsPerMeter hold anchor 1 and 2 (x in the low, y in the high 16 bits),
 // the low byte of biClrImportant their flags.
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "data/memory_stream.h"
+#include "gs/platform_ext.h"
 #include "graphics/image_io.h"
 #include "win32/crt.h"
 
@@ -227,11 +229,8 @@ int SaveBmp(int depth, const char* path, CGsPixelBuffer* b, bool anchors) {
     for (int y = 0; y < b->height; ++y)
         GetRow(b, b->height - 1 - y, rowPixels, bits, &file[offset + stride * size_t(y)]);
 
-    FILE* f = nullptr;
-    if (fopen_s(&f, path, "wb") != 0 || !f) return 0;
-    bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    if (std::fclose(f) != 0) ok = false;
-    return ok ? 1 : 0;
+    // A failed write (a full disk) leaves a file of the same name as it was.
+    return GsWriteFileAtomic(path, file.data(), file.size()) ? 1 : 0;
 }
 
 }  // namespace

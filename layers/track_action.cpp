@@ -184,7 +184,7 @@ void StepWave(CSsBaseLayer& l, SsLayerTrack& t, Step& s) {
         const int64_t amplitude = int64_t(t.At(kWaveAmplitude)) + velocity;
         const int32_t target = t.At(kWaveTarget);
         if (velocity == 0) {
-            t.Type() = type + 1;
+            t.Type() = 11;  // either wave stands as type 11
         } else if ((velocity > 0 && amplitude >= target) || (velocity < 0 && amplitude <= target)) {
             t.At(kWaveAmplitude) = target;
             if (uint32_t(t.Flags()) & kSsTrackEndless)

@@ -157,7 +157,10 @@ int CSsBaseLayer::StepAnimation(SsFrameTick* tick) {
                 t.At(kOpacityTimer) = int32_t(reload);
                 const int64_t a = m_tracks[kSsTrackTransition].At(kLevelA);
                 const int64_t b = m_tracks[kSsTrackTransition].At(kLevelB);
-                if (a > b) SetOpacity(int32_t(b + Rem(GsRand(), a - b)));
+                if (a > b) {
+                    SetOpacity(int32_t(b + Rem(GsRand(), a - b)));
+                    Invalidate(nullptr);
+                }
             } else {
                 CountDown(t.At(kOpacityTimer));
             }

@@ -55,9 +55,10 @@ constexpr uint32_t kEndless = kSsTrackEndless;
 constexpr int32_t kBlendWithOpacity = 0x101;
 constexpr int32_t kBlend = 0x1;
 
-// Wind bits of the particle flags.
-constexpr uint32_t kWindLeftward = 0x0F;
-constexpr uint32_t kWindRightward = 0xF0;
+// Wind bits of the particle flags: the particles drift right under 0x0F
+// and left under 0xF0, so a new one enters upwind.
+constexpr uint32_t kWindRightward = 0x0F;
+constexpr uint32_t kWindLeftward = 0xF0;
 
 int Draw() { return GsRand(); }
 
@@ -222,9 +223,9 @@ void StartSmall(CSsBaseLayer* layer, SsLayerTrack& t, int type, int64_t lo, int6
         y = a.t - Rem(Draw(), a.h / 4);
         x = a.l + Rem(Draw(), a.w);
         const uint32_t flags = uint32_t(t.At(kParticleFlags));
-        if (flags & kWindLeftward)
+        if (flags & kWindRightward)
             x -= Rem(Draw(), a.h);
-        else if (flags & kWindRightward)
+        else if (flags & kWindLeftward)
             x += Rem(Draw(), a.h);
         // A point beside the area enters at its edge, lowered by the overshoot.
         if (x < a.l) {
@@ -332,7 +333,7 @@ void StartStreak(CSsBaseLayer* layer, SsLayerTrack& t, int type, int64_t lo, int
         x = a.l + Rem(Draw(), a.w);
     } else {
         x = a.l + Rem(Draw(), a.w + 600);
-        if (flags & kWindLeftward) x -= 600;
+        if (flags & kWindRightward) x -= 600;
     }
     const int64_t y = StreakY(a, first);
     t.Flags() = int32_t(kOddFramesEndless);

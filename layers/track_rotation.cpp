@@ -112,7 +112,9 @@ int CSsBaseLayer::StepRotation(SsFrameTick* tick) {
 
     bool ended;
     if (flags & kSsTrackEndAtTarget) {
-        const int32_t steps = t.At(kAngularVelocity) >> 16;
+        // The whole steps of the velocity, toward zero: half a step either
+        // way is no whole step (the angle's own integer part is floored).
+        const int32_t steps = t.At(kAngularVelocity) / 65536;
         const int32_t target = t.At(kDuration);
         const int32_t angle = t.At(kAngle) >> 16;
         if (steps > 0)

@@ -2,6 +2,8 @@
 // cells of the weather sheet "SYSWEATHER" from surface slot 30, each running
 // its own particle track. The manager's weather block keeps the parameters,
 // and the saved layer state carries it with the layers.
+#include <algorithm>
+
 #include "data/config_manager.h"
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
@@ -26,6 +28,13 @@ int CSsLayerManager::StartWeather(int count, int type, int rangeLow, int rangeHi
     const SsSettings& settings = CSsConfigManager::GetInstance()->GetSettings();
     if (!settings.ScreenEffect || !settings.MotionEffect) return 1;
 
+    // Particles past a smaller new count would fall on out of the weather's
+    // reach (an update retunes only the new count): they stop and hide now.
+    if (m_weather.Type() != 0) {
+        const int before = std::clamp(m_weather.words[kCount], 0, kMaxParticles);
+        for (int i = kFirstParticle + count; i < kFirstParticle + before; ++i)
+            if (CSsBaseLayer* layer = FindLayer(i)) layer->RetuneParticle(-1, 0, 1);
+    }
     m_weather.Clear();
     m_weather.words[kType] = type;
     m_weather.words[kFirst] = kFirstParticle;

@@ -96,7 +96,18 @@ void CSsMessage::LeaveBacklogView()
         ResetTextAttributes(256);
         HomeCursor();
     }
-    while (LayoutStep() != 0) {
+    // The pages before the one on screen are laid out and turned as the
+    // reader turned them (their markup carries on), up to where it ended.
+    const size_t shownEnd = backlogSavedLayout.read;
+    size_t turnedAt = 0;
+    for (;;) {
+        while (LayoutStep() != 0) {
+        }
+        if (layout.state != kSsTextPageFull || layout.read >= shownEnd || layout.read <= turnedAt)
+            break;
+        turnedAt = layout.read;
+        ClearGlyphs();
+        NextPage();
     }
 }
 

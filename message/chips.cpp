@@ -268,7 +268,10 @@ void CSsChipData::StepAnimatedOverlay()
     CSsBaseLayer* layer = Layer(3);
     if (!layer || slot.endLevel <= 0)
         return;
-    if (--slot.work[1] > 0)
+    // A countdown below 0 (a period of 0 or less) never steps.
+    if (slot.work[1] < 0)
+        return;
+    if (--slot.work[1] != 0)
         return;
     if (++slot.work[0] > slot.endLevel)
         slot.work[0] = 0;

@@ -58,6 +58,7 @@ struct SsEdgeScroll {
 // settings page opened.
 struct SsScreenState {
     int32_t selectedFont = -1; // entry of CSsEnumFont; -1 the built-in glyph fonts
+    int32_t fontListBuilt = 0; // 1 once BeginFontList ran: selectedFont then names a choice
     int32_t bgmOn = 1;         // remembered by BeginSettingsPage
     int32_t seOn = 1;
     int32_t voiceOn = 1;

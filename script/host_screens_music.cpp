@@ -83,6 +83,7 @@ int CSsScript::BeginFontList(CSsScriptBin* context)
         if (stored == CleanFace(fonts->GetFaceName(i), LF_FACESIZE))
             selected = i;
     screenState.selectedFont = selected;
+    screenState.fontListBuilt = 1;
     DrawFontPreview(-1, selected);
     if (context)
         context->Advance();

@@ -258,11 +258,12 @@ void CSsScript::StoreSettings()
         message->outline = s.TextOutline;
     }
     // The face of the entry chosen; an index the list no longer holds keeps
-    // the stored face.
+    // the stored face, and so does every store before a font list was built
+    // in this run (the sound and screen pages choose no face).
     char* face = StoredFace();
     CSsEnumFont* fonts = CSsEnumFont::GetInstance();
     const int selected = screenState.selectedFont;
-    if (!face) {
+    if (!face || !screenState.fontListBuilt) {
     } else if (selected == -1) {
         face[0] = 0;
     } else if (selected >= 0 && selected < fonts->GetCount()) {

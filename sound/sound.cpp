@@ -537,8 +537,9 @@ int CSsSound::PlayMovie(const char* name) {
     return 1;
 }
 
-void CSsSound::StopMovie() {
+int CSsSound::StopMovie() {
     if (m_movie) m_movie->Stop();
+    return 1;
 }
 
 int CSsSound::PollMovie() { return m_movie ? m_movie->Poll() : 0; }

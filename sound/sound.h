@@ -81,7 +81,7 @@ public:
     // The movie front end: a plain file name of the "movie" folder, played
     // in the presenter's letterbox at the settings' volume.
     int PlayMovie(const char* name);
-    void StopMovie();
+    int StopMovie();  // -> 1
     int PollMovie();
     int IsMoviePlaying();
     int ApplyMovieVolume();

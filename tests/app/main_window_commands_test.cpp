@@ -16,7 +16,10 @@
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "game_folder.h"
+#include "graphics/surface.h"
 #include "gsfake/fake.h"
+#include "layers/layer_manager.h"
+#include "layers/screen_layer.h"
 #include "movie_writer.h"
 #include "script/exec_fixture.h"
 #include "script/host.h"
@@ -324,7 +327,8 @@ TEST_F(MainWindowCommands, FullScreenSwitchesBackToTheWindowsPlace) {
 }
 
 // F8 writes the composed screen as a 24-bit 1280x720 BMP where the player
-// chose; a cancel writes nothing; the next dialog starts in the folder chosen.
+// chose, pixel for pixel; a cancel writes nothing; the next dialog starts in
+// the folder chosen; a write that fails leaves the file of that name whole.
 TEST_F(MainWindowCommands, ScreenshotIsA24BitPictureOfTheScreen) {
     gstest::GameFake run;
     WriteGame();
@@ -332,18 +336,61 @@ TEST_F(MainWindowCommands, ScreenshotIsA24BitPictureOfTheScreen) {
     fs::create_directories(folder);
     std::string engineFolder;
     ASSERT_TRUE(GsLinuxPathToEngine(folder.c_str(), &engineFolder));
+    const std::string earlier = "an earlier screenshot";
+    {
+        std::FILE* f = std::fopen((folder + "/two.bmp").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(earlier.data(), 1, earlier.size(), f);
+        std::fclose(f);
+    }
     gsfake::ExpectSaveDialog(engineFolder + "\\one.bmp");
     gsfake::ExpectSaveDialog(std::nullopt);
-    Play(kNothing, {[](CSsScript*) { Press(VK_F8); }, [](CSsScript*) { Press(VK_F8); }}, [](CSsScript*) {});
+    gsfake::ExpectSaveDialog(engineFolder + "\\two.bmp");
+    gsfake::ExpectMessageBox(IDYES);  // over the earlier file
+    // A picture over the whole screen whose every pixel tells where it is.
+    const auto picture = [](CSsScript* h) {
+        kNothing(h);
+        CSsLayerManager* layers = CSsLayerManager::GetInstance();
+        CGsSurface* s = layers->GetSlotSurface(60);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->Create(1280, 720, 32), 1);
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 1280; ++x)
+                s->SetPixel(x, y, 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 |
+                                      uint32_t((x >> 8) * 40 + (y >> 8)));
+        ASSERT_EQ(layers->BindLayerSurfaceFit(60, 100), 1);
+        layers->SetLayerPosition(100, 0, 0);
+        layers->SetLayerProperty(100, kSsPropVisible, 1, 1);
+    };
+    Play(picture,
+         {[](CSsScript*) { Press(VK_F8); }, [](CSsScript*) { Press(VK_F8); },
+          [](CSsScript*) {
+              gsfake::FailNextFileWrite(gsfake::Step::Write);
+              Press(VK_F8);
+          }},
+         [&](CSsScript*) {
+             CGsSurface shot;
+             ASSERT_EQ(shot.LoadBmp((engineFolder + "\\one.bmp").c_str(), 32), 1);
+             ASSERT_EQ(shot.GetWidth(), 1280);
+             ASSERT_EQ(shot.GetHeight(), 720);
+             CGsSurface* screen = CSsLayerManager::GetInstance()->GetScreenLayer()->GetBufferSurface();
+             int wrong = 0;
+             for (int y = 0; y < 720; ++y)
+                 for (int x = 0; x < 1280; ++x)
+                     if ((shot.GetPixel(x, y, 1) & 0xFFFFFF) != (screen->GetPixel(x, y, 1) & 0xFFFFFF)) ++wrong;
+             EXPECT_EQ(wrong, 0);
+             EXPECT_EQ(screen->GetPixel(300, 200, 1) & 0xFFFFFF, uint32_t(300 & 0xFF) << 16 | 200u << 8 | 40u);
+         });
     const std::vector<gsfake::FileDialogRecord> dialogs = gsfake::FileDialogLog();
-    ASSERT_EQ(dialogs.size(), 2u);
+    ASSERT_EQ(dialogs.size(), 3u);
     EXPECT_EQ(dialogs[0].filter, "*.BMP");
     EXPECT_EQ(dialogs[0].defaultExt, "BMP");
     EXPECT_NE(dialogs[0].defaultName.find("ZIZA_"), std::string::npos);
     EXPECT_EQ(dialogs[1].initialFolder, engineFolder);
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
-    ASSERT_EQ(files, std::vector<std::string>{"one.bmp"});
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files, (std::vector<std::string>{"one.bmp", "two.bmp"}));
     std::FILE* f = std::fopen((folder + "/one.bmp").c_str(), "rb");
     ASSERT_NE(f, nullptr);
     unsigned char header[54] = {};
@@ -355,6 +402,8 @@ TEST_F(MainWindowCommands, ScreenshotIsA24BitPictureOfTheScreen) {
     EXPECT_EQ(le32(22), 720);
     EXPECT_EQ(header[28], 24);
     EXPECT_EQ(fs::file_size(folder + "/one.bmp"), 54u + 1280u * 720u * 3u);
+    // The failed write left the earlier file as it was.
+    EXPECT_EQ(fs::file_size(folder + "/two.bmp"), earlier.size());
 }
 
 }  // namespace

@@ -197,23 +197,30 @@ TEST_F(ActionTrackTest, QuadFollowsTheEasedPosition) {
 }
 
 TEST_F(ActionTrackTest, RasterWaveTurnsEndlessWhenItsAmplitudeStands) {
-    Start(10, {3, 0, 0, 64, 0, 16});
-    Steps(1);
-    EXPECT_EQ(Action().Type(), 11);
-    EXPECT_EQ(Action().At(60), 3);
-    EXPECT_EQ(Action().At(36), 16);
-    Steps(40);
-    EXPECT_EQ(Action().Active(), 1);
-    EXPECT_EQ(Action().At(36), (41 * 16) % 512);
+    // Without an amplitude velocity either growing wave stands as type 11.
+    for (const int type : {10, 24}) {
+        SCOPED_TRACE(type);
+        Place(100, 100);
+        Start(type, {3, 0, 0, 64, 0, 16});
+        Steps(1);
+        EXPECT_EQ(Action().Type(), 11);
+        EXPECT_EQ(Action().At(60), 3);
+        EXPECT_EQ(Action().At(36), 16);
+        Steps(40);
+        EXPECT_EQ(Action().Active(), 1);
+        EXPECT_EQ(Action().At(36), (41 * 16) % 512);
+    }
 
     // A wave that grows to its target and ends, or turns endless with the flag.
     const struct {
+        int start;
         uint32_t flags;
         int type, active;
-    } cases[] = {{0, 10, 0}, {0x80000000u, 11, 1}};
+    } cases[] = {{10, 0, 10, 0}, {10, 0x80000000u, 11, 1}, {24, 0, 24, 0}, {24, 0x80000000u, 25, 1}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
         Place(100, 100);
-        Start(10, {0, 1 << 15, 2, 64, int32_t(c.flags), 0});
+        Start(c.start, {0, 1 << 15, 2, 64, int32_t(c.flags), 0});
         EXPECT_EQ(Steps(4), c.active ? 0 : 1);
         EXPECT_EQ(Action().At(60), 2);
         EXPECT_EQ(Action().Active(), c.active);

@@ -165,6 +165,40 @@ TEST_F(CellStrip, ExtremeWordsStepWithoutHarm) {
         }
 }
 
+// A flickering strip on the screen: each new opacity reaches the next frame
+// drawn, also while the cell stays.
+class FlickerOnScreen : public managertest::LayerManagerTest {};
+
+TEST_F(FlickerOnScreen, EachNewOpacityIsDrawnAtTheNextFrame) {
+    constexpr uint32_t kBackdrop = 0xFF404040;
+    ASSERT_EQ(m->LoadSlotSurface("P1280_720", 10, 0), 1);
+    m->GetSlotSurface(10)->FillRect(nullptr, kBackdrop);
+    Shown(1, 10, "P1280_720")->SetPriority(5000);
+    CSsBaseLayer* lamp = Shown(5, 3, "P20_20", 100, 60);
+    const uint32_t colour = m->GetSlotSurface(3)->GetPixel(0, 0, 1);
+    m->SetLayerProperty(5, kSsPropBlitFlags, 0x101, 1);  // normal blend at the opacity word
+    lamp->SetOpacity(7);
+    lamp->Track(kSsTrackTransition).At(52) = 200;
+    lamp->Track(kSsTrackTransition).At(56) = 100;
+    const int32_t p[] = {int32_t(kLoops | kFlicker), 0, 2, 1000, 0, 50};  // a cell a minute, 3-frame flicker
+    ASSERT_EQ(lamp->StartAnimation(kCellStrip, 0, 0, p, 0), 1);
+    m->RenderFrame(1);
+    const uint32_t before = ScreenPixel(110, 70);
+    EXPECT_EQ(before, layertest::Blend(kBackdrop, colour, 7));
+    int steps = 0;
+    while (lamp->GetOpacity() == 7 && ++steps <= 8) {
+        SsFrameTick tick = managertest::OnTime();
+        lamp->StepAnimation(&tick);
+        m->RenderFrame(0);
+    }
+    ASSERT_NE(lamp->GetOpacity(), 7);
+    const uint32_t drawn = ScreenPixel(110, 70);
+    EXPECT_EQ(drawn, layertest::Blend(kBackdrop, colour, lamp->GetOpacity()));
+    EXPECT_NE(drawn, before);
+    m->RenderFrame(1);
+    EXPECT_EQ(ScreenPixel(110, 70), drawn);
+}
+
 // Pictures named in per-save strings 10..., shown for the steps of per-save
 // integers 20...
 class PictureSequence : public managertest::LayerManagerTest {

@@ -60,6 +60,15 @@ TEST_F(RotationTest, AngleScaleAndTheirEnds) {
         // Half a step per frame cannot reach a target: it ends at once.
         {"half a step with the stop flag", Rotation(0x8000, 0, 0x10000, 0, 0, 100, kSsTrackEndAtTarget), 1, 0x8000,
          0x10000, 0},
+        // The end test takes the whole steps of the velocity toward zero, so
+        // half a step backwards ends at once too; a whole step either way
+        // runs to the target, and no velocity without acceleration stops.
+        {"minus half a step with the stop flag", Rotation(-0x8000, 0, 0x10000, 0, 0, -100, kSsTrackEndAtTarget), 1,
+         -0x8000, 0x10000, 511},
+        {"one step a frame to 3", Rotation(0x10000, 0, 0x10000, 0, 0, 3, kSsTrackEndAtTarget), 4, 3 << 16, 0x10000, 3},
+        {"one step back to -3", Rotation(-0x10000, 0, 0x10000, 0, 0, -3, kSsTrackEndAtTarget), 4, -3 << 16, 0x10000,
+         509},
+        {"no velocity with the stop flag", Rotation(0, 0, 0x10000, 0, 0, 100, kSsTrackEndAtTarget), 1, 0, 0x10000, 0},
         {"two steps a frame to 10", Rotation(0x20000, 0, 0x10000, 0, 0, 10, kSsTrackEndAtTarget), 6, 10 << 16, 0x10000,
          10},
         {"backwards to -10", Rotation(-0x20000, 0, 0x10000, 0, 0, -10, kSsTrackEndAtTarget), 6, -10 << 16, 0x10000,

@@ -1,6 +1,6 @@
 // The weather: its particle layers and their settings, the settings and
-// sheet that keep it from starting, its retune, and its life across a
-// scene capture and a saved layer state.
+// sheet that keep it from starting, its retune, a restart with fewer
+// particles, and its life across a scene capture and a saved layer state.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -124,6 +124,23 @@ TEST_F(Weather, UpdateFreezesHidesOrFadesEveryParticle) {
             EXPECT_EQ(m->GetLayer(330)->GetY(), y);
         }
         EXPECT_EQ(m->Weather().Type(), 2);  // stays set after the particles stopped
+    }
+}
+
+TEST_F(Weather, AStartWithFewerParticlesStopsTheRest) {
+    ASSERT_EQ(m->StartWeather(448, 1, 2100, 2400, 0, 3, &kScreen), 1);
+    Frames(2);
+    ASSERT_EQ(m->StartWeather(10, 2, 2100, 2400, 0, 3, &kScreen), 1);
+    Frames(2);
+    EXPECT_EQ(m->UpdateWeather(0, -1, 0), 1);
+    Frames(2);
+    for (int i : {320, 329, 330, 700, 767}) {
+        SCOPED_TRACE(i);
+        const CSsBaseLayer* l = m->GetLayer(i);
+        EXPECT_FALSE(l->IsVisible());
+        EXPECT_EQ(l->Track(kSsTrackParticle).Active(), 0);
+        EXPECT_EQ(l->Track(kSsTrackParticle).Type(), 0);
+        EXPECT_EQ(l->GetStateFlags() & kSsLayerStaysShown, 0u);
     }
 }
 

@@ -1,7 +1,7 @@
 // The backlog view of the message window: a page of the history spread over
 // the panel, the voiced entries' highlights and replay buttons, the thumb
-// and its drag, opening over a page and over none, storing a page, and
-// ruby drawn as the window draws it.
+// and its drag, opening over a page (also a later page of a message) and
+// over none, storing a page, and ruby drawn as the window draws it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -198,6 +198,43 @@ TEST_F(Backlog, EnteringAndLeavingOverAPage)
     EXPECT_STREQ(message->GetVoice().name, "VOICE9");
     EXPECT_EQ(message->pageCount, 0); // the page record stays empty
     EXPECT_TRUE(message->pageText.empty());
+}
+
+TEST_F(Backlog, LeavingOverTheSecondPageOfAMessageShowsThatPageAgain)
+{
+    Make();
+    AddEntry();
+    message->ShowWindow(0);
+    // Four lines of one glyph, the colour set on the fourth; then a page of
+    // three glyphs in that colour.
+    message->SetMessage("\x82\xA0\n\x82\xA2\n\x82\xA4\n#CFF00\x82\xA6\n\x82\xA9\x82\xAB\x82\xAD", "VOICE9", 3, 0, 0);
+    ASSERT_EQ(message->BeginPage(), 1);
+    message->FinishText();
+    ASSERT_EQ(message->GetLayoutState(), kSsTextPageFull);
+    ASSERT_EQ(UsedSlots(), 4);
+    message->ClearGlyphs();
+    message->NextPage();
+    message->FinishText();
+    ASSERT_EQ(message->GetLayoutState(), kSsTextEnded);
+    ASSERT_EQ(UsedSlots(), 3);
+    const SsTextLayout shown = message->layout;
+    const uint32_t colour = message->colour;
+
+    ASSERT_EQ(message->EnterBacklogView(), 1);
+    EXPECT_EQ(message->backlogGlyphBase, 3);
+    message->LeaveBacklogView();
+    EXPECT_EQ(UsedSlots(), 3);
+    EXPECT_EQ(message->GetLayoutState(), kSsTextEnded);
+    EXPECT_EQ(message->layout.read, shown.read);
+    EXPECT_EQ(message->layout.glyphCount, 3);
+    EXPECT_EQ(message->layout.line, shown.line);
+    EXPECT_EQ(message->layout.penX, shown.penX);
+    EXPECT_EQ(message->colour, colour);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(message->slots[i].layer->IsVisible());
+        EXPECT_EQ(message->slots[i].layer->GetY(), 563);
+    }
+    EXPECT_STREQ(message->GetVoice().name, "VOICE9");
 }
 
 TEST_F(Backlog, LeavingAViewOpenedOverAnEmptyPageRestoresTheMessage)

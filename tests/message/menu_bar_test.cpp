@@ -27,12 +27,6 @@ using namespace ssmenubar;
 
 constexpr int kFive[5] = {0, 1, 8, 5, 6};
 
-// Until the action track moves layers frame by frame, the tests of where the
-// items stand wait for it.
-constexpr bool kActionTrackMoves = true;
-#define SKIP_UNTIL_THE_ACTION_TRACK_MOVES() \
-    if (!kActionTrackMoves) GTEST_SKIP() << "the action track does not move layers yet"
-
 bool Same(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -212,7 +206,6 @@ TEST_F(MenuBar, WithoutItsPictureTheBarHasNoLayersAndDoesNothing) {
 }
 
 TEST_F(MenuBar, OpeningFadesTheItemsInAndMovesThemToTheirPlaces) {
-    SKIP_UNTIL_THE_ACTION_TRACK_MOVES();
     for (int layout : {0, 1}) {
         SCOPED_TRACE(layout);
         frame = 0;
@@ -264,7 +257,6 @@ TEST_F(MenuBar, TheSaveItemShowsItsDisabledCellUntilItIsSwitchedOn) {
 }
 
 TEST_F(MenuBar, OpeningTwiceOrTogglingWhileAnimatingChangesNothing) {
-    SKIP_UNTIL_THE_ACTION_TRACK_MOVES();
     ASSERT_EQ(bar->Init(), 1);
     ASSERT_EQ(bar->Open(), 1);
     Frames(10);
@@ -337,7 +329,6 @@ TEST_F(MenuBar, ClosingHidesEverythingAtOnceOrAfterItsMotion) {
 }
 
 TEST_F(MenuBar, TheAnimatedCloseRunsTheClosingMotion) {
-    SKIP_UNTIL_THE_ACTION_TRACK_MOVES();
     OpenAtRest(1);
     bar->Close(0, 1);
     Frames(15);
@@ -349,7 +340,6 @@ TEST_F(MenuBar, TheAnimatedCloseRunsTheClosingMotion) {
 }
 
 TEST_F(MenuBar, TheChosenItemStaysHalfASecondBeforeItFades) {
-    SKIP_UNTIL_THE_ACTION_TRACK_MOVES();
     for (int layout : {0, 1}) {
         SCOPED_TRACE(layout);
         OpenAtRest(layout);
@@ -397,7 +387,6 @@ TEST_F(MenuBar, ChangingTheLayoutWhileOpenClosesAtOnce) {
 }
 
 TEST_F(MenuBar, HitTestsExcludeTheBordersAndNeedAnOpenStillBar) {
-    SKIP_UNTIL_THE_ACTION_TRACK_MOVES();
     ASSERT_EQ(bar->Init(), 1);
     EXPECT_EQ(bar->HitTestPoint(POINT{1200, 110}), -1);  // closed
     bar->SetLayout(1);

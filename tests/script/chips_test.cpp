@@ -1,7 +1,8 @@
 // The chip manager of a context: creation and its limits, the layers in
 // creation order, the hover pass (priorities, hit shapes, the hover sound,
-// links, disabling, animation periods), keyboard steps, picking and
-// cancelling, and the numbers a script may pass that name no chip.
+// links, disabling, animation periods, the animated overlay), keyboard
+// steps, picking and cancelling, and the numbers a script may pass that name
+// no chip.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -235,6 +236,32 @@ TEST(Chips, AnimationPeriodsBelowSixtyNeverStep)
         for (int i = 0; i < c.frames; ++i)
             s.chips.UpdateHover(900, 600);
         EXPECT_EQ(s.Source(0).left, c.left);
+    }
+}
+
+TEST(Chips, TheAnimatedOverlayStepsWhenItsCountdownReachesZero)
+{
+    // Four frames of 50 rows stacked from (0, 0); the frame shown after some
+    // hovered frames. A period of 0 or less never steps.
+    struct Case {
+        int period;
+        int frames;
+        int frame;
+    } cases[] = {{1, 1, 1}, {1, 3, 3}, {1, 4, 0}, {2, 1, 0}, {2, 2, 1}, {2, 6, 3}, {0, 5, 0}, {-3, 5, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.period << " after " << c.frames);
+        ChipScreen s;
+        s.Add(0, 100, 100);
+        ASSERT_EQ(s.chips.SetChipExtraLayer(0, 3, 100, 100, 100, 50, 0, 0, 1, 0), 1);
+        ASSERT_EQ(s.chips.SetChipExtraFade(0, 3, 0, 3, c.period), 1);
+        s.chips.ShowChips(0, 0, 1);
+        EXPECT_EQ(s.chips.UpdateHover(150, 120), 0);  // the hover starts on frame 0
+        for (int i = 0; i < c.frames; ++i)
+            EXPECT_EQ(s.chips.UpdateHover(150, 120), 0);
+        RECT r{};
+        s.chips.Chip(0)->Layer(3)->GetSourceRect(&r);
+        EXPECT_EQ(r.top, c.frame * 50);
+        EXPECT_EQ(r.bottom - r.top, 50);
     }
 }
 

@@ -170,18 +170,25 @@ TEST_F(Settings_, TheChosenFaceOrTheGlyphFontsOrTheStoredFaceKept)
 {
     struct Case {
         const char* what;
+        bool listed; // the font list was built first (it stays built for the run)
         int selected;
         const char* stored;
         const char* face;
     } cases[] = {
-        {"the built-in glyph fonts", -1, "Beta Mono", ""},
-        {"the first entry", 0, "", "Alpha Gothic"},
-        {"the last entry", 1, "Alpha Gothic", "Beta Mono"},
-        {"an entry the shorter list lost", 2, "Gamma Mincho", "Gamma Mincho"},
-        {"below the list", -7, "Gamma Mincho", "Gamma Mincho"},
+        // Before any font list (the sound or screen page stored first) no
+        // face was chosen: the stored one stays.
+        {"no list yet, the glyph fonts", false, -1, "Beta Mono", "Beta Mono"},
+        {"no list yet, an entry", false, 0, "Beta Mono", "Beta Mono"},
+        {"the built-in glyph fonts", true, -1, "Beta Mono", ""},
+        {"the first entry", true, 0, "", "Alpha Gothic"},
+        {"the last entry", true, 1, "Alpha Gothic", "Beta Mono"},
+        {"an entry the shorter list lost", true, 2, "Gamma Mincho", "Gamma Mincho"},
+        {"below the list", true, -7, "Gamma Mincho", "Gamma Mincho"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.listed)
+            ASSERT_EQ(host->BeginFontList(nullptr), 1); // the machine's faces, replaced below
         SetFaces({"Alpha Gothic", "Beta Mono"});
         Defaults();
         std::snprintf(StoredFace(), SsNameBlock::kFieldSize, "%s", c.stored);

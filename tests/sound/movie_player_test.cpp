@@ -281,8 +281,9 @@ TEST_F(MoviePlayer, TheFrontEndsVolumeFollowsTheSettings) {
     EXPECT_EQ(g_record.volumes.back(), 0);
     sound->MuteMovie();
     EXPECT_EQ(g_record.volumes.back(), -10000);
-    sound->StopMovie();
+    EXPECT_EQ(sound->StopMovie(), 1);
     EXPECT_EQ(sound->IsMoviePlaying(), 0);
+    EXPECT_EQ(sound->StopMovie(), 1);  // also with nothing playing
 }
 
 // Only a plain name under the movie folder is opened; a cp932 name whose
