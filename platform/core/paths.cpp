@@ -137,7 +137,7 @@ bool GsEnginePathToLinux(const char* enginePath, std::string* linuxPath) {
         }
         path = std::move(candidate);
     }
-    if (path.empty()) path = ".";
+    if (path.empty()) path.assign(1, '.');
     if (trailing && path.back() != '/') path += '/';
     *linuxPath = std::move(path);
     return true;

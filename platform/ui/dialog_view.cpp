@@ -220,7 +220,7 @@ void DrawDialog(HostDialog& d, bool top, POINT origin, std::vector<Action>* acti
                              ImGuiCond_Always);
     if (top) ImGui::SetNextWindowFocus();
     std::string caption;
-    if (!GsCp932ToUtf8(d.caption, &caption)) caption = "?";
+    if (!GsCp932ToUtf8(d.caption, &caption)) caption.assign(1, '?');
     char name[32];
     std::snprintf(name, sizeof name, "##dialog%p", static_cast<void*>(&d));
     caption += name;
@@ -235,7 +235,7 @@ void DrawDialog(HostDialog& d, bool top, POINT origin, std::vector<Action>* acti
         ImGui::SetCursorScreenPos(pos);
         ImGui::PushID(c.get());
         std::string text;
-        if (!GsCp932ToUtf8(c->text, &text)) text = "?";
+        if (!GsCp932ToUtf8(c->text, &text)) text.assign(1, '?');
         bool hasFocus = focused == c.get();
         switch (c->def.kind) {
         case GS_CONTROL_BUTTON: {
