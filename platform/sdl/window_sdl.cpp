@@ -291,6 +291,16 @@ private:
             ev.wheelY = e.wheel.preciseY;
             ev.flipped = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED;
             break;
+        case SDL_TEXTINPUT:
+            ev.type = EventType::TextInput;
+            ev.window = static_cast<int>(e.text.windowID);
+            ev.text = e.text.text;
+            break;
+        case SDL_TEXTEDITING:
+            ev.type = EventType::TextEditing;
+            ev.window = static_cast<int>(e.edit.windowID);
+            ev.text = e.edit.text;
+            break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             // The presenter sees it as a lost device (SDL names no window).
