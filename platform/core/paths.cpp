@@ -143,6 +143,15 @@ bool GsEnginePathToLinux(const char* enginePath, std::string* linuxPath) {
     return true;
 }
 
+std::string GsShownPath(const char* enginePath) {
+    if (enginePath == nullptr) return std::string();
+    const DWORD error = GetLastError();  // the failure the text reports stays
+    std::string linux, shown;
+    if (!GsEnginePathToLinux(enginePath, &linux) || !gs::cp932::FromUtf8(linux, &shown)) shown = enginePath;
+    SetLastError(error);
+    return shown;
+}
+
 bool GsLinuxPathToEngine(const char* linuxPath, std::string* enginePath) {
     using namespace gs;
     if (enginePath != nullptr) enginePath->clear();
