@@ -212,7 +212,7 @@ private:
     void CoverDisplayIfNeeded(SdlWin* sw) {
         SDL_Window* w = sw->window;
         int width = 0, height = 0;
-        SDL_GetWindowSize(w, &width, &height);
+        if (!gs::sdl::X11WindowSize(w, &width, &height)) SDL_GetWindowSize(w, &width, &height);
         SDL_Rect b;
         int display = SDL_GetWindowDisplayIndex(w);
         if (display < 0 || SDL_GetDisplayBounds(display, &b) != 0) return;
