@@ -245,7 +245,11 @@ TEST(ConfigManager, AnotherCountResetsTheNamedHeaderWords) {
     EXPECT_EQ(h.rawSize, 0);
     EXPECT_EQ(h.packedSize, 1234);
     EXPECT_EQ(h.dataOffset, 0);
+    gsfake::ExpectMessageBox(IDOK);  // the file of another count is put aside first
+    testing::internal::CaptureStderr();
     ASSERT_EQ(config.SaveSysEnv(), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Slurp(SaveFolder() / "SysEnv.dat.bak"), file);
     const Bytes written = Slurp(SaveFolder() / "SysEnv.dat");
     ASSERT_EQ(written.size(), 16672u);
     EXPECT_EQ(Get32(written, 32), 56u);
