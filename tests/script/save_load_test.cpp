@@ -281,7 +281,7 @@ TEST_F(SaveLoad, AFailedWriteKeepsTheOldSlotAndMarksNothing)
         EXPECT_EQ(host->newestSlot, -1);
         ASSERT_EQ(gsfake::MessageBoxLog().size(), boxes + (c.told ? 1 : 0));
         if (c.told) {
-            const std::string& text = gsfake::MessageBoxLog().back().text;
+            const std::string text = gsfake::MessageBoxLog().back().text;
             EXPECT_NE(text.find(file.string()), std::string::npos) << text;
             EXPECT_NE(text.find("ファイルを書き込めませんでした。"), std::string::npos) << text;
         }
