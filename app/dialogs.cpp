@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "app/registry.h"
 #include "app/string_util.h"
+#include "gs/platform_ext.h"
 #include "data/config_manager.h"
 #include "script/script_data.h"
 #include "script/host.h"
@@ -102,7 +103,7 @@ int CVersionDlg::OnInitDialog(GsWindowMessage* msg) {
     DWORD ext = 0;
     if (registry.Open(HKEY_CURRENT_USER, GS_REGISTRY_GAME_KEY)) ext = registry.GetDword("Ext", 0);
     SetDlgItemTextA(hwnd, IDC_GS_SCR, GsFormat("%08x", ext).c_str());
-    SetDlgItemTextA(hwnd, IDC_GS_SAVE, CSsConfigManager::GetInstance()->GetSaveFolder().c_str());
+    SetDlgItemTextA(hwnd, IDC_GS_SAVE, GsShownPath(CSsConfigManager::GetInstance()->GetSaveFolder().c_str()).c_str());
     return CBaseDialog::OnInitDialog(msg);
 }
 

@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "app/system_util.h"
 #include "data/config_manager.h"
+#include "gs/platform_ext.h"
 #include "graphics/d3d9_device.h"
 #include "graphics/image_io.h"
 #include "graphics/surface.h"
@@ -17,6 +18,7 @@
 #include "script/script_bin.h"
 #include "sound/movie.h"
 #include "sound/sound.h"
+#include "win32/dialog.h"
 
 namespace {
 
@@ -163,6 +165,9 @@ void CMainWindow::SaveScreenshot() {
     auto shot = std::make_unique<CGsSurface>();
     if (!shot->Create(kGsGameWidth, kGsGameHeight, 32)) return;
     if (!CSsLayerManager::GetInstance()->CaptureScreen(shot.get())) return;
-    // 3. Written at 24 bits.
-    GsSaveBmpFile(24, path.c_str(), shot->Buffer());
+    // 3. Written at 24 bits; a picture that cannot be written is told.
+    if (!GsSaveBmpFile(24, path.c_str(), shot->Buffer())) {
+        const std::string text = "スクリーンショットを保存できませんでした。\n" + GsShownPath(path.c_str());
+        MessageBoxA(m_hwnd, text.c_str(), "ZIZA", MB_OK | MB_ICONWARNING);
+    }
 }

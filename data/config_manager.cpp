@@ -287,7 +287,8 @@ int CSsConfigManager::Init() {
     if (!ParseSysEnv(bytes.data(), bytes.size(), nullptr, &m_settings, m_names)) {
         // Another count, or a short file: the defaults stay and the file is
         // rewritten at shutdown with these header words reset (the packed
-        // size stays as read).
+        // size stays as read), once the damaged one is put aside.
+        m_sysEnvUnreadable = true;
         m_sysEnvHeader.count = SsSettings::kCount;
         m_sysEnvHeader.blockSize = SsNameBlock::kBytes;
         m_sysEnvHeader.scramble = 0;
@@ -299,10 +300,9 @@ int CSsConfigManager::Init() {
 }
 
 void CSsConfigManager::ReportWriteFailure(const std::string& enginePath) {
-    if (m_reportedWriteFailure) return;
-    m_reportedWriteFailure = true;
+    if (!m_reportedWriteFailures.insert(enginePath).second) return;
     std::string shown;
-    if (!GsCp932ToUtf8(enginePath, &shown)) shown = enginePath;
+    if (!GsEnginePathToLinux(enginePath.c_str(), &shown) && !GsCp932ToUtf8(enginePath, &shown)) shown = enginePath;
     std::fprintf(stderr, "ziza: cannot save %s; the previous file is kept\n", shown.c_str());
 }
 
@@ -313,6 +313,11 @@ int CSsConfigManager::SaveSysEnv() {
     for (int i = 0; i < SsSettings::kCount; ++i)
         Put32(file.data() + SsFileHeader::kBytes + 4 * i, static_cast<uint32_t>(m_settings.Word(i)));
     if (m_names) std::memcpy(file.data() + SsFileHeader::kBytes + SsSettings::kBytes, m_names, sizeof *m_names);
+    if (m_sysEnvUnreadable && !PutAsideUnreadable(m_sysEnvPath, "環境設定(SysEnv.dat)が読めませんでした。")) {
+        ReportWriteFailure(m_sysEnvPath);
+        return 0;
+    }
+    m_sysEnvUnreadable = false;
     if (!GsWriteFileAtomic(m_sysEnvPath.c_str(), file.data(), file.size())) {
         ReportWriteFailure(m_sysEnvPath);
         return 0;
@@ -391,16 +396,40 @@ int CSsConfigManager::LoadSysFlag(void* destination) {
     return 1;
 }
 
-int CSsConfigManager::PutAsideUnreadable(const std::string& enginePath, const char* notice) {
+int CSsConfigManager::PutAsideUnreadable(const std::string& enginePath, const char* what) {
     std::string from;
     if (!GsEnginePathToLinux(enginePath.c_str(), &from)) return 0;
-    const std::string to = from + ".bak";
+    // The first free name of ".bak", ".bak.1" ... ".bak.9". All taken, the
+    // oldest goes: each copy moves one name down (".bak.1" becomes ".bak")
+    // and the new one is ".bak.9", so the names stay in order of age.
+    auto name = [&](int n) {
+        std::string copy = from + ".bak";
+        if (n > 0) {
+            copy += '.';
+            copy += std::to_string(n);
+        }
+        return copy;
+    };
+    auto taken = [&](int n) {
+        std::string engine;
+        return GsLinuxPathToEngine(name(n).c_str(), &engine) && _access(engine.c_str(), 0) == 0;
+    };
+    constexpr int kCopies = 10;
+    int free = 0;
+    while (free < kCopies && taken(free)) ++free;
+    if (free == kCopies) {
+        for (int n = 1; n < kCopies; ++n) std::rename(name(n).c_str(), name(n - 1).c_str());
+        free = kCopies - 1;
+    }
+    const std::string to = name(free);
     if (std::rename(from.c_str(), to.c_str()) != 0) return _access(enginePath.c_str(), 0) != 0;
-    std::string shown;
-    if (!GsCp932ToUtf8(enginePath, &shown)) shown = enginePath;
-    std::fprintf(stderr, "ziza: %s could not be read; it is kept as %s.bak and a new one is written\n",
-                 shown.c_str(), shown.c_str());
-    MessageBoxA(nullptr, notice, "ZIZA", MB_OK | MB_ICONWARNING);
+    std::fprintf(stderr, "ziza: %s could not be read; it is kept as %s and a new one is written\n",
+                 from.c_str(), to.c_str());
+    // The file's own name (an ASCII name of the save folder) and the copy's.
+    const std::string copy = to.substr(from.rfind('/') + 1);
+    const std::string notice =
+        std::string(what) + "\n元のファイルは " + copy + " として残し、新しいファイルを作成します。";
+    MessageBoxA(nullptr, notice.c_str(), "ZIZA", MB_OK | MB_ICONWARNING);
     return 1;
 }
 
@@ -412,9 +441,7 @@ int CSsConfigManager::SaveSysFlag(const void* source) {
         BuildSysFlag(source, scramble, m_sysFlagHeader.count, m_sysFlagHeader.blockSize, &header);
     if (file.empty()) return 0;
     if (m_sysFlagState == SysFlagState::Unreadable &&
-        !PutAsideUnreadable(m_sysFlagPath,
-                            "システムデータ(SysFlag.dat)が読めませんでした。\n"
-                            "元のファイルは SysFlag.dat.bak として残し、新しいファイルを作成します。")) {
+        !PutAsideUnreadable(m_sysFlagPath, "システムデータ(SysFlag.dat)が読めませんでした。")) {
         ReportWriteFailure(m_sysFlagPath);
         return 0;
     }

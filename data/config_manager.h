@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -174,12 +175,18 @@ public:
     SsSettings& GetSettings() { return m_settings; }
     SsNameBlock* GetNameBlock() { return m_names; }
 
-    // Reports a failed save once per run (stderr); later failures are quiet.
+    // Reports a failed write on stderr with its Linux path, once per run and
+    // file; later failures of the same file are quiet.
     void ReportWriteFailure(const std::string& enginePath);
+    // Tells the player in a message box that the save of `slot` they asked
+    // for failed: the reason and the Linux path (the old slot is kept).
+    void TellSaveFailure(int slot);
     // An existing file of the save folder that could not be read is renamed
-    // to the same name with ".bak" before a new one takes its place; the
-    // player is told once by `notice` (1 when the name is free now).
-    static int PutAsideUnreadable(const std::string& enginePath, const char* notice);
+    // to the first free name of "<name>.bak", "<name>.bak.1" ... ".bak.9"
+    // (all taken: the oldest of them is replaced) before a new one takes its
+    // place; the player is told by `what` (the first line of the notice) and
+    // the name it is kept as (1 when the name is free now).
+    static int PutAsideUnreadable(const std::string& enginePath, const char* what);
     // The bytes of a file (at most 64 MiB); false when it cannot be read.
     static bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
 
@@ -216,5 +223,7 @@ private:
     std::string m_sysEnvPath;
     SsNameBlock* m_names = nullptr;
     SysFlagState m_sysFlagState = SysFlagState::Unknown;
-    bool m_reportedWriteFailure = false;
+    bool m_sysEnvUnreadable = false;  // SysEnv.dat was there but did not read
+    std::set<std::string> m_reportedWriteFailures;  // engine paths
+    uint32_t m_lastSaveError = 0;  // GetLastError of the last failed slot write
 };

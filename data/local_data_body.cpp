@@ -13,6 +13,8 @@
 #include "data/lzss.h"
 #include "gs/platform_ext.h"
 #include "win32/crt.h"
+#include "win32/dialog.h"
+#include "win32/kernel.h"
 
 namespace {
 
@@ -269,10 +271,26 @@ int CSsConfigManager::SaveLocalData(const CSsLocalDataBody* body, int slot) {
     const std::vector<uint8_t> file = SsLocalData::Build(*body, scramble);
     const std::string path = SsLocalData::SlotPath(m_saveFolder, slot);
     if (file.empty() || !GsWriteFileAtomic(path.c_str(), file.data(), file.size())) {
+        m_lastSaveError = file.empty() ? ERROR_WRITE_FAULT : GetLastError();
         ReportWriteFailure(path);
         return 0;
     }
     return 1;
+}
+
+void CSsConfigManager::TellSaveFailure(int slot) {
+    const char* reason = "ファイルを書き込めませんでした。";
+    switch (m_lastSaveError) {
+    case ERROR_DISK_FULL: reason = "ディスクの空き容量が足りません。"; break;
+    case ERROR_ACCESS_DENIED: reason = "このフォルダーには書き込めません。"; break;
+    case ERROR_PATH_NOT_FOUND: reason = "セーブフォルダーが見つかりません。"; break;
+    case ERROR_FILENAME_EXCED_RANGE: reason = "パスが長すぎます。"; break;
+    default: break;
+    }
+    const std::string path = GsShownPath(SsLocalData::SlotPath(m_saveFolder, slot).c_str());
+    const std::string text = std::string("セーブできませんでした。\n") + reason + "\n" + path +
+                             "\n以前のセーブデータはそのまま残っています。";
+    MessageBoxA(nullptr, text.c_str(), "ZIZA", MB_OK | MB_ICONWARNING);
 }
 
 int CSsConfigManager::LoadLocalDataInfo(int slot, CSsLocalDataBody* body) {

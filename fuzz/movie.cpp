@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)synchronous;
+    gsfake::RestartFrameCount();  // every input is a run of its own
     static const std::string path = gsfake::TempRoot() + "/fuzz.mkv";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;

@@ -154,7 +154,9 @@ void CSsMessage::RenderBacklogPage(int page)
     atlasBaseRowHeight = atlasRowHeight = advance;
 
     // 3. Each entry laid out where the last one ended.
-    int first[kBacklogEntries], end[kBacklogEntries], startY[kBacklogEntries], endY[kBacklogEntries];
+    n = std::min(n, kBacklogEntries);
+    int first[kBacklogEntries] = {}, end[kBacklogEntries] = {}, startY[kBacklogEntries] = {},
+        endY[kBacklogEntries] = {};
     for (int k = 0; k < n; ++k) {
         layout.column = 0;
         layout.line = 0;

@@ -6,8 +6,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "data/lzss.h"
+#include "gs/platform_ext.h"
 #include "graphics/blit_param.h"
 #include "graphics/surface.h"
 #include "graphics/text_mask.h"
@@ -136,6 +139,16 @@ void CGsGlyphFont::Unload() {
     cache = nullptr;
     loaded = false;
     baseSize = 0;
+}
+
+int CGsGlyphFont::LoadOrReport(const char* path) {
+    if (Load(path)) return 1;
+    static std::set<std::string> reported;
+    std::string shown;
+    if (!path || _access(path, 0) != 0 || !reported.insert(path).second) return 0;
+    if (!GsEnginePathToLinux(path, &shown)) shown = path;
+    std::fprintf(stderr, "ziza: the glyph font %s is damaged; its text is not shown\n", shown.c_str());
+    return 0;
 }
 
 int CGsGlyphFont::Load(const char* path) {

@@ -103,6 +103,9 @@ public:
     // bytes lie outside the glyph data or whose size is not w x h have no
     // glyph.
     int Load(const char* path);
+    // Load for the game's own fonts: a file that is there but does not load
+    // (its text would not show) is reported on stderr, once per run and file.
+    int LoadOrReport(const char* path);
     // The same checks and result for the bytes of a file already read.
     int LoadFromBytes(const uint8_t* bytes, size_t size);
     // Drawn size of a glyph at `size` (<= 0: the base size) with the

@@ -280,8 +280,8 @@ int CSsMessage::Init()
     // 19. Glyph fonts (a failed load draws nothing).
     CGsAppFrame* app = CGsAppFrame::GetFrame();
     const std::string folder = app ? app->GetProgramFolder() : "";
-    mainFont.Load((folder + "\\ZIZA1.dat").c_str());
-    rubyFont.Load((folder + "\\ZIZA2.dat").c_str());
+    mainFont.LoadOrReport((folder + "\\ZIZA1.dat").c_str());
+    rubyFont.LoadOrReport((folder + "\\ZIZA2.dat").c_str());
 
     // 20. The face layer.
     faceLayer = NewLayer(nullptr, 2021);

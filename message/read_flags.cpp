@@ -113,9 +113,7 @@ int CSsMessageFlag::Save()
     if (path.empty()) return 0;
     CSsConfigManager* config = CSsConfigManager::GetInstance();
     if (m_state == FileState::Unreadable &&
-        !CSsConfigManager::PutAsideUnreadable(path,
-                                              "既読データ(SysMsgFlag.dat)が読めませんでした。\n"
-                                              "元のファイルは SysMsgFlag.dat.bak として残し、新しいファイルを作成します。")) {
+        !CSsConfigManager::PutAsideUnreadable(path, "既読データ(SysMsgFlag.dat)が読めませんでした。")) {
         config->ReportWriteFailure(path);
         return 0;
     }

@@ -143,7 +143,7 @@ int CSsScript::Init()
 
     m_glyphFont = std::make_unique<CGsGlyphFont>();
     std::string fontPath = folder + "\\ZIZA3.dat";
-    m_glyphFont->Load(fontPath.c_str()); // without it the screen commands draw no glyph text
+    m_glyphFont->LoadOrReport(fontPath.c_str()); // without it the screen commands draw no glyph text
     return 1;
 }
 

@@ -396,6 +396,10 @@ int CSsScript::SaveSlot(int slot, int withSystem)
         BuildSaveBlocks(body.get());
         result = CSsConfigManager::GetInstance()->SaveLocalData(body.get(), slot);
     }
+    // A save the player asked for (the save screen's slots, the quick save)
+    // that failed is told in the game, not only on stderr.
+    if (!result && slot >= 0 && slot <= 100)
+        CSsConfigManager::GetInstance()->TellSaveFailure(slot);
     if (withSystem)
         SaveSystemData();
     return result;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "app/app_frame.h"
@@ -14,7 +15,9 @@
 #include "data/lead_byte.h"
 #include "data/resource_manager.h"
 #include "graphics/d3d9_device.h"
+#include "gs/platform_ext.h"
 #include "sound/xaudio.h"
+#include "win32/crt.h"
 #include "win32/kernel.h"
 
 namespace {
@@ -30,7 +33,18 @@ std::string ProgramFolder() {
 
 std::unique_ptr<CGsPackFile> OpenPack(const char* name, const std::string& folder) {
     auto pack = std::make_unique<CGsPackFile>();
-    pack->Open(name, folder.c_str());  // a missing pack stays closed
+    if (pack->Open(name, folder.c_str()))
+        return pack;
+    // A missing pack stays closed without a word; one that is there but does
+    // not open (its sounds stay silent) is reported once per run.
+    static std::set<std::string> reported;
+    const std::string path = folder + "\\" + name;
+    std::string shown;
+    if (_access(path.c_str(), 0) == 0 && reported.insert(path).second) {
+        if (!GsEnginePathToLinux(path.c_str(), &shown))
+            shown = path;
+        std::fprintf(stderr, "ziza: the sound pack %s is damaged; its sounds are not heard\n", shown.c_str());
+    }
     return pack;
 }
 

@@ -4,6 +4,7 @@
 #include "audio/device.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,34 @@ std::atomic<bool> g_manual{false};
 // Said once per process each.
 std::atomic<bool> g_saidSilent{false};
 std::atomic<bool> g_saidLost{false};
+
+// ALSA's library prints its own errors on stderr while SDL looks for a
+// device (about sixteen lines without a sound card, before the game's own
+// one): its error handler is silenced while SDL starts and opens the
+// device. SDL loads the library by the same name, so this handle reaches
+// the instance SDL uses.
+class QuietAlsa {
+public:
+    QuietAlsa() {
+        m_library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!m_library) return;
+        m_set = reinterpret_cast<SetHandler>(dlsym(m_library, "snd_lib_error_set_handler"));
+        if (m_set) m_set(&Silent);
+    }
+    ~QuietAlsa() {
+        if (m_set) m_set(nullptr);  // the library's own handler again
+        if (m_library) dlclose(m_library);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    static void Silent(const char*, int, const char*, int, const char*, ...) {}
+    void* m_library = nullptr;
+    SetHandler m_set = nullptr;
+};
 
 uint32_t ClockMs() {
     // The fake's clock without its per-read advance, so the null output does
@@ -55,6 +84,7 @@ Device::Device(Engine* engine) : m_engine(engine) {
         return;
     }
     m_origin = Mode::Sdl;
+    QuietAlsa quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_EVENTS) == 0) {
         m_sdlStarted = true;
         SDL_AddEventWatch(reinterpret_cast<SDL_EventFilter>(&Device::Watch), this);
@@ -91,6 +121,7 @@ void Device::StartThread() {
 }
 
 bool Device::OpenSdl() {
+    QuietAlsa quiet;
     SDL_AudioSpec want;
     std::memset(&want, 0, sizeof want);
     want.freq = kOutputRate;

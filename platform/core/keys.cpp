@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/window_state.h"
+#include "ui/dialog_host.h"
 
 namespace gs::win {
 
@@ -262,7 +263,24 @@ void TranslateEvent(const Event& ev, HWND target) {
     case EventType::Restored: w->iconic = false; break;
     case EventType::Close: s.input.push_back(Message(target, WM_CLOSE, 0, 0)); break;
     case EventType::Expose: w->paintPending = true; break;
+    case EventType::TextInput:
+    case EventType::TextEditing:
+        // Text input runs only while a dialog's edit has focus.
+        if (gs::ui::OpenDialogs().empty()) break;
+        s.typed[s.nextTyped] = ev.text;
+        s.input.push_back(Message(target, ev.type == EventType::TextInput ? kTypedText : kComposingText,
+                                  s.nextTyped++, 0));
+        break;
     }
+}
+
+void DropTypedText() {
+    State& s = S();
+    auto& q = s.input;
+    q.erase(std::remove_if(q.begin(), q.end(),
+                           [](const MSG& m) { return m.message == kTypedText || m.message == kComposingText; }),
+            q.end());
+    s.typed.clear();
 }
 
 }  // namespace gs::win

@@ -137,10 +137,19 @@ bool GsEnginePathToLinux(const char* enginePath, std::string* linuxPath) {
         }
         path = std::move(candidate);
     }
-    if (path.empty()) path = ".";
+    if (path.empty()) path.assign(1, '.');
     if (trailing && path.back() != '/') path += '/';
     *linuxPath = std::move(path);
     return true;
+}
+
+std::string GsShownPath(const char* enginePath) {
+    if (enginePath == nullptr) return std::string();
+    const DWORD error = GetLastError();  // the failure the text reports stays
+    std::string linux, shown;
+    if (!GsEnginePathToLinux(enginePath, &linux) || !gs::cp932::FromUtf8(linux, &shown)) shown = enginePath;
+    SetLastError(error);
+    return shown;
 }
 
 bool GsLinuxPathToEngine(const char* linuxPath, std::string* enginePath) {

@@ -145,7 +145,8 @@ public:
         std::string exec = QuoteArgument(target);
         for (const std::string& word : SplitArguments(m_arguments)) {
             if (!GsCp932ToUtf8(word, &utf8)) return E_FAIL;
-            exec += " " + QuoteArgument(utf8);
+            exec += ' ';
+            exec += QuoteArgument(utf8);
         }
         std::string escaped;
         for (char c : EscapeValue(exec)) escaped += c == '%' ? std::string("%%") : std::string(1, c);

@@ -26,6 +26,8 @@ enum class EventType {
     Restored,
     Close,
     Expose,
+    TextInput,    // text the keyboard or the input method gave (UTF-8)
+    TextEditing,  // the input method's text being composed (UTF-8; empty: none)
 };
 
 // One input or window event as the back end saw it (SDL's vocabulary:
@@ -42,6 +44,7 @@ struct Event {
     int button = 0;  // 1 left, 2 middle, 3 right
     float wheelY = 0.0f;
     bool flipped = false;
+    std::string text;  // TextInput, TextEditing
 };
 
 enum class FullScreenKind { Off, Desktop, Mode };

@@ -67,6 +67,7 @@ void ResetWindowState() {
         s.posted.clear();
     }
     s.input.clear();
+    s.typed.clear();
     s.quitPending = false;
     s.quitCode = 0;
     ResetKeys();

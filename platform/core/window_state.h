@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,6 +52,12 @@ namespace gs::win {
 
 constexpr uint32_t kWindowMagic = 0x57494E44;  // "WIND"
 
+// The seam's own messages for text typed while a dialog is open: they keep
+// their place among the keys, reach only the dialog host and never the
+// engine (the text waits in State::typed).
+constexpr UINT kTypedText = 0x03F0;
+constexpr UINT kComposingText = 0x03F1;
+
 struct WindowClass {
     std::string name;
     UINT style = 0;
@@ -75,6 +82,10 @@ struct State {
     std::mutex postedLock;
     std::deque<MSG> posted;
     std::deque<MSG> input;  // translated back-end events
+    // Typed text for an open dialog, by the wParam of its kTypedText or
+    // kComposingText message (UTF-8).
+    std::map<WPARAM, std::string> typed;
+    WPARAM nextTyped = 0;
     bool quitPending = false;
     int quitCode = 0;
 
@@ -98,6 +109,8 @@ void TranslateEvent(const Event& ev, HWND target);
 void QueueDueRepeats(HWND target);
 void ReleaseAllKeys(HWND target);
 void ResetKeys();
+// Forgets typed text no dialog took (its dialog ended).
+void DropTypedText();
 DWORD ModifierBits();  // 1 Shift, 2 Ctrl, 4 Alt
 
 // message_queue.cpp: reads the back end's events into the input queue (in

@@ -4,6 +4,7 @@
 #include <deque>
 #include <utility>
 
+#include "gs/platform_ext.h"
 #include "gsfake/fake_dialogs.h"
 #include "ui/dialog_host.h"
 #include "ui/file_dialog.h"
@@ -175,7 +176,11 @@ bool FakeFileDialog(const std::string& kind, const gsfake::FileDialogRecord& sho
         steps.push_back(Step::Close());  // no Cancel after it: it must end the dialog itself
     } else {
         if (answer) {
-            steps.push_back(Step::Type(kPathField, *answer));
+            // The player types the Linux path of the engine path chosen (a
+            // bare name as it is).
+            std::string typed = *answer;
+            if (typed.size() > 2 && typed[1] == ':') typed = GsShownPath(typed.c_str());
+            steps.push_back(Step::Type(kPathField, typed));
             steps.push_back(Step::Click(IDOK));
         }
         steps.push_back(Step::Click(IDCANCEL));

@@ -374,6 +374,7 @@ void EveryIdle(std::function<void(int)> action) { F().everyIdle.push_back(std::m
 void QuitAfterFrames(int n) { F().quitAfter = n; }
 int FrameCount() { return F().frames; }
 void SetFrameLimit(int frames) { F().frameLimit = frames; }
+void RestartFrameCount() { F().frames = 0; }
 
 void Key(int vk, bool down) { Key(vk, down, 0); }
 

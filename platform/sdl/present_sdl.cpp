@@ -1,7 +1,9 @@
 // The presenter back end over the window's SDL renderer: ARGB8888 streaming
 // textures (RGB888 when the renderer has none), blending off, linear or
 // nearest scaling per copy, the destination scaled from back-buffer units to
-// the renderer's output pixels; SDL's render resets are lost devices.
+// the renderer's output pixels as they are at each copy (the back buffer
+// fitted whole into them, keeping its shape); SDL's render resets are lost
+// devices.
 #include <SDL.h>
 
 #include "core/present_backend.h"
@@ -70,9 +72,21 @@ public:
         SDL_Renderer* r = gs::sdl::RendererOf(hwnd);
         if (!r || !Alive(t) || backWidth <= 0 || backHeight <= 0) return;
         int ow = backWidth, oh = backHeight;
-        SDL_GetRendererOutputSize(r, &ow, &oh);
-        auto sx = [&](LONG v) { return static_cast<int>(static_cast<int64_t>(v) * ow / backWidth); };
-        auto sy = [&](LONG v) { return static_cast<int>(static_cast<int64_t>(v) * oh / backHeight); };
+        if (SDL_GetRendererOutputSize(r, &ow, &oh) != 0 || ow <= 0 || oh <= 0) {
+            ow = backWidth;
+            oh = backHeight;
+        }
+        // The drawable may differ from the back buffer in scale (a high-DPI
+        // desktop) and in shape (a window its desktop sized otherwise): the
+        // back buffer fills it as far as its shape allows, centred.
+        int64_t fitW = ow, fitH = oh;
+        if (static_cast<int64_t>(ow) * backHeight > static_cast<int64_t>(oh) * backWidth)
+            fitW = static_cast<int64_t>(backWidth) * oh / backHeight;
+        else
+            fitH = static_cast<int64_t>(backHeight) * ow / backWidth;
+        const int64_t offX = (ow - fitW) / 2, offY = (oh - fitH) / 2;
+        auto sx = [&](LONG v) { return static_cast<int>(offX + static_cast<int64_t>(v) * fitW / backWidth); };
+        auto sy = [&](LONG v) { return static_cast<int>(offY + static_cast<int64_t>(v) * fitH / backHeight); };
         SDL_Rect from{source.left, source.top, source.right - source.left, source.bottom - source.top};
         SDL_Rect to{sx(dst.left), sy(dst.top), sx(dst.right) - sx(dst.left), sy(dst.bottom) - sy(dst.top)};
         SDL_SetTextureScaleMode(t->texture, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);

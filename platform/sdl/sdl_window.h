@@ -28,6 +28,13 @@ uint64_t RendererGeneration(HWND hwnd);
 // renderer was made (SDL_RENDER_DEVICE_RESET, SDL_RENDER_TARGETS_RESET).
 bool RendererResetPending(HWND hwnd);
 
+// The window's size as the X server has it (sdl/x11_size.cpp). SDL takes
+// the size a full-screen request asks for as the window's own (its window
+// and output sizes both say so) even where no window manager grants it and
+// the X window keeps its size (measured: SDL 2.26, Xvfb without a window
+// manager). False when the window is not an X window.
+bool X11WindowSize(SDL_Window* window, int* width, int* height);
+
 // The renderer's current pixels as 0xAARRGGBB words, row by row (tests).
 bool ReadPixels(HWND hwnd, std::vector<uint32_t>* out, int* width, int* height);
 

@@ -212,7 +212,7 @@ private:
     void CoverDisplayIfNeeded(SdlWin* sw) {
         SDL_Window* w = sw->window;
         int width = 0, height = 0;
-        SDL_GetWindowSize(w, &width, &height);
+        if (!gs::sdl::X11WindowSize(w, &width, &height)) SDL_GetWindowSize(w, &width, &height);
         SDL_Rect b;
         int display = SDL_GetWindowDisplayIndex(w);
         if (display < 0 || SDL_GetDisplayBounds(display, &b) != 0) return;
@@ -290,6 +290,16 @@ private:
             ev.window = static_cast<int>(e.wheel.windowID);
             ev.wheelY = e.wheel.preciseY;
             ev.flipped = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED;
+            break;
+        case SDL_TEXTINPUT:
+            ev.type = EventType::TextInput;
+            ev.window = static_cast<int>(e.text.windowID);
+            ev.text = e.text.text;
+            break;
+        case SDL_TEXTEDITING:
+            ev.type = EventType::TextEditing;
+            ev.window = static_cast<int>(e.edit.windowID);
+            ev.text = e.edit.text;
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:

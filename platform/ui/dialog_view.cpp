@@ -220,7 +220,7 @@ void DrawDialog(HostDialog& d, bool top, POINT origin, std::vector<Action>* acti
                              ImGuiCond_Always);
     if (top) ImGui::SetNextWindowFocus();
     std::string caption;
-    if (!GsCp932ToUtf8(d.caption, &caption)) caption = "?";
+    if (!GsCp932ToUtf8(d.caption, &caption)) caption.assign(1, '?');
     char name[32];
     std::snprintf(name, sizeof name, "##dialog%p", static_cast<void*>(&d));
     caption += name;
@@ -235,7 +235,7 @@ void DrawDialog(HostDialog& d, bool top, POINT origin, std::vector<Action>* acti
         ImGui::SetCursorScreenPos(pos);
         ImGui::PushID(c.get());
         std::string text;
-        if (!GsCp932ToUtf8(c->text, &text)) text = "?";
+        if (!GsCp932ToUtf8(c->text, &text)) text.assign(1, '?');
         bool hasFocus = focused == c.get();
         switch (c->def.kind) {
         case GS_CONTROL_BUTTON: {
@@ -368,22 +368,23 @@ void Draw(HWND main) {
     }
 }
 
-// Text typed through the input method; what does not convert to cp932 is
-// refused.
-void ReadText() {
-    SDL_Event events[16];
-    int n;
-    while ((n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_TEXTEDITING, SDL_TEXTINPUT)) > 0) {
-        for (int i = 0; i < n; ++i) {
-            if (events[i].type == SDL_TEXTEDITING) {
-                V().composition = events[i].edit.text;
-                continue;
-            }
-            V().composition.clear();
-            std::string cp932;
-            if (GsUtf8ToCp932(events[i].text.text, &cp932)) ImGui::GetIO().AddInputCharactersUTF8(events[i].text.text);
-        }
+// Text typed through the keyboard or the input method (in its place among
+// the keys); what does not convert to cp932 is refused. True: ImGui sees a
+// frame before the next message.
+bool TypedText(const MSG& m) {
+    auto& typed = gs::win::S().typed;
+    auto it = typed.find(m.wParam);
+    if (it == typed.end()) return false;
+    std::string utf8 = std::move(it->second);
+    typed.erase(it);
+    if (m.message == gs::win::kComposingText) {
+        V().composition = utf8;
+        return false;
     }
+    V().composition.clear();
+    std::string cp932;
+    if (GsUtf8ToCp932(utf8, &cp932)) ImGui::GetIO().AddInputCharactersUTF8(utf8.c_str());
+    return true;
 }
 
 // Gives one message to the top dialog (or the main window); true when ImGui
@@ -432,6 +433,8 @@ bool Route(const MSG& m, HostDialog& top) {
         return false;
     case WM_CLOSE: return false;  // the window's close button waits for the dialog
     case WM_SYSCOMMAND: return false;  // the about key does not open a second dialog
+    case gs::win::kTypedText:
+    case gs::win::kComposingText: return TypedText(m);
     default: DispatchMessageA(&m); return false;
     }
 }
@@ -456,7 +459,6 @@ void ViewRun(HostDialog& d) {
     auto& state = gs::win::S();
     while (!d.ended && !Closing()) {
         if (!Setup(main, false)) break;
-        ReadText();
         gs::win::PumpEvents();
         while (!state.input.empty() && !d.ended) {
             MSG m = state.input.front();
@@ -477,6 +479,7 @@ void ViewRun(HostDialog& d) {
         Sleep(16);
     }
     V().composition.clear();
+    gs::win::DropTypedText();  // what this dialog did not take
 }
 
 }  // namespace gs::ui

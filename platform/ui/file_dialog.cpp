@@ -1,6 +1,8 @@
 // The save dialog, the open dialog and the folder browser as one in-window
 // path-field dialog: a field holding the start folder and a proposed name,
-// OK and Cancel. The save dialog adds the default extension to a name
+// OK and Cancel. The field and the messages show Linux paths; a typed Linux
+// path becomes the engine's path again (a bare name or an engine path is
+// taken as it stands). The save dialog adds the default extension to a name
 // without one and asks before overwriting; a missing folder (or, for the
 // open dialog, a missing file) is reported and the dialog stays open.
 #include <sys/stat.h>
@@ -64,18 +66,40 @@ Request* g_request = nullptr;
 HWND__ g_browse;
 std::string g_browseSelection;
 
+// What the path field shows for an engine path: its Linux path, except for
+// a bare name (no folder part), which stays as it is.
+std::string FieldText(const std::string& enginePath) {
+    size_t nameStart = 0;
+    if (FolderOf(enginePath, &nameStart).empty() && nameStart == 0) return enginePath;
+    return GsShownPath(enginePath.c_str());
+}
+
+// The engine path of what the field holds (a Linux path typed or shown);
+// false when it has none.
+bool FromField(const std::string& text, std::string* enginePath) {
+    if (text.empty() || text[0] != '/') {
+        *enginePath = text;
+        return true;
+    }
+    std::string utf8;
+    return GsCp932ToUtf8(text, &utf8) && GsLinuxPathToEngine(utf8.c_str(), enginePath);
+}
+
 // Checks the typed path; true when the dialog may end with it.
-bool Accept(HWND dialog, Request& r, std::string path) {
-    const char* caption = "";
+bool Accept(HWND dialog, Request& r, const std::string& typed) {
     std::string title = gs::ui::Cp932Text(r.kind == Kind::Save ? "名前を付けて保存" : r.kind == Kind::Open ? "ファイルを開く" : "フォルダーの選択");
-    (void)caption;
-    if (path.empty()) return false;
+    if (typed.empty()) return false;
+    std::string path;
+    if (!FromField(typed, &path)) {
+        MessageBoxA(dialog, (typed + gs::ui::Cp932Text(" というパスは使えません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+        return false;
+    }
     size_t nameStart = 0;
     std::string folder = FolderOf(path, &nameStart);
     bool isFolder = false;
     if (r.kind == Kind::Folder) {
         if (!Stat(path, &isFolder) || !isFolder) {
-            MessageBoxA(dialog, (path + gs::ui::Cp932Text(" はフォルダーではありません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+            MessageBoxA(dialog, (GsShownPath(path.c_str()) + gs::ui::Cp932Text(" はフォルダーではありません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
             return false;
         }
         r.chosen = path;
@@ -92,20 +116,20 @@ bool Accept(HWND dialog, Request& r, std::string path) {
     if (r.kind == Kind::Save && !r.defaultExt.empty() && name.find('.') == std::string::npos)
         path += "." + r.defaultExt;
     if (!folder.empty() && !(Stat(folder + "\\", &isFolder) && isFolder)) {
-        MessageBoxA(dialog, (folder + gs::ui::Cp932Text(" というフォルダーはありません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+        MessageBoxA(dialog, (GsShownPath(folder.c_str()) + gs::ui::Cp932Text(" というフォルダーはありません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
         return false;
     }
     bool exists = Stat(path, &isFolder);
     if (exists && isFolder) {
-        MessageBoxA(dialog, (path + gs::ui::Cp932Text(" はフォルダーです。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+        MessageBoxA(dialog, (GsShownPath(path.c_str()) + gs::ui::Cp932Text(" はフォルダーです。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
         return false;
     }
     if (r.kind == Kind::Open && !exists) {
-        MessageBoxA(dialog, (path + gs::ui::Cp932Text(" が見つかりません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+        MessageBoxA(dialog, (GsShownPath(path.c_str()) + gs::ui::Cp932Text(" が見つかりません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
         return false;
     }
     if (r.kind == Kind::Save && exists && r.overwritePrompt) {
-        std::string q = path + gs::ui::Cp932Text(" は既にあります。\n上書きしますか？");
+        std::string q = GsShownPath(path.c_str()) + gs::ui::Cp932Text(" は既にあります。\n上書きしますか？");
         if (MessageBoxA(dialog, q.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING) != IDYES) return false;
     }
     r.chosen = path;
@@ -137,9 +161,10 @@ bool RunPathDialog(HWND owner, Kind kind, const std::string& title, const std::s
     std::string label = gs::ui::Cp932Text(kind == Kind::Folder ? "フォルダー:" : "ファイル名:");
     std::string ok = gs::ui::Cp932Text(kind == Kind::Save ? "保存" : kind == Kind::Open ? "開く" : "OK");
     std::string cancel = gs::ui::Cp932Text("キャンセル");
+    const std::string field = FieldText(start);
     const GsDialogControl controls[] = {
         {-1, GS_CONTROL_STATIC, 0, 16, 16, 568, 26, label.c_str()},
-        {gs::ui::kPathField, GS_CONTROL_EDIT, 0, 16, 46, 568, 28, start.c_str()},
+        {gs::ui::kPathField, GS_CONTROL_EDIT, 0, 16, 46, 568, 28, field.c_str()},
         {IDOK, GS_CONTROL_BUTTON, GS_CONTROL_DEFAULT, 354, 90, 110, 30, ok.c_str()},
         {IDCANCEL, GS_CONTROL_BUTTON, 0, 474, 90, 110, 30, cancel.c_str()},
     };

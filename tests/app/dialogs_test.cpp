@@ -103,9 +103,10 @@ TEST_F(Dialogs, AboutDialogOpensFromShiftF1WithItsTexts) {
     EXPECT_EQ(log[0].shown[1004], about);
     EXPECT_EQ(log[0].shown[1006].rfind("ziza ", 0), 0u) << log[0].shown[1006];
     EXPECT_EQ(log[0].shown[1005], "0000012a");
-    const std::string& save = log[0].shown[1017];
-    EXPECT_GE(save.size(), 5u);
-    EXPECT_EQ(save.substr(save.size() - 5), "\\SAVE");
+    const std::string& save = log[0].shown[1017];  // the save folder as a Linux path
+    ASSERT_GE(save.size(), 5u);
+    EXPECT_EQ(save.rfind(gsfake::TempRoot(), 0), 0u) << save;
+    EXPECT_EQ(save.substr(save.size() - 5), "/SAVE");
     EXPECT_EQ(log[0].result, 1);
 }
 

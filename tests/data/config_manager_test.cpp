@@ -255,7 +255,11 @@ TEST(ConfigManager, AnotherCountResetsTheNamedHeaderWords) {
     EXPECT_EQ(h.rawSize, 0);
     EXPECT_EQ(h.packedSize, 1234);
     EXPECT_EQ(h.dataOffset, 0);
+    gsfake::ExpectMessageBox(IDOK);  // the file of another count is put aside first
+    testing::internal::CaptureStderr();
     ASSERT_EQ(config.SaveSysEnv(), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Slurp(SaveFolder() / "SysEnv.dat.bak"), file);
     const Bytes written = Slurp(SaveFolder() / "SysEnv.dat");
     ASSERT_EQ(written.size(), 16672u);
     EXPECT_EQ(Get32(written, 32), 56u);
@@ -264,7 +268,8 @@ TEST(ConfigManager, AnotherCountResetsTheNamedHeaderWords) {
 }
 
 // Bad files leave the defaults; Init still reports the file as opened, and
-// the next save rewrites it whole.
+// the next save puts the bad file aside whole as SysEnv.dat.bak (the player
+// is told) and writes a new one.
 TEST(ConfigManager, BadSysEnvKeepsTheDefaults) {
     std::vector<int32_t> words(56, 3);
     const Bytes good = HandSysEnv("ZIZA SysData", 56, words);
@@ -290,9 +295,43 @@ TEST(ConfigManager, BadSysEnvKeepsTheDefaults) {
             ASSERT_EQ(config.m_settings.Word(i), kSsSettingInfo[i].defaultValue) << i;
         EXPECT_STREQ(config.GetNameBlock()->userName[2], "デフォルト３");
         EXPECT_EQ(config.GetSysEnvHeader().count, 56);
+        gsfake::ExpectMessageBox(IDOK);
+        testing::internal::CaptureStderr();
         ASSERT_EQ(config.SaveSysEnv(), 1);
+        ASSERT_EQ(config.SaveSysEnv(), 1);  // put aside once
+        const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(fs::file_size(SaveFolder() / "SysEnv.dat"), 16672u);
+        EXPECT_EQ(Slurp(SaveFolder() / "SysEnv.dat.bak"), c.file);
+        EXPECT_NE(err.find("SysEnv.dat.bak and a new one is written"), std::string::npos) << err;
+        ASSERT_EQ(gsfake::MessageBoxLog().size(), 1u);
+        EXPECT_NE(gsfake::MessageBoxLog()[0].text.find("SysEnv.dat.bak"), std::string::npos);
     }
+}
+
+// A damaged file put aside never replaces an earlier copy: it takes the next
+// free name up to ".bak.9"; with all ten taken, the oldest copy goes and the
+// names stay in order of age.
+TEST(ConfigManager, PutAsideCopiesTakeTheNextFreeName) {
+    gsfake::Fake fake;
+    fs::create_directories(SaveFolder());
+    auto name = [](int n) { return SaveFolder() / (n == 0 ? std::string("SysEnv.dat.bak") : "SysEnv.dat.bak." + std::to_string(n)); };
+    for (int k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        const Bytes damaged(static_cast<size_t>(k + 1), static_cast<uint8_t>(k));
+        Spit(SaveFolder() / "SysEnv.dat", damaged);
+        CSsConfigManager config;
+        config.Init();
+        gsfake::ExpectMessageBox(IDOK);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(config.SaveSysEnv(), 1);
+        testing::internal::GetCapturedStderr();
+        const std::string copy = name(std::min(k, 9)).filename().string();
+        EXPECT_NE(gsfake::MessageBoxLog().back().text.find(copy + " "), std::string::npos)
+            << gsfake::MessageBoxLog().back().text;
+    }
+    // Copies of files 2 to 11 (file k holds k + 1 bytes of k), oldest first.
+    for (int n = 0; n < 10; ++n) EXPECT_EQ(Slurp(name(n)), Bytes(static_cast<size_t>(n + 3), static_cast<uint8_t>(n + 2))) << n;
+    EXPECT_FALSE(fs::exists(SaveFolder() / "SysEnv.dat.bak.10"));
 }
 
 // "SavePath" names the save root (its whole path is created); empty, the
@@ -473,7 +512,7 @@ TEST(ConfigManager, BadSysFlagIsRefusedAndNotOverwritten) {
 }
 
 // A write that fails at any step keeps the previous file byte-identical and
-// returns 0; the first failure is reported once.
+// returns 0; each file's first failure is reported once.
 TEST(ConfigManager, FailedWritesKeepThePreviousFiles) {
     const gsfake::Step steps[] = {gsfake::Step::Open, gsfake::Step::Write, gsfake::Step::Fsync,
                                   gsfake::Step::Rename};
@@ -496,11 +535,15 @@ TEST(ConfigManager, FailedWritesKeepThePreviousFiles) {
         EXPECT_EQ(config.SaveSysEnv(), 0);
         gsfake::FailNextFileWrite(step);
         EXPECT_EQ(config.SaveSysFlag(&banks), 0);
+        gsfake::FailNextFileWrite(step);
+        EXPECT_EQ(config.SaveSysEnv(), 0);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(Slurp(SaveFolder() / "SysEnv.dat"), env);
         EXPECT_EQ(Slurp(SaveFolder() / "SysFlag.dat"), flag);
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_NE(err.find("SysEnv.dat"), std::string::npos) << err;
+        // Each file once, with its Linux path; a second failure is quiet.
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+        EXPECT_NE(err.find(" " + (SaveFolder() / "SysEnv.dat").string() + ";"), std::string::npos) << err;
+        EXPECT_NE(err.find(" " + (SaveFolder() / "SysFlag.dat").string() + ";"), std::string::npos) << err;
         for (const auto& e : fs::directory_iterator(SaveFolder()))
             EXPECT_TRUE(e.path().filename() == "SysEnv.dat" || e.path().filename() == "SysFlag.dat")
                 << e.path();

@@ -15,6 +15,7 @@
 #include "graphics/blit_tables.h"
 #include "graphics/surface.h"
 #include "graphics/text_mask.h"
+#include "gs/platform_ext.h"
 #include "message/glyph_font.h"
 #include "message/glyph_font_fixture.h"
 
@@ -233,6 +234,24 @@ TEST_F(GlyphFontTest, RefusesBrokenFilesAndStaysEmpty) {
     CGsGlyphFont font;
     EXPECT_EQ(font.Load(folder_.Engine("missing.dat").c_str()), 0);
     EXPECT_EQ(CGsGlyphCache::References(), 0);
+}
+
+// The game's own fonts: a damaged file (its text would not show) is one
+// stderr line with its Linux path, once per file; a missing one says nothing.
+TEST_F(GlyphFontTest, ADamagedGameFontIsReportedOnce) {
+    std::vector<uint8_t> bytes = Standard();
+    bytes.pop_back();
+    const std::string damaged = Write(bytes, "ZIZA1.dat");
+    CGsGlyphFont font;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(font.LoadOrReport(damaged.c_str()), 0);
+    EXPECT_EQ(font.LoadOrReport(damaged.c_str()), 0);
+    EXPECT_EQ(font.LoadOrReport(folder_.Engine("missing.dat").c_str()), 0);
+    EXPECT_EQ(font.LoadOrReport(Write(Standard()).c_str()), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::string linux;
+    ASSERT_TRUE(GsEnginePathToLinux(damaged.c_str(), &linux));
+    EXPECT_EQ(err, "ziza: the glyph font " + linux + " is damaged; its text is not shown\n");
 }
 
 TEST_F(GlyphFontTest, InconsistentEntriesHaveNoGlyph) {

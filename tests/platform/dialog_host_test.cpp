@@ -235,6 +235,25 @@ TEST_F(FileDialogs, SaveAddsTheExtensionAndAsksBeforeOverwriting) {
     }
 }
 
+// The path field and the dialog's messages show Linux paths; the Linux path
+// the player types comes back as the engine's path.
+TEST_F(FileDialogs, TheFieldAndItsMessagesShowLinuxPaths) {
+    Touch("old.BMP");
+    const std::string cwd = gsfake::TempRoot() + "/cwd";  // ASCII: the same in cp932
+    gsfake::ExpectSaveDialog(folder + "\\old");
+    gsfake::ExpectMessageBox(IDNO);  // not over the old one: the dialog stays, then Cancel
+    EXPECT_FALSE(GetSaveFileNameA(&ofn));
+    ASSERT_FALSE(gsfake::DialogLog().empty());
+    EXPECT_EQ(gsfake::DialogLog().back().shown[100], cwd + "/keep");
+    ASSERT_EQ(gsfake::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(gsfake::MessageBoxLog()[0].text.rfind(cwd + "/old.BMP ", 0), 0u) << gsfake::MessageBoxLog()[0].text;
+    EXPECT_EQ(gsfake::DialogLog().back().final[100], cwd + "/old");  // typed as a Linux path
+
+    gsfake::ExpectSaveDialog(folder + "\\new");
+    EXPECT_TRUE(GetSaveFileNameA(&ofn));
+    EXPECT_EQ(std::string(file), folder + "\\new.BMP");
+}
+
 TEST_F(FileDialogs, CancelAndTooLongPathsLeaveTheBuffers) {
     gsfake::ExpectSaveDialog(std::nullopt);
     EXPECT_FALSE(GetSaveFileNameA(&ofn));

@@ -121,28 +121,62 @@ TEST_F(DialogView, AClickOnCancel) {
     EXPECT_EQ(run.commands, std::vector<int>{1009});
 }
 
-// Typed text reaches the focused edit; text that cp932 cannot hold is
-// refused.
+// Typed text reaches the focused edit through SDL's queue, in its place
+// among the keys: ASCII, kana, a kanji string the input method composed;
+// text that cp932 cannot hold is refused. Text input runs while the edit
+// has focus.
 TEST_F(DialogView, TypedTextGoesIntoTheEdit) {
-    auto text = [&](const char* utf8) {
-        SDL_Event ev{};
-        ev.type = SDL_TEXTINPUT;
-        std::snprintf(ev.text.text, sizeof ev.text.text, "%s", utf8);
-        Push(ev);
+    struct Step {
+        int frame;
+        Uint32 type;  // SDL_TEXTINPUT, SDL_TEXTEDITING or SDL_KEYDOWN (Backspace)
+        const char* utf8;
     };
-    INT_PTR result = RunDialog(145, [&](int frame) {
-        if (frame == 3) text("たろ");
-        if (frame == 5) text("\xF0\x9F\x98\x80");  // an emoji
-        if (frame == 7) text("う");
-        if (frame == 9) {
-            PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true);
-            PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, false);
-        }
-    });
-    EXPECT_EQ(result, 1);
-    std::string want;
-    ASSERT_TRUE(GsUtf8ToCp932("たろう", &want));
-    EXPECT_EQ(run.typed, want);
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        const char* want;  // UTF-8
+    } cases[] = {
+        {"ascii", {{3, SDL_TEXTINPUT, "t"}, {3, SDL_TEXTINPUT, "aro"}}, "taro"},
+        {"kana", {{3, SDL_TEXTINPUT, "たろ"}, {5, SDL_TEXTINPUT, "\xF0\x9F\x98\x80"}, {7, SDL_TEXTINPUT, "う"}},
+         "たろう"},
+        {"composed",
+         {{3, SDL_TEXTEDITING, "か"}, {4, SDL_TEXTEDITING, "かんじ"}, {6, SDL_TEXTEDITING, "漢字"},
+          {7, SDL_TEXTEDITING, ""}, {7, SDL_TEXTINPUT, "漢字"}},
+         "漢字"},
+        // A correction typed quickly: all of it arrives in one pump.
+        {"in order", {{3, SDL_TEXTINPUT, "ab"}, {3, SDL_KEYDOWN, ""}, {3, SDL_TEXTINPUT, "c"}}, "ac"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run = Seen();
+        bool typing = false;
+        INT_PTR result = RunDialog(145, [&](int frame) {
+            if (frame == 2) typing = SDL_IsTextInputActive();
+            for (const Step& step : c.steps) {
+                if (step.frame != frame) continue;
+                if (step.type == SDL_KEYDOWN) {
+                    PushKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, true);
+                    PushKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, false);
+                    continue;
+                }
+                SDL_Event ev{};
+                ev.type = step.type;
+                if (step.type == SDL_TEXTINPUT) std::snprintf(ev.text.text, sizeof ev.text.text, "%s", step.utf8);
+                else std::snprintf(ev.edit.text, sizeof ev.edit.text, "%s", step.utf8);
+                Push(ev);
+            }
+            if (frame == 10) {
+                PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true);
+                PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, false);
+            }
+        });
+        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(typing);
+        EXPECT_FALSE(SDL_IsTextInputActive());  // off again with the dialog
+        std::string want;
+        ASSERT_TRUE(GsUtf8ToCp932(c.want, &want));
+        EXPECT_EQ(run.typed, want);
+    }
 }
 
 TEST_F(DialogView, PostedMessagesWaitAndTheQuitSignalEndsTheDialog) {

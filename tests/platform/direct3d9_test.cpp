@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gs/present_readback.h"
+#include "sdl/sdl_window.h"
 #include "win32/direct3d9.h"
 #include "win32/kernel.h"
 #include "win32/window.h"
@@ -129,6 +130,29 @@ TEST_F(Direct3D9Seam, RenderResetIsTheLostDeviceProtocol) {
               D3D_OK);
     ASSERT_EQ(Frame(), D3D_OK);
     EXPECT_EQ(Wrong(), 0);
+}
+
+// The picture follows the window's drawable as it is at each present: a
+// drawable of another shape than the back buffer gets black bars, never a
+// cropped or distorted picture.
+TEST_F(Direct3D9Seam, TheLetterboxFollowsTheDrawableSize) {
+    SDL_SetWindowSize(gs::sdl::WindowOf(hwnd), 400, 300);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    ASSERT_EQ(Frame(), D3D_OK);
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(GsReadWindowPixels(hwnd, &px, &w, &h));
+    ASSERT_EQ(w, 400);
+    ASSERT_EQ(h, 300);
+    // 320 x 180 at 1.25: 400 x 225 from row 37 to row 262.
+    auto lit = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < w; ++x) n += (px[static_cast<size_t>(y * w + x)] & 0xFFFFFFu) != 0;
+        return n;
+    };
+    for (int y : {0, 20, 35, 264, 280, 299}) EXPECT_EQ(lit(y), 0) << y;
+    for (int y : {40, 150, 259}) EXPECT_GT(lit(y), 300) << y;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "win32/crt.h"
 #include "win32/kernel.h"
 #include "win32/registry.h"
+#include "win32/window.h"
 
 TEST(Fake, SandboxesEveryFolderUnderOneRootAndRemovesIt) {
     std::string root;
@@ -68,4 +69,24 @@ TEST(Fake, OnlyOneAtATime) {
     gsfake::Fake fake;
     EXPECT_THROW(gsfake::Fake second, std::logic_error);
     EXPECT_TRUE(gs::seam::FakeActive());
+}
+
+// The frame limit counts the frames of one run: a process that makes many
+// short runs in one fake (a fuzz target) starts each at frame 0.
+TEST(Fake, TheFrameLimitCountsOneRun) {
+    gsfake::Fake fake;
+    std::vector<std::string> failures;
+    gsfake::SetFailureHandler([&](std::string m) { failures.push_back(std::move(m)); });
+    gsfake::SetFrameLimit(5);
+    MSG m;
+    for (int run = 0; run < 3; ++run) {
+        gsfake::RestartFrameCount();
+        for (int frame = 0; frame < 4; ++frame) PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);
+        EXPECT_EQ(gsfake::FrameCount(), 4);
+    }
+    EXPECT_TRUE(failures.empty());
+    for (int frame = 0; frame < 2; ++frame) PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE);
+    EXPECT_EQ(failures.size(), 1u);
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
 }

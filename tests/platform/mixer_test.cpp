@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "gsfake/fake.h"
 #include "win32/xaudio2.h"
 
@@ -570,6 +572,39 @@ TEST(MixerEngine, VoicesNeedAnInitialisedEngineAndAMasteringVoice) {
     void* other = nullptr;
     const CLSID unknown = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
     EXPECT_EQ(CoCreateInstance(unknown, nullptr, CLSCTX_INPROC_SERVER, IID_IXAudio2, &other), REGDB_E_CLASSNOTREG);
+}
+
+// Without a sound card ALSA's library prints its own errors while SDL looks
+// for a device; the probe keeps them off the terminal (the seam's own line
+// says the game runs silent).
+TEST(MixerEngine, TheDeviceProbePrintsNoLibraryErrors) {
+    const char* was = std::getenv("SDL_AUDIODRIVER");
+    const std::string before = was ? was : "";
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    std::fflush(stderr);
+    FILE* capture = std::tmpfile();
+    ASSERT_NE(capture, nullptr);
+    const int saved = dup(2);
+    dup2(fileno(capture), 2);
+    IXAudio2* engine = nullptr;
+    IXAudio2MasteringVoice* m = nullptr;
+    if (CoCreateInstance(CLSID_XAudio2, nullptr, CLSCTX_INPROC_SERVER, IID_IXAudio2,
+                         reinterpret_cast<void**>(&engine)) == S_OK) {
+        if (engine->Initialize(0, XAUDIO2_ANY_PROCESSOR) == S_OK && engine->CreateMasteringVoice(&m) == S_OK)
+            m->DestroyVoice();
+        engine->Release();
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    if (was) setenv("SDL_AUDIODRIVER", before.c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
+    ASSERT_NE(m, nullptr);
+    std::string text;
+    std::rewind(capture);
+    for (int c; (c = std::fgetc(capture)) != EOF;) text += static_cast<char>(c);
+    std::fclose(capture);
+    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
 }
 
 }  // namespace

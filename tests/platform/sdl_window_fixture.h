@@ -36,6 +36,7 @@ protected:
         case SDL_MOUSEMOTION: ev.motion.windowID = id; break;
         case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: ev.button.windowID = id; break;
         case SDL_TEXTINPUT: ev.text.windowID = id; break;
+        case SDL_TEXTEDITING: ev.edit.windowID = id; break;
         default: break;
         }
         SDL_PushEvent(&ev);

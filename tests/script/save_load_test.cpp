@@ -467,22 +467,62 @@ TEST_F(SaveLoad, ALoadRightAfterASaveOfTheSameSlotGivesTheNewState)
 }
 
 // A failed write keeps the old slot; the save command then marks nothing.
+// A save the player asked for (a save-screen slot, the quick save) tells
+// them in a message box, with the reason and the slot's Linux path; the
+// game's own saves (the return point) only go to stderr.
 TEST_F(SaveLoad, AFailedWriteKeepsTheOldSlotAndMarksNothing)
 {
     StartStory();
-    ASSERT_EQ(host->SaveSlot(100, 0), 1);
-    std::ifstream in(SaveFolder() / "data100.sav", std::ios::binary);
-    const std::vector<uint8_t> old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    host->quickSavePresent = 0;
-    host->newestSlot = -1;
-    testing::internal::CaptureStderr();
-    gsfake::FailNextFileWrite(gsfake::Step::Rename);
-    EXPECT_EQ(host->SaveSlot(100, 0), 0);
-    testing::internal::GetCapturedStderr();
-    std::ifstream again(SaveFolder() / "data100.sav", std::ios::binary);
-    EXPECT_EQ(std::vector<uint8_t>((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), old);
-    EXPECT_EQ(host->quickSavePresent, 0);
-    EXPECT_EQ(host->newestSlot, -1);
+    struct Case {
+        const char* what;
+        int slot;
+        bool directory;  // a directory in the slot's place, else a failed rename
+        bool told;
+    } cases[] = {
+        {"quick save", 100, false, true},
+        {"save screen", 5, false, true},
+        {"a directory in the slot's place", 7, true, true},
+        {"return point", 101, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char name[32];
+        std::snprintf(name, sizeof name, "data%03d.sav", c.slot);
+        const fs::path file = SaveFolder() / name;
+        std::vector<uint8_t> old;
+        if (c.directory) {
+            fs::create_directories(file / "inside");
+        } else {
+            ASSERT_EQ(host->SaveSlot(c.slot, 0), 1);
+            std::ifstream in(file, std::ios::binary);
+            old.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        host->quickSavePresent = 0;
+        host->newestSlot = -1;
+        const size_t boxes = gsfake::MessageBoxLog().size();
+        if (c.told)
+            gsfake::ExpectMessageBox(IDOK);
+        testing::internal::CaptureStderr();
+        if (!c.directory)
+            gsfake::FailNextFileWrite(gsfake::Step::Rename);
+        EXPECT_EQ(host->SaveSlot(c.slot, 0), 0);
+        testing::internal::GetCapturedStderr();
+        if (c.directory) {
+            EXPECT_TRUE(fs::is_directory(file / "inside"));
+        } else {
+            std::ifstream again(file, std::ios::binary);
+            EXPECT_EQ(std::vector<uint8_t>((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+                      old);
+        }
+        EXPECT_EQ(host->quickSavePresent, 0);
+        EXPECT_EQ(host->newestSlot, -1);
+        ASSERT_EQ(gsfake::MessageBoxLog().size(), boxes + (c.told ? 1 : 0));
+        if (c.told) {
+            const std::string text = gsfake::MessageBoxLog().back().text;
+            EXPECT_NE(text.find(file.string()), std::string::npos) << text;
+            EXPECT_NE(text.find("ファイルを書き込めませんでした。"), std::string::npos) << text;
+        }
+    }
 }
 
 // The newest of slots 0-99 by date and time (a later slot must be strictly

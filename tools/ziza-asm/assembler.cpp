@@ -573,7 +573,7 @@ bool Assembler::RawTokens(Lexer& lx, Token* t, std::vector<SsToken>* out) {
             if (*v < INT32_MIN || *v > 0xFFFFFFFFLL) return Error("raw token list: number out of range");
             return Advance(lx, t);
         };
-        int64_t type;
+        int64_t type = 0;
         if (!number(&type)) return false;
         if (t->kind != Tk::Punct || t->text != ":") return Error("raw token list: expected ':'");
         if (!Advance(lx, t)) return false;
@@ -582,7 +582,7 @@ bool Assembler::RawTokens(Lexer& lx, Token* t, std::vector<SsToken>* out) {
             value = Intern(t->text);
             if (!Advance(lx, t)) return false;
         } else {
-            int64_t v;
+            int64_t v = 0;
             if (!number(&v)) return false;
             value = static_cast<INT>(static_cast<uint32_t>(v));
         }

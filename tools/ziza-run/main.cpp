@@ -650,8 +650,11 @@ void WriteLayerLine(std::FILE* f, const std::string& label, CSsBaseLayer* l)
     const GsBlitParam& p = l->GetBlitParam();
     std::string tracks;
     for (int t = 0; t < kSsTrackCount; ++t)
-        if (l->Track(t).Active() == 1)
-            tracks += (tracks.empty() ? "" : ",") + std::to_string(t);
+        if (l->Track(t).Active() == 1) {
+            if (!tracks.empty())
+                tracks += ',';
+            tracks += std::to_string(t);
+        }
     std::fprintf(f,
                  "%s visible %d x %d y %d rect %d %d %d %d source %d %d %d %d priority %d opacity %d "
                  "blit 0x%08X progress %d slot %d tracks %s\n",

@@ -33,6 +33,10 @@ BOOL GsWindowPositionKnown(HWND hwnd);
 bool GsEnginePathToLinux(const char* enginePath, std::string* linuxPath);
 // Back: UTF-8 -> cp932, "/" -> "\", the optical drive letter above it, else "C:".
 bool GsLinuxPathToEngine(const char* linuxPath, std::string* enginePath);
+// The form of an engine path a player is shown: its Linux path, in cp932 so
+// that it joins the engine's own texts (dialogs and message boxes show their
+// texts as UTF-8). A path that does not translate is shown as it stands.
+std::string GsShownPath(const char* enginePath);
 
 // Text conversions (glibc iconv "CP932"); false on bytes that do not convert.
 bool GsCp932ToUtf8(std::string_view cp932, std::string* utf8);

@@ -35,6 +35,9 @@ void QuitAfterFrames(int n);
 int FrameCount();
 // A run that passes this many frames fails (default 100000) and is quit.
 void SetFrameLimit(int frames);
+// Counts frames from 0 again, for the frame limit and QuitAfterFrames too:
+// each input of a fuzz target is a run of its own.
+void RestartFrameCount();
 
 // --- input and window events (enter the queue as translated SDL events) ----
 void Key(int vk, bool down);  // a representative SDL key for the virtual key
