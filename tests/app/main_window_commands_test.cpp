@@ -347,6 +347,7 @@ TEST_F(MainWindowCommands, ScreenshotIsA24BitPictureOfTheScreen) {
     gsfake::ExpectSaveDialog(std::nullopt);
     gsfake::ExpectSaveDialog(engineFolder + "\\two.bmp");
     gsfake::ExpectMessageBox(IDYES);  // over the earlier file
+    gsfake::ExpectMessageBox(IDOK);   // the failed write is told
     // A picture over the whole screen whose every pixel tells where it is.
     const auto picture = [](CSsScript* h) {
         kNothing(h);
@@ -402,8 +403,12 @@ TEST_F(MainWindowCommands, ScreenshotIsA24BitPictureOfTheScreen) {
     EXPECT_EQ(le32(22), 720);
     EXPECT_EQ(header[28], 24);
     EXPECT_EQ(fs::file_size(folder + "/one.bmp"), 54u + 1280u * 720u * 3u);
-    // The failed write left the earlier file as it was.
+    // The failed write left the earlier file as it was, and the player was told.
     EXPECT_EQ(fs::file_size(folder + "/two.bmp"), earlier.size());
+    const auto boxes = gsfake::MessageBoxLog();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().type, UINT(MB_OK | MB_ICONWARNING));
+    EXPECT_NE(boxes.back().text.find("two.bmp"), std::string::npos);
 }
 
 }  // namespace
