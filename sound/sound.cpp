@@ -31,20 +31,28 @@ std::string ProgramFolder() {
     return frame ? frame->GetProgramFolder() : "";
 }
 
+// One stderr line per damaged pack and run: the whole pack, or a sound in it
+// that does not decode.
+void ReportDamagedPack(const std::string& path, const char* sound) {
+    static std::set<std::string> reported;
+    if (!reported.insert(path).second) return;
+    std::string shown;
+    if (!GsEnginePathToLinux(path.c_str(), &shown))
+        shown = path;
+    if (sound)
+        std::fprintf(stderr, "ziza: the sound pack %s is damaged; its sound %s is not heard\n", shown.c_str(), sound);
+    else
+        std::fprintf(stderr, "ziza: the sound pack %s is damaged; its sounds are not heard\n", shown.c_str());
+}
+
 std::unique_ptr<CGsPackFile> OpenPack(const char* name, const std::string& folder) {
     auto pack = std::make_unique<CGsPackFile>();
     if (pack->Open(name, folder.c_str()))
         return pack;
     // A missing pack stays closed without a word; one that is there but does
-    // not open (its sounds stay silent) is reported once per run.
-    static std::set<std::string> reported;
+    // not open (its sounds stay silent) is reported.
     const std::string path = folder + "\\" + name;
-    std::string shown;
-    if (_access(path.c_str(), 0) == 0 && reported.insert(path).second) {
-        if (!GsEnginePathToLinux(path.c_str(), &shown))
-            shown = path;
-        std::fprintf(stderr, "ziza: the sound pack %s is damaged; its sounds are not heard\n", shown.c_str());
-    }
+    if (_access(path.c_str(), 0) == 0) ReportDamagedPack(path, nullptr);
     return pack;
 }
 
@@ -264,7 +272,12 @@ int CSsSound::OpenOn(CGsXAudioVoice* voice, int kind, const char* name) {
         voice->Close();
         return 0;
     }
-    return voice->OpenFromPack(name, pack);
+    if (voice->OpenFromPack(name, pack)) return 1;
+    // With a running device, a sound the pack holds but that does not open
+    // is damaged data; without one every sound is silent anyway.
+    CGsXAudio* audio = CGsXAudio::Peek();
+    if (audio && audio->GetEngine()) ReportDamagedPack(pack->GetPath(), name);
+    return 0;
 }
 
 void CSsSound::ApplyGain(int kind, int channel) {

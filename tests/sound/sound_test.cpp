@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "app/app_frame.h"
 #include "data/config_manager.h"
 #include "data/pack_builder.h"
+#include "data/pack_file.h"
 #include "data/resource_manager.h"
 #include "gsfake/fake.h"
 #include "sound/sound_fixture.h"
@@ -172,6 +175,58 @@ TEST_F(SoundManager, PansReachTheOutputAsChannelGains) {
         EXPECT_NEAR(left / refLeft, c.left, 0.01);
         EXPECT_NEAR(right / refRight, c.right, 0.01);
     }
+}
+
+// Damaged sound packs leave their sounds silent and the game going on: a pack
+// that does not open (cut short, a garbage index) and one holding a sound that
+// is not Ogg are one stderr line each, with the pack's Linux path, once per
+// run, however often the sound is asked for or the sound manager starts.
+TEST_F(SoundManager, DamagedPacksAreReportedOnceAndStaySilent) {
+    CSsSound::DeleteInstance();
+    const std::string folder = gsfake::TempRoot() + "/program";
+    const std::vector<uint8_t> tone = Ogg("tone", 2, 4800);
+    auto rewrite = [](const std::string& path, const std::function<void(std::vector<uint8_t>&)>& damage) {
+        std::vector<uint8_t> bytes = oggfx::ReadAll(path);
+        ASSERT_GT(bytes.size(), sizeof(GsPackHeader));
+        damage(bytes);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    Pack(folder + "/Bgm.pak", {{"m01", tone}, {"m02", tone}});
+    rewrite(folder + "/Bgm.pak", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); });
+    Pack(folder + "/SE03.pak", {{"both", tone}});
+    rewrite(folder + "/SE03.pak", [](std::vector<uint8_t>& b) {
+        GsPackHeader h;
+        std::memcpy(&h, b.data(), sizeof h);
+        ASSERT_LT(h.indexOffset, b.size());
+        for (size_t i = h.indexOffset; i < b.size(); ++i) b[i] = uint8_t(i * 37 + 11);
+    });
+    Pack(folder + "/Voice.pak", {{"xab01", tone}, {"k01", std::vector<uint8_t>(4096, 0x5a)}});
+
+    testing::internal::CaptureStderr();
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        sound = CSsSound::GetInstance();
+        ASSERT_EQ(sound->Init(), 1);
+        EXPECT_EQ(sound->Play(SS_SOUND_BGM, 0, "m01", 0, 0, 1, 0), 0);
+        EXPECT_EQ(sound->IsPlaying(SS_SOUND_BGM, 0), 0);
+        for (int channel : {0, 1}) {
+            EXPECT_EQ(sound->Play(SS_SOUND_VOICE, channel, "k01", 0, 0, 0, 0), 0);
+            EXPECT_EQ(sound->Play(SS_SOUND_VOICE_STREAM, channel, "k01", 0, 0, 0, 0), 0);
+        }
+        // The other packs and the pack's other sounds play on.
+        EXPECT_EQ(sound->Play(SS_SOUND_SE, 0, "both", 0, 0, 0, 0), 1);
+        EXPECT_EQ(sound->Play(SS_SOUND_VOICE, 2, "xab01", 0, 0, 0, 0), 1);
+        std::vector<float> out;
+        Run(50, &out);
+        EXPECT_GT(soundfx::Rms(out, 0), 0.01);
+        EXPECT_EQ(sound->IsPlaying(SS_SOUND_VOICE, 2), 1);
+        CSsSound::DeleteInstance();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "ziza: the sound pack " + folder + "/Bgm.pak is damaged; its sounds are not heard\n"
+                   "ziza: the sound pack " + folder + "/SE03.pak is damaged; its sounds are not heard\n"
+                   "ziza: the sound pack " + folder + "/Voice.pak is damaged; its sound k01 is not heard\n");
 }
 
 }  // namespace
