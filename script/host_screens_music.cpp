@@ -120,12 +120,24 @@ int CSsScript::DrawFontPreview(int look, int index)
     CSsMessage* message = GetMessage();
     CGsSurface* sheet = CSsLayerManager::GetInstance()->GetSlotSurface(kPreviewSlot);
     if (message && sheet) {
+        // The sample stays inside the rectangle that is cleared (its outline
+        // pass starts 2 pixels up and left of it), and the face is the
+        // sheet's only while the sample is drawn: the page's own labels,
+        // written on this surface or on the next one to take its place,
+        // keep their face.
+        RECT clip;
+        sheet->GetClipRect(&clip);
+        char ownFace[LF_FACESIZE];
+        sheet->GetFontFace(ownFace);
+        sheet->SetClipRect(&kPreviewRect);
         if (face.empty()) {
             message->DrawDefaultFontSample(kPreviewRect.left, kPreviewRect.top, sheet, shadow, outline);
         } else {
             sheet->SetFontFace(face.c_str());
             message->DrawTextSample(kPreviewRect.left, kPreviewRect.top, sheet, face.c_str(), shadow, outline);
+            sheet->SetFontFace(ownFace);
         }
+        sheet->SetClipRect(&clip);
     }
     return message ? message->SetFontFace(face.c_str()) : 0;
 }

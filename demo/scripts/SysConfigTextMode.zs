@@ -79,12 +79,15 @@
     layerprop 1344, 3, 0x20
     layerpriority 1344, 25
     layerprop 1344, 1, 1
-; Behind the page, the preview's backing (the preview is drawn on clear pixels).
+; The preview's field, in front of the page: it covers the preview where
+; the engine draws it, at the top left of (270, 132)-(490, 172); chip 100
+; shows that rectangle again in front of the field, moved so that the
+; sample stands in the field's middle.
     layerprop 1346, 4, 47
     layerrect 1346, 0, 0, 0, 220, 40
     layerrect 1346, 1, 640, 720, 860, 760
     layerpos 1346, 270, 132
-    layerpriority 1346, 31
+    layerpriority 1346, 29
     layerprop 1346, 1, 1
     fontlist                              ; the faces listed, the stored one previewed
     chipscreen 1350, 47                   ; chip layers from 1350, plates from slot 47
@@ -104,8 +107,8 @@
     chiprects 40, 200, 132, 60, 40, 0, 768, 60, 768
     chip 41, 1, "font"
     chiprects 41, 500, 132, 60, 40, 120, 768, 180, 768
-    chip 100, 1, "menu"                   ; the preview itself
-    chiprects 100, 270, 132, 220, 40, 270, 132, 270, 132
+    chip 100, 1, "menu"                   ; the preview itself, in the field
+    chiprects 100, 278, 143, 220, 40, 270, 132, 270, 132
     chip 101, 1, "speed0"
     chiprects 101, 270, 202, 80, 40, 600, 768, 680, 768
     chip 102, 1, "speed1"
@@ -177,17 +180,22 @@ opacity4:
     eval var[61] = 8
     jump "marks"
 ; The looks (variable 60: 2 outline, 1 shadow, 0 plain); the engine shows
-; them in the window and the preview at once.
+; them in the window and draws the preview again, which chip 100 then
+; shows anew (its plate put back and redrawn).
 outline:
     eval var[60] = 2
-    jump "marks"
+    jump "preview"
 shadow:
     eval var[60] = 1
-    jump "marks"
+    jump "preview"
 plain:
     eval var[60] = 0
-    jump "marks"
+    jump "preview"
+; The page's defaults, the built-in glyph fonts among them: the engine
+; draws their preview.
 defaults:
+preview:
+    chipcmd 100, 2, 0                     ; 2: command 1, the plate put back
     jump "marks"
 leave:
     chipend

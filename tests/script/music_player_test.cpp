@@ -411,6 +411,34 @@ TEST_F(FontPreview, TheLookFollowsTheTextPageAndAnIndexPastTheListKeepsTheStored
                                 {16, 96, 0.01});
 }
 
+// Every look of every sample (the faces and the built-in glyph fonts):
+// nothing of the sheet outside the rectangle changes (the outline pass
+// starts 2 pixels up and left of the sample's corner), and the sheet keeps
+// its own face for the texts written on it later.
+TEST_F(FontPreview, TheSampleKeepsToItsRectangleAndTheSheetKeepsItsFace)
+{
+    StartWith("");
+    sheet->SetFontFace("IPAゴシック");
+    for (int index : {1, 0, -1})
+        for (int look : {2, 1, 0}) {
+            SCOPED_TRACE(index * 10 + look);
+            sheet->Fill(0, 0, 600, 300, kSheet);
+            host->DrawFontPreview(look, index);
+            if (index >= 0)
+                EXPECT_GT(Ink(), 100);  // the fixture has no glyph font
+            int outside = 0;
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 600; ++x)
+                    if (x < kPreview.left || x >= kPreview.right || y < kPreview.top || y >= kPreview.bottom)
+                        outside += sheet->GetPixel(x, y, 1) != kSheet;
+            EXPECT_EQ(outside, 0);
+            char face[LF_FACESIZE] = {};
+            sheet->GetFontFace(face);
+            EXPECT_STREQ(face, "IPAゴシック");
+        }
+    EXPECT_EQ(MessageFace(), "IPAゴシック");
+}
+
 // A face whose name ends in a lead byte before its terminator: the preview
 // and the message window take the name without it.
 TEST_F(FontPreview, AFaceNameEndsAtALeadByteBeforeItsEnd)

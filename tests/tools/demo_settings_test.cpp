@@ -2,13 +2,19 @@
 // the text page's font and text speed and the sound page's music volume
 // changed, then "OK" keeps them in SysEnv.dat, read and written again by a
 // second run on the same state; "キャンセル" leaves the settings as they
-// were.
+// were. The text page's font row: the preview in the middle of its field,
+// drawn again for "初期設定", and the pages' labels in their own face
+// whatever face the preview showed.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "gsfake/reference_image.h"
+#include "stored_picture.h"
 #include "tools/tool_run.h"
 
 namespace {
@@ -68,6 +74,77 @@ TEST(DemoSettings, OkKeepsThePagesChangesPastARestartAndCancelDropsThem)
         EXPECT_EQ(Field(dump.out, "SeVolume"), "10");
         fs::remove_all(dir);
     }
+}
+
+// A part of a 1280 x 720 shot of the run in `dir`.
+struct ShotPart {
+    int x, y, width, height;
+};
+
+std::vector<uint32_t> PartOfShot(const fs::path& shot, ShotPart part)
+{
+    gsfake::ReferenceImage picture;
+    if (!gsfake::ReferenceDecode(shot.string(), &picture) || picture.width != 1280 || picture.height != 720)
+        return {};
+    std::vector<uint32_t> out;
+    for (int y = part.y; y < part.y + part.height; ++y)
+        for (int x = part.x; x < part.x + part.width; ++x)
+            out.push_back(picture.pixels[size_t(y) * 1280 + size_t(x)]);
+    return out;
+}
+
+// Whether two parts match at the demo tests' tolerance.
+bool SamePictures(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, ShotPart part)
+{
+    if (a.empty() || a.size() != b.size())
+        return false;
+    const gstest::PictureDifference d = gstest::ComparePictures(a, b, part.width, part.height, 8);
+    return d.off <= int(double(a.size()) * 0.005) && d.worst <= 64;
+}
+
+// The text page opened as demo/settings.txt opens it: the font steps to the
+// first installed face, "初期設定" (400, 644) puts the built-in glyph fonts
+// back; the sound tab (640, 48) shows its labels, the text tab (400, 48)
+// comes back, the font steps twice (to the Mincho face) and the sound tab
+// shows its labels again.
+TEST(DemoSettings, TheFontRowPreviewsInItsFieldAndThePagesLabelsKeepTheirFace)
+{
+    const fs::path dir = fs::temp_directory_path() / ("ziza_font_row_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "input.txt") << "343 move 640 532\n486 click 640 532\n595 rclick 640 300\n"
+                                        "640 move 1188 597\n645 click 1188 597\n"
+                                        "740 click 530 152\n800 click 400 644\n"
+                                        "860 click 640 48\n950 click 400 48\n"
+                                        "1030 click 530 152\n1050 click 530 152\n1090 click 640 48\n";
+    const tooltest::Result run = tooltest::RunTool(
+        dir, "ziza-run",
+        "'" ZIZA_BIN_DIR "' --frames 1180 --input input.txt --state state --shot 735:opened.png --shot 790:face.png "
+        "--shot 850:defaults.png --shot 940:sound.png --shot 1080:mincho.png --shot 1170:sound_again.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    // The field (270, 132)-(490, 172) with its frame: the face's name in
+    // the middle of its height, inside the field.
+    const ShotPart field{256, 120, 250, 66};
+    const std::vector<uint32_t> opened = PartOfShot(dir / "opened.png", field);
+    const std::vector<uint32_t> face = PartOfShot(dir / "face.png", field);
+    ASSERT_FALSE(face.empty());
+    gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/demo_font_row.png", face,
+                                field.width, field.height, {8, 64, 0.005});
+    // "初期設定" shows the built-in glyph fonts' sample again, as the page
+    // opened with it.
+    EXPECT_FALSE(SamePictures(opened, face, field));
+    EXPECT_TRUE(SamePictures(opened, PartOfShot(dir / "defaults.png", field), field));
+    EXPECT_FALSE(SamePictures(face, PartOfShot(dir / "mincho.png", field), field));
+
+    // The sound page's labels (音楽 … 音楽の再生) and its tabs' words, the
+    // same after the preview showed the Mincho face.
+    for (const ShotPart labels : {ShotPart{60, 120, 180, 270}, ShotPart{320, 24, 640, 48}}) {
+        SCOPED_TRACE(labels.x);
+        EXPECT_TRUE(SamePictures(PartOfShot(dir / "sound.png", labels), PartOfShot(dir / "sound_again.png", labels),
+                                 labels));
+    }
+    fs::remove_all(dir);
 }
 
 } // namespace
