@@ -1,5 +1,6 @@
 #include "app/dialogs.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -32,6 +33,24 @@ void CentreOnMainWindow(HWND dialog) {
 }
 
 bool LeadByte(char c) { return GsIsLeadByte(static_cast<unsigned char>(c)); }
+
+// The check of a name cut after 8 bytes (the rest zero): one to four
+// double-byte characters.
+bool PassesNameCheck(const char* cut) {
+    if (!LeadByte(cut[0])) return false;
+    for (int i : {2, 4, 6}) {
+        if (cut[i] != '\0' && !LeadByte(cut[i])) return false;
+    }
+    return true;
+}
+
+// A name the dialog keeps as it is: it passes the check without a cut.
+bool WholeName(const std::string& name) {
+    if (name.empty() || name.size() > 8) return false;
+    char cut[16] = {};
+    std::memcpy(cut, name.data(), name.size());
+    return PassesNameCheck(cut);
+}
 
 // The "PrivateBuild" string of the program's version resource, "" when it
 // has none.
@@ -113,11 +132,18 @@ int CNameInputDlg::OnInitDialog(GsWindowMessage* msg) {
     Bind(msg->hwnd);
     CMainWindow* main = MainWindow();
     if (main && main->IsFullScreen()) WINNLSEnableIME(main->GetHandle(), TRUE);
+    // The stored default "デフォルト１" is longer than a name may be: a
+    // story that put a name of its own into per-save string 1 offers that
+    // one instead, whole, where the stored name is not a whole name.
+    m_default = kDefaultName;
+    std::string story;
+    if (CSsScriptData* data = CSsScript::GetInstance()->GetData()) data->GetStringVar(SS_BANK_STR, 1, &story);
+    if (WholeName(story)) m_default = story;
     if (SsNameBlock* names = CSsConfigManager::GetInstance()->GetNameBlock()) {
         char first[SsNameBlock::kFieldSize];
         std::memcpy(first, names->userName[0], sizeof first);
         first[sizeof first - 1] = '\0';
-        SetDlgItemTextA(m_hwnd, IDC_GS_BUILD, first);
+        SetDlgItemTextA(m_hwnd, IDC_GS_BUILD, WholeName(first) || !WholeName(story) ? first : story.c_str());
     }
     CentreOnMainWindow(m_hwnd);
     SetFocus(GetDlgItem(m_hwnd, IDC_GS_BUILD));
@@ -129,11 +155,7 @@ int CNameInputDlg::ValidateName() {
     GetDlgItemTextA(m_hwnd, IDC_GS_BUILD, buffer, 16);
     std::memset(buffer + 8, 0, 8);
     std::memcpy(m_name, buffer, sizeof m_name);
-    if (!LeadByte(buffer[0])) return 0;
-    for (int i : {2, 4, 6}) {
-        if (buffer[i] != '\0' && !LeadByte(buffer[i])) return 0;
-    }
-    return 1;
+    return PassesNameCheck(buffer) ? 1 : 0;
 }
 
 int CNameInputDlg::OnCommand(GsWindowMessage* msg) {
@@ -143,7 +165,7 @@ int CNameInputDlg::OnCommand(GsWindowMessage* msg) {
     } else if (id == IDC_GS_NAME_OK) {
         if (!ValidateName()) {
             std::memset(m_name, 0, sizeof m_name);
-            std::memcpy(m_name, kDefaultName, 8);
+            std::memcpy(m_name, m_default.data(), std::min<size_t>(m_default.size(), 8));
         }
         if (SsNameBlock* names = CSsConfigManager::GetInstance()->GetNameBlock()) {
             std::memset(names->userName[0], 0, sizeof names->userName[0]);
@@ -162,7 +184,7 @@ int CNameInputDlg::OnCommand(GsWindowMessage* msg) {
         // The keys and clicks of the dialogs do not reach the game.
         CSsInput::GetInstance()->Clear();
     } else if (id == IDC_GS_NAME_ALT) {
-        SetDlgItemTextA(m_hwnd, IDC_GS_BUILD, kDefaultName);
+        SetDlgItemTextA(m_hwnd, IDC_GS_BUILD, m_default.c_str());
     }
     return 0;
 }

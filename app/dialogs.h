@@ -45,6 +45,10 @@ public:
 
 private:
     char m_name[16] = {};
+    // The default of this dialog (its reset button, the replacement of a
+    // refused name): the story's name in per-save string 1 when it is one
+    // the dialog keeps whole, else "デフォルト１".
+    std::string m_default;
 };
 
 // Template 146: "is this name right?"

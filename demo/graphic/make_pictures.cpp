@@ -9,6 +9,7 @@
 //   RULE001  1280x720 grey rule (8 bits): a diagonal wipe with ripples
 //   BG002    1920x720 panorama: an old station platform in the afternoon,
 //            wider than the screen (the scene pans across it)
+//   BG002M, BG002N  the same platform in the morning and at night
 //   TITLE    1280x720 title card: a night sky with stars
 //   MOON     360x360 the title card's ringed moon, with craters and a tilted
 //            ring, on transparent pixels (it turns as it grows)
@@ -157,36 +158,63 @@ bool Rule(const std::string& folder) {
     return Save(s, folder, "RULE001");  // the palette is the grey ramp of a new 8-bit surface
 }
 
-// The scene's second background and the title card.
-bool Station(const std::string& folder) {
+// The scene's second background, at the three times of day the story
+// tells (its sky, its sun or moon and how light the platform is), and the
+// title card.
+enum class DayTime { Morning, Afternoon, Night };
+
+bool Station(const std::string& folder, DayTime time, const char* name) {
     CGsSurface s;
     if (!s.Create(1920, 720, 32)) return false;
+    const bool night = time == DayTime::Night;
+    // The light on everything below the sky: full by day, a dim blue at night.
+    auto lit = [night](int r, int g, int b) {
+        return night ? Argb(255, r * 2 / 5, g * 2 / 5, b / 2 + 20) : Argb(255, r, g, b);
+    };
+    // The sun (or the moon) stands low: in the east in the morning, in the
+    // west in the afternoon, high at night.
+    const double sunX = time == DayTime::Morning ? 320 : time == DayTime::Afternoon ? 1600 : 1180;
+    const double sunY = night ? 90 : 150;
+    const double sunR = night ? 34 : 60;
     for (int y = 0; y < 720; ++y)
         for (int x = 0; x < 1920; ++x) {
             uint32_t c;
             const bool sign = x >= 1400 && x < 1640 && y >= 360 && y < 420;
-            if (y < 300 && std::hypot(x - 1600.0, y - 150.0) < 60) {  // the low sun
-                c = Argb(255, 255, 236, 180);
-            } else if (y < 300) {  // the afternoon sky
+            if (y < 300 && std::hypot(x - sunX, y - sunY) < sunR) {
+                c = night ? Argb(255, 236, 232, 210) : time == DayTime::Morning ? Argb(255, 255, 250, 226)
+                                                                                : Argb(255, 255, 236, 180);
+            } else if (y < 300) {
                 const int t = y * 255 / 300;
-                c = Argb(255, 250 - t / 6, 190 - t / 5, 120 + t / 4);
+                if (time == DayTime::Morning) {  // pale blue, brighter at the horizon
+                    c = Argb(255, 150 + t / 3, 190 + t / 7, 235 - t / 10);
+                } else if (time == DayTime::Afternoon) {  // warm, toward the low sun
+                    c = Argb(255, 250 - t / 6, 190 - t / 5, 120 + t / 4);
+                } else {  // a dark night sky with stars
+                    const bool star = ((uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u)) % 701u == 0;
+                    c = star ? Argb(255, 225, 228, 240) : Argb(255, 12 + t / 12, 18 + t / 10, 48 + t / 6);
+                }
             } else if (sign) {  // the station's name board, white on green
                 const bool letters = y >= 380 && y < 400 && (x - 1400) % 40 < 26 && x >= 1420 && x < 1620;
-                c = letters ? Argb(255, 240, 240, 235) : Argb(255, 30, 90, 60);
+                c = letters ? lit(240, 240, 235) : lit(30, 90, 60);
             } else if (y < 330) {  // the roof's edge
-                c = Argb(255, 90, 70, 60);
+                c = lit(90, 70, 60);
             } else if (y < 560) {  // the platform, with pillars
                 const bool pillar = (x % 320) < 24;
                 const int t = (y - 330) * 255 / 230;
-                c = pillar ? Argb(255, 110, 90, 80) : Argb(255, 200 - t / 4, 180 - t / 4, 150 - t / 4);
+                c = pillar ? lit(110, 90, 80) : lit(200 - t / 4, 180 - t / 4, 150 - t / 4);
             } else {  // the tracks
                 const bool rail = (y % 60) < 6;
                 const bool sleeper = (x % 80) < 30;
-                c = rail ? Argb(255, 170, 170, 180) : sleeper ? Argb(255, 90, 60, 40) : Argb(255, 60, 55, 50);
+                c = rail ? lit(170, 170, 180) : sleeper ? lit(90, 60, 40) : lit(60, 55, 50);
             }
             s.SetPixel(x, y, c);
         }
-    return Save(s, folder, "BG002");
+    return Save(s, folder, name);
+}
+
+bool Stations(const std::string& folder) {
+    return Station(folder, DayTime::Morning, "BG002M") && Station(folder, DayTime::Afternoon, "BG002") &&
+           Station(folder, DayTime::Night, "BG002N");
 }
 
 bool TitleCard(const std::string& folder) {
@@ -612,7 +640,7 @@ int main(int argc, char** argv) {
     if (!ziza_demo::DrawConfigSheet(config) || !Save(config, folder, "SYSCONFIG"))
         return 1;
     return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
-                   Station(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) &&
+                   Stations(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) &&
                    WindowPictures(folder) && StationThings(folder) && MenuBarPicture(folder) && Leaf(folder) &&
                    TitleLine(folder) && StationMenu(folder) && Faces(folder) && SaveListPicture(folder) &&
                    QueryPictures(folder) && Cover(folder)

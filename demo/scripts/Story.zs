@@ -98,7 +98,17 @@ station:
     faceswitch -1                         ; her face stays with the field (the page is kept)
     layerprop 44, 1, 0                    ; the leaves stay on the field
     layerprop 45, 1, 0
-    bgprepare "BG002"
+; The platform's sky follows the hour of the player's clock (read code 5
+; into var[30]: 5-10 the morning, 11-16 the afternoon, else the night), as
+; the narration and the greeting below do.
+    sysget 5, 30
+    if var[30] >= 5 && var[30] <= 10
+        bgprepare "BG002M"
+    elif var[30] >= 11 && var[30] <= 16
+        bgprepare "BG002"
+    else
+        bgprepare "BG002N"
+    endif
     layerrect 1, 1, 0, 0, 1280, 720       ; the source: the left 1280 pixels
     layersize 1, 1280, 720
     charshow 0, "CH002", 0, 0, 0, 0       ; type 0: shown by the next scene transition
@@ -157,9 +167,7 @@ station:
 ; streaks falling to the right at about 70 degrees.
     weather 12, 160, 2100, 2200, 0x02, 4, 0, 0, 1280, 720
     window 1, 1
-; The light on the platform follows the hour of the player's clock (read
-; code 5 into var[30], as the greeting below reads it).
-    sysget 5, 30
+; The light on the platform follows the hour its sky was chosen by.
     if var[30] >= 5 && var[30] <= 10
         msg #, "古い駅のホームに、朝の光が差していた。\n二人はしばらく、何も言わずに線路を見ていた。"
     elif var[30] >= 11 && var[30] <= 16
@@ -208,7 +216,8 @@ platform:
 ending:
 ; Before they part, Mina greets by the hour of the player's clock (read
 ; code 5 into var[30]: 5-10 the morning, 11-16 the day, else the evening)
-; and asks the player's name (set code 80: the name dialog), which her
+; and asks the player's name (set code 80: the name dialog, which offers
+; the story's name in str[1] until the player has stored one), which her
 ; last line speaks ("#N1").
     sysget 5, 30
     if var[30] >= 5 && var[30] <= 10
@@ -223,6 +232,7 @@ ending:
     else
         msg #, "#F【ミナ】#F「ゆっくり休めてよかった。\nそういえば、まだ名前を聞いてなかったね。」"
     endif
+    eval str[1] = "ソラ"                   ; the name the dialog offers (at most four characters)
     sysset 80, 0, 0, 0, 0                 ; the name dialog
     msg #, "#F【ミナ】#F「#N1、いい名前だね。\nまた会おうね。」"
     layeraction 1, 10, 0, 0, 0, -0x2000, 0, 12, 0x2000000, 6   ; continues down to 0 and ends

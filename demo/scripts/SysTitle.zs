@@ -2,7 +2,7 @@
 ; of its own on layer 31 centred at (640, 330), which grows from a quarter of
 ; its size to its own in two seconds while it turns slowly (a quarter step of
 ; the 512-step turn per frame); then a menu of two chips over it,
-; "はじめから" (the story) and "おわる" (quit), with "つづきから" (the exit
+; "はじめから" (the story) and "おわる" (quit, after a question), with "つづきから" (the exit
 ; save of a story left in the middle) above them when there is one, and a
 ; column beside them: "ロード" (the load screen), "設定" (the settings) and
 ; "おんがく" (the music page). Their plates are copies of TITLEMENU's in
@@ -190,4 +190,49 @@ music:
 
 leave:
     chipend
+; "おわる" asks first, with the question closing the window asks
+; (SysQueryExit): its sound, its words, panel and plates, cut from a copy
+; of SYSQUERY in slot 36 of the title's own (another query writes slot 70
+; while this one waits), the panel on layer 1230 and the chips from layer
+; 1231, in front of the menu. "はい" quits, "いいえ" or a cancel brings the
+; menu back.
+    se 31, "SSE002"
+    slotload 72, "SYSQUERY", 0
+    slotcreate 36, 560, 312
+    slotblit 36, 0, 0, 560, 312, 72, 0, 0, 0   ; to x, y, w, h from 72 at x, y
+    slottext 36, 82, 48, 28, 0xFFFFFFFF, "ゲームを終了しますか？"
+    slottext 36, 64, 214, 28, 0xFFFFFFFF, "はい"
+    slottext 36, 64, 270, 28, 0xFFFFF0C0, "はい"
+    slottext 36, 246, 214, 28, 0xFFFFFFFF, "いいえ"
+    slottext 36, 246, 270, 28, 0xFFFFF0C0, "いいえ"
+    layerprop 1230, 4, 36                 ; 4: the layer's surface slot
+    layerrect 1230, 0, 0, 0, 560, 200     ; the panel, at (360, 200)
+    layerrect 1230, 1, 0, 0, 560, 200
+    layerpos 1230, 360, 200
+    layerprop 1230, 3, 0x20               ; 3: draw flags; the picture's alpha
+    layerpriority 1230, 8
+    layerprop 1230, 1, 1                  ; 1: shown
+    chipscreen 1231, 36                   ; chip layers from 1231, plates from slot 36
+    chippropall 0, 11, 6                  ; 11: priority, in front of the panel
+    chip 0, 1, "bye"
+    chiprects 0, 400, 320, 200, 56, 0, 200, 0, 256
+    chip 1, 1, "stay"
+    chiprects 1, 680, 320, 200, 56, 200, 200, 200, 256
+    chippropall 0, 3, 0x20
+    chipneighbours 0, 1, 1, 1, 1          ; up, down, left, right
+    chipneighbours 1, 0, 0, 0, 0
+    chiphoversound -1, 31, "SSE004"
+    chipcancellabel "stay"
+    chipshow 0, 1, 150
+    chipselect 1, 0                       ; a pick or a cancel deletes the chips
+
+bye:
+    chipend
+    layerprop 1230, 1, 0
     quit
+
+stay:
+    chipend
+    layerprop 1230, 1, 0
+    slotcreate 36, 0, 0
+    jump "chips"

@@ -87,7 +87,7 @@ MSG Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return m;
 }
 
-void QueueKey(HWND target, int vk, bool down, bool previouslyDown, bool extended) {
+MSG KeyMessage(HWND target, int vk, bool down, bool previouslyDown, bool extended) {
     bool alt = Held(VK_MENU);
     bool sys = alt || vk == VK_F10 || vk == VK_MENU;
     UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
@@ -96,8 +96,30 @@ void QueueKey(HWND target, int vk, bool down, bool previouslyDown, bool extended
     if (alt && (down || vk != VK_MENU)) lp |= 1u << 29;
     if (previouslyDown || !down) lp |= 1u << 30;
     if (!down) lp |= 1u << 31;
-    S().input.push_back(Message(target, message, static_cast<WPARAM>(vk),
-                                static_cast<LPARAM>(static_cast<LONG>(lp))));
+    return Message(target, message, static_cast<WPARAM>(vk), static_cast<LPARAM>(static_cast<LONG>(lp)));
+}
+
+void QueueKey(HWND target, int vk, bool down, bool previouslyDown, bool extended) {
+    S().input.push_back(KeyMessage(target, vk, down, previouslyDown, extended));
+}
+
+// Shift alone is a key of the game (it hides the message window), and the
+// about key begins with it: a first Shift press outside the dialogs is held
+// back until it is known to be no part of the about key. It is delivered
+// before any other key, button or wheel step, when Shift is let go, and
+// when its auto-repeat begins; the about key drops it, so the game never
+// sees a Shift press the about dialog was opened with.
+void HoldBackShift(HWND target) {
+    State& s = S();
+    s.heldShift = KeyMessage(target, VK_SHIFT, true, false, false);
+    s.shiftHeldBack = true;
+}
+
+void DeliverHeldShift() {
+    State& s = S();
+    if (!s.shiftHeldBack) return;
+    s.shiftHeldBack = false;
+    s.input.push_back(s.heldShift);
 }
 
 // Shift+F1 (first press, Shift alone) is the about key: the first item
@@ -106,6 +128,7 @@ bool AboutKey(HWND target, int vk) {
     if (vk != VK_F1 || ModifierBits() != 1) return false;
     HWND__* w = Valid(target);
     if (!w || w->systemMenu.items.empty()) return false;
+    S().shiftHeldBack = false;  // the about key's own Shift
     S().input.push_back(
         Message(target, WM_SYSCOMMAND, static_cast<WPARAM>(w->systemMenu.items.front().id), 0));
     return true;
@@ -138,12 +161,18 @@ void KeyEvent(const Event& ev, HWND target) {
         if (k.physicalDown++ > 0) return;  // the other key of a pair
         k.nextRepeat = SeamNow() + kRepeatDelay;
         if (AboutKey(target, vk)) return;
+        DeliverHeldShift();
+        if (vk == VK_SHIFT && gs::ui::OpenDialogs().empty()) {
+            HoldBackShift(target);
+            return;
+        }
         QueueKey(target, vk, true, false, extended);
     } else {
         if (it == s.downScancodes.end()) return;
         s.downScancodes.erase(it);
         if (--k.physicalDown > 0) return;
         k.physicalDown = 0;
+        if (vk == VK_SHIFT) DeliverHeldShift();
         QueueKey(target, vk, false, true, extended);
     }
 }
@@ -172,6 +201,7 @@ void ButtonEvent(const Event& ev, HWND target) {
     default: return;  // X1, X2 dropped
     }
     s.lastClient = {ev.x, ev.y};
+    DeliverHeldShift();
     bool down = ev.type == EventType::MouseButtonDown;
     if (down) s.buttons |= flag;
     else s.buttons &= ~flag;
@@ -186,6 +216,7 @@ void WheelEvent(const Event& ev, HWND target) {
     int steps = static_cast<int>(std::trunc(s.wheelRemainder));
     s.wheelRemainder -= static_cast<float>(steps);
     if (steps == 0) return;
+    DeliverHeldShift();
     POINT screen = s.lastClient;
     ClientToScreen(target, &screen);
     WPARAM wp = MAKEWPARAM(static_cast<WORD>(MouseFlags()),
@@ -207,10 +238,12 @@ void ResetKeys() {
     State& s = S();
     for (KeyState& k : s.keys) k = KeyState{};
     s.downScancodes.clear();
+    s.shiftHeldBack = false;
 }
 
 void ReleaseAllKeys(HWND target) {
     State& s = S();
+    s.shiftHeldBack = false;  // a press the focus took away acts as none
     for (int vk = 1; vk < 256; ++vk) {
         if (s.keys[vk].physicalDown > 0) {
             s.keys[vk].physicalDown = 0;
@@ -227,6 +260,7 @@ void QueueDueRepeats(HWND target) {
     for (int vk = 1; vk < 256; ++vk) {
         KeyState& k = s.keys[vk];
         if (k.physicalDown <= 0) continue;
+        if (vk == VK_SHIFT && static_cast<int32_t>(now - k.nextRepeat) >= 0) DeliverHeldShift();
         int n = 0;
         while (static_cast<int32_t>(now - k.nextRepeat) >= 0) {
             if (n++ == kMaxRepeatsPerPump) {  // after a stall: catch up, do not flood

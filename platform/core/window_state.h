@@ -92,6 +92,10 @@ struct State {
     // keyboard
     KeyState keys[256];
     std::vector<int> downScancodes;
+    // A lone Shift press held back, as it may begin the about key (Shift+F1):
+    // delivered once it is not (keys.cpp).
+    bool shiftHeldBack = false;
+    MSG heldShift{};
     // mouse
     int buttons = 0;  // MK_LBUTTON | MK_RBUTTON | MK_MBUTTON
     POINT lastClient{0, 0};

@@ -201,6 +201,50 @@ TEST_F(Dialogs, NameDialogOpensWithTheStoredNameAndStaysAfterNo) {
     EXPECT_EQ(log[0].final[1006], "デフォルト１");
 }
 
+// The stored default "デフォルト１" is longer than a name may be: a story's
+// own name in per-save string 1 stands in for it, whole. The field opens
+// with it (a whole name the player stored stays first), the reset button
+// puts it back, and a refused name becomes it; without such a name the
+// dialog keeps its default and cut.
+TEST_F(Dialogs, NameDialogOffersTheStorysOwnNameInPlaceOfTheLongDefault) {
+    struct Case {
+        const char* stored;  // user name 1 of the name block
+        const char* story;   // per-save string 1
+        std::vector<Step> steps;
+        const char* field;   // the edit's text when the dialog opens
+        const char* name;    // the name kept
+    } cases[] = {
+        {"デフォルト１", "ソラ", {Step::Click(1008)}, "ソラ", "ソラ"},
+        {"デフォルト１", "ソラ", {Step::Type(1006, "はなこ"), Step::Click(1016), Step::Click(1008)}, "ソラ", "ソラ"},
+        {"デフォルト１", "ソラ", {Step::Type(1006, "Aあい"), Step::Click(1008)}, "ソラ", "ソラ"},
+        {"たろう", "ソラ", {Step::Click(1008)}, "たろう", "たろう"},
+        {"デフォルト１", "デフォルト１", {Step::Click(1008)}, "デフォルト１", "デフォル"},
+        {"デフォルト１", "Sora", {Step::Click(1016), Step::Click(1008)}, "デフォルト１", "デフォル"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.story);
+        std::string block, variable;
+        auto expect = [&] {
+            gsfake::ExpectDialog(145, c.steps);
+            gsfake::ExpectDialog(146, {Step::Click(1008)});
+        };
+        InGame(expect, [&](CMainWindow* main) {
+            std::strcpy(CSsConfigManager::GetInstance()->GetNameBlock()->userName[0], c.stored);
+            CSsScript::GetInstance()->GetData()->SetStringVar(SS_BANK_STR, 1, c.story);
+            CNameInputDlg dialog;
+            EXPECT_EQ(dialog.DoModal(main->GetHandle(), 145), 1);
+            block = CSsConfigManager::GetInstance()->GetNameBlock()->userName[0];
+            CSsScript::GetInstance()->GetData()->GetStringVar(SS_BANK_STR, 1, &variable);
+        });
+        auto log = gsfake::DialogLog();
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0].shown[1006], c.field);
+        EXPECT_EQ(log[1].shown[1013], std::string("【") + c.name + "】でよろしいですか？");
+        EXPECT_EQ(block, c.name);
+        EXPECT_EQ(variable, c.name);
+    }
+}
+
 // The confirmation closed by its title bar answers "no" (the name dialog
 // stays); after each answer both input arrays are empty, so the keys and
 // clicks of the dialogs never reach the game.

@@ -1,4 +1,7 @@
 // Key mapping, the seam's auto-repeat, mouse and wheel messages.
+#include <functional>
+#include <vector>
+
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
@@ -64,19 +67,69 @@ TEST_F(KeyMapping, KeysNotUsedAreNotDelivered) {
 }
 
 TEST_F(KeyMapping, LeftAndRightModifiersShareOneKey) {
-    gsfake::SdlKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, true);
-    gsfake::SdlKey(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_SHIFT, true);
-    gsfake::SdlKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_RSHIFT, false);
+    gsfake::SdlKey(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL, true);
+    gsfake::SdlKey(SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_CTRL, true);
+    gsfake::SdlKey(SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_RCTRL, false);
     auto got = Only(Drain(), {WM_KEYDOWN, WM_KEYUP});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].message, static_cast<UINT>(WM_KEYDOWN));
-    EXPECT_EQ(got[0].wParam, static_cast<WPARAM>(VK_SHIFT));
-    EXPECT_NE(GetAsyncKeyState(VK_SHIFT), 0);
-    gsfake::SdlKey(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, 0, false);
+    EXPECT_EQ(got[0].wParam, static_cast<WPARAM>(VK_CONTROL));
+    EXPECT_NE(GetAsyncKeyState(VK_CONTROL), 0);
+    gsfake::SdlKey(SDL_SCANCODE_RCTRL, SDLK_RCTRL, 0, false);
     got = Only(Drain(), {WM_KEYDOWN, WM_KEYUP});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].message, static_cast<UINT>(WM_KEYUP));
+    EXPECT_EQ(GetAsyncKeyState(VK_CONTROL), 0);
+    // Both Shift keys: one press, held back (below) until the last is let go.
+    gsfake::SdlKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, true);
+    gsfake::SdlKey(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, KMOD_SHIFT, true);
+    gsfake::SdlKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_RSHIFT, false);
+    EXPECT_TRUE(Only(Drain(), {WM_KEYDOWN, WM_KEYUP}).empty());
+    EXPECT_NE(GetAsyncKeyState(VK_SHIFT), 0);
+    gsfake::SdlKey(SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, 0, false);
+    got = Only(Drain(), {WM_KEYDOWN, WM_KEYUP});
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(got[1].message, static_cast<UINT>(WM_KEYUP));
     EXPECT_EQ(GetAsyncKeyState(VK_SHIFT), 0);
+}
+
+// Shift alone is a game key (it hides the message window) and begins the
+// about key, Shift+F1: a Shift press waits until it is no part of the about
+// key, so the about dialog leaves no Shift press behind for the game (whose
+// first click would only bring its window back). It arrives before the
+// next key, button or wheel step, when Shift is let go, and when its
+// repeats begin; the about key drops it.
+TEST_F(KeyMapping, AShiftPressWaitsUntilItIsNoPartOfTheAboutKey) {
+    InsertMenuA(GetSystemMenu(hwnd, FALSE), 0, MF_BYPOSITION | MF_STRING, 40024, "about");
+    struct Case {
+        const char* name;
+        std::function<void()> after;  // after Shift went down and 100 ms passed
+        std::vector<UINT> messages;   // the key, button and command messages, in order
+    } cases[] = {
+        {"the about key", [] { gsfake::Key(VK_F1, true); gsfake::Key(VK_F1, false); gsfake::Key(VK_SHIFT, false); },
+         {WM_SYSCOMMAND, WM_KEYUP, WM_KEYUP}},
+        {"let go", [] { gsfake::Key(VK_SHIFT, false); }, {WM_KEYDOWN, WM_KEYUP}},
+        {"another key", [] { gsfake::Key('Z', true); }, {WM_KEYDOWN, WM_KEYDOWN}},
+        {"a click", [] { gsfake::MouseButton(1, true); }, {WM_KEYDOWN, WM_LBUTTONDOWN}},
+        {"held until it repeats", [] { gsfake::Advance(450); }, {WM_KEYDOWN, WM_KEYDOWN}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gsfake::Key(VK_SHIFT, true);
+        gsfake::Advance(50);
+        EXPECT_TRUE(Only(Drain(), {WM_KEYDOWN, WM_KEYUP, WM_SYSCOMMAND}).empty());
+        gsfake::Advance(50);
+        c.after();
+        std::vector<UINT> got;
+        for (const Got& g : Only(Drain(), {WM_KEYDOWN, WM_KEYUP, WM_SYSCOMMAND, WM_LBUTTONDOWN})) got.push_back(g.message);
+        EXPECT_EQ(got, c.messages);
+        // Everything let go for the next case.
+        gsfake::Key(VK_SHIFT, false);
+        gsfake::Key('Z', false);
+        gsfake::MouseButton(1, false);
+        Drain();
+    }
 }
 
 TEST_F(KeyMapping, AltMakesSystemKeysWithTheContextBit) {

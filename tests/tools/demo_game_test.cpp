@@ -66,33 +66,34 @@ struct DemoRun {
     fs::path dir;
     tooltest::Result result;
     std::vector<int16_t> samples;  // interleaved left, right
-    int firstClick = 0;            // frames of the story's first click, its last one
-    int storyClick = 0;            // and the input file's last event ("おわる" on the title)
+    int firstClick = 0;            // frames of the story's first click, its last one,
+    int storyClick = 0;            // the title menu's "おわる" after the story and the
+    int titleClick = 0;            // input file's last event (its question's "はい")
     int lastClick = 0;
 };
 DemoRun* g_run = nullptr;
 
 // The frames of the story's first (left) click (the title menu takes the
-// click before it), of its last one and of the input file's last left click
-// (the title menu's again, after the story).
-void EventFrames(const fs::path& input, int* first, int* story, int* last)
+// click before it), of its last one and of the input file's last two left
+// clicks (the title menu's "おわる" again, after the story, and its
+// question's "はい").
+void EventFrames(const fs::path& input, DemoRun* run)
 {
     std::ifstream in(input);
-    *first = 0;
-    *story = 0;
-    *last = 0;
-    int clicks = 0;
+    std::vector<int> clicks;
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line.substr(0, line.find('#')));
         int frame = 0;
         std::string event;
-        if (words >> frame >> event && event == "click") {
-            if (++clicks == 2)
-                *first = frame;
-            *story = std::max(*story, *last);
-            *last = std::max(*last, frame);
-        }
+        if (words >> frame >> event && event == "click")
+            clicks.push_back(frame);
     }
+    if (clicks.size() < 4)
+        return;
+    run->firstClick = clicks[1];
+    run->storyClick = clicks[clicks.size() - 3];
+    run->titleClick = clicks[clicks.size() - 2];
+    run->lastClick = clicks.back();
 }
 
 // The samples of a 16-bit stereo WAV file at kRate (empty when it is not one).
@@ -134,7 +135,7 @@ protected:
         g_run->dir = fs::temp_directory_path() / ("ziza_demo_" + std::to_string(std::random_device{}()));
         fs::create_directories(g_run->dir);
         const fs::path clicks = fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt";
-        EventFrames(clicks, &g_run->firstClick, &g_run->storyClick, &g_run->lastClick);
+        EventFrames(clicks, g_run);
         std::string shots;
         for (const Moment& m : kMoments)
             shots += " --shot " + std::to_string(kOpeningFrames + m.frame) + ":shot" + std::to_string(m.frame) + ".png";
@@ -197,7 +198,7 @@ TEST_F(DemoGame, TheMusicAndTheVoiceSoundThenFadeToSilence)
     const double music = rms;
     Level(g_run->firstClick + 1, g_run->firstClick + 61, &peak, &rms);
     EXPECT_GT(rms, 2 * music) << "the second after the first click";
-    const int titleBack = g_run->lastClick - 120;
+    const int titleBack = g_run->titleClick - 120;
     Level(titleBack - 30, titleBack, &peak, &rms);
     EXPECT_LE(peak, 1);
 }

@@ -92,17 +92,17 @@ TEST_F(DemoMusic, ThePageMovesOnAfterAPieceHasPlayedThrough)
 
 TEST_F(DemoMusic, BackAndTheCancelReturnToTheTitle)
 {
-    // Back on the title, its "おわる" (460, 580) quits.
+    // Back on the title, its "おわる" (460, 580) and its question's "はい" quit.
     for (const char* leave : {"400 click 640 532\n", "400 rclick 640 300\n"}) {
         SCOPED_TRACE(leave);
-        std::ofstream(dir / "input.txt") << leave << "700 move 640 612\n760 click 640 612\n";
+        std::ofstream(dir / "input.txt") << leave << "700 move 640 612\n760 click 640 612\n800 click 500 348\n";
         const tooltest::Result run = tooltest::RunTool(dir, "ziza-run", "game --frames 1000 --input input.txt");
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         int frame = 0;
         ASSERT_EQ(std::sscanf(run.out.c_str(), "quit at frame %d", &frame), 1) << run.out;
-        EXPECT_GT(frame, 760);
-        EXPECT_LT(frame, 800);
+        EXPECT_GT(frame, 800);
+        EXPECT_LT(frame, 840);
     }
 }
 

@@ -5,7 +5,8 @@
 // screen, the quick save, the exit save of the close), a return to the
 // title leaves no exit save that cannot be loaded, the questions and the
 // save and load screens show only their own texts, the music page shows its
-// plates and the in-game menu stays on the screen.
+// plates, the in-game menu stays on the screen and the first click after
+// the about dialog is taken.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -154,17 +155,17 @@ TEST_F(DemoPlayer, AContinuedOrLoadedStorySavesEveryWay)
     }
 }
 
-// はじめから, back to the title (T, "はい") and おわる: the story ended there, so
+// はじめから, back to the title (T, "はい") and おわる ("はい"): the story ended there, so
 // the quit writes no exit save of the title. The next start's Z loads the
 // exit save that was there before and the story plays on from its page,
 // with no error.
 TEST_F(DemoPlayer, AfterAReturnToTheTitleTheExitSaveStillLoads)
 {
     const tooltest::Result first =
-        Run(std::string(kStartStory) + "900 key t\n960 click 500 348\n1200 click 640 612\n", 1300);
+        Run(std::string(kStartStory) + "900 key t\n960 click 500 348\n1200 click 640 612\n1240 click 500 348\n", 1300);
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.err, "");
-    EXPECT_EQ(first.out, "quit at frame 1201\n");
+    EXPECT_EQ(first.out, "quit at frame 1241\n");
     EXPECT_FALSE(Written("data102.sav"));
 
     const tooltest::Result next = Run("343 move 640 300\n400 key z\n700 click 640 200\n", 760,
@@ -173,6 +174,19 @@ TEST_F(DemoPlayer, AfterAReturnToTheTitleTheExitSaveStillLoads)
     EXPECT_EQ(next.err, "");
     EXPECT_NE(File("loaded.txt").find("text \"#F【ミナ】#F「見て、あの空"), std::string::npos) << File("loaded.txt");
     EXPECT_NE(File("on.txt").find("text \"風が吹いて"), std::string::npos) << File("on.txt");
+}
+
+// The about dialog from Shift+F1 on the story's first page (answered at
+// once), then a click: the window stays shown and the click turns the page.
+TEST_F(DemoPlayer, TheFirstClickAfterTheAboutDialogTurnsThePage)
+{
+    const tooltest::Result run = Run(std::string(kStartStory) + "829 key shift+f1\n900 click 640 200\n", 960,
+                                     "--dump-message 860:about.txt --dump-message 950:after.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("ziza"), std::string::npos) << run.err;  // the about text, printed
+    EXPECT_NE(File("about.txt").find("window visible 1 "), std::string::npos) << File("about.txt");
+    EXPECT_NE(File("after.txt").find("history count 1 "), std::string::npos) << File("after.txt");
+    EXPECT_NE(File("after.txt").find("text \"#F【ミナ】#F「見て、あの空"), std::string::npos) << File("after.txt");
 }
 
 // Two questions in a row and the two screens one after the other, each

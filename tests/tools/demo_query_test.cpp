@@ -100,7 +100,7 @@ struct GameRun {
 
 // The close on the title menu and what follows it. Each answer but "はい"
 // must leave the title's chips working: the click on "おわる" at 800 then
-// quits.
+// asks, and its "はい" quits.
 struct CloseCase {
     const char* what;
     const char* events;
@@ -108,12 +108,15 @@ struct CloseCase {
 };
 const CloseCase kCloseCases[] = {
     {"はい quits in order", "600 close\n700 click 500 348\n", "quit at frame 701\n"},
-    {"いいえ goes back to the title", "600 close\n700 click 780 348\n800 click 640 612\n", "quit at frame 801\n"},
-    {"a cancel is いいえ", "600 close\n700 rclick 640 300\n800 click 640 612\n", "quit at frame 801\n"},
+    {"いいえ goes back to the title", "600 close\n700 click 780 348\n800 click 640 612\n840 click 500 348\n",
+     "quit at frame 841\n"},
+    {"a cancel is いいえ", "600 close\n700 rclick 640 300\n800 click 640 612\n840 click 500 348\n",
+     "quit at frame 841\n"},
     // The first arrow key puts the focus on "はい", the next steps on.
     {"the keys take はい", "600 close\n650 key right\n700 key return\n", "quit at frame 701\n"},
     {"the keys step to いいえ and take it",
-     "600 close\n650 key left\n660 key left\n700 key return\n800 click 640 612\n", "quit at frame 801\n"},
+     "600 close\n650 key left\n660 key left\n700 key return\n800 click 640 612\n840 click 500 348\n",
+     "quit at frame 841\n"},
     // The close is handled as its message arrives, before the frame's tick.
     {"a second close while it shows quits", "600 close\n700 close\n", "quit at frame 699\n"},
     {"no answer: the query stays", "600 close\n800 click 640 612\n", "stopped after 900 frames\n"},
@@ -137,6 +140,41 @@ TEST(DemoQuery, TheExitQueryLooksAsStored)
     const GameRun run("ziza_query_", "600 close\n640 move 500 348\n", 660, "--shot 660:query.png");
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     ExpectShotAsStored(run.dir / "query.png", "demo_query_exit.png");
+}
+
+// "おわる" on the title asks the question closing the window asks before it
+// quits: "はい" quits, "いいえ", a cancel or the keys' "いいえ" bring the
+// menu back, whose "おわる" asks again; without an answer the question stays.
+TEST(DemoQuery, TheTitlesLeaveAsksBeforeItQuits)
+{
+    const std::string leave = "343 move 640 612\n403 click 640 612\n";
+    const std::string again = "560 click 640 612\n620 click 500 348\n";
+    const CloseCase cases[] = {
+        {"no answer: the question stays", "", "stopped after 900 frames\n"},
+        {"はい quits in order", "460 click 500 348\n", "quit at frame 461\n"},
+        {"いいえ goes back to the menu", "460 click 780 348\n", "quit at frame 621\n"},
+        {"a cancel is いいえ", "460 rclick 640 300\n", "quit at frame 621\n"},
+        {"the keys step to いいえ and take it", "460 key left\n470 key left\n500 key return\n",
+         "quit at frame 621\n"},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool back = std::string(c.output) == "quit at frame 621\n";
+        const GameRun run("ziza_query_leave_", leave + c.events + (back ? again : ""), 900);
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        EXPECT_EQ(run.result.out, c.output);
+        EXPECT_EQ(run.result.err, "");
+    }
+}
+
+// The question's page over the title, as the exit query's: its panel, the
+// question and the two chips, "はい" under the pointer in its hover look.
+TEST(DemoQuery, TheTitlesLeaveQuestionLooksAsStored)
+{
+    const GameRun run("ziza_query_leave_", "343 move 640 612\n403 click 640 612\n440 move 500 348\n", 470,
+                      "--shot 470:question.png");
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    ExpectShotAsStored(run.dir / "question.png", "demo_title_question.png");
 }
 
 // The frames of the input file's left clicks at (x, y), in order.
@@ -194,15 +232,17 @@ TEST(DemoQuery, AfterNoTheStoryGoesOnWhereItWas)
 
 // The in-game menu's title item (opened by a right click while the window
 // is still hidden), then "はい": the story ends and the title menu comes
-// back, its "おわる" quits. "いいえ" instead: the story goes on (no quit).
+// back, its "おわる" and "はい" quit. "いいえ" instead: the story goes on (no
+// quit).
 TEST(DemoQuery, TheTitleItemAsksBeforeItReturnsToTheTitle)
 {
     const std::string menu = std::string(kStartStory) + "595 rclick 640 300\n660 click 1209 632\n";
     {
         SCOPED_TRACE("はい");
-        const GameRun run("ziza_query_title_", menu + "720 click 500 348\n1100 click 640 612\n", 1200);
+        const GameRun run("ziza_query_title_", menu + "720 click 500 348\n1100 click 640 612\n1140 click 500 348\n",
+                          1200);
         ASSERT_EQ(run.result.status, 0) << run.result.err;
-        EXPECT_EQ(run.result.out, "quit at frame 1101\n");
+        EXPECT_EQ(run.result.out, "quit at frame 1141\n");
         EXPECT_EQ(run.result.err, "");
     }
     {
@@ -215,24 +255,91 @@ TEST(DemoQuery, TheTitleItemAsksBeforeItReturnsToTheTitle)
 }
 
 // The hour of ziza-run's clock picks the greeting, and the name typed into
-// the name dialog is the last line's and per-save string 1's.
+// the name dialog is the last line's and per-save string 1's; without one
+// typed, the dialog keeps the name the story offers, whole.
 TEST(DemoQuery, TheGreetingFollowsTheHourAndTheLastLineSpeaksTheName)
 {
     const std::vector<int> clicks = ClickFrames(Clicks());
-    ASSERT_GE(clicks.size(), 4u);
-    // The last click is the title menu's after the story; the three before
-    // it end the greeting, the question and the line with the name. The run
-    // stops on that line, where the story still holds the name.
-    const int greeting = clicks[clicks.size() - 4] - 10, name = clicks[clicks.size() - 2] - 10;
-    const GameRun run("ziza_query_name_", tooltest::Slurp(Clicks()), name + 2,
-                      "--hour 20 --name ミナト --dump-vars vars.txt --shot " + std::to_string(greeting) +
-                          ":greeting.png --shot " + std::to_string(name) + ":name.png");
-    ASSERT_EQ(run.result.status, 0) << run.result.err;
-    EXPECT_EQ(run.result.out, "stopped after " + std::to_string(name + 2) + " frames\n");
-    EXPECT_EQ(run.result.err, "");
-    EXPECT_NE(run.File("vars.txt").find("64[1] = ミナト\n"), std::string::npos) << run.File("vars.txt");
-    ExpectShotAsStored(run.dir / "greeting.png", "demo_query_evening.png");
-    ExpectShotAsStored(run.dir / "name.png", "demo_query_name.png");
+    ASSERT_GE(clicks.size(), 5u);
+    // The last two clicks are the title menu's after the story ("おわる" and
+    // its "はい"); the three before them end the greeting, the question and
+    // the line with the name. The run stops on that line, where the story
+    // still holds the name.
+    const int greeting = clicks[clicks.size() - 5] - 10, name = clicks[clicks.size() - 3] - 10;
+    struct Case {
+        const char* args;
+        const char* name;
+        const char* greetingPicture;  // nullptr: not compared
+        const char* namePicture;
+    } cases[] = {
+        {"--hour 20 --name ミナト", "ミナト", "demo_query_evening.png", "demo_query_name.png"},
+        {"", "ソラ", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const GameRun run("ziza_query_name_", tooltest::Slurp(Clicks()), name + 2,
+                          std::string(c.args) + " --dump-vars vars.txt --dump-message " + std::to_string(name) +
+                              ":line.txt --shot " + std::to_string(greeting) + ":greeting.png --shot " +
+                              std::to_string(name) + ":name.png");
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        EXPECT_EQ(run.result.out, "stopped after " + std::to_string(name + 2) + " frames\n");
+        EXPECT_EQ(run.result.err, "");
+        EXPECT_NE(run.File("vars.txt").find("64[1] = " + std::string(c.name) + "\n"), std::string::npos)
+            << run.File("vars.txt");
+        EXPECT_NE(run.File("line.txt").find("「" + std::string(c.name) + "、いい名前だね。"), std::string::npos)
+            << run.File("line.txt");
+        if (c.greetingPicture) {
+            ExpectShotAsStored(run.dir / "greeting.png", c.greetingPicture);
+            ExpectShotAsStored(run.dir / "name.png", c.namePicture);
+        }
+    }
+}
+
+// The station's sky follows the hour of ziza-run's clock as its narration
+// does: the morning's picture from 5 to 10, the afternoon's from 11 to 16,
+// the night's otherwise. The background's surface (slot 1) while the
+// narration shows holds the picture of that hour, pixel for pixel.
+TEST(DemoQuery, TheStationsSkyFollowsTheHour)
+{
+    // demo/clicks.txt up to Mina's line before the station (1900); the
+    // narration at the station shows from about 2000.
+    std::string input;
+    {
+        std::istringstream lines(tooltest::Slurp(Clicks()));
+        for (std::string line; std::getline(lines, line);) {
+            int frame = 0;
+            if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame > 1900)
+                break;
+            input += line + "\n";
+        }
+    }
+    struct Case {
+        int hour;
+        const char* picture;
+        const char* light;
+    } cases[] = {
+        {8, "BG002M", "朝の光"},
+        {14, "BG002", "午後の光"},
+        {20, "BG002N", "街灯の明かり"},
+        {4, "BG002N", "街灯の明かり"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hour);
+        const GameRun run("ziza_query_sky_", input, 2060,
+                          "--hour " + std::to_string(c.hour) +
+                              " --slot-shot 2050:1:sky.png --dump-message 2050:narration.txt");
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        EXPECT_NE(run.File("narration.txt").find(c.light), std::string::npos) << run.File("narration.txt");
+        gsfake::ReferenceImage shown, picture;
+        ASSERT_TRUE(gsfake::ReferenceDecode((run.dir / "sky.png").string(), &shown));
+        ASSERT_TRUE(gsfake::ReferenceDecode(ZIZA_BIN_DIR "/../demo/graphic/" + std::string(c.picture) + ".png", &picture));
+        ASSERT_EQ(shown.width, picture.width);
+        ASSERT_EQ(shown.height, picture.height);
+        size_t differing = 0;
+        for (size_t i = 0; i < shown.pixels.size(); ++i)
+            differing += (shown.pixels[i] & 0xFFFFFF) != (picture.pixels[i] & 0xFFFFFF);
+        EXPECT_EQ(differing, 0u);
+    }
 }
 
 // A small game of its own reads the clock of the day and asks the name:

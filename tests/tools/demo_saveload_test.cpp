@@ -353,7 +353,7 @@ TEST_F(DemoSaveLoad, TheLoadedStoryPlaysOnToItsQuit)
 // The title's column beside the menu: "ロード", "設定" and "おんがく" each open
 // their page, which a cancel leaves back to the title's menu (the music page
 // once its list has slid in, and after its music has faded), where "おわる"
-// quits.
+// and its question's "はい" (40 frames on) quit.
 TEST(DemoTitleItems, EachPageLeavesBackToTheMenu)
 {
     struct Case {
@@ -369,15 +369,15 @@ TEST(DemoTitleItems, EachPageLeavesBackToTheMenu)
         SCOPED_TRACE(c.what);
         const fs::path dir = fs::temp_directory_path() / ("ziza_items_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir);
-        std::ofstream(dir / "input.txt") << c.input;
+        std::ofstream(dir / "input.txt") << c.input << c.lastClick + 40 << " click 500 348\n";
         const tooltest::Result run = tooltest::RunTool(
-            dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames " + std::to_string(c.lastClick + 100) + " --input input.txt");
+            dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames " + std::to_string(c.lastClick + 140) + " --input input.txt");
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         int frame = 0;
         ASSERT_EQ(std::sscanf(run.out.c_str(), "quit at frame %d", &frame), 1) << run.out;
-        EXPECT_GT(frame, c.lastClick);
-        EXPECT_LT(frame, c.lastClick + 40);
+        EXPECT_GT(frame, c.lastClick + 40);
+        EXPECT_LT(frame, c.lastClick + 80);
         std::error_code ec;
         fs::remove_all(dir, ec);
     }

@@ -1,6 +1,7 @@
-// The demo game's title menu played by ziza-run: "おわる" quits, by the
-// pointer or by the arrow keys and Enter, and a cancel comes back to the
-// menu; "はじめから" starts the story (the whole play is the demo test's).
+// The demo game's title menu played by ziza-run: "おわる", by the pointer or
+// by the arrow keys and Enter, quits after its question's "はい", and a
+// cancel comes back to the menu; "はじめから" starts the story (the whole
+// play is the demo test's).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,9 +25,11 @@ TEST(DemoTitle, TheMenuQuitsOrStartsTheStory)
         const char* input;
         bool quitsAtTheTitle;
     } cases[] = {
-        {"a click on the second chip", "343 move 640 612\n403 click 640 612\n", true},
-        {"down from the first chip, then Enter", "343 move 640 532\n383 key down\n403 key return\n", true},
-        {"a cancel, then the second chip", "343 move 640 612\n363 rclick 640 612\n403 click 640 612\n", true},
+        {"a click on the second chip", "343 move 640 612\n403 click 640 612\n450 click 500 348\n", true},
+        {"down from the first chip, then Enter", "343 move 640 532\n383 key down\n403 key return\n450 click 500 348\n",
+         true},
+        {"a cancel, then the second chip",
+         "343 move 640 612\n363 rclick 640 612\n403 click 640 612\n450 click 500 348\n", true},
         {"a click beside the chips does nothing", "343 click 100 100\n", false},
         {"a click on the first chip", "343 move 640 532\n403 click 640 532\n", false},
     };
@@ -43,8 +46,8 @@ TEST(DemoTitle, TheMenuQuitsOrStartsTheStory)
         const bool quit = std::sscanf(run.out.c_str(), "quit at frame %d", &frame) == 1;
         EXPECT_EQ(quit, c.quitsAtTheTitle) << run.out;
         if (quit) {
-            EXPECT_GT(frame, 403);
-            EXPECT_LT(frame, 443);
+            EXPECT_GT(frame, 450);
+            EXPECT_LT(frame, 460);
         }
         fs::remove_all(dir);
     }
