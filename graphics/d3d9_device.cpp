@@ -196,6 +196,7 @@ int CGsD3D9Device::CreateDevice(const D3DPRESENT_PARAMETERS& params) {
 void CGsD3D9Device::ReleaseTemporarySurface() {
     if (m_temporary) m_temporary->Release();
     m_temporary = nullptr;
+    m_shown = nullptr;
 }
 
 void CGsD3D9Device::SetGameSize(int width, int height) {
@@ -225,29 +226,61 @@ int CGsD3D9Device::CreateTemporarySurface(int width, int height) {
     return 1;
 }
 
-int CGsD3D9Device::DrawSurface(CGsSurface* frame) {
-    if (!m_device || !m_temporary) return 0;
-    if (m_device->BeginScene() != D3D_OK) return 0;
-    D3DLOCKED_RECT locked{};
-    if (frame && frame->GetBitCount() == 32 && frame->GetBits() &&
-        m_temporary->LockRect(&locked, nullptr, D3DLOCK_DISCARD) == D3D_OK) {
-        // Row by row: the two pitches may differ. A frame larger than the
-        // temporary surface is cut to it.
-        int width = std::min(frame->GetWidth(), m_gameWidth);
-        int height = std::min(frame->GetHeight(), m_gameHeight);
-        const uint8_t* src = frame->GetBits();
-        auto* dst = static_cast<uint8_t*>(locked.pBits);
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(dst + static_cast<ptrdiff_t>(y) * locked.Pitch,
-                        src + static_cast<ptrdiff_t>(y) * frame->GetPitch(), static_cast<size_t>(width) * 4);
-        }
-        m_temporary->UnlockRect();
+bool CGsD3D9Device::CopyFrame(CGsSurface* frame, const RECT* rect) {
+    if (!frame || frame->GetBitCount() != 32 || !frame->GetBits()) return false;
+    // A frame larger than the temporary surface is cut to it.
+    RECT r{0, 0, std::min(frame->GetWidth(), m_gameWidth), std::min(frame->GetHeight(), m_gameHeight)};
+    if (rect) {
+        r = {std::max(r.left, rect->left), std::max(r.top, rect->top), std::min(r.right, rect->right),
+             std::min(r.bottom, rect->bottom)};
+        if (r.left >= r.right || r.top >= r.bottom) return true;  // nothing of it is shown
     }
+    // The whole surface is locked with discard (the driver need not keep
+    // its old pixels); a part of it keeping the rest.
+    const bool whole =
+        !rect || (r.left == 0 && r.top == 0 && r.right == m_gameWidth && r.bottom == m_gameHeight);
+    D3DLOCKED_RECT locked{};
+    if (m_temporary->LockRect(&locked, whole ? nullptr : &r, whole ? D3DLOCK_DISCARD : 0) != D3D_OK) return false;
+    // Row by row: the two pitches may differ.
+    const size_t bytes = static_cast<size_t>(r.right - r.left) * 4;
+    const uint8_t* src = frame->GetBits() + static_cast<ptrdiff_t>(r.top) * frame->GetPitch() + r.left * 4;
+    auto* dst = static_cast<uint8_t*>(locked.pBits);
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        std::memcpy(dst, src, bytes);
+        dst += locked.Pitch;
+        src += frame->GetPitch();
+    }
+    m_temporary->UnlockRect();
+    return true;
+}
+
+void CGsD3D9Device::StretchFrame() {
     IDirect3DSurface9* target = nullptr;
     if (m_device->GetRenderTarget(0, &target) == D3D_OK && target) {
         m_device->StretchRect(m_temporary, nullptr, target, &m_destination, D3DTEXF_LINEAR);
         target->Release();
     }
+}
+
+int CGsD3D9Device::DrawSurface(CGsSurface* frame) {
+    if (!m_device || !m_temporary) return 0;
+    if (m_device->BeginScene() != D3D_OK) return 0;
+    m_shown = CopyFrame(frame, nullptr) ? frame : nullptr;
+    StretchFrame();
+    m_device->EndScene();
+    return 1;
+}
+
+int CGsD3D9Device::DrawSurface(CGsSurface* frame, const RECT* changed, int count) {
+    if (!frame || frame != m_shown) return DrawSurface(frame);
+    if (!m_device || !m_temporary) return 0;
+    if (m_device->BeginScene() != D3D_OK) {
+        m_shown = nullptr;  // the changes are not in the temporary surface
+        return 0;
+    }
+    for (int i = 0; i < count && m_shown; ++i)
+        if (!CopyFrame(frame, &changed[i])) m_shown = nullptr;
+    StretchFrame();
     m_device->EndScene();
     return 1;
 }

@@ -1,6 +1,7 @@
 // CGsD3D9Device: the presenter. The game image is composed in software into
-// one 1280x720 surface; the presenter copies each finished frame into an
-// off-screen surface of the game size (the temporary surface) and stretches
+// one 1280x720 surface; the presenter copies each finished frame (or only
+// its changed parts) into an off-screen surface of the game size (the
+// temporary surface) and stretches
 // it with linear filtering into the destination rectangle of the back
 // buffer, which keeps the game's aspect (the letterbox). It survives lost
 // devices, keeps the display-mode lists, switches the display mode for full
@@ -51,6 +52,12 @@ public:
     int Init(HWND window, int width, int height);
     int CreateTemporarySurface(int width, int height);
     int DrawSurface(CGsSurface* frame);
+    // As DrawSurface, copying only the given rectangles of the frame (the
+    // parts changed since it was last drawn), when the temporary surface
+    // holds that frame; the whole frame when it does not: at the first
+    // frame, after a reset, a resize or a failed copy, or after another
+    // frame was drawn.
+    int DrawSurface(CGsSurface* frame, const RECT* changed, int count);
     int Clear();
     int Present();
     void ResetDevice();
@@ -84,6 +91,9 @@ private:
     D3DPRESENT_PARAMETERS PresentParameters(int width, int height) const;
     void SetGameSize(int width, int height);
     void ReleaseTemporarySurface();
+    // The rectangle (null: all) of the frame into the temporary surface.
+    bool CopyFrame(CGsSurface* frame, const RECT* rect);
+    void StretchFrame();
     void ShowError(const char* text);
 
     HWND m_window = nullptr;
@@ -97,6 +107,7 @@ private:
     IDirect3D9* m_d3d = nullptr;
     IDirect3DDevice9* m_device = nullptr;
     IDirect3DSurface9* m_temporary = nullptr;
+    const CGsSurface* m_shown = nullptr;  // the frame the temporary surface holds
     D3DPRESENT_PARAMETERS m_params{};
     D3DDISPLAYMODE m_desktopMode{};
     std::vector<D3DDISPLAYMODE> m_adapterModes;

@@ -188,6 +188,7 @@ void CGsBufferSprite::DrawRect(const RECT* rect, const GsRedrawTarget& record) {
     if (!m_buffer || !rect) return;
     ++m_rectsDrawn;
     RenderTo(rect, m_buffer, this, rect->left, rect->top);
+    NoteChanged(*rect);
     if (record.target) {
         record.target->Blt(rect, m_buffer, rect, record.param);
     } else if (record.targetDC) {
@@ -202,6 +203,7 @@ int CGsBufferSprite::Attach(HWND window, CGsSurface* buffer, int width, int heig
     RECT r{0, 0, width, height};
     SetRect(&r);
     m_buffer = buffer;
+    m_changedWhole = true;
     if (!m_buffer->Create(width, height, 32)) return 0;
     m_param = GsBlitParam{};
     SetSize(width, height);
@@ -223,6 +225,29 @@ int CGsBufferSprite::PresentFrame(int full) {
     GsRedrawTarget record;
     record.sourceDC = m_buffer->GetDC();
     Redraw(m_buffer->GetWidth(), m_buffer->GetHeight(), record, full);
-    CGsD3D9Device::GetInstance()->DrawSurface(m_buffer);
+    CGsD3D9Device* device = CGsD3D9Device::GetInstance();
+    if (m_changedWhole) device->DrawSurface(m_buffer);
+    else device->DrawSurface(m_buffer, m_changed.data(), static_cast<int>(m_changed.size()));
+    m_changed.clear();
+    m_changedWhole = false;
     return 1;
+}
+
+void CGsBufferSprite::NoteChanged(const RECT& rect) {
+    constexpr size_t kMostRects = 64;
+    if (m_changedWhole) return;
+    if (m_changed.size() < kMostRects) {
+        m_changed.push_back(rect);
+        return;
+    }
+    RECT& all = m_changed.front();
+    for (const RECT& r : m_changed) {
+        all.left = std::min(all.left, r.left);
+        all.top = std::min(all.top, r.top);
+        all.right = std::max(all.right, r.right);
+        all.bottom = std::max(all.bottom, r.bottom);
+    }
+    all = {std::min(all.left, rect.left), std::min(all.top, rect.top), std::max(all.right, rect.right),
+           std::max(all.bottom, rect.bottom)};
+    m_changed.resize(1);
 }

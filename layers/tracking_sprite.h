@@ -5,8 +5,8 @@
 // cells are merged into as few rectangles as it can, and each rectangle is
 // drawn (DrawRect). CGsBufferSprite is the concrete root: it renders the tree
 // into a 32-bit buffer surface and copies each redrawn rectangle into a
-// caller's surface or device context, or hands the whole buffer to the
-// presenter.
+// caller's surface or device context, or hands the buffer to the presenter
+// with the rectangles redrawn since the last present.
 #pragma once
 
 #include <cstdint>
@@ -105,7 +105,8 @@ public:
     // Moves the system cursor to a point of the window's client area.
     /* 21 */ virtual int SetCursorPos(int x, int y);
 
-    // Redraws into the buffer and hands it to the presenter.
+    // Redraws into the buffer and hands it to the presenter with the
+    // rectangles redrawn since the last present (captures' too).
     int PresentFrame(int full);
 
     void SetBackground(uint32_t colour) { m_background = colour; }
@@ -124,4 +125,12 @@ protected:
     GsBlitParam m_param{};
     CGsSurface* m_buffer = nullptr;
     int64_t m_rectsDrawn = 0;
+
+private:
+    void NoteChanged(const RECT& rect);
+
+    // Drawn into the buffer since the last present; merged into one
+    // rectangle around them all when there are many.
+    std::vector<RECT> m_changed;
+    bool m_changedWhole = true;
 };

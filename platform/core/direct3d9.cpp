@@ -58,12 +58,13 @@ public:
         if (r.left < 0 || r.top < 0 || r.right > m_width || r.bottom > m_height ||
             r.left >= r.right || r.top >= r.bottom)
             return D3DERR_INVALIDCALL;
+        // A rectangle given: the rest of the surface keeps its pixels.
         void* bits = nullptr;
         int pitch = 0;
-        if (!Backend()->Lock(m_texture, &bits, &pitch)) return D3DERR_INVALIDCALL;
+        if (!Backend()->Lock(m_texture, rect ? &r : nullptr, &bits, &pitch)) return D3DERR_INVALIDCALL;
         m_locked = true;
         locked->Pitch = pitch;
-        locked->pBits = static_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(r.top) * pitch + r.left * 4;
+        locked->pBits = bits;
         return D3D_OK;
     }
     HRESULT UnlockRect() override {

@@ -25,7 +25,11 @@ public:
     // A streaming texture of 32-bit pixels (0xAARRGGBB words); null on failure.
     virtual Texture* CreateTexture(HWND hwnd, int width, int height, bool alpha) = 0;
     virtual void DestroyTexture(Texture* texture) = 0;
-    virtual bool Lock(Texture* texture, void** bits, int* pitch) = 0;
+    // Locks the rectangle (null: the whole texture) for writing: bits points
+    // at its first pixel. The pixels outside it keep what they hold; those
+    // inside are to be written over, all of them (they need not hold the old
+    // ones).
+    virtual bool Lock(Texture* texture, const RECT* rect, void** bits, int* pitch) = 0;
     virtual void Unlock(Texture* texture) = 0;
     virtual void Clear(HWND hwnd, uint32_t argb) = 0;
     // Copies the source rectangle of the texture into dst, given in

@@ -1,11 +1,14 @@
-// The fake presenter back end: textures are plain pixel arrays; a stretch
-// records its source and destination, a present makes the source's pixels
-// the last frame; device loss is injected by the test. The pixels of a
-// stretch are read from its texture at the present (one frame buffer, not
-// two), unless the texture is locked or destroyed before it. A stretch of
-// the whole texture is presented by trading the texture's pixels for the
-// last frame's buffer, with no copy: a lock, as a streaming texture's lock,
-// gives pixels to be written over, not the old ones.
+// The fake presenter back end: textures are plain pixel arrays that keep
+// their pixels between locks; a stretch records its source and destination,
+// a present makes the source's pixels the last frame; device loss is
+// injected by the test. The pixels of a stretch are read from its texture at
+// the present (one frame buffer, not two), unless the texture is locked or
+// destroyed before it. A frame costs what changed in it: a texture locked
+// whole since its last present is presented by trading its pixels for the
+// last frame's buffer, with no copy (the texture gets its pixels back from
+// the last frame when a later lock or stretch needs them); one presented
+// whole again after only some of its rectangles were locked has just those
+// copied into the last frame.
 #include <algorithm>
 #include <vector>
 
@@ -21,6 +24,9 @@ struct Texture {
     int height = 0;
     std::vector<uint32_t> pixels;
     bool locked = false;
+    // Locked since the last present that showed the texture whole.
+    std::vector<RECT> changed;
+    bool changedWhole = true;
 };
 
 namespace {
@@ -36,6 +42,12 @@ struct FakeState {
     Texture* pendingTexture = nullptr;
     RECT pendingSource{0, 0, 0, 0};
     bool pendingIsLast = false;  // presented already: `last` holds its pixels
+    // The texture `last` shows whole (but for its changed rectangles), and
+    // whether its own pixels were traded for the older last frame's, so
+    // that `last` holds them.
+    Texture* lastTexture = nullptr;
+    bool lastOwnsPixels = false;
+    int64_t lockedPixels = 0;
     SIZE pendingSize{0, 0}, lastSize{0, 0};
     RECT pendingDst{0, 0, 0, 0}, lastDst{0, 0, 0, 0};
     int presents = 0;
@@ -57,11 +69,29 @@ void CopyRows(const Texture* t, const RECT& source, std::vector<uint32_t>* out) 
 
 FakeState& F();
 
+// The texture's pixels back from the last frame, where they were traded.
+void TakeBackPixels(Texture* t) {
+    FakeState& f = F();
+    if (!f.lastOwnsPixels || f.lastTexture != t) return;
+    t->pixels = f.last;
+    f.lastOwnsPixels = false;
+}
+
+// The last frame about to show something else: a texture whose pixels it
+// holds gets them back (no copy: the buffer is written over next).
+void ReleaseLast() {
+    FakeState& f = F();
+    if (f.lastOwnsPixels && f.lastTexture) f.lastTexture->pixels.swap(f.last);
+    f.lastOwnsPixels = false;
+    f.lastTexture = nullptr;
+}
+
 // The pending stretch's pixels copied out of its texture (before the
 // texture changes or goes).
-void KeepPending(const Texture* t) {
+void KeepPending(Texture* t) {
     FakeState& f = F();
     if (f.pendingTexture == nullptr || f.pendingTexture != t) return;
+    TakeBackPixels(t);
     CopyRows(t, f.pendingSource, &f.pending);
     f.pendingTexture = nullptr;
 }
@@ -92,13 +122,29 @@ public:
     }
     void DestroyTexture(Texture* t) override {
         KeepPending(t);
+        FakeState& f = F();
+        if (f.lastTexture == t) {
+            f.lastTexture = nullptr;  // `last` keeps the frame shown
+            f.lastOwnsPixels = false;
+        }
         delete t;
     }
-    bool Lock(Texture* t, void** bits, int* pitch) override {
+    bool Lock(Texture* t, const RECT* rect, void** bits, int* pitch) override {
         if (t->locked) return false;
+        FakeState& f = F();
         KeepPending(t);
+        if (rect) {
+            TakeBackPixels(t);  // the rest of the texture keeps its pixels
+            if (!t->changedWhole) t->changed.push_back(*rect);
+            if (t->changed.size() > 256) t->changedWhole = true;
+        } else {
+            if (f.lastTexture == t) f.lastOwnsPixels = false;  // all of them are written over
+            t->changedWhole = true;
+        }
+        const RECT r = rect ? *rect : RECT{0, 0, t->width, t->height};
+        f.lockedPixels += int64_t(r.right - r.left) * (r.bottom - r.top);
         t->locked = true;
-        *bits = t->pixels.data();
+        *bits = t->pixels.data() + static_cast<size_t>(r.top) * t->width + r.left;
         *pitch = t->width * 4;
         return true;
     }
@@ -135,14 +181,36 @@ public:
             const RECT& s = f.pendingSource;
             const size_t size = static_cast<size_t>(t->width) * static_cast<size_t>(t->height);
             if (s.left == 0 && s.top == 0 && s.right == t->width && s.bottom == t->height && !t->locked) {
-                f.last.swap(t->pixels);
-                if (t->pixels.size() != size) t->pixels.assign(size, 0);
+                if (f.lastTexture == t && f.lastOwnsPixels) {
+                    // Not locked since it was shown: `last` shows it still.
+                } else if (f.lastTexture == t && !t->changedWhole) {
+                    for (const RECT& r : t->changed) {
+                        for (LONG y = r.top; y < r.bottom; ++y) {
+                            const size_t row = static_cast<size_t>(y) * t->width;
+                            std::copy(t->pixels.begin() + row + r.left, t->pixels.begin() + row + r.right,
+                                      f.last.begin() + row + r.left);
+                        }
+                    }
+                } else {
+                    ReleaseLast();
+                    f.last.swap(t->pixels);
+                    if (t->pixels.size() != size) t->pixels.assign(size, 0);
+                    f.lastOwnsPixels = true;
+                }
+                t->changed.clear();
+                t->changedWhole = false;
+                f.lastTexture = t;
             } else {
-                CopyRows(t, s, &f.last);
+                TakeBackPixels(t);
+                std::vector<uint32_t> rows;
+                CopyRows(t, s, &rows);
+                ReleaseLast();
+                f.last.swap(rows);
             }
-        }
-        else if (!f.pendingIsLast)
+        } else if (!f.pendingIsLast) {
+            ReleaseLast();
             f.last = f.pending;
+        }
         f.pendingTexture = nullptr;
         f.pending.clear();
         f.pending.shrink_to_fit();
@@ -194,5 +262,6 @@ void SetRenderers(bool accelerated, bool software) {
 }
 void SetOutputScale(int scale) { gs::present::F().scale = std::max(1, scale); }
 int ResetCount() { return gs::present::F().resets; }
+int64_t LockedPixels() { return gs::present::F().lockedPixels; }
 
 }  // namespace gsfake

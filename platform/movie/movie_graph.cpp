@@ -553,7 +553,7 @@ private:
             if (!m_texture) return;
             void* bits = nullptr;
             int pitch = 0;
-            if (b->Lock(m_texture, &bits, &pitch)) {
+            if (b->Lock(m_texture, nullptr, &bits, &pitch)) {
                 for (int y = 0; y < p.height; ++y)
                     std::copy_n(p.pixels.data() + static_cast<size_t>(y) * p.width, p.width,
                                 reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(y) * pitch));

@@ -1,5 +1,6 @@
 // The presenter back end over the window's SDL renderer: ARGB8888 streaming
-// textures (RGB888 when the renderer has none), blending off, linear or
+// textures (RGB888 when the renderer has none) updated a rectangle at a time,
+// blending off, linear or
 // nearest scaling per copy, the destination scaled from back-buffer units to
 // the renderer's output pixels as they are at each copy (the back buffer
 // fitted whole into them, keeping its shape); SDL's render resets are lost
@@ -54,8 +55,13 @@ public:
         if (Alive(t)) SDL_DestroyTexture(t->texture);
         delete t;
     }
-    bool Lock(Texture* t, void** bits, int* pitch) override {
-        return Alive(t) && SDL_LockTexture(t->texture, nullptr, bits, pitch) == 0;
+    // Only the rectangle goes to the renderer at the unlock (a streaming
+    // texture keeps the rest).
+    bool Lock(Texture* t, const RECT* rect, void** bits, int* pitch) override {
+        if (!Alive(t)) return false;
+        if (!rect) return SDL_LockTexture(t->texture, nullptr, bits, pitch) == 0;
+        const SDL_Rect r{rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top};
+        return SDL_LockTexture(t->texture, &r, bits, pitch) == 0;
     }
     void Unlock(Texture* t) override {
         if (Alive(t)) SDL_UnlockTexture(t->texture);

@@ -1,6 +1,6 @@
 // The presenter through the SDL back end (dummy video driver, software
 // renderer): the window's pixels read back after a present, against the
-// game buffer.
+// game buffer, also when only the changed parts of a frame are copied.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -141,6 +141,41 @@ TEST_F(PresentReadback, OtherSizesAreLetterboxed) {
         CGsD3D9Device::DeleteInstance();
         DestroyWindow(hwnd);
         hwnd = nullptr;
+    }
+}
+
+// Frames that copy only their changed rectangles show the whole frame:
+// the texture keeps the rest, and the first frame after a resize (a new
+// texture) is copied whole.
+TEST_F(PresentReadback, ChangedPartsKeepTheWholePicture) {
+    CGsD3D9Device* d = Show(kGameWidth, kGameHeight);
+    auto wrong = [&] {
+        int w = 0, h = 0;
+        auto px = Pixels(&w, &h);
+        if (w != kGameWidth || h != kGameHeight) return -1;
+        int n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                n += (px[size_t(y) * w + x] & 0xFFFFFFu) != (frame.GetPixel(x, y, 1) & 0xFFFFFFu);
+        return n;
+    };
+    const RECT changes[][2] = {
+        {{0, 0, 64, 32}, {1216, 688, 1280, 720}},
+        {{600, 300, 700, 400}, {10, 600, 50, 700}},
+        {{32, 32, 1280, 64}, {0, 0, 0, 0}},
+    };
+    uint32_t colour = 0xFF102030u;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : changes) {
+            for (const RECT& r : c) frame.FillRect(&r, colour += 0x00050709u);
+            EXPECT_EQ(d->Clear(), 1);
+            EXPECT_EQ(d->DrawSurface(&frame, c, 2), 1);
+            EXPECT_EQ(d->Present(), 1);
+            EXPECT_EQ(wrong(), 0) << "round " << round;
+        }
+        // Away and back: the temporary surface is made anew.
+        ASSERT_EQ(d->Resize(1, 0, 1920, 1080), 1);
+        ASSERT_EQ(d->Resize(1, 0, kGameWidth, kGameHeight), 1);
     }
 }
 

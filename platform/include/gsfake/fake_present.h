@@ -1,9 +1,10 @@
 // Test hooks of the presenter seam (Direct3D 9 over the fake back end):
 // frame capture, the destination of the last stretch, a present counter,
-// injected device loss, the renderers a window has and a high-DPI scale.
+// the pixels locked, injected device loss, the renderers a window has and a high-DPI scale.
 // Active while a gsfake::Fake exists.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "win32/types.h"
@@ -31,5 +32,7 @@ void SetRenderers(bool accelerated, bool software);
 void SetOutputScale(int scale);
 // Resets of the device that made its renderer anew.
 int ResetCount();
+// Pixels of the surfaces' locked rectangles so far (what was copied in).
+int64_t LockedPixels();
 
 }  // namespace gsfake
