@@ -353,8 +353,10 @@ int GsDecodePngDirect(CGsPixelBuffer* buffer, const uint8_t* data, size_t size, 
     // pages of their own.
     const bool shared = depth == 32 && bpp <= 3 && rawSize <= pixelBytes;
     std::unique_ptr<RawPages> pages;
-    uint8_t* raw = buffer->bits + pixelBytes - rawSize;
-    if (!shared) {
+    uint8_t* raw = nullptr;
+    if (shared) {
+        raw = buffer->bits + (pixelBytes - rawSize);
+    } else {
         pages = std::make_unique<RawPages>(rawSize);
         raw = pages->Get();
         if (!raw) return 0;
@@ -382,16 +384,16 @@ int GsDecodePngDirect(CGsPixelBuffer* buffer, const uint8_t* data, size_t size, 
     uint8_t* prior = rows.data();  // zeros above the first row
     uint8_t* spare = shared ? rows.data() + rowBytes : nullptr;
     for (uint32_t y = 0; y < layout.height; ++y) {
-        const uint8_t* in = raw + y * stride;
-        uint8_t* row = const_cast<uint8_t*>(in) + 1;
+        uint8_t* in = raw + y * stride;
+        uint8_t* row = in + 1;
         if (shared) {
             row = spare;
             std::memcpy(row, in + 1, rowBytes);
+            spare = prior;
         }
         Unfilter(in[0], row, prior, rowBytes, bpp);
         ConvertRow(layout.colorType, depth, row, buffer->bits + size_t(y) * size_t(buffer->pitch),
                    layout.width, palette);
-        spare = prior;
         prior = row;
     }
     return 1;
