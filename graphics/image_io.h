@@ -40,6 +40,15 @@ int GsLoadPngFromPack(const char* entryName, CGsPixelBuffer* buffer, CGsPackFile
 // Clears the header's anchors, then takes them from the first kept "agLx"
 // chunk of 20 bytes seen so far.
 void GsReadAnchorChunk(png_struct_def* png, png_info_def* info, CGsPixelBuffer* buffer);
+// The anchors of an "agLx" chunk's body, when it is 20 bytes long (the
+// header's anchors are not cleared first).
+void GsTakeAnchorChunk(const uint8_t* data, size_t size, CGsPixelBuffer* buffer);
+// The direct decoder of whole PNG files in memory (8 bits per sample, not
+// interlaced, no grey or RGB transparency): 1 when it decoded the picture
+// (the same pixels, palette and anchors as GsLoadPng), 0 when it left the
+// file to GsLoadPng, which the file and pack readers then run. Depth is 8 or
+// 32.
+int GsDecodePngDirect(CGsPixelBuffer* buffer, const uint8_t* data, size_t size, int depth);
 // 32-bit buffers as RGBA, 8-bit buffers as a 256-colour palette image; an
 // "agLx" chunk when the buffer has anchors.
 int GsSavePng(CGsPixelBuffer* buffer, const char* path);

@@ -71,11 +71,6 @@ void PutLe32(png_byte* p, uint32_t v) {
     p[3] = static_cast<png_byte>(v >> 24);
 }
 
-int32_t GetLe32(const png_byte* p) {
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                uint32_t(p[3]) << 24);
-}
-
 // Runs the decoder; every libpng error lands in the setjmp branch.
 int PngDecode(PngReadState* st) {
     png_structp png = st->png;
@@ -217,19 +212,7 @@ void GsReadAnchorChunk(png_struct_def* png, png_info_def* info, CGsPixelBuffer* 
     int count = png_get_unknown_chunks(png, info, &chunks);
     for (int i = 0; i < count; ++i) {
         if (std::memcmp(chunks[i].name, kAnchorChunkName, 4) != 0) continue;
-        if (chunks[i].size != size_t(kGsAnchorChunkSize) || !chunks[i].data) return;
-        const png_byte* d = chunks[i].data;
-        uint32_t flags = static_cast<uint32_t>(GetLe32(d));
-        if (flags & 3) {
-            h.anchorFlags = 3;
-            h.anchor1X = GetLe32(d + 4);
-            h.anchor1Y = GetLe32(d + 8);
-        }
-        if (flags & 0x30) {
-            h.anchorFlags |= 0x30;
-            h.anchor2X = GetLe32(d + 12);
-            h.anchor2Y = GetLe32(d + 16);
-        }
+        GsTakeAnchorChunk(chunks[i].data, chunks[i].size, buffer);
         return;
     }
 }
@@ -253,11 +236,28 @@ int GsLoadPng(CGsPixelBuffer* buffer, IGsStream* stream, int depth) {
     return ok;
 }
 
+namespace {
+
+// A whole PNG file in memory: the direct decoder for the kinds it takes,
+// libpng for the rest (and for whatever the direct decoder doubts).
+int LoadWholePng(CGsPixelBuffer* buffer, CGsMemoryStream* memory, int depth) {
+    if (!buffer) return 0;
+    if (depth == 0) depth = 32;
+    if (GsDecodePngDirect(buffer, memory->GetData(), size_t(memory->GetSize()), depth)) return 1;
+    memory->Seek(0, GS_SEEK_SET);
+    return GsLoadPng(buffer, memory, depth);
+}
+
+}  // namespace
+
 int GsLoadPngFile(const char* path, int depth, CGsPixelBuffer* buffer) {
     if (!path) return 0;
     CGsFileStream file;
     if (!file.Open(path, GS_OPEN_READ_BINARY)) return 0;
-    return GsLoadPng(buffer, &file, depth);
+    CGsMemoryStream memory;
+    memory.LoadFromStream(&file);
+    file.Close();
+    return LoadWholePng(buffer, &memory, depth);
 }
 
 int GsLoadPngFromPack(const char* entryName, CGsPixelBuffer* buffer, CGsPackFile* pack,
@@ -273,7 +273,7 @@ int GsLoadPngFromPack(const char* entryName, CGsPixelBuffer* buffer, CGsPackFile
             CGsPackFile::ScrambleEntryData(data, size_t(memory.GetSize()),
                                            CGsPackFile::HashEntryName(entryName));
     }
-    return GsLoadPng(buffer, &memory, depth);
+    return LoadWholePng(buffer, &memory, depth);
 }
 
 int GsSavePng(CGsPixelBuffer* buffer, const char* path) {

@@ -4,6 +4,7 @@
 #include "layers/layer_manager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/app_frame.h"
 #include "app/main_window.h"
@@ -103,6 +104,13 @@ int CSsLayerManager::InitScreen(HWND window) {
 
     Slot(kSlotOldScene0)->surface.Create(kScreenWidth, kScreenHeight, 32);
     Slot(kSlotNewScene0)->surface.Create(kScreenWidth, kScreenHeight, 32);
+    // Every scene start captures into these two: their pages are taken now
+    // (they start zeroed either way), so that the first scene of the story
+    // does not pay for them on top of loading its pictures.
+    for (int slot : {kSlotOldScene0, kSlotNewScene0}) {
+        CGsSurface& capture = Slot(slot)->surface;
+        if (uint8_t* bits = capture.GetBits()) std::memset(bits, 0, size_t(capture.GetByteSize()));
+    }
     MakeSystemLayer(kLayerOldScene0, kSlotOldScene0, 0xFFFE, 0, 0);
     MakeSystemLayer(kLayerNewScene0, kSlotNewScene0, 0xFFFD, 0, 1);
     Slot(kSlotOldScene1)->surface.Create(kScreenWidth, kScreenHeight, 32);

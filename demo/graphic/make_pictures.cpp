@@ -1,5 +1,7 @@
 // Makes the demo game's pictures as PNG files in the folder given as the
-// only argument, with the engine's own PNG writer:
+// only argument, with the engine's own PNG writer (opaque pictures of at most
+// 256 colours with a palette, the others' image data stored unfiltered, so
+// that they decode quickly; see Save):
 //   BG001    1280x720 background: a sky over a field, opaque
 //   CH001    360x600 character: a figure with soft edges on transparent
 //            pixels, anchors at its face (1) and its feet (2)
@@ -45,10 +47,14 @@
 //   SYSCOVER 1280x720 the save and load screens' cover: a dark veil over
 //            the frozen scene and its message window
 // All pictures are computed, so the same sources always give the same files.
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "graphics/blit_tables.h"
 #include "graphics/pixel_env.h"
@@ -64,10 +70,96 @@ namespace {
 
 using ziza_demo::Argb;
 
+// An opaque 32-bit picture of at most 256 colours as the same picture with a
+// palette (its colours in ascending order): it loads at 32 bits to exactly
+// the same pixels, and a quarter of the image data is far quicker to decode.
+// False for any other picture.
+bool AsPalette(CGsSurface& s, CGsSurface& indexed) {
+    if (s.GetBitCount() != 32) return false;
+    std::vector<uint32_t> colours;
+    for (int y = 0; y < s.GetHeight(); ++y)
+        for (int x = 0; x < s.GetWidth(); ++x) {
+            const uint32_t p = s.GetPixel(x, y, 1);
+            if (p >> 24 != 0xFF) return false;
+            auto at = std::lower_bound(colours.begin(), colours.end(), p);
+            if (at != colours.end() && *at == p) continue;
+            if (colours.size() == 256) return false;
+            colours.insert(at, p);
+        }
+    if (!indexed.Create(s.GetWidth(), s.GetHeight(), 8)) return false;
+    RGBQUAD* table = indexed.GetPalette();
+    for (size_t i = 0; i < colours.size(); ++i)
+        table[i] = RGBQUAD{uint8_t(colours[i]), uint8_t(colours[i] >> 8), uint8_t(colours[i] >> 16), 0};
+    for (int y = 0; y < s.GetHeight(); ++y)
+        for (int x = 0; x < s.GetWidth(); ++x) {
+            const uint32_t p = s.GetPixel(x, y, 1);
+            indexed.SetPixel(x, y, uint32_t(std::lower_bound(colours.begin(), colours.end(), p) - colours.begin()));
+        }
+    return true;
+}
+
+void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+}
+
+// Stores the image data of the RGBA file that the engine's writer made from
+// s again, unfiltered (filter type 0 on every row) and packed at zlib's
+// best level; every other chunk stays as written. The same pixels: the
+// writer's adaptive filters pick Paeth for the soft gradients, which the
+// decoder must undo pixel after pixel, while these pictures pack as small
+// or smaller without any filter.
+bool StoreUnfiltered(const std::string& file, CGsSurface& s) {
+    std::vector<uint8_t> png;
+    if (FILE* f = std::fopen(file.c_str(), "rb")) {
+        uint8_t block[65536];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) png.insert(png.end(), block, block + n);
+        std::fclose(f);
+    }
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < s.GetHeight(); ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < s.GetWidth(); ++x) {
+            const uint32_t p = s.GetPixel(x, y, 1);
+            raw.insert(raw.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
+        }
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) != Z_OK) return false;
+    packed.resize(packedSize);
+
+    std::vector<uint8_t> out(png.begin(), png.begin() + std::min<size_t>(8, png.size()));
+    bool stored = false;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+        if (png.size() - at - 12 < length) return false;
+        const bool imageData = std::memcmp(&png[at + 4], "IDAT", 4) == 0;
+        if (!imageData) {
+            out.insert(out.end(), png.begin() + long(at), png.begin() + long(at + 12 + length));
+        } else if (!stored) {
+            stored = true;
+            PutBe32(out, uint32_t(packed.size()));
+            const size_t body = out.size();
+            out.insert(out.end(), {'I', 'D', 'A', 'T'});
+            out.insert(out.end(), packed.begin(), packed.end());
+            PutBe32(out, uint32_t(crc32(0, &out[body], uInt(out.size() - body))));
+        }
+        at += 12 + length;
+    }
+    FILE* f = stored ? std::fopen(file.c_str(), "wb") : nullptr;
+    if (!f) return false;
+    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    return std::fclose(f) == 0 && ok;
+}
+
 bool Save(CGsSurface& s, const std::string& folder, const char* name) {
     std::string path;
-    if (!GsLinuxPathToEngine((folder + "/" + name + ".png").c_str(), &path) ||
-        !s.SavePng(path.c_str())) {
+    const std::string file = folder + "/" + name + ".png";
+    CGsSurface indexed;
+    const bool palette = AsPalette(s, indexed);
+    CGsSurface& written = palette ? indexed : s;
+    if (!GsLinuxPathToEngine(file.c_str(), &path) || !written.SavePng(path.c_str()) ||
+        (s.GetBitCount() == 32 && !palette && !StoreUnfiltered(file, s))) {
         std::fprintf(stderr, "make_pictures: cannot write %s/%s.png\n", folder.c_str(), name);
         return false;
     }

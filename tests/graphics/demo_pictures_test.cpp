@@ -2,10 +2,14 @@
 // program folder): its pictures load as the game will load them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "data/memory_stream.h"
 #include "data/pack_file.h"
+#include "graphics/image_io.h"
 #include "graphics/surface.h"
 #include "gs/platform_ext.h"
 
@@ -77,5 +81,38 @@ TEST(DemoPictures, GraphicPakHoldsTheBackgroundCharactersAndRule) {
         EXPECT_LE(at.y + face.GetHeight(), 720);
         EXPECT_EQ(face.GetPixel(0, 0, 1) >> 24, 0u);
         EXPECT_EQ(face.GetPixel(face.GetWidth() / 2, face.GetHeight() / 2, 1) >> 24, 0xFFu);
+    }
+}
+
+// Every picture of the pack is of a kind the direct decoder takes (so the
+// game never falls back to libpng's slower rows), and it gives libpng's very
+// pixels and anchors for each.
+TEST(DemoPictures, EveryPictureDecodesDirectlyToLibpngsPixels) {
+    const std::string bin = ZIZA_BIN_DIR;
+    std::string folder;
+    ASSERT_TRUE(GsLinuxPathToEngine(bin.c_str(), &folder));
+    CGsPackFile pack;
+    ASSERT_EQ(pack.Open("Graphic.pak", folder.c_str()), 1);
+    ASSERT_GT(pack.GetEntryCount(), 20);
+    for (int i = 0; i < pack.GetEntryCount(); ++i) {
+        const std::string name(pack.GetEntry(i).name, strnlen(pack.GetEntry(i).name, 64));
+        SCOPED_TRACE(name);
+        ASSERT_EQ(pack.FindEntry(name.c_str()), 1);
+        std::vector<uint8_t> bytes(pack.GetEntry(i).size);
+        ASSERT_EQ(pack.ReadEntry(bytes.data(), int(bytes.size())), 1);
+        CGsPackFile::ScrambleEntryData(bytes.data(), bytes.size(), CGsPackFile::HashEntryName(name.c_str()));
+        CGsSurface direct, reference;
+        ASSERT_EQ(GsDecodePngDirect(direct.Buffer(), bytes.data(), bytes.size(), 32), 1);
+        CGsMemoryStream stream;
+        stream.SetData(bytes.data(), int(bytes.size()));
+        ASSERT_EQ(GsLoadPng(reference.Buffer(), &stream, 32), 1);
+        const CGsPixelBuffer& a = *direct.Buffer();
+        const CGsPixelBuffer& b = *reference.Buffer();
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        EXPECT_EQ(std::memcmp(a.bits, b.bits, size_t(a.pitch) * size_t(a.height)), 0);
+        EXPECT_EQ(a.header.anchorFlags, b.header.anchorFlags);
+        EXPECT_EQ(a.header.anchor1X, b.header.anchor1X);
+        EXPECT_EQ(a.header.anchor2Y, b.header.anchor2Y);
     }
 }

@@ -1,6 +1,6 @@
 // Small PNG files made in memory with libpng for the image tests: any colour
-// type and bit depth, optional palette and transparency, interlace, and
-// private chunks placed before or after the image data.
+// type and bit depth, optional palette and transparency, interlace, the row
+// filters, and private chunks placed before or after the image data.
 #pragma once
 
 #include <png.h>
@@ -24,6 +24,7 @@ struct Spec {
     int colorType = PNG_COLOR_TYPE_RGB_ALPHA;
     int bitDepth = 8;
     bool interlaced = false;
+    int filters = 0;                 // PNG_FILTER_* mask; 0: libpng's own choice
     std::vector<png_color> palette;
     std::vector<uint8_t> trnsAlpha;  // palette transparency
     int trnsGrey = -1;               // grey transparency value
@@ -57,6 +58,7 @@ inline std::vector<uint8_t> Make(const Spec& s) {
     png_set_IHDR(png, info, png_uint_32(s.width), png_uint_32(s.height), s.bitDepth, s.colorType,
                  s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (s.filters) png_set_filter(png, 0, s.filters);
     if (!s.palette.empty())
         png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
     if (!s.trnsAlpha.empty())

@@ -1,0 +1,400 @@
+// The direct PNG decoder: a whole PNG file held in memory, of the kinds the
+// game's pictures are (8 bits per sample, not interlaced: RGBA, RGB, palette,
+// grey, grey with alpha), decoded in one pass without libpng's row pipeline:
+// the image data inflated at once, each row unfiltered in place and turned
+// straight into the buffer's row. It gives exactly the pixels, palette and
+// anchors that the libpng reader (image_png.cpp) gives for such a file.
+//
+// It decodes only what it is sure of. Any other kind (16 bits, fewer than 8,
+// interlace, grey or RGB transparency) and anything doubtful (a bad CRC, a
+// chunk out of order or unknown and critical, an image data stream that is
+// short, long or damaged, a bad filter byte) is left to the libpng reader,
+// which decides: the pack and file readers run it whenever this decoder
+// declines.
+#include <emmintrin.h>
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "graphics/image_io.h"
+#include "win32/kernel.h"
+
+namespace {
+
+// Largest chunk the decoder takes (libpng refuses larger non-image chunks).
+constexpr uint32_t kMaxChunkBytes = 8000000;
+// More chunks than this are left to libpng (it keeps a bounded number).
+constexpr int kMaxChunks = 500;
+
+constexpr int kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6;
+
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+struct Span {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+// What the chunks say, once every one of them has been checked.
+struct Layout {
+    uint32_t width = 0, height = 0;
+    int colorType = 0;
+    Span palette, transparency, anchor;
+    bool hasAnchor = false;
+    std::vector<Span> imageData;
+};
+
+bool Named(const uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+// Walks the chunks from the signature to IEND; false at the first doubt.
+bool ReadLayout(const uint8_t* data, size_t size, int depth, Layout* out) {
+    if (size < 8 || std::memcmp(data, kGsPngSignature, 8) != 0) return false;
+    size_t at = 8;
+    int chunks = 0;
+    bool seenHeader = false, seenPalette = false, seenTransparency = false;
+    bool inImage = false, afterImage = false;
+    for (;;) {
+        if (++chunks > kMaxChunks || size - at < 12) return false;
+        const uint32_t length = Be32(data + at);
+        const uint8_t* type = data + at + 4;
+        if (length > kMaxChunkBytes || size - at - 12 < length) return false;
+        for (int i = 0; i < 4; ++i)
+            if (!IsLetter(type[i])) return false;
+        const uint8_t* body = type + 4;
+        const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), type, length + 4));
+        if (crc != Be32(body + length)) return false;
+        at += 12 + size_t(length);
+
+        if (!seenHeader) {
+            if (!Named(type, "IHDR") || length != 13) return false;
+            seenHeader = true;
+            out->width = Be32(body);
+            out->height = Be32(body + 4);
+            out->colorType = body[9];
+            if (out->width == 0 || out->height == 0 || out->width > uint32_t(kGsPngMaxSide) ||
+                out->height > uint32_t(kGsPngMaxSide))
+                return false;
+            // 8 bits per sample; compression, filter method and interlace 0.
+            if (body[8] != 8 || body[10] != 0 || body[11] != 0 || body[12] != 0) return false;
+            const int t = out->colorType;
+            if (t != kGrey && t != kRgb && t != kPalette && t != kGreyAlpha && t != kRgba) return false;
+            if (depth == 8 && t != kPalette) return false;
+            continue;
+        }
+        if (Named(type, "IDAT")) {
+            if (afterImage) return false;
+            if (out->colorType == kPalette && !seenPalette) return false;
+            inImage = true;
+            if (length) out->imageData.push_back({body, length});
+            continue;
+        }
+        if (inImage) {
+            inImage = false;
+            afterImage = true;
+        }
+        if (Named(type, "IEND")) {
+            if (!afterImage || length != 0) return false;
+            return !out->imageData.empty();
+        }
+        const bool critical = !(type[0] & 0x20);
+        if (afterImage) {
+            if (critical) return false;
+            continue;  // ancillary chunks after the image change no pixel
+        }
+        if (Named(type, "PLTE")) {
+            if (seenPalette || seenTransparency || length == 0 || length % 3 || length > 768)
+                return false;
+            if (out->colorType == kGrey || out->colorType == kGreyAlpha) return false;
+            seenPalette = true;
+            out->palette = {body, length};
+        } else if (Named(type, "tRNS")) {
+            // Only palette transparency is decoded here, and only whole.
+            if (out->colorType != kPalette || !seenPalette || seenTransparency) return false;
+            if (length == 0 || length > out->palette.size / 3) return false;
+            seenTransparency = true;
+            out->transparency = {body, length};
+        } else if (critical) {
+            return false;  // IHDR again, or a critical chunk nobody knows
+        } else if (Named(type, "agLx") && !out->hasAnchor) {
+            out->hasAnchor = true;
+            out->anchor = {body, length};
+        }
+    }
+}
+
+// The image data as one zlib stream, inflated to exactly rawSize bytes.
+bool Inflate(const Layout& layout, uint8_t* raw, size_t rawSize) {
+    const uint8_t* stream = layout.imageData[0].data;
+    size_t streamSize = layout.imageData[0].size;
+    std::vector<uint8_t> joined;
+    if (layout.imageData.size() > 1) {
+        for (const Span& s : layout.imageData) joined.insert(joined.end(), s.data, s.data + s.size);
+        stream = joined.data();
+        streamSize = joined.size();
+    }
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    if (!inflater) return false;
+    const libdeflate_result r =
+        libdeflate_zlib_decompress(inflater, stream, streamSize, raw, rawSize, nullptr);
+    libdeflate_free_decompressor(inflater);
+    return r == LIBDEFLATE_SUCCESS;
+}
+
+int PaethPredict(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = p > a ? p - a : a - p;
+    const int pb = p > b ? p - b : b - p;
+    const int pc = p > c ? p - c : c - p;
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
+}
+
+// One pixel of 3 or 4 bytes in the low bytes of a vector, and back.
+template <size_t Bpp>
+__m128i LoadPixel(const uint8_t* p) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, Bpp);
+    return _mm_cvtsi32_si128(int(v));
+}
+
+template <size_t Bpp>
+void StorePixel(uint8_t* p, __m128i v) {
+    const uint32_t w = uint32_t(_mm_cvtsi128_si32(v));
+    std::memcpy(p, &w, Bpp);
+}
+
+// Sub, average and Paeth of 3- and 4-byte pixels, one pixel at a time (each
+// depends on the one to its left), all bytes of the pixel at once. The same
+// sums as the byte loops of Unfilter.
+template <int Type, size_t Bpp>
+void UnfilterPixels(uint8_t* row, const uint8_t* prior, size_t bytes) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i a = zero, c = zero;  // the left and upper-left pixels, unfiltered
+    for (size_t i = 0; i < bytes; i += Bpp) {
+        const __m128i x = LoadPixel<Bpp>(row + i);
+        if (Type == 1) {
+            a = _mm_add_epi8(x, a);
+        } else if (Type == 3) {
+            const __m128i b = LoadPixel<Bpp>(prior + i);
+            // (a + b) >> 1: the rounded-up average less the odd bit.
+            const __m128i floor = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+            a = _mm_add_epi8(x, floor);
+        } else {
+            const __m128i b = LoadPixel<Bpp>(prior + i);
+            const __m128i a16 = _mm_unpacklo_epi8(a, zero), b16 = _mm_unpacklo_epi8(b, zero),
+                          c16 = _mm_unpacklo_epi8(c, zero);
+            // p = a + b - c: p - a = b - c, p - b = a - c, p - c = the sum of both.
+            __m128i pa = _mm_sub_epi16(b16, c16), pb = _mm_sub_epi16(a16, c16);
+            __m128i pc = _mm_add_epi16(pa, pb);
+            pa = _mm_max_epi16(pa, _mm_sub_epi16(zero, pa));
+            pb = _mm_max_epi16(pb, _mm_sub_epi16(zero, pb));
+            pc = _mm_max_epi16(pc, _mm_sub_epi16(zero, pc));
+            const __m128i least = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+            const __m128i takeA = _mm_cmpeq_epi16(pa, least), takeB = _mm_cmpeq_epi16(pb, least);
+            const __m128i bOrC = _mm_or_si128(_mm_and_si128(takeB, b16), _mm_andnot_si128(takeB, c16));
+            const __m128i nearest = _mm_or_si128(_mm_and_si128(takeA, a16), _mm_andnot_si128(takeA, bOrC));
+            a = _mm_add_epi8(x, _mm_packus_epi16(nearest, nearest));
+            c = b;
+        }
+        StorePixel<Bpp>(row + i, a);
+    }
+}
+
+template <int Type>
+void UnfilterPixels(uint8_t* row, const uint8_t* prior, size_t bytes, size_t bpp) {
+    if (bpp == 4) UnfilterPixels<Type, 4>(row, prior, bytes);
+    else UnfilterPixels<Type, 3>(row, prior, bytes);
+}
+
+// Undoes one row's filter in place; prior is the unfiltered row above (zeros
+// for the first row). False for an unknown filter type.
+bool Unfilter(int type, uint8_t* row, const uint8_t* prior, size_t bytes, size_t bpp) {
+    switch (type) {
+    case 0:
+        return true;
+    case 1:
+        if (bpp >= 3) return UnfilterPixels<1>(row, prior, bytes, bpp), true;
+        for (size_t i = bpp; i < bytes; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
+        return true;
+    case 2:
+        for (size_t i = 0; i < bytes; ++i) row[i] = uint8_t(row[i] + prior[i]);
+        return true;
+    case 3:
+        if (bpp >= 3) return UnfilterPixels<3>(row, prior, bytes, bpp), true;
+        for (size_t i = 0; i < bpp; ++i) row[i] = uint8_t(row[i] + (prior[i] >> 1));
+        for (size_t i = bpp; i < bytes; ++i)
+            row[i] = uint8_t(row[i] + ((unsigned(row[i - bpp]) + prior[i]) >> 1));
+        return true;
+    case 4:
+        if (bpp >= 3) return UnfilterPixels<4>(row, prior, bytes, bpp), true;
+        for (size_t i = 0; i < bpp; ++i) row[i] = uint8_t(row[i] + prior[i]);
+        for (size_t i = bpp; i < bytes; ++i)
+            row[i] = uint8_t(row[i] + PaethPredict(row[i - bpp], prior[i], prior[i - bpp]));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The 32-bit words of the palette's entries (0xAARRGGBB), alpha from the
+// transparency chunk or opaque; indexes past the palette are opaque black,
+// as libpng expands them.
+void PaletteWords(const Layout& layout, uint32_t words[256]) {
+    for (int i = 0; i < 256; ++i) words[i] = 0xFF000000u;
+    const uint8_t* p = layout.palette.data;
+    const size_t count = layout.palette.size / 3;
+    for (size_t i = 0; i < count; ++i, p += 3) {
+        const uint32_t alpha = i < layout.transparency.size ? layout.transparency.data[i] : 0xFFu;
+        words[i] = alpha << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+}
+
+// One unfiltered row into the buffer's row.
+void ConvertRow(int colorType, int depth, const uint8_t* in, uint8_t* outBytes, uint32_t width,
+                const uint32_t palette[256]) {
+    if (depth == 8) {
+        std::memcpy(outBytes, in, width);
+        return;
+    }
+    uint32_t* out = reinterpret_cast<uint32_t*>(outBytes);
+    switch (colorType) {
+    case kRgba:
+        for (uint32_t x = 0; x < width; ++x, in += 4)
+            out[x] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+        break;
+    case kRgb:
+        for (uint32_t x = 0; x < width; ++x, in += 3)
+            out[x] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+        break;
+    case kPalette:
+        for (uint32_t x = 0; x < width; ++x) out[x] = palette[in[x]];
+        break;
+    case kGrey:
+        for (uint32_t x = 0; x < width; ++x) out[x] = 0xFF000000u | uint32_t(in[x]) * 0x010101u;
+        break;
+    case kGreyAlpha:
+        for (uint32_t x = 0; x < width; ++x, in += 2)
+            out[x] = uint32_t(in[1]) << 24 | uint32_t(in[0]) * 0x010101u;
+        break;
+    }
+}
+
+size_t Channels(int colorType) {
+    switch (colorType) {
+    case kRgba: return 4;
+    case kRgb: return 3;
+    case kGreyAlpha: return 2;
+    default: return 1;
+    }
+}
+
+}  // namespace
+
+void GsTakeAnchorChunk(const uint8_t* data, size_t size, CGsPixelBuffer* buffer) {
+    GsImageHeader& h = buffer->header;
+    if (size != size_t(kGsAnchorChunkSize) || !data) return;
+    auto le32 = [](const uint8_t* p) {
+        return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                    uint32_t(p[3]) << 24);
+    };
+    const uint32_t flags = static_cast<uint32_t>(le32(data));
+    if (flags & 3) {
+        h.anchorFlags = 3;
+        h.anchor1X = le32(data + 4);
+        h.anchor1Y = le32(data + 8);
+    }
+    if (flags & 0x30) {
+        h.anchorFlags |= 0x30;
+        h.anchor2X = le32(data + 12);
+        h.anchor2Y = le32(data + 16);
+    }
+}
+
+// Pages for the inflated image data when it cannot share the buffer's
+// pixels, given back to the system as soon as the decode ends.
+class RawPages {
+public:
+    explicit RawPages(size_t size)
+        : m_data(static_cast<uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {}
+    ~RawPages() {
+        if (m_data) VirtualFree(m_data, 0, MEM_RELEASE);
+    }
+    RawPages(const RawPages&) = delete;
+    RawPages& operator=(const RawPages&) = delete;
+    uint8_t* Get() const { return m_data; }
+
+private:
+    uint8_t* m_data;
+};
+
+int GsDecodePngDirect(CGsPixelBuffer* buffer, const uint8_t* data, size_t size, int depth) {
+    if (!buffer || !data || (depth != 8 && depth != 32)) return 0;
+    Layout layout;
+    if (!ReadLayout(data, size, depth, &layout)) return 0;
+    if (!GsFitBuffer(buffer, int(layout.width), int(layout.height), depth)) return 0;
+
+    const size_t bpp = Channels(layout.colorType);
+    const size_t rowBytes = size_t(layout.width) * bpp;
+    const size_t stride = rowBytes + 1;  // the filter byte leads each row
+    const size_t rawSize = stride * layout.height;
+    const size_t pixelBytes = size_t(buffer->pitch) * layout.height;
+    // Samples of up to 3 bytes grow to 4-byte pixels: inflated into the end
+    // of the buffer's own pixels, each row is taken out before the rows
+    // written ahead of it reach it. Wider samples, and 8-bit loads, need
+    // pages of their own.
+    const bool shared = depth == 32 && bpp <= 3 && rawSize <= pixelBytes;
+    std::unique_ptr<RawPages> pages;
+    uint8_t* raw = nullptr;
+    if (shared) {
+        raw = buffer->bits + (pixelBytes - rawSize);
+    } else {
+        pages = std::make_unique<RawPages>(rawSize);
+        raw = pages->Get();
+        if (!raw) return 0;
+    }
+    if (!Inflate(layout, raw, rawSize)) return 0;
+    for (uint32_t y = 0; y < layout.height; ++y)
+        if (raw[y * stride] > 4) return 0;
+
+    uint32_t palette[256] = {};
+    if (layout.colorType == kPalette) PaletteWords(layout, palette);
+    if (depth == 8) {
+        if (RGBQUAD* table = GsGetPalette(buffer)) {
+            const uint8_t* p = layout.palette.data;
+            for (size_t i = 0; i < layout.palette.size / 3; ++i, p += 3)
+                table[i] = RGBQUAD{p[2], p[1], p[0], 0};
+        }
+    }
+    GsImageHeader& h = buffer->header;
+    h.anchorFlags = 0;
+    h.anchor1X = h.anchor1Y = h.anchor2X = h.anchor2Y = 0;
+    if (layout.hasAnchor) GsTakeAnchorChunk(layout.anchor.data, layout.anchor.size, buffer);
+
+    // Rows are unfiltered where they lie, or (shared) in two row buffers.
+    std::vector<uint8_t> rows(rowBytes * (shared ? 2 : 1), 0);
+    uint8_t* prior = rows.data();  // zeros above the first row
+    uint8_t* spare = shared ? rows.data() + rowBytes : nullptr;
+    for (uint32_t y = 0; y < layout.height; ++y) {
+        uint8_t* in = raw + y * stride;
+        uint8_t* row = in + 1;
+        if (shared) {
+            row = spare;
+            std::memcpy(row, in + 1, rowBytes);
+            spare = prior;
+        }
+        Unfilter(in[0], row, prior, rowBytes, bpp);
+        ConvertRow(layout.colorType, depth, row, buffer->bits + size_t(y) * size_t(buffer->pitch),
+                   layout.width, palette);
+        prior = row;
+    }
+    return 1;
+}
