@@ -12,9 +12,9 @@
 // which decides: the pack and file readers run it whenever this decoder
 // declines.
 #include <emmintrin.h>
-#include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -140,12 +140,25 @@ bool Inflate(const Layout& layout, uint8_t* raw, size_t rawSize) {
         stream = joined.data();
         streamSize = joined.size();
     }
-    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-    if (!inflater) return false;
-    const libdeflate_result r =
-        libdeflate_zlib_decompress(inflater, stream, streamSize, raw, rawSize, nullptr);
-    libdeflate_free_decompressor(inflater);
-    return r == LIBDEFLATE_SUCCESS;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    // Fed whole in one call: the stream must end exactly at rawSize bytes.
+    int r = Z_OK;
+    size_t inLeft = streamSize, outLeft = rawSize;
+    z.next_in = const_cast<Bytef*>(stream);
+    z.next_out = raw;
+    while (r == Z_OK) {
+        const uInt inStep = uInt(std::min<size_t>(inLeft, 1u << 30));
+        const uInt outStep = uInt(std::min<size_t>(outLeft, 1u << 30));
+        z.avail_in = inStep;
+        z.avail_out = outStep;
+        r = inflate(&z, Z_FINISH);
+        inLeft -= inStep - z.avail_in;
+        outLeft -= outStep - z.avail_out;
+        if (r == Z_BUF_ERROR && inLeft && outLeft) r = Z_OK;  // the next gigabyte
+    }
+    inflateEnd(&z);
+    return r == Z_STREAM_END && outLeft == 0;
 }
 
 int PaethPredict(int a, int b, int c) {
