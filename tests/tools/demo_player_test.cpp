@@ -4,8 +4,9 @@
 // second page): a continued or loaded story saves by every way (the save
 // screen, the quick save, the exit save of the close), a return to the
 // title leaves no exit save that cannot be loaded, the questions and the
-// save and load screens show only their own texts, the music page shows its
-// plates and the in-game menu stays on the screen.
+// save and load screens show only their own texts, the screens opened at a
+// question go back to its answers, the music page shows its plates and the
+// in-game menu stays on the screen.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -193,6 +194,32 @@ TEST_F(DemoPlayer, QuestionsAndScreensShowOnlyTheirOwnTexts)
     EXPECT_EQ(run.err, "");
     ExpectShotAsStored("save.png", "demo_player_save_after_load.png");
     ExpectShotAsStored("load.png", "demo_player_load_question.png");
+}
+
+// The save or the load screen opened at the question and left with a
+// cancel goes back to the question with its two answers, and "歩く" takes
+// the walk: the screens' chip menu leaves the story's choices alone.
+TEST_F(DemoPlayer, TheScreensOpenedAtTheQuestionGoBackToItsAnswers)
+{
+    const std::string toQuestion = std::string(kStartStory) +
+                                   "829 click 640 200\n929 click 640 200\n1069 click 640 200\n"
+                                   "1169 click 640 200\n1269 click 640 200\n1369 click 640 200\n"
+                                   "1541 click 640 200\n1641 click 640 200\n";
+    const std::string walk = "2000 move 640 222\n2020 click 640 222\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"the save screen and a save", "1700 key f1\n1800 move 407 350\n1820 click 407 350\n1900 rclick 640 300\n"},
+        {"the load screen", "1700 key f2\n1900 rclick 640 300\n"},
+    };
+    for (const auto& [what, screen] : cases) {
+        SCOPED_TRACE(what);
+        const tooltest::Result run =
+            Run(toQuestion + screen + walk, 2160, "--dump-message 1990:back.txt --dump-message 2150:walked.txt");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(File("back.txt").find("choices count 2 "), std::string::npos) << File("back.txt");
+        EXPECT_NE(File("walked.txt").find("text \"#F【ミナ】#F「うん、線路に沿って行こう。」\""), std::string::npos)
+            << File("walked.txt");
+    }
 }
 
 // The music page from the title: its five plates with their words, the
