@@ -575,6 +575,7 @@ void QueryBox(CGsSurface& s, int left, int top, int width, int height, int radiu
 bool QueryPictures(const std::string& folder) {
     CGsSurface s;
     if (!s.Create(560, 312, 32)) return false;
+    s.FillRect(nullptr, 0);  // the boxes' corners stay clear
     QueryBox(s, 0, 0, 560, 200, 18, false);
     for (int column = 0; column < 2; ++column) {
         QueryBox(s, column * 200, 200, 200, 56, 12, false);

@@ -6,7 +6,7 @@
 // title leaves no exit save that cannot be loaded, the questions and the
 // save and load screens show only their own texts, the screens opened at a
 // question go back to its answers, the music page shows its plates and the
-// in-game menu stays on the screen.
+// in-game menu stays on the screen, the settings page hides the scene.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -220,6 +220,30 @@ TEST_F(DemoPlayer, TheScreensOpenedAtTheQuestionGoBackToItsAnswers)
         EXPECT_NE(File("walked.txt").find("text \"#F【ミナ】#F「うん、線路に沿って行こう。」\""), std::string::npos)
             << File("walked.txt");
     }
+}
+
+// The text settings page (the in-game menu's "設定") is opaque over the
+// field: the four corners of each of its four rows' fields, which the
+// rounded fields leave out, show the page's dark blue, not the sky.
+TEST_F(DemoPlayer, TheSettingsPageHidesTheSceneAtItsFieldsCorners)
+{
+    const tooltest::Result run = Run(std::string(kStartStory) + "595 rclick 640 300\n640 move 1188 597\n"
+                                                                "645 click 1188 597\n",
+                                     760, "--shot 750:settings.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    gsfake::ReferenceImage shot;
+    ASSERT_TRUE(gsfake::ReferenceDecode((dir / "settings.png").string(), &shot));
+    ASSERT_EQ(shot.width, 1280);
+    // The fields: 924 x 52 at (262, 126 + 70 row); the page's fill 12, 18, 44.
+    for (int row = 0; row < 4; ++row)
+        for (const int x : {262, 1185})
+            for (const int y : {126 + 70 * row, 177 + 70 * row}) {
+                SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+                const uint32_t p = shot.pixels[size_t(y) * 1280 + size_t(x)];
+                EXPECT_NEAR(int((p >> 16) & 0xFF), 12, 8);
+                EXPECT_NEAR(int((p >> 8) & 0xFF), 18, 8);
+                EXPECT_NEAR(int(p & 0xFF), 44, 8);
+            }
 }
 
 // The music page from the title: its five plates with their words, the
