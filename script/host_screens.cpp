@@ -332,7 +332,11 @@ void CSsScript::JumpToChipLabel(CSsScriptBin* context, const std::string& label,
 
 int CSsScript::BeginChipMenu(CSsScriptBin* context)
 {
-    if (CSsMessage* message = GetMessage())
+    // The story's own menus end its choices; a system page's menu leaves
+    // them to the story it paused (the save screen opened at a choice goes
+    // back to that choice).
+    CSsMessage* message = GetMessage();
+    if (message && context == GetContext(0))
         message->ClearChoices();
     if (CSsChipManager* chips = context->ChipManager())
         chips->BeginSelect(0, 0);

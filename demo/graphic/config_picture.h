@@ -28,7 +28,8 @@
 namespace ziza_demo {
 
 // A rounded box at (left, top), its rim two pixels wide: each pixel inside
-// takes colour(y, onRim), the corners outside stay clear.
+// takes colour(y, onRim), the corners outside keep what lies under them (a
+// field drawn on the page does not cut holes through it).
 template <typename Colour>
 void RoundedBox(CGsSurface& s, int left, int top, int width, int height, int radius, Colour colour)
 {
@@ -37,12 +38,10 @@ void RoundedBox(CGsSurface& s, int left, int top, int width, int height, int rad
             const int dx = std::max(0, std::max(radius - x, x - (width - 1 - radius)));
             const int dy = std::max(0, std::max(radius - y, y - (height - 1 - radius)));
             const double r = std::hypot(dx, dy);
-            uint32_t c = 0;
-            if (r <= radius) {
-                const bool edge = r > radius - 2 || x < 2 || x > width - 3 || y < 2 || y > height - 3;
-                c = colour(y, edge);
-            }
-            s.SetPixel(left + x, top + y, c);
+            if (r > radius)
+                continue;
+            const bool edge = r > radius - 2 || x < 2 || x > width - 3 || y < 2 || y > height - 3;
+            s.SetPixel(left + x, top + y, colour(y, edge));
         }
 }
 

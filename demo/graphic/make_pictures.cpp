@@ -54,6 +54,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/blit_tables.h"
@@ -590,7 +591,8 @@ bool TitleMenu(const std::string& folder) {
 const char* const kButtonWords[] = {"セーブ", "ロード", "戻る", "ログ", "オート", "スキップ", "メニュー"};
 
 // The message window's pictures: the tests' game folders hold them with
-// marks on the buttons, the demo with the buttons' words.
+// marks on the buttons, the demo with the buttons' words and the backlog's
+// voice button and arrows with theirs.
 bool WindowPictures(const std::string& folder) {
     CGsSurface frame, choice, highlight, icon;
     if (!ziza_demo::DrawMessageWindow(frame, false)) return false;
@@ -601,6 +603,15 @@ bool WindowPictures(const std::string& folder) {
             !Word(frame, (b.x0 + b.x1) / 2, 500, 11, 0xFFFFFFFF, word))
             return false;
     }
+    // The backlog's voice button (normal at x 550, hover at 690, 140 x 52)
+    // and its arrows (32 x 32 from x 830: older page normal, hover, newer
+    // page normal, hover).
+    const std::pair<int, const char*> backlog[] = {{620, "ボイス"}, {760, "ボイス"}};
+    for (const auto& [cx, word] : backlog)
+        if (!Word(frame, cx, 496, 18, 0xFFFFFFFF, word)) return false;
+    const std::pair<int, const char*> arrows[] = {{846, "▲"}, {878, "▲"}, {910, "▼"}, {942, "▼"}};
+    for (const auto& [cx, word] : arrows)
+        if (!Word(frame, cx, 486, 14, 0xFFFFFFFF, word)) return false;
     return Save(frame, folder, "SYSMSGWND") &&
            ziza_demo::DrawChoiceFrame(choice) && Save(choice, folder, "SYSSELWND1") &&
            ziza_demo::DrawChoiceHighlight(highlight) && Save(highlight, folder, "SYSSELWND2") &&
@@ -695,6 +706,7 @@ void QueryBox(CGsSurface& s, int left, int top, int width, int height, int radiu
 bool QueryPictures(const std::string& folder) {
     CGsSurface s;
     if (!s.Create(560, 312, 32)) return false;
+    s.FillRect(nullptr, 0);  // the boxes' corners stay clear
     QueryBox(s, 0, 0, 560, 200, 18, false);
     for (int column = 0; column < 2; ++column) {
         QueryBox(s, column * 200, 200, 200, 56, 12, false);

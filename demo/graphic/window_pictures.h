@@ -141,12 +141,13 @@ inline bool DrawMessageWindow(CGsSurface& s, bool marks = true)
                 if (int a = StarCoverage(x, y, cx, cy, outer, outer * 0.45))
                     s.SetPixel(x, y, Argb(a, 230, 120, 40));
     }
-    // Backlog voice buttons, arrows, thumb and the ornament.
-    ButtonLook(s, RECT{550, 470, 690, 522}, 0x406080, false);
-    ButtonLook(s, RECT{690, 470, 830, 522}, 0x406080, true);
+    // Backlog voice buttons, arrows, thumb and the ornament (without
+    // `marks` the voice buttons and the arrows are plain for their words).
+    ButtonLook(s, RECT{550, 470, 690, 522}, 0x406080, false, marks);
+    ButtonLook(s, RECT{690, 470, 830, 522}, 0x406080, true, marks);
     const int arrows[4] = {830, 862, 894, 926};
     for (int i = 0; i < 4; ++i)
-        ButtonLook(s, RECT{arrows[i], 470, arrows[i] + 32, 502}, 0x505060, i % 2 == 1);
+        ButtonLook(s, RECT{arrows[i], 470, arrows[i] + 32, 502}, 0x505060, i % 2 == 1, marks);
     ButtonLook(s, RECT{958, 470, 990, 502}, 0x606070, false);
     ButtonLook(s, RECT{990, 470, 1022, 502}, 0x606070, true);
     for (int y = 470; y < 526; ++y)

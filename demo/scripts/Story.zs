@@ -92,8 +92,10 @@ station:
 
 ; The station: the window hides, Mina is marked for the next scene, and the
 ; scene changes with a cross-fade of the whole screen. The station's
-; picture is 1920 pixels wide: its page (layer 1, the hidden one) shows 1280
-; of them at (0, 0) and then pans to the right end in eight seconds.
+; picture is 1920 pixels wide: its page (layer 1, the hidden one) shows 1284
+; of them at (-2, 0), two pixels past each edge of the screen for the heat
+; shimmer below to shift its lines into, and then pans to the right end in
+; eight seconds.
     window 0, 1
     faceswitch -1                         ; her face stays with the field (the page is kept)
     layerprop 44, 1, 0                    ; the leaves stay on the field
@@ -109,8 +111,9 @@ station:
     else
         bgprepare "BG002N"
     endif
-    layerrect 1, 1, 0, 0, 1280, 720       ; the source: the left 1280 pixels
-    layersize 1, 1280, 720
+    layerrect 1, 1, 0, 0, 1284, 720       ; the source: the left 1284 pixels
+    layersize 1, 1284, 720
+    layerpos 1, -2, 0
     charshow 0, "CH002", 0, 0, 0, 0       ; type 0: shown by the next scene transition
     scenetransition 0, 6, 1200, 0
     trackwait 1023, 0
@@ -118,9 +121,11 @@ station:
     slotcreate 2, 0, 0                    ; empty surfaces in their slots, and the picture
     sysset 63, 0, 0, 0, 0                 ; cache frees the pictures nothing holds (63)
 ; Heat shimmers over the platform: a raster wave of layer 1 grows to two
-; pixels and stays (0x80000000), until it fades out before the end.
+; pixels and stays (0x80000000), until it fades out before the end; its
+; lines shift into the layer's margins, so no edge of the screen is left
+; bare.
     layeraction 1, 10, 0, 0, 0, 0x1000, 2, 12, -2147483648, 6   ; -2147483648: 0x80000000
-    scrolllayer 1, 640, 0, 8000
+    scrolllayer 1, 636, 0, 8000
 
 ; The station's lamp (layer 42, slot 42: a strip of four cells, flickering
 ; endlessly between opacities 150 and 256) and its departure board (layer

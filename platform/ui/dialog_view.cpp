@@ -414,9 +414,13 @@ bool Route(const MSG& m, HostDialog& top) {
     }
     case WM_KEYUP:
     case WM_SYSKEYUP: {
+        // ImGui sees a key's state once a frame: a release it has not seen
+        // would swallow the next press of the key (two Backspaces in one
+        // pump would delete one character).
         int vk = static_cast<int>(m.wParam);
-        if (vk >= 0 && vk < 512) io.KeysDown[vk] = false;
-        return false;
+        if (vk < 0 || vk >= 512 || !io.KeysDown[vk]) return false;
+        io.KeysDown[vk] = false;
+        return true;
     }
     case WM_MOUSEMOVE:
         io.MousePos = ImVec2(static_cast<float>(static_cast<SHORT>(LOWORD(m.lParam))),

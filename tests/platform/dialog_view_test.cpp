@@ -145,6 +145,8 @@ TEST_F(DialogView, TypedTextGoesIntoTheEdit) {
          "漢字"},
         // A correction typed quickly: all of it arrives in one pump.
         {"in order", {{3, SDL_TEXTINPUT, "ab"}, {3, SDL_KEYDOWN, ""}, {3, SDL_TEXTINPUT, "c"}}, "ac"},
+        // Two Backspaces pressed and released in one pump delete two.
+        {"two corrections", {{3, SDL_TEXTINPUT, "abc"}, {4, SDL_KEYDOWN, ""}, {4, SDL_KEYDOWN, ""}}, "a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

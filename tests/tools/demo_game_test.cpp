@@ -228,6 +228,28 @@ TEST_F(DemoGame, TheScreenAtChosenFramesLooksAsStored)
     }
 }
 
+// At the station the heat shimmer shifts the background's lines by up to
+// two pixels each way: the screen's left and right columns above the
+// window are still the scene's (no bare black pixels), as it pans.
+TEST_F(DemoGame, TheStationCoversTheScreensEdges)
+{
+    ASSERT_EQ(g_run->result.status, 0) << g_run->result.err;
+    for (const int frame : {1799, 1859, 1979, 2104, 2197, 2397}) {
+        SCOPED_TRACE(frame);
+        gsfake::ReferenceImage shot;
+        ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / ("shot" + std::to_string(frame) + ".png")).string(), &shot));
+        ASSERT_EQ(shot.width, 1280);
+        int bare = 0;
+        for (int y = 0; y < 512; ++y)
+            for (const int x : {0, 1, 1278, 1279}) {
+                const uint32_t p = shot.pixels[size_t(y) * 1280 + size_t(x)];
+                if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 30)
+                    ++bare;
+            }
+        EXPECT_EQ(bare, 0);
+    }
+}
+
 // The opening movie shows in the window (the moon rising over the title's
 // sky) and sounds its chime before the title.
 TEST_F(DemoGame, OpensWithItsMovie)

@@ -4,9 +4,10 @@
 // second page): a continued or loaded story saves by every way (the save
 // screen, the quick save, the exit save of the close), a return to the
 // title leaves no exit save that cannot be loaded, the questions and the
-// save and load screens show only their own texts, the music page shows its
-// plates, the in-game menu stays on the screen and the first click after
-// the about dialog is taken.
+// save and load screens show only their own texts, the screens opened at a
+// question go back to its answers, the music page shows its plates, the
+// in-game menu stays on the screen, the settings page hides the scene and
+// the first click after the about dialog is taken.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -207,6 +208,56 @@ TEST_F(DemoPlayer, QuestionsAndScreensShowOnlyTheirOwnTexts)
     EXPECT_EQ(run.err, "");
     ExpectShotAsStored("save.png", "demo_player_save_after_load.png");
     ExpectShotAsStored("load.png", "demo_player_load_question.png");
+}
+
+// The save or the load screen opened at the question and left with a
+// cancel goes back to the question with its two answers, and "歩く" takes
+// the walk: the screens' chip menu leaves the story's choices alone.
+TEST_F(DemoPlayer, TheScreensOpenedAtTheQuestionGoBackToItsAnswers)
+{
+    const std::string toQuestion = std::string(kStartStory) +
+                                   "829 click 640 200\n929 click 640 200\n1069 click 640 200\n"
+                                   "1169 click 640 200\n1269 click 640 200\n1369 click 640 200\n"
+                                   "1541 click 640 200\n1641 click 640 200\n";
+    const std::string walk = "2000 move 640 222\n2020 click 640 222\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"the save screen and a save", "1700 key f1\n1800 move 407 350\n1820 click 407 350\n1900 rclick 640 300\n"},
+        {"the load screen", "1700 key f2\n1900 rclick 640 300\n"},
+    };
+    for (const auto& [what, screen] : cases) {
+        SCOPED_TRACE(what);
+        const tooltest::Result run =
+            Run(toQuestion + screen + walk, 2160, "--dump-message 1990:back.txt --dump-message 2150:walked.txt");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(File("back.txt").find("choices count 2 "), std::string::npos) << File("back.txt");
+        EXPECT_NE(File("walked.txt").find("text \"#F【ミナ】#F「うん、線路に沿って行こう。」\""), std::string::npos)
+            << File("walked.txt");
+    }
+}
+
+// The text settings page (the in-game menu's "設定") is opaque over the
+// field: the four corners of each of its four rows' fields, which the
+// rounded fields leave out, show the page's dark blue, not the sky.
+TEST_F(DemoPlayer, TheSettingsPageHidesTheSceneAtItsFieldsCorners)
+{
+    const tooltest::Result run = Run(std::string(kStartStory) + "595 rclick 640 300\n640 move 1188 597\n"
+                                                                "645 click 1188 597\n",
+                                     760, "--shot 750:settings.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    gsfake::ReferenceImage shot;
+    ASSERT_TRUE(gsfake::ReferenceDecode((dir / "settings.png").string(), &shot));
+    ASSERT_EQ(shot.width, 1280);
+    // The fields: 924 x 52 at (262, 126 + 70 row); the page's fill 12, 18, 44.
+    for (int row = 0; row < 4; ++row)
+        for (const int x : {262, 1185})
+            for (const int y : {126 + 70 * row, 177 + 70 * row}) {
+                SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+                const uint32_t p = shot.pixels[size_t(y) * 1280 + size_t(x)];
+                EXPECT_NEAR(int((p >> 16) & 0xFF), 12, 8);
+                EXPECT_NEAR(int((p >> 8) & 0xFF), 18, 8);
+                EXPECT_NEAR(int(p & 0xFF), 44, 8);
+            }
 }
 
 // The music page from the title: its five plates with their words, the
