@@ -1,6 +1,7 @@
 // The game-state save and load of the script host: the blocks a save holds
 // and the order they are built in, the description and thumbnail of a slot,
-// the in-memory body of the first lock (slot 111), the partial snapshots of
+// the in-memory body of the first lock (slot 111), the saves whose files are
+// written in flight and what follows their end, the partial snapshots of
 // the system values, the survey of the slots at start-up, and the restore
 // that reloads the saved script position and goes on in "SYSLOAD" (or
 // "SYSTEMPLOAD" after a snapshot).
