@@ -1,13 +1,15 @@
 // Saving and loading a full game state: 1,022 layers on surface slots with
 // running tracks, 48 named slots, every sound record, every per-save
-// variable. A quick save (fresh thumbnail, blocks, file), the load of its
-// file (read, unpack, the layer state restored), the thumbnail alone and a
-// survey of 103 slots, beside an LZSS encode of the save's raw bytes in the
-// same run and as a share of the 16.7-ms frame. The saves go to a scratch
-// folder of the seam's sandbox.
+// variable. A quick save (fresh thumbnail and blocks on the main thread,
+// the packing and the file write in flight timed beside it), the load of
+// its file (read, unpack, the layer state restored), the thumbnail alone
+// and a survey of 103 slots, beside an LZSS encode of the save's raw bytes
+// in the same run and as a share of the 16.7-ms frame. The saves go to a
+// scratch folder of the seam's sandbox.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,11 +87,36 @@ State& Shared() {
     return *s;
 }
 
+// The quick save's part on the main thread: the body and thumbnail built
+// and the write queued; the write itself is waited for outside the timing.
 void BM_QuickSave(benchmark::State& state) {
     State& s = Shared();
-    for (auto _ : state) benchmark::DoNotOptimize(s.host.SaveSlot(100, 0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.host.StartSave(100, 0, 0));
+        state.PauseTiming();
+        s.host.DeliverSaves(true);
+        state.ResumeTiming();
+    }
 }
 BENCHMARK(BM_QuickSave)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The write in flight on its own: from the queued write to its end (wall
+// time, since the main thread only waits).
+void BM_QuickSaveWrite(benchmark::State& state) {
+    State& s = Shared();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.host.StartSave(100, 0, 0);
+        state.ResumeTiming();
+        s.host.DeliverSaves(true);
+    }
+}
+BENCHMARK(BM_QuickSaveWrite)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 void BM_LoadSave(benchmark::State& state) {
     State& s = Shared();
@@ -148,15 +175,26 @@ BENCHMARK(BM_EncodeRaw)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetition
 
 class SaveReporter : public bench::MedianReporter {
 public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        MedianReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median") m_real[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
+
     void Finalize() override {
         ConsoleReporter::Finalize();
         const double encode = Time("BM_EncodeRaw");
         std::fflush(stdout);
+        const double quick = Time("BM_QuickSave");
+        const auto write = m_real.find("BM_QuickSaveWrite");
+        if (quick > 0 && encode > 0 && write != m_real.end())
+            std::printf("quick save: %.3f ms on the main thread (+ %.3f ms write in flight), %.3f %s the LZSS encode "
+                        "of the raw bytes, %.3f frames of 16.7 ms\n",
+                        quick, write->second, quick / encode, bench::kTimes, quick / 16.667);
         const struct {
             const char* label;
             const char* bench;
-        } rows[] = {{"quick save", "BM_QuickSave"},
-                    {"load", "BM_LoadSave"},
+        } rows[] = {{"load", "BM_LoadSave"},
                     {"thumbnail", "BM_Thumbnail"},
                     {"survey of 103 slots", "BM_Survey"}};
         for (const auto& row : rows) {
@@ -166,6 +204,9 @@ public:
                         ms, ms / encode, bench::kTimes, ms / 16.667);
         }
     }
+
+private:
+    std::map<std::string, double> m_real;  // median wall times
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "data/file_stream.h"
 #include "data/lead_byte.h"
 #include "data/lzss.h"
+#include "data/slot_writer.h"
 #include "gs/platform_ext.h"
 #include "win32/crt.h"
 #include "win32/dialog.h"
@@ -185,6 +186,7 @@ CSsConfigManager::CSsConfigManager() {
 }
 
 CSsConfigManager::~CSsConfigManager() {
+    m_writer.reset();  // every write in flight ends first
     delete m_names;
     if (g_instance == this) g_instance = nullptr;
 }

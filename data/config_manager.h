@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -126,6 +127,7 @@ static_assert(sizeof(SsFileHeader) == 64, "SsFileHeader is 64 bytes");
 #define SS_SYSDATA_SIGNATURE "ZIZA SysData"
 
 class CSsLocalDataBody;
+class CSsSlotWriter;
 
 class CSsConfigManager {
 public:
@@ -164,6 +166,18 @@ public:
     int SaveLocalData(const CSsLocalDataBody* body, int slot);
     int LoadLocalDataInfo(int slot, CSsLocalDataBody* body);
     int LoadLocalData(CSsLocalDataBody* body, int slot);
+    // The same write in flight: the body is taken, its scramble byte drawn
+    // now, and the file written by the slot writer's worker; a ticket (> 0),
+    // or 0 when nothing could be queued. Every slot operation here (and the
+    // writer above) first waits for the writes of its slot in flight.
+    int StartSaveLocalData(std::unique_ptr<CSsLocalDataBody> body, int slot);
+    // A ticket's outcome: 1 written, 0 failed (reported on stderr as the
+    // writer above does; TellSaveFailure then tells it), -1 while it is in
+    // flight (`wait`: blocks until it has ended). A ticket is answered once.
+    int SaveResult(int ticket, bool wait);
+    // Blocks until every write in flight has ended; writes in flight.
+    void WaitForSaves();
+    size_t SavesInFlight();
 
     bool IsInitialised() const { return m_initialised != 0; }
     const std::string& GetSaveRoot() const { return m_saveRoot; }
@@ -226,4 +240,6 @@ private:
     bool m_sysEnvUnreadable = false;  // SysEnv.dat was there but did not read
     std::set<std::string> m_reportedWriteFailures;  // engine paths
     uint32_t m_lastSaveError = 0;  // GetLastError of the last failed slot write
+    std::unique_ptr<CSsSlotWriter> m_writer;  // made with the first write in flight
+    void WaitForSlot(int slot);
 };

@@ -1,6 +1,6 @@
-// Save-slot bodies, the slot file's image and its readers, and the three slot
-// operations of the configuration manager (write a body, read its
-// descriptive part, read it whole).
+// Save-slot bodies, the slot file's image and its readers, and the slot
+// operations of the configuration manager (write a body, now or in flight;
+// read its descriptive part; read it whole).
 #include "data/local_data_body.h"
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "data/byte_order.h"
 #include "data/file_stream.h"
 #include "data/lzss.h"
+#include "data/slot_writer.h"
 #include "gs/platform_ext.h"
 #include "win32/crt.h"
 #include "win32/dialog.h"
@@ -118,6 +119,18 @@ void CSsLocalDataBody::AddBlock(const void* data, int size) {
         block->size = size;
     }
     m_blocks.push_back(std::move(block));
+}
+
+std::unique_ptr<CSsLocalDataBody> CSsLocalDataBody::Clone() const {
+    auto copy = std::make_unique<CSsLocalDataBody>();
+    std::memcpy(copy->m_flags, m_flags, sizeof m_flags);
+    std::memcpy(copy->m_description, m_description, sizeof m_description);
+    std::memcpy(copy->m_caption, m_caption, sizeof m_caption);
+    std::memcpy(copy->m_reserved, m_reserved, sizeof m_reserved);
+    copy->m_thumbnail = m_thumbnail;
+    copy->m_blocks.reserve(m_blocks.size());
+    for (const auto& block : m_blocks) copy->AddBlock(block->data.get(), block->size);
+    return copy;
 }
 
 const SsLocalDataBlock* CSsLocalDataBody::GetBlock(int index) const {
@@ -267,15 +280,47 @@ int CSsConfigManager::SaveLocalData(const CSsLocalDataBody* body, int slot) {
     GsNoteFrameWork("save", slot);
     if (!m_initialised) Init();
     if (!body || m_saveFolder.empty()) return 0;
+    WaitForSlot(slot);
     const uint8_t scramble = static_cast<uint8_t>(GsRand() % 256);
-    const std::vector<uint8_t> file = SsLocalData::Build(*body, scramble);
     const std::string path = SsLocalData::SlotPath(m_saveFolder, slot);
-    if (file.empty() || !GsWriteFileAtomic(path.c_str(), file.data(), file.size())) {
-        m_lastSaveError = file.empty() ? ERROR_WRITE_FAULT : GetLastError();
+    uint32_t error = 0;
+    if (!CSsSlotWriter::Write(*body, scramble, path, &error)) {
+        m_lastSaveError = error;
         ReportWriteFailure(path);
         return 0;
     }
     return 1;
+}
+
+int CSsConfigManager::StartSaveLocalData(std::unique_ptr<CSsLocalDataBody> body, int slot) {
+    GsNoteFrameWork("save", slot);
+    if (!m_initialised) Init();
+    if (!body || m_saveFolder.empty()) return 0;
+    // Drawn here, in the order of the saves: the bytes are those the write
+    // above would give.
+    const uint8_t scramble = static_cast<uint8_t>(GsRand() % 256);
+    if (!m_writer) m_writer = std::make_unique<CSsSlotWriter>();
+    return m_writer->Queue(std::move(body), slot, scramble, SsLocalData::SlotPath(m_saveFolder, slot));
+}
+
+int CSsConfigManager::SaveResult(int ticket, bool wait) {
+    if (ticket <= 0 || !m_writer) return 0;
+    CSsSlotWriter::Outcome outcome;
+    if (!m_writer->Take(ticket, wait, &outcome)) return -1;
+    if (outcome.ok) return 1;
+    m_lastSaveError = outcome.error;
+    if (!outcome.path.empty()) ReportWriteFailure(outcome.path);
+    return 0;
+}
+
+void CSsConfigManager::WaitForSaves() {
+    if (m_writer) m_writer->WaitAll();
+}
+
+size_t CSsConfigManager::SavesInFlight() { return m_writer ? m_writer->Busy() : 0; }
+
+void CSsConfigManager::WaitForSlot(int slot) {
+    if (m_writer) m_writer->WaitSlot(slot);
 }
 
 void CSsConfigManager::TellSaveFailure(int slot) {
@@ -296,6 +341,7 @@ void CSsConfigManager::TellSaveFailure(int slot) {
 int CSsConfigManager::LoadLocalDataInfo(int slot, CSsLocalDataBody* body) {
     if (!m_initialised) Init();
     if (m_saveFolder.empty()) return 0;
+    WaitForSlot(slot);
     CGsFileStream file;
     if (!file.Open(SsLocalData::SlotPath(m_saveFolder, slot).c_str(), GS_OPEN_READ_BINARY)) return 0;
     const int64_t fileSize = file.GetSize64();
@@ -325,6 +371,7 @@ int CSsConfigManager::LoadLocalData(CSsLocalDataBody* body, int slot) {
     GsNoteFrameWork("load", slot);
     if (!m_initialised) Init();
     if (m_saveFolder.empty()) return 0;
+    WaitForSlot(slot);
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(SsLocalData::SlotPath(m_saveFolder, slot), &bytes)) return 0;
     return SsLocalData::Parse(bytes.data(), bytes.size(), body);

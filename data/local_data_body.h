@@ -81,6 +81,8 @@ public:
     void Clear();
     // Appends a block holding a copy of `size` bytes (size 0: an empty block).
     void AddBlock(const void* data, int size);
+    // A new body holding copies of the areas, the thumbnail and the blocks.
+    std::unique_ptr<CSsLocalDataBody> Clone() const;
 
     int GetBlockCount() const { return static_cast<int>(m_blocks.size()); }
     const SsLocalDataBlock* GetBlock(int index) const;

@@ -109,7 +109,7 @@ SsEnding End(Host* host, Ctx* ctx, Tick*)
 {
     ctx->Advance();
     if ((uint32_t(Chips(ctx).modeWord) & kSsChipModeSaveSlot) && host->inPlay)
-        host->SaveSlot(kSelectionSaveSlot, 0);
+        host->StartSave(kSelectionSaveSlot, 0, 0);
     ctx->UnlockAll();
     CloseMenuBar();
     return SsEnding::Continue;

@@ -571,10 +571,8 @@ SsEnding Save(Host* host, Ctx* ctx, Tick*)
     int slot = 0;
     ArgInt(host, ctx, &slot);
     host->slotToLoad = slot;
-    if (host->SaveSlot(slot, 0)) {
-        host->MarkSlotPresent(slot);
-        host->newestSlot = slot;
-    }
+    // The slot is present and the newest once its write has ended well.
+    host->StartSave(slot, 0, kSsFollowPresent | kSsFollowNewest);
     return Next(ctx);
 }
 

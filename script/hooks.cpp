@@ -215,6 +215,6 @@ int CSsScript::HookChipSelect(CSsScript* host, CSsScriptBin* context, const SsHo
     context->JumpToLabel(offset);
     context->SetRunFlag(1);
     if (chips && (uint32_t(chips->modeWord) & kSsChipModeSaveSlot) && host->inPlay)
-        host->SaveSlot(kSelectionSaveSlot, 0);
+        host->StartSave(kSelectionSaveSlot, 0, 0);
     return 0;
 }

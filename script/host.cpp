@@ -154,6 +154,7 @@ void CSsScript::SetFreeObserver(FreeObserver observer)
 
 void CSsScript::FreeObjects()
 {
+    DeliverSaves(true);
     if (m_ownData) {
         if (g_freeObserver)
             g_freeObserver(this);
@@ -264,8 +265,11 @@ int CSsScript::Start()
     return 0;
 }
 
+// The saves in flight end first (the quit waits for every one of them);
+// the exit save is written at once.
 void CSsScript::SaveExitSlot()
 {
+    DeliverSaves(true);
     if (inPlay && SaveSlot(102, 0))
         exitSavePresent = 1;
 }
@@ -289,6 +293,7 @@ int CSsScript::Tick()
     ++frameCounter;
     tickResult = 0;
     ReleaseFreeLockBody();
+    DeliverSaves(false);
 
     CSsInput* input = CSsInput::GetInstance();
     auto down = [input](int vk) { return (input->snapshot[vk] & 3) != 0; };

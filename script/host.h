@@ -27,6 +27,13 @@ class CSsBaseLayer;
 struct SsHookArgs;
 struct SsModeCall;
 
+// What a save in flight does once its file was written well.
+enum SsSaveFollow : uint32_t {
+    kSsFollowPresent = 0x1, // MarkSlotPresent
+    kSsFollowNewest = 0x2,  // the slot becomes the newest slot
+    kSsFollowSound = 0x4,   // "SSE001", the quick save's sound
+};
+
 // The frame record every tick builds and hands to the running context and
 // to the sprite tree.
 struct SsFrameTick {
@@ -232,6 +239,16 @@ public:
     void SurveySlots();
     // 1 when the slot was written (111: body 0 filled), 0 with the old file kept.
     int SaveSlot(int slot, int withSystem);
+    // The same save with its file written in flight: the body (and the
+    // thumbnail) is built now, the packing and the write run on the slot
+    // writer's worker, and the outcome comes through DeliverSaves: a write
+    // that ended well does what `follow` asks (SsSaveFollow bits), a failed
+    // one tells the player as SaveSlot does. -> 1 (111: SaveSlot's result).
+    int StartSave(int slot, int withSystem, uint32_t follow);
+    // The outcomes of the saves in flight that have ended, in the order
+    // they were made (`wait`: of every one, waiting for them). Each tick
+    // delivers those that ended; the orderly quit waits for all.
+    void DeliverSaves(bool wait);
     void MarkSlotPresent(int slot);
     // 1 when the game goes on from the slot (in "SYSLOAD"); 0 after a report
     // when the slot cannot be read or continued, the game left as it was;
@@ -504,6 +521,8 @@ public:
 
 private:
     void DescribeSave(CSsLocalDataBody* body, bool withIntegers);
+    const CSsLocalDataBody* PrepareSaveBody(int slot, std::unique_ptr<CSsLocalDataBody>* owned);
+    void FollowSave(int slot, uint32_t follow, int result);
     void RestoreBlocks(const CSsLocalDataBody& body, int shift, uint32_t wanted);
     int RestoreFrom(CSsLocalDataBody* body, int shift, uint32_t wanted);
     int CheckContinuation(const CSsLocalDataBody& body, int shift);
@@ -533,4 +552,12 @@ private:
     SsFrameTick m_lastTick;
     bool m_systemDataRead = false; // SysFlag.dat was read (or found missing)
     std::vector<std::string> m_reports;
+    // The saves in flight, oldest first: the writer's ticket, the slot and
+    // what follows a good write.
+    struct PendingSave {
+        int ticket;
+        int slot;
+        uint32_t follow;
+    };
+    std::vector<PendingSave> m_pendingSaves;
 };

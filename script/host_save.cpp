@@ -1,6 +1,7 @@
 // The game-state save and load of the script host: the blocks a save holds
 // and the order they are built in, the description and thumbnail of a slot,
-// the in-memory body of the first lock (slot 111), the partial snapshots of
+// the in-memory body of the first lock (slot 111), the saves whose files are
+// written in flight and what follows their end, the partial snapshots of
 // the system values, the survey of the slots at start-up, and the restore
 // that reloads the saved script position and goes on in "SYSLOAD" (or
 // "SYSTEMPLOAD" after a snapshot).
@@ -366,6 +367,24 @@ void CSsScript::DescribeSave(CSsLocalDataBody* body, bool withIntegers)
     body->SetWord(CSsLocalDataBody::kWordInt94, v);
 }
 
+// The body a file save of `slot` writes, filled now. Under the main lock it
+// is the body of the first lock: the state from before the choice, with the
+// time and caption of now. A lock taken outside play captured nothing: the
+// save then takes the game as it is now, into a new body held by `owned`.
+const CSsLocalDataBody* CSsScript::PrepareSaveBody(int slot, std::unique_ptr<CSsLocalDataBody>* owned)
+{
+    CSsLocalDataBody* first = GetSaveBody(0);
+    if (locks[0].count > 0 && first && first->GetBlockCount() > 0) {
+        DescribeSave(first, false);
+        return first;
+    }
+    *owned = std::make_unique<CSsLocalDataBody>();
+    DescribeSave(owned->get(), true);
+    MakeThumbnail(owned->get(), slot == 100);
+    BuildSaveBlocks(owned->get());
+    return owned->get();
+}
+
 int CSsScript::SaveSlot(int slot, int withSystem)
 {
     int value = 0;
@@ -373,36 +392,81 @@ int CSsScript::SaveSlot(int slot, int withSystem)
     saveTimeValue = value;
 
     int result = 1;
-    CSsLocalDataBody* first = GetSaveBody(0);
     if (slot == 111) {
         GsNoteFrameWork("capture", slot);
+        CSsLocalDataBody* first = GetSaveBody(0);
         if (!first)
             return 0;
         first->Clear();
         DescribeSave(first, true);
         MakeThumbnail(first, 1);
         BuildSaveBlocks(first);
-    } else if (locks[0].count > 0 && first && first->GetBlockCount() > 0) {
-        // Under the main lock the body of the first lock is written: the state
-        // from before the choice, with the time and caption of now. A lock
-        // taken outside play captured nothing: the save then takes the game
-        // as it is now.
-        DescribeSave(first, false);
-        result = CSsConfigManager::GetInstance()->SaveLocalData(first, slot);
     } else {
-        auto body = std::make_unique<CSsLocalDataBody>();
-        DescribeSave(body.get(), true);
-        MakeThumbnail(body.get(), slot == 100);
-        BuildSaveBlocks(body.get());
-        result = CSsConfigManager::GetInstance()->SaveLocalData(body.get(), slot);
+        std::unique_ptr<CSsLocalDataBody> owned;
+        const CSsLocalDataBody* body = PrepareSaveBody(slot, &owned);
+        result = CSsConfigManager::GetInstance()->SaveLocalData(body, slot);
+        if (!result)
+            FollowSave(slot, 0, result);
     }
-    // A save the player asked for (the save screen's slots, the quick save)
-    // that failed is told in the game, not only on stderr.
-    if (!result && slot >= 0 && slot <= 100)
-        CSsConfigManager::GetInstance()->TellSaveFailure(slot);
     if (withSystem)
         SaveSystemData();
     return result;
+}
+
+int CSsScript::StartSave(int slot, int withSystem, uint32_t follow)
+{
+    if (slot == 111)
+        return SaveSlot(slot, withSystem);
+    int value = 0;
+    GetIntVar(105, &value);
+    saveTimeValue = value;
+
+    std::unique_ptr<CSsLocalDataBody> owned;
+    const CSsLocalDataBody* body = PrepareSaveBody(slot, &owned);
+    // The write owns what it writes: body 0 stays for the next save under
+    // the lock.
+    if (!owned)
+        owned = body->Clone();
+    const int ticket = CSsConfigManager::GetInstance()->StartSaveLocalData(std::move(owned), slot);
+    m_pendingSaves.push_back({ticket, slot, follow});
+    if (withSystem)
+        SaveSystemData();
+    DeliverSaves(false);
+    return 1;
+}
+
+void CSsScript::DeliverSaves(bool wait)
+{
+    if (m_pendingSaves.empty())
+        return;
+    CSsConfigManager* config = CSsConfigManager::GetInstance();
+    while (!m_pendingSaves.empty()) {
+        const PendingSave save = m_pendingSaves.front();
+        const int result = config->SaveResult(save.ticket, wait);
+        if (result < 0)
+            return;
+        // Taken off first: what follows may show a message box.
+        m_pendingSaves.erase(m_pendingSaves.begin());
+        FollowSave(save.slot, save.follow, result);
+    }
+}
+
+// A save the player asked for (the save screen's slots, the quick save)
+// that failed is told in the game, not only on stderr; one that was written
+// does what `follow` asks.
+void CSsScript::FollowSave(int slot, uint32_t follow, int result)
+{
+    if (!result) {
+        if (slot >= 0 && slot <= 100)
+            CSsConfigManager::GetInstance()->TellSaveFailure(slot);
+        return;
+    }
+    if (follow & kSsFollowPresent)
+        MarkSlotPresent(slot);
+    if (follow & kSsFollowNewest)
+        newestSlot = slot;
+    if (follow & kSsFollowSound)
+        PlaySystemSe("SSE001");
 }
 
 void CSsScript::MarkSlotPresent(int slot)

@@ -297,6 +297,8 @@ void SsDrawSaveListPage(CSsScript* host, CGsSurface* sheet, int page, CGsGlyphFo
 
 int CSsScript::DrawSaveList(CSsScriptBin* context)
 {
+    // The list shows the saves made so far and their newest slot.
+    DeliverSaves(true);
     int page = 0;
     int keep = 0;
     if (m_data) {

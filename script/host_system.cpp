@@ -307,11 +307,9 @@ int CSsScript::SysQueryQSave()
     if (!inPlay)
         return 0;
     if (!QuickConfirmation()) {
-        // Only a slot that was written is present and heard as saved.
-        if (SaveSlot(kSlotQuick, 1)) {
-            quickSavePresent = 1;
-            PlaySystemSe("SSE001");
-        }
+        // Only a slot that was written is present and heard as saved: both
+        // follow the write's end.
+        StartSave(kSlotQuick, 1, kSsFollowPresent | kSsFollowSound);
         return 1;
     }
     return RunQuery(kModeQuickSaveQuery, "SysQueryQSave", 1, 0);
@@ -543,8 +541,7 @@ void CSsScript::AnswerQuery()
     case kModeQuickSaveQuery:
         if (query)
             query->Reset();
-        if (SaveSlot(kSlotQuick, 1))
-            quickSavePresent = 1;
+        StartSave(kSlotQuick, 1, kSsFollowPresent);
         EndModeLevel();
         return;
     default:

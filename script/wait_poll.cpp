@@ -558,8 +558,8 @@ void CSsScriptBin::PollChoice(CSsScript* host)
     }
     JumpToLabel(offset);
     PushWaitState(603);
-    if (host->inPlay && host->SaveSlot(101, 0))
-        host->returnPointPresent = 1;
+    if (host->inPlay)
+        host->StartSave(101, 0, kSsFollowPresent);
     host->Unlock();
     host->locks[2].Unlock();
     host->locks[4].Unlock();
@@ -596,7 +596,7 @@ void CSsScriptBin::PollChipSelection(CSsScript* host, uint16_t code)
     m_runFlag = 1;
     if (code == 500) {
         if (m_chips && (m_chips->modeWord & kSsChipModeSaveSlot) && host->inPlay)
-            host->SaveSlot(103, 0);
+            host->StartSave(103, 0, 0);
         UnlockAll();
         if (bar->IsVisible())
             CloseOpenBar(bar);

@@ -1,5 +1,5 @@
 // Save-slot bodies and files: the byte layout, the two readers, damaged
-// files, and failed writes.
+// files, failed writes, and writes in flight.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -347,5 +347,41 @@ TEST(LocalDataBody, FailedWriteKeepsTheOldSlot) {
         EXPECT_EQ(Slurp(SaveFolder() / "data004.sav"), old);
         for (const auto& e : fs::directory_iterator(SaveFolder()))
             EXPECT_TRUE(e.path().filename() == "data004.sav") << e.path();
+    }
+}
+
+// A write in flight gives the bytes of the write made at once with the same
+// scramble byte (drawn when the save is made, in the order of the saves),
+// each of its bodies a copy; a failed one keeps the old file, reports once
+// on stderr and answers 0.
+TEST(LocalDataBody, AWriteInFlightGivesTheBytesOfTheWriteMadeAtOnce) {
+    const BodySpec specs[] = {{"blocks and thumbnail", {5000, 0, 300}, 40}, {"no blocks", {}, 0}};
+    for (const BodySpec& spec : specs) {
+        SCOPED_TRACE(spec.name);
+        gsfake::Fake fake;
+        CSsConfigManager config;
+        config.Init();
+        CSsLocalDataBody body;
+        Fill(spec, &body);
+        body.m_reserved[5] = 7;  // every area goes with the copy
+        GsSrand(9);
+        ASSERT_EQ(config.SaveLocalData(&body, 1), 1);
+        GsSrand(9);
+        const int ticket = config.StartSaveLocalData(body.Clone(), 2);
+        ASSERT_GT(ticket, 0);
+        EXPECT_EQ(config.SaveResult(ticket, true), 1);
+        EXPECT_EQ(config.SavesInFlight(), 0u);
+        const Bytes atOnce = Slurp(SaveFolder() / "data001.sav");
+        EXPECT_EQ(Slurp(SaveFolder() / "data002.sav"), atOnce);
+
+        testing::internal::CaptureStderr();
+        gsfake::FailNextFileWrite(gsfake::Step::Rename);
+        body.SetCaption("newer");
+        const int failing = config.StartSaveLocalData(body.Clone(), 2);
+        EXPECT_EQ(config.SaveResult(failing, true), 0);
+        EXPECT_EQ(config.SaveResult(failing, true), 0);  // answered once: asked again, a failure
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("data002.sav"), std::string::npos) << err;
+        EXPECT_EQ(Slurp(SaveFolder() / "data002.sav"), atOnce);
     }
 }

@@ -30,9 +30,10 @@ struct Row {
 
 using gstest::SaveSandbox;
 
-// Slot 103 was written.
+// Slot 103 was written (once its write in flight has ended).
 bool Saved103()
 {
+    CSsConfigManager::GetInstance()->WaitForSaves();
     return gstest::SlotWritten(103);
 }
 

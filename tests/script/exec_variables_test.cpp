@@ -167,6 +167,7 @@ TEST(Waits, PushedCodeAndLoadHold)
     load.Op(kLoadSlot, {3});
     load.Op(kFill, {1, 1, 1, 1});
     Runner l(load, 2);
+    l.m.host.DeliverSaves(true);  // the newest once the write in flight ended
     CSsConfigManager::DeleteInstance();
     EXPECT_EQ(l.m.host.newestSlot, 4);
     EXPECT_EQ(l.m.host.slotToLoad, 3);

@@ -196,6 +196,7 @@ TEST(HookOpcodes, PushedCode68RunsAChipSelectionThatJumpsToTheLabel)
         EXPECT_EQ(g.Var(1), c.var);
         EXPECT_EQ(g.m.Ctx().CurrentLevel().ifDepth, c.depth);
         EXPECT_EQ(g.m.Ctx().GetWaitState(), c.var ? 689 : 68);
+        CSsConfigManager::GetInstance()->WaitForSaves();  // the write in flight
         EXPECT_EQ(gstest::SlotWritten(103), c.saved);
         EXPECT_TRUE(g.m.host.Reports().empty());
     }

@@ -1,4 +1,5 @@
 // Saves survive a kill: a copy of the started game saves slots over and over
+// (written at once, or in flight on the slot writer's worker, two at a time)
 // and is killed (SIGKILL) at random moments while it writes them; after each
 // kill every slot file is whole and is either the save it held before or the
 // one being written, and once the game starts again no temp file is left in
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -38,6 +40,7 @@ fs::path SaveFolder() { return fs::path(gsfake::TempRoot()) / "program" / "SAVE"
 
 constexpr int kSlots = 3;
 constexpr int kBodySlot = 9;  // the game's save that the copy writes again
+constexpr size_t kInFlight = 2; // writes in flight at once in the copy that writes so
 
 // The story only waits: the saves are made from outside it.
 const char* const kStory = R"(
@@ -72,6 +75,36 @@ protected:
         }
     }
 
+    // The same with the writes in flight: generation g is queued while g - 1
+    // may still be written, and each is reported once its write has ended.
+    // (The copy's writer thread is its own: the test made no write in
+    // flight before the fork.)
+    [[noreturn]] void SaveInFlightForever(const CSsLocalDataBody* body, int firstGeneration, int reportFd)
+    {
+        CSsConfigManager* config = CSsConfigManager::GetInstance();
+        std::deque<std::pair<int, int>> flying;  // generation, ticket
+        for (int g = firstGeneration;; ++g) {
+            std::unique_ptr<CSsLocalDataBody> copy = body->Clone();
+            copy->SetWord(CSsLocalDataBody::kWordSaveTime, g);
+            const int ticket = config->StartSaveLocalData(std::move(copy), g % kSlots);
+            if (ticket <= 0)
+                _exit(3);
+            flying.push_back({g, ticket});
+            if (flying.size() < kInFlight)
+                continue;
+            const auto [done, oldest] = flying.front();
+            flying.pop_front();
+            if (config->SaveResult(oldest, true) != 1 || host->SaveSystemData() != 1)
+                _exit(3);
+            if (write(reportFd, &done, sizeof done) != sizeof done)
+                _exit(4);
+        }
+    }
+
+    // Kills copies of the game while they save (in flight or not) and
+    // checks the slots after each kill.
+    void KillWhileSaving(bool inFlight);
+
     std::vector<std::string> TempFiles()
     {
         std::vector<std::string> found;
@@ -101,9 +134,10 @@ protected:
     }
 };
 
-TEST_F(SaveKill, EverySlotIsTheOldSaveOrTheNewOneAfterAKillAndNoTempFileStays)
+void SaveKill::KillWhileSaving(bool inFlight)
 {
     StartStory();
+    ASSERT_EQ(CSsConfigManager::GetInstance()->SavesInFlight(), 0u);
     // The game's own body (blocks and thumbnail), made once, so that most of
     // the copy's time goes to writing the files.
     CSsLocalDataBody body;
@@ -145,6 +179,8 @@ TEST_F(SaveKill, EverySlotIsTheOldSaveOrTheNewOneAfterAKillAndNoTempFileStays)
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(pipeFds[0]);
+            if (inFlight)
+                SaveInFlightForever(&body, next, pipeFds[1]);
             SaveForever(&body, next, pipeFds[1]);
         }
         close(pipeFds[1]);
@@ -187,14 +223,21 @@ TEST_F(SaveKill, EverySlotIsTheOldSaveOrTheNewOneAfterAKillAndNoTempFileStays)
             expected[done[i] % kSlots] = done[i];
         }
         finishedSaves += int(done.size());
-        const int writing = next + int(done.size());  // the save the kill cut
+        // The saves the kill cut: the one being written, and in flight the
+        // one queued after it (each in a slot of its own).
+        const int writing = next + int(done.size());
+        const int cut = inFlight ? int(kInFlight) : 1;
         for (int s = 0; s < kSlots; ++s) {
             const int found = GenerationOf(s);
             SCOPED_TRACE("slot " + std::to_string(s));
             ASSERT_NE(found, -1) << "the slot file does not read whole";
-            if (writing % kSlots == s)
-                ASSERT_TRUE(found == expected[s] || found == writing)
-                    << "holds " << found << ", not " << expected[s] << " or " << writing;
+            int cutHere = 0;
+            for (int k = 0; k < cut; ++k)
+                if ((writing + k) % kSlots == s)
+                    cutHere = writing + k;
+            if (cutHere)
+                ASSERT_TRUE(found == expected[s] || found == cutHere)
+                    << "holds " << found << ", not " << expected[s] << " or " << cutHere;
             else
                 ASSERT_EQ(found, expected[s]);
             expected[s] = found;
@@ -214,12 +257,22 @@ TEST_F(SaveKill, EverySlotIsTheOldSaveOrTheNewOneAfterAKillAndNoTempFileStays)
         CSsConfigManager::GetInstance()->Init();  // 0 here: the test has no SysEnv.dat
         for (const std::string& name : TempFiles())
             ADD_FAILURE() << "a temp file stayed: " << name;
-        next = writing + 1;
+        next = writing + cut;
     }
     close(watch);
     EXPECT_GT(finishedSaves, 0);
     std::printf("%d kills, %d of them between a temp file and its rename, %d saves finished\n", rounds,
                 killsInAWrite, finishedSaves);
+}
+
+TEST_F(SaveKill, EverySlotIsTheOldSaveOrTheNewOneAfterAKillAndNoTempFileStays)
+{
+    KillWhileSaving(false);
+}
+
+TEST_F(SaveKill, AKillWhileWritesAreInFlightLeavesEachSlotOldOrNewAndWhole)
+{
+    KillWhileSaving(true);
 }
 
 } // namespace

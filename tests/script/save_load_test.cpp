@@ -20,6 +20,8 @@
 #include "layers/base_layer.h"
 #include "message/history.h"
 #include "message/message.h"
+#include "sound/script_sound.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -443,25 +445,67 @@ TEST_F(SaveLoad, ASaveUnderTheLockStoresTheStateBeforeIt)
 
 // A slot saved twice, one save right after the other, then loaded at once:
 // the load gives the second save's state (the quick save, a file save of
-// the story and the return point).
+// the story and the return point), whether the saves were written at once
+// or are still in flight when the load asks for the slot.
 TEST_F(SaveLoad, ALoadRightAfterASaveOfTheSameSlotGivesTheNewState)
 {
     StartStory();
     const int slots[] = {100, 5, 101};
-    for (int slot : slots) {
-        for (int value : {slot, slot + 1}) {
-            host->SetIntVar(SS_BANK_INT, 7, value);
-            Layer(40)->SetPosition(value, 0);
-            ASSERT_EQ(host->SaveSlot(slot, 0), 1);
+    for (bool inFlight : {false, true}) {
+        SCOPED_TRACE(inFlight ? "in flight" : "written at once");
+        const int base = inFlight ? 10 : 0;
+        for (int slot : slots) {
+            for (int value : {slot + base, slot + base + 1}) {
+                host->SetIntVar(SS_BANK_INT, 7, value);
+                Layer(40)->SetPosition(value, 0);
+                ASSERT_EQ(inFlight ? host->StartSave(slot, 0, 0) : host->SaveSlot(slot, 0), 1);
+            }
         }
+        // The slot saved last first: its writes are the last in the queue.
+        for (int slot : {101, 5, 100}) {
+            SCOPED_TRACE(slot);
+            host->SetIntVar(SS_BANK_INT, 7, 0);
+            Layer(40)->SetPosition(0, 0);
+            ASSERT_EQ(host->LoadSlot(slot), 1);
+            EXPECT_EQ(Int(7), slot + base + 1);
+            EXPECT_EQ(Layer(40)->GetX(), slot + base + 1);
+        }
+        host->DeliverSaves(true);
     }
-    for (int slot : slots) {
+    EXPECT_TRUE(host->Reports().empty()) << host->Reports().front();
+}
+
+// The orderly quit while saves are in flight: the exit save is written, and
+// every save in flight ends, whole, with what follows it (the slot present,
+// the newest slot, the quick save's sound) before the game goes.
+TEST_F(SaveLoad, TheQuitWritesTheExitSaveWhileOtherWritesAreInFlight)
+{
+    StartStory();
+    host->SetPlayState(1);
+    const struct {
+        int slot;
+        uint32_t follow;
+    } saves[] = {{100, kSsFollowPresent | kSsFollowSound}, {5, kSsFollowPresent | kSsFollowNewest}, {101, kSsFollowPresent}};
+    for (const auto& save : saves) {
+        host->SetIntVar(SS_BANK_INT, 7, save.slot);
+        ASSERT_EQ(host->StartSave(save.slot, 0, save.follow), 1);
+    }
+    host->SetIntVar(SS_BANK_INT, 7, 102);
+    host->SaveExitSlot();  // the quit's exit save, as the main window makes it
+    EXPECT_EQ(CSsConfigManager::GetInstance()->SavesInFlight(), 0u);
+    EXPECT_EQ(host->exitSavePresent, 1);
+    EXPECT_EQ(host->quickSavePresent, 1);
+    EXPECT_EQ(host->returnPointPresent, 1);
+    EXPECT_EQ(host->newestSlot, 5);
+    const SsSoundChannel* se = host->GetSoundCtrl()->FindChannel(31, SS_SOUND_SE);
+    ASSERT_NE(se, nullptr);
+    EXPECT_STREQ(se->name, "SSE001");
+
+    for (int slot : {100, 5, 101, 102}) {
         SCOPED_TRACE(slot);
         host->SetIntVar(SS_BANK_INT, 7, 0);
-        Layer(40)->SetPosition(0, 0);
         ASSERT_EQ(host->LoadSlot(slot), 1);
-        EXPECT_EQ(Int(7), slot + 1);
-        EXPECT_EQ(Layer(40)->GetX(), slot + 1);
+        EXPECT_EQ(Int(7), slot);
     }
     EXPECT_TRUE(host->Reports().empty()) << host->Reports().front();
 }
@@ -478,12 +522,17 @@ TEST_F(SaveLoad, AFailedWriteKeepsTheOldSlotAndMarksNothing)
         int slot;
         bool directory;  // a directory in the slot's place, else a failed rename
         bool told;
+        bool inFlight;   // written in flight, with all that follows a good write
     } cases[] = {
-        {"quick save", 100, false, true},
-        {"save screen", 5, false, true},
-        {"a directory in the slot's place", 7, true, true},
-        {"return point", 101, false, false},
+        {"quick save", 100, false, true, false},
+        {"save screen", 5, false, true, false},
+        {"a directory in the slot's place", 7, true, true, false},
+        {"return point", 101, false, false, false},
+        {"quick save in flight", 100, false, true, true},
+        {"save screen in flight", 5, false, true, true},
+        {"return point in flight", 101, false, false, true},
     };
+    const uint32_t kAll = kSsFollowPresent | kSsFollowNewest | kSsFollowSound;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         char name[32];
@@ -498,14 +547,21 @@ TEST_F(SaveLoad, AFailedWriteKeepsTheOldSlotAndMarksNothing)
             old.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
         host->quickSavePresent = 0;
+        host->returnPointPresent = 0;
         host->newestSlot = -1;
+        host->GetSoundCtrl()->ClearChannel(SS_SOUND_SE, 31);
         const size_t boxes = gsfake::MessageBoxLog().size();
         if (c.told)
             gsfake::ExpectMessageBox(IDOK);
         testing::internal::CaptureStderr();
         if (!c.directory)
             gsfake::FailNextFileWrite(gsfake::Step::Rename);
-        EXPECT_EQ(host->SaveSlot(c.slot, 0), 0);
+        if (c.inFlight) {
+            EXPECT_EQ(host->StartSave(c.slot, 0, kAll), 1);
+            host->DeliverSaves(true);
+        } else {
+            EXPECT_EQ(host->SaveSlot(c.slot, 0), 0);
+        }
         testing::internal::GetCapturedStderr();
         if (c.directory) {
             EXPECT_TRUE(fs::is_directory(file / "inside"));
@@ -515,7 +571,9 @@ TEST_F(SaveLoad, AFailedWriteKeepsTheOldSlotAndMarksNothing)
                       old);
         }
         EXPECT_EQ(host->quickSavePresent, 0);
+        EXPECT_EQ(host->returnPointPresent, 0);
         EXPECT_EQ(host->newestSlot, -1);
+        EXPECT_STREQ(host->GetSoundCtrl()->FindChannel(31, SS_SOUND_SE)->name, "");
         ASSERT_EQ(gsfake::MessageBoxLog().size(), boxes + (c.told ? 1 : 0));
         if (c.told) {
             const std::string text = gsfake::MessageBoxLog().back().text;

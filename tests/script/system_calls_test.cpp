@@ -221,7 +221,9 @@ TEST_F(SystemCalls, QuickPathsWithoutConfirmationActAtOnce)
     Begin();
     CSsConfigManager::GetInstance()->GetSettings().QuickConfirm = 0;
     EXPECT_EQ(host->SysQueryQSave(), 1);
-    // The slot was written: the quick save is present.
+    // The slot was written (in flight; the next tick delivers its end): the
+    // quick save is present.
+    host->DeliverSaves(true);
     EXPECT_TRUE(gstest::SlotWritten(100));
     EXPECT_EQ(host->quickSavePresent, 1);
     host->quickSavePresent = 0;
@@ -277,6 +279,7 @@ TEST_F(SystemCalls, QuickPathsWithConfirmationAsk)
           {{17}, 0, 17, kNoCounters, 2, true, kAllItems}},
          {"yes", Yes, 1, {{0}, 0, 0, kNoCounters, 0, false, kAllItems}}});
     // The yes saved (the query's first lock took the in-memory snapshot).
+    host->DeliverSaves(true);
     EXPECT_TRUE(gstest::SlotWritten(100));
     EXPECT_EQ(host->quickSavePresent, 1);
 

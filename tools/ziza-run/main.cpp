@@ -864,6 +864,11 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
         // The random numbers of the effects (rain) repeat from run to run.
         if (idle == 0)
             GsSrand(1);
+        // The saves' writes in flight end between two frames, so that the
+        // next tick tells their end on the same frame from run to run,
+        // however fast the machine writes.
+        if (idle > 0)
+            CSsConfigManager::GetInstance()->WaitForSaves();
         // The sound up to this frame's start.
         if (g_run.audio) {
             if (idle == 0)

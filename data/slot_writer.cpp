@@ -1,0 +1,118 @@
+// The worker that writes save slots: its queue, the write itself and the
+// waits of the main thread.
+#include "data/slot_writer.h"
+
+#include <vector>
+
+#include "data/local_data_body.h"
+#include "gs/platform_ext.h"
+#include "win32/kernel.h"
+
+CSsSlotWriter::~CSsSlotWriter() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_work.notify_all();
+    if (m_worker.joinable()) m_worker.join();
+}
+
+bool CSsSlotWriter::Write(const CSsLocalDataBody& body, uint8_t scramble, const std::string& enginePath,
+                          uint32_t* error) {
+    const std::vector<uint8_t> file = SsLocalData::Build(body, scramble);
+    if (file.empty()) {
+        if (error) *error = ERROR_WRITE_FAULT;
+        return false;
+    }
+    if (!GsWriteFileAtomic(enginePath.c_str(), file.data(), file.size())) {
+        if (error) *error = GetLastError();
+        return false;
+    }
+    if (error) *error = ERROR_SUCCESS;
+    return true;
+}
+
+int CSsSlotWriter::Queue(std::unique_ptr<CSsLocalDataBody> body, int slot, uint8_t scramble,
+                         std::string enginePath) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_ended.wait(lock, [this] { return m_queue.size() < kMaxQueued; });
+    Job job;
+    job.ticket = m_nextTicket++;
+    job.slot = slot;
+    job.scramble = scramble;
+    job.path = std::move(enginePath);
+    job.body = std::move(body);
+    const int ticket = job.ticket;
+    m_queue.push_back(std::move(job));
+    if (!m_worker.joinable()) m_worker = std::thread([this] { Run(); });
+    lock.unlock();
+    m_work.notify_one();
+    return ticket;
+}
+
+void CSsSlotWriter::Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        // Queued writes are written even when the end is asked for.
+        m_work.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty()) return;
+        // The front job is the worker's while it runs: the main thread only
+        // reads its ticket and slot, which do not change.
+        Job& job = m_queue.front();
+        std::unique_ptr<CSsLocalDataBody> body = std::move(job.body);
+        const std::string path = job.path;
+        const uint8_t scramble = job.scramble;
+        lock.unlock();
+        Outcome outcome;
+        outcome.path = path;
+        if (body) outcome.ok = Write(*body, scramble, path, &outcome.error);
+        else outcome.error = ERROR_WRITE_FAULT;
+        body.reset();
+        lock.lock();
+        m_outcomes[m_queue.front().ticket] = std::move(outcome);
+        m_queue.pop_front();
+        m_ended.notify_all();
+    }
+}
+
+bool CSsSlotWriter::Take(int ticket, bool wait, Outcome* out) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto queued = [this, ticket] {
+        for (const Job& job : m_queue)
+            if (job.ticket == ticket) return true;
+        return false;
+    };
+    if (wait) m_ended.wait(lock, [&] { return !queued(); });
+    else if (queued()) return false;
+    auto it = m_outcomes.find(ticket);
+    Outcome outcome;
+    if (it != m_outcomes.end()) {
+        outcome = std::move(it->second);
+        m_outcomes.erase(it);
+    } else {
+        outcome.error = ERROR_INVALID_PARAMETER;
+    }
+    if (out) *out = std::move(outcome);
+    return true;
+}
+
+bool CSsSlotWriter::SlotBusy(int slot) const {
+    for (const Job& job : m_queue)
+        if (job.slot == slot) return true;
+    return false;
+}
+
+void CSsSlotWriter::WaitSlot(int slot) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_ended.wait(lock, [this, slot] { return !SlotBusy(slot); });
+}
+
+void CSsSlotWriter::WaitAll() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_ended.wait(lock, [this] { return m_queue.empty(); });
+}
+
+size_t CSsSlotWriter::Busy() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_queue.size();
+}

@@ -1,0 +1,78 @@
+// The writes of save slots in flight: a worker thread packs each queued body
+// into its slot file's image and replaces the file atomically, one write
+// after the other in the order they were queued. Each write owns its body,
+// its scramble byte and the file's engine path; the worker touches only
+// those and the file system. The main thread queues writes, asks for their
+// outcome and waits for a slot, or for all of them, where it must.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CSsLocalDataBody;
+
+class CSsSlotWriter {
+public:
+    // The outcome of one write: ok, else the GetLastError code of the
+    // failure; the engine path it went to.
+    struct Outcome {
+        bool ok = false;
+        uint32_t error = 0;
+        std::string path;
+    };
+    // Writes queued beyond this many wait for the oldest to end (each holds
+    // its own copy of a body, some 2.5 MB).
+    static constexpr size_t kMaxQueued = 4;
+
+    CSsSlotWriter() = default;
+    // Waits for every queued write, then ends the worker.
+    ~CSsSlotWriter();
+    CSsSlotWriter(const CSsSlotWriter&) = delete;
+    CSsSlotWriter& operator=(const CSsSlotWriter&) = delete;
+
+    // The whole write of one body, on the thread that calls it: the file
+    // image (SsLocalData::Build) and its atomic replace. false and the error
+    // when the image could not be made or the old file was kept.
+    static bool Write(const CSsLocalDataBody& body, uint8_t scramble, const std::string& enginePath,
+                      uint32_t* error);
+
+    // Queues the write of `body` into `slot`'s file; its ticket (> 0).
+    int Queue(std::unique_ptr<CSsLocalDataBody> body, int slot, uint8_t scramble, std::string enginePath);
+    // true and the outcome once the ticket's write has ended (the ticket is
+    // then forgotten; asking again gives a failure); false while it is
+    // queued or running. `wait`: blocks until it has ended.
+    bool Take(int ticket, bool wait, Outcome* out);
+    // Blocks until no write of `slot` is queued or running.
+    void WaitSlot(int slot);
+    // Blocks until every queued write has ended.
+    void WaitAll();
+    // Writes queued or running.
+    size_t Busy();
+
+private:
+    struct Job {
+        int ticket = 0;
+        int slot = 0;
+        uint8_t scramble = 0;
+        std::string path;
+        std::unique_ptr<CSsLocalDataBody> body;
+    };
+
+    void Run();
+    bool SlotBusy(int slot) const;  // under m_mutex
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;   // a job queued, or the end
+    std::condition_variable m_ended;  // a job ended
+    std::deque<Job> m_queue;          // the running job stays at the front
+    std::map<int, Outcome> m_outcomes;
+    int m_nextTicket = 1;
+    bool m_stop = false;
+    std::thread m_worker;
+};
