@@ -57,7 +57,7 @@
     chiphoversound -1, 0, "SSE004"        ; every chip: effect channel 0
     chipcancellabel "back"
     chipshow 0, 1, 500                    ; the plates fade in
-    chipcmd 339, 0, 0                     ; the title plate is no button
+    chipcmd 339, 1, 0                     ; 1: command 0, the title plate is no button
     chipquery 339, 17, 311                ; its main layer slides in from the left
     layerpos var[311], -400, 120
     movelayer var[311], 460, 120, 600
