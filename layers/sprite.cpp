@@ -209,6 +209,7 @@ void CGsSprite::ResetChanges() {
     m_changeFlags = 0;
     m_childrenMoved = 0;
     m_lastDrawn = RECT{0, 0, 0, 0};
+    m_paintedAside = RECT{0, 0, 0, 0};
     m_oldArea = RECT{0, 0, 0, 0};
     for (CGsSprite* child : m_children) child->ResetChanges();
 }
@@ -245,7 +246,8 @@ int CGsSprite::TakeChanges(int forceVisibility, int forceMove) {
         }
     }
     m_redrawArea = m_rect;
-    m_oldArea = GsRectUnion(m_oldArea, m_lastDrawn);
+    m_oldArea = GsRectUnion(GsRectUnion(m_oldArea, m_lastDrawn), m_paintedAside);
+    m_paintedAside = RECT{0, 0, 0, 0};
     return 1;
 }
 
@@ -497,12 +499,20 @@ void CGsSprite::DrawTree(CGsSurface* target, POINT at, POINT parentOrigin, const
     target->SetClipRect(&targetClip);
     int drawn = Draw(target, &r);
 
+    // Where this drawing lands on the screen. A place the last collection did
+    // not see (a move left unmarked, painted through another node's area) is
+    // kept until the next change reports it.
+    const RECT painted{s.x, s.y, Fit(int64_t(s.x) + (int64_t(r.right) - r.left)),
+                       Fit(int64_t(s.y) + (int64_t(r.bottom) - r.top))};
+    if (painted.left < m_lastDrawn.left || painted.top < m_lastDrawn.top || painted.right > m_lastDrawn.right ||
+        painted.bottom > m_lastDrawn.bottom)
+        m_paintedAside = GsRectUnion(m_paintedAside, painted);
+
     if (!m_parent && !m_visible) return;
     POINT childAt = at;
     RECT childClip = clip;
     if (m_parent && m_clipChildren) {
-        childClip = RECT{s.x, s.y, Fit(int64_t(s.x) + (int64_t(r.right) - r.left)),
-                         Fit(int64_t(s.y) + (int64_t(r.bottom) - r.top))};
+        childClip = painted;
         childAt = POINT{Fit(int64_t(at.x) - clip.left + s.x), Fit(int64_t(at.y) - clip.top + s.y)};
     }
     if (!drawn) return;

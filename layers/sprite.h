@@ -139,6 +139,9 @@ protected:
     int32_t m_redrawPending = 0;
     RECT m_oldArea{0, 0, 0, 0};
     RECT m_lastDrawn{0, 0, 0, 0};
+    // What the drawings since the last change painted outside m_lastDrawn
+    // (screen): the next change reports it with the old area.
+    RECT m_paintedAside{0, 0, 0, 0};
     int32_t m_resort = 0;
     uint32_t m_changeFlags = 0;
     // The subtree moved on the screen (an offset or rectangle change, or a
