@@ -248,7 +248,18 @@ int CGsSprite::TakeChanges(int forceVisibility, int forceMove) {
     m_redrawArea = m_rect;
     m_oldArea = GsRectUnion(GsRectUnion(m_oldArea, m_lastDrawn), m_paintedAside);
     m_paintedAside = RECT{0, 0, 0, 0};
+    m_lastDrawnTaken = 1;
     return 1;
+}
+
+void CGsSprite::KeepLastDrawn(const RECT& screen) {
+    // A whole redraw with no change taken (a move left unmarked, then an
+    // invalidation) leaves the old place painted: the next change reports it.
+    if (!m_lastDrawnTaken && (m_lastDrawn.left < screen.left || m_lastDrawn.top < screen.top ||
+                              m_lastDrawn.right > screen.right || m_lastDrawn.bottom > screen.bottom))
+        m_paintedAside = GsRectUnion(m_paintedAside, m_lastDrawn);
+    m_lastDrawnTaken = 0;
+    m_lastDrawn = screen;
 }
 
 int CGsSprite::CollectChanges(IGsDirtyCollector* collector, const RECT* clip, int begin, int x, int y) {
@@ -279,14 +290,14 @@ int CGsSprite::CollectChanges(IGsDirtyCollector* collector, const RECT* clip, in
             RECT screen{at.x, at.y, static_cast<LONG>(int64_t(at.x) + r.right - r.left),
                         static_cast<LONG>(int64_t(at.y) + r.bottom - r.top)};
             if (collector) collector->AddRect(&screen);
-            if (whole) m_lastDrawn = screen;
+            if (whole) KeepLastDrawn(screen);
             if (m_redrawPending) {
                 m_redrawPending = 0;
                 OnRedrawTaken();
             }
             result = 1;
         } else if (whole) {
-            m_lastDrawn = RECT{0, 0, 0, 0};
+            KeepLastDrawn(RECT{0, 0, 0, 0});
         }
         m_redrawArea = RECT{0, 0, 0, 0};
     }

@@ -90,7 +90,8 @@ TEST_F(ScreenFixture, AMovedChildLeavesNoTraceAfterItsParentShifted) {
 // Late frames move a plate without marking it while a sprite beneath it is
 // redrawn, so the plate is painted through that sprite's area at a place no
 // collection saw. Whatever the plate's next change is, the screen then equals
-// a full redraw: no piece of the plate stays behind.
+// a full redraw: no piece of the plate stays behind. An animated plate is
+// redrawn whole at each unmarked place as well.
 TEST_F(ScreenFixture, APlacePaintedOnALateFrameIsClearedByTheNextChange) {
     auto red = Solid(16, 8, 0xFFFF0000), blue = Solid(8, 8, 0xFF0000FF);
     enum Mover { kPlate, kHolder };
@@ -99,6 +100,7 @@ TEST_F(ScreenFixture, APlacePaintedOnALateFrameIsClearedByTheNextChange) {
         const char* what;
         Mover mover;
         Last last;
+        bool animated = false;
     } cases[] = {
         {"the plate, then a marked move", kPlate, kMarkedMove},
         {"the plate, then hidden", kPlate, kHide},
@@ -106,6 +108,8 @@ TEST_F(ScreenFixture, APlacePaintedOnALateFrameIsClearedByTheNextChange) {
         {"its holder, then a marked move", kHolder, kMarkedMove},
         {"its holder, then hidden", kHolder, kHide},
         {"its holder, then removed", kHolder, kRemove},
+        {"an animated plate, then a marked move", kPlate, kMarkedMove, true},
+        {"an animated plate's holder, then hidden", kHolder, kHide, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,6 +129,7 @@ TEST_F(ScreenFixture, APlacePaintedOnALateFrameIsClearedByTheNextChange) {
         for (int x : {4, 8}) {
             mover.SetPositionEx(x, y, 0);
             ticker.Invalidate(nullptr);
+            if (c.animated) plate->Invalidate(nullptr);
             Frame();
         }
         switch (c.last) {
