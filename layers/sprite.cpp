@@ -209,6 +209,7 @@ void CGsSprite::ResetChanges() {
     m_changeFlags = 0;
     m_childrenMoved = 0;
     m_lastDrawn = RECT{0, 0, 0, 0};
+    m_paintedAside = RECT{0, 0, 0, 0};
     m_oldArea = RECT{0, 0, 0, 0};
     for (CGsSprite* child : m_children) child->ResetChanges();
 }
@@ -245,8 +246,20 @@ int CGsSprite::TakeChanges(int forceVisibility, int forceMove) {
         }
     }
     m_redrawArea = m_rect;
-    m_oldArea = GsRectUnion(m_oldArea, m_lastDrawn);
+    m_oldArea = GsRectUnion(GsRectUnion(m_oldArea, m_lastDrawn), m_paintedAside);
+    m_paintedAside = RECT{0, 0, 0, 0};
+    m_lastDrawnTaken = 1;
     return 1;
+}
+
+void CGsSprite::KeepLastDrawn(const RECT& screen) {
+    // A whole redraw with no change taken (a move left unmarked, then an
+    // invalidation) leaves the old place painted: the next change reports it.
+    if (!m_lastDrawnTaken && (m_lastDrawn.left < screen.left || m_lastDrawn.top < screen.top ||
+                              m_lastDrawn.right > screen.right || m_lastDrawn.bottom > screen.bottom))
+        m_paintedAside = GsRectUnion(m_paintedAside, m_lastDrawn);
+    m_lastDrawnTaken = 0;
+    m_lastDrawn = screen;
 }
 
 int CGsSprite::CollectChanges(IGsDirtyCollector* collector, const RECT* clip, int begin, int x, int y) {
@@ -277,14 +290,14 @@ int CGsSprite::CollectChanges(IGsDirtyCollector* collector, const RECT* clip, in
             RECT screen{at.x, at.y, static_cast<LONG>(int64_t(at.x) + r.right - r.left),
                         static_cast<LONG>(int64_t(at.y) + r.bottom - r.top)};
             if (collector) collector->AddRect(&screen);
-            if (whole) m_lastDrawn = screen;
+            if (whole) KeepLastDrawn(screen);
             if (m_redrawPending) {
                 m_redrawPending = 0;
                 OnRedrawTaken();
             }
             result = 1;
         } else if (whole) {
-            m_lastDrawn = RECT{0, 0, 0, 0};
+            KeepLastDrawn(RECT{0, 0, 0, 0});
         }
         m_redrawArea = RECT{0, 0, 0, 0};
     }
@@ -497,12 +510,20 @@ void CGsSprite::DrawTree(CGsSurface* target, POINT at, POINT parentOrigin, const
     target->SetClipRect(&targetClip);
     int drawn = Draw(target, &r);
 
+    // Where this drawing lands on the screen. A place the last collection did
+    // not see (a move left unmarked, painted through another node's area) is
+    // kept until the next change reports it.
+    const RECT painted{s.x, s.y, Fit(int64_t(s.x) + (int64_t(r.right) - r.left)),
+                       Fit(int64_t(s.y) + (int64_t(r.bottom) - r.top))};
+    if (painted.left < m_lastDrawn.left || painted.top < m_lastDrawn.top || painted.right > m_lastDrawn.right ||
+        painted.bottom > m_lastDrawn.bottom)
+        m_paintedAside = GsRectUnion(m_paintedAside, painted);
+
     if (!m_parent && !m_visible) return;
     POINT childAt = at;
     RECT childClip = clip;
     if (m_parent && m_clipChildren) {
-        childClip = RECT{s.x, s.y, Fit(int64_t(s.x) + (int64_t(r.right) - r.left)),
-                         Fit(int64_t(s.y) + (int64_t(r.bottom) - r.top))};
+        childClip = painted;
         childAt = POINT{Fit(int64_t(at.x) - clip.left + s.x), Fit(int64_t(at.y) - clip.top + s.y)};
     }
     if (!drawn) return;

@@ -125,6 +125,8 @@ protected:
         if (m_parent) m_parent->m_childBoundsStale = 1;
     }
     void StoreRect(const RECT* rect);
+    // Keeps the place a whole redraw was collected at as m_lastDrawn.
+    void KeepLastDrawn(const RECT& screen);
 
     CGsSprite* m_parent = nullptr;
     RECT m_rect{0, 0, 0, 0};
@@ -139,6 +141,11 @@ protected:
     int32_t m_redrawPending = 0;
     RECT m_oldArea{0, 0, 0, 0};
     RECT m_lastDrawn{0, 0, 0, 0};
+    // What the drawings since the last change painted outside m_lastDrawn
+    // (screen): the next change reports it with the old area.
+    RECT m_paintedAside{0, 0, 0, 0};
+    // m_lastDrawn was reported since it was kept (a change was taken).
+    int32_t m_lastDrawnTaken = 0;
     int32_t m_resort = 0;
     uint32_t m_changeFlags = 0;
     // The subtree moved on the screen (an offset or rectangle change, or a

@@ -87,6 +87,73 @@ TEST_F(ScreenFixture, AMovedChildLeavesNoTraceAfterItsParentShifted) {
 }
 
 
+// Late frames move a plate without marking it while a sprite beneath it is
+// redrawn, so the plate is painted through that sprite's area at a place no
+// collection saw. Whatever the plate's next change is, the screen then equals
+// a full redraw: no piece of the plate stays behind. An animated plate is
+// redrawn whole at each unmarked place as well.
+TEST_F(ScreenFixture, APlacePaintedOnALateFrameIsClearedByTheNextChange) {
+    auto red = Solid(16, 8, 0xFFFF0000), blue = Solid(8, 8, 0xFF0000FF);
+    enum Mover { kPlate, kHolder };
+    enum Last { kMarkedMove, kHide, kRemove };
+    struct Case {
+        const char* what;
+        Mover mover;
+        Last last;
+        bool animated = false;
+    } cases[] = {
+        {"the plate, then a marked move", kPlate, kMarkedMove},
+        {"the plate, then hidden", kPlate, kHide},
+        {"the plate, then removed", kPlate, kRemove},
+        {"its holder, then a marked move", kHolder, kMarkedMove},
+        {"its holder, then hidden", kHolder, kHide},
+        {"its holder, then removed", kHolder, kRemove},
+        {"an animated plate, then a marked move", kPlate, kMarkedMove, true},
+        {"an animated plate's holder, then hidden", kHolder, kHide, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGsSurfaceSprite ticker(&root, blue.get());  // behind the plate
+        ticker.SetPriority(1);
+        ticker.SetPosition(16, 8);
+        ticker.SetVisible(1);
+        auto holder = std::make_unique<CGsSprite>(&root);  // draws nothing, clips nothing
+        holder->SetClipChildren(0);
+        holder->SetVisible(1);
+        auto plate = std::make_unique<CGsSurfaceSprite>(holder.get(), red.get());
+        plate->SetPosition(0, 8);
+        plate->SetVisible(1);
+        Frame();
+        CGsSprite& mover = c.mover == kPlate ? static_cast<CGsSprite&>(*plate) : *holder;
+        const int y = c.mover == kPlate ? 8 : 0;
+        for (int x : {4, 8}) {
+            mover.SetPositionEx(x, y, 0);
+            ticker.Invalidate(nullptr);
+            if (c.animated) plate->Invalidate(nullptr);
+            Frame();
+        }
+        switch (c.last) {
+        case kMarkedMove: mover.SetPosition(40, y); break;
+        case kHide: mover.SetVisible(0); break;
+        case kRemove:
+            plate.reset();
+            holder.reset();
+            break;
+        }
+        Frame();
+        CGsSurface shown;
+        shown.Create(64, 48, 32);
+        const RECT all{0, 0, 64, 48};
+        const GsBlitParam plain{};
+        shown.Blt(&all, &buffer, &all, &plain);
+        GsRedrawTarget record;
+        root.Redraw(64, 48, record, 1);
+        const POINT at = spritetest::FirstDifference(shown, buffer);
+        EXPECT_EQ(at.x, -1) << "a stale piece at " << at.x << ", " << at.y;
+    }
+}
+
+
 // Positions, draw offsets and rectangles anywhere in 32 bits: the tree
 // collects and draws them without overflowing, and a child on the screen
 // beside them still shows.
