@@ -240,14 +240,13 @@ void CGsBufferSprite::NoteChanged(const RECT& rect) {
         m_changed.push_back(rect);
         return;
     }
-    RECT& all = m_changed.front();
+    RECT all = rect;
     for (const RECT& r : m_changed) {
         all.left = std::min(all.left, r.left);
         all.top = std::min(all.top, r.top);
         all.right = std::max(all.right, r.right);
         all.bottom = std::max(all.bottom, r.bottom);
     }
-    all = {std::min(all.left, rect.left), std::min(all.top, rect.top), std::max(all.right, rect.right),
-           std::max(all.bottom, rect.bottom)};
-    m_changed.resize(1);
+    m_changed.erase(m_changed.begin() + 1, m_changed.end());
+    m_changed.front() = all;
 }
