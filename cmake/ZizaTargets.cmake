@@ -63,8 +63,9 @@ function(ziza_add_tests)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
   endforeach()
-  # Tools' tests run the tools: build them first.
+  # Tools' tests run the tools, and the game itself: build them first.
   if(TARGET test_tools)
+    add_dependencies(test_tools ziza)
     ziza_subfolders(tools tools)
     foreach(t IN LISTS tools)
       if(TARGET ${t})

@@ -1,14 +1,20 @@
 // Process entry of the game: answers --version; refuses a program path the
 // engine cannot hold; sets the heap up (large blocks mapped apart); turns
-// SIGTERM, SIGHUP and SIGINT into the orderly quit; sets SDL's hints and the
-// window class; then calls the engine's WinMain with the resource module.
+// SIGTERM, SIGHUP and SIGINT into the orderly quit (a repeat within a second
+// is the same request); sets SDL's hints and the window class; then calls
+// the engine's WinMain with the resource module.
 #include <SDL.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <time.h>
 
 #include "core/seam.h"
 #include "core/window_backend.h"
@@ -30,10 +36,32 @@ std::string ResourceString(UINT id) {
     return utf8;
 }
 
-// The first signal asks for the orderly quit; a second one ends the process.
+// The first signal asks for the orderly quit. A sender often delivers its
+// one request twice at once: `timeout`, a service manager or a terminal
+// signal the process and then its whole group. So a signal within a second
+// of the first is the same request; a later one (asked again, the quit
+// taking too long) ends the process.
+constexpr int64_t kRepeatGraceNs = 1'000'000'000;
+std::atomic<int64_t> g_firstSignalNs{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free);
+
+int64_t MonotonicNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec + 1;  // never 0
+}
+
 void OnQuitSignal(int sig) {
-    gs::win::RaiseQuitSignal();
-    std::signal(sig, SIG_DFL);
+    const int savedErrno = errno;
+    const int64_t now = MonotonicNs();
+    int64_t first = 0;
+    if (g_firstSignalNs.compare_exchange_strong(first, now)) {
+        gs::win::RaiseQuitSignal();
+    } else if (now - first >= kRepeatGraceNs) {
+        std::signal(sig, SIG_DFL);
+        raise(sig);
+    }
+    errno = savedErrno;
 }
 
 void InstallSignalHandlers() {

@@ -328,9 +328,12 @@ private:
     bool videoFailed = false;
 };
 
+// Made on first use and kept to the end of the process: the game's own
+// objects are destroyed at exit, after any static of this file would be,
+// and their textures still ask for their windows' renderers then.
 SdlBackendImpl& TheSdl() {
-    static SdlBackendImpl backend;
-    return backend;
+    static SdlBackendImpl* const backend = new SdlBackendImpl;
+    return *backend;
 }
 
 }  // namespace
