@@ -2,6 +2,8 @@
 // run-to-end rule, stopping, hit tests and the raster-wave drawing.
 #include "layers/base_layer.h"
 
+#include <cstdlib>
+
 #include "graphics/blit_tables.h"
 #include "graphics/surface.h"
 #include "script/host.h"
@@ -207,6 +209,15 @@ int CSsBaseLayer::Draw(CGsSurface* target, const RECT* rect) {
         return 1;
     }
     return CGsSurfaceSprite::Draw(target, rect);
+}
+
+bool CSsBaseLayer::CoversOpaquely(const RECT& area, POINT parentOrigin) const {
+    const SsLayerTrack& action = m_tracks[kSsTrackAction];
+    int64_t margin = 0;
+    // A line moves by at most the amplitude (the sine table's values are
+    // at most 65536 either way).
+    if (action.Active() == 1 && IsRasterWave(action.Type())) margin = std::abs(int64_t(action.At(60)));
+    return CGsSurfaceSprite::CoversOpaquely(area, parentOrigin, margin);
 }
 
 void CSsBaseLayer::DrawRasterWave(CGsSurface* target, const RECT* clip) {
