@@ -227,7 +227,9 @@ void CSsBaseLayer::DrawRasterWave(CGsSurface* target, const RECT* clip) {
     const int32_t amplitude = action.At(60);
     int32_t phase = int32_t(uint32_t(action.At(36)) + uint32_t(step) * uint32_t(clip->top - m_rect.top));
     int line = m_source.top + (clip->top - m_rect.top);
-    int sign = 1;
+    // Types 24 and 25 alternate the direction from the layer's first line,
+    // wherever the drawn part starts.
+    int sign = (int64_t(clip->top) - m_rect.top) % 2 ? -1 : 1;
     for (int y = clip->top; y < clip->bottom; ++y) {
         int p = phase;
         if ((type == 24 || type == 25) && step == 0) p = GsRand() % 512;
