@@ -7,7 +7,7 @@
 // into a 32-bit buffer surface and copies each redrawn rectangle into a
 // caller's surface or device context, or hands the buffer to the presenter
 // with the rectangles redrawn since the last present. A large rectangle is
-// drawn in bands of a few dozen rows, each composed (and, in a frame that
+// drawn in bands of 64 rows, each composed (and, in a frame that
 // redraws the whole buffer, copied into the presenter) while it sits in the
 // cache.
 #pragma once
@@ -143,9 +143,10 @@ private:
     // rectangle around them all when there are many.
     std::vector<RECT> m_changed;
     bool m_changedWhole = true;
-    // 32 rows of the 1280-pixel screen are 160 KiB: the band, the pictures'
-    // rows drawn into it and the presenter's copy fit the cache together.
-    int32_t m_bandRows = 32;
+    // 64 rows of the 1280-pixel screen are 320 KiB: the band and the
+    // pictures' rows drawn into it stay in the core's cache until the band
+    // is copied on (fewer rows walk the tree more often for little gain).
+    int32_t m_bandRows = 64;
     bool m_presenting = false;  // within PresentFrame's redraw
     bool m_frameCopy = false;   // the presenter's copy of the whole frame is open
 };
