@@ -168,29 +168,33 @@ typename V::T BlendLanes(typename V::T d, typename V::T s, typename V::T w)
     }
 }
 
-// One vector of pixels of a blend: constant weight lanes w (colour lanes
-// only) or, for per-pixel alpha, w from each source pixel's alpha.
-template <class V, int Mode, bool PerPixel, bool Carry, bool Full = false>
-typename V::T BlendVector(typename V::T dv, typename V::T sv, typename V::T w, typename V::T opacity)
+// The weight lanes of a vector of per-pixel-alpha pixels:
+// GsOpacityFactors[GsMultiplyTable[opacity][alpha]], one per pixel in the
+// low half of its 32-bit lane (the high halves stay 0), then spread over the
+// pixel's colour lanes.  At opacity 255 (Full) the table gives the alpha
+// itself.
+template <class V, bool Full>
+void PixelWeights(typename V::T sv, typename V::T opacity, typename V::T* wl, typename V::T* wh)
+{
+    using T = typename V::T;
+    T a = V::template Srl32<24>(sv);
+    if constexpr (!Full) {
+        const T x = V::Add(V::Mul(a, opacity), V::Set32(127));
+        a = V::template Srl<8>(V::Add(V::Add(x, V::Set32(1)), V::template Srl<8>(x)));
+    }
+    const T f = V::Add(a, V::template Srl<8>(V::Add(a, V::Set32(255))));
+    const T both = V::Or(f, V::template Sll32<16>(f));
+    *wl = V::And(V::Lo32(both), ColourLanes<V>());
+    *wh = V::And(V::Hi32(both), ColourLanes<V>());
+}
+
+// One vector of pixels of a blend with the given weight lanes of its low and
+// high pixels.
+template <class V, int Mode, bool Carry>
+typename V::T BlendWeighted(typename V::T dv, typename V::T sv, typename V::T wl, typename V::T wh)
 {
     using T = typename V::T;
     const T dl = V::Lo(dv), dh = V::Hi(dv), sl = V::Lo(sv), sh = V::Hi(sv);
-    T wl = w, wh = w;
-    if constexpr (PerPixel) {
-        // GsOpacityFactors[GsMultiplyTable[opacity][alpha]], one per pixel in
-        // the low half of its 32-bit lane (the high halves stay 0), then
-        // spread over the pixel's colour lanes.  At opacity 255 the table
-        // gives the alpha itself.
-        T a = V::template Srl32<24>(sv);
-        if constexpr (!Full) {
-            const T x = V::Add(V::Mul(a, opacity), V::Set32(127));
-            a = V::template Srl<8>(V::Add(V::Add(x, V::Set32(1)), V::template Srl<8>(x)));
-        }
-        const T f = V::Add(a, V::template Srl<8>(V::Add(a, V::Set32(255))));
-        const T both = V::Or(f, V::template Sll32<16>(f));
-        wl = V::And(V::Lo32(both), ColourLanes<V>());
-        wh = V::And(V::Hi32(both), ColourLanes<V>());
-    }
     if constexpr (Mode == 2 || Mode == 3) {
         const T scaled = V::Pack(V::template Srl<8>(V::Mul(sl, wl)), V::template Srl<8>(V::Mul(sh, wh)));
         return Mode == 2 ? V::AddsU8(dv, scaled) : V::SubsU8(dv, scaled);
@@ -199,6 +203,17 @@ typename V::T BlendVector(typename V::T dv, typename V::T sv, typename V::T w, t
     } else {
         return V::Pack(BlendLanes<V, Mode>(dl, sl, wl), BlendLanes<V, Mode>(dh, sh, wh));
     }
+}
+
+// One vector of pixels of a blend: constant weight lanes w (colour lanes
+// only) or, for per-pixel alpha, w from each source pixel's alpha.
+template <class V, int Mode, bool PerPixel, bool Carry, bool Full = false>
+typename V::T BlendVector(typename V::T dv, typename V::T sv, typename V::T w, typename V::T opacity)
+{
+    typename V::T wl = w, wh = w;
+    if constexpr (PerPixel)
+        PixelWeights<V, Full>(sv, opacity, &wl, &wh);
+    return BlendWeighted<V, Mode, Carry>(dv, sv, wl, wh);
 }
 
 // Both rows fetched 2 KiB ahead: the loops stream from memory, faster than
@@ -269,6 +284,10 @@ int BlendVectors(uint32_t* d, const uint32_t* s, int n, typename V::T w, typenam
 {
     using T = typename V::T;
     const T alpha = V::Set32(0xFF000000u), colour = V::Set32(0x00FFFFFFu);
+    // The weights of a vector of opaque source pixels, the same for all.
+    T opaqueLow = w, opaqueHigh = w;
+    if constexpr (PerPixel)
+        PixelWeights<V, Full>(alpha, opacity, &opaqueLow, &opaqueHigh);
     int x = 0;
     for (; x + V::kPixels <= n; x += V::kPixels) {
         Prefetch(d + x, s + x);
@@ -277,11 +296,12 @@ int BlendVectors(uint32_t* d, const uint32_t* s, int n, typename V::T w, typenam
             const T sa = V::And(sv, alpha);
             if (V::AllEqual(sa, V::Zero()))
                 continue;
-            if constexpr (Full && Mode <= 1) {
-                if (V::AllEqual(sa, alpha)) {
+            if (V::AllEqual(sa, alpha)) {
+                if constexpr (Full && Mode <= 1)
                     V::Store(d + x, V::Or(V::And(sv, colour), V::And(V::Load(d + x), alpha)));
-                    continue;
-                }
+                else
+                    V::Store(d + x, BlendWeighted<V, Mode, Carry>(V::Load(d + x), sv, opaqueLow, opaqueHigh));
+                continue;
             }
         }
         V::Store(d + x, BlendVector<V, Mode, PerPixel, Carry, Full>(V::Load(d + x), sv, w, opacity));
@@ -297,6 +317,14 @@ void BlendPart(uint32_t* d, const uint32_t* s, int rest, typename V::T w, typena
 {
     if (rest <= 0)
         return;
+    if constexpr (PerPixel) {
+        // Transparent source pixels leave the destination as it is.
+        uint32_t any = 0;
+        for (int i = 0; i < rest; ++i)
+            any |= s[i];
+        if (!(any >> 24))
+            return;
+    }
     alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {};
     for (int i = 0; i < rest; ++i) {
         dt[i] = d[i];

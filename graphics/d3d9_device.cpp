@@ -226,10 +226,30 @@ int CGsD3D9Device::CreateTemporarySurface(int width, int height) {
     return 1;
 }
 
-bool CGsD3D9Device::CopyFrame(CGsSurface* frame, const RECT* rect) {
+namespace {
+
+// Rows of 32-bit pixels from one buffer to another (the pitches may differ).
+void CopyRows(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, LONG width, LONG rows) {
+    const size_t bytes = static_cast<size_t>(width) * 4;
+    for (LONG y = 0; y < rows; ++y) {
+        std::memcpy(dst, src, bytes);
+        dst += dstPitch;
+        src += srcPitch;
+    }
+}
+
+}  // namespace
+
+bool CGsD3D9Device::CopiedArea(CGsSurface* frame, RECT* area) const {
     if (!frame || frame->GetBitCount() != 32 || !frame->GetBits()) return false;
     // A frame larger than the temporary surface is cut to it.
-    RECT r{0, 0, std::min(frame->GetWidth(), m_gameWidth), std::min(frame->GetHeight(), m_gameHeight)};
+    *area = {0, 0, std::min(frame->GetWidth(), m_gameWidth), std::min(frame->GetHeight(), m_gameHeight)};
+    return true;
+}
+
+bool CGsD3D9Device::CopyFrame(CGsSurface* frame, const RECT* rect) {
+    RECT r;
+    if (!CopiedArea(frame, &r)) return false;
     if (rect) {
         r = {std::max(r.left, rect->left), std::max(r.top, rect->top), std::min(r.right, rect->right),
              std::min(r.bottom, rect->bottom)};
@@ -241,17 +261,60 @@ bool CGsD3D9Device::CopyFrame(CGsSurface* frame, const RECT* rect) {
         !rect || (r.left == 0 && r.top == 0 && r.right == m_gameWidth && r.bottom == m_gameHeight);
     D3DLOCKED_RECT locked{};
     if (m_temporary->LockRect(&locked, whole ? nullptr : &r, whole ? D3DLOCK_DISCARD : 0) != D3D_OK) return false;
-    // Row by row: the two pitches may differ.
-    const size_t bytes = static_cast<size_t>(r.right - r.left) * 4;
-    const uint8_t* src = frame->GetBits() + static_cast<ptrdiff_t>(r.top) * frame->GetPitch() + r.left * 4;
-    auto* dst = static_cast<uint8_t*>(locked.pBits);
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        std::memcpy(dst, src, bytes);
-        dst += locked.Pitch;
-        src += frame->GetPitch();
-    }
+    CopyRows(static_cast<uint8_t*>(locked.pBits), locked.Pitch,
+             frame->GetBits() + static_cast<ptrdiff_t>(r.top) * frame->GetPitch() + r.left * 4, frame->GetPitch(),
+             r.right - r.left, r.bottom - r.top);
     m_temporary->UnlockRect();
     return true;
+}
+
+int CGsD3D9Device::BeginFrameCopy(CGsSurface* frame) {
+    if (!m_device || !m_temporary || !frame) return 0;
+    if (m_device->BeginScene() != D3D_OK) return 0;
+    m_copying = frame;
+    m_copyBits = nullptr;
+    m_copiedRows = 0;
+    D3DLOCKED_RECT locked{};
+    if (CopiedArea(frame, &m_copyArea) &&
+        m_temporary->LockRect(&locked, nullptr, D3DLOCK_DISCARD) == D3D_OK) {
+        m_copyBits = static_cast<uint8_t*>(locked.pBits);
+        m_copyPitch = locked.Pitch;
+    }
+    return 1;
+}
+
+void CGsD3D9Device::CopyFrameBand(const RECT& band) {
+    if (!m_copyBits) return;
+    const RECT& a = m_copyArea;
+    const RECT r{std::max(a.left, band.left), std::max(a.top, band.top), std::min(a.right, band.right),
+                 std::min(a.bottom, band.bottom)};
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    CopyRows(m_copyBits + static_cast<ptrdiff_t>(r.top) * m_copyPitch + r.left * 4, m_copyPitch,
+             m_copying->GetBits() + static_cast<ptrdiff_t>(r.top) * m_copying->GetPitch() + r.left * 4,
+             m_copying->GetPitch(), r.right - r.left, r.bottom - r.top);
+    // Rows are counted as copied only in order from the top and across the
+    // whole width: anything else is copied again at the end.
+    if (r.left == a.left && r.right == a.right && r.top <= m_copiedRows) m_copiedRows = std::max(m_copiedRows, r.bottom);
+}
+
+int CGsD3D9Device::EndFrameCopy() {
+    if (!m_copying) return 0;
+    if (m_copyBits) {
+        const RECT& a = m_copyArea;
+        if (m_copiedRows < a.bottom)
+            CopyRows(m_copyBits + static_cast<ptrdiff_t>(m_copiedRows) * m_copyPitch, m_copyPitch,
+                     m_copying->GetBits() + static_cast<ptrdiff_t>(m_copiedRows) * m_copying->GetPitch(),
+                     m_copying->GetPitch(), a.right, a.bottom - m_copiedRows);
+        m_temporary->UnlockRect();
+        m_shown = m_copying;
+    } else {
+        m_shown = nullptr;
+    }
+    m_copying = nullptr;
+    m_copyBits = nullptr;
+    StretchFrame();
+    m_device->EndScene();
+    return 1;
 }
 
 void CGsD3D9Device::StretchFrame() {

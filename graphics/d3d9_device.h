@@ -9,6 +9,7 @@
 // first use; the main window deletes it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,6 +59,16 @@ public:
     // frame, after a reset, a resize or a failed copy, or after another
     // frame was drawn.
     int DrawSurface(CGsSurface* frame, const RECT* changed, int count);
+    // As DrawSurface(frame), for a frame that is being composed: the whole
+    // temporary surface is locked at the start, each part of the frame is
+    // copied as soon as it is final (CopyFrameBand, while it still sits in
+    // the cache), and EndFrameCopy copies the rows no full-width band
+    // reached in order from the top, then stretches. 0 when nothing can be
+    // drawn (no device or surface, or no scene); EndFrameCopy is then not
+    // to be called.
+    int BeginFrameCopy(CGsSurface* frame);
+    void CopyFrameBand(const RECT& band);
+    int EndFrameCopy();
     int Clear();
     int Present();
     void ResetDevice();
@@ -93,6 +104,9 @@ private:
     void ReleaseTemporarySurface();
     // The rectangle (null: all) of the frame into the temporary surface.
     bool CopyFrame(CGsSurface* frame, const RECT* rect);
+    // The part of the frame the temporary surface shows (the frame cut to
+    // the game size); false for a frame that cannot be copied.
+    bool CopiedArea(CGsSurface* frame, RECT* area) const;
     void StretchFrame();
     void ShowError(const char* text);
 
@@ -108,6 +122,13 @@ private:
     IDirect3DDevice9* m_device = nullptr;
     IDirect3DSurface9* m_temporary = nullptr;
     const CGsSurface* m_shown = nullptr;  // the frame the temporary surface holds
+    // The frame copy in progress (BeginFrameCopy): the frame, the locked
+    // pixels (null when the lock failed) and the rows copied from the top.
+    CGsSurface* m_copying = nullptr;
+    uint8_t* m_copyBits = nullptr;
+    int m_copyPitch = 0;
+    RECT m_copyArea{0, 0, 0, 0};
+    LONG m_copiedRows = 0;
     D3DPRESENT_PARAMETERS m_params{};
     D3DDISPLAYMODE m_desktopMode{};
     std::vector<D3DDISPLAYMODE> m_adapterModes;

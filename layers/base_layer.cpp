@@ -2,6 +2,8 @@
 // run-to-end rule, stopping, hit tests and the raster-wave drawing.
 #include "layers/base_layer.h"
 
+#include <cstdlib>
+
 #include "graphics/blit_tables.h"
 #include "graphics/surface.h"
 #include "script/host.h"
@@ -209,6 +211,15 @@ int CSsBaseLayer::Draw(CGsSurface* target, const RECT* rect) {
     return CGsSurfaceSprite::Draw(target, rect);
 }
 
+bool CSsBaseLayer::CoversOpaquely(const RECT& area, POINT parentOrigin) const {
+    const SsLayerTrack& action = m_tracks[kSsTrackAction];
+    int64_t margin = 0;
+    // A line moves by at most the amplitude (the sine table's values are
+    // at most 65536 either way).
+    if (action.Active() == 1 && IsRasterWave(action.Type())) margin = std::abs(int64_t(action.At(60)));
+    return CGsSurfaceSprite::CoversOpaquely(area, parentOrigin, margin);
+}
+
 void CSsBaseLayer::DrawRasterWave(CGsSurface* target, const RECT* clip) {
     const SsLayerTrack& action = m_tracks[kSsTrackAction];
     const int type = action.Type();
@@ -216,7 +227,9 @@ void CSsBaseLayer::DrawRasterWave(CGsSurface* target, const RECT* clip) {
     const int32_t amplitude = action.At(60);
     int32_t phase = int32_t(uint32_t(action.At(36)) + uint32_t(step) * uint32_t(clip->top - m_rect.top));
     int line = m_source.top + (clip->top - m_rect.top);
-    int sign = 1;
+    // Types 24 and 25 alternate the direction from the layer's first line,
+    // wherever the drawn part starts.
+    int sign = (int64_t(clip->top) - m_rect.top) % 2 ? -1 : 1;
     for (int y = clip->top; y < clip->bottom; ++y) {
         int p = phase;
         if ((type == 24 || type == 25) && step == 0) p = GsRand() % 512;

@@ -41,6 +41,9 @@ public:
     // Raster waves of the action track draw line by line; anything else is
     // the surface sprite's drawing. Always 1.
     /* 13 */ int Draw(CGsSurface* target, const RECT* rect) override;
+    // As the surface sprite's, with a raster wave's lines shifted as far as
+    // its amplitude takes them.
+    bool CoversOpaquely(const RECT& area, POINT parentOrigin) const;
 
     /* 18 */ virtual int LoadTransitionTrack(const SsLayerTrack* block, int ignored, int run);
     // -> 1, or 0 for type 1 and for the rule types 12 and 13 without a rule

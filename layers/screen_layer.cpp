@@ -2,7 +2,11 @@
 // fade and the quake.
 #include "layers/screen_layer.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "graphics/surface.h"
+#include "layers/base_layer.h"
 #include "script/host.h"
 #include "win32/kernel.h"
 
@@ -28,6 +32,25 @@ constexpr int kMaxAmplitude = 0x7FFF;
 CSsScreenLayer::CSsScreenLayer() = default;
 
 CSsScreenLayer::~CSsScreenLayer() { delete m_bufferSurface; }
+
+int CSsScreenLayer::Draw(CGsSurface* target, const RECT* rect) {
+    // The children are drawn only when the root is visible.
+    if (m_clearBackground && m_visible && rect) {
+        // The part of the screen this drawing fills, and where the
+        // children's origins start (as the tree places them).
+        const RECT area{static_cast<LONG>(int64_t(rect->left) - m_rect.left),
+                        static_cast<LONG>(int64_t(rect->top) - m_rect.top),
+                        static_cast<LONG>(int64_t(rect->right) - m_rect.left),
+                        static_cast<LONG>(int64_t(rect->bottom) - m_rect.top)};
+        const auto fit = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+        const POINT origin{fit(int64_t(m_offsetX) + m_x), fit(int64_t(m_offsetY) + m_y)};
+        for (CGsSprite* child : m_children) {
+            const auto* layer = dynamic_cast<const CSsBaseLayer*>(child);
+            if (layer && layer->CoversOpaquely(area, origin)) return 1;
+        }
+    }
+    return CGsBufferSprite::Draw(target, rect);
+}
 
 int CSsScreenLayer::AttachWindow(HWND window) {
     delete m_bufferSurface;

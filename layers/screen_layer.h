@@ -21,6 +21,9 @@ public:
     /* 0 */ ~CSsScreenLayer() override;  // deletes the buffer surface
     // Steps the fade, then the quake, while each is active.
     /* 10 */ void Update(SsFrameTick* tick) override;
+    // The background fill is left out where a layer covers the area with
+    // its picture (CSsBaseLayer::CoversOpaquely): it would be painted over.
+    /* 13 */ int Draw(CGsSurface* target, const RECT* rect) override;
     /* 22 */ virtual int LoadFadeTrack(const SsLayerTrack* block, int, int);
     // Types 1 (0 to 255), 2 (255 to 0), 3 (511 to 255), 4 (255 to 511) over
     // ms. -> 1 when started; 0 for any other type or when only prepared.

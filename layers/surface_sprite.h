@@ -40,6 +40,14 @@ public:
     // The ARGB colour the wash draws with (meaningless at alpha 0).
     uint32_t WashColour() const;
 
+    // Whether this sprite's own drawing writes every pixel of `area` (screen)
+    // with its picture's, whatever lay beneath: visible, a plain copy at its
+    // own size of a source inside its surface, its rectangle placed at its
+    // origin (`parentOrigin`, its parent's origin for its children, plus
+    // its offset and position) and `margin` columns in from each side
+    // covering the area.
+    bool CoversOpaquely(const RECT& area, POINT parentOrigin, int64_t margin) const;
+
 protected:
     CGsSurface* m_surface = nullptr;
     RECT m_source{0, 0, 0, 0};

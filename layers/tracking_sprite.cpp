@@ -55,6 +55,10 @@ void CGsTrackingGrid::AddRect(const RECT* rect) {
 
 void CGsTrackingGrid::MarkAll() { std::fill(m_cells.begin(), m_cells.end(), uint8_t{1}); }
 
+bool CGsTrackingGrid::AllDirty() const {
+    return std::find(m_cells.begin(), m_cells.end(), uint8_t{0}) == m_cells.end();
+}
+
 int CGsTrackingGrid::RunAt(int row, int column, int maxWidth) const {
     const uint8_t* cells = &m_cells[size_t(row) * m_columns];
     int limit = std::min(m_columns - column, maxWidth);
@@ -187,14 +191,30 @@ int CGsBufferSprite::Draw(CGsSurface* target, const RECT* rect) {
 void CGsBufferSprite::DrawRect(const RECT* rect, const GsRedrawTarget& record) {
     if (!m_buffer || !rect) return;
     ++m_rectsDrawn;
-    RenderTo(rect, m_buffer, this, rect->left, rect->top);
+    // Band by band: what each band's drawing reads and writes stays in the
+    // cache until the band is copied on.
+    const bool bandedTarget = record.target && (!record.param || record.param->flags == 0);
+    CGsD3D9Device* device = m_frameCopy ? CGsD3D9Device::GetInstance() : nullptr;
+    for (int64_t top = rect->top; top < rect->bottom; top += m_bandRows) {
+        const RECT band{rect->left, static_cast<LONG>(top), rect->right,
+                        static_cast<LONG>(std::min<int64_t>(top + m_bandRows, rect->bottom))};
+        RenderTo(&band, m_buffer, this, band.left, band.top);
+        if (device) device->CopyFrameBand(band);
+        if (bandedTarget) record.target->Blt(&band, m_buffer, &band, record.param);
+    }
     NoteChanged(*rect);
     if (record.target) {
-        record.target->Blt(rect, m_buffer, rect, record.param);
+        if (!bandedTarget) record.target->Blt(rect, m_buffer, rect, record.param);
     } else if (record.targetDC) {
         BitBlt(record.targetDC, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
                record.sourceDC, rect->left, rect->top, SRCCOPY);
     }
+}
+
+int CGsBufferSprite::BeginRedraw(const GsRedrawTarget&) {
+    if (m_presenting && !m_frameCopy && (!m_grid || m_grid->AllDirty()))
+        m_frameCopy = CGsD3D9Device::GetInstance()->BeginFrameCopy(m_buffer) != 0;
+    return 1;
 }
 
 int CGsBufferSprite::Attach(HWND window, CGsSurface* buffer, int width, int height) {
@@ -224,10 +244,18 @@ int CGsBufferSprite::PresentFrame(int full) {
     if (!m_buffer) return 0;
     GsRedrawTarget record;
     record.sourceDC = m_buffer->GetDC();
+    m_presenting = true;
     Redraw(m_buffer->GetWidth(), m_buffer->GetHeight(), record, full);
+    m_presenting = false;
     CGsD3D9Device* device = CGsD3D9Device::GetInstance();
-    if (m_changedWhole) device->DrawSurface(m_buffer);
-    else device->DrawSurface(m_buffer, m_changed.data(), static_cast<int>(m_changed.size()));
+    if (m_frameCopy) {
+        m_frameCopy = false;
+        device->EndFrameCopy();
+    } else if (m_changedWhole) {
+        device->DrawSurface(m_buffer);
+    } else {
+        device->DrawSurface(m_buffer, m_changed.data(), static_cast<int>(m_changed.size()));
+    }
     m_changed.clear();
     m_changedWhole = false;
     return 1;

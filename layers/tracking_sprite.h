@@ -6,7 +6,10 @@
 // drawn (DrawRect). CGsBufferSprite is the concrete root: it renders the tree
 // into a 32-bit buffer surface and copies each redrawn rectangle into a
 // caller's surface or device context, or hands the buffer to the presenter
-// with the rectangles redrawn since the last present.
+// with the rectangles redrawn since the last present. A large rectangle is
+// drawn in bands of 64 rows, each composed (and, in a frame that
+// redraws the whole buffer, copied into the presenter) while it sits in the
+// cache.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +37,7 @@ public:
     /* 1 */ void AddRect(const RECT* rect) override;
 
     void MarkAll();
+    bool AllDirty() const;
     // Hands every dirty area to the owner's DrawRect as rectangles at most
     // the limits' cells wide and high, cleaning the cells.
     void ForEachDirtyRect(int widthLimit, int heightLimit, const GsRedrawTarget& record);
@@ -98,6 +102,9 @@ public:
     // Fills the area with the background colour (when clearing is on).
     /* 13 */ int Draw(CGsSurface* target, const RECT* rect) override;
     /* 16 */ void DrawRect(const RECT* rect, const GsRedrawTarget& record) override;
+    // A frame about to redraw the whole buffer opens the presenter's copy of
+    // it, which each band then reaches as it is drawn.
+    /* 17 */ int BeginRedraw(const GsRedrawTarget& record) override;
     // Takes the buffer (not owned), makes it width x height x 32 bits and
     // makes the sprite that size; 0 without a buffer or when it cannot be made.
     /* 19 */ virtual int Attach(HWND window, CGsSurface* buffer, int width, int height);
@@ -117,6 +124,9 @@ public:
     const GsBlitParam& GetRedrawParam() const { return m_param; }
     // How many rectangles have been drawn into the buffer so far.
     int64_t RectsDrawn() const { return m_rectsDrawn; }
+    // The rows of the bands a rectangle is drawn in (at least 1).
+    void SetBandRows(int rows) { m_bandRows = rows < 1 ? 1 : rows; }
+    int GetBandRows() const { return m_bandRows; }
 
 protected:
     HWND m_window = nullptr;
@@ -133,4 +143,10 @@ private:
     // rectangle around them all when there are many.
     std::vector<RECT> m_changed;
     bool m_changedWhole = true;
+    // 64 rows of the 1280-pixel screen are 320 KiB: the band and the
+    // pictures' rows drawn into it stay in the core's cache until the band
+    // is copied on (fewer rows walk the tree more often for little gain).
+    int32_t m_bandRows = 64;
+    bool m_presenting = false;  // within PresentFrame's redraw
+    bool m_frameCopy = false;   // the presenter's copy of the whole frame is open
 };

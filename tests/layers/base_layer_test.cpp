@@ -3,6 +3,8 @@
 // that complete at once.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "layers/layer_fixture.h"
 
 using namespace layertest;
@@ -272,13 +274,16 @@ TEST_F(BaseLayerTest, HitTests) {
 TEST_F(BaseLayerTest, RasterWavesDrawLineByLine) {
     // An amplitude of 2 at a quarter turn of phase (the sine is 1): every
     // line of the picture moves right by 2, or alternately right and left
-    // for types 24 and 25; the layer's rectangle clips the lines.
+    // for types 24 and 25; the layer's rectangle clips the lines. The
+    // screen drawn in bands of any height shows the same lines.
     const struct {
         int type;
         int shifts[kHeight];
     } cases[] = {{10, {2, 2, 2, 2}}, {11, {2, 2, 2, 2}}, {24, {2, -2, 2, -2}}, {25, {2, -2, 2, -2}}};
+    for (const int rows : {kHeight, 1, 3})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(std::to_string(c.type) + ", bands of " + std::to_string(rows) + " rows");
+        m_root.SetBandRows(rows);
         SsLayerTrack& action = m_layer->Track(kSsTrackAction);
         action.Active() = 1;
         action.Type() = c.type;

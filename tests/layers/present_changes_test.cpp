@@ -2,8 +2,9 @@
 // presenter: after every frame of small changes it equals the whole scene
 // drawn anew, also after a resize, a lost device and its reset, a capture
 // that drew into the buffer between frames, another picture shown by the
-// presenter, and a window repaint; and a frame of small changes copies only
-// about what changed.
+// presenter, and a window repaint; a frame of small changes copies only
+// about what changed; the bands a large rectangle is drawn in, and the
+// presenter's copy of a frame taken band by band, do not show.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -189,6 +190,84 @@ TEST_F(PresentChanges, AFrameCopiesWhatChanged) {
     before = gsfake::LockedPixels();
     Frame();  // nothing changed
     EXPECT_EQ(gsfake::LockedPixels() - before, 0);
+}
+
+// Whatever rows the bands have, the buffer, the presented picture and a
+// capture are the scene drawn whole; the whole frame reaches the presenter
+// as one copy of all of it.
+TEST_F(PresentChanges, TheBandsDoNotShowInThePicture) {
+    CGsSurface capture{0};
+    capture.Create(kWidth, kHeight, 32);
+    // A band boundary crosses most sprites' edges for some band size.
+    for (const int rows : {1, 7, 32, 33, kHeight - 1, kHeight, 4 * kHeight}) {
+        SCOPED_TRACE("bands of " + std::to_string(rows) + " rows");
+        root.SetBandRows(rows);
+        const int64_t before = gsfake::LockedPixels();
+        Frame(1);
+        EXPECT_EQ(gsfake::LockedPixels() - before, int64_t(kWidth) * kHeight);
+        ASSERT_EQ(Wrong(), "");
+        for (int frame = 0; frame < 3; ++frame) {
+            SmallChanges();
+            Frame();
+            ASSERT_EQ(Wrong(), "") << "frame " << frame << " after it";
+        }
+        capture.FillRect(nullptr, 0);
+        GsRedrawTarget record;
+        record.target = &capture;
+        record.param = &root.GetRedrawParam();
+        root.Redraw(kWidth, kHeight, record, 1);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) wrong += capture.GetPixel(x, y, 1) != whole.GetPixel(x, y, 1);
+        EXPECT_EQ(wrong, 0) << "pixels of the capture";
+    }
+}
+
+// A frame copied into the presenter band by band shows whole, whichever
+// parts the bands reached: the rows no full-width band reached in order from
+// the top are copied at the end.
+TEST_F(PresentChanges, AFrameCopiedBandByBandShowsWhole) {
+    CGsSurface frame{0};
+    frame.Create(kWidth, kHeight, 32);
+    uint32_t seed = 0;
+    const struct {
+        const char* what;
+        std::vector<RECT> bands;
+    } cases[] = {
+        {"no band", {}},
+        {"full-width bands from the top, half way", {{0, 0, kWidth, 100}, {0, 100, kWidth, 360}}},
+        {"every row", {{0, 0, kWidth, 400}, {0, 400, kWidth, kHeight}}},
+        {"a band past the frame", {{0, 0, kWidth, 300}, {0, 300, kWidth + 50, kHeight + 50}}},
+        {"a band not at the top", {{0, 200, kWidth, 300}}},
+        {"a gap between bands", {{0, 0, kWidth, 100}, {0, 200, kWidth, 300}}},
+        {"parts of the width", {{0, 0, 640, 100}, {640, 0, kWidth, 100}, {0, 100, kWidth, 200}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A picture of its own for each case: what an earlier one left in
+        // the presenter's surface is not it.
+        ++seed;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                frame.SetPixel(x, y, 0xFF000000u | ((uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) + seed * 977u));
+        // Another picture shown first: the temporary surface holds none of it.
+        CGsSurface other{0};
+        other.Create(kWidth, kHeight, 32);
+        other.FillRect(nullptr, 0xFF00FF00u);
+        device->DrawSurface(&other);
+        device->Present();
+        device->Clear();
+        ASSERT_EQ(device->BeginFrameCopy(&frame), 1);
+        for (const RECT& b : c.bands) device->CopyFrameBand(b);
+        ASSERT_EQ(device->EndFrameCopy(), 1);
+        device->Present();
+        const std::vector<uint32_t>& shown = gsfake::LastFrame();
+        ASSERT_EQ(shown.size(), size_t(kWidth) * kHeight);
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) wrong += shown[size_t(y) * kWidth + x] != frame.GetPixel(x, y, 1);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 }  // namespace

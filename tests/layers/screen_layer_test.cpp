@@ -1,8 +1,10 @@
 // The screen layer: the buffer at the root, the fade block's words over its
-// frames and the quake that moves the whole screen.
+// frames, the quake that moves the whole screen, and the background fill
+// left out only under a layer that paints over all of it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "layers/layer_fixture.h"
@@ -214,6 +216,105 @@ TEST_F(ScreenLayerTest, TracksComeBackFromTheirBlocks) {
         other.Update(&b);
         ASSERT_EQ(m_screen.GetX(), other.GetX());
         ASSERT_EQ(m_screen.FadeTrack().At(32), other.FadeTrack().At(32));
+    }
+}
+
+// A sprite drawn before every layer (the highest priority) that reads what
+// the buffer holds at the screen's top-left corner when it is drawn: the
+// background fill, or what lay there before the frame.
+class FillProbe : public CGsSprite {
+public:
+    explicit FillProbe(CGsSprite* parent) : CGsSprite(parent) {
+        const RECT r{0, 0, 1, 1};
+        SetRect(&r);
+        SetPriority(1 << 20);
+        SetVisible(1);
+    }
+    int Draw(CGsSurface* target, const RECT*) override {
+        if (!m_drawn) m_seen = target->GetPixel(0, 0, 1);
+        m_drawn = true;
+        return 1;
+    }
+    uint32_t m_seen = 0;
+    bool m_drawn = false;
+};
+
+// The fill is left out only where a layer's own drawing writes every pixel
+// it would; whatever the buffer held before, the frame comes out the same.
+TEST_F(ScreenLayerTest, TheFillIsLeftOutOnlyUnderALayerThatPaintsOverIt) {
+    constexpr uint32_t kFill = 0xFF112233u;
+    constexpr uint32_t kBefore[2] = {0xFFABCDEFu, 0x00000001u};
+    const int W = CSsScreenLayer::kWidth, H = CSsScreenLayer::kHeight;
+    auto wave = [](int amplitude) {
+        return [amplitude](CSsBaseLayer* l) {
+            SsLayerTrack& action = l->Track(kSsTrackAction);
+            action.Active() = 1;
+            action.Type() = 10;
+            action.At(36) = 128;  // a quarter turn: the first line moves by the whole amplitude
+            action.At(40) = 37;
+            action.At(60) = amplitude;
+        };
+    };
+    auto flags = [](int32_t f) {
+        return [f](CSsBaseLayer* l) {
+            GsBlitParam p;
+            p.flags = f;
+            p.opacity = 128;
+            l->SetBlitParam(&p, 1);
+        };
+    };
+    const struct {
+        const char* what;
+        int width, height, x, y;  // the picture and where the layer lies
+        std::function<void(CSsBaseLayer*)> setup;
+        bool filled;
+    } cases[] = {
+        {"an opaque picture over the screen", W, H, 0, 0, nullptr, false},
+        {"a larger picture around it", W + 10, H + 10, -5, -5, nullptr, false},
+        {"drawn with its own alpha", W, H, 0, 0, flags(0x20), true},
+        {"blended at an opacity", W, H, 0, 0, flags(0x101), true},
+        {"mirrored", W, H, 0, 0, flags(0x200), true},
+        {"a column short of the right edge", W - 1, H, 0, 0, nullptr, true},
+        {"a row short of the top", W, H, 0, 1, nullptr, true},
+        {"hidden", W, H, 0, 0, [](CSsBaseLayer* l) { l->SetVisible(0); }, true},
+        {"its source past its picture's edge",
+         W, H, 0, 0, [](CSsBaseLayer* l) {
+             const RECT source{1, 0, W + 1, H};
+             l->SetSourceRect(&source, 1);
+         }, true},
+        {"stretched from a smaller source",
+         W / 2, H / 2, 0, 0, [](CSsBaseLayer* l) {
+             const RECT r{0, 0, W, H};
+             l->SetRect(&r);
+         }, true},
+        {"waving its lines within its margins", W + 4, H, -2, 0, wave(2), false},
+        {"waving its lines past its margins", W + 4, H, -2, 0, wave(3), true},
+        {"under a screen shaken to the right", W, H, 0, 0, [this](CSsBaseLayer*) { m_screen.SetPositionEx(3, 0, 1); },
+         true},
+    };
+    m_layer->SetVisible(0);
+    m_screen.SetBackground(kFill);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_screen.SetPositionEx(0, 0, 1);
+        std::unique_ptr<CGsSurface> picture = Picture(c.width, c.height, 11);
+        auto cover = std::make_unique<CSsBaseLayer>(picture.get(), &m_screen);
+        cover->SetPosition(c.x, c.y);
+        cover->SetVisible(1);
+        if (c.setup) c.setup(cover.get());
+        FillProbe probe(&m_screen);
+        std::vector<uint32_t> frames[2];
+        for (int k = 0; k < 2; ++k) {
+            CGsSurface* buffer = m_screen.GetBufferSurface();
+            buffer->FillRect(nullptr, kBefore[k]);
+            probe.m_drawn = false;
+            Render();
+            ASSERT_TRUE(probe.m_drawn);
+            EXPECT_EQ(probe.m_seen, c.filled ? kFill : kBefore[k]);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) frames[k].push_back(buffer->GetPixel(x, y, 1));
+        }
+        EXPECT_TRUE(frames[0] == frames[1]) << "the frame depends on what the buffer held";
     }
 }
 
