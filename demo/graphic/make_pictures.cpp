@@ -139,11 +139,15 @@ std::vector<uint8_t> Packed(const std::vector<uint8_t>& raw) {
 }
 
 // The image data of w (8 bits: its indexes; 32 bits: RGB when opaque, else
-// RGBA), packed at zlib's best level, its rows either all unfiltered or all
-// with the "up" filter (each byte less the one above), whichever packs
-// smaller. Those two cost the decoder least: nothing, or one vector add per
-// row. The writer's adaptive filters pick Paeth for the soft gradients,
-// which the decoder must undo pixel after pixel.
+// RGBA), packed at zlib's best level, its rows all unfiltered or all with
+// the "up" filter (each byte less the one above). Those two cost the decoder
+// least: nothing, or one vector add per row; the writer's adaptive filters
+// pick Paeth for the soft gradients, which the decoder must undo pixel after
+// pixel. Unfiltered data that packs to less than 1/32 of its size is mostly
+// long matches, which inflate fastest as they are (the filtered data packs
+// smaller but inflates slower); above that it has many literal bytes, and
+// the up filter is taken when it packs smaller (the noisy rule picture
+// decodes in two thirds of the time).
 std::vector<uint8_t> ImageData(CGsSurface& w, bool opaque) {
     const int samples = w.GetBitCount() == 8 ? 1 : opaque ? 3 : 4;
     std::vector<uint8_t> plain, up;
@@ -163,7 +167,8 @@ std::vector<uint8_t> ImageData(CGsSurface& w, bool opaque) {
         above = row;
     }
     std::vector<uint8_t> a = Packed(plain), b = Packed(up);
-    return b.empty() || (!a.empty() && a.size() <= b.size()) ? a : b;
+    const bool literal = a.size() * 32 > plain.size();
+    return literal && !b.empty() && (a.empty() || b.size() < a.size()) ? b : a;
 }
 
 // Stores the file that the engine's writer made from w again with the
