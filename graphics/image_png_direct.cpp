@@ -3,8 +3,8 @@
 // grey, grey with alpha), decoded in one pass without libpng's row pipeline:
 // the image data inflated a few rows at a time into a scratch that stays in
 // the processor's cache, each row unfiltered there and turned straight into
-// the buffer's row. It gives exactly the pixels, palette and
-// anchors that the libpng reader (image_png.cpp) gives for such a file.
+// the buffer's row. It gives exactly the pixels, palette and anchors that
+// the libpng reader (image_png.cpp) gives for such a file.
 //
 // It decodes only what it is sure of. Any other kind (16 bits, fewer than 8,
 // interlace, grey or RGB transparency) and anything doubtful (a bad CRC, a
@@ -422,8 +422,10 @@ int GsDecodePngDirect(CGsPixelBuffer* buffer, const uint8_t* data, size_t size, 
     // The rows are inflated a piece of whole rows at a time into a scratch
     // that stays in the processor's cache, unfiltered there and turned into
     // the buffer's rows: the pixels are written once, and no copy of the
-    // whole image data is made. The scratch is not cleared (every byte of
-    // it is inflated before it is read); the row above the first is zeros.
+    // whole image data is made. The scratch is not cleared: every byte that
+    // counts is inflated before it is read (an RGB row's word reads take one
+    // byte past the row, the next row's filter byte or the 4 bytes of slack,
+    // and drop it); the row above the first is zeros.
     const size_t rowsPerPiece = std::max<size_t>(1, kPieceBytes / stride);
     const size_t pieceBytes = rowsPerPiece * stride;
     std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[pieceBytes + 4 + rowBytes]);
