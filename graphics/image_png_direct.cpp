@@ -1,9 +1,10 @@
 // The direct PNG decoder: a whole PNG file held in memory, of the kinds the
 // game's pictures are (8 bits per sample, not interlaced: RGBA, RGB, palette,
 // grey, grey with alpha), decoded in one pass without libpng's row pipeline:
-// the image data inflated at once, each row unfiltered in place and turned
-// straight into the buffer's row. It gives exactly the pixels, palette and
-// anchors that the libpng reader (image_png.cpp) gives for such a file.
+// the image data inflated a few rows at a time into a scratch that stays in
+// the processor's cache, each row unfiltered there and turned straight into
+// the buffer's row. It gives exactly the pixels, palette and anchors that
+// the libpng reader (image_png.cpp) gives for such a file.
 //
 // It decodes only what it is sure of. Any other kind (16 bits, fewer than 8,
 // interlace, grey or RGB transparency) and anything doubtful (a bad CRC, a
@@ -12,16 +13,17 @@
 // which decides: the pack and file readers run it whenever this decoder
 // declines.
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "graphics/image_io.h"
-#include "win32/kernel.h"
 
 namespace {
 
@@ -29,6 +31,9 @@ namespace {
 constexpr uint32_t kMaxChunkBytes = 8000000;
 // More chunks than this are left to libpng (it keeps a bounded number).
 constexpr int kMaxChunks = 500;
+// The image data is inflated in pieces of whole rows of about this size
+// (at least one row).
+constexpr size_t kPieceBytes = 64 * 1024;
 
 constexpr int kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6;
 
@@ -130,36 +135,62 @@ bool ReadLayout(const uint8_t* data, size_t size, int depth, Layout* out) {
     }
 }
 
-// The image data as one zlib stream, inflated to exactly rawSize bytes.
-bool Inflate(const Layout& layout, uint8_t* raw, size_t rawSize) {
-    const uint8_t* stream = layout.imageData[0].data;
-    size_t streamSize = layout.imageData[0].size;
-    std::vector<uint8_t> joined;
-    if (layout.imageData.size() > 1) {
-        for (const Span& s : layout.imageData) joined.insert(joined.end(), s.data, s.data + s.size);
-        stream = joined.data();
-        streamSize = joined.size();
+// The image data's zlib stream, inflated a piece at a time; the chunks'
+// bodies are fed to it in turn, as they lie in the file.
+class ImageStream {
+public:
+    explicit ImageStream(const std::vector<Span>& parts) : m_parts(parts) {}
+    ~ImageStream() {
+        if (m_open) inflateEnd(&m_z);
     }
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    // Fed whole in one call: the stream must end exactly at rawSize bytes.
-    int r = Z_OK;
-    size_t inLeft = streamSize, outLeft = rawSize;
-    z.next_in = const_cast<Bytef*>(stream);
-    z.next_out = raw;
-    while (r == Z_OK) {
-        const uInt inStep = uInt(std::min<size_t>(inLeft, 1u << 30));
-        const uInt outStep = uInt(std::min<size_t>(outLeft, 1u << 30));
-        z.avail_in = inStep;
-        z.avail_out = outStep;
-        r = inflate(&z, Z_FINISH);
-        inLeft -= inStep - z.avail_in;
-        outLeft -= outStep - z.avail_out;
-        if (r == Z_BUF_ERROR && inLeft && outLeft) r = Z_OK;  // the next gigabyte
+    ImageStream(const ImageStream&) = delete;
+    ImageStream& operator=(const ImageStream&) = delete;
+
+    bool Open() { return m_open = inflateInit(&m_z) == Z_OK; }
+
+    // Exactly size more bytes; false when the stream ends before them or is
+    // damaged.
+    bool Read(uint8_t* out, size_t size) {
+        while (size) {
+            if (m_ended || !Step(out, size)) return false;
+            const size_t made = size_t(m_z.next_out - out);
+            out += made;
+            size -= made;
+        }
+        return true;
     }
-    inflateEnd(&z);
-    return r == Z_STREAM_END && outLeft == 0;
-}
+
+    // True when the stream ends here, with not a byte more.
+    bool EndsHere() {
+        uint8_t extra = 0;
+        while (!m_ended) {
+            if (!Step(&extra, 1) || m_z.next_out != &extra) return false;
+        }
+        return true;
+    }
+
+private:
+    // One call of the inflater into out (at most size bytes), fed first when
+    // its input is used up; false on damage or when nothing can be made.
+    bool Step(uint8_t* out, size_t size) {
+        if (!m_z.avail_in && m_next < m_parts.size()) {
+            m_z.next_in = const_cast<Bytef*>(m_parts[m_next].data);
+            m_z.avail_in = uInt(m_parts[m_next].size);  // a chunk is far below 4 GiB
+            ++m_next;
+        }
+        m_z.next_out = out;
+        m_z.avail_out = uInt(std::min<size_t>(size, 1u << 30));
+        const int r = inflate(&m_z, Z_NO_FLUSH);
+        if (r == Z_STREAM_END) m_ended = true;
+        return r == Z_OK || r == Z_STREAM_END;  // Z_BUF_ERROR: the data ran out
+    }
+
+    const std::vector<Span>& m_parts;
+    size_t m_next = 0;
+    z_stream m_z{};
+    bool m_open = false;
+    bool m_ended = false;
+};
 
 int PaethPredict(int a, int b, int c) {
     const int p = a + b - c;
@@ -271,7 +302,39 @@ void PaletteWords(const Layout& layout, uint32_t words[256]) {
     }
 }
 
-// One unfiltered row into the buffer's row.
+// RGB samples to opaque 0xAARRGGBB words; the tail one word (of R G B and
+// the next byte) at each pixel.
+void RgbTail(const uint8_t* in, uint32_t* out, uint32_t from, uint32_t width) {
+    in += size_t(from) * 3;
+    for (uint32_t x = from; x < width; ++x, in += 3) {
+        uint32_t v;
+        std::memcpy(&v, in, 4);
+        out[x] = 0xFF000000u | (v & 0xFFu) << 16 | (v & 0xFF00u) | (v >> 16 & 0xFFu);
+    }
+}
+
+// Four pixels of 12 bytes at a time, through the byte shuffle of SSSE3.
+__attribute__((target("ssse3"))) void RgbRowShuffled(const uint8_t* in, uint32_t* out, uint32_t width) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    uint32_t x = 0;
+    // 16 bytes read for 12: four pixels more must follow.
+    for (; x + 6 <= width; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(x) * 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_shuffle_epi8(v, order), opaque));
+    }
+    RgbTail(in, out, x, width);
+}
+
+const bool kHasShuffle = __builtin_cpu_supports("ssse3");
+
+void RgbRow(const uint8_t* in, uint32_t* out, uint32_t width) {
+    if (kHasShuffle) RgbRowShuffled(in, out, width);
+    else RgbTail(in, out, 0, width);
+}
+
+// One unfiltered row into the buffer's row. An RGB row is read a word at a
+// time: one byte past its end must be readable.
 void ConvertRow(int colorType, int depth, const uint8_t* in, uint8_t* outBytes, uint32_t width,
                 const uint32_t palette[256]) {
     if (depth == 8) {
@@ -280,13 +343,24 @@ void ConvertRow(int colorType, int depth, const uint8_t* in, uint8_t* outBytes, 
     }
     uint32_t* out = reinterpret_cast<uint32_t*>(outBytes);
     switch (colorType) {
-    case kRgba:
-        for (uint32_t x = 0; x < width; ++x, in += 4)
+    case kRgba: {
+        // Read as little-endian words, R G B A is 0xAABBGGRR: red and blue
+        // trade places, four pixels at a time.
+        const __m128i greenAlpha = _mm_set1_epi32(int(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+        uint32_t x = 0;
+        for (; x + 4 <= width; x += 4, in += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            const __m128i blue = _mm_and_si128(_mm_srli_epi32(v, 16), low);
+            const __m128i red = _mm_slli_epi32(_mm_and_si128(v, low), 16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             _mm_or_si128(_mm_and_si128(v, greenAlpha), _mm_or_si128(red, blue)));
+        }
+        for (; x < width; ++x, in += 4)
             out[x] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
         break;
+    }
     case kRgb:
-        for (uint32_t x = 0; x < width; ++x, in += 3)
-            out[x] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+        RgbRow(in, out, width);
         break;
     case kPalette:
         for (uint32_t x = 0; x < width; ++x) out[x] = palette[in[x]];
@@ -332,23 +406,6 @@ void GsTakeAnchorChunk(const uint8_t* data, size_t size, CGsPixelBuffer* buffer)
     }
 }
 
-// Pages for the inflated image data when it cannot share the buffer's
-// pixels, given back to the system as soon as the decode ends.
-class RawPages {
-public:
-    explicit RawPages(size_t size)
-        : m_data(static_cast<uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {}
-    ~RawPages() {
-        if (m_data) VirtualFree(m_data, 0, MEM_RELEASE);
-    }
-    RawPages(const RawPages&) = delete;
-    RawPages& operator=(const RawPages&) = delete;
-    uint8_t* Get() const { return m_data; }
-
-private:
-    uint8_t* m_data;
-};
-
 int GsDecodePngDirect(CGsPixelBuffer* buffer, const uint8_t* data, size_t size, int depth) {
     if (!buffer || !data || (depth != 8 && depth != 32)) return 0;
     Layout layout;
@@ -358,28 +415,41 @@ int GsDecodePngDirect(CGsPixelBuffer* buffer, const uint8_t* data, size_t size, 
     const size_t bpp = Channels(layout.colorType);
     const size_t rowBytes = size_t(layout.width) * bpp;
     const size_t stride = rowBytes + 1;  // the filter byte leads each row
-    const size_t rawSize = stride * layout.height;
-    const size_t pixelBytes = size_t(buffer->pitch) * layout.height;
-    // Samples of up to 3 bytes grow to 4-byte pixels: inflated into the end
-    // of the buffer's own pixels, each row is taken out before the rows
-    // written ahead of it reach it. Wider samples, and 8-bit loads, need
-    // pages of their own.
-    const bool shared = depth == 32 && bpp <= 3 && rawSize <= pixelBytes;
-    std::unique_ptr<RawPages> pages;
-    uint8_t* raw = nullptr;
-    if (shared) {
-        raw = buffer->bits + (pixelBytes - rawSize);
-    } else {
-        pages = std::make_unique<RawPages>(rawSize);
-        raw = pages->Get();
-        if (!raw) return 0;
-    }
-    if (!Inflate(layout, raw, rawSize)) return 0;
-    for (uint32_t y = 0; y < layout.height; ++y)
-        if (raw[y * stride] > 4) return 0;
 
     uint32_t palette[256] = {};
     if (layout.colorType == kPalette) PaletteWords(layout, palette);
+
+    // The rows are inflated a piece of whole rows at a time into a scratch
+    // that stays in the processor's cache, unfiltered there and turned into
+    // the buffer's rows: the pixels are written once, and no copy of the
+    // whole image data is made. The scratch is not cleared: every byte that
+    // counts is inflated before it is read (an RGB row's word reads take one
+    // byte past the row, the next row's filter byte or the 4 bytes of slack,
+    // and drop it); the row above the first is zeros.
+    const size_t rowsPerPiece = std::max<size_t>(1, kPieceBytes / stride);
+    const size_t pieceBytes = rowsPerPiece * stride;
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[pieceBytes + 4 + rowBytes]);
+    if (!scratch) return 0;
+    uint8_t* piece = scratch.get();
+    uint8_t* above = piece + pieceBytes + 4;  // the last row of the piece before
+    std::memset(above, 0, rowBytes);
+    ImageStream stream(layout.imageData);
+    if (!stream.Open()) return 0;
+    for (uint32_t y = 0; y < layout.height;) {
+        const size_t rows = std::min<size_t>(rowsPerPiece, layout.height - y);
+        if (!stream.Read(piece, rows * stride)) return 0;
+        const uint8_t* prior = above;
+        for (size_t k = 0; k < rows; ++k, ++y) {
+            uint8_t* in = piece + k * stride;
+            if (!Unfilter(in[0], in + 1, prior, rowBytes, bpp)) return 0;
+            ConvertRow(layout.colorType, depth, in + 1, buffer->bits + size_t(y) * size_t(buffer->pitch),
+                       layout.width, palette);
+            prior = in + 1;
+        }
+        if (y < layout.height) std::memcpy(above, prior, rowBytes);
+    }
+    if (!stream.EndsHere()) return 0;
+
     if (depth == 8) {
         if (RGBQUAD* table = GsGetPalette(buffer)) {
             const uint8_t* p = layout.palette.data;
@@ -391,23 +461,5 @@ int GsDecodePngDirect(CGsPixelBuffer* buffer, const uint8_t* data, size_t size, 
     h.anchorFlags = 0;
     h.anchor1X = h.anchor1Y = h.anchor2X = h.anchor2Y = 0;
     if (layout.hasAnchor) GsTakeAnchorChunk(layout.anchor.data, layout.anchor.size, buffer);
-
-    // Rows are unfiltered where they lie, or (shared) in two row buffers.
-    std::vector<uint8_t> rows(rowBytes * (shared ? 2 : 1), 0);
-    uint8_t* prior = rows.data();  // zeros above the first row
-    uint8_t* spare = shared ? rows.data() + rowBytes : nullptr;
-    for (uint32_t y = 0; y < layout.height; ++y) {
-        uint8_t* in = raw + y * stride;
-        uint8_t* row = in + 1;
-        if (shared) {
-            row = spare;
-            std::memcpy(row, in + 1, rowBytes);
-            spare = prior;
-        }
-        Unfilter(in[0], row, prior, rowBytes, bpp);
-        ConvertRow(layout.colorType, depth, row, buffer->bits + size_t(y) * size_t(buffer->pitch),
-                   layout.width, palette);
-        prior = row;
-    }
     return 1;
 }

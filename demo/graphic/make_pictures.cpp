@@ -1,7 +1,9 @@
 // Makes the demo game's pictures as PNG files in the folder given as the
-// only argument, with the engine's own PNG writer (opaque pictures of at most
-// 256 colours with a palette, the others' image data stored unfiltered, so
-// that they decode quickly; see Save):
+// only argument, with the engine's own PNG writer, stored in the forms that
+// decode quickest with exactly the same pixels (pictures of at most 256
+// colours with a palette and, when translucent, its transparency; other
+// opaque pictures as RGB; rows unfiltered or with the "up" filter; see
+// Save):
 //   BG001    1280x720 background: a sky over a field, opaque
 //   CH001    360x600 character: a figure with soft edges on transparent
 //            pixels, anchors at its face (1) and its feet (2)
@@ -71,17 +73,17 @@ namespace {
 
 using ziza_demo::Argb;
 
-// An opaque 32-bit picture of at most 256 colours as the same picture with a
-// palette (its colours in ascending order): it loads at 32 bits to exactly
-// the same pixels, and a quarter of the image data is far quicker to decode.
-// False for any other picture.
-bool AsPalette(CGsSurface& s, CGsSurface& indexed) {
+// A 32-bit picture of at most 256 colours (alpha included) as the same
+// picture with a palette (its colours in ascending order; their alphas go to
+// the transparency chunk): it loads at 32 bits to exactly the same pixels,
+// and a quarter of the image data is far quicker to decode. False for any
+// other picture.
+bool AsPalette(CGsSurface& s, CGsSurface& indexed, size_t* count, std::vector<uint8_t>* alphas) {
     if (s.GetBitCount() != 32) return false;
     std::vector<uint32_t> colours;
     for (int y = 0; y < s.GetHeight(); ++y)
         for (int x = 0; x < s.GetWidth(); ++x) {
             const uint32_t p = s.GetPixel(x, y, 1);
-            if (p >> 24 != 0xFF) return false;
             auto at = std::lower_bound(colours.begin(), colours.end(), p);
             if (at != colours.end() && *at == p) continue;
             if (colours.size() == 256) return false;
@@ -89,13 +91,30 @@ bool AsPalette(CGsSurface& s, CGsSurface& indexed) {
         }
     if (!indexed.Create(s.GetWidth(), s.GetHeight(), 8)) return false;
     RGBQUAD* table = indexed.GetPalette();
-    for (size_t i = 0; i < colours.size(); ++i)
+    alphas->clear();
+    for (size_t i = 0; i < colours.size(); ++i) {
         table[i] = RGBQUAD{uint8_t(colours[i]), uint8_t(colours[i] >> 8), uint8_t(colours[i] >> 16), 0};
+        alphas->push_back(uint8_t(colours[i] >> 24));
+    }
+    if (std::all_of(alphas->begin(), alphas->end(), [](uint8_t a) { return a == 0xFF; })) alphas->clear();
+    *count = colours.size();
     for (int y = 0; y < s.GetHeight(); ++y)
         for (int x = 0; x < s.GetWidth(); ++x) {
             const uint32_t p = s.GetPixel(x, y, 1);
             indexed.SetPixel(x, y, uint32_t(std::lower_bound(colours.begin(), colours.end(), p) - colours.begin()));
         }
+    POINT first, second;
+    s.GetAnchor1(&first);
+    s.GetAnchor2(&second);
+    indexed.SetAnchor1(s.GetAnchorFlags() & 0x0F, &first);
+    indexed.SetAnchor2(s.GetAnchorFlags() & 0xF0, &second);
+    return true;
+}
+
+bool Opaque(CGsSurface& s) {
+    for (int y = 0; y < s.GetHeight(); ++y)
+        for (int x = 0; x < s.GetWidth(); ++x)
+            if (s.GetPixel(x, y, 1) >> 24 != 0xFF) return false;
     return true;
 }
 
@@ -103,47 +122,90 @@ void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
 }
 
-// Stores the image data of the RGBA file that the engine's writer made from
-// s again, unfiltered (filter type 0 on every row) and packed at zlib's
-// best level; every other chunk stays as written. The same pixels: the
-// writer's adaptive filters pick Paeth for the soft gradients, which the
-// decoder must undo pixel after pixel, while these pictures pack as small
-// or smaller without any filter.
-bool StoreUnfiltered(const std::string& file, CGsSurface& s) {
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
+    PutBe32(out, uint32_t(body.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    PutBe32(out, uint32_t(crc32(0, &out[start], uInt(out.size() - start))));
+}
+
+std::vector<uint8_t> Packed(const std::vector<uint8_t>& raw) {
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(size);
+    if (compress2(packed.data(), &size, raw.data(), uLong(raw.size()), 9) != Z_OK) return {};
+    packed.resize(size);
+    return packed;
+}
+
+// The image data of w (8 bits: its indexes; 32 bits: RGB when opaque, else
+// RGBA), packed at zlib's best level, its rows all unfiltered or all with
+// the "up" filter (each byte less the one above). Those two cost the decoder
+// least: nothing, or one vector add per row; the writer's adaptive filters
+// pick Paeth for the soft gradients, which the decoder must undo pixel after
+// pixel. Unfiltered data that packs to less than 1/32 of its size is mostly
+// long matches, which inflate fastest as they are (the filtered data packs
+// smaller but inflates slower); above that it has many literal bytes, and
+// the up filter is taken when it packs smaller (the noisy rule picture
+// decodes in two thirds of the time).
+std::vector<uint8_t> ImageData(CGsSurface& w, bool opaque) {
+    const int samples = w.GetBitCount() == 8 ? 1 : opaque ? 3 : 4;
+    std::vector<uint8_t> plain, up;
+    std::vector<uint8_t> row, above(size_t(w.GetWidth()) * samples, 0);
+    for (int y = 0; y < w.GetHeight(); ++y) {
+        row.clear();
+        for (int x = 0; x < w.GetWidth(); ++x) {
+            const uint32_t p = w.GetPixel(x, y, 1);
+            if (samples == 1) row.push_back(uint8_t(p));
+            else row.insert(row.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+            if (samples == 4) row.push_back(uint8_t(p >> 24));
+        }
+        plain.push_back(0);
+        plain.insert(plain.end(), row.begin(), row.end());
+        up.push_back(2);
+        for (size_t i = 0; i < row.size(); ++i) up.push_back(uint8_t(row[i] - above[i]));
+        above = row;
+    }
+    std::vector<uint8_t> a = Packed(plain), b = Packed(up);
+    const bool literal = a.size() * 32 > plain.size();
+    return literal && !b.empty() && (a.empty() || b.size() < a.size()) ? b : a;
+}
+
+// Stores the file that the engine's writer made from w again with the
+// image data of ImageData (an opaque 32-bit picture as RGB), the palette cut
+// to its first `colours` entries when that is not 0, and the transparency
+// chunk after it when alphas are given; every other chunk stays as written.
+bool StoreImageData(const std::string& file, CGsSurface& w, bool opaque, size_t colours,
+                    const std::vector<uint8_t>& alphas) {
     std::vector<uint8_t> png;
     if (FILE* f = std::fopen(file.c_str(), "rb")) {
         uint8_t block[65536];
         for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) png.insert(png.end(), block, block + n);
         std::fclose(f);
     }
-    std::vector<uint8_t> raw;
-    for (int y = 0; y < s.GetHeight(); ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < s.GetWidth(); ++x) {
-            const uint32_t p = s.GetPixel(x, y, 1);
-            raw.insert(raw.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
-        }
-    }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    std::vector<uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) != Z_OK) return false;
-    packed.resize(packedSize);
-
+    const std::vector<uint8_t> packed = ImageData(w, opaque);
+    if (packed.empty()) return false;
     std::vector<uint8_t> out(png.begin(), png.begin() + std::min<size_t>(8, png.size()));
     bool stored = false;
     for (size_t at = 8; at + 12 <= png.size();) {
         const uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
         if (png.size() - at - 12 < length) return false;
-        const bool imageData = std::memcmp(&png[at + 4], "IDAT", 4) == 0;
-        if (!imageData) {
+        const char* type = reinterpret_cast<const char*>(&png[at + 4]);
+        const std::vector<uint8_t> body(png.begin() + long(at + 8), png.begin() + long(at + 8 + length));
+        if (std::memcmp(type, "IHDR", 4) == 0 && w.GetBitCount() == 32 && opaque && length == 13) {
+            std::vector<uint8_t> header = body;
+            header[9] = 2;  // RGB
+            PutChunk(out, "IHDR", header);
+        } else if (std::memcmp(type, "IDAT", 4) != 0 && std::memcmp(type, "PLTE", 4) != 0) {
             out.insert(out.end(), png.begin() + long(at), png.begin() + long(at + 12 + length));
+        } else if (std::memcmp(type, "PLTE", 4) == 0) {
+            // The writer's palette has 256 entries: only the colours used.
+            const size_t kept = colours ? std::min<size_t>(colours * 3, length) : length;
+            PutChunk(out, "PLTE", std::vector<uint8_t>(body.begin(), body.begin() + long(kept)));
+            if (!alphas.empty()) PutChunk(out, "tRNS", alphas);
         } else if (!stored) {
             stored = true;
-            PutBe32(out, uint32_t(packed.size()));
-            const size_t body = out.size();
-            out.insert(out.end(), {'I', 'D', 'A', 'T'});
-            out.insert(out.end(), packed.begin(), packed.end());
-            PutBe32(out, uint32_t(crc32(0, &out[body], uInt(out.size() - body))));
+            PutChunk(out, "IDAT", packed);
         }
         at += 12 + length;
     }
@@ -157,10 +219,13 @@ bool Save(CGsSurface& s, const std::string& folder, const char* name) {
     std::string path;
     const std::string file = folder + "/" + name + ".png";
     CGsSurface indexed;
-    const bool palette = AsPalette(s, indexed);
+    std::vector<uint8_t> alphas;
+    size_t colours = 0;
+    const bool palette = AsPalette(s, indexed, &colours, &alphas);
     CGsSurface& written = palette ? indexed : s;
+    const bool opaque = !palette && s.GetBitCount() == 32 && Opaque(s);
     if (!GsLinuxPathToEngine(file.c_str(), &path) || !written.SavePng(path.c_str()) ||
-        (s.GetBitCount() == 32 && !palette && !StoreUnfiltered(file, s))) {
+        !StoreImageData(file, written, opaque, colours, alphas)) {
         std::fprintf(stderr, "make_pictures: cannot write %s/%s.png\n", folder.c_str(), name);
         return false;
     }

@@ -1,9 +1,12 @@
 // The demo game's Graphic.pak (made by the build's `demo` target in the
-// program folder): its pictures load as the game will load them.
+// program folder): its pictures load as the game will load them, and are
+// stored in the forms that decode quickest.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,5 +117,80 @@ TEST(DemoPictures, EveryPictureDecodesDirectlyToLibpngsPixels) {
         EXPECT_EQ(a.header.anchorFlags, b.header.anchorFlags);
         EXPECT_EQ(a.header.anchor1X, b.header.anchor1X);
         EXPECT_EQ(a.header.anchor2Y, b.header.anchor2Y);
+    }
+}
+
+namespace {
+
+struct StoredForm {
+    int colorType = -1;
+    std::vector<uint8_t> filters;  // each row's filter type
+};
+
+// The colour type and the rows' filter types of a PNG file.
+StoredForm ReadForm(const std::vector<uint8_t>& png) {
+    StoredForm form;
+    auto be32 = [&](size_t at) {
+        return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+    };
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> stream;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = be32(at);
+        if (png.size() - at - 12 < length) return {};
+        if (std::memcmp(&png[at + 4], "IHDR", 4) == 0) {
+            width = be32(at + 8);
+            height = be32(at + 12);
+            form.colorType = png[at + 17];
+        } else if (std::memcmp(&png[at + 4], "IDAT", 4) == 0) {
+            stream.insert(stream.end(), png.begin() + long(at + 8), png.begin() + long(at + 8 + length));
+        }
+        at += 12 + length;
+    }
+    const size_t channels = form.colorType == 6 ? 4 : form.colorType == 2 ? 3 : form.colorType == 4 ? 2 : 1;
+    const size_t stride = width * channels + 1;
+    std::vector<uint8_t> raw(stride * height);
+    uLongf size = uLongf(raw.size());
+    if (uncompress(raw.data(), &size, stream.data(), uLong(stream.size())) != Z_OK || size != raw.size()) return {};
+    for (uint32_t y = 0; y < height; ++y) form.filters.push_back(raw[y * stride]);
+    return form;
+}
+
+}  // namespace
+
+// The demo's pictures are stored in the forms the decoder takes quickest,
+// which keep the scene starts within a frame: a picture of at most 256
+// colours (alpha included) with a palette, any other opaque one as RGB
+// (three bytes a pixel to inflate, not four), and every row unfiltered or
+// with the "up" filter (no filter that must be undone pixel after pixel).
+TEST(DemoPictures, EveryPictureIsStoredInItsQuickestForm) {
+    const std::string bin = ZIZA_BIN_DIR;
+    std::string folder;
+    ASSERT_TRUE(GsLinuxPathToEngine(bin.c_str(), &folder));
+    CGsPackFile pack;
+    ASSERT_EQ(pack.Open("Graphic.pak", folder.c_str()), 1);
+    for (int i = 0; i < pack.GetEntryCount(); ++i) {
+        const std::string name(pack.GetEntry(i).name, strnlen(pack.GetEntry(i).name, 64));
+        SCOPED_TRACE(name);
+        ASSERT_EQ(pack.FindEntry(name.c_str()), 1);
+        std::vector<uint8_t> bytes(pack.GetEntry(i).size);
+        ASSERT_EQ(pack.ReadEntry(bytes.data(), int(bytes.size())), 1);
+        CGsPackFile::ScrambleEntryData(bytes.data(), bytes.size(), CGsPackFile::HashEntryName(name.c_str()));
+        CGsSurface picture;
+        ASSERT_EQ(GsDecodePngDirect(picture.Buffer(), bytes.data(), bytes.size(), 32), 1);
+        std::set<uint32_t> colours;
+        bool opaque = true;
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            for (int x = 0; x < picture.GetWidth(); ++x) {
+                const uint32_t p = picture.GetPixel(x, y, 1);
+                if (colours.size() <= 256) colours.insert(p);
+                opaque = opaque && p >> 24 == 0xFF;
+            }
+        const StoredForm form = ReadForm(bytes);
+        const int wanted = colours.size() <= 256 ? 3 : opaque ? 2 : 6;
+        EXPECT_EQ(form.colorType, wanted) << colours.size() << " colours, " << (opaque ? "opaque" : "translucent");
+        ASSERT_EQ(form.filters.size(), size_t(picture.GetHeight()));
+        for (size_t y = 0; y < form.filters.size(); ++y)
+            ASSERT_TRUE(form.filters[y] == 0 || form.filters[y] == 2) << "row " << y << " filter " << int(form.filters[y]);
     }
 }

@@ -142,6 +142,43 @@ TEST(PngDirect, GivesLibpngsPixelsForEveryKindItTakes) {
             }
 }
 
+// Large pictures are inflated a piece of rows at a time: a row whose filter
+// looks at the row above must find it across each piece's start, a row
+// wider than a piece must still come whole, and the image data chunks end
+// anywhere within a row.
+TEST(PngDirect, GivesLibpngsPixelsAcrossThePiecesOfALargePicture) {
+    struct Case {
+        const char* name;
+        int colorType, depth, width, height;
+    };
+    const Case cases[] = {
+        {"rgba, 23 rows a piece", PNG_COLOR_TYPE_RGB_ALPHA, 32, 700, 120},
+        {"rgb, 29 rows a piece", PNG_COLOR_TYPE_RGB, 32, 751, 100},
+        {"grey with alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 32, 1001, 90},
+        {"palette, 217 rows a piece", PNG_COLOR_TYPE_PALETTE, 32, 301, 700},
+        {"palette at 8 bits", PNG_COLOR_TYPE_PALETTE, 8, 1280, 200},
+        {"rgba, a row wider than a piece", PNG_COLOR_TYPE_RGB_ALPHA, 32, 16400, 3},
+        {"rgb, a row wider than a piece", PNG_COLOR_TYPE_RGB, 32, 21900, 3},
+    };
+    for (const Case& c : cases)
+        for (int f : {PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH, PNG_ALL_FILTERS}) {
+            SCOPED_TRACE(std::string(c.name) + " filters " + std::to_string(f));
+            pngfx::Spec spec;
+            spec.width = c.width;
+            spec.height = c.height;
+            spec.colorType = c.colorType;
+            spec.filters = f;
+            spec.rows = Rows(c.width, c.height, c.colorType, 200);
+            if (c.colorType == PNG_COLOR_TYPE_PALETTE) spec.palette = Palette(200);
+            const Bytes png = pngfx::Make(spec);
+            ASSERT_FALSE(png.empty());
+            CGsSurface want, got;
+            ASSERT_EQ(LoadWithLibpng(want, png, c.depth), 1);
+            ASSERT_EQ(GsDecodePngDirect(got.Buffer(), png.data(), png.size(), c.depth), 1);
+            ExpectSameBuffer(got, want);
+        }
+}
+
 TEST(PngDirect, TakesAnchorsAndSeveralImageDataChunksAsLibpngDoes) {
     const std::vector<pngfx::Chunk> anchorCases[] = {
         {},
