@@ -1,12 +1,17 @@
 // Pages of memory (VirtualAlloc, VirtualFree): anonymous private mappings of
 // their own, so that a large buffer goes back to the system as soon as it is
-// freed instead of staying in the allocator's heap. The sizes of the regions
-// handed out are kept here, since a release names only the address. And the
-// heap's set-up at the start of the process (GsSetUpHeap).
+// freed instead of staying in the allocator's heap. A region of 2 MiB or more
+// starts on a 2-MiB boundary and asks for the system's huge pages, so that a
+// picture's first writes take a fault per 2 MiB instead of one per page (the
+// mapping ends where the region does: no page past its end is ever taken).
+// The sizes of the regions handed out are kept here, since a release names
+// only the address. And the heap's set-up at the start of the process
+// (GsSetUpHeap).
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
@@ -33,6 +38,30 @@ size_t PageSize() {
     return size;
 }
 
+constexpr size_t kHugePage = size_t(2) << 20;
+
+void* MapAnonymous(size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+// bytes: whole pages. A large region is cut out of a mapping one huge page
+// longer, at its first 2-MiB boundary; the ends around it are given back.
+void* MapRegion(size_t bytes) {
+    if (bytes < kHugePage || bytes > SIZE_MAX - kHugePage) return MapAnonymous(bytes);
+    auto* raw = static_cast<uint8_t*>(MapAnonymous(bytes + kHugePage));
+    if (!raw) return MapAnonymous(bytes);
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    auto* start = reinterpret_cast<uint8_t*>(at);
+    const size_t before = static_cast<size_t>(start - raw);
+    if (before) munmap(raw, before);
+    const size_t after = kHugePage - before;
+    if (after) munmap(start + bytes, after);
+    // Advice only: where the system keeps no huge pages, small ones serve.
+    madvise(start, bytes, MADV_HUGEPAGE);
+    return start;
+}
+
 }  // namespace
 
 LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD protect) {
@@ -46,8 +75,8 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD pro
         return nullptr;
     }
     const size_t bytes = (size + page - 1) / page * page;
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) {
+    void* p = MapRegion(bytes);
+    if (!p) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }

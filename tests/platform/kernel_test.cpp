@@ -125,7 +125,10 @@ TEST(StringTable, HoldsTheProgramsNames) {
 // the forms the seam does not take, and releases of what it did not hand
 // out, fail without touching anything.
 TEST(VirtualMemory, PagesAreZeroedAndReleasedWhole) {
-    for (SIZE_T size : {SIZE_T(1), SIZE_T(4096), SIZE_T(4097), SIZE_T(1280 * 720 * 4)}) {
+    // Sizes of a page and less, and of the large regions cut out on a
+    // 2-MiB boundary (a whole one, one past it, a 1920 x 720 picture).
+    for (SIZE_T size : {SIZE_T(1), SIZE_T(4096), SIZE_T(4097), SIZE_T(1280 * 720 * 4), SIZE_T(2 << 20),
+                        SIZE_T((2 << 20) + 4097), SIZE_T(1920 * 720 * 4)}) {
         auto* p = static_cast<uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
         ASSERT_NE(p, nullptr) << size;
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 4096, 0u) << size;
