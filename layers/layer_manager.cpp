@@ -189,9 +189,23 @@ void CSsLayerManager::SuspendBackgroundClear(int resume) {
     }
 }
 
+int CSsLayerManager::CaptureScreenChanges(CGsSurface* target) {
+    if (!m_screen) return 0;
+    if (!target) target = GetSlotSurface(kSlotOldScene0);
+    CGsSurface* buffer = m_screen->GetBufferSurface();
+    // Without the background fill a redraw draws over what the buffer held,
+    // so only a whole redraw gives what a capture always gave.
+    if (!target || !buffer || !m_screen->GetClearBackground()) return CaptureScreen(target);
+    const GsRedrawTarget bufferOnly;
+    m_screen->Redraw(kScreenWidth, kScreenHeight, bufferOnly, 0);
+    const RECT whole{0, 0, kScreenWidth, kScreenHeight};
+    target->Blt(&whole, buffer, &whole, &m_screen->GetRedrawParam());
+    return 1;
+}
+
 int CSsLayerManager::CaptureScreenWithoutMenuBar() {
     CSsMenuBarAutoCapture hidden(CSsMenuBar::GetInstance());
-    CaptureScreen(GetSlotSurface(kSlotFrozen));
+    CaptureScreenChanges(GetSlotSurface(kSlotFrozen));
     return 1;
 }
 

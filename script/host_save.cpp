@@ -604,7 +604,7 @@ int CSsScript::AbandonLoad()
 // it to the restored scene.
 static void CaptureScreenBeforeLoad()
 {
-    CSsLayerManager::GetInstance()->CaptureScreen(nullptr);
+    CSsLayerManager::GetInstance()->CaptureScreenChanges(nullptr);
 }
 
 static void ShowLayer1022()
