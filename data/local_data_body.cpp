@@ -121,6 +121,15 @@ void CSsLocalDataBody::AddBlock(const void* data, int size) {
     m_blocks.push_back(std::move(block));
 }
 
+void CSsLocalDataBody::AddBlock(std::unique_ptr<uint8_t[]> data, int size) {
+    auto block = std::make_unique<SsLocalDataBlock>();
+    if (size > 0 && data) {
+        block->data = std::move(data);
+        block->size = size;
+    }
+    m_blocks.push_back(std::move(block));
+}
+
 std::unique_ptr<CSsLocalDataBody> CSsLocalDataBody::Clone() const {
     auto copy = std::make_unique<CSsLocalDataBody>();
     std::memcpy(copy->m_flags, m_flags, sizeof m_flags);

@@ -123,7 +123,11 @@ int CSsLayerManager::InitScreen(HWND window) {
         layer->SetPriority(16);
         layer->SetSize(kScreenWidth, kScreenHeight);
     }
-    Slot(kSlotFrozen)->surface.Create(kScreenWidth, kScreenHeight, 32);
+    // The same for the save thumbnail's capture (the first lock of the
+    // story takes it in the middle of play).
+    CGsSurface& frozen = Slot(kSlotFrozen)->surface;
+    frozen.Create(kScreenWidth, kScreenHeight, 32);
+    if (uint8_t* bits = frozen.GetBits()) std::memset(bits, 0, size_t(frozen.GetByteSize()));
     return 1;
 }
 
