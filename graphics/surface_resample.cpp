@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "app/cpu_info.h"
@@ -102,12 +103,16 @@ void ResampleRows(const CGsPixelBuffer& from, const std::vector<ColumnSpan>& col
 // doing the very multiplication and addition of the plain sums (the weight
 // times the channel, added; the weight times 1, which is the weight, for the
 // weights), so the sums are the same to the last bit. No fused
-// multiply-add: each product is rounded before it is added, as above.
+// multiply-add: each product is rounded before it is added, as above. The
+// source rows are read one after the other along their length, each adding
+// its part to every pixel of the output rows (kept in `sums`, four a
+// pixel): each pixel still adds its terms in the same order, rows then
+// columns.
 template <int Lanes>
 __attribute__((target("avx2"))) void ResampleRowsAvx2(const CGsPixelBuffer& from,
                                                       const std::vector<ColumnSpan>& columns,
                                                       const std::vector<double>& wx, CGsSurface* target, int y,
-                                                      int height) {
+                                                      int height, std::vector<double>& sums) {
     const int h = from.height;
     double y0[Lanes], y1[Lanes];
     int i0[Lanes];
@@ -117,34 +122,55 @@ __attribute__((target("avx2"))) void ResampleRowsAvx2(const CGsPixelBuffer& from
         i0[l] = static_cast<int>(std::floor(y0[l]));
     }
     const int rows = static_cast<int>(std::ceil(y1[0])) - i0[0];
-    for (size_t x = 0; x < columns.size(); ++x) {
-        const ColumnSpan& c = columns[x];
-        const double* cw = wx.data() + c.weights;
-        __m256d sums[Lanes];
-        for (int l = 0; l < Lanes; ++l) sums[l] = _mm256_setzero_pd();
-        for (int t = 0; t < rows; ++t) {
-            double wy[Lanes];
-            const uint8_t* row[Lanes];
-            for (int l = 0; l < Lanes; ++l) {
-                const int i = i0[l] + t;
-                wy[l] = std::min(y1[l], i + 1.0) - std::max(y0[l], double(i));
-                row[l] = from.bits + int64_t(i) * from.pitch + int64_t(c.j0) * 4;
-            }
-            for (int k = 0; k < c.count; ++k) {
-                for (int l = 0; l < Lanes; ++l) {
-                    uint32_t p;
-                    std::memcpy(&p, row[l] + 4 * k, 4);
-                    // Blue, green, red and a 1 in place of the alpha.
-                    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>((p & 0x00FFFFFFu) | 0x01000000u));
-                    const __m256d channels = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bytes));
-                    const __m256d wk = _mm256_set1_pd(cw[k] * wy[l]);
-                    sums[l] = _mm256_add_pd(sums[l], _mm256_mul_pd(wk, channels));
-                }
-            }
-        }
+    const size_t width = columns.size();
+    sums.assign(width * Lanes * 4, 0.0);
+    const __m256d one = _mm256_set1_pd(1.0);
+    for (int t = 0; t < rows; ++t) {
+        __m256d wy[Lanes];
+        const uint8_t* row[Lanes];
         for (int l = 0; l < Lanes; ++l) {
-            double s[4];  // blue, green, red, weights
-            _mm256_storeu_pd(s, sums[l]);
+            const int i = i0[l] + t;
+            wy[l] = _mm256_set1_pd(std::min(y1[l], i + 1.0) - std::max(y0[l], double(i)));
+            row[l] = from.bits + int64_t(i) * from.pitch;
+        }
+        // A whole source row in each output row (the thumbnail's case): the
+        // weight times 1 is the weight, so that product is left out.
+        bool whole = true;
+        for (int l = 0; l < Lanes; ++l) {
+            const int i = i0[l] + t;
+            whole = whole && std::min(y1[l], i + 1.0) - std::max(y0[l], double(i)) == 1.0;
+        }
+        auto addRow = [&](auto wholeRow) __attribute__((target("avx2"))) {
+            double* sum = sums.data();
+            for (size_t x = 0; x < width; ++x, sum += 4 * Lanes) {
+                const ColumnSpan& c = columns[x];
+                const double* cw = wx.data() + c.weights;
+                __m256d acc[Lanes];
+                for (int l = 0; l < Lanes; ++l) acc[l] = _mm256_loadu_pd(sum + 4 * l);
+                for (int k = 0; k < c.count; ++k) {
+                    const __m256d w = _mm256_broadcast_sd(cw + k);
+                    const int64_t at = int64_t(c.j0 + k) * 4;
+                    for (int l = 0; l < Lanes; ++l) {
+                        int32_t p;
+                        std::memcpy(&p, row[l] + at, 4);
+                        // Blue, green, red, and a 1 in place of the alpha.
+                        const __m256d channels = _mm256_blend_pd(
+                            _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(p))), one, 8);
+                        const __m256d wk = decltype(wholeRow)::value ? w : _mm256_mul_pd(w, wy[l]);
+                        acc[l] = _mm256_add_pd(acc[l], _mm256_mul_pd(wk, channels));
+                    }
+                }
+                for (int l = 0; l < Lanes; ++l) _mm256_storeu_pd(sum + 4 * l, acc[l]);
+            }
+        };
+        if (whole)
+            addRow(std::true_type{});
+        else
+            addRow(std::false_type{});
+    }
+    for (size_t x = 0; x < width; ++x) {
+        for (int l = 0; l < Lanes; ++l) {
+            const double* s = sums.data() + 4 * (x * Lanes + l);  // blue, green, red, weights
             const double weights = s[3];
             uint32_t pixel = 0;
             if (weights != 0) {
@@ -181,17 +207,21 @@ void Resample32(const CGsPixelBuffer& from, CGsSurface* target, int width, int h
         // finite bounds (here and for the rows' weights), without a call.
         for (int j = c.j0; j < c.j0 + c.count; ++j) wx.push_back(std::min(x1, j + 1.0) - std::max(x0, double(j)));
     }
+    std::vector<double> sums;  // the AVX2 form's, four a pixel
     int y = 0;
     while (y < height) {
         bool even = y + 4 <= height;
         for (int l = 1; even && l < 4; ++l) even = RowsOf(h, y + l, height) == RowsOf(h, y, height);
-        if (even) {
-            (avx2 ? ResampleRowsAvx2<4> : ResampleRows<4>)(from, columns, wx, target, y, height);
-            y += 4;
-        } else {
-            (avx2 ? ResampleRowsAvx2<1> : ResampleRows<1>)(from, columns, wx, target, y, height);
-            ++y;
-        }
+        const int lanes = even ? 4 : 1;
+        if (avx2 && even)
+            ResampleRowsAvx2<4>(from, columns, wx, target, y, height, sums);
+        else if (avx2)
+            ResampleRowsAvx2<1>(from, columns, wx, target, y, height, sums);
+        else if (even)
+            ResampleRows<4>(from, columns, wx, target, y, height);
+        else
+            ResampleRows<1>(from, columns, wx, target, y, height);
+        y += lanes;
     }
 }
 

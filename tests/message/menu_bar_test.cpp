@@ -522,7 +522,8 @@ TEST_F(MenuBar, TheCaptureWithoutTheBarEqualsAWholeRecompositionWithoutIt) {
     CGsSurface* pattern = m->GetSlotSurface(4);
     ASSERT_EQ(pattern->Create(240, 90, 32), 1);
     for (int y = 0; y < 90; ++y)
-        for (int x = 0; x < 240; ++x) pattern->SetPixel(x, y, (uint32_t(x * 37 + y) << 24) | uint32_t(x * 0x10203 + y * 0x30201));
+        for (int x = 0; x < 240; ++x)
+            pattern->SetPixel(x, y, (uint32_t(x * 37 + y) << 24) | uint32_t(x * 0x10203 + y * 0x30201));
     ASSERT_EQ(m->BindLayerSurfaceFit(4, 6), 1);
     GsBlitParam blend{};
     blend.flags = kGsBlitSourceAlpha;
