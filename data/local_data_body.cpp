@@ -121,6 +121,15 @@ void CSsLocalDataBody::AddBlock(const void* data, int size) {
     m_blocks.push_back(std::move(block));
 }
 
+void CSsLocalDataBody::AddBlock(std::unique_ptr<uint8_t[]> data, int size) {
+    auto block = std::make_unique<SsLocalDataBlock>();
+    if (size > 0 && data) {
+        block->data = std::move(data);
+        block->size = size;
+    }
+    m_blocks.push_back(std::move(block));
+}
+
 std::unique_ptr<CSsLocalDataBody> CSsLocalDataBody::Clone() const {
     auto copy = std::make_unique<CSsLocalDataBody>();
     std::memcpy(copy->m_flags, m_flags, sizeof m_flags);
@@ -251,18 +260,20 @@ int SsLocalData::ParseInfo(const uint8_t* data, size_t size, uint64_t fileSize, 
 int SsLocalData::Parse(const uint8_t* data, size_t size, CSsLocalDataBody* body, SsFileHeader* header) {
     Layout l;
     if (!ReadLayout(data, size, size, false, &l)) return 0;
-    std::vector<uint8_t> raw;
+    // Not zeroed first: a decode that ends well has written every byte.
+    std::unique_ptr<uint8_t[]> raw;
     if (l.header.packedSize > 0) {
         std::vector<uint8_t> packed(data + l.packed, data + l.packed + l.header.packedSize);
         CSsConfigManager::ScramblePacked(packed.data(), packed.size(), static_cast<uint8_t>(l.header.scramble));
-        raw.assign(static_cast<size_t>(l.header.rawSize), 0);
-        if (!CGsLZSS::DecodeExact(packed.data(), packed.size(), raw.data(), raw.size())) return 0;
+        const size_t rawSize = static_cast<size_t>(l.header.rawSize);
+        raw.reset(new uint8_t[rawSize]);
+        if (!CGsLZSS::DecodeExact(packed.data(), packed.size(), raw.get(), rawSize)) return 0;
     }
     if (body) {
         TakeAreas(data, l, body);
         size_t at = 0;
         for (int32_t n : l.sizes) {
-            body->AddBlock(n > 0 ? raw.data() + at : nullptr, n);
+            body->AddBlock(n > 0 ? raw.get() + at : nullptr, n);
             at += static_cast<size_t>(n);
         }
     }

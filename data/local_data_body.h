@@ -81,6 +81,9 @@ public:
     void Clear();
     // Appends a block holding a copy of `size` bytes (size 0: an empty block).
     void AddBlock(const void* data, int size);
+    // Appends a block that takes over `data` (`size` bytes; size 0: an empty
+    // block), written in place by its maker: no copy is made.
+    void AddBlock(std::unique_ptr<uint8_t[]> data, int size);
     // A new body holding copies of the areas, the thumbnail and the blocks.
     std::unique_ptr<CSsLocalDataBody> Clone() const;
 

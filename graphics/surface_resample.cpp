@@ -1,9 +1,15 @@
 // Resampling of a whole surface by exact area averaging (the save thumbnail).
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
+#include "app/cpu_info.h"
 #include "graphics/pixel_buffer.h"
+#include "graphics/pixel_env.h"
 #include "graphics/surface.h"
 
 uint32_t GsAreaAverage(double x0, double y0, double x1, double y1, CGsSurface* source) {
@@ -64,7 +70,7 @@ void ResampleRows(const CGsPixelBuffer& from, const std::vector<ColumnSpan>& col
             const uint8_t* row[Lanes];
             for (int l = 0; l < Lanes; ++l) {
                 const int i = i0[l] + t;
-                wy[l] = std::fmin(y1[l], i + 1.0) - std::fmax(y0[l], double(i));
+                wy[l] = std::min(y1[l], i + 1.0) - std::max(y0[l], double(i));
                 row[l] = from.bits + int64_t(i) * from.pitch + int64_t(c.j0) * 4;
             }
             for (int k = 0; k < c.count; ++k) {
@@ -92,6 +98,92 @@ void ResampleRows(const CGsPixelBuffer& from, const std::vector<ColumnSpan>& col
     }
 }
 
+// ResampleRows on a processor with AVX2: the four sums of a pixel (blue,
+// green, red and the weights) side by side in one vector register, each lane
+// doing the very multiplication and addition of the plain sums (the weight
+// times the channel, added; the weight times 1, which is the weight, for the
+// weights), so the sums are the same to the last bit. No fused
+// multiply-add: each product is rounded before it is added, as above. The
+// source rows are read one after the other along their length, each adding
+// its part to every pixel of the output rows (kept in `sums`, four a
+// pixel): each pixel still adds its terms in the same order, rows then
+// columns.
+template <int Lanes>
+__attribute__((target("avx2"))) void ResampleRowsAvx2(const CGsPixelBuffer& from,
+                                                      const std::vector<ColumnSpan>& columns,
+                                                      const std::vector<double>& wx, CGsSurface* target, int y,
+                                                      int height, std::vector<double>& sums) {
+    const int h = from.height;
+    double y0[Lanes], y1[Lanes];
+    int i0[Lanes];
+    for (int l = 0; l < Lanes; ++l) {
+        y0[l] = double(h) * (y + l) / height;
+        y1[l] = double(h) * (y + l + 1) / height;
+        i0[l] = static_cast<int>(std::floor(y0[l]));
+    }
+    const int rows = static_cast<int>(std::ceil(y1[0])) - i0[0];
+    const size_t width = columns.size();
+    sums.assign(width * Lanes * 4, 0.0);
+    const __m256d one = _mm256_set1_pd(1.0);
+    for (int t = 0; t < rows; ++t) {
+        __m256d wy[Lanes];
+        const uint8_t* row[Lanes];
+        for (int l = 0; l < Lanes; ++l) {
+            const int i = i0[l] + t;
+            wy[l] = _mm256_set1_pd(std::min(y1[l], i + 1.0) - std::max(y0[l], double(i)));
+            row[l] = from.bits + int64_t(i) * from.pitch;
+        }
+        // A whole source row in each output row (the thumbnail's case): the
+        // weight times 1 is the weight, so that product is left out.
+        bool whole = true;
+        for (int l = 0; l < Lanes; ++l) {
+            const int i = i0[l] + t;
+            whole = whole && std::min(y1[l], i + 1.0) - std::max(y0[l], double(i)) == 1.0;
+        }
+        auto addRow = [&](auto wholeRow) __attribute__((target("avx2"))) {
+            double* sum = sums.data();
+            for (size_t x = 0; x < width; ++x, sum += 4 * Lanes) {
+                const ColumnSpan& c = columns[x];
+                const double* cw = wx.data() + c.weights;
+                __m256d acc[Lanes];
+                for (int l = 0; l < Lanes; ++l) acc[l] = _mm256_loadu_pd(sum + 4 * l);
+                for (int k = 0; k < c.count; ++k) {
+                    const __m256d w = _mm256_broadcast_sd(cw + k);
+                    const int64_t at = int64_t(c.j0 + k) * 4;
+                    for (int l = 0; l < Lanes; ++l) {
+                        int32_t p;
+                        std::memcpy(&p, row[l] + at, 4);
+                        // Blue, green, red, and a 1 in place of the alpha.
+                        const __m256d channels = _mm256_blend_pd(
+                            _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(p))), one, 8);
+                        const __m256d wk = decltype(wholeRow)::value ? w : _mm256_mul_pd(w, wy[l]);
+                        acc[l] = _mm256_add_pd(acc[l], _mm256_mul_pd(wk, channels));
+                    }
+                }
+                for (int l = 0; l < Lanes; ++l) _mm256_storeu_pd(sum + 4 * l, acc[l]);
+            }
+        };
+        if (whole)
+            addRow(std::true_type{});
+        else
+            addRow(std::false_type{});
+    }
+    for (size_t x = 0; x < width; ++x) {
+        for (int l = 0; l < Lanes; ++l) {
+            const double* s = sums.data() + 4 * (x * Lanes + l);  // blue, green, red, weights
+            const double weights = s[3];
+            uint32_t pixel = 0;
+            if (weights != 0) {
+                auto channel = [&](double sum) {
+                    return static_cast<uint32_t>(static_cast<int64_t>(sum / weights + 0.5)) & 0xFF;
+                };
+                pixel = 0xFF000000u | channel(s[2]) << 16 | channel(s[1]) << 8 | channel(s[0]);
+            }
+            target->SetPixel(static_cast<int>(x), y + l, pixel);
+        }
+    }
+}
+
 // Source rows an output row covers.
 int RowsOf(int h, int y, int height) {
     const double y0 = double(h) * y / height, y1 = double(h) * (y + 1) / height;
@@ -100,7 +192,8 @@ int RowsOf(int h, int y, int height) {
 
 // GsAreaAverage over a whole 32-bit source, each column's coverage worked
 // out once, four output rows at a time where they cover as many source rows.
-void Resample32(const CGsPixelBuffer& from, CGsSurface* target, int width, int height) {
+// With `avx2` the sums run in vector registers (the same sums).
+void Resample32(const CGsPixelBuffer& from, CGsSurface* target, int width, int height, bool avx2) {
     const int w = from.width, h = from.height;
     std::vector<ColumnSpan> columns(static_cast<size_t>(width));
     std::vector<double> wx;
@@ -110,20 +203,38 @@ void Resample32(const CGsPixelBuffer& from, CGsSurface* target, int width, int h
         c.j0 = static_cast<int>(std::floor(x0));
         c.count = static_cast<int>(std::ceil(x1)) - c.j0;
         c.weights = wx.size();
-        for (int j = c.j0; j < c.j0 + c.count; ++j) wx.push_back(std::fmin(x1, j + 1.0) - std::fmax(x0, double(j)));
+        // std::min and std::max give what fmin and fmax give on these
+        // finite bounds (here and for the rows' weights), without a call.
+        for (int j = c.j0; j < c.j0 + c.count; ++j) wx.push_back(std::min(x1, j + 1.0) - std::max(x0, double(j)));
     }
+    std::vector<double> sums;  // the AVX2 form's, four a pixel
     int y = 0;
     while (y < height) {
         bool even = y + 4 <= height;
         for (int l = 1; even && l < 4; ++l) even = RowsOf(h, y + l, height) == RowsOf(h, y, height);
-        if (even) {
+        const int lanes = even ? 4 : 1;
+        if (avx2 && even)
+            ResampleRowsAvx2<4>(from, columns, wx, target, y, height, sums);
+        else if (avx2)
+            ResampleRowsAvx2<1>(from, columns, wx, target, y, height, sums);
+        else if (even)
             ResampleRows<4>(from, columns, wx, target, y, height);
-            y += 4;
-        } else {
+        else
             ResampleRows<1>(from, columns, wx, target, y, height);
-            ++y;
-        }
+        y += lanes;
     }
+}
+
+// The pixel environment's word where there is one (a test may clear it),
+// else the processor's and the system's own answer.
+bool CanUseAvx2() {
+    if (const CGsPixelEnv* env = CGsPixelEnv::Existing()) return env->hasAvx2 != 0;
+    static const bool avx2 = [] {
+        CGsCpuInfo cpu;
+        CGsCpuInfo::Identify(&cpu);
+        return GsCpuCanAvx2(cpu);
+    }();
+    return avx2;
 }
 
 }  // namespace
@@ -136,7 +247,7 @@ int GsResampleInto(CGsSurface* source, CGsSurface* target, int width, int height
     // Every area lies inside the source (its edges are w x / width with
     // x from 0 to width), so a 32-bit source is read straight from its rows.
     if (from && from->bits && from->depth == 32 && from->width == w && from->height == h) {
-        Resample32(*from, target, width, height);
+        Resample32(*from, target, width, height, CanUseAvx2());
         return 1;
     }
     for (int y = 0; y < height; ++y) {

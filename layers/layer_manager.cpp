@@ -123,7 +123,11 @@ int CSsLayerManager::InitScreen(HWND window) {
         layer->SetPriority(16);
         layer->SetSize(kScreenWidth, kScreenHeight);
     }
-    Slot(kSlotFrozen)->surface.Create(kScreenWidth, kScreenHeight, 32);
+    // The same for the save thumbnail's capture (the first lock of the
+    // story takes it in the middle of play).
+    CGsSurface& frozen = Slot(kSlotFrozen)->surface;
+    frozen.Create(kScreenWidth, kScreenHeight, 32);
+    if (uint8_t* bits = frozen.GetBits()) std::memset(bits, 0, size_t(frozen.GetByteSize()));
     return 1;
 }
 
@@ -189,9 +193,23 @@ void CSsLayerManager::SuspendBackgroundClear(int resume) {
     }
 }
 
+int CSsLayerManager::CaptureScreenChanges(CGsSurface* target) {
+    if (!m_screen) return 0;
+    if (!target) target = GetSlotSurface(kSlotOldScene0);
+    CGsSurface* buffer = m_screen->GetBufferSurface();
+    // Without the background fill a redraw draws over what the buffer held,
+    // so only a whole redraw gives what a capture always gave.
+    if (!target || !buffer || !m_screen->GetClearBackground()) return CaptureScreen(target);
+    const GsRedrawTarget bufferOnly;
+    m_screen->Redraw(kScreenWidth, kScreenHeight, bufferOnly, 0);
+    const RECT whole{0, 0, kScreenWidth, kScreenHeight};
+    target->Blt(&whole, buffer, &whole, &m_screen->GetRedrawParam());
+    return 1;
+}
+
 int CSsLayerManager::CaptureScreenWithoutMenuBar() {
     CSsMenuBarAutoCapture hidden(CSsMenuBar::GetInstance());
-    CaptureScreen(GetSlotSurface(kSlotFrozen));
+    CaptureScreenChanges(GetSlotSurface(kSlotFrozen));
     return 1;
 }
 

@@ -162,6 +162,11 @@ public:
     // Draws the whole tree into the target (null: slot 48). 0 without a
     // screen layer.
     int CaptureScreen(CGsSurface* target);
+    // The same picture for less: the screen buffer is brought up to date
+    // (only the cells changed since its last redraw are drawn again) and
+    // copied whole into the target (null: slot 48). A whole redraw while
+    // the background fill is suspended. 0 without a screen layer.
+    int CaptureScreenChanges(CGsSurface* target);
     // Nesting counter of the screen layer's background clearing: 0 turns
     // clearing off at the outermost call, non-zero undoes one call.
     void SuspendBackgroundClear(int resume);

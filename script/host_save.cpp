@@ -182,26 +182,33 @@ static void ReadSlotsBlock(CSsScript& host, const uint8_t* in)
     host.faceSync = GetI32(p);
 }
 
+// A block's zeroed bytes, written in place and then handed to the body
+// (each block is made once, not built aside and copied in).
+static std::unique_ptr<uint8_t[]> NewBlock(int size)
+{
+    return std::unique_ptr<uint8_t[]>(new uint8_t[size_t(size)]());
+}
+
 // The first three blocks of a save or a snapshot: context 0's levels, the
 // sound records and the layer state (only when it could be written); their
 // flags.
 uint32_t CSsScript::AddPlayBlocks(CSsLocalDataBody* body)
 {
     uint32_t flags = 0;
-    std::vector<uint8_t> buffer(kSsBlockLevelsSize, 0);
     if (CSsScriptBin* story = GetContext(0)) {
-        story->SaveLevels(buffer.data());
-        body->AddBlock(buffer.data(), kSsBlockLevelsSize);
+        std::unique_ptr<uint8_t[]> levels = NewBlock(kSsBlockLevelsSize);
+        story->SaveLevels(levels.get());
+        body->AddBlock(std::move(levels), kSsBlockLevelsSize);
         flags |= kSsBlockLevels;
     }
-    buffer.assign(kSsBlockSoundSize, 0);
+    std::unique_ptr<uint8_t[]> sound = NewBlock(kSsBlockSoundSize);
     if (m_sound)
-        m_sound->WriteBlock(buffer.data());
-    body->AddBlock(buffer.data(), kSsBlockSoundSize);
+        m_sound->WriteBlock(sound.get());
+    body->AddBlock(std::move(sound), kSsBlockSoundSize);
     flags |= kSsBlockSound;
-    buffer.assign(kSsBlockLayersSize, 0);
-    if (CSsLayerManager::GetInstance()->SaveState(buffer.data(), kSsBlockLayersSize)) {
-        body->AddBlock(buffer.data(), kSsBlockLayersSize);
+    std::unique_ptr<uint8_t[]> layers = NewBlock(kSsBlockLayersSize);
+    if (CSsLayerManager::GetInstance()->SaveState(layers.get(), kSsBlockLayersSize)) {
+        body->AddBlock(std::move(layers), kSsBlockLayersSize);
         flags |= kSsBlockLayers;
     }
     return flags;
@@ -215,10 +222,10 @@ uint32_t CSsScript::AddMessageBlock(CSsLocalDataBody* body)
     const int size = message ? message->StateSize() : 0;
     if (size <= 0)
         return 0;
-    std::vector<uint8_t> buffer(size_t(size), 0);
-    if (message->SaveState(buffer.data(), size) != 1)
+    std::unique_ptr<uint8_t[]> block = NewBlock(size);
+    if (message->SaveState(block.get(), size) != 1)
         return 0;
-    body->AddBlock(buffer.data(), size);
+    body->AddBlock(std::move(block), size);
     return kSsBlockMessage;
 }
 
@@ -227,33 +234,32 @@ void CSsScript::BuildSaveBlocks(CSsLocalDataBody* body)
     if (!body)
         return;
     uint32_t flags = AddPlayBlocks(body);
-    std::vector<uint8_t> buffer;
 
-    buffer.assign(kSsBlockIntegersSize, 0);
+    std::unique_ptr<uint8_t[]> integers = NewBlock(kSsBlockIntegersSize);
     if (m_data)
-        m_data->GetIntBank(SS_BANK_INT, reinterpret_cast<INT*>(buffer.data()), kPerSaveIntegers);
-    body->AddBlock(buffer.data(), kSsBlockIntegersSize);
+        m_data->GetIntBank(SS_BANK_INT, reinterpret_cast<INT*>(integers.get()), kPerSaveIntegers);
+    body->AddBlock(std::move(integers), kSsBlockIntegersSize);
     flags |= kSsBlockIntegers;
 
-    buffer.assign(kSsBlockStringsSize, 0);
+    std::unique_ptr<uint8_t[]> strings = NewBlock(kSsBlockStringsSize);
     if (m_data)
-        m_data->GetStringBank(SS_BANK_STR, buffer.data(), kSsBlockStringsSize);
-    body->AddBlock(buffer.data(), kSsBlockStringsSize);
+        m_data->GetStringBank(SS_BANK_STR, strings.get(), kSsBlockStringsSize);
+    body->AddBlock(std::move(strings), kSsBlockStringsSize);
     flags |= kSsBlockStrings;
 
     CSsMessage* message = m_message.get();
     if (message && message->history && message->HasHistory()) {
-        buffer.assign(kSsBlockHistorySize, 0);
-        message->history->Save(buffer.data());
-        body->AddBlock(buffer.data(), kSsBlockHistorySize);
+        std::unique_ptr<uint8_t[]> history = NewBlock(kSsBlockHistorySize);
+        message->history->Save(history.get());
+        body->AddBlock(std::move(history), kSsBlockHistorySize);
         flags |= kSsBlockHistory;
     }
 
     flags |= AddMessageBlock(body);
 
-    buffer.assign(kSsBlockAnimationSize, 0);
-    WriteSlotsBlock(*this, buffer.data());
-    body->AddBlock(buffer.data(), kSsBlockAnimationSize);
+    std::unique_ptr<uint8_t[]> slots = NewBlock(kSsBlockAnimationSize);
+    WriteSlotsBlock(*this, slots.get());
+    body->AddBlock(std::move(slots), kSsBlockAnimationSize);
     flags |= kSsBlockAnimation;
 
     body->SetFlags(flags);
@@ -604,7 +610,7 @@ int CSsScript::AbandonLoad()
 // it to the restored scene.
 static void CaptureScreenBeforeLoad()
 {
-    CSsLayerManager::GetInstance()->CaptureScreen(nullptr);
+    CSsLayerManager::GetInstance()->CaptureScreenChanges(nullptr);
 }
 
 static void ShowLayer1022()

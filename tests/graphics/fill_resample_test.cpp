@@ -1,6 +1,8 @@
 // Fills and resampling by area averaging.
 #include <gtest/gtest.h>
 
+#include "app/cpu_info.h"
+#include "graphics/pixel_env.h"
 #include "graphics/surface.h"
 
 namespace {
@@ -119,28 +121,39 @@ namespace {
 
 // A 32-bit surface resampled gives, pixel for pixel, the exact area
 // averages of its pixels: down (the save thumbnail's 1280x720 to 142x80 and
-// uneven sizes), up and to one row or column.
+// uneven sizes), up and to one row or column; with the plain sums and, where
+// the processor has AVX2, with the vector ones.
 TEST(SurfaceResample, ResampledPixelsAreTheAreaAverages) {
     const struct {
         int w, h, tw, th;
-    } cases[] = {{1280, 720, 142, 80}, {301, 173, 142, 80}, {7, 5, 13, 11}, {64, 3, 1, 3}, {5, 90, 5, 1}};
+    } sizes[] = {{1280, 720, 142, 80}, {301, 173, 142, 80}, {7, 5, 13, 11}, {64, 3, 1, 3}, {5, 90, 5, 1}};
+    CGsCpuInfo cpu;
+    CGsCpuInfo::Identify(&cpu);
+    CGsPixelEnv* env = CGsPixelEnv::GetInstance();
+    const int32_t hasAvx2 = env->hasAvx2;
     uint32_t seed = 12345;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.tw << "x" << c.th);
-        CGsSurface s, out;
-        ASSERT_EQ(s.Create(c.w, c.h, 32), 1);
-        for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w; ++x) s.SetPixel(x, y, seed = seed * 1664525u + 1013904223u);
-        ASSERT_EQ(GsResampleInto(&s, &out, c.tw, c.th), 1);
-        int wrong = 0;
-        for (int y = 0; y < c.th; ++y)
-            for (int x = 0; x < c.tw; ++x) {
-                const double x0 = double(c.w) * x / c.tw, x1 = double(c.w) * (x + 1) / c.tw;
-                const double y0 = double(c.h) * y / c.th, y1 = double(c.h) * (y + 1) / c.th;
-                wrong += out.GetPixel(x, y, 1) != GsAreaAverage(x0, y0, x1, y1, &s);
-            }
-        EXPECT_EQ(wrong, 0);
+    for (int avx2 : {0, 1}) {
+        if (avx2 && !GsCpuCanAvx2(cpu)) continue;
+        env->hasAvx2 = avx2;
+        for (const auto& c : sizes) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.tw << "x" << c.th
+                                            << (avx2 ? ", AVX2" : ""));
+            CGsSurface s, out;
+            ASSERT_EQ(s.Create(c.w, c.h, 32), 1);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) s.SetPixel(x, y, seed = seed * 1664525u + 1013904223u);
+            ASSERT_EQ(GsResampleInto(&s, &out, c.tw, c.th), 1);
+            int wrong = 0;
+            for (int y = 0; y < c.th; ++y)
+                for (int x = 0; x < c.tw; ++x) {
+                    const double x0 = double(c.w) * x / c.tw, x1 = double(c.w) * (x + 1) / c.tw;
+                    const double y0 = double(c.h) * y / c.th, y1 = double(c.h) * (y + 1) / c.th;
+                    wrong += out.GetPixel(x, y, 1) != GsAreaAverage(x0, y0, x1, y1, &s);
+                }
+            EXPECT_EQ(wrong, 0);
+        }
     }
+    env->hasAvx2 = hasAvx2;
 }
 
 }  // namespace

@@ -512,6 +512,89 @@ TEST_F(MenuBar, TheBarDrawsWithItsAlphaAndCapturesLeaveItOut) {
     EXPECT_EQ(bar->hideCount, 0);
 }
 
+// The capture without the bar (the save thumbnail's) draws again only what
+// changed since the last frame and copies the rest from it; it must equal a
+// whole recomposition of the screen without the bar, whether the bar is
+// shown or closed and whether a layer changed under it, elsewhere or not at
+// all; the next frame shows the bar again as a whole redraw draws it.
+TEST_F(MenuBar, TheCaptureWithoutTheBarEqualsAWholeRecompositionWithoutIt) {
+    Backdrop(0xFF306090u);
+    CGsSurface* pattern = m->GetSlotSurface(4);
+    ASSERT_EQ(pattern->Create(240, 90, 32), 1);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 240; ++x)
+            pattern->SetPixel(x, y, (uint32_t(x * 37 + y) << 24) | uint32_t(x * 0x10203 + y * 0x30201));
+    ASSERT_EQ(m->BindLayerSurfaceFit(4, 6), 1);
+    GsBlitParam blend{};
+    blend.flags = kGsBlitSourceAlpha;
+    m->GetLayer(6)->SetBlitParam(&blend, 0);
+    m->GetLayer(6)->SetDrawFlags(kGsBlitSourceAlpha);
+    m->SetLayerProperty(6, kSsPropPriority, 50, 1);
+    m->SetLayerPosition(6, 20, 30);
+    m->SetLayerProperty(6, kSsPropVisible, 1, 1);
+    OpenAtRest(0);
+    const POINT item = At(0);
+    const struct {
+        const char* name;
+        bool open;
+        POINT moveTo;  // (-1, -1): the layer stays
+    } cases[] = {
+        {"bar shown, nothing changed", true, {-1, -1}},
+        {"bar shown, a layer moved under it", true, {item.x - 30, item.y - 10}},
+        {"bar shown, a layer moved elsewhere", true, {400, 200}},
+        {"bar closed, a layer moved", false, {500, 300}},
+        {"bar closed, nothing changed", false, {-1, -1}},
+    };
+    CGsSurface whole, shown;
+    ASSERT_EQ(whole.Create(1280, 720, 32), 1);
+    ASSERT_EQ(shown.Create(1280, 720, 32), 1);
+    auto differing = [](CGsSurface* a, CGsSurface* b) {
+        int n = 0;
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 1280; ++x) n += a->GetPixel(x, y, 1) != b->GetPixel(x, y, 1);
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.open) bar->Close(0, 0);
+        Frames(kFadeFrames);
+        m->RenderFrame(0);  // the frame already composed
+        if (c.moveTo.x >= 0) m->SetLayerPosition(6, c.moveTo.x, c.moveTo.y);
+        EXPECT_EQ(bar->IsVisible(), c.open ? 1 : 0);
+        EXPECT_EQ(m->CaptureScreenWithoutMenuBar(), 1);
+        {
+            CSsMenuBarAutoCapture hidden(bar);
+            ASSERT_EQ(m->CaptureScreen(&whole), 1);
+        }
+        EXPECT_EQ(differing(m->GetSlotSurface(CSsLayerManager::kSlotFrozen), &whole), 0);
+        EXPECT_EQ(bar->IsVisible(), c.open ? 1 : 0);
+        m->RenderFrame(0);
+        CGsSurface framed;
+        ASSERT_EQ(framed.Create(1280, 720, 32), 1);
+        framed.BltAt(0, 0, m->GetScreenLayer()->GetBufferSurface(), nullptr, nullptr);
+        ASSERT_EQ(m->CaptureScreen(&shown), 1);
+        EXPECT_EQ(differing(&framed, &shown), 0);
+        if (c.open) {
+            EXPECT_GT(differing(&whole, &shown), 0);  // the bar is drawn
+        }
+    }
+}
+
+// A still screen's capture draws nothing again: what it copies is the frame
+// already composed (a mark no redraw would keep stays in it).
+TEST_F(MenuBar, AStillScreensCaptureCopiesTheComposedFrame) {
+    Backdrop(0xFF306090u);
+    m->RenderFrame(0);
+    m->RenderFrame(0);
+    m->GetScreenLayer()->GetBufferSurface()->SetPixel(10, 10, 0xFFABCDEFu);
+    const int64_t before = m->GetScreenLayer()->RectsDrawn();
+    EXPECT_EQ(m->CaptureScreenWithoutMenuBar(), 1);
+    EXPECT_EQ(m->GetScreenLayer()->RectsDrawn(), before);
+    CGsSurface* capture = m->GetSlotSurface(CSsLayerManager::kSlotFrozen);
+    EXPECT_EQ(capture->GetPixel(10, 10, 1), 0xFFABCDEFu);
+    EXPECT_EQ(capture->GetPixel(11, 10, 1) & 0xFFFFFF, 0x306090u);
+}
+
 TEST_F(MenuBar, ResetHidesEverythingAndKeepsTheOpenState) {
     OpenAtRest(1);
     bar->SetItemFrame(1, 0);
