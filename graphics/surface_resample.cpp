@@ -44,6 +44,36 @@ struct ColumnSpan {
     size_t weights = 0;  // index of the first weight
 };
 
+// The source rows that output rows y .. y + Lanes - 1 cover, as
+// GsAreaAverage works them out: row l's span [y0, y1), its first source row
+// and the weight of its source row i0 + t.
+template <int Lanes>
+struct RowSpans {
+    double y0[Lanes], y1[Lanes];
+    int i0[Lanes];
+    int rows;  // source rows each output row covers (the same for all)
+
+    RowSpans(int h, int y, int height) {
+        for (int l = 0; l < Lanes; ++l) {
+            y0[l] = double(h) * (y + l) / height;
+            y1[l] = double(h) * (y + l + 1) / height;
+            i0[l] = static_cast<int>(std::floor(y0[l]));
+        }
+        rows = static_cast<int>(std::ceil(y1[0])) - i0[0];
+    }
+    double Weight(int l, int t) const {
+        const int i = i0[l] + t;
+        return std::min(y1[l], i + 1.0) - std::max(y0[l], double(i));
+    }
+};
+
+// The averaged pixel of the sums (black where nothing was weighed).
+uint32_t AveragePixel(double r, double g, double b, double weights) {
+    if (weights == 0) return 0;
+    auto channel = [&](double sum) { return static_cast<uint32_t>(static_cast<int64_t>(sum / weights + 0.5)) & 0xFF; };
+    return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
+}
+
 // Output rows y .. y + Lanes - 1 of a 32-bit source read straight from its
 // rows: each pixel's sums run in GsAreaAverage's order (source rows, then
 // columns), the rows' sums side by side, so the same pixels come out and
@@ -52,26 +82,17 @@ struct ColumnSpan {
 template <int Lanes>
 void ResampleRows(const CGsPixelBuffer& from, const std::vector<ColumnSpan>& columns, const std::vector<double>& wx,
                   CGsSurface* target, int y, int height) {
-    const int h = from.height;
-    double y0[Lanes], y1[Lanes];
-    int i0[Lanes];
-    for (int l = 0; l < Lanes; ++l) {
-        y0[l] = double(h) * (y + l) / height;
-        y1[l] = double(h) * (y + l + 1) / height;
-        i0[l] = static_cast<int>(std::floor(y0[l]));
-    }
-    const int rows = static_cast<int>(std::ceil(y1[0])) - i0[0];
+    const RowSpans<Lanes> spans(from.height, y, height);
     for (size_t x = 0; x < columns.size(); ++x) {
         const ColumnSpan& c = columns[x];
         const double* cw = wx.data() + c.weights;
         double r[Lanes] = {}, g[Lanes] = {}, b[Lanes] = {}, weights[Lanes] = {};
-        for (int t = 0; t < rows; ++t) {
+        for (int t = 0; t < spans.rows; ++t) {
             double wy[Lanes];
             const uint8_t* row[Lanes];
             for (int l = 0; l < Lanes; ++l) {
-                const int i = i0[l] + t;
-                wy[l] = std::min(y1[l], i + 1.0) - std::max(y0[l], double(i));
-                row[l] = from.bits + int64_t(i) * from.pitch + int64_t(c.j0) * 4;
+                wy[l] = spans.Weight(l, t);
+                row[l] = from.bits + int64_t(spans.i0[l] + t) * from.pitch + int64_t(c.j0) * 4;
             }
             for (int k = 0; k < c.count; ++k) {
                 for (int l = 0; l < Lanes; ++l) {
@@ -85,16 +106,8 @@ void ResampleRows(const CGsPixelBuffer& from, const std::vector<ColumnSpan>& col
                 }
             }
         }
-        for (int l = 0; l < Lanes; ++l) {
-            uint32_t pixel = 0;
-            if (weights[l] != 0) {
-                auto channel = [&](double sum) {
-                    return static_cast<uint32_t>(static_cast<int64_t>(sum / weights[l] + 0.5)) & 0xFF;
-                };
-                pixel = 0xFF000000u | channel(r[l]) << 16 | channel(g[l]) << 8 | channel(b[l]);
-            }
-            target->SetPixel(static_cast<int>(x), y + l, pixel);
-        }
+        for (int l = 0; l < Lanes; ++l)
+            target->SetPixel(static_cast<int>(x), y + l, AveragePixel(r[l], g[l], b[l], weights[l]));
     }
 }
 
@@ -113,32 +126,21 @@ __attribute__((target("avx2"))) void ResampleRowsAvx2(const CGsPixelBuffer& from
                                                       const std::vector<ColumnSpan>& columns,
                                                       const std::vector<double>& wx, CGsSurface* target, int y,
                                                       int height, std::vector<double>& sums) {
-    const int h = from.height;
-    double y0[Lanes], y1[Lanes];
-    int i0[Lanes];
-    for (int l = 0; l < Lanes; ++l) {
-        y0[l] = double(h) * (y + l) / height;
-        y1[l] = double(h) * (y + l + 1) / height;
-        i0[l] = static_cast<int>(std::floor(y0[l]));
-    }
-    const int rows = static_cast<int>(std::ceil(y1[0])) - i0[0];
+    const RowSpans<Lanes> spans(from.height, y, height);
     const size_t width = columns.size();
     sums.assign(width * Lanes * 4, 0.0);
     const __m256d one = _mm256_set1_pd(1.0);
-    for (int t = 0; t < rows; ++t) {
+    for (int t = 0; t < spans.rows; ++t) {
         __m256d wy[Lanes];
         const uint8_t* row[Lanes];
-        for (int l = 0; l < Lanes; ++l) {
-            const int i = i0[l] + t;
-            wy[l] = _mm256_set1_pd(std::min(y1[l], i + 1.0) - std::max(y0[l], double(i)));
-            row[l] = from.bits + int64_t(i) * from.pitch;
-        }
         // A whole source row in each output row (the thumbnail's case): the
         // weight times 1 is the weight, so that product is left out.
         bool whole = true;
         for (int l = 0; l < Lanes; ++l) {
-            const int i = i0[l] + t;
-            whole = whole && std::min(y1[l], i + 1.0) - std::max(y0[l], double(i)) == 1.0;
+            const double weight = spans.Weight(l, t);
+            wy[l] = _mm256_set1_pd(weight);
+            whole = whole && weight == 1.0;
+            row[l] = from.bits + int64_t(spans.i0[l] + t) * from.pitch;
         }
         auto addRow = [&](auto wholeRow) __attribute__((target("avx2"))) {
             double* sum = sums.data();
@@ -171,24 +173,13 @@ __attribute__((target("avx2"))) void ResampleRowsAvx2(const CGsPixelBuffer& from
     for (size_t x = 0; x < width; ++x) {
         for (int l = 0; l < Lanes; ++l) {
             const double* s = sums.data() + 4 * (x * Lanes + l);  // blue, green, red, weights
-            const double weights = s[3];
-            uint32_t pixel = 0;
-            if (weights != 0) {
-                auto channel = [&](double sum) {
-                    return static_cast<uint32_t>(static_cast<int64_t>(sum / weights + 0.5)) & 0xFF;
-                };
-                pixel = 0xFF000000u | channel(s[2]) << 16 | channel(s[1]) << 8 | channel(s[0]);
-            }
-            target->SetPixel(static_cast<int>(x), y + l, pixel);
+            target->SetPixel(static_cast<int>(x), y + l, AveragePixel(s[2], s[1], s[0], s[3]));
         }
     }
 }
 
 // Source rows an output row covers.
-int RowsOf(int h, int y, int height) {
-    const double y0 = double(h) * y / height, y1 = double(h) * (y + 1) / height;
-    return static_cast<int>(std::ceil(y1)) - static_cast<int>(std::floor(y0));
-}
+int RowsOf(int h, int y, int height) { return RowSpans<1>(h, y, height).rows; }
 
 // GsAreaAverage over a whole 32-bit source, each column's coverage worked
 // out once, four output rows at a time where they cover as many source rows.
