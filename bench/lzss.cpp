@@ -109,6 +109,17 @@ void BM_LzssDecode(benchmark::State& state) {
     state.counters["ratio_packed"] = static_cast<double>(packed.size()) / kSize;
 }
 
+// The exact decode the file readers use.
+void BM_LzssDecodeExact(benchmark::State& state) {
+    const auto& packed = Packed();
+    std::vector<uint8_t> out(kSize);
+    Measure(state, [&] {
+        benchmark::DoNotOptimize(CGsLZSS::DecodeExact(packed.data(), packed.size(), out.data(), out.size()));
+        benchmark::DoNotOptimize(out.data());
+    });
+    state.counters["ratio_packed"] = static_cast<double>(packed.size()) / kSize;
+}
+
 void BM_LzssEncode(benchmark::State& state) {
     const auto& in = MixedData();
     std::vector<uint8_t> out(CGsLZSS::MaxPackedSize(in.size()));
@@ -123,5 +134,6 @@ void BM_LzssEncode(benchmark::State& state) {
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LzssDecode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LzssDecodeExact)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LzssEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

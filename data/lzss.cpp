@@ -238,14 +238,92 @@ int CGsLZSS::Decode(const void* source, void* destination, int sourceLength,
     return fitted;
 }
 
+namespace {
+
+// The decode of a stream that must fill its destination exactly: the same
+// bytes as CGsLZSS::Decode, read from the output itself instead of the
+// ring, and copied in whole words where at least 32 bytes of room are left,
+// so a copy may write a few bytes past its own end (the next items write
+// them again; a stream that stops short is refused anyway). The ring is the
+// last 4,096 bytes written: ring position pos is the byte written
+// d = (r - pos) mod 4,096 bytes back (4,096 at r itself), r being where the
+// next byte goes; before the output's start it holds zeros.
+int DecodeFilling(const uint8_t* src, const uint8_t* const srcEnd, uint8_t* const dstBegin,
+                  uint8_t* const dstEnd) {
+    uint8_t* dst = dstBegin;
+    unsigned flags = 0;
+    for (;;) {
+        flags >>= 1;
+        if ((flags & 0x100) == 0) {
+            if (src >= srcEnd) break;
+            flags = *src++ | 0xFF00u;
+            if (flags == 0xFFFFu && srcEnd - src >= 8 && dstEnd - dst >= 8) {
+                // Eight literals.
+                std::memcpy(dst, src, 8);
+                dst += 8;
+                src += 8;
+                flags = 0x80u;  // the group is used up
+                continue;
+            }
+        }
+        if (flags & 1) {
+            if (src >= srcEnd) break;
+            if (dst >= dstEnd) return 0;
+            *dst++ = *src++;
+            continue;
+        }
+        if (srcEnd - src < 2) break;
+        const unsigned pos = src[0] | ((src[1] & 0xF0u) << 4);
+        const int count = (src[1] & 0x0F) + CGsLZSS::kThreshold + 1;
+        src += 2;
+        if (dstEnd - dst < count) return 0;
+        const size_t written = static_cast<size_t>(dst - dstBegin);
+        size_t back = (CGsLZSS::kStart + written - pos) & (N - 1);
+        if (back == 0) back = N;
+        const uint8_t* from = dst - back;
+        if (back <= written && dstEnd - dst >= 32) {
+            if (back >= 16) {
+                std::memcpy(dst, from, 16);
+                dst[16] = from[16];
+                dst[17] = from[17];
+            } else if (back >= 8) {
+                std::memcpy(dst, from, 8);
+                std::memcpy(dst + 8, from + 8, 8);
+                std::memcpy(dst + 16, from + 16, 8);
+            } else if (back == 1) {
+                // A run of one byte.
+                const uint64_t run = 0x0101010101010101ull * from[0];
+                std::memcpy(dst, &run, 8);
+                std::memcpy(dst + 8, &run, 8);
+                std::memcpy(dst + 16, &run, 8);
+            } else {
+                // A short period: its bytes repeated, each read from before
+                // the copy, so no byte waits for the one stored before it.
+                uint8_t period[24];
+                for (int k = 0, j = 0; k < 24; ++k) {
+                    period[k] = from[j];
+                    j = j + 1 == static_cast<int>(back) ? 0 : j + 1;
+                }
+                std::memcpy(dst, period, 24);
+            }
+        } else {
+            for (int k = 0; k < count; ++k) {
+                const size_t at = written + static_cast<size_t>(k);
+                dst[k] = back > at ? 0 : dstBegin[at - back];
+            }
+        }
+        dst += count;
+    }
+    return static_cast<size_t>(dst - dstBegin) == static_cast<size_t>(dstEnd - dstBegin) ? 1 : 0;
+}
+
+}  // namespace
+
 int CGsLZSS::DecodeExact(const void* source, size_t sourceLength, void* destination,
                          size_t rawSize) {
     if (sourceLength > static_cast<size_t>(INT_MAX) || rawSize > static_cast<size_t>(INT_MAX))
         return 0;
-    std::unique_ptr<CGsLZSS> codec(new CGsLZSS);
-    int produced = 0;
-    if (!codec->Decode(source, destination, static_cast<int>(sourceLength),
-                       static_cast<int>(rawSize), &produced))
-        return 0;
-    return static_cast<size_t>(produced) == rawSize ? 1 : 0;
+    const uint8_t* src = static_cast<const uint8_t*>(source);
+    uint8_t* dst = static_cast<uint8_t*>(destination);
+    return DecodeFilling(src, src + sourceLength, dst, dst + rawSize);
 }

@@ -1,6 +1,8 @@
 // Fuzz target of the LZSS decoder: any bytes decode within the destination's
 // capacity (never past it), and whatever they decode to packs and unpacks
-// back to the same bytes. The first two input bytes choose the capacity.
+// back to the same bytes; the exact decode of the input into exactly that
+// many bytes gives the same bytes and writes nothing past them. The first
+// two input bytes choose the capacity.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = capacity; i < out.size(); ++i)
         if (out[i] != 0xA5) std::abort();
     if (fitted != 0 && fitted != 1) std::abort();
+
+    if (fitted) {
+        std::vector<uint8_t> exact(static_cast<size_t>(produced) + 32, 0x5A);
+        if (!CGsLZSS::DecodeExact(data, size, exact.data(), static_cast<size_t>(produced))) std::abort();
+        if (produced > 0 && std::memcmp(exact.data(), out.data(), static_cast<size_t>(produced)) != 0) std::abort();
+        for (size_t i = static_cast<size_t>(produced); i < exact.size(); ++i)
+            if (exact[i] != 0x5A) std::abort();
+    }
 
     // Round trip of what came out.
     std::vector<uint8_t> packed(CGsLZSS::MaxPackedSize(static_cast<size_t>(produced)));

@@ -175,6 +175,53 @@ TEST(Lzss, RoundTripsAndIsDeterministic) {
     }
 }
 
+// An exact decode (the one the file readers use) gives what the plain decode
+// gives, for the encoder's streams and for arbitrary byte streams, which
+// reach every distance (a run of one byte, short periods, the ring's zeros
+// before the output's start, 4,096 bytes back); it refuses a size off by one.
+TEST(Lzss, ExactDecodeGivesThePlainDecodesBytes) {
+    std::mt19937 rng(11);
+    std::vector<Bytes> streams;
+    for (size_t n : {1u, 7u, 40u, 300u, 5000u, 60000u}) {
+        Bytes s(n);
+        for (auto& x : s) x = static_cast<uint8_t>(rng());
+        streams.push_back(s);
+    }
+    auto periodic = [&](size_t period, size_t n) {
+        Bytes b(n);
+        for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i % period * 37 + (i / 5000));
+        return b;
+    };
+    for (size_t period : {1u, 2u, 3u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 300u, 4096u}) streams.push_back(Encode(periodic(period, 20000)));
+    Bytes mixed;
+    for (int i = 0; i < 40; ++i) {
+        const Bytes part = periodic(1 + rng() % 20, 50 + rng() % 700);
+        mixed.insert(mixed.end(), part.begin(), part.end());
+        for (int k = 0; k < 30; ++k) mixed.push_back(static_cast<uint8_t>(rng()));
+    }
+    streams.push_back(Encode(mixed));
+    for (const Bytes& s : streams) {
+        SCOPED_TRACE(s.size());
+        Bytes plain(s.size() * 9 + 64, 0xCC);
+        std::unique_ptr<CGsLZSS> codec(new CGsLZSS);
+        int produced = 0;
+        ASSERT_EQ(codec->Decode(s.data(), plain.data(), static_cast<int>(s.size()), static_cast<int>(plain.size()),
+                                &produced),
+                  1);
+        plain.resize(static_cast<size_t>(produced));
+        Bytes exact(plain.size() + 1, 0x5A);
+        ASSERT_EQ(CGsLZSS::DecodeExact(s.data(), s.size(), exact.data(), plain.size()), 1);
+        EXPECT_EQ(exact[plain.size()], 0x5A);
+        exact.resize(plain.size());
+        EXPECT_EQ(exact, plain);
+        if (!plain.empty()) {
+            EXPECT_EQ(CGsLZSS::DecodeExact(s.data(), s.size(), exact.data(), plain.size() - 1), 0);
+        }
+        Bytes longer(plain.size() + 1);
+        EXPECT_EQ(CGsLZSS::DecodeExact(s.data(), s.size(), longer.data(), longer.size()), 0);
+    }
+}
+
 // An encoder given too little room reports it and writes nothing past it.
 TEST(Lzss, EncodeRefusesATooSmallDestination) {
     Bytes in(1000);
