@@ -271,11 +271,28 @@ int SsLocalData::Parse(const uint8_t* data, size_t size, CSsLocalDataBody* body,
     }
     if (body) {
         TakeAreas(data, l, body);
-        size_t at = 0;
-        for (int32_t n : l.sizes) {
-            body->AddBlock(n > 0 ? raw.get() + at : nullptr, n);
-            at += static_cast<size_t>(n);
+        // The largest block keeps the unpacked buffer (moved to its start)
+        // instead of a copy in fresh memory; the others are copied out first.
+        size_t largest = 0;
+        for (size_t i = 1; i < l.sizes.size(); ++i)
+            if (l.sizes[i] > l.sizes[largest]) largest = i;
+        std::vector<std::unique_ptr<uint8_t[]>> blocks(l.sizes.size());
+        size_t at = 0, largestAt = 0;
+        for (size_t i = 0; i < l.sizes.size(); ++i) {
+            const size_t n = l.sizes[i] > 0 ? static_cast<size_t>(l.sizes[i]) : 0;
+            if (i == largest) {
+                largestAt = at;
+            } else if (n > 0) {
+                blocks[i].reset(new uint8_t[n]);
+                std::memcpy(blocks[i].get(), raw.get() + at, n);
+            }
+            at += n;
         }
+        if (!l.sizes.empty() && l.sizes[largest] > 0) {
+            std::memmove(raw.get(), raw.get() + largestAt, static_cast<size_t>(l.sizes[largest]));
+            blocks[largest] = std::move(raw);
+        }
+        for (size_t i = 0; i < l.sizes.size(); ++i) body->AddBlock(std::move(blocks[i]), l.sizes[i]);
     }
     if (header) *header = l.header;
     return 1;
