@@ -23,6 +23,7 @@
 #include <new>
 #include <vector>
 
+#include "graphics/adler32.h"
 #include "graphics/image_io.h"
 
 namespace {
@@ -136,7 +137,11 @@ bool ReadLayout(const uint8_t* data, size_t size, int depth, Layout* out) {
 }
 
 // The image data's zlib stream, inflated a piece at a time; the chunks'
-// bodies are fed to it in turn, as they lie in the file.
+// bodies are fed to it in turn, as they lie in the file. The two-byte header
+// is checked here as zlib checks it (deflate, a window of at most 32 KiB,
+// the check bits, no preset dictionary), the deflate data inflated raw and
+// the trailer compared with the Adler-32 of the inflated bytes, summed
+// here at vector speed (zlib's own sum is a byte loop).
 class ImageStream {
 public:
     explicit ImageStream(const std::vector<Span>& parts) : m_parts(parts) {}
@@ -146,7 +151,15 @@ public:
     ImageStream(const ImageStream&) = delete;
     ImageStream& operator=(const ImageStream&) = delete;
 
-    bool Open() { return m_open = inflateInit(&m_z) == Z_OK; }
+    bool Open() {
+        uint8_t header[2];
+        if (!Take(header, 2)) return false;
+        const unsigned method = header[0] & 0x0F, window = header[0] >> 4;
+        if ((unsigned(header[0]) << 8 | header[1]) % 31 || method != Z_DEFLATED || window > 7 ||
+            (header[1] & 0x20))
+            return false;
+        return m_open = inflateInit2(&m_z, -MAX_WBITS) == Z_OK;
+    }
 
     // Exactly size more bytes; false when the stream ends before them or is
     // damaged.
@@ -154,30 +167,29 @@ public:
         while (size) {
             if (m_ended || !Step(out, size)) return false;
             const size_t made = size_t(m_z.next_out - out);
+            m_adler = GsAdler32(m_adler, out, made);
             out += made;
             size -= made;
         }
         return true;
     }
 
-    // True when the stream ends here, with not a byte more.
+    // True when the stream ends here, with not a byte more, and its trailer
+    // holds the checksum of the bytes read.
     bool EndsHere() {
         uint8_t extra = 0;
         while (!m_ended) {
             if (!Step(&extra, 1) || m_z.next_out != &extra) return false;
         }
-        return true;
+        uint8_t trailer[4];
+        return Take(trailer, 4) && Be32(trailer) == m_adler;
     }
 
 private:
     // One call of the inflater into out (at most size bytes), fed first when
     // its input is used up; false on damage or when nothing can be made.
     bool Step(uint8_t* out, size_t size) {
-        if (!m_z.avail_in && m_next < m_parts.size()) {
-            m_z.next_in = const_cast<Bytef*>(m_parts[m_next].data);
-            m_z.avail_in = uInt(m_parts[m_next].size);  // a chunk is far below 4 GiB
-            ++m_next;
-        }
+        if (!m_z.avail_in) Feed();
         m_z.next_out = out;
         m_z.avail_out = uInt(std::min<size_t>(size, 1u << 30));
         const int r = inflate(&m_z, Z_NO_FLUSH);
@@ -185,9 +197,37 @@ private:
         return r == Z_OK || r == Z_STREAM_END;  // Z_BUF_ERROR: the data ran out
     }
 
+    // The next chunk's body as the input, when there is one.
+    void Feed() {
+        if (m_next < m_parts.size()) {
+            m_z.next_in = const_cast<Bytef*>(m_parts[m_next].data);
+            m_z.avail_in = uInt(m_parts[m_next].size);  // a chunk is far below 4 GiB
+            ++m_next;
+        }
+    }
+
+    // The next size bytes of the input as they stand (the header, the
+    // trailer); false when the data ends before them.
+    bool Take(uint8_t* out, size_t size) {
+        while (size) {
+            if (!m_z.avail_in) {
+                if (m_next == m_parts.size()) return false;
+                Feed();
+            }
+            const size_t n = std::min<size_t>(size, m_z.avail_in);
+            std::memcpy(out, m_z.next_in, n);
+            m_z.next_in += n;
+            m_z.avail_in -= uInt(n);
+            out += n;
+            size -= n;
+        }
+        return true;
+    }
+
     const std::vector<Span>& m_parts;
     size_t m_next = 0;
     z_stream m_z{};
+    uint32_t m_adler = 1;
     bool m_open = false;
     bool m_ended = false;
 };

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -286,6 +287,33 @@ TEST(PngDirect, LeavesOtherKindsAndDoubtfulFilesToLibpng) {
     auto rgb = [](const Bytes& stream) {
         return Builder().Header(4, 3, 2).Chunk("IDAT", stream).Chunk("IEND", {}).out;
     };
+    // The image data stream with its zlib header, deflate data or trailer
+    // changed, cut short or lengthened.
+    auto changed = [&](size_t at, uint8_t flip) {
+        Bytes z = idat;
+        z[at] ^= flip;
+        return rgb(z);
+    };
+    auto withHeader = [&](std::initializer_list<uint8_t> header) {
+        Bytes z(header);
+        z.insert(z.end(), idat.begin() + 2, idat.end());
+        return rgb(z);
+    };
+    auto cut = [&](size_t keep) { return rgb(Bytes(idat.begin(), idat.begin() + keep)); };
+    Bytes longer = idat;
+    longer.push_back(0);
+    // The stream in several image data chunks, split at the given places.
+    auto split = [&](std::initializer_list<size_t> at) {
+        Builder b;
+        b.Header(4, 3, 2);
+        size_t from = 0;
+        for (size_t to : at) {
+            b.Chunk("IDAT", Bytes(idat.begin() + from, idat.begin() + to));
+            from = to;
+        }
+        return b.Chunk("IDAT", Bytes(idat.begin() + from, idat.end())).Chunk("IEND", {}).out;
+    };
+    const size_t trailer = idat.size() - 4;
     Bytes badCrc = rgb(idat);
     badCrc[badCrc.size() - 13] ^= 0x40;  // the image data chunk's CRC
     Bytes badAncillaryCrc = Builder().Header(4, 3, 2).Chunk("tEXt", {'a', 0, 'b'}).Chunk("IDAT", idat).Chunk("IEND", {}).out;
@@ -319,6 +347,19 @@ TEST(PngDirect, LeavesOtherKindsAndDoubtfulFilesToLibpng) {
         {"image data a row short", rgb(Deflate(RawRows(2, 0))), 32},
         {"image data a row long", rgb(Deflate(RawRows(4, 0))), 32},
         {"image data checksum wrong", rgb(badAdler), 32},
+        {"image data checksum's first byte wrong", changed(trailer, 0x80), 32},
+        {"deflate data changed", changed(idat.size() / 2, 0x10), 32},
+        {"zlib check bits wrong", changed(1, 1), 32},
+        {"zlib preset dictionary", withHeader({0x78, 0x20, 0, 0, 0, 1}), 32},
+        {"zlib preset dictionary bit alone", withHeader({0x78, 0x20}), 32},
+        {"zlib method not deflate", withHeader({0x77, 0x09}), 32},
+        {"zlib window of 64 KiB", withHeader({0x88, 0x1C}), 32},
+        {"zlib header cut", cut(1), 32},
+        {"deflate data cut", cut(idat.size() / 2), 32},
+        {"checksum missing", cut(trailer), 32},
+        {"checksum cut", cut(idat.size() - 1), 32},
+        {"checksum cut in its own chunk", Builder().Header(4, 3, 2).Chunk("IDAT", Bytes(idat.begin(), idat.begin() + trailer))
+                                              .Chunk("IDAT", Bytes(idat.begin() + trailer, idat.end() - 2)).Chunk("IEND", {}).out, 32},
         {"image data CRC wrong", badCrc, 32},
         {"text chunk CRC wrong", badAncillaryCrc, 32},
         {"unknown critical chunk", Builder().Header(4, 3, 2).Chunk("QRST", {1}).Chunk("IDAT", idat).Chunk("IEND", {}).out, 32},
@@ -338,7 +379,12 @@ TEST(PngDirect, LeavesOtherKindsAndDoubtfulFilesToLibpng) {
         if (ok) ExpectSameBuffer(got, want);
     }
     // The well-made files of the same build are taken.
-    for (const Bytes& png : {rgb(idat), trnsAfter, pastPalette})
+    // The same stream in chunks split anywhere (within the zlib header, the
+    // deflate data, the checksum), with a small window, with a byte after
+    // the checksum.
+    for (const Bytes& png : {rgb(idat), trnsAfter, pastPalette, split({1}), split({1, 2, 9}), split({trailer}),
+                             split({trailer + 1, trailer + 3}), split({trailer - 1, idat.size()}),
+                             withHeader({0x08, 0x1D}), rgb(longer)})
         for (int depth : {32, 8}) {
             CGsSurface want, got;
             const int ok = LoadWithLibpng(want, png, depth);
