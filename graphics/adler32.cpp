@@ -112,19 +112,10 @@ uint32_t Vector(uint32_t adler, const uint8_t* p, size_t size) {
     return s2 << 16 | s1;
 }
 
-bool ProcessorHasAvx2() {
-    static const bool avx2 = [] {
-        CGsCpuInfo cpu;
-        CGsCpuInfo::Identify(&cpu);
-        return GsCpuCanAvx2(cpu);
-    }();
-    return avx2;
-}
-
 }  // namespace
 
 bool GsAdler32FormUsable(GsAdler32Form form) {
-    return form != GsAdler32Form::kAvx2 || ProcessorHasAvx2();
+    return form != GsAdler32Form::kAvx2 || GsProcessorCanAvx2();
 }
 
 uint32_t GsAdler32In(GsAdler32Form form, uint32_t adler, const uint8_t* data, size_t size) {
@@ -139,5 +130,5 @@ uint32_t GsAdler32In(GsAdler32Form form, uint32_t adler, const uint8_t* data, si
 }
 
 uint32_t GsAdler32(uint32_t adler, const uint8_t* data, size_t size) {
-    return GsAdler32In(ProcessorHasAvx2() ? GsAdler32Form::kAvx2 : GsAdler32Form::kSse2, adler, data, size);
+    return GsAdler32In(GsProcessorCanAvx2() ? GsAdler32Form::kAvx2 : GsAdler32Form::kSse2, adler, data, size);
 }

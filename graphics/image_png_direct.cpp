@@ -13,6 +13,7 @@
 // which decides: the pack and file readers run it whenever this decoder
 // declines.
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #include <zlib.h>
 
@@ -23,6 +24,7 @@
 #include <new>
 #include <vector>
 
+#include "app/cpu_info.h"
 #include "graphics/adler32.h"
 #include "graphics/image_io.h"
 
@@ -366,10 +368,30 @@ __attribute__((target("ssse3"))) void RgbRowShuffled(const uint8_t* in, uint32_t
     RgbTail(in, out, x, width);
 }
 
+// Eight pixels of 24 bytes at a time: the second four read from 12 bytes
+// on, into the upper half.
+__attribute__((target("avx2"))) void RgbRowAvx2(const uint8_t* in, uint32_t* out, uint32_t width) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5,
+                                           4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    uint32_t x = 0;
+    // 16 bytes read for the last 12: ten pixels must follow.
+    for (; x + 10 <= width; x += 8) {
+        const uint8_t* p = in + size_t(x) * 3;
+        const __m256i v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(_mm256_shuffle_epi8(v, order), opaque));
+    }
+    RgbTail(in, out, x, width);
+}
+
 const bool kHasShuffle = __builtin_cpu_supports("ssse3");
+const bool kHasAvx2 = GsProcessorCanAvx2();
 
 void RgbRow(const uint8_t* in, uint32_t* out, uint32_t width) {
-    if (kHasShuffle) RgbRowShuffled(in, out, width);
+    if (kHasAvx2) RgbRowAvx2(in, out, width);
+    else if (kHasShuffle) RgbRowShuffled(in, out, width);
     else RgbTail(in, out, 0, width);
 }
 
