@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "app/cpu_info.h"
+#include "graphics/pixel_env.h"
 
 namespace {
 
@@ -130,5 +131,5 @@ uint32_t GsAdler32In(GsAdler32Form form, uint32_t adler, const uint8_t* data, si
 }
 
 uint32_t GsAdler32(uint32_t adler, const uint8_t* data, size_t size) {
-    return GsAdler32In(GsProcessorCanAvx2() ? GsAdler32Form::kAvx2 : GsAdler32Form::kSse2, adler, data, size);
+    return GsAdler32In(GsCanUseAvx2() ? GsAdler32Form::kAvx2 : GsAdler32Form::kSse2, adler, data, size);
 }

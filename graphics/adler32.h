@@ -11,7 +11,8 @@
 enum class GsAdler32Form { kPlain, kSse2, kAvx2 };
 
 // The checksum continued over size more bytes from adler (1 for a new
-// stream), as zlib's adler32 gives it; in the processor's best form.
+// stream), as zlib's adler32 gives it; in the AVX2 form where it may be
+// used (GsCanUseAvx2), else the SSE2 one.
 uint32_t GsAdler32(uint32_t adler, const uint8_t* data, size_t size);
 // The same in the given form; the processor must have it.
 uint32_t GsAdler32In(GsAdler32Form form, uint32_t adler, const uint8_t* data, size_t size);

@@ -24,9 +24,9 @@
 #include <new>
 #include <vector>
 
-#include "app/cpu_info.h"
 #include "graphics/adler32.h"
 #include "graphics/image_io.h"
+#include "graphics/pixel_env.h"
 
 namespace {
 
@@ -387,10 +387,8 @@ __attribute__((target("avx2"))) void RgbRowAvx2(const uint8_t* in, uint32_t* out
 }
 
 const bool kHasShuffle = __builtin_cpu_supports("ssse3");
-const bool kHasAvx2 = GsProcessorCanAvx2();
-
-void RgbRow(const uint8_t* in, uint32_t* out, uint32_t width) {
-    if (kHasAvx2) RgbRowAvx2(in, out, width);
+void RgbRow(const uint8_t* in, uint32_t* out, uint32_t width, bool avx2) {
+    if (avx2) RgbRowAvx2(in, out, width);
     else if (kHasShuffle) RgbRowShuffled(in, out, width);
     else RgbTail(in, out, 0, width);
 }
@@ -398,7 +396,7 @@ void RgbRow(const uint8_t* in, uint32_t* out, uint32_t width) {
 // One unfiltered row into the buffer's row. An RGB row is read a word at a
 // time: one byte past its end must be readable.
 void ConvertRow(int colorType, int depth, const uint8_t* in, uint8_t* outBytes, uint32_t width,
-                const uint32_t palette[256]) {
+                const uint32_t palette[256], bool avx2) {
     if (depth == 8) {
         std::memcpy(outBytes, in, width);
         return;
@@ -422,7 +420,7 @@ void ConvertRow(int colorType, int depth, const uint8_t* in, uint8_t* outBytes, 
         break;
     }
     case kRgb:
-        RgbRow(in, out, width);
+        RgbRow(in, out, width, avx2);
         break;
     case kPalette:
         for (uint32_t x = 0; x < width; ++x) out[x] = palette[in[x]];
@@ -478,6 +476,7 @@ int GsDecodePngDirect(CGsPixelBuffer* buffer, const uint8_t* data, size_t size, 
     const size_t rowBytes = size_t(layout.width) * bpp;
     const size_t stride = rowBytes + 1;  // the filter byte leads each row
 
+    const bool avx2 = GsCanUseAvx2();
     uint32_t palette[256] = {};
     if (layout.colorType == kPalette) PaletteWords(layout, palette);
 
@@ -505,7 +504,7 @@ int GsDecodePngDirect(CGsPixelBuffer* buffer, const uint8_t* data, size_t size, 
             uint8_t* in = piece + k * stride;
             if (!Unfilter(in[0], in + 1, prior, rowBytes, bpp)) return 0;
             ConvertRow(layout.colorType, depth, in + 1, buffer->bits + size_t(y) * size_t(buffer->pitch),
-                       layout.width, palette);
+                       layout.width, palette, avx2);
             prior = in + 1;
         }
         if (y < layout.height) std::memcpy(above, prior, rowBytes);

@@ -1,8 +1,9 @@
 // The direct PNG decoder against libpng: for every kind it takes (palette,
 // grey, grey with alpha, RGB, RGBA; odd widths, each row filter, several
-// image data chunks, anchors) the very pixels, palette and anchors of the
-// libpng reader; every other kind and every doubtful file is left to libpng,
-// and the file reader then gives exactly what libpng gives.
+// image data chunks, anchors; with its AVX2 loops and without) the very
+// pixels, palette and anchors of the libpng reader; every other kind and
+// every doubtful file is left to libpng, and the file reader then gives
+// exactly what libpng gives.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -12,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/cpu_info.h"
 #include "data/memory_stream.h"
 #include "data/temp_folder.h"
 #include "graphics/image_io.h"
+#include "graphics/pixel_env.h"
 #include "graphics/png_fixture.h"
 #include "graphics/surface.h"
 
@@ -94,6 +97,27 @@ std::vector<png_color> Palette(int count) {
     return p;
 }
 
+// The decoder's forms: its AVX2 loops where the processor has them, and
+// the others (the pixel environment's has-AVX2 cleared), for the scope.
+class DecoderForm {
+public:
+    explicit DecoderForm(int avx2) : m_env(CGsPixelEnv::GetInstance()), m_saved(m_env->hasAvx2) {
+        m_env->hasAvx2 = avx2;
+    }
+    ~DecoderForm() { m_env->hasAvx2 = m_saved; }
+    DecoderForm(const DecoderForm&) = delete;
+    DecoderForm& operator=(const DecoderForm&) = delete;
+
+    static std::vector<int> All() {
+        if (GsProcessorCanAvx2()) return {0, 1};
+        return {0};
+    }
+
+private:
+    CGsPixelEnv* m_env;
+    int32_t m_saved;
+};
+
 TEST(PngDirect, GivesLibpngsPixelsForEveryKindItTakes) {
     struct Kind {
         const char* name;
@@ -118,11 +142,14 @@ TEST(PngDirect, GivesLibpngsPixelsForEveryKindItTakes) {
     const Size sizes[] = {{1, 1}, {1, 40}, {3, 2}, {17, 9}, {33, 14}, {130, 90}};
     const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
                            PNG_FILTER_PAETH, PNG_ALL_FILTERS};
+    for (int avx2 : DecoderForm::All())
     for (const Kind& k : kinds)
         for (const Size& size : sizes)
             for (int f : filters) {
                 SCOPED_TRACE(std::string(k.name) + " " + std::to_string(size.width) + "x" +
-                             std::to_string(size.height) + " filters " + std::to_string(f));
+                             std::to_string(size.height) + " filters " + std::to_string(f) +
+                             (avx2 ? ", AVX2" : ""));
+                const DecoderForm form(avx2);
                 pngfx::Spec spec;
                 spec.width = size.width;
                 spec.height = size.height;
@@ -161,9 +188,11 @@ TEST(PngDirect, GivesLibpngsPixelsAcrossThePiecesOfALargePicture) {
         {"rgba, a row wider than a piece", PNG_COLOR_TYPE_RGB_ALPHA, 32, 16400, 3},
         {"rgb, a row wider than a piece", PNG_COLOR_TYPE_RGB, 32, 21900, 3},
     };
+    for (int avx2 : DecoderForm::All())
     for (const Case& c : cases)
         for (int f : {PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH, PNG_ALL_FILTERS}) {
-            SCOPED_TRACE(std::string(c.name) + " filters " + std::to_string(f));
+            SCOPED_TRACE(std::string(c.name) + " filters " + std::to_string(f) + (avx2 ? ", AVX2" : ""));
+            const DecoderForm form(avx2);
             pngfx::Spec spec;
             spec.width = c.width;
             spec.height = c.height;
