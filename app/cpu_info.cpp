@@ -162,3 +162,12 @@ int CGsCpuInfo::Identify(CGsCpuInfo* info) {
     info->modelName[64] = '\0';
     return 1;
 }
+
+bool GsProcessorCanAvx2() {
+    static const bool avx2 = [] {
+        CGsCpuInfo cpu;
+        CGsCpuInfo::Identify(&cpu);
+        return GsCpuCanAvx2(cpu);
+    }();
+    return avx2;
+}

@@ -44,3 +44,6 @@ inline bool GsCpuCanAvx2(const CGsCpuInfo& c)
     return (c.featuresEcx & (kGsCpuOsxsave | kGsCpuAvx)) == (kGsCpuOsxsave | kGsCpuAvx) &&
            (c.extendedFeatures & kGsCpuAvx2) && (c.xcr0 & 6) == 6;
 }
+
+// The processor this program runs on can use AVX2 (identified once).
+bool GsProcessorCanAvx2();

@@ -13,6 +13,7 @@
 // which decides: the pack and file readers run it whenever this decoder
 // declines.
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #include <zlib.h>
 
@@ -23,7 +24,9 @@
 #include <new>
 #include <vector>
 
+#include "graphics/adler32.h"
 #include "graphics/image_io.h"
+#include "graphics/pixel_env.h"
 
 namespace {
 
@@ -136,7 +139,11 @@ bool ReadLayout(const uint8_t* data, size_t size, int depth, Layout* out) {
 }
 
 // The image data's zlib stream, inflated a piece at a time; the chunks'
-// bodies are fed to it in turn, as they lie in the file.
+// bodies are fed to it in turn, as they lie in the file. The two-byte header
+// is checked here as zlib checks it (deflate, a window of at most 32 KiB,
+// the check bits, no preset dictionary), the deflate data inflated raw and
+// the trailer compared with the Adler-32 of the inflated bytes, summed
+// here at vector speed (zlib's own sum is a byte loop).
 class ImageStream {
 public:
     explicit ImageStream(const std::vector<Span>& parts) : m_parts(parts) {}
@@ -146,7 +153,15 @@ public:
     ImageStream(const ImageStream&) = delete;
     ImageStream& operator=(const ImageStream&) = delete;
 
-    bool Open() { return m_open = inflateInit(&m_z) == Z_OK; }
+    bool Open() {
+        uint8_t header[2];
+        if (!Take(header, 2)) return false;
+        const unsigned method = header[0] & 0x0F, window = header[0] >> 4;
+        if ((unsigned(header[0]) << 8 | header[1]) % 31 || method != Z_DEFLATED || window > 7 ||
+            (header[1] & 0x20))
+            return false;
+        return m_open = inflateInit2(&m_z, -MAX_WBITS) == Z_OK;
+    }
 
     // Exactly size more bytes; false when the stream ends before them or is
     // damaged.
@@ -154,30 +169,29 @@ public:
         while (size) {
             if (m_ended || !Step(out, size)) return false;
             const size_t made = size_t(m_z.next_out - out);
+            m_adler = GsAdler32(m_adler, out, made);
             out += made;
             size -= made;
         }
         return true;
     }
 
-    // True when the stream ends here, with not a byte more.
+    // True when the stream ends here, with not a byte more, and its trailer
+    // holds the checksum of the bytes read.
     bool EndsHere() {
         uint8_t extra = 0;
         while (!m_ended) {
             if (!Step(&extra, 1) || m_z.next_out != &extra) return false;
         }
-        return true;
+        uint8_t trailer[4];
+        return Take(trailer, 4) && Be32(trailer) == m_adler;
     }
 
 private:
     // One call of the inflater into out (at most size bytes), fed first when
     // its input is used up; false on damage or when nothing can be made.
     bool Step(uint8_t* out, size_t size) {
-        if (!m_z.avail_in && m_next < m_parts.size()) {
-            m_z.next_in = const_cast<Bytef*>(m_parts[m_next].data);
-            m_z.avail_in = uInt(m_parts[m_next].size);  // a chunk is far below 4 GiB
-            ++m_next;
-        }
+        if (!m_z.avail_in) Feed();
         m_z.next_out = out;
         m_z.avail_out = uInt(std::min<size_t>(size, 1u << 30));
         const int r = inflate(&m_z, Z_NO_FLUSH);
@@ -185,9 +199,37 @@ private:
         return r == Z_OK || r == Z_STREAM_END;  // Z_BUF_ERROR: the data ran out
     }
 
+    // The next chunk's body as the input, when there is one.
+    void Feed() {
+        if (m_next < m_parts.size()) {
+            m_z.next_in = const_cast<Bytef*>(m_parts[m_next].data);
+            m_z.avail_in = uInt(m_parts[m_next].size);  // a chunk is far below 4 GiB
+            ++m_next;
+        }
+    }
+
+    // The next size bytes of the input as they stand (the header, the
+    // trailer); false when the data ends before them.
+    bool Take(uint8_t* out, size_t size) {
+        while (size) {
+            if (!m_z.avail_in) {
+                if (m_next == m_parts.size()) return false;
+                Feed();
+            }
+            const size_t n = std::min<size_t>(size, m_z.avail_in);
+            std::memcpy(out, m_z.next_in, n);
+            m_z.next_in += n;
+            m_z.avail_in -= uInt(n);
+            out += n;
+            size -= n;
+        }
+        return true;
+    }
+
     const std::vector<Span>& m_parts;
     size_t m_next = 0;
     z_stream m_z{};
+    uint32_t m_adler = 1;
     bool m_open = false;
     bool m_ended = false;
 };
@@ -326,17 +368,35 @@ __attribute__((target("ssse3"))) void RgbRowShuffled(const uint8_t* in, uint32_t
     RgbTail(in, out, x, width);
 }
 
-const bool kHasShuffle = __builtin_cpu_supports("ssse3");
+// Eight pixels of 24 bytes at a time: the second four read from 12 bytes
+// on, into the upper half.
+__attribute__((target("avx2"))) void RgbRowAvx2(const uint8_t* in, uint32_t* out, uint32_t width) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5,
+                                           4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+    uint32_t x = 0;
+    // 16 bytes read for the last 12: ten pixels must follow.
+    for (; x + 10 <= width; x += 8) {
+        const uint8_t* p = in + size_t(x) * 3;
+        const __m256i v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(_mm256_shuffle_epi8(v, order), opaque));
+    }
+    RgbTail(in, out, x, width);
+}
 
-void RgbRow(const uint8_t* in, uint32_t* out, uint32_t width) {
-    if (kHasShuffle) RgbRowShuffled(in, out, width);
+const bool kHasShuffle = __builtin_cpu_supports("ssse3");
+void RgbRow(const uint8_t* in, uint32_t* out, uint32_t width, bool avx2) {
+    if (avx2) RgbRowAvx2(in, out, width);
+    else if (kHasShuffle) RgbRowShuffled(in, out, width);
     else RgbTail(in, out, 0, width);
 }
 
 // One unfiltered row into the buffer's row. An RGB row is read a word at a
 // time: one byte past its end must be readable.
 void ConvertRow(int colorType, int depth, const uint8_t* in, uint8_t* outBytes, uint32_t width,
-                const uint32_t palette[256]) {
+                const uint32_t palette[256], bool avx2) {
     if (depth == 8) {
         std::memcpy(outBytes, in, width);
         return;
@@ -360,7 +420,7 @@ void ConvertRow(int colorType, int depth, const uint8_t* in, uint8_t* outBytes, 
         break;
     }
     case kRgb:
-        RgbRow(in, out, width);
+        RgbRow(in, out, width, avx2);
         break;
     case kPalette:
         for (uint32_t x = 0; x < width; ++x) out[x] = palette[in[x]];
@@ -416,6 +476,7 @@ int GsDecodePngDirect(CGsPixelBuffer* buffer, const uint8_t* data, size_t size, 
     const size_t rowBytes = size_t(layout.width) * bpp;
     const size_t stride = rowBytes + 1;  // the filter byte leads each row
 
+    const bool avx2 = GsCanUseAvx2();
     uint32_t palette[256] = {};
     if (layout.colorType == kPalette) PaletteWords(layout, palette);
 
@@ -443,7 +504,7 @@ int GsDecodePngDirect(CGsPixelBuffer* buffer, const uint8_t* data, size_t size, 
             uint8_t* in = piece + k * stride;
             if (!Unfilter(in[0], in + 1, prior, rowBytes, bpp)) return 0;
             ConvertRow(layout.colorType, depth, in + 1, buffer->bits + size_t(y) * size_t(buffer->pitch),
-                       layout.width, palette);
+                       layout.width, palette, avx2);
             prior = in + 1;
         }
         if (y < layout.height) std::memcpy(above, prior, rowBytes);

@@ -25,6 +25,11 @@ CGsPixelEnv* CGsPixelEnv::GetInstance() {
 
 CGsPixelEnv* CGsPixelEnv::Existing() { return g_pixelEnv; }
 
+bool GsCanUseAvx2() {
+    if (const CGsPixelEnv* env = CGsPixelEnv::Existing()) return env->hasAvx2 != 0;
+    return GsProcessorCanAvx2();
+}
+
 void CGsPixelEnv::DeleteInstance() {
     delete g_pixelEnv;
     g_pixelEnv = nullptr;

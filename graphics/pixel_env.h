@@ -55,3 +55,7 @@ public:
     // the plain one.
     int32_t hasAvx2 = 0;
 };
+
+// AVX2 may be used: the instance's has-AVX2 where there is an instance (a
+// test may clear it), else the processor's and the system's own answer.
+bool GsCanUseAvx2();

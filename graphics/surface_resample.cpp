@@ -7,7 +7,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/cpu_info.h"
 #include "graphics/pixel_buffer.h"
 #include "graphics/pixel_env.h"
 #include "graphics/surface.h"
@@ -216,18 +215,6 @@ void Resample32(const CGsPixelBuffer& from, CGsSurface* target, int width, int h
     }
 }
 
-// The pixel environment's word where there is one (a test may clear it),
-// else the processor's and the system's own answer.
-bool CanUseAvx2() {
-    if (const CGsPixelEnv* env = CGsPixelEnv::Existing()) return env->hasAvx2 != 0;
-    static const bool avx2 = [] {
-        CGsCpuInfo cpu;
-        CGsCpuInfo::Identify(&cpu);
-        return GsCpuCanAvx2(cpu);
-    }();
-    return avx2;
-}
-
 }  // namespace
 
 int GsResampleInto(CGsSurface* source, CGsSurface* target, int width, int height) {
@@ -238,7 +225,7 @@ int GsResampleInto(CGsSurface* source, CGsSurface* target, int width, int height
     // Every area lies inside the source (its edges are w x / width with
     // x from 0 to width), so a 32-bit source is read straight from its rows.
     if (from && from->bits && from->depth == 32 && from->width == w && from->height == h) {
-        Resample32(*from, target, width, height, CanUseAvx2());
+        Resample32(*from, target, width, height, GsCanUseAvx2());
         return 1;
     }
     for (int y = 0; y < height; ++y) {

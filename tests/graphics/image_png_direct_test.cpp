@@ -1,19 +1,23 @@
 // The direct PNG decoder against libpng: for every kind it takes (palette,
 // grey, grey with alpha, RGB, RGBA; odd widths, each row filter, several
-// image data chunks, anchors) the very pixels, palette and anchors of the
-// libpng reader; every other kind and every doubtful file is left to libpng,
-// and the file reader then gives exactly what libpng gives.
+// image data chunks, anchors; with its AVX2 loops and without) the very
+// pixels, palette and anchors of the libpng reader; every other kind and
+// every doubtful file is left to libpng, and the file reader then gives
+// exactly what libpng gives.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/cpu_info.h"
 #include "data/memory_stream.h"
 #include "data/temp_folder.h"
 #include "graphics/image_io.h"
+#include "graphics/pixel_env.h"
 #include "graphics/png_fixture.h"
 #include "graphics/surface.h"
 
@@ -93,6 +97,27 @@ std::vector<png_color> Palette(int count) {
     return p;
 }
 
+// The decoder's forms: its AVX2 loops where the processor has them, and
+// the others (the pixel environment's has-AVX2 cleared), for the scope.
+class DecoderForm {
+public:
+    explicit DecoderForm(int avx2) : m_env(CGsPixelEnv::GetInstance()), m_saved(m_env->hasAvx2) {
+        m_env->hasAvx2 = avx2;
+    }
+    ~DecoderForm() { m_env->hasAvx2 = m_saved; }
+    DecoderForm(const DecoderForm&) = delete;
+    DecoderForm& operator=(const DecoderForm&) = delete;
+
+    static std::vector<int> All() {
+        if (GsProcessorCanAvx2()) return {0, 1};
+        return {0};
+    }
+
+private:
+    CGsPixelEnv* m_env;
+    int32_t m_saved;
+};
+
 TEST(PngDirect, GivesLibpngsPixelsForEveryKindItTakes) {
     struct Kind {
         const char* name;
@@ -117,11 +142,14 @@ TEST(PngDirect, GivesLibpngsPixelsForEveryKindItTakes) {
     const Size sizes[] = {{1, 1}, {1, 40}, {3, 2}, {17, 9}, {33, 14}, {130, 90}};
     const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
                            PNG_FILTER_PAETH, PNG_ALL_FILTERS};
+    for (int avx2 : DecoderForm::All())
     for (const Kind& k : kinds)
         for (const Size& size : sizes)
             for (int f : filters) {
                 SCOPED_TRACE(std::string(k.name) + " " + std::to_string(size.width) + "x" +
-                             std::to_string(size.height) + " filters " + std::to_string(f));
+                             std::to_string(size.height) + " filters " + std::to_string(f) +
+                             (avx2 ? ", AVX2" : ""));
+                const DecoderForm form(avx2);
                 pngfx::Spec spec;
                 spec.width = size.width;
                 spec.height = size.height;
@@ -160,9 +188,11 @@ TEST(PngDirect, GivesLibpngsPixelsAcrossThePiecesOfALargePicture) {
         {"rgba, a row wider than a piece", PNG_COLOR_TYPE_RGB_ALPHA, 32, 16400, 3},
         {"rgb, a row wider than a piece", PNG_COLOR_TYPE_RGB, 32, 21900, 3},
     };
+    for (int avx2 : DecoderForm::All())
     for (const Case& c : cases)
         for (int f : {PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH, PNG_ALL_FILTERS}) {
-            SCOPED_TRACE(std::string(c.name) + " filters " + std::to_string(f));
+            SCOPED_TRACE(std::string(c.name) + " filters " + std::to_string(f) + (avx2 ? ", AVX2" : ""));
+            const DecoderForm form(avx2);
             pngfx::Spec spec;
             spec.width = c.width;
             spec.height = c.height;
@@ -286,6 +316,33 @@ TEST(PngDirect, LeavesOtherKindsAndDoubtfulFilesToLibpng) {
     auto rgb = [](const Bytes& stream) {
         return Builder().Header(4, 3, 2).Chunk("IDAT", stream).Chunk("IEND", {}).out;
     };
+    // The image data stream with its zlib header, deflate data or trailer
+    // changed, cut short or lengthened.
+    auto changed = [&](size_t at, uint8_t flip) {
+        Bytes z = idat;
+        z[at] ^= flip;
+        return rgb(z);
+    };
+    auto withHeader = [&](std::initializer_list<uint8_t> header) {
+        Bytes z(header);
+        z.insert(z.end(), idat.begin() + 2, idat.end());
+        return rgb(z);
+    };
+    auto cut = [&](size_t keep) { return rgb(Bytes(idat.begin(), idat.begin() + keep)); };
+    Bytes longer = idat;
+    longer.push_back(0);
+    // The stream in several image data chunks, split at the given places.
+    auto split = [&](std::initializer_list<size_t> at) {
+        Builder b;
+        b.Header(4, 3, 2);
+        size_t from = 0;
+        for (size_t to : at) {
+            b.Chunk("IDAT", Bytes(idat.begin() + from, idat.begin() + to));
+            from = to;
+        }
+        return b.Chunk("IDAT", Bytes(idat.begin() + from, idat.end())).Chunk("IEND", {}).out;
+    };
+    const size_t trailer = idat.size() - 4;
     Bytes badCrc = rgb(idat);
     badCrc[badCrc.size() - 13] ^= 0x40;  // the image data chunk's CRC
     Bytes badAncillaryCrc = Builder().Header(4, 3, 2).Chunk("tEXt", {'a', 0, 'b'}).Chunk("IDAT", idat).Chunk("IEND", {}).out;
@@ -319,6 +376,19 @@ TEST(PngDirect, LeavesOtherKindsAndDoubtfulFilesToLibpng) {
         {"image data a row short", rgb(Deflate(RawRows(2, 0))), 32},
         {"image data a row long", rgb(Deflate(RawRows(4, 0))), 32},
         {"image data checksum wrong", rgb(badAdler), 32},
+        {"image data checksum's first byte wrong", changed(trailer, 0x80), 32},
+        {"deflate data changed", changed(idat.size() / 2, 0x10), 32},
+        {"zlib check bits wrong", changed(1, 1), 32},
+        {"zlib preset dictionary", withHeader({0x78, 0x20, 0, 0, 0, 1}), 32},
+        {"zlib preset dictionary bit alone", withHeader({0x78, 0x20}), 32},
+        {"zlib method not deflate", withHeader({0x77, 0x09}), 32},
+        {"zlib window of 64 KiB", withHeader({0x88, 0x1C}), 32},
+        {"zlib header cut", cut(1), 32},
+        {"deflate data cut", cut(idat.size() / 2), 32},
+        {"checksum missing", cut(trailer), 32},
+        {"checksum cut", cut(idat.size() - 1), 32},
+        {"checksum cut in its own chunk", Builder().Header(4, 3, 2).Chunk("IDAT", Bytes(idat.begin(), idat.begin() + trailer))
+                                              .Chunk("IDAT", Bytes(idat.begin() + trailer, idat.end() - 2)).Chunk("IEND", {}).out, 32},
         {"image data CRC wrong", badCrc, 32},
         {"text chunk CRC wrong", badAncillaryCrc, 32},
         {"unknown critical chunk", Builder().Header(4, 3, 2).Chunk("QRST", {1}).Chunk("IDAT", idat).Chunk("IEND", {}).out, 32},
@@ -338,7 +408,12 @@ TEST(PngDirect, LeavesOtherKindsAndDoubtfulFilesToLibpng) {
         if (ok) ExpectSameBuffer(got, want);
     }
     // The well-made files of the same build are taken.
-    for (const Bytes& png : {rgb(idat), trnsAfter, pastPalette})
+    // The same stream in chunks split anywhere (within the zlib header, the
+    // deflate data, the checksum), with a small window, with a byte after
+    // the checksum.
+    for (const Bytes& png : {rgb(idat), trnsAfter, pastPalette, split({1}), split({1, 2, 9}), split({trailer}),
+                             split({trailer + 1, trailer + 3}), split({trailer - 1, idat.size()}),
+                             withHeader({0x08, 0x1D}), rgb(longer)})
         for (int depth : {32, 8}) {
             CGsSurface want, got;
             const int ok = LoadWithLibpng(want, png, depth);
