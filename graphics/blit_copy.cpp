@@ -27,6 +27,21 @@ inline void BlockCopy(void* d, const void* s, size_t n)
     __asm__ volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
 }
 
+// A row copied in cache lines while the row after it (`next`, as long) is
+// fetched: rows of a picture wider than the copy lie apart in memory, and
+// the processor does not fetch a row ahead of its first read.
+void CopyRowFetchingNext(uint8_t* d, const uint8_t* s, size_t n, const uint8_t* next)
+{
+    size_t at = 0;
+    for (; at + 64 <= n; at += 64) {
+        if (next)
+            __builtin_prefetch(next + at);
+        std::memcpy(d + at, s + at, 64);
+    }
+    if (at < n)
+        std::memcpy(d + at, s + at, n - at);
+}
+
 // Same-size 32-bit copy, mirrored on the axes the caller's rectangle
 // reverses.  A copy within one surface whose rectangles overlap reads the
 // source as it was before the copy.
@@ -263,6 +278,36 @@ int CGsBlitEngine::Copy(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, c
             for (int x = 0; x < n; ++x)
                 d[x] = s[cols[x]];
         });
+    }
+    return 1;
+}
+
+int CGsBlitEngine::CopyRows(CGsSurface* dst, const int32_t* x, int top, CGsSurface* src, const RECT* srcRect,
+                            const GsBlitParam* param)
+{
+    if (!dst || !src || !srcRect)
+        return 0;
+    const int64_t w = Width(*srcRect), rows = Height(*srcRect);
+    const auto edge = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    // What one Copy per row would do, row by row, unless every row is a plain
+    // copy of 32-bit pixels between two buffers.
+    const bool plain = w >= 0 && Is32(dst) && Is32(src) && dst->GetBits() != src->GetBits() && !UseSse();
+    for (int64_t i = 0; i < rows; ++i) {
+        const LONG row = edge(int64_t(srcRect->top) + i), y = edge(int64_t(top) + i);
+        const RECT s{srcRect->left, row, srcRect->right, edge(int64_t(row) + 1)};
+        const RECT d{x[i], y, edge(int64_t(x[i]) + (w < 0 ? -w : w)), edge(int64_t(y) + 1)};
+        if (!plain) {
+            Copy(dst, &d, src, &s, param);
+            continue;
+        }
+        Region r;
+        if (ClipSame(dst, &d, src, &s, SizeRule::AbsSame, Bounds::Whole, &r) != kDraw)
+            continue;
+        const uint8_t* next = nullptr;
+        if (i + 1 < rows && r.src.top + 1 < src->GetHeight())
+            next = At(src, r.src.left, r.src.top + 1, 4);
+        CopyRowFetchingNext(At(dst, r.dst.left, r.dst.top, 4), At(src, r.src.left, r.src.top, 4),
+                            size_t(r.width) * 4, next);
     }
     return 1;
 }

@@ -51,6 +51,12 @@ public:
     /* 28 */ int MaskedFill(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcRect, const GsBlitParam* param);
     /* 29 */ int ColourBlurredMask(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcRect, const GsBlitParam* param);
 
+    // Operation 0 for each row of `srcRect` at its own place: row i goes to
+    // (x[i], top + i). The pixels and the clipping are those of one Copy per
+    // row; the plain rows are copied with the next row's source fetched ahead.
+    int CopyRows(CGsSurface* dst, const int32_t* x, int top, CGsSurface* src, const RECT* srcRect,
+                 const GsBlitParam* param);
+
     static constexpr int kOperationCount = 30;
     // The operations in their slot order.
     static const Operation kOperations[kOperationCount];

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "graphics/blit_engine.h"
 #include "graphics/blit_tables.h"
 #include "graphics/surface.h"
 #include "script/host.h"
@@ -226,10 +227,13 @@ void CSsBaseLayer::DrawRasterWave(CGsSurface* target, const RECT* clip) {
     const int32_t step = action.At(40);
     const int32_t amplitude = action.At(60);
     int32_t phase = int32_t(uint32_t(action.At(36)) + uint32_t(step) * uint32_t(clip->top - m_rect.top));
-    int line = m_source.top + (clip->top - m_rect.top);
+    const int firstLine = m_source.top + (clip->top - m_rect.top);
     // Types 24 and 25 alternate the direction from the layer's first line,
     // wherever the drawn part starts.
     int sign = (int64_t(clip->top) - m_rect.top) % 2 ? -1 : 1;
+    // Where each line starts.
+    std::vector<int32_t>& lineX = m_waveLineX;
+    lineX.clear();
     for (int y = clip->top; y < clip->bottom; ++y) {
         int p = phase;
         if ((type == 24 || type == 25) && step == 0) p = GsRand() % 512;
@@ -239,10 +243,23 @@ void CSsBaseLayer::DrawRasterWave(CGsSurface* target, const RECT* clip) {
             offset *= sign;
             sign = -sign;
         }
-        const RECT source{m_source.left, line, m_source.right, line + 1};
-        target->BltAt(m_rect.left + offset, y, m_surface, &source, &m_param);
+        lineX.push_back(m_rect.left + offset);
         phase = int32_t(uint32_t(phase) + uint32_t(step));
-        ++line;
+    }
+    if (lineX.empty()) return;
+    // A plain copy draws all the lines in one pass; any other operation
+    // line by line.
+    const uint32_t flags = static_cast<uint32_t>(m_param.flags);
+    if (!flags || (GsSelectBlitOp(flags) == 0 && !(flags & (kGsBlitMirrorX | kGsBlitMirrorY)))) {
+        const RECT source{m_source.left, firstLine, m_source.right, firstLine + static_cast<int>(lineX.size())};
+        CGsBlitEngine* engine = target->Engine() ? target->Engine() : GsGetBlitEngine();
+        engine->CopyRows(target, lineX.data(), clip->top, m_surface, &source, &m_param);
+        return;
+    }
+    int line = firstLine;
+    for (size_t i = 0; i < lineX.size(); ++i, ++line) {
+        const RECT source{m_source.left, line, m_source.right, line + 1};
+        target->BltAt(lineX[i], clip->top + static_cast<int>(i), m_surface, &source, &m_param);
     }
 }
 

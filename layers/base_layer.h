@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "graphics/quad_mapper.h"
 #include "layers/layer_track.h"
@@ -186,4 +187,6 @@ protected:
     int32_t m_showDelay = 0;
     uint32_t m_fillColour = 0;
     CSsBaseLayer* m_link = nullptr;
+    // Where each line of a raster wave's drawing starts (kept for its room).
+    std::vector<int32_t> m_waveLineX;
 };

@@ -33,6 +33,37 @@ CSsScreenLayer::CSsScreenLayer() = default;
 
 CSsScreenLayer::~CSsScreenLayer() { delete m_bufferSurface; }
 
+void CSsScreenLayer::KeepCovers() {
+    if (m_childBoundsStale) RebuildChildBounds();
+    if (m_coversBuilds == m_childBoundsBuilds) return;
+    m_coversBuilds = m_childBoundsBuilds;
+    m_covers.clear();
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        // A child whose bounds are empty (hidden, or without area) covers nothing.
+        const ChildBounds& b = m_childBounds[i];
+        if (b.left >= b.right || b.top >= b.bottom) continue;
+        const auto* layer = dynamic_cast<const CSsBaseLayer*>(m_children[i]);
+        if (!layer) continue;
+        const RECT& r = layer->GetRect();
+        m_covers.push_back(Cover{layer, int64_t(layer->GetOffsetX()) + layer->GetX(),
+                                 int64_t(layer->GetOffsetY()) + layer->GetY(), int64_t(r.right) - r.left,
+                                 int64_t(r.bottom) - r.top});
+    }
+}
+
+bool CSsScreenLayer::Covered(const RECT& area, POINT origin) {
+    KeepCovers();
+    const auto fit = [](int64_t v) { return std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); };
+    for (const Cover& c : m_covers) {
+        // Placed as the layer's own test places it: one that does not reach
+        // around the area cannot cover it.
+        const int64_t x = fit(origin.x + c.x), y = fit(origin.y + c.y);
+        if (x > area.left || x + c.width < area.right || y > area.top || y + c.height < area.bottom) continue;
+        if (c.layer->CoversOpaquely(area, origin)) return true;
+    }
+    return false;
+}
+
 int CSsScreenLayer::Draw(CGsSurface* target, const RECT* rect) {
     // The children are drawn only when the root is visible.
     if (m_clearBackground && m_visible && rect) {
@@ -44,10 +75,7 @@ int CSsScreenLayer::Draw(CGsSurface* target, const RECT* rect) {
                         static_cast<LONG>(int64_t(rect->bottom) - m_rect.top)};
         const auto fit = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
         const POINT origin{fit(int64_t(m_offsetX) + m_x), fit(int64_t(m_offsetY) + m_y)};
-        for (CGsSprite* child : m_children) {
-            const auto* layer = dynamic_cast<const CSsBaseLayer*>(child);
-            if (layer && layer->CoversOpaquely(area, origin)) return 1;
-        }
+        if (Covered(area, origin)) return 1;
     }
     return CGsBufferSprite::Draw(target, rect);
 }

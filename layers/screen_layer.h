@@ -6,11 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "layers/layer_track.h"
 #include "layers/tracking_sprite.h"
 
 struct SsFrameTick;
+
+class CSsBaseLayer;
 
 class CSsScreenLayer : public CGsBufferSprite {
 public:
@@ -46,6 +49,18 @@ public:
     int32_t& SuspendCount() { return m_suspend; }
 
 private:
+    // The children that may cover an area opaquely (the visible script
+    // layers), each with its place among the children and its size, kept
+    // from one rebuild of the children's bounds to the next.
+    struct Cover {
+        const CSsBaseLayer* layer;
+        int64_t x, y, width, height;
+    };
+    void KeepCovers();
+    bool Covered(const RECT& area, POINT origin);
+
+    std::vector<Cover> m_covers;
+    uint64_t m_coversBuilds = UINT64_MAX;
     CGsSurface* m_bufferSurface = nullptr;
     SsLayerTrack m_fade;
     SsLayerTrack m_quake;

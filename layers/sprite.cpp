@@ -369,6 +369,7 @@ bool TooTall(const Bounds& b) {
 
 void CGsSprite::RebuildChildBounds() {
     m_childBoundsStale = 0;
+    ++m_childBoundsBuilds;
     m_childBounds.resize(m_children.size());
     for (size_t i = 0; i < m_children.size(); ++i) {
         const CGsSprite* c = m_children[i];

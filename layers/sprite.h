@@ -162,6 +162,9 @@ protected:
     };
     std::vector<ChildBounds> m_childBounds;
     int32_t m_childBoundsStale = 1;
+    // Counts the rebuilds of m_childBounds: what a node keeps about its
+    // children is current while the count it was kept at stands.
+    uint64_t m_childBoundsBuilds = 0;
     // With many children, bands of rows of the children's coordinates say
     // which children meet each band (list indices, ascending; m_bandStart
     // holds each band's first index into m_bandChildren and one past the

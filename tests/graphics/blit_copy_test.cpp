@@ -193,4 +193,66 @@ TEST_F(BlitCopy, StretchedBlendModes)
     }
 }
 
+// Rows copied each to its own place give what one Copy per row gives, with
+// the target's origin and clip, rows cut at either edge or lying past the
+// source, and the depths and buffers the plain pass leaves to the row copy.
+TEST_F(BlitCopy, RowsAtTheirOwnPlacesAsOneCopyPerRow)
+{
+    constexpr int kW = 40, kH = 7;  // rows of 160 bytes: whole cache lines and a tail
+    struct Case {
+        const char* what;
+        int srcBpp, dstBpp;
+        bool sameBuffer;
+        RECT src;
+        int top;
+        int shifts[kH];
+        RECT clip;
+        POINT origin;
+    };
+    const Case cases[] = {
+        {"in place", 32, 32, false, {0, 0, 37, 5}, 1, {0, 1, 2, 3, 4}, {0, 0, kW, kH}, {0, 0}},
+        {"cut at both edges", 32, 32, false, {0, 0, 37, 6}, 0, {-5, 9, -40, 40, 0, 3}, {0, 0, kW, kH}, {0, 0}},
+        {"clipped and moved", 32, 32, false, {2, 1, 39, 7}, 0, {0, 1, -1, 2, -2, 3}, {3, 2, 30, 6}, {2, -1}},
+        {"rows past the source", 32, 32, false, {0, 4, 37, 9}, 0, {1, 1, 1, 1, 1}, {0, 0, kW, kH}, {0, 0}},
+        {"rows above the source", 32, 32, false, {0, -2, 37, 3}, 0, {1, 1, 1, 1, 1}, {0, 0, kW, kH}, {0, 0}},
+        {"a source reversed", 32, 32, false, {37, 0, 0, 4}, 0, {0, 2, 4, 6}, {0, 0, kW, kH}, {0, 0}},
+        {"within one buffer", 32, 32, true, {0, 0, 30, 4}, 2, {3, 1, 0, 2}, {0, 0, kW, kH}, {0, 0}},
+        {"an 8-bit source", 8, 32, false, {0, 0, 37, 5}, 1, {2, 0, 1, 3, 0}, {0, 0, kW, kH}, {0, 0}},
+        {"8-bit both", 8, 8, false, {0, 0, 37, 5}, 1, {2, 0, 1, 3, 0}, {0, 0, kW, kH}, {0, 0}},
+    };
+    CGsBlitEngine* engine = GsGetBlitEngine();
+    const auto picture = [](int bpp, uint32_t seed) {
+        auto s = MakeSurface(kW, kH, bpp);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                s->SetPixel(x, y, bpp == 8 ? uint32_t(x * 7 + y * 31 + seed) & 0xFF
+                                           : uint32_t(x * 2654435761u + y * 40503u + seed));
+        return s;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto one = picture(c.dstBpp, 5), each = picture(c.dstBpp, 5);
+        auto source = picture(c.srcBpp, 11);
+        CGsSurface* sources[2] = {c.sameBuffer ? one.get() : source.get(), c.sameBuffer ? each.get() : source.get()};
+        for (CGsSurface* d : {one.get(), each.get()}) {
+            d->SetClipRect(&c.clip);
+            d->SetOrigin(c.origin.x, c.origin.y);
+        }
+        const int rows = int(std::abs(int64_t(c.src.bottom) - c.src.top));
+        EXPECT_EQ(engine->CopyRows(one.get(), c.shifts, c.top, sources[0], &c.src, nullptr), 1);
+        const int w = std::abs(c.src.right - c.src.left);
+        for (int i = 0; i < rows; ++i) {
+            const RECT s{c.src.left, c.src.top + i, c.src.right, c.src.top + i + 1};
+            const RECT d{c.shifts[i], c.top + i, c.shifts[i] + w, c.top + i + 1};
+            engine->Copy(each.get(), &d, sources[1], &s, nullptr);
+        }
+        for (CGsSurface* d : {one.get(), each.get()}) {
+            d->SetOrigin(0, 0);
+            d->SetClipRect(nullptr);
+        }
+        EXPECT_EQ(Pixels(*one), Pixels(*each));
+        EXPECT_NE(Pixels(*one), Pixels(*picture(c.dstBpp, 5))) << "nothing was drawn";
+    }
+}
+
 }  // namespace

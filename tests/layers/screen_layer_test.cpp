@@ -318,4 +318,49 @@ TEST_F(ScreenLayerTest, TheFillIsLeftOutOnlyUnderALayerThatPaintsOverIt) {
     }
 }
 
+// The layers that may cover the screen are kept between frames: a change of
+// the one cover, or of the list, shows in the very next frame.
+TEST_F(ScreenLayerTest, TheFillFollowsTheCoverFromFrameToFrame) {
+    constexpr uint32_t kFill = 0xFF112233u, kBefore = 0xFFABCDEFu;
+    const int W = CSsScreenLayer::kWidth, H = CSsScreenLayer::kHeight;
+    m_layer->SetVisible(0);
+    m_screen.SetBackground(kFill);
+    std::unique_ptr<CGsSurface> picture = Picture(W, H, 11);
+    auto cover = std::make_unique<CSsBaseLayer>(picture.get(), nullptr);
+    std::unique_ptr<CSsBaseLayer> second;
+    FillProbe probe(&m_screen);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool filled;
+    } steps[] = {
+        {"hidden under the screen", [&] { cover->SetParent(&m_screen); }, true},
+        {"shown", [&] { cover->SetVisible(1); }, false},
+        {"moved a pixel to the right", [&] { cover->SetPosition(1, 0); }, true},
+        {"moved back", [&] { cover->SetPosition(0, 0); }, false},
+        {"offset a pixel down", [&] { cover->SetDrawOffset(0, 1); }, true},
+        {"offset back", [&] { cover->SetDrawOffset(0, 0); }, false},
+        {"hidden", [&] { cover->SetVisible(0); }, true},
+        {"shown again", [&] { cover->SetVisible(1); }, false},
+        {"taken off the screen", [&] { cover->SetParent(nullptr); }, true},
+        {"put back", [&] { cover->SetParent(&m_screen); }, false},
+        {"deleted", [&] { cover.reset(); }, true},
+        {"another one made on the screen",
+         [&] {
+             second = std::make_unique<CSsBaseLayer>(picture.get(), &m_screen);
+             second->SetVisible(1);
+         },
+         false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        m_screen.GetBufferSurface()->FillRect(nullptr, kBefore);
+        probe.m_drawn = false;
+        Render();
+        ASSERT_TRUE(probe.m_drawn);
+        EXPECT_EQ(probe.m_seen, step.filled ? kFill : kBefore);
+    }
+}
+
 }  // namespace
