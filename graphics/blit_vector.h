@@ -38,6 +38,9 @@ struct VectorForm {
     // new alpha byte, both per pixel from words[x]: w (0..256) in the low
     // 16 bits, the alpha in the top byte.
     void (*composite)(uint32_t* d, const uint32_t* s, const uint32_t* words, int n);
+    // The cross-fade of s and the second image's row e onto d at opacity
+    // 1..254: GsCrossFadePixel under the destination's alpha.
+    void (*crossFade)(uint32_t* d, const uint32_t* s, const uint32_t* e, int n, uint32_t opacity);
     // d = (s & mask) | (d & ~mask): from a row, or from one colour.
     void (*merge)(uint32_t* d, const uint32_t* s, int n, uint32_t mask);
     void (*mergeColour)(uint32_t* d, int n, uint32_t colour, uint32_t mask);

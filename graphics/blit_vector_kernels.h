@@ -46,6 +46,9 @@ struct V128 {
     template <int N>
     static T Sll32(T a) { return _mm_slli_epi32(a, N); }
     static T Or(T a, T b) { return _mm_or_si128(a, b); }
+    // ~a & b; all ones in the 32-bit lanes where a and b are equal.
+    static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }
+    static T CmpEq32(T a, T b) { return _mm_cmpeq_epi32(a, b); }
     static T Lo32(T v) { return _mm_unpacklo_epi32(v, v); }
     static T Hi32(T v) { return _mm_unpackhi_epi32(v, v); }
     static void StoreAligned(void* p, T v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
@@ -96,6 +99,8 @@ struct V256 {
     template <int N>
     static T Sll32(T a) { return _mm256_slli_epi32(a, N); }
     static T Or(T a, T b) { return _mm256_or_si256(a, b); }
+    static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }
+    static T CmpEq32(T a, T b) { return _mm256_cmpeq_epi32(a, b); }
     static T Lo32(T v) { return _mm256_unpacklo_epi32(v, v); }
     static T Hi32(T v) { return _mm256_unpackhi_epi32(v, v); }
     static void StoreAligned(void* p, T v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
@@ -168,6 +173,33 @@ typename V::T BlendLanes(typename V::T d, typename V::T s, typename V::T w)
     }
 }
 
+// GsMultiplyTable[a][b] = (a * b + 127) / 255 of values 0..255 in the low
+// halves of 32-bit lanes (the high halves 0).
+template <class V>
+typename V::T MultiplyLanes(typename V::T a, typename V::T b)
+{
+    const typename V::T x = V::Add(V::Mul(a, b), V::Set32(127));
+    return V::template Srl<8>(V::Add(V::Add(x, V::Set32(1)), V::template Srl<8>(x)));
+}
+
+// GsOpacityFactors[i][0] of the same lanes: 0 for 0, else i + 1.
+template <class V>
+typename V::T FactorLanes(typename V::T i)
+{
+    return V::Add(i, V::template Srl<8>(V::Add(i, V::Set32(255))));
+}
+
+// A value per pixel (the low half of its 32-bit lane, the high half 0) in
+// all four 16-bit lanes of the pixel's unpacked form: lo for the pixels
+// V::Lo unpacks, hi for those of V::Hi.
+template <class V>
+void SpreadLanes(typename V::T v, typename V::T* lo, typename V::T* hi)
+{
+    const typename V::T both = V::Or(v, V::template Sll32<16>(v));
+    *lo = V::Lo32(both);
+    *hi = V::Hi32(both);
+}
+
 // The weight lanes of a vector of per-pixel-alpha pixels:
 // GsOpacityFactors[GsMultiplyTable[opacity][alpha]], one per pixel in the
 // low half of its 32-bit lane (the high halves stay 0), then spread over the
@@ -178,14 +210,11 @@ void PixelWeights(typename V::T sv, typename V::T opacity, typename V::T* wl, ty
 {
     using T = typename V::T;
     T a = V::template Srl32<24>(sv);
-    if constexpr (!Full) {
-        const T x = V::Add(V::Mul(a, opacity), V::Set32(127));
-        a = V::template Srl<8>(V::Add(V::Add(x, V::Set32(1)), V::template Srl<8>(x)));
-    }
-    const T f = V::Add(a, V::template Srl<8>(V::Add(a, V::Set32(255))));
-    const T both = V::Or(f, V::template Sll32<16>(f));
-    *wl = V::And(V::Lo32(both), ColourLanes<V>());
-    *wh = V::And(V::Hi32(both), ColourLanes<V>());
+    if constexpr (!Full)
+        a = MultiplyLanes<V>(a, opacity);
+    SpreadLanes<V>(FactorLanes<V>(a), wl, wh);
+    *wl = V::And(*wl, ColourLanes<V>());
+    *wh = V::And(*wh, ColourLanes<V>());
 }
 
 // One vector of pixels of a blend with the given weight lanes of its low and
@@ -473,6 +502,90 @@ void LerpAcross(uint32_t* out, const uint32_t* row, const int32_t* columns, cons
     }
 }
 
+// The cross-fade of source s and second image e onto d at opacity o
+// (1..254), as GsCrossFadePixel gives it with the destination's alpha kept:
+// f = M[o][alpha of s], g = M[255 - o][alpha of e], c = min(f + g, 255);
+// where s != e, f and g are not 0 and c is 255 each colour is
+// (g * e + f * s) >> 8, elsewhere d toward t by GsOpacityFactors[c] with t
+// s toward e by 256 where f is 0 (e itself), by GsOpacityFactors[g] else
+// (s itself where g is 0 or s equals e).
+template <class V>
+typename V::T CrossFadeVector(typename V::T dv, typename V::T sv, typename V::T ev, typename V::T opacity,
+                              typename V::T complement)
+{
+    using T = typename V::T;
+    const T zero = V::Zero(), full = V::Set32(255);
+    const T f = MultiplyLanes<V>(V::template Srl32<24>(sv), opacity);
+    const T g = MultiplyLanes<V>(V::template Srl32<24>(ev), complement);
+    const T c = V::Min(V::Add(f, g), full);
+    const T fZero = V::CmpEq32(f, zero);
+    const T toward = V::Or(V::And(fZero, V::Set32(256)), V::AndNot(fZero, FactorLanes<V>(g)));
+    const T sums = V::AndNot(V::Or(V::Or(V::CmpEq32(sv, ev), fZero), V::CmpEq32(g, zero)), V::CmpEq32(c, full));
+    T wl, wh, tl, th, fl, fh, gl, gh;
+    SpreadLanes<V>(FactorLanes<V>(c), &wl, &wh);
+    SpreadLanes<V>(toward, &tl, &th);
+    SpreadLanes<V>(f, &fl, &fh);
+    SpreadLanes<V>(g, &gl, &gh);
+    const T dl = V::Lo(dv), dh = V::Hi(dv), sl = V::Lo(sv), sh = V::Hi(sv), el = V::Lo(ev), eh = V::Hi(ev);
+    const T lerped = V::Pack(Lerp<V>(dl, Lerp<V>(sl, el, tl), wl), Lerp<V>(dh, Lerp<V>(sh, eh, th), wh));
+    const T summed = V::Pack(V::template Srl<8>(V::Add(V::Mul(gl, el), V::Mul(fl, sl))),
+                             V::template Srl<8>(V::Add(V::Mul(gh, eh), V::Mul(fh, sh))));
+    const T out = V::Or(V::And(sums, summed), V::AndNot(sums, lerped));
+    const T alpha = V::Set32(0xFF000000u);
+    return V::Or(V::AndNot(alpha, out), V::And(dv, alpha));
+}
+
+// The cross-fade of opaque s and e: f = o, g = 255 - o and c = 255, so
+// (g * e + f * s) >> 8 per colour where s != e, s where they are equal.
+template <class V>
+typename V::T CrossFadeOpaque(typename V::T dv, typename V::T sv, typename V::T ev, typename V::T f,
+                              typename V::T g)
+{
+    using T = typename V::T;
+    const T summed = V::Pack(V::template Srl<8>(V::Add(V::Mul(g, V::Lo(ev)), V::Mul(f, V::Lo(sv)))),
+                             V::template Srl<8>(V::Add(V::Mul(g, V::Hi(ev)), V::Mul(f, V::Hi(sv)))));
+    const T same = V::CmpEq32(sv, ev);
+    const T out = V::Or(V::And(same, sv), V::AndNot(same, summed));
+    const T alpha = V::Set32(0xFF000000u);
+    return V::Or(V::AndNot(alpha, out), V::And(dv, alpha));
+}
+
+// Whole vectors from a vector boundary of d; the pixels before it and the
+// last ones through padded vectors.
+template <class V>
+void CrossFadeRow(uint32_t* d, const uint32_t* s, const uint32_t* e, int n, uint32_t opacity)
+{
+    using T = typename V::T;
+    const T o = V::Set32(opacity), complement = V::Set32(255 - opacity);
+    const T f = V::Set16(int(opacity)), g = V::Set16(int(255 - opacity)), alpha = V::Set32(0xFF000000u);
+    const auto part = [&](int x, int count) {
+        alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {}, et[V::kPixels] = {};
+        for (int i = 0; i < count; ++i) {
+            dt[i] = d[x + i];
+            st[i] = s[x + i];
+            et[i] = e[x + i];
+        }
+        alignas(32) uint32_t out[V::kPixels];
+        V::Store(out, CrossFadeVector<V>(V::Load(dt), V::Load(st), V::Load(et), o, complement));
+        for (int i = 0; i < count; ++i)
+            d[x + i] = out[i];
+    };
+    int x = HeadPixels<V>(d, n);
+    if (x > 0)
+        part(0, x);
+    for (; x + V::kPixels <= n; x += V::kPixels) {
+        Prefetch(d + x, s + x);
+        _mm_prefetch(reinterpret_cast<const char*>(e + x) + 2048, _MM_HINT_T0);
+        const T sv = V::Load(s + x), ev = V::Load(e + x);
+        if (V::AllEqual(V::And(V::And(sv, ev), alpha), alpha))
+            V::Store(d + x, CrossFadeOpaque<V>(V::Load(d + x), sv, ev, f, g));
+        else
+            V::Store(d + x, CrossFadeVector<V>(V::Load(d + x), sv, ev, o, complement));
+    }
+    if (x < n)
+        part(x, n - x);
+}
+
 // The fill.  Four-pixel vectors: the processor's string store, the fastest
 // store loop it has at that width.  Eight-pixel vectors: aligned vector
 // stores, four per step, after the pixels up to a vector boundary; on a
@@ -637,6 +750,7 @@ constexpr gsblit::VectorForm MakeForm()
     f.lerpAcross = LerpAcross<V>;
     f.fill = FillRow<V>;
     f.composite = CompositeRow<V>;
+    f.crossFade = CrossFadeRow<V>;
     f.merge = MergeRow<V>;
     f.mergeColour = MergeColourRow<V>;
     f.gatherRow = GatherRow<V>;

@@ -310,6 +310,43 @@ TEST_P(VectorForms, CompositesAndMergesMatchThePlainLoops)
     }
 }
 
+// The cross-fade (op 5) over widths 1-67: rows that start anywhere, a
+// second image with its own pitch that equals the source in about half of
+// its pixels, alphas of 0, 255 and between (or both pictures opaque), every
+// opacity class, and a destination rectangle clipped at the right and
+// bottom edges.
+TEST_P(VectorForms, CrossFadeMatchesThePlainLoop)
+{
+    for (int width = 1; width <= 67; ++width) {
+        const int height = 1 + int(m_rng() % 3);
+        const int dx = int(m_rng() % 4), sx = int(m_rng() % 4), dy = int(m_rng() % 2);
+        auto src = Random(width + sx + int(m_rng() % 3), height + 1);
+        auto second = Random(src->GetWidth() + 1 + int(m_rng() % 5), height + 2);
+        const uint32_t opaque = width % 3 ? 0 : 0xFF000000u;
+        for (int y = 0; y <= height; ++y) {
+            for (int x = 0; x < second->GetWidth(); ++x) {
+                if (x < src->GetWidth()) {
+                    src->SetPixel(x, y, Px(*src, x, y) | opaque);
+                    if (m_rng() % 2)
+                        second->SetPixel(x, y, Px(*src, x, y));
+                }
+                second->SetPixel(x, y, Px(*second, x, y) | opaque);
+            }
+        }
+        auto before = Random(width + dx + int(m_rng() % 5), height + dy);
+        // Clipped: the rectangle reaches two pixels past the destination.
+        const int over = int(m_rng() % 2) * 2;
+        const RECT d{dx, dy, dx + width + over, dy + height + over / 2};
+        const RECT s{sx, 1, sx + width + over, 1 + height + over / 2};
+        for (int opacity : {1, 2, 3, 17, 127, 128, 200, 253, 254, int(1 + m_rng() % 254)}) {
+            GsBlitParam p = Param(0x4000000, opacity);
+            p.image = second.get();
+            const auto [plain, vector] = Both(*before, [&](CGsSurface& t) { EXPECT_EQ(t.Blt(&d, src.get(), &s, &p), 1); });
+            ASSERT_EQ(vector, plain) << "width " << width << " opacity " << opacity;
+        }
+    }
+}
+
 // Stretched blends, the fill, the copy and the bilinear stretch of opaque
 // pictures give the plain pictures exactly.
 TEST_P(VectorForms, StretchFillAndCopyMatchThePlainLoops)
