@@ -13,6 +13,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "graphics/blit_vector.h"
 
@@ -49,6 +50,22 @@ struct V128 {
     // ~a & b; all ones in the 32-bit lanes where a and b are equal.
     static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }
     static T CmpEq32(T a, T b) { return _mm_cmpeq_epi32(a, b); }
+    // All ones in the 32-bit lanes where a > b (signed).
+    static T CmpGt32(T a, T b) { return _mm_cmpgt_epi32(a, b); }
+    static bool AllSet(T m) { return _mm_movemask_epi8(m) == 0xFFFF; }
+    // kPixels bytes from p, one per 32-bit lane.
+    static T Widen8(const uint8_t* p)
+    {
+        int v;
+        __builtin_memcpy(&v, p, 4);
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), Zero()), Zero());
+    }
+    // Lanes f(0) .. f(kPixels - 1), built in registers.
+    template <class F>
+    static T Build(F&& f)
+    {
+        return _mm_setr_epi32(int(f(0)), int(f(1)), int(f(2)), int(f(3)));
+    }
     static T Lo32(T v) { return _mm_unpacklo_epi32(v, v); }
     static T Hi32(T v) { return _mm_unpackhi_epi32(v, v); }
     static void StoreAligned(void* p, T v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
@@ -101,6 +118,18 @@ struct V256 {
     static T Or(T a, T b) { return _mm256_or_si256(a, b); }
     static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }
     static T CmpEq32(T a, T b) { return _mm256_cmpeq_epi32(a, b); }
+    static T CmpGt32(T a, T b) { return _mm256_cmpgt_epi32(a, b); }
+    static bool AllSet(T m) { return _mm256_movemask_epi8(m) == -1; }
+    static T Widen8(const uint8_t* p)
+    {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    template <class F>
+    static T Build(F&& f)
+    {
+        return _mm256_setr_epi32(int(f(0)), int(f(1)), int(f(2)), int(f(3)), int(f(4)), int(f(5)), int(f(6)),
+                                 int(f(7)));
+    }
     static T Lo32(T v) { return _mm256_unpacklo_epi32(v, v); }
     static T Hi32(T v) { return _mm256_unpackhi_epi32(v, v); }
     static void StoreAligned(void* p, T v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
@@ -403,20 +432,39 @@ typename V::T WeightedVector(typename V::T dv, typename V::T sv, typename V::T b
     return V::Pack(Lerp<V>(V::Lo(dv), V::Lo(sv), wl), Lerp<V>(V::Hi(dv), V::Hi(sv), wh));
 }
 
-// A row of whole vectors, then the last pixels through padded buffers:
-// vector(d, s, words) over the row's d, s and per-pixel words.
+// The pixels at x of a row: a whole vector (kPixels at x), or part of one
+// (count pixels, the rest of the vector 0).
+template <class V>
+struct WholeVector {
+    static constexpr bool kWhole = true;
+    int x;
+    typename V::T operator()(const uint32_t* row) const { return V::Load(row + x); }
+};
+
+template <class V>
+struct PartVector {
+    static constexpr bool kWhole = false;
+    int x, count;
+    typename V::T operator()(const uint32_t* row) const
+    {
+        alignas(32) uint32_t t[V::kPixels] = {};
+        for (int i = 0; i < count; ++i)
+            t[i] = row[x + i];
+        return V::Load(t);
+    }
+};
+
+// A row of d, vector by vector: d's vector at x = vector(at, d's vector at
+// x), with at the WholeVector or PartVector that reads the other rows at x.
+// Whole vectors from a vector boundary of d; the pixels before it and the
+// last ones through padded vectors.  s: the source row, fetched ahead.
 template <class V, class F>
-void ThreeRows(uint32_t* d, const uint32_t* s, const uint32_t* words, int n, F&& vector)
+void VectorRow(uint32_t* d, const uint32_t* s, int n, F&& vector)
 {
     const auto part = [&](int x, int count) {
-        alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {}, wt[V::kPixels] = {};
-        for (int i = 0; i < count; ++i) {
-            dt[i] = d[x + i];
-            st[i] = s[x + i];
-            wt[i] = words[x + i];
-        }
+        const PartVector<V> at{x, count};
         alignas(32) uint32_t out[V::kPixels];
-        V::Store(out, vector(V::Load(dt), V::Load(st), V::Load(wt)));
+        V::Store(out, vector(at, at(d)));
         for (int i = 0; i < count; ++i)
             d[x + i] = out[i];
     };
@@ -425,17 +473,65 @@ void ThreeRows(uint32_t* d, const uint32_t* s, const uint32_t* words, int n, F&&
         part(0, x);
     for (; x + V::kPixels <= n; x += V::kPixels) {
         Prefetch(d + x, s + x);
-        V::Store(d + x, vector(V::Load(d + x), V::Load(s + x), V::Load(words + x)));
+        const WholeVector<V> at{x};
+        V::Store(d + x, vector(at, at(d)));
     }
     if (x < n)
         part(x, n - x);
 }
 
+// vector(d, s, words) over the row's d, s and per-pixel words.
+template <class V, class F>
+void ThreeRows(uint32_t* d, const uint32_t* s, const uint32_t* words, int n, F&& vector)
+{
+    VectorRow<V>(d, s, n, [&](const auto& at, typename V::T dv) { return vector(dv, at(s), at(words)); });
+}
+
+// The rule blend of one vector: d toward s by the weight words wv (each
+// pixel's GsOpacityFactors word in both 16-bit halves).  Weight 0 leaves d
+// as it is, and the full weight 256 gives the source's colours under the
+// destination's alpha, as the blend would.
 template <class V>
-void WeightedRow(uint32_t* d, const uint32_t* s, const uint32_t* weights, int n)
+typename V::T RuleVector(typename V::T dv, typename V::T sv, typename V::T wv)
 {
     using T = typename V::T;
-    ThreeRows<V>(d, s, weights, n, [&](T dv, T sv, T wv) { return WeightedVector<V>(dv, sv, wv); });
+    if (V::AllEqual(wv, V::Zero()))
+        return dv;
+    if (V::AllEqual(wv, V::Set32(256u * 0x10001u))) {
+        const T alpha = V::Set32(0xFF000000u);
+        return V::Or(V::AndNot(alpha, sv), V::And(dv, alpha));
+    }
+    return WeightedVector<V>(dv, sv, wv);
+}
+
+// The weight words of a vector of rule values (one per 32-bit lane): one
+// word for all where every value lies below the table's low or from its high
+// on, else each value's own, value(i) the one of pixel i.
+template <class V, class F>
+typename V::T RuleWeights(typename V::T values, const gsblit::RuleWords& table, F&& value)
+{
+    if (V::AllSet(V::CmpGt32(V::Set32(uint32_t(table.low)), values)))
+        return V::Set32(table.words[0]);
+    if (V::AllSet(V::CmpGt32(values, V::Set32(uint32_t(table.high - 1)))))
+        return V::Set32(table.words[255]);
+    return V::Build([&](int i) { return table.words[value(i)]; });
+}
+
+// A row of the rule blend.
+template <class V>
+void RuleBlendRow(uint32_t* d, const uint32_t* s, const uint8_t* values, const gsblit::RuleWords& table, int n)
+{
+    using T = typename V::T;
+    VectorRow<V>(d, s, n, [&](const auto& at, T dv) {
+        const T sv = at(s);
+        const auto value = [&](int i) { return values ? uint32_t(values[at.x + i]) : s[at.x + i] >> 24; };
+        if constexpr (std::remove_cvref_t<decltype(at)>::kWhole) {
+            const T v = values ? V::Widen8(values + at.x) : V::template Srl32<24>(sv);
+            return RuleVector<V>(dv, sv, RuleWeights<V>(v, table, value));
+        } else {
+            return RuleVector<V>(dv, sv, V::Build([&](int i) { return i < at.count ? table.words[value(i)] : 0u; }));
+        }
+    });
 }
 
 // One pixel of the lerps below: a + (((b - a) * w) >> 8) per byte.
@@ -550,40 +646,22 @@ typename V::T CrossFadeOpaque(typename V::T dv, typename V::T sv, typename V::T 
     return V::Or(V::AndNot(alpha, out), V::And(dv, alpha));
 }
 
-// Whole vectors from a vector boundary of d; the pixels before it and the
-// last ones through padded vectors.
 template <class V>
 void CrossFadeRow(uint32_t* d, const uint32_t* s, const uint32_t* e, int n, uint32_t opacity)
 {
     using T = typename V::T;
     const T o = V::Set32(opacity), complement = V::Set32(255 - opacity);
     const T f = V::Set16(int(opacity)), g = V::Set16(int(255 - opacity)), alpha = V::Set32(0xFF000000u);
-    const auto part = [&](int x, int count) {
-        alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {}, et[V::kPixels] = {};
-        for (int i = 0; i < count; ++i) {
-            dt[i] = d[x + i];
-            st[i] = s[x + i];
-            et[i] = e[x + i];
-        }
-        alignas(32) uint32_t out[V::kPixels];
-        V::Store(out, CrossFadeVector<V>(V::Load(dt), V::Load(st), V::Load(et), o, complement));
-        for (int i = 0; i < count; ++i)
-            d[x + i] = out[i];
-    };
-    int x = HeadPixels<V>(d, n);
-    if (x > 0)
-        part(0, x);
-    for (; x + V::kPixels <= n; x += V::kPixels) {
-        Prefetch(d + x, s + x);
-        _mm_prefetch(reinterpret_cast<const char*>(e + x) + 2048, _MM_HINT_T0);
-        const T sv = V::Load(s + x), ev = V::Load(e + x);
+    VectorRow<V>(d, s, n, [&](const auto& at, T dv) {
+        if constexpr (std::remove_cvref_t<decltype(at)>::kWhole)
+            _mm_prefetch(reinterpret_cast<const char*>(e + at.x) + 2048, _MM_HINT_T0);
+        const T sv = at(s), ev = at(e);
+        if (V::AllEqual(V::And(V::Or(sv, ev), alpha), V::Zero()))
+            return dv;  // both transparent: c is 0
         if (V::AllEqual(V::And(V::And(sv, ev), alpha), alpha))
-            V::Store(d + x, CrossFadeOpaque<V>(V::Load(d + x), sv, ev, f, g));
-        else
-            V::Store(d + x, CrossFadeVector<V>(V::Load(d + x), sv, ev, o, complement));
-    }
-    if (x < n)
-        part(x, n - x);
+            return CrossFadeOpaque<V>(dv, sv, ev, f, g);
+        return CrossFadeVector<V>(dv, sv, ev, o, complement);
+    });
 }
 
 // The fill.  Four-pixel vectors: the processor's string store, the fastest
@@ -744,7 +822,7 @@ constexpr gsblit::VectorForm MakeForm()
     f.alpha[6] = BlendRow<V, 6, true, false>;
     f.alpha[7] = BlendRow<V, 7, true, false>;
     f.alphaNormal = BlendRow<V, 1, true, false>;
-    f.weighted = WeightedRow<V>;
+    f.rule = RuleBlendRow<V>;
     f.lerpConstant = LerpRowConstant<V>;
     f.lerpWeights = LerpRowWeights<V>;
     f.lerpAcross = LerpAcross<V>;
