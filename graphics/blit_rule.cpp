@@ -100,6 +100,9 @@ int RuleOperation(CGsBlitEngine* engine, RuleKind kind, CGsSurface* dst, const R
     const int64_t ruleY = int64_t(p.ruleY) + r.src.top;
     std::vector<uint8_t> scratch(haveRule ? size_t(r.width) : 0);
     if (const VectorForm* form = ChosenForm(); form && mode == kGsModeNormal) {
+        // The weights by rule value, and the ends of the runs of equal
+        // weights at both ends of the ramp: a vector whose values all lie
+        // in one takes its weight without looking each value up.
         RuleWords table;
         for (int i = 0; i < 256; ++i)
             table.words[i] = uint32_t(weightOf[i]) * 0x10001u;

@@ -47,11 +47,12 @@ struct V128 {
     template <int N>
     static T Sll32(T a) { return _mm_slli_epi32(a, N); }
     static T Or(T a, T b) { return _mm_or_si128(a, b); }
-    // ~a & b; all ones in the 32-bit lanes where a and b are equal.
+    // ~a & b.
     static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }
+    // All ones in the 32-bit lanes where a equals b, where a > b (signed).
     static T CmpEq32(T a, T b) { return _mm_cmpeq_epi32(a, b); }
-    // All ones in the 32-bit lanes where a > b (signed).
     static T CmpGt32(T a, T b) { return _mm_cmpgt_epi32(a, b); }
+    // Every bit of m set.
     static bool AllSet(T m) { return _mm_movemask_epi8(m) == 0xFFFF; }
     // kPixels bytes from p, one per 32-bit lane.
     static T Widen8(const uint8_t* p)
@@ -433,12 +434,13 @@ typename V::T WeightedVector(typename V::T dv, typename V::T sv, typename V::T b
 }
 
 // The pixels at x of a row: a whole vector (kPixels at x), or part of one
-// (count pixels, the rest of the vector 0).
+// (count pixels, the rest of the vector 0, and only count stored).
 template <class V>
 struct WholeVector {
     static constexpr bool kWhole = true;
     int x;
     typename V::T operator()(const uint32_t* row) const { return V::Load(row + x); }
+    void Store(uint32_t* row, typename V::T v) const { V::Store(row + x, v); }
 };
 
 template <class V>
@@ -452,56 +454,57 @@ struct PartVector {
             t[i] = row[x + i];
         return V::Load(t);
     }
+    void Store(uint32_t* row, typename V::T v) const
+    {
+        alignas(32) uint32_t t[V::kPixels];
+        V::Store(t, v);
+        for (int i = 0; i < count; ++i)
+            row[x + i] = t[i];
+    }
 };
 
-// A row of d, vector by vector: d's vector at x = vector(at, d's vector at
-// x), with at the WholeVector or PartVector that reads the other rows at x.
-// Whole vectors from a vector boundary of d; the pixels before it and the
-// last ones through padded vectors.  s: the source row, fetched ahead.
+// A row of n pixels, vector by vector: vector(at) with at the WholeVector or
+// PartVector that reads and writes the rows there.  Whole vectors from a
+// vector boundary of d; the pixels before it and the last ones through
+// padded vectors.  d and s: the rows fetched ahead.
 template <class V, class F>
 void VectorRow(uint32_t* d, const uint32_t* s, int n, F&& vector)
 {
-    const auto part = [&](int x, int count) {
-        const PartVector<V> at{x, count};
-        alignas(32) uint32_t out[V::kPixels];
-        V::Store(out, vector(at, at(d)));
-        for (int i = 0; i < count; ++i)
-            d[x + i] = out[i];
-    };
     int x = HeadPixels<V>(d, n);
     if (x > 0)
-        part(0, x);
+        vector(PartVector<V>{0, x});
     for (; x + V::kPixels <= n; x += V::kPixels) {
         Prefetch(d + x, s + x);
-        const WholeVector<V> at{x};
-        V::Store(d + x, vector(at, at(d)));
+        vector(WholeVector<V>{x});
     }
     if (x < n)
-        part(x, n - x);
+        vector(PartVector<V>{x, n - x});
 }
 
 // vector(d, s, words) over the row's d, s and per-pixel words.
 template <class V, class F>
 void ThreeRows(uint32_t* d, const uint32_t* s, const uint32_t* words, int n, F&& vector)
 {
-    VectorRow<V>(d, s, n, [&](const auto& at, typename V::T dv) { return vector(dv, at(s), at(words)); });
+    VectorRow<V>(d, s, n, [&](const auto& at) { at.Store(d, vector(at(d), at(s), at(words))); });
 }
 
-// The rule blend of one vector: d toward s by the weight words wv (each
+// The rule blend of the vector at: d toward s by the weight words wv (each
 // pixel's GsOpacityFactors word in both 16-bit halves).  Weight 0 leaves d
-// as it is, and the full weight 256 gives the source's colours under the
-// destination's alpha, as the blend would.
-template <class V>
-typename V::T RuleVector(typename V::T dv, typename V::T sv, typename V::T wv)
+// as it is (not read, not written), and the full weight 256 gives the
+// source's colours under the destination's alpha, as the blend would.
+template <class V, class At>
+void RuleVector(const At& at, uint32_t* d, const uint32_t* s, typename V::T wv)
 {
     using T = typename V::T;
     if (V::AllEqual(wv, V::Zero()))
-        return dv;
+        return;
+    const T dv = at(d), sv = at(s);
     if (V::AllEqual(wv, V::Set32(256u * 0x10001u))) {
         const T alpha = V::Set32(0xFF000000u);
-        return V::Or(V::AndNot(alpha, sv), V::And(dv, alpha));
+        at.Store(d, V::Or(V::AndNot(alpha, sv), V::And(dv, alpha)));
+    } else {
+        at.Store(d, WeightedVector<V>(dv, sv, wv));
     }
-    return WeightedVector<V>(dv, sv, wv);
 }
 
 // The weight words of a vector of rule values (one per 32-bit lane): one
@@ -521,15 +524,13 @@ typename V::T RuleWeights(typename V::T values, const gsblit::RuleWords& table, 
 template <class V>
 void RuleBlendRow(uint32_t* d, const uint32_t* s, const uint8_t* values, const gsblit::RuleWords& table, int n)
 {
-    using T = typename V::T;
-    VectorRow<V>(d, s, n, [&](const auto& at, T dv) {
-        const T sv = at(s);
+    VectorRow<V>(d, s, n, [&](const auto& at) {
         const auto value = [&](int i) { return values ? uint32_t(values[at.x + i]) : s[at.x + i] >> 24; };
         if constexpr (std::remove_cvref_t<decltype(at)>::kWhole) {
-            const T v = values ? V::Widen8(values + at.x) : V::template Srl32<24>(sv);
-            return RuleVector<V>(dv, sv, RuleWeights<V>(v, table, value));
+            const typename V::T v = values ? V::Widen8(values + at.x) : V::template Srl32<24>(at(s));
+            RuleVector<V>(at, d, s, RuleWeights<V>(v, table, value));
         } else {
-            return RuleVector<V>(dv, sv, V::Build([&](int i) { return i < at.count ? table.words[value(i)] : 0u; }));
+            RuleVector<V>(at, d, s, V::Build([&](int i) { return i < at.count ? table.words[value(i)] : 0u; }));
         }
     });
 }
@@ -652,15 +653,16 @@ void CrossFadeRow(uint32_t* d, const uint32_t* s, const uint32_t* e, int n, uint
     using T = typename V::T;
     const T o = V::Set32(opacity), complement = V::Set32(255 - opacity);
     const T f = V::Set16(int(opacity)), g = V::Set16(int(255 - opacity)), alpha = V::Set32(0xFF000000u);
-    VectorRow<V>(d, s, n, [&](const auto& at, T dv) {
+    VectorRow<V>(d, s, n, [&](const auto& at) {
         if constexpr (std::remove_cvref_t<decltype(at)>::kWhole)
             _mm_prefetch(reinterpret_cast<const char*>(e + at.x) + 2048, _MM_HINT_T0);
         const T sv = at(s), ev = at(e);
         if (V::AllEqual(V::And(V::Or(sv, ev), alpha), V::Zero()))
-            return dv;  // both transparent: c is 0
+            return;  // both transparent: c is 0, d stays
         if (V::AllEqual(V::And(V::And(sv, ev), alpha), alpha))
-            return CrossFadeOpaque<V>(dv, sv, ev, f, g);
-        return CrossFadeVector<V>(dv, sv, ev, o, complement);
+            at.Store(d, CrossFadeOpaque<V>(at(d), sv, ev, f, g));
+        else
+            at.Store(d, CrossFadeVector<V>(at(d), sv, ev, o, complement));
     });
 }
 
