@@ -56,7 +56,7 @@ std::unique_ptr<CGsSurface> Surface(int w, int h, int bpp, uint32_t seed, bool r
 }
 
 struct Buffers {
-    std::unique_ptr<CGsSurface> dst, dstSmall, src, srcAlpha, small, rule, picture;
+    std::unique_ptr<CGsSurface> dst, dstSmall, src, srcAlpha, second, small, rule, picture;
     CGsQuadMapper rotated;   // the 800x600 picture turned by 64 steps about its centre
     int64_t rotatedPixels = 0;
     std::vector<uint8_t> evict;
@@ -74,6 +74,7 @@ struct Buffers {
         dstSmall = Surface(1024, 576, 32, 2, false);
         src = Surface(kW, kH, 32, 3, false);
         srcAlpha = Surface(kW, kH, 32, 4, true);
+        second = Surface(kW, kH, 32, 8, false);
         small = Surface(640, 360, 32, 5, false);
         rule = Surface(kW, kH, 8, 6, false);
         picture = Surface(800, 600, 32, 7, true);
@@ -195,6 +196,11 @@ std::vector<Entry> Entries()
         p.radius = 64;
         p.secondSurface = b.rule.get();
         e.push_back({"rule transition, progress 128, vague 64", frame, blt(p), {}, true});
+    }
+    {
+        GsBlitParam p = Param(0x4000000, 100);
+        p.image = b.second.get();
+        e.push_back({"cross-fade of opaque pictures, opacity 100", frame, blt(p), {}, true});
     }
     for (int r : {1, 16, 128})
         e.push_back({"blur, radius " + std::to_string(r), frame, blt(Param(0x1000, 255, r)), {}});

@@ -250,6 +250,12 @@ int CGsBlitEngine::CrossFade(CGsSurface* dst, const RECT* dstRect, CGsSurface* s
     const uint8_t* e = At(second, r.src.left, r.src.top, 4);
     const int64_t ep = second->GetPitch();
     int y = 0;
+    if (const VectorForm* form = ChosenForm()) {
+        ForRows32(dst, src, r, [&](uint32_t* d, const uint32_t* s, int n) {
+            form->crossFade(d, s, reinterpret_cast<const uint32_t*>(e + ep * y++), n, uint32_t(p.opacity));
+        });
+        return 1;
+    }
     ForRows32(dst, src, r, [&](uint32_t* d, const uint32_t* s, int n) {
         const uint32_t* er = reinterpret_cast<const uint32_t*>(e + ep * y++);
         for (int x = 0; x < n; ++x)

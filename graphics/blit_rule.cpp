@@ -100,39 +100,21 @@ int RuleOperation(CGsBlitEngine* engine, RuleKind kind, CGsSurface* dst, const R
     const int64_t ruleY = int64_t(p.ruleY) + r.src.top;
     std::vector<uint8_t> scratch(haveRule ? size_t(r.width) : 0);
     if (const VectorForm* form = ChosenForm(); form && mode == kGsModeNormal) {
-        // Each pixel's weight looked up, then the vector form's blend. A
-        // long run the rule has not reached (weight 0) is left as it is, and
-        // one it has passed (the full weight 256: the source's colours under
-        // the destination's alpha) merged, as the blend would give them.
-        constexpr int kLongRun = 16;
-        constexpr uint32_t kFull = 256u * 0x10001u;
-        std::vector<uint32_t> weights(size_t(r.width));
+        // The weights by rule value, and the ends of the runs of equal
+        // weights at both ends of the ramp: a vector whose values all lie
+        // in one takes its weight without looking each value up.
+        RuleWords table;
+        for (int i = 0; i < 256; ++i)
+            table.words[i] = uint32_t(weightOf[i]) * 0x10001u;
+        table.low = 0;
+        while (table.low < 256 && table.words[table.low] == table.words[0])
+            ++table.low;
+        table.high = 256;
+        while (table.high > 0 && table.words[table.high - 1] == table.words[255])
+            --table.high;
         int y = 0;
         ForRows32(dst, src, r, [&](uint32_t* d, const uint32_t* s, int n) {
-            const uint8_t* v = haveRule ? RuleRow(rule, ruleX, ruleY + y, n, scratch) : nullptr;
-            for (int x = 0; x < n; ++x)
-                weights[size_t(x)] = uint32_t(weightOf[v ? v[x] : s[x] >> 24]) * 0x10001u;
-            int blended = 0;  // where the stretch still to blend starts
-            for (int x = 0; x < n;) {
-                const uint32_t w = weights[size_t(x)];
-                if (w != 0 && w != kFull) {
-                    ++x;
-                    continue;
-                }
-                int end = x + 1;
-                while (end < n && weights[size_t(end)] == w)
-                    ++end;
-                if (end - x >= kLongRun) {
-                    if (x > blended)
-                        form->weighted(d + blended, s + blended, weights.data() + blended, x - blended);
-                    if (w)
-                        form->merge(d + x, s + x, end - x, 0x00FFFFFFu);
-                    blended = end;
-                }
-                x = end;
-            }
-            if (n > blended)
-                form->weighted(d + blended, s + blended, weights.data() + blended, n - blended);
+            form->rule(d, s, haveRule ? RuleRow(rule, ruleX, ruleY + y, n, scratch) : nullptr, table, n);
             ++y;
         });
         return 1;

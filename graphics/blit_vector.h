@@ -14,6 +14,14 @@
 
 namespace gsblit {
 
+// The weights of a rule blend by rule value: words[v] = w * 0x10001 with w
+// the GsOpacityFactors word of value v.  Every value below low weighs
+// words[0] and every value from high on words[255] (0..256 both).
+struct RuleWords {
+    uint32_t words[256];
+    int low, high;
+};
+
 // Row kernels of one instruction set.  blend and alpha are indexed by blend
 // mode 0..7 (0 and 1 normal; w a GsOpacityFactors word for blend, the
 // opacity 0..255 for alpha).
@@ -23,9 +31,9 @@ struct VectorForm {
     void (*alpha[8])(uint32_t* d, const uint32_t* s, int n, uint32_t opacity);
     // Per-pixel alpha normal blend with the plain rounding.
     void (*alphaNormal)(uint32_t* d, const uint32_t* s, int n, uint32_t opacity);
-    // Normal blend weighted per pixel: weights[x] = w * 0x10001 with w the
-    // pixel's GsOpacityFactors word.
-    void (*weighted)(uint32_t* d, const uint32_t* s, const uint32_t* weights, int n);
+    // The normal rule blend: d toward s by the table's word of values[x],
+    // or of the alpha of s[x] where values is null.
+    void (*rule)(uint32_t* d, const uint32_t* s, const uint8_t* values, const RuleWords& table, int n);
     // out = a + floor((b - a) * w / 256) on all four channels, w 0..255:
     // one w, or per pixel from weights (w in every byte of the word).
     void (*lerpConstant)(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t w);
@@ -38,6 +46,9 @@ struct VectorForm {
     // new alpha byte, both per pixel from words[x]: w (0..256) in the low
     // 16 bits, the alpha in the top byte.
     void (*composite)(uint32_t* d, const uint32_t* s, const uint32_t* words, int n);
+    // The cross-fade of s and the second image's row e onto d at opacity
+    // 1..254: GsCrossFadePixel under the destination's alpha.
+    void (*crossFade)(uint32_t* d, const uint32_t* s, const uint32_t* e, int n, uint32_t opacity);
     // d = (s & mask) | (d & ~mask): from a row, or from one colour.
     void (*merge)(uint32_t* d, const uint32_t* s, int n, uint32_t mask);
     void (*mergeColour)(uint32_t* d, int n, uint32_t colour, uint32_t mask);

@@ -13,6 +13,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "graphics/blit_vector.h"
 
@@ -46,6 +47,26 @@ struct V128 {
     template <int N>
     static T Sll32(T a) { return _mm_slli_epi32(a, N); }
     static T Or(T a, T b) { return _mm_or_si128(a, b); }
+    // ~a & b.
+    static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }
+    // All ones in the 32-bit lanes where a equals b, where a > b (signed).
+    static T CmpEq32(T a, T b) { return _mm_cmpeq_epi32(a, b); }
+    static T CmpGt32(T a, T b) { return _mm_cmpgt_epi32(a, b); }
+    // Every bit of m set.
+    static bool AllSet(T m) { return _mm_movemask_epi8(m) == 0xFFFF; }
+    // kPixels bytes from p, one per 32-bit lane.
+    static T Widen8(const uint8_t* p)
+    {
+        int v;
+        __builtin_memcpy(&v, p, 4);
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), Zero()), Zero());
+    }
+    // Lanes f(0) .. f(kPixels - 1), built in registers.
+    template <class F>
+    static T Build(F&& f)
+    {
+        return _mm_setr_epi32(int(f(0)), int(f(1)), int(f(2)), int(f(3)));
+    }
     static T Lo32(T v) { return _mm_unpacklo_epi32(v, v); }
     static T Hi32(T v) { return _mm_unpackhi_epi32(v, v); }
     static void StoreAligned(void* p, T v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
@@ -96,6 +117,20 @@ struct V256 {
     template <int N>
     static T Sll32(T a) { return _mm256_slli_epi32(a, N); }
     static T Or(T a, T b) { return _mm256_or_si256(a, b); }
+    static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }
+    static T CmpEq32(T a, T b) { return _mm256_cmpeq_epi32(a, b); }
+    static T CmpGt32(T a, T b) { return _mm256_cmpgt_epi32(a, b); }
+    static bool AllSet(T m) { return _mm256_movemask_epi8(m) == -1; }
+    static T Widen8(const uint8_t* p)
+    {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    template <class F>
+    static T Build(F&& f)
+    {
+        return _mm256_setr_epi32(int(f(0)), int(f(1)), int(f(2)), int(f(3)), int(f(4)), int(f(5)), int(f(6)),
+                                 int(f(7)));
+    }
     static T Lo32(T v) { return _mm256_unpacklo_epi32(v, v); }
     static T Hi32(T v) { return _mm256_unpackhi_epi32(v, v); }
     static void StoreAligned(void* p, T v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
@@ -168,6 +203,33 @@ typename V::T BlendLanes(typename V::T d, typename V::T s, typename V::T w)
     }
 }
 
+// GsMultiplyTable[a][b] = (a * b + 127) / 255 of values 0..255 in the low
+// halves of 32-bit lanes (the high halves 0).
+template <class V>
+typename V::T MultiplyLanes(typename V::T a, typename V::T b)
+{
+    const typename V::T x = V::Add(V::Mul(a, b), V::Set32(127));
+    return V::template Srl<8>(V::Add(V::Add(x, V::Set32(1)), V::template Srl<8>(x)));
+}
+
+// GsOpacityFactors[i][0] of the same lanes: 0 for 0, else i + 1.
+template <class V>
+typename V::T FactorLanes(typename V::T i)
+{
+    return V::Add(i, V::template Srl<8>(V::Add(i, V::Set32(255))));
+}
+
+// A value per pixel (the low half of its 32-bit lane, the high half 0) in
+// all four 16-bit lanes of the pixel's unpacked form: lo for the pixels
+// V::Lo unpacks, hi for those of V::Hi.
+template <class V>
+void SpreadLanes(typename V::T v, typename V::T* lo, typename V::T* hi)
+{
+    const typename V::T both = V::Or(v, V::template Sll32<16>(v));
+    *lo = V::Lo32(both);
+    *hi = V::Hi32(both);
+}
+
 // The weight lanes of a vector of per-pixel-alpha pixels:
 // GsOpacityFactors[GsMultiplyTable[opacity][alpha]], one per pixel in the
 // low half of its 32-bit lane (the high halves stay 0), then spread over the
@@ -178,14 +240,11 @@ void PixelWeights(typename V::T sv, typename V::T opacity, typename V::T* wl, ty
 {
     using T = typename V::T;
     T a = V::template Srl32<24>(sv);
-    if constexpr (!Full) {
-        const T x = V::Add(V::Mul(a, opacity), V::Set32(127));
-        a = V::template Srl<8>(V::Add(V::Add(x, V::Set32(1)), V::template Srl<8>(x)));
-    }
-    const T f = V::Add(a, V::template Srl<8>(V::Add(a, V::Set32(255))));
-    const T both = V::Or(f, V::template Sll32<16>(f));
-    *wl = V::And(V::Lo32(both), ColourLanes<V>());
-    *wh = V::And(V::Hi32(both), ColourLanes<V>());
+    if constexpr (!Full)
+        a = MultiplyLanes<V>(a, opacity);
+    SpreadLanes<V>(FactorLanes<V>(a), wl, wh);
+    *wl = V::And(*wl, ColourLanes<V>());
+    *wh = V::And(*wh, ColourLanes<V>());
 }
 
 // One vector of pixels of a blend with the given weight lanes of its low and
@@ -374,39 +433,106 @@ typename V::T WeightedVector(typename V::T dv, typename V::T sv, typename V::T b
     return V::Pack(Lerp<V>(V::Lo(dv), V::Lo(sv), wl), Lerp<V>(V::Hi(dv), V::Hi(sv), wh));
 }
 
-// A row of whole vectors, then the last pixels through padded buffers:
+// The pixels at x of a row: a whole vector (kPixels at x), or part of one
+// (count pixels, the rest of the vector 0, and only count stored).
+template <class V>
+struct WholeVector {
+    static constexpr bool kWhole = true;
+    int x;
+    typename V::T operator()(const uint32_t* row) const { return V::Load(row + x); }
+    void Store(uint32_t* row, typename V::T v) const { V::Store(row + x, v); }
+};
+
+template <class V>
+struct PartVector {
+    static constexpr bool kWhole = false;
+    int x, count;
+    typename V::T operator()(const uint32_t* row) const
+    {
+        alignas(32) uint32_t t[V::kPixels] = {};
+        for (int i = 0; i < count; ++i)
+            t[i] = row[x + i];
+        return V::Load(t);
+    }
+    void Store(uint32_t* row, typename V::T v) const
+    {
+        alignas(32) uint32_t t[V::kPixels];
+        V::Store(t, v);
+        for (int i = 0; i < count; ++i)
+            row[x + i] = t[i];
+    }
+};
+
+// A row of n pixels, vector by vector: vector(at) with at the WholeVector or
+// PartVector that reads and writes the rows there.  Whole vectors from a
+// vector boundary of d; the pixels before it and the last ones through
+// padded vectors.  d and s: the rows fetched ahead.
+template <class V, class F>
+void VectorRow(uint32_t* d, const uint32_t* s, int n, F&& vector)
+{
+    int x = HeadPixels<V>(d, n);
+    if (x > 0)
+        vector(PartVector<V>{0, x});
+    for (; x + V::kPixels <= n; x += V::kPixels) {
+        Prefetch(d + x, s + x);
+        vector(WholeVector<V>{x});
+    }
+    if (x < n)
+        vector(PartVector<V>{x, n - x});
+}
+
 // vector(d, s, words) over the row's d, s and per-pixel words.
 template <class V, class F>
 void ThreeRows(uint32_t* d, const uint32_t* s, const uint32_t* words, int n, F&& vector)
 {
-    const auto part = [&](int x, int count) {
-        alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {}, wt[V::kPixels] = {};
-        for (int i = 0; i < count; ++i) {
-            dt[i] = d[x + i];
-            st[i] = s[x + i];
-            wt[i] = words[x + i];
-        }
-        alignas(32) uint32_t out[V::kPixels];
-        V::Store(out, vector(V::Load(dt), V::Load(st), V::Load(wt)));
-        for (int i = 0; i < count; ++i)
-            d[x + i] = out[i];
-    };
-    int x = HeadPixels<V>(d, n);
-    if (x > 0)
-        part(0, x);
-    for (; x + V::kPixels <= n; x += V::kPixels) {
-        Prefetch(d + x, s + x);
-        V::Store(d + x, vector(V::Load(d + x), V::Load(s + x), V::Load(words + x)));
-    }
-    if (x < n)
-        part(x, n - x);
+    VectorRow<V>(d, s, n, [&](const auto& at) { at.Store(d, vector(at(d), at(s), at(words))); });
 }
 
-template <class V>
-void WeightedRow(uint32_t* d, const uint32_t* s, const uint32_t* weights, int n)
+// The rule blend of the vector at: d toward s by the weight words wv (each
+// pixel's GsOpacityFactors word in both 16-bit halves).  Weight 0 leaves d
+// as it is (not read, not written), and the full weight 256 gives the
+// source's colours under the destination's alpha, as the blend would.
+template <class V, class At>
+void RuleVector(const At& at, uint32_t* d, const uint32_t* s, typename V::T wv)
 {
     using T = typename V::T;
-    ThreeRows<V>(d, s, weights, n, [&](T dv, T sv, T wv) { return WeightedVector<V>(dv, sv, wv); });
+    if (V::AllEqual(wv, V::Zero()))
+        return;
+    const T dv = at(d), sv = at(s);
+    if (V::AllEqual(wv, V::Set32(256u * 0x10001u))) {
+        const T alpha = V::Set32(0xFF000000u);
+        at.Store(d, V::Or(V::AndNot(alpha, sv), V::And(dv, alpha)));
+    } else {
+        at.Store(d, WeightedVector<V>(dv, sv, wv));
+    }
+}
+
+// The weight words of a vector of rule values (one per 32-bit lane): one
+// word for all where every value lies below the table's low or from its high
+// on, else each value's own, value(i) the one of pixel i.
+template <class V, class F>
+typename V::T RuleWeights(typename V::T values, const gsblit::RuleWords& table, F&& value)
+{
+    if (V::AllSet(V::CmpGt32(V::Set32(uint32_t(table.low)), values)))
+        return V::Set32(table.words[0]);
+    if (V::AllSet(V::CmpGt32(values, V::Set32(uint32_t(table.high - 1)))))
+        return V::Set32(table.words[255]);
+    return V::Build([&](int i) { return table.words[value(i)]; });
+}
+
+// A row of the rule blend.
+template <class V>
+void RuleBlendRow(uint32_t* d, const uint32_t* s, const uint8_t* values, const gsblit::RuleWords& table, int n)
+{
+    VectorRow<V>(d, s, n, [&](const auto& at) {
+        const auto value = [&](int i) { return values ? uint32_t(values[at.x + i]) : s[at.x + i] >> 24; };
+        if constexpr (std::remove_cvref_t<decltype(at)>::kWhole) {
+            const typename V::T v = values ? V::Widen8(values + at.x) : V::template Srl32<24>(at(s));
+            RuleVector<V>(at, d, s, RuleWeights<V>(v, table, value));
+        } else {
+            RuleVector<V>(at, d, s, V::Build([&](int i) { return i < at.count ? table.words[value(i)] : 0u; }));
+        }
+    });
 }
 
 // One pixel of the lerps below: a + (((b - a) * w) >> 8) per byte.
@@ -471,6 +597,73 @@ void LerpAcross(uint32_t* out, const uint32_t* row, const int32_t* columns, cons
         }
         LerpRowWeights<V>(out + x, left, right, weights + x, n - x);
     }
+}
+
+// The cross-fade of source s and second image e onto d at opacity o
+// (1..254), as GsCrossFadePixel gives it with the destination's alpha kept:
+// f = M[o][alpha of s], g = M[255 - o][alpha of e], c = min(f + g, 255);
+// where s != e, f and g are not 0 and c is 255 each colour is
+// (g * e + f * s) >> 8, elsewhere d toward t by GsOpacityFactors[c] with t
+// s toward e by 256 where f is 0 (e itself), by GsOpacityFactors[g] else
+// (s itself where g is 0 or s equals e).
+template <class V>
+typename V::T CrossFadeVector(typename V::T dv, typename V::T sv, typename V::T ev, typename V::T opacity,
+                              typename V::T complement)
+{
+    using T = typename V::T;
+    const T zero = V::Zero(), full = V::Set32(255);
+    const T f = MultiplyLanes<V>(V::template Srl32<24>(sv), opacity);
+    const T g = MultiplyLanes<V>(V::template Srl32<24>(ev), complement);
+    const T c = V::Min(V::Add(f, g), full);
+    const T fZero = V::CmpEq32(f, zero);
+    const T toward = V::Or(V::And(fZero, V::Set32(256)), V::AndNot(fZero, FactorLanes<V>(g)));
+    const T sums = V::AndNot(V::Or(V::Or(V::CmpEq32(sv, ev), fZero), V::CmpEq32(g, zero)), V::CmpEq32(c, full));
+    T wl, wh, tl, th, fl, fh, gl, gh;
+    SpreadLanes<V>(FactorLanes<V>(c), &wl, &wh);
+    SpreadLanes<V>(toward, &tl, &th);
+    SpreadLanes<V>(f, &fl, &fh);
+    SpreadLanes<V>(g, &gl, &gh);
+    const T dl = V::Lo(dv), dh = V::Hi(dv), sl = V::Lo(sv), sh = V::Hi(sv), el = V::Lo(ev), eh = V::Hi(ev);
+    const T lerped = V::Pack(Lerp<V>(dl, Lerp<V>(sl, el, tl), wl), Lerp<V>(dh, Lerp<V>(sh, eh, th), wh));
+    const T summed = V::Pack(V::template Srl<8>(V::Add(V::Mul(gl, el), V::Mul(fl, sl))),
+                             V::template Srl<8>(V::Add(V::Mul(gh, eh), V::Mul(fh, sh))));
+    const T out = V::Or(V::And(sums, summed), V::AndNot(sums, lerped));
+    const T alpha = V::Set32(0xFF000000u);
+    return V::Or(V::AndNot(alpha, out), V::And(dv, alpha));
+}
+
+// The cross-fade of opaque s and e: f = o, g = 255 - o and c = 255, so
+// (g * e + f * s) >> 8 per colour where s != e, s where they are equal.
+template <class V>
+typename V::T CrossFadeOpaque(typename V::T dv, typename V::T sv, typename V::T ev, typename V::T f,
+                              typename V::T g)
+{
+    using T = typename V::T;
+    const T summed = V::Pack(V::template Srl<8>(V::Add(V::Mul(g, V::Lo(ev)), V::Mul(f, V::Lo(sv)))),
+                             V::template Srl<8>(V::Add(V::Mul(g, V::Hi(ev)), V::Mul(f, V::Hi(sv)))));
+    const T same = V::CmpEq32(sv, ev);
+    const T out = V::Or(V::And(same, sv), V::AndNot(same, summed));
+    const T alpha = V::Set32(0xFF000000u);
+    return V::Or(V::AndNot(alpha, out), V::And(dv, alpha));
+}
+
+template <class V>
+void CrossFadeRow(uint32_t* d, const uint32_t* s, const uint32_t* e, int n, uint32_t opacity)
+{
+    using T = typename V::T;
+    const T o = V::Set32(opacity), complement = V::Set32(255 - opacity);
+    const T f = V::Set16(int(opacity)), g = V::Set16(int(255 - opacity)), alpha = V::Set32(0xFF000000u);
+    VectorRow<V>(d, s, n, [&](const auto& at) {
+        if constexpr (std::remove_cvref_t<decltype(at)>::kWhole)
+            _mm_prefetch(reinterpret_cast<const char*>(e + at.x) + 2048, _MM_HINT_T0);
+        const T sv = at(s), ev = at(e);
+        if (V::AllEqual(V::And(V::Or(sv, ev), alpha), V::Zero()))
+            return;  // both transparent: c is 0, d stays
+        if (V::AllEqual(V::And(V::And(sv, ev), alpha), alpha))
+            at.Store(d, CrossFadeOpaque<V>(at(d), sv, ev, f, g));
+        else
+            at.Store(d, CrossFadeVector<V>(at(d), sv, ev, o, complement));
+    });
 }
 
 // The fill.  Four-pixel vectors: the processor's string store, the fastest
@@ -631,12 +824,13 @@ constexpr gsblit::VectorForm MakeForm()
     f.alpha[6] = BlendRow<V, 6, true, false>;
     f.alpha[7] = BlendRow<V, 7, true, false>;
     f.alphaNormal = BlendRow<V, 1, true, false>;
-    f.weighted = WeightedRow<V>;
+    f.rule = RuleBlendRow<V>;
     f.lerpConstant = LerpRowConstant<V>;
     f.lerpWeights = LerpRowWeights<V>;
     f.lerpAcross = LerpAcross<V>;
     f.fill = FillRow<V>;
     f.composite = CompositeRow<V>;
+    f.crossFade = CrossFadeRow<V>;
     f.merge = MergeRow<V>;
     f.mergeColour = MergeColourRow<V>;
     f.gatherRow = GatherRow<V>;

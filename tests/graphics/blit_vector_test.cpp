@@ -310,6 +310,109 @@ TEST_P(VectorForms, CompositesAndMergesMatchThePlainLoops)
     }
 }
 
+// The cross-fade (op 5) over widths 1-67: rows that start anywhere, a
+// second image with its own pitch that equals the source in about half of
+// its pixels, alphas of 0, 255 and between (or both pictures opaque, or
+// both transparent wherever the source is), every opacity class, and a
+// destination rectangle clipped at the right and bottom edges.
+TEST_P(VectorForms, CrossFadeMatchesThePlainLoop)
+{
+    for (int width = 1; width <= 67; ++width) {
+        const int height = 1 + int(m_rng() % 3);
+        const int dx = int(m_rng() % 4), sx = int(m_rng() % 4), dy = int(m_rng() % 2);
+        auto src = Random(width + sx + int(m_rng() % 3), height + 1);
+        auto second = Random(src->GetWidth() + 1 + int(m_rng() % 5), height + 2);
+        const uint32_t opaque = width % 3 ? 0 : 0xFF000000u;
+        for (int y = 0; y <= height; ++y) {
+            for (int x = 0; x < second->GetWidth(); ++x) {
+                if (x < src->GetWidth()) {
+                    src->SetPixel(x, y, Px(*src, x, y) | opaque);
+                    if (m_rng() % 2)
+                        second->SetPixel(x, y, Px(*src, x, y));
+                    if (width % 3 == 1 && Px(*src, x, y) >> 24 == 0)
+                        second->SetPixel(x, y, Px(*second, x, y) & 0x00FFFFFFu);
+                }
+                second->SetPixel(x, y, Px(*second, x, y) | opaque);
+            }
+        }
+        auto before = Random(width + dx + int(m_rng() % 5), height + dy);
+        // Clipped: the rectangle reaches two pixels past the destination.
+        const int over = int(m_rng() % 2) * 2;
+        const RECT d{dx, dy, dx + width + over, dy + height + over / 2};
+        const RECT s{sx, 1, sx + width + over, 1 + height + over / 2};
+        for (int opacity : {1, 2, 3, 17, 127, 128, 200, 253, 254, int(1 + m_rng() % 254)}) {
+            GsBlitParam p = Param(0x4000000, opacity);
+            p.image = second.get();
+            const auto [plain, vector] = Both(*before, [&](CGsSurface& t) { EXPECT_EQ(t.Blt(&d, src.get(), &s, &p), 1); });
+            ASSERT_EQ(vector, plain) << "width " << width << " opacity " << opacity;
+        }
+    }
+}
+
+// The rule transitions in normal (ops 9, 10 and 11) over awkward widths:
+// rule values from a smooth ramp, in runs of values at and beside the ends
+// of the ramp's slope (whole vectors before, on and past it), or at random,
+// read through a rule image placed past the picture's edges or from the
+// source's alpha; progress in both directions, vague widths from 0 to 511
+// and limits inside and past the ramp.
+TEST_P(VectorForms, RuleTransitionsMatchThePlainLoop)
+{
+    enum Values { Smooth, Runs, Noise };
+    for (int width : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 67, 130}) {
+        const int height = 3;
+        const int dx = int(m_rng() % 4), sx = int(m_rng() % 4);
+        auto before = Random(width + dx + 3, height);
+        auto rule = MakeSurface(width + 6, height + 2, 8);
+        auto src = Random(width + sx + 2, height);
+        const RECT d{dx, 0, dx + width, height}, s{sx, 0, sx + width, height};
+        for (int progress : {1, 60, 200, 255, 256, 257, 300, 460, 511}) {
+            for (int vague : {0, 1, 64, 200, 511}) {
+                const int limit = int(m_rng() % 300);
+                // The slope runs from k - 1 up to the smaller of k - 1 + vague and the limit.
+                const int k = progress <= 256 ? progress : progress - 256;
+                const int ends[] = {k - 2, k - 1, k, k - 2 + vague, k - 1 + vague, k + vague, limit - 1, limit};
+                for (Values kind : {Smooth, Runs, Noise}) {
+                    int run = 0, value = 0;
+                    const auto next = [&](int x, int y) {
+                        if (kind == Smooth)
+                            return (x * 255 / (width + 5) + 9 * y) & 0xFF;
+                        if (kind == Noise)
+                            return int(m_rng() % 256);
+                        if (run-- <= 0) {
+                            run = 4 + int(m_rng() % 20);
+                            value = std::clamp(ends[m_rng() % std::size(ends)], 0, 255);
+                        }
+                        return value;
+                    };
+                    for (int y = 0; y < height + 2; ++y)
+                        for (int x = 0; x < width + 6; ++x)
+                            rule->SetPixel(x, y, uint32_t(next(x, y)));
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < src->GetWidth(); ++x)
+                            src->SetPixel(x, y, (Px(*src, x, y) & 0x00FFFFFFu) | uint32_t(next(x, y)) << 24);
+                    for (int withRule = 0; withRule < 2; ++withRule) {
+                        static const uint32_t kFlags[] = {0x10000u, 0x10100u, 0x40101u, 0x80101u};
+                        const uint32_t flags = kFlags[m_rng() % 4];
+                        GsBlitParam p = Param(flags, Opacity());
+                        p.progress = progress;
+                        p.radius = vague;
+                        p.limit = limit;
+                        p.ruleX = int(m_rng() % 5) - 2;
+                        p.ruleY = int(m_rng() % 3) - 1;
+                        p.secondSurface = withRule ? rule.get() : nullptr;
+                        const auto [plain, vector] =
+                            Both(*before, [&](CGsSurface& t) { EXPECT_EQ(t.Blt(&d, src.get(), &s, &p), 1); });
+                        ASSERT_EQ(vector, plain) << "width " << width << " values " << kind << " progress "
+                                                 << progress << " vague " << vague << " rule " << withRule
+                                                 << " flags " << std::hex << flags << std::dec << " limit "
+                                                 << limit << " opacity " << p.opacity;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Stretched blends, the fill, the copy and the bilinear stretch of opaque
 // pictures give the plain pictures exactly.
 TEST_P(VectorForms, StretchFillAndCopyMatchThePlainLoops)
