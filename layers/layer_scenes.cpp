@@ -8,6 +8,8 @@
 // left pending show (0x2); the two capture layers cover the screen and the
 // front one runs the transition; its end hides both and shows the pending
 // layers, so the next frame shows the real layers where the capture was.
+// The captures of the screen as it stands and of the marked layers start
+// from the frame composed last and draw again only what changed since.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -83,7 +85,7 @@ int CSsLayerManager::PrepareTransition() {
         layer->SetStateFlags(layer->GetStateFlags() | kSsLayerMarked);
         any = 1;
     }
-    CaptureScreen(GetSlotSurface(kSlotNewScene0));
+    CaptureScreenChanges(GetSlotSurface(kSlotNewScene0));
     for (CSsBaseLayer* layer : m_bank0) {
         MarkedToPending(layer);
         layer->SetVisible(0);
@@ -101,7 +103,7 @@ int CSsLayerManager::CaptureMarkedLayers(uint32_t bankFlags) {
         layer->SetVisible(marked ? 1 : 0);
         any |= marked ? 1 : 0;
     }
-    CaptureScreen(GetSlotSurface(bank1 ? kSlotNewScene1 : kSlotNewScene0));
+    CaptureScreenChanges(GetSlotSurface(bank1 ? kSlotNewScene1 : kSlotNewScene0));
     for (CSsBaseLayer* layer : list) {
         MarkedToPending(layer);
         layer->SetVisible(0);

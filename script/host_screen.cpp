@@ -205,7 +205,7 @@ int CSsScript::SceneTransition(int flags, int type, int ms, int transitionFlags)
     const WindowAround window(GetMessage(), flags);
 
     if (!(flags & kCaptureNoOldScreen))
-        layers->CaptureScreen(layers->GetSlotSurface(OldSlot(flags)));
+        layers->CaptureScreenChanges(layers->GetSlotSurface(OldSlot(flags)));
     HideBanks(flags);
     layers->StopBankTracks(BankOf(flags));
     layers->CaptureMarkedLayers(BankOf(flags));
@@ -261,7 +261,7 @@ int CSsScript::FreezeScreen(int flags)
     const WindowAround window(GetMessage(), flags);
 
     const int slot = 48 + ((flags & kCaptureBank1) ? 2 : 0) + ((flags & kCaptureOddSlot) ? 1 : 0);
-    layers->CaptureScreen(layers->GetSlotSurface(slot));
+    layers->CaptureScreenChanges(layers->GetSlotSurface(slot));
     if (!(flags & kCaptureKeepLayers))
         HideBanks(flags);
     if (CSsBaseLayer* old = layers->GetLayer(OldLayer(flags))) {

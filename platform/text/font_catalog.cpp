@@ -1,7 +1,9 @@
 // The seam's font catalogue: fontconfig finds a face file by family name,
 // FreeType opens it (one library, set up in code, and one face per file,
-// kept for the process), and each HFONT holds its own size of that face and
-// the hinted monochrome glyphs it has drawn.
+// kept for the process), and each HFONT holds a size of that face with the
+// hinted monochrome glyphs drawn at it. The fonts of one face and pixel size
+// share that size and its glyphs, which are kept for a while after the last
+// such font is deleted: a font made again draws without FreeType.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,20 +13,44 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <tuple>
+#include <unordered_map>
 
 #include "core/cp932.h"
 #include "text/text_font.h"
 
 namespace gs::text {
 
-struct FontImpl {
+namespace {
+
+// A face at one pixel size, with the glyphs drawn at it.
+struct SizedFace {
     FT_Face face = nullptr;
     FT_Size size = nullptr;
+    std::unordered_map<char32_t, Glyph> glyphs;
+    size_t bytes = 0;       // of the glyphs' bitmaps
+    uint64_t lastUse = 0;   // when a font last took it
+    ~SizedFace() {
+        if (size) FT_Done_Size(size);
+    }
+};
+
+// Sizes no font uses any more are kept up to these bounds (the least
+// recently taken go first).
+constexpr size_t kUnusedSizesKept = 8;
+constexpr size_t kUnusedBytesKept = size_t(8) << 20;
+
+}  // namespace
+
+struct FontImpl {
+    std::shared_ptr<SizedFace> sized;
 };
 
 namespace {
@@ -41,6 +67,8 @@ struct Catalog {
     FcConfig* privateConfig = nullptr;  // owned; null: the system's
     std::map<std::pair<std::string, int>, FT_Face> faces;
     std::map<std::string, std::optional<std::pair<std::string, int>>> found;
+    std::map<std::tuple<FT_Face, int, int>, std::shared_ptr<SizedFace>> sizes;
+    uint64_t uses = 0;
 };
 
 Catalog& TheCatalog() {
@@ -136,6 +164,20 @@ int RoundScaled(int64_t units, int ppem, int upem) {
     return int(v >= 0 ? (2 * v + upem) / (2 * upem) : -((-2 * v + upem) / (2 * upem)));
 }
 
+// A row of a 1-bit bitmap (most significant bit first) as one byte per
+// pixel, 0 or 1, eight pixels a byte of the row.
+void UnpackMonoRow(const unsigned char* row, int width, uint8_t* out) {
+    static const auto kBytes = [] {
+        std::array<std::array<uint8_t, 8>, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            for (int i = 0; i < 8; ++i) t[size_t(b)][size_t(i)] = uint8_t((b >> (7 - i)) & 1);
+        return t;
+    }();
+    int x = 0;
+    for (; x + 8 <= width; x += 8) std::memcpy(out + x, kBytes[row[x >> 3]].data(), 8);
+    if (x < width) std::memcpy(out + x, kBytes[row[x >> 3]].data(), size_t(width - x));
+}
+
 void FaceMetrics(FT_Face face, int* winAscent, int* winDescent) {
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     *winAscent = os2 ? os2->usWinAscent : 0;
@@ -146,13 +188,48 @@ void FaceMetrics(FT_Face face, int* winAscent, int* winDescent) {
     }
 }
 
+// The face at the size, shared with the other fonts of that face and size;
+// null when FreeType cannot make the size.
+std::shared_ptr<SizedFace> TakeSize(Catalog& c, FT_Face face, int ppemX, int ppemY) {
+    std::shared_ptr<SizedFace>& entry = c.sizes[{face, ppemX, ppemY}];
+    if (!entry) {
+        auto sized = std::make_shared<SizedFace>();
+        sized->face = face;
+        if (FT_New_Size(face, &sized->size) != 0 || FT_Activate_Size(sized->size) != 0 ||
+            FT_Set_Pixel_Sizes(face, FT_UInt(ppemX), FT_UInt(ppemY)) != 0) {
+            c.sizes.erase({face, ppemX, ppemY});
+            return nullptr;
+        }
+        entry = std::move(sized);
+    }
+    entry->lastUse = ++c.uses;
+    return entry;
+}
+
+// Drops the least recently taken sizes no font uses beyond the bounds.
+void PruneSizes(Catalog& c) {
+    for (;;) {
+        size_t unused = 0, bytes = 0;
+        auto oldest = c.sizes.end();
+        for (auto it = c.sizes.begin(); it != c.sizes.end(); ++it) {
+            if (it->second.use_count() > 1) continue;
+            ++unused;
+            bytes += it->second->bytes;
+            if (oldest == c.sizes.end() || it->second->lastUse < oldest->second->lastUse) oldest = it;
+        }
+        if (oldest == c.sizes.end() || (unused <= kUnusedSizesKept && bytes <= kUnusedBytesKept)) return;
+        c.sizes.erase(oldest);
+    }
+}
+
 }  // namespace
 
 Font::~Font() {
     if (impl) {
-        std::lock_guard<std::mutex> g(TheCatalog().lock);
-        if (impl->size) FT_Done_Size(impl->size);
+        Catalog& c = TheCatalog();
+        std::lock_guard<std::mutex> g(c.lock);
         delete impl;
+        PruneSizes(c);
     }
 }
 
@@ -173,14 +250,9 @@ Font* MakeFont(const LOGFONTA& logFont) {
     int ppemX = logFont.lfWidth > 0 ? 2 * std::min<int>(logFont.lfWidth, 1 << 15) : ppemY;
     // FreeType keeps sizes below 0x10000 pixels.
     if (ppemY < 1 || ppemY > 0x7FFF || ppemX < 1 || ppemX > 0x7FFF) return nullptr;
-    auto* impl = new FontImpl;
-    impl->face = face;
-    if (FT_New_Size(face, &impl->size) != 0 || FT_Activate_Size(impl->size) != 0 ||
-        FT_Set_Pixel_Sizes(face, FT_UInt(ppemX), FT_UInt(ppemY)) != 0) {
-        if (impl->size) FT_Done_Size(impl->size);
-        delete impl;
-        return nullptr;
-    }
+    std::shared_ptr<SizedFace> sized = TakeSize(c, face, ppemX, ppemY);
+    if (!sized) return nullptr;
+    auto* impl = new FontImpl{std::move(sized)};
     auto* font = new Font;
     font->logFont = logFont;
     font->impl = impl;
@@ -191,24 +263,24 @@ Font* MakeFont(const LOGFONTA& logFont) {
     return font;
 }
 
-const Glyph& Font::GlyphOf(char32_t cp, bool bitmap) {
-    auto it = glyphs.find(cp);
-    if (it != glyphs.end() && (it->second.drawn || !bitmap)) return it->second;
+const Glyph& Font::GlyphOf(char32_t cp) {
+    std::lock_guard<std::mutex> lock(TheCatalog().lock);
+    SizedFace& sized = *impl->sized;
+    auto it = sized.glyphs.find(cp);
+    if (it != sized.glyphs.end()) return it->second;
+    // Loaded once, for its advance and its bitmap: a text is measured before
+    // it is drawn.
     Glyph g;
     {
-        std::lock_guard<std::mutex> lock(TheCatalog().lock);
-        FT_Face face = impl->face;
-        FT_Activate_Size(impl->size);
+        FT_Face face = sized.face;
+        FT_Activate_Size(sized.size);
         FT_UInt index = FT_Get_Char_Index(face, cp);
         if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) == 0) {
             FT_GlyphSlot slot = face->glyph;
             g.advance = int((slot->advance.x + 32) >> 6);
-            g.drawn = bitmap;
-            if (bitmap && slot->format != FT_GLYPH_FORMAT_BITMAP)
-                FT_Render_Glyph(slot, FT_RENDER_MODE_MONO);
+            if (slot->format != FT_GLYPH_FORMAT_BITMAP) FT_Render_Glyph(slot, FT_RENDER_MODE_MONO);
             const FT_Bitmap& bm = slot->bitmap;
-            if (bitmap && slot->format == FT_GLYPH_FORMAT_BITMAP && bm.buffer && bm.width > 0 &&
-                bm.rows > 0) {
+            if (slot->format == FT_GLYPH_FORMAT_BITMAP && bm.buffer && bm.width > 0 && bm.rows > 0) {
                 g.left = slot->bitmap_left;
                 g.top = slot->bitmap_top;
                 g.width = int(bm.width);
@@ -216,23 +288,17 @@ const Glyph& Font::GlyphOf(char32_t cp, bool bitmap) {
                 g.bits.resize(size_t(g.width) * size_t(g.rows));
                 for (int y = 0; y < g.rows; ++y) {
                     const unsigned char* row = bm.buffer + int64_t(y) * bm.pitch;
-                    for (int x = 0; x < g.width; ++x) {
-                        uint8_t on;
-                        if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
-                            on = (row[x >> 3] >> (7 - (x & 7))) & 1;
-                        else
-                            on = row[x] >= 128 ? 1 : 0;
-                        g.bits[size_t(y) * size_t(g.width) + size_t(x)] = on;
-                    }
+                    uint8_t* out = g.bits.data() + size_t(y) * size_t(g.width);
+                    if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+                        UnpackMonoRow(row, g.width, out);
+                    else
+                        for (int x = 0; x < g.width; ++x) out[x] = row[x] >= 128 ? 1 : 0;
                 }
             }
-        } else {
-            g.drawn = true;  // nothing to draw
         }
     }
-    Glyph& slot = glyphs[cp];
-    slot = std::move(g);
-    return slot;
+    sized.bytes += g.bits.size();
+    return sized.glyphs.emplace(cp, std::move(g)).first->second;
 }
 
 char32_t DecodeChar(const char* text, size_t length, size_t i, size_t* used) {

@@ -1,12 +1,12 @@
 // The seam's fonts: a FreeType face found through fontconfig, sized as a
-// LOGFONTA asks, with the hinted monochrome glyphs it has drawn so far.
+// LOGFONTA asks, with the hinted monochrome glyphs drawn at that size so far
+// (shared by the fonts of one face and size).
 // Used by the GDI text calls (text_out.cpp) and the fake's font hooks.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/gdi_objects.h"
@@ -25,7 +25,6 @@ struct Glyph {
     int top = 0;      // from the baseline up to the first row
     int width = 0;
     int rows = 0;
-    bool drawn = false;  // the bitmap is there (extents need only the advance)
     std::vector<uint8_t> bits;
 };
 
@@ -40,12 +39,11 @@ struct Font : gsgdi::Object {
     int descent = 0;
     int ppemX = 0;
     int ppemY = 0;
-    FontImpl* impl = nullptr;  // the sized face (FreeType objects)
-    std::unordered_map<char32_t, Glyph> glyphs;
+    FontImpl* impl = nullptr;  // the sized face with its glyphs
 
-    // The glyph of a code point: its advance, and with `bitmap` its bitmap
-    // too (each made on first use).
-    const Glyph& GlyphOf(char32_t cp, bool bitmap);
+    // The glyph of a code point, made on first use at this face and size;
+    // it stays valid while the font lives.
+    const Glyph& GlyphOf(char32_t cp);
 };
 
 // A font for the LOGFONTA, or null when no face opens.

@@ -17,12 +17,12 @@ Font* SelectedFont(gsgdi::Dc* dc) {
 }
 
 // Calls `each(glyph, pen)` for every character, pen starting at 0; returns
-// the sum of the advances. Bitmaps are made only when `bitmaps` is set.
+// the sum of the advances.
 template <typename F>
-int64_t ForEachGlyph(Font* font, LPCSTR text, int length, bool bitmaps, F&& each) {
+int64_t ForEachGlyph(Font* font, LPCSTR text, int length, F&& each) {
     int64_t pen = 0;
     for (size_t i = 0, used = 0; i < size_t(length); i += used) {
-        const Glyph& g = font->GlyphOf(gs::text::DecodeChar(text, size_t(length), i, &used), bitmaps);
+        const Glyph& g = font->GlyphOf(gs::text::DecodeChar(text, size_t(length), i, &used));
         each(g, pen);
         pen += g.advance;
     }
@@ -39,20 +39,45 @@ uint32_t Pixel32(COLORREF c) {
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
-// Fills a run of pixels of one row with a colour, clipped to the bitmap.
+// Paints runs of pixels and glyphs with a colour, clipped to the bitmap.
 struct Painter {
     gsgdi::Bitmap* bm;
+    uint8_t* Row(int64_t y) const {
+        return bm->bits + (bm->topDown ? y : bm->height - 1 - y) * int64_t(bm->pitch);
+    }
     void Span(int64_t x0, int64_t x1, int64_t y, COLORREF c) const {
         if (y < 0 || y >= bm->height) return;
         x0 = std::max<int64_t>(x0, 0);
         x1 = std::min<int64_t>(x1, bm->width);
         if (x0 >= x1) return;
-        uint8_t* row = bm->bits + (bm->topDown ? y : bm->height - 1 - y) * int64_t(bm->pitch);
+        uint8_t* row = Row(y);
         if (bm->bpp == 8) {
             std::fill(row + x0, row + x1, GreyLevel(c));
         } else {
             const uint32_t p = Pixel32(c);
             for (int64_t x = x0; x < x1; ++x) std::memcpy(row + 4 * x, &p, 4);
+        }
+    }
+    // The glyph's set pixels, its first column at `left` and first row at `top`.
+    void Mask(const Glyph& g, int64_t left, int64_t top, COLORREF c) const {
+        const int64_t first = std::max<int64_t>(0, -left);
+        const int64_t end = std::min<int64_t>(g.width, int64_t(bm->width) - left);
+        if (first >= end) return;
+        const uint8_t grey = GreyLevel(c);
+        const uint32_t p = Pixel32(c);
+        for (int r = 0; r < g.rows; ++r) {
+            const int64_t y = top + r;
+            if (y < 0 || y >= bm->height) continue;
+            const uint8_t* bits = g.bits.data() + size_t(r) * size_t(g.width) + first;
+            const int64_t n = end - first;
+            if (bm->bpp == 8) {
+                uint8_t* out = Row(y) + (left + first);
+                for (int64_t i = 0; i < n; ++i) out[i] = bits[i] ? grey : out[i];
+            } else {
+                uint8_t* out = Row(y) + 4 * (left + first);
+                for (int64_t i = 0; i < n; ++i)
+                    if (bits[i]) std::memcpy(out + 4 * i, &p, 4);
+            }
         }
     }
 };
@@ -93,7 +118,7 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE size) {
     gsgdi::Dc* dc = gsgdi::LookupDc(hdc);
     Font* font = SelectedFont(dc);
     if (!font || !size || length < 0 || (!text && length > 0)) return FALSE;
-    int64_t cx = ForEachGlyph(font, text, length, false, [](const Glyph&, int64_t) {});
+    int64_t cx = ForEachGlyph(font, text, length, [](const Glyph&, int64_t) {});
     size->cx = LONG(std::min<int64_t>(cx, INT32_MAX));
     size->cy = font->ascent + font->descent;
     return TRUE;
@@ -129,27 +154,13 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
     if (!bm || !bm->bits || (bm->bpp != 8 && bm->bpp != 32)) return FALSE;
     Painter paint{bm};
     if (dc->bkMode == OPAQUE) {
-        int64_t cx = ForEachGlyph(font, text, length, false, [](const Glyph&, int64_t) {});
+        int64_t cx = ForEachGlyph(font, text, length, [](const Glyph&, int64_t) {});
         const int64_t cy = font->ascent + font->descent;
         for (int64_t row = y; row < int64_t(y) + cy; ++row) paint.Span(x, x + cx, row, dc->bkColor);
     }
     const int64_t baseline = int64_t(y) + font->ascent;
     const COLORREF ink = dc->textColor;
-    ForEachGlyph(font, text, length, true, [&](const Glyph& g, int64_t pen) {
-        const int64_t left = x + pen + g.left, top = baseline - g.top;
-        for (int r = 0; r < g.rows; ++r) {
-            const uint8_t* bits = g.bits.data() + size_t(r) * size_t(g.width);
-            for (int c = 0; c < g.width;) {
-                if (!bits[c]) {
-                    ++c;
-                    continue;
-                }
-                int end = c;
-                while (end < g.width && bits[end]) ++end;
-                paint.Span(left + c, left + end, top + r, ink);
-                c = end;
-            }
-        }
-    });
+    ForEachGlyph(font, text, length,
+                 [&](const Glyph& g, int64_t pen) { paint.Mask(g, x + pen + g.left, baseline - g.top, ink); });
     return TRUE;
 }

@@ -180,6 +180,116 @@ TEST_F(SceneLayers, TheFrontLayerEndsItsBanksSceneChange) {
     EXPECT_TRUE(story->IsVisible());
 }
 
+// A scene change's captures (the screen as it stands, then the marked layers
+// of the new scene alone) against whole recompositions of the same layers,
+// made from the same scene built afresh: the captures copy the frame
+// composed last and draw again only what changed since, with the same
+// pixels.
+TEST_F(SceneLayers, SceneCapturesEqualWholeRecompositions) {
+    enum class Change { kNone, kStoryMoved, kStoryHidden, kOverlayMoved, kFillSuspended };
+    const struct {
+        const char* name;
+        int overlayPriority;  // 10: in front of every story layer; 0x3000: behind them
+        Change change;        // made after the last frame, before the captures
+    } cases[] = {
+        {"nothing changed, overlay in front", 10, Change::kNone},
+        {"nothing changed, overlay behind", 0x3000, Change::kNone},
+        {"a story layer moved this frame, overlay in front", 10, Change::kStoryMoved},
+        {"a story layer moved this frame, overlay behind", 0x3000, Change::kStoryMoved},
+        {"a story layer hidden this frame", 10, Change::kStoryHidden},
+        {"the overlay moved this frame", 10, Change::kOverlayMoved},
+        {"the fill suspended", 10, Change::kFillSuspended},
+        {"the fill suspended, overlay behind", 0x3000, Change::kFillSuspended},
+    };
+    auto blended = [](CSsBaseLayer* layer, int opacity, int priority) {
+        GsBlitParam p = layer->GetBlitParam();
+        p.flags = kGsBlitOpacityValid | 1;
+        p.opacity = opacity;
+        layer->SetBlitParam(&p, 1);
+        layer->SetPriority(priority);
+    };
+    // The old scene composed and shown, the change made, then the two
+    // captures into `old` and `fresh`: as a scene change takes them, or each
+    // by a whole recomposition.
+    auto capture = [&](const auto& c, bool whole, CGsSurface* old, CGsSurface* fresh) {
+        ASSERT_EQ(m->InitScreen(nullptr), 1);
+        CSsSurfaceManager::GetInstance()->SetLoader(managertest::LoadPicture);
+        Shown(2, 2, "P640_360", 100, 60)->SetPriority(100);
+        blended(Shown(3, 3, "P320_200", 600, 300), 128, 50);
+        blended(Shown(1100, 8, "P300_160", 520, 260), 160, c.overlayPriority);
+        CSsBaseLayer* back = Shown(5, 5, "P500_300", 40, 380);
+        back->SetPriority(90);
+        CSsBaseLayer* front = Shown(6, 6, "P200_120", 560, 280);
+        blended(front, 200, 40);
+        for (CSsBaseLayer* layer : {back, front}) {
+            layer->SetVisible(0);
+            layer->SetStateFlags(kSsLayerMarked);
+        }
+        m->RenderFrame(0);
+        m->RenderFrame(0);
+        switch (c.change) {
+        case Change::kNone: break;
+        case Change::kStoryMoved: m->SetLayerPosition(3, 700, 340); break;
+        case Change::kStoryHidden: m->GetLayer(2)->SetVisible(0); break;
+        case Change::kOverlayMoved: m->SetLayerPosition(1100, 20, 30); break;
+        case Change::kFillSuspended: m->SuspendBackgroundClear(0); break;
+        }
+        if (whole) {
+            ASSERT_EQ(m->CaptureScreen(old), 1);
+            for (CSsBaseLayer* layer : m->Bank0Layers())
+                layer->SetVisible((layer->GetStateFlags() & kSsLayerMarked) ? 1 : 0);
+            ASSERT_EQ(m->CaptureScreen(fresh), 1);
+        } else {
+            ASSERT_EQ(m->CaptureScreenChanges(old), 1);
+            m->HideBank0Layers(0);
+            ASSERT_EQ(m->CaptureMarkedLayers(0), 1);
+            fresh->BltAt(0, 0, m->GetSlotSurface(CSsLayerManager::kSlotNewScene0), nullptr, nullptr);
+        }
+    };
+    auto differing = [](CGsSurface* a, CGsSurface* b) {
+        int n = 0;
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 1280; ++x) n += a->GetPixel(x, y, 1) != b->GetPixel(x, y, 1);
+        return n;
+    };
+    CGsSurface old, fresh, wholeOld, wholeFresh;
+    for (CGsSurface* s : {&old, &fresh, &wholeOld, &wholeFresh}) ASSERT_EQ(s->Create(1280, 720, 32), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture(c, true, &wholeOld, &wholeFresh);
+        capture(c, false, &old, &fresh);
+        EXPECT_EQ(differing(&old, &wholeOld), 0);
+        EXPECT_EQ(differing(&fresh, &wholeFresh), 0);
+        EXPECT_GT(differing(&old, &fresh), 0);  // two different scenes
+    }
+}
+
+// The captures of a scene change draw again only what changed: a mark in the
+// composed frame where nothing changed stays in them.
+TEST_F(SceneLayers, SceneCapturesCopyTheComposedFrameWhereNothingChanged) {
+    Shown(2, 2, "P640_360", 100, 60);
+    CSsBaseLayer* next = Shown(5, 5, "P200_120", 40, 500);
+    m->RenderFrame(0);
+    m->RenderFrame(0);
+    CGsSurface* buffer = m->GetScreenLayer()->GetBufferSurface();
+    buffer->SetPixel(1200, 700, 0xFFABCDEFu);
+
+    EXPECT_EQ(m->PrepareTransition(), 1);
+    EXPECT_EQ(Slot(CSsLayerManager::kSlotNewScene0, 1200, 700), 0xFFABCDEFu);
+    EXPECT_EQ(Slot(CSsLayerManager::kSlotNewScene0, 100, 60), Colour(640, 360));
+
+    m->ApplyPendingVisibility(0);
+    m->RenderFrame(0);
+    buffer->SetPixel(1200, 700, 0xFF123456u);
+    m->GetLayer(2)->SetStateFlags(0);
+    next->SetStateFlags(kSsLayerMarked);
+    EXPECT_EQ(m->CaptureMarkedLayers(0), 1);
+    const int slot = CSsLayerManager::kSlotNewScene0;
+    EXPECT_EQ(Slot(slot, 1200, 700), 0xFF123456u);
+    EXPECT_EQ(Slot(slot, 40, 500), Colour(200, 120));
+    EXPECT_EQ(Slot(slot, 100, 60), 0u);  // the unmarked layer is left out
+}
+
 TEST_F(SceneLayers, OverlayCapturesLeaveOutTheStoryAndCompositeTheOverlays) {
     Shown(0, 0, "P1280_720", 0, 0);
     CSsBaseLayer* overlay = Shown(1060, 5, "P8_8", 100, 100);

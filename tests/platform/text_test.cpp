@@ -3,6 +3,7 @@
 // glyphs, the extents and metrics the engine's 4x anti-aliasing relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "core/cp932.h"
 #include "core/gdi_objects.h"
 #include "gsfake/fake.h"
+#include "text/text_font.h"
 #include "win32/gdi.h"
 
 namespace {
@@ -116,6 +118,51 @@ TEST_F(SeamText, ExtentsAndInkMatchThePinnedFont) {
         EXPECT_EQ(ink, c.ink) << c.text << " at " << c.height;
         EXPECT_EQ(other, 0) << "only 0 and 15 in the cell, nothing outside it";
     }
+}
+
+// The fonts of one face and size share the glyphs drawn at it, and keep
+// them after they are deleted: a font made again, or a size changed and
+// changed back, draws exactly what a font made afresh draws, each size its
+// own glyphs.
+TEST_F(SeamText, GlyphsKeptForAFaceAndSizeStayThoseOfThatSize) {
+    const struct {
+        LONG height;
+        int ink;  // of "あ漢字A。", as the pinned font draws it
+    } sizes[] = {{-92, 7491}, {-44, 1830}, {-92, 7491}, {-84, 6503}, {-44, 1830}, {-84, 6503}, {-92, 7491}};
+    uint8_t* bits = UseDib(512, 128, 8);
+    const std::string text = Sj("あ漢字A。");
+    std::vector<std::vector<uint8_t>> first(3);
+    for (const auto& c : sizes) {
+        UseFont(c.height);
+        std::memset(bits, 0, 512 * 128);
+        SetBkMode(dc_, TRANSPARENT);
+        SetTextColor(dc_, 0x0F0F0F);
+        ASSERT_TRUE(TextOutA(dc_, 0, 0, text.data(), int(text.size())));
+        int ink = 0;
+        for (int i = 0; i < 512 * 128; ++i) ink += bits[i] == 15;
+        EXPECT_EQ(ink, c.ink) << "at " << c.height;
+        std::vector<uint8_t>& kept = first[c.height == -92 ? 0 : c.height == -84 ? 1 : 2];
+        if (kept.empty())
+            kept.assign(bits, bits + 512 * 128);
+        else
+            EXPECT_TRUE(std::equal(kept.begin(), kept.end(), bits)) << "at " << c.height;
+    }
+
+    // Two fonts of the face at one size hold the same glyphs; a font one
+    // pixel larger has its own.
+    auto make = [](LONG height) {
+        LOGFONTA lf{};
+        lf.lfHeight = height;
+        lf.lfCharSet = SHIFTJIS_CHARSET;
+        return CreateFontIndirectA(&lf);
+    };
+    HFONT a = make(-61), b = make(-61), larger = make(-62);
+    auto glyph = [](HFONT f) {
+        return &static_cast<gs::text::Font*>(gsgdi::Lookup(f))->GlyphOf(U'漢');
+    };
+    EXPECT_EQ(glyph(a), glyph(b));
+    EXPECT_NE(glyph(a), glyph(larger));
+    for (HFONT f : {a, b, larger}) DeleteObject(f);
 }
 
 TEST_F(SeamText, MetricsFollowTheFont) {
