@@ -303,8 +303,9 @@ public:
     // Hides the bank's two capture layers and applies the pending bits.
     void EndSceneTransition(uint32_t bankFlags);
     void ApplyPendingVisibility(uint32_t bankFlags);
-    // The layer state of a saved game (kStateBlockSize bytes). 0 for any
-    // other size, with nothing changed.
+    // The layer state of a saved game (kStateBlockSize bytes, every one of
+    // them written, whatever the block held). 0 for any other size, with
+    // nothing changed.
     int SaveState(void* block, int size);
     int LoadState(const void* block, int size);
 

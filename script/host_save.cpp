@@ -189,6 +189,13 @@ static std::unique_ptr<uint8_t[]> NewBlock(int size)
     return std::unique_ptr<uint8_t[]>(new uint8_t[size_t(size)]());
 }
 
+// The same, left as it comes, for a block whose writer sets every byte (the
+// layer state: 2 MB, which would otherwise be cleared twice in the frame).
+static std::unique_ptr<uint8_t[]> NewWrittenBlock(int size)
+{
+    return std::unique_ptr<uint8_t[]>(new uint8_t[size_t(size)]);
+}
+
 // The first three blocks of a save or a snapshot: context 0's levels, the
 // sound records and the layer state (only when it could be written); their
 // flags.
@@ -206,7 +213,7 @@ uint32_t CSsScript::AddPlayBlocks(CSsLocalDataBody* body)
         m_sound->WriteBlock(sound.get());
     body->AddBlock(std::move(sound), kSsBlockSoundSize);
     flags |= kSsBlockSound;
-    std::unique_ptr<uint8_t[]> layers = NewBlock(kSsBlockLayersSize);
+    std::unique_ptr<uint8_t[]> layers = NewWrittenBlock(kSsBlockLayersSize);
     if (CSsLayerManager::GetInstance()->SaveState(layers.get(), kSsBlockLayersSize)) {
         body->AddBlock(std::move(layers), kSsBlockLayersSize);
         flags |= kSsBlockLayers;

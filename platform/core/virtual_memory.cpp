@@ -5,13 +5,17 @@
 // picture's first writes take a fault per 2 MiB instead of one per page (the
 // mapping ends where the region does: no page past its end is ever taken).
 // The sizes of the regions handed out are kept here, since a release names
-// only the address. And the heap's set-up at the start of the process
-// (GsSetUpHeap).
+// only the address. A few large regions let go stay mapped in a bounded pool
+// and serve the next large region of about their size, zeroed again, so that
+// a scene changing its pictures does not pay for fresh pages (their first
+// touch costs the system ten times a clear of pages already there). And the
+// heap's set-up at the start of the process (GsSetUpHeap).
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -20,9 +24,28 @@
 
 namespace {
 
+constexpr size_t kHugePage = size_t(2) << 20;
+// The pool's bounds: a few screens' worth of pictures, so that the game's
+// peak memory stays where it was. A region asked for takes a kept one at
+// most an eighth longer than itself.
+constexpr size_t kPoolRegions = 4;
+constexpr size_t kPoolBytes = size_t(16) << 20;
+
+bool Fits(size_t kept, size_t bytes) { return kept >= bytes && kept - bytes <= bytes / 8; }
+
+// A region let go and kept mapped: its start and its length (whole pages,
+// all of which its last owner could write).
+struct Kept {
+    void* start;
+    size_t bytes;
+};
+
 struct Regions {
-    std::mutex lock;
+    std::mutex lock;  // the sizes and the pool: callers come from any thread
     std::unordered_map<void*, size_t> sizes;
+    Kept pool[kPoolRegions];  // oldest first
+    size_t count = 0;
+    size_t pooled = 0;  // their bytes in all
 };
 
 Regions& R() {
@@ -37,8 +60,6 @@ size_t PageSize() {
     }();
     return size;
 }
-
-constexpr size_t kHugePage = size_t(2) << 20;
 
 void* MapAnonymous(size_t bytes) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -62,6 +83,51 @@ void* MapRegion(size_t bytes) {
     return start;
 }
 
+// Takes out of the pool the kept region that fits `bytes` best (of two as
+// long, the one let go last), its tail past `bytes` given back; null when
+// none fits. The caller zeroes it.
+void* TakeKept(size_t bytes) {
+    Kept best{nullptr, 0};
+    {
+        std::lock_guard<std::mutex> hold(R().lock);
+        Regions& r = R();
+        size_t pick = r.count;
+        for (size_t i = r.count; i-- > 0;)
+            if (Fits(r.pool[i].bytes, bytes) && (pick == r.count || r.pool[i].bytes < r.pool[pick].bytes)) pick = i;
+        if (pick == r.count) return nullptr;
+        best = r.pool[pick];
+        std::memmove(r.pool + pick, r.pool + pick + 1, (r.count - pick - 1) * sizeof(Kept));
+        --r.count;
+        r.pooled -= best.bytes;
+    }
+    if (best.bytes > bytes) munmap(static_cast<uint8_t*>(best.start) + bytes, best.bytes - bytes);
+    return best.start;
+}
+
+// Keeps a large region let go, unmapping the oldest kept ones while the pool
+// would be over its bounds (the region itself when it alone is over them).
+void Keep(void* start, size_t bytes) {
+    if (bytes > kPoolBytes) {
+        munmap(start, bytes);
+        return;
+    }
+    Kept out[kPoolRegions];
+    size_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> hold(R().lock);
+        Regions& r = R();
+        while (r.count == kPoolRegions || r.pooled + bytes > kPoolBytes) {
+            out[dropped++] = r.pool[0];
+            r.pooled -= r.pool[0].bytes;
+            std::memmove(r.pool, r.pool + 1, (r.count - 1) * sizeof(Kept));
+            --r.count;
+        }
+        r.pool[r.count++] = {start, bytes};
+        r.pooled += bytes;
+    }
+    for (size_t i = 0; i < dropped; ++i) munmap(out[i].start, out[i].bytes);
+}
+
 }  // namespace
 
 LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD protect) {
@@ -75,7 +141,12 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD pro
         return nullptr;
     }
     const size_t bytes = (size + page - 1) / page * page;
-    void* p = MapRegion(bytes);
+    void* p = nullptr;
+    if (bytes >= kHugePage && (p = TakeKept(bytes))) {
+        std::memset(p, 0, bytes);  // reads as fresh pages do
+    } else {
+        p = MapRegion(bytes);
+    }
     if (!p) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -107,7 +178,10 @@ BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType) {
         bytes = it->second;
         R().sizes.erase(it);
     }
-    munmap(address, bytes);
+    if (bytes >= kHugePage)
+        Keep(address, bytes);
+    else
+        munmap(address, bytes);
     return TRUE;
 }
 

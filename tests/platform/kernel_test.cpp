@@ -1,8 +1,13 @@
 // Kernel names: MulDiv, the generator, C-runtime helpers, the module path,
 // the current folder, the string table, pages of memory.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <atomic>
 #include <cstring>
+#include <iterator>
+#include <thread>
+#include <vector>
 
 #include "gsfake/fake.h"
 #include "seam_files.h"
@@ -167,4 +172,123 @@ TEST(VirtualMemory, PagesAreZeroedAndReleasedWhole) {
     EXPECT_EQ(VirtualFree(nullptr, 0, MEM_RELEASE), FALSE);
     EXPECT_EQ(VirtualFree(&local, 0, MEM_RELEASE), FALSE);
     EXPECT_EQ(local, 0);
+}
+
+// Whether every page of [p, p + bytes) is mapped in this process.
+static bool Mapped(const void* p, size_t bytes) {
+    std::vector<unsigned char> pages((bytes + 4095) / 4096);
+    return mincore(const_cast<void*>(p), bytes, pages.data()) == 0;
+}
+
+static uint8_t* TakePages(SIZE_T size) {
+    return static_cast<uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+}
+
+// A large region given back stays mapped and serves the next region of about
+// its size: zeroed as fresh pages are, cut to the size asked, and released
+// again as any region is.
+TEST(VirtualMemory, LargeRegionsGivenBackAreReusedZeroed) {
+    constexpr SIZE_T kMiB = SIZE_T(1) << 20;
+    struct Case {
+        SIZE_T first, second;
+        bool kept, reused;
+    } cases[] = {
+        {4 * kMiB, 4 * kMiB, true, true},
+        {1280 * 720 * 4, 1280 * 720 * 4, true, true},
+        {4 * kMiB, 4 * kMiB - 64 * 1024, true, true},   // cut to the size asked
+        {4 * kMiB, 4 * kMiB - 4095, true, true},        // the same whole pages
+        {4 * kMiB, 4 * kMiB + 4096, true, false},       // too short
+        {4 * kMiB, 3 * kMiB, true, false},              // far too long
+        {2 * kMiB, 2 * kMiB, true, true},               // the smallest kept
+        {kMiB, kMiB, false, false},                     // small: given back at once
+        {2 * kMiB - 4096, 2 * kMiB - 4096, false, false},
+    };
+    for (const Case& c : cases) {
+        const size_t firstBytes = (c.first + 4095) / 4096 * 4096;
+        const size_t secondBytes = (c.second + 4095) / 4096 * 4096;
+        uint8_t* p = TakePages(c.first);
+        ASSERT_NE(p, nullptr) << c.first;
+        std::memset(p, 0xA5, c.first);
+        ASSERT_EQ(VirtualFree(p, 0, MEM_RELEASE), TRUE) << c.first;
+        EXPECT_EQ(Mapped(p, firstBytes), c.kept) << c.first;
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(VirtualFree(p, 0, MEM_RELEASE), FALSE) << c.first;  // kept, but no longer handed out
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+
+        uint8_t* q = TakePages(c.second);
+        ASSERT_NE(q, nullptr) << c.second;
+        if (c.kept) {  // (a fresh mapping may well come back where a region given back was)
+            EXPECT_EQ(q == p, c.reused) << c.first << " then " << c.second;
+        }
+        size_t dirty = 0;
+        for (size_t i = 0; i < secondBytes; ++i) dirty += q[i] != 0;
+        EXPECT_EQ(dirty, 0u) << c.first << " then " << c.second;
+        std::memset(q, 0x5A, secondBytes);  // writable to the end of its pages
+        if (c.reused && secondBytes < firstBytes) {
+            EXPECT_FALSE(Mapped(q + secondBytes, 4096)) << c.second;  // nothing past its end
+        }
+        ASSERT_EQ(VirtualFree(q, 0, MEM_RELEASE), TRUE) << c.second;
+    }
+}
+
+// The pool keeps the regions given back last, within its bounds: 4 regions
+// and 16 MiB; the older ones, and a region larger than the bound, are
+// unmapped when given back.
+TEST(VirtualMemory, RegionsOverThePoolsBoundsAreUnmapped) {
+    constexpr SIZE_T kMiB = SIZE_T(1) << 20;
+    struct Case {
+        SIZE_T size;
+        int count;
+        int kept;  // the last ones given back that stay mapped
+    } cases[] = {
+        {3 * kMiB, 6, 4},   // the count bounds it
+        {5 * kMiB, 4, 3},   // the bytes bound it
+        {6 * kMiB, 3, 2},
+        {16 * kMiB, 2, 1},
+        {17 * kMiB, 1, 0},  // alone over the bound
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t*> regions;
+        for (int i = 0; i < c.count; ++i) {
+            regions.push_back(TakePages(c.size));
+            ASSERT_NE(regions.back(), nullptr) << c.size;
+            std::memset(regions.back(), 0x77, c.size);
+        }
+        for (uint8_t* p : regions) ASSERT_EQ(VirtualFree(p, 0, MEM_RELEASE), TRUE) << c.size;
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_EQ(Mapped(regions[size_t(i)], c.size), i >= c.count - c.kept) << c.size << " region " << i;
+    }
+}
+
+// Threads taking and giving back large regions at once: each region handed
+// out reads zero where it was sampled and is nobody else's while it is held.
+TEST(VirtualMemory, ThreadsNeverShareARegion) {
+    constexpr SIZE_T kSizes[] = {SIZE_T(2) << 20, SIZE_T(3) << 20, 1280 * 720 * 4, (SIZE_T(4) << 20) - 4096};
+    constexpr int kThreads = 4, kRounds = 150;
+    std::atomic<int> faults{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &kSizes, &faults] {
+            const uint8_t mark = static_cast<uint8_t>(0x10 + t);
+            for (int round = 0; round < kRounds; ++round) {
+                const SIZE_T size = kSizes[size_t(round + t) % std::size(kSizes)];
+                auto* p = TakePages(size);
+                if (!p) {
+                    ++faults;
+                    continue;
+                }
+                for (SIZE_T at = 0; at < size; at += 4096) {
+                    if (p[at] != 0) ++faults;
+                    p[at] = mark;
+                }
+                if (p[size - 1] != 0) ++faults;
+                std::this_thread::yield();
+                for (SIZE_T at = 0; at < size; at += 4096)
+                    if (p[at] != mark) ++faults;
+                if (VirtualFree(p, 0, MEM_RELEASE) != TRUE) ++faults;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(faults.load(), 0);
 }
