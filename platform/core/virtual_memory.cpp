@@ -6,10 +6,14 @@
 // mapping ends where the region does: no page past its end is ever taken).
 // The sizes of the regions handed out are kept here, since a release names
 // only the address. A few large regions let go stay mapped in a bounded pool
-// and serve the next large region of about their size, zeroed again, so that
-// a scene changing its pictures does not pay for fresh pages (their first
-// touch costs the system ten times a clear of pages already there). And the
-// heap's set-up at the start of the process (GsSetUpHeap).
+// for a second and serve the next large region of about their size, zeroed
+// again, so that a scene changing its pictures does not pay for fresh pages
+// (their first touch costs the system ten times a clear of pages already
+// there); one left unused longer goes back to the system at the next region
+// taken or given back, so that the pool does not add to the memory the game
+// holds in a scene. And the heap's set-up at the start of the process
+// (GsSetUpHeap), and the pages a caller is about to write made resident in
+// one call (GsTakePages).
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -25,19 +29,21 @@
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
-// The pool's bounds: a few screens' worth of pictures, so that the game's
-// peak memory stays where it was. A region asked for takes a kept one at
-// most an eighth longer than itself.
-constexpr size_t kPoolRegions = 4;
-constexpr size_t kPoolBytes = size_t(16) << 20;
+// The pool's bounds: two screens' worth of pictures, kept for a second (of
+// timeGetTime: the game's clock). A region asked for takes a kept one at most
+// an eighth longer than itself.
+constexpr size_t kPoolRegions = 2;
+constexpr size_t kPoolBytes = size_t(8) << 20;
+constexpr DWORD kPoolMs = 1000;
 
 bool Fits(size_t kept, size_t bytes) { return kept >= bytes && kept - bytes <= bytes / 8; }
 
-// A region let go and kept mapped: its start and its length (whole pages,
-// all of which its last owner could write).
+// A region let go and kept mapped: its start, its length (whole pages, all
+// of which its last owner could write) and when it was let go.
 struct Kept {
     void* start;
     size_t bytes;
+    DWORD since;
 };
 
 struct Regions {
@@ -83,11 +89,33 @@ void* MapRegion(size_t bytes) {
     return start;
 }
 
+// Takes the oldest kept region out of the pool (it holds one), to be unmapped.
+Kept TakeOldest(Regions& r) {
+    const Kept oldest = r.pool[0];
+    r.pooled -= oldest.bytes;
+    std::memmove(r.pool, r.pool + 1, (r.count - 1) * sizeof(Kept));
+    --r.count;
+    return oldest;
+}
+
+// Unmaps the kept regions let go longer ago than the pool keeps them.
+void DropAged() {
+    const DWORD now = timeGetTime();
+    Kept out[kPoolRegions];
+    size_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> hold(R().lock);
+        Regions& r = R();
+        while (r.count > 0 && now - r.pool[0].since > kPoolMs) out[dropped++] = TakeOldest(r);
+    }
+    for (size_t i = 0; i < dropped; ++i) munmap(out[i].start, out[i].bytes);
+}
+
 // Takes out of the pool the kept region that fits `bytes` best (of two as
 // long, the one let go last), its tail past `bytes` given back; null when
 // none fits. The caller zeroes it.
 void* TakeKept(size_t bytes) {
-    Kept best{nullptr, 0};
+    Kept best{nullptr, 0, 0};
     {
         std::lock_guard<std::mutex> hold(R().lock);
         Regions& r = R();
@@ -111,18 +139,14 @@ void Keep(void* start, size_t bytes) {
         munmap(start, bytes);
         return;
     }
+    const DWORD now = timeGetTime();
     Kept out[kPoolRegions];
     size_t dropped = 0;
     {
         std::lock_guard<std::mutex> hold(R().lock);
         Regions& r = R();
-        while (r.count == kPoolRegions || r.pooled + bytes > kPoolBytes) {
-            out[dropped++] = r.pool[0];
-            r.pooled -= r.pool[0].bytes;
-            std::memmove(r.pool, r.pool + 1, (r.count - 1) * sizeof(Kept));
-            --r.count;
-        }
-        r.pool[r.count++] = {start, bytes};
+        while (r.count == kPoolRegions || r.pooled + bytes > kPoolBytes) out[dropped++] = TakeOldest(r);
+        r.pool[r.count++] = {start, bytes, now};
         r.pooled += bytes;
     }
     for (size_t i = 0; i < dropped; ++i) munmap(out[i].start, out[i].bytes);
@@ -141,6 +165,7 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD pro
         return nullptr;
     }
     const size_t bytes = (size + page - 1) / page * page;
+    DropAged();
     void* p = nullptr;
     if (bytes >= kHugePage && (p = TakeKept(bytes))) {
         std::memset(p, 0, bytes);  // reads as fresh pages do
@@ -178,11 +203,25 @@ BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType) {
         bytes = it->second;
         R().sizes.erase(it);
     }
+    DropAged();
     if (bytes >= kHugePage)
         Keep(address, bytes);
     else
         munmap(address, bytes);
     return TRUE;
+}
+
+void GsTakePages(void* start, size_t bytes) {
+    if (!start || bytes == 0) return;
+    const size_t page = PageSize();
+    const uintptr_t first = reinterpret_cast<uintptr_t>(start) / page * page;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(start) + bytes;
+    if (madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0) return;
+    // A system without the advice: each page written with what it holds.
+    for (uintptr_t at = reinterpret_cast<uintptr_t>(start); at < end; at = (at / page + 1) * page) {
+        volatile uint8_t* p = reinterpret_cast<uint8_t*>(at);
+        *p = *p;
+    }
 }
 
 void GsSetUpHeap() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/surface.h"
+#include "gsfake/fake.h"
 
 namespace {
 
@@ -54,8 +55,10 @@ long ResidentPages() {
 
 // One buffer through stores below and above the paged size, each zeroed and
 // written to its last byte, then a large set of screens let go: their
-// memory leaves the process (a freed store kept by the heap would stay).
+// memory leaves the process (a freed store kept by the heap would stay),
+// the last few once the second for which they serve the next stores is over.
 TEST(Surface, StoresOfEverySizeStartZeroedAndLargeOnesGoBack) {
+    gsfake::Fake fake;  // the game's clock
     CGsSurface s;
     const int sizes[][2] = {{16, 16}, {1280, 720}, {127, 128}, {128, 128}, {4, 4}, {1920, 720}, {0, 0}, {640, 620}};
     for (const auto& size : sizes) {
@@ -79,6 +82,8 @@ TEST(Surface, StoresOfEverySizeStartZeroedAndLargeOnesGoBack) {
         }
         EXPECT_GE(ResidentPages() - before, 14L * 1280 * 720 * 4 / page);  // 16 screens, about 56 MiB
     }
+    gsfake::Advance(1001);
+    ASSERT_EQ(CGsSurface().Create(128, 128, 32), 1);  // the next store made
     EXPECT_LE(ResidentPages() - before, 2L * 1280 * 720 * 4 / page);
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "gs/platform_ext.h"
 #include "gsfake/fake.h"
 #include "seam_files.h"
 #include "win32/crt.h"
@@ -231,8 +232,8 @@ TEST(VirtualMemory, LargeRegionsGivenBackAreReusedZeroed) {
     }
 }
 
-// The pool keeps the regions given back last, within its bounds: 4 regions
-// and 16 MiB; the older ones, and a region larger than the bound, are
+// The pool keeps the regions given back last, within its bounds: 2 regions
+// and 8 MiB; the older ones, and a region larger than the bound, are
 // unmapped when given back.
 TEST(VirtualMemory, RegionsOverThePoolsBoundsAreUnmapped) {
     constexpr SIZE_T kMiB = SIZE_T(1) << 20;
@@ -241,11 +242,10 @@ TEST(VirtualMemory, RegionsOverThePoolsBoundsAreUnmapped) {
         int count;
         int kept;  // the last ones given back that stay mapped
     } cases[] = {
-        {3 * kMiB, 6, 4},   // the count bounds it
-        {5 * kMiB, 4, 3},   // the bytes bound it
-        {6 * kMiB, 3, 2},
-        {16 * kMiB, 2, 1},
-        {17 * kMiB, 1, 0},  // alone over the bound
+        {3 * kMiB, 4, 2},  // the count bounds it
+        {5 * kMiB, 3, 1},  // the bytes bound it
+        {8 * kMiB, 2, 1},
+        {9 * kMiB, 1, 0},  // alone over the bound
     };
     for (const Case& c : cases) {
         std::vector<uint8_t*> regions;
@@ -258,6 +258,87 @@ TEST(VirtualMemory, RegionsOverThePoolsBoundsAreUnmapped) {
         for (int i = 0; i < c.count; ++i)
             EXPECT_EQ(Mapped(regions[size_t(i)], c.size), i >= c.count - c.kept) << c.size << " region " << i;
     }
+}
+
+// A kept region serves for a second of the game's clock: one left unused
+// longer is unmapped by the next region taken or given back, whatever its
+// size, and no longer serves.
+TEST(VirtualMemory, KeptRegionsGoBackAfterASecond) {
+    gsfake::Fake fake;
+    constexpr SIZE_T kScreen = 1280 * 720 * 4;
+    struct Case {
+        uint32_t ms;
+        bool taking;  // the next call takes a small region (else gives one back)
+        bool kept;
+    } cases[] = {
+        {1000, true, true},
+        {1001, true, false},
+        {1001, false, false},
+        {5000, false, false},
+    };
+    for (const Case& c : cases) {
+        uint8_t* small = TakePages(64 * 1024);
+        ASSERT_NE(small, nullptr);
+        uint8_t* p = TakePages(kScreen);
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0x33, kScreen);
+        ASSERT_EQ(VirtualFree(p, 0, MEM_RELEASE), TRUE);
+        gsfake::Advance(c.ms);
+        if (c.taking) {
+            uint8_t* other = TakePages(64 * 1024);
+            ASSERT_NE(other, nullptr);
+            ASSERT_EQ(VirtualFree(other, 0, MEM_RELEASE), TRUE);
+        }
+        ASSERT_EQ(VirtualFree(small, 0, MEM_RELEASE), TRUE);
+        EXPECT_EQ(Mapped(p, kScreen), c.kept) << c.ms << " ms";
+        uint8_t* q = TakePages(kScreen);
+        ASSERT_NE(q, nullptr);
+        if (c.kept) EXPECT_EQ(q, p) << c.ms << " ms";
+        ASSERT_EQ(VirtualFree(q, 0, MEM_RELEASE), TRUE);
+        gsfake::Advance(5000);  // nothing kept into the next case
+        ASSERT_EQ(VirtualFree(TakePages(64 * 1024), 0, MEM_RELEASE), TRUE);
+    }
+}
+
+// How many pages of [p, p + bytes) are resident.
+static size_t ResidentPages(const void* p, size_t bytes) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(p) / 4096 * 4096;
+    const size_t span = reinterpret_cast<uintptr_t>(p) + bytes - first;
+    std::vector<unsigned char> pages((span + 4095) / 4096);
+    if (mincore(reinterpret_cast<void*>(first), span, pages.data()) != 0) return 0;
+    size_t resident = 0;
+    for (unsigned char page : pages) resident += page & 1;
+    return resident;
+}
+
+// Pages taken ahead of their writes are resident at once, whatever part of
+// a region is named, and keep what they hold.
+TEST(VirtualMemory, PagesTakenAheadAreResidentWithTheirContents) {
+    constexpr SIZE_T kRegion = SIZE_T(1) << 20;  // fresh pages each time: below the kept size
+    struct Case {
+        size_t from, bytes;
+    } cases[] = {
+        {0, kRegion},                // a whole region
+        {4096, 64 * 1024},           // a part
+        {100, 5000},                 // starting and ending inside pages
+        {kRegion - 4096, 4096},      // the last page
+    };
+    for (const Case& c : cases) {
+        uint8_t* p = TakePages(kRegion);
+        ASSERT_NE(p, nullptr);
+        p[c.from] = 0x42;  // written before: kept
+        const size_t before = ResidentPages(p + c.from, c.bytes);
+        EXPECT_LE(before, 1u) << c.from;  // the page written
+        GsTakePages(p + c.from, c.bytes);
+        const size_t pages = (c.from + c.bytes + 4095) / 4096 - c.from / 4096;
+        EXPECT_EQ(ResidentPages(p + c.from, c.bytes), pages) << c.from;
+        EXPECT_EQ(p[c.from], 0x42) << c.from;
+        size_t dirty = 0;
+        for (size_t i = c.from + 1; i < c.from + c.bytes; ++i) dirty += p[i] != 0;
+        EXPECT_EQ(dirty, 0u) << c.from;
+        ASSERT_EQ(VirtualFree(p, 0, MEM_RELEASE), TRUE);
+    }
+    GsTakePages(nullptr, 4096);  // nothing to take
 }
 
 // Threads taking and giving back large regions at once: each region handed

@@ -52,3 +52,7 @@ uint64_t GsPeakResidentBytes();
 // heap's own raising of that size after a free, which leaves later large
 // blocks in the heap and their pages in the process, is turned off).
 void GsSetUpHeap();
+// The pages of [start, start + bytes) made resident now, in one call and with
+// their contents kept, for a caller about to write all of them (a picture
+// being decoded): their first writes then take no fault each. Advice only.
+void GsTakePages(void* start, size_t bytes);

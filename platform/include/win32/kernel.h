@@ -121,10 +121,11 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section);
 // PAGE_READWRITE at no given address gives zero-filled pages of their own
 // (rounded up to whole pages); VirtualFree with MEM_RELEASE and a size of 0
 // gives the whole region back. The last few regions of 2 MiB or more given
-// back (at most 4 of them, 16 MiB in all; the oldest go first) stay mapped,
-// and a later VirtualAlloc takes one of them that is at least as long as
-// asked and at most an eighth longer, zeroed and cut to the size asked; other
-// regions go back to the system at once. Any thread may allocate and
+// back (at most 2 of them, 8 MiB in all; the oldest go first) stay mapped for
+// a second of timeGetTime, and a later VirtualAlloc takes one of them that is
+// at least as long as asked and at most an eighth longer, zeroed and cut to
+// the size asked; other regions, and those kept longer (at the next
+// VirtualAlloc or VirtualFree), go back to the system. Any thread may allocate and
 // release. Other forms fail with
 // ERROR_INVALID_PARAMETER (null or FALSE); a failed allocation gives null and
 // ERROR_NOT_ENOUGH_MEMORY.
