@@ -21,7 +21,9 @@ int GsFitBuffer(CGsPixelBuffer* buffer, int width, int height, int depth) {
     if (buffer->bits && buffer->width == width && buffer->height == height &&
         buffer->depth == depth)
         return 1;
-    return buffer->Create(width, height, depth);
+    if (!buffer->Create(width, height, depth)) return 0;
+    buffer->TakePages();  // the reader writes every pixel next
+    return 1;
 }
 
 void GsKeyFromTopLeft(CGsPixelBuffer* buffer) {

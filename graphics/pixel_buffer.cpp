@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gs/platform_ext.h"
 #include "win32/kernel.h"
 
 namespace {
@@ -49,6 +50,11 @@ int CGsPixelBuffer::MakeInfo(int w, int h, int bpp) {
         }
     }
     return 1;
+}
+
+void CGsPixelBuffer::TakePages() {
+    const int64_t bytes = int64_t(pitch) * height;
+    if (bits && bytes >= kGsPagedPixelBytes) GsTakePages(bits, size_t(bytes));
 }
 
 void CGsPixelBuffer::SetSizes(int w, int h, int bpp) {

@@ -24,6 +24,10 @@ public:
     virtual HDC GetDC();                               // slot 2
     virtual int Create(int width, int height, int bpp);  // slot 3 -> 1/0
 
+    // The pages of large pixels made resident now, for a caller about to
+    // write all of them: their first writes then take no fault each.
+    void TakePages();
+
     CGsPixelBuffer(const CGsPixelBuffer&) = delete;
     CGsPixelBuffer& operator=(const CGsPixelBuffer&) = delete;
 

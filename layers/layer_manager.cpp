@@ -39,6 +39,10 @@ CSsBaseLayer* Append(std::vector<CSsBaseLayer*>& list, CGsSprite* parent) {
     return list.back();
 }
 
+// The surface's pages taken now, so that the frame that first draws into it
+// does not pay for their first touch.
+void TakePages(CGsSurface& surface) { surface.Buffer()->TakePages(); }
+
 // The layer taken out of the list and deleted.
 void Destroy(std::vector<CSsBaseLayer*>& list, CSsBaseLayer* layer) {
     list.erase(std::remove(list.begin(), list.end(), layer), list.end());
@@ -98,19 +102,18 @@ int CSsLayerManager::InitScreen(HWND window) {
     }
     m_screen->SetPriority(0x10000);
     m_screen->SetVisible(1);
+    // The screen's buffer is first drawn into when the opening movie ends.
+    if (CGsSurface* buffer = m_screen->GetBufferSurface()) TakePages(*buffer);
 
     for (int slot = kSlotOldScene0; slot < kSlots; ++slot) Slot(slot) = surfaces->CreateUncached();
     for (int i = 0; i < 16; ++i) BindLayerSurface(kBank1First + i, kSlotFirstWork + 2 * i, 0);
 
     Slot(kSlotOldScene0)->surface.Create(kScreenWidth, kScreenHeight, 32);
     Slot(kSlotNewScene0)->surface.Create(kScreenWidth, kScreenHeight, 32);
-    // Every scene start captures into these two: their pages are taken now
-    // (they start zeroed either way), so that the first scene of the story
-    // does not pay for them on top of loading its pictures.
-    for (int slot : {kSlotOldScene0, kSlotNewScene0}) {
-        CGsSurface& capture = Slot(slot)->surface;
-        if (uint8_t* bits = capture.GetBits()) std::memset(bits, 0, size_t(capture.GetByteSize()));
-    }
+    // Every scene start captures into these two: their pages are taken now,
+    // so that the first scene of the story does not pay for them on top of
+    // loading its pictures.
+    for (int slot : {kSlotOldScene0, kSlotNewScene0}) TakePages(Slot(slot)->surface);
     MakeSystemLayer(kLayerOldScene0, kSlotOldScene0, 0xFFFE, 0, 0);
     MakeSystemLayer(kLayerNewScene0, kSlotNewScene0, 0xFFFD, 0, 1);
     Slot(kSlotOldScene1)->surface.Create(kScreenWidth, kScreenHeight, 32);
@@ -127,7 +130,7 @@ int CSsLayerManager::InitScreen(HWND window) {
     // story takes it in the middle of play).
     CGsSurface& frozen = Slot(kSlotFrozen)->surface;
     frozen.Create(kScreenWidth, kScreenHeight, 32);
-    if (uint8_t* bits = frozen.GetBits()) std::memset(bits, 0, size_t(frozen.GetByteSize()));
+    TakePages(frozen);
     return 1;
 }
 

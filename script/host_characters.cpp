@@ -151,6 +151,8 @@ int CSsScript::ShowCharacter(int slot, const char* name, int anchor, int type, i
             CGsSurface* w1 = Layers()->GetSlotSurface(work);
             CGsSurface* w2 = Layers()->GetSlotSurface(work + 1);
             if (w1 && w2 && w1->Create(w, h, 32) && w2->Create(w, h, 32)) {
+                w1->Buffer()->TakePages();  // the fade reads and writes them whole
+                w2->Buffer()->TakePages();
                 const int o = n == a ? b : a;
                 DrawInto(w1, Layers()->GetSlotSurface(n), newLayer, area);
                 DrawInto(w2, Layers()->GetSlotSurface(o), oldLayer, area);

@@ -15,6 +15,7 @@
 #include "app/frame_notes.h"
 #include "data/config_manager.h"
 #include "data/local_data_body.h"
+#include "gs/platform_ext.h"
 #include "graphics/image_io.h"
 #include "graphics/surface.h"
 #include "layers/base_layer.h"
@@ -182,18 +183,23 @@ static void ReadSlotsBlock(CSsScript& host, const uint8_t* in)
     host.faceSync = GetI32(p);
 }
 
-// A block's zeroed bytes, written in place and then handed to the body
-// (each block is made once, not built aside and copied in).
-static std::unique_ptr<uint8_t[]> NewBlock(int size)
-{
-    return std::unique_ptr<uint8_t[]>(new uint8_t[size_t(size)]());
-}
-
-// The same, left as it comes, for a block whose writer sets every byte (the
-// layer state: 2 MB, which would otherwise be cleared twice in the frame).
+// A block's bytes, left as they come, for a writer that sets every one of
+// them (the layer state: 2 MB, which would otherwise be cleared twice in the
+// frame); its pages are taken in one call, not faulted in one by one.
 static std::unique_ptr<uint8_t[]> NewWrittenBlock(int size)
 {
-    return std::unique_ptr<uint8_t[]>(new uint8_t[size_t(size)]);
+    std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(size)]);
+    GsTakePages(block.get(), size_t(size));
+    return block;
+}
+
+// The same zeroed, written in place and then handed to the body (each block
+// is made once, not built aside and copied in).
+static std::unique_ptr<uint8_t[]> NewBlock(int size)
+{
+    std::unique_ptr<uint8_t[]> block = NewWrittenBlock(size);
+    std::memset(block.get(), 0, size_t(size));
+    return block;
 }
 
 // The first three blocks of a save or a snapshot: context 0's levels, the
