@@ -27,6 +27,11 @@ struct Texture {
     // Locked since the last present that showed the texture whole.
     std::vector<RECT> changed;
     bool changedWhole = true;
+    // Made with the texture, so that no frame pays for its pages: the buffer
+    // its first trade takes when the one it gets in return is not of its
+    // size (none before the first present, or a movie's picture after the
+    // movie that opens the game).
+    std::vector<uint32_t> spare;
 };
 
 namespace {
@@ -118,6 +123,7 @@ public:
         t->width = width;
         t->height = height;
         t->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        t->spare = t->pixels;
         return t;
     }
     void DestroyTexture(Texture* t) override {
@@ -194,7 +200,11 @@ public:
                 } else {
                     ReleaseLast();
                     f.last.swap(t->pixels);
-                    if (t->pixels.size() != size) t->pixels.assign(size, 0);
+                    if (t->pixels.size() != size) {
+                        if (t->spare.size() != size) t->spare.assign(size, 0);
+                        t->pixels.swap(t->spare);
+                        std::vector<uint32_t>().swap(t->spare);
+                    }
                     f.lastOwnsPixels = true;
                 }
                 t->changed.clear();
