@@ -216,8 +216,10 @@ void GsTakePages(void* start, size_t bytes) {
     const size_t page = PageSize();
     const uintptr_t first = reinterpret_cast<uintptr_t>(start) / page * page;
     const uintptr_t end = reinterpret_cast<uintptr_t>(start) + bytes;
-    if (madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0) return;
-    // A system without the advice: each page written with what it holds.
+    // The pages mapped in one call (advice only), then each written with what
+    // it holds: under a virtual machine the host may back a page only at its
+    // first write, which the mapping alone does not make.
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
     for (uintptr_t at = reinterpret_cast<uintptr_t>(start); at < end; at = (at / page + 1) * page) {
         volatile uint8_t* p = reinterpret_cast<uint8_t*>(at);
         *p = *p;
