@@ -466,7 +466,8 @@ SsEnding SlotCreate(Host* host, Ctx* ctx, Tick*)
     const int slot = a.Int(), w = a.Int(), h = a.Int();
     if (slot >= 0 && slot < CSsLayerManager::kSlots)
         if (CGsSurface* surface = Layers()->RenewSlotSurface(slot))
-            surface->Create(w, h, 32);
+            if (surface->Create(w, h, 32))
+                surface->Buffer()->TakePages();  // made to be drawn into next
     return SsNext(ctx);
 }
 
