@@ -3,13 +3,18 @@
 // grey whose level tells the picture's number, a plain colour, or a moving
 // pattern, optionally tagged with a colour matrix and range) and optional
 // Vorbis sound (a 440 Hz tone, possibly starting after the pictures), in
-// Matroska or another container.
+// Matroska or another container; and movies of the codecs and containers
+// game authors use, made with the ffmpeg command-line tool (Encode).
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -179,6 +184,60 @@ inline bool Write(const std::string& path, const Spec& spec)
     avcodec_free_context(&a);
     avformat_free_context(out);
     return ok;
+}
+
+// A movie made by the ffmpeg tool: `seconds` of 64x64 pictures at `fps`
+// whose top half has luma 40 + 16 * (n % 10) and bottom half 40 + 16 *
+// (n / 10) for picture n (TensOf and UnitsOf read them back), and,
+// unless `audio` is empty, `soundSeconds` of sound, silent up to
+// `soundFrom` and a 440 Hz tone from there on, in the container the path's
+// extension names. `video` and `audio` are ffmpeg encoder arguments
+// ("-c:v libx264 -qp 4"). False when ffmpeg cannot make it.
+struct Encoding {
+    std::string video;
+    std::string audio;
+    int fps = 25;
+    double seconds = 2;
+    double soundSeconds = 2;
+    double soundFrom = 0;
+    int gop = 25;
+};
+
+inline int PictureLuma(int digit) { return 40 + 16 * digit; }
+
+// The shell command that makes the movie at `path`: written under another
+// name and renamed when whole.
+inline std::string EncodeCommand(const std::string& path, const Encoding& e)
+{
+    char video[512];
+    std::snprintf(video, sizeof video,
+                  "-f lavfi -i \"color=c=black:s=64x64:r=%d:d=%g,format=yuv420p,"
+                  "geq=lum='if(lt(Y,32),40+16*mod(N,10),40+16*floor(N/10))':cb=128:cr=128\"",
+                  e.fps, e.seconds);
+    std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + std::string(video);
+    if (!e.audio.empty()) {
+        char sound[256];
+        std::snprintf(sound, sizeof sound,
+                      " -f lavfi -i \"aevalsrc='if(gte(t,%g),0.3*sin(2*PI*440*t),0)':s=48000:c=stereo:d=%g\"",
+                      e.soundFrom, e.soundSeconds);
+        command += sound;
+    }
+    command += " -map 0:v " + e.video + " -g " + std::to_string(e.gop);
+    if (!e.audio.empty()) command += " -map 1:a " + e.audio;
+    const size_t dot = path.rfind('.');
+    const std::string part = path.substr(0, dot) + ".part" + path.substr(dot);
+    command += " -threads 1 \"" + part + "\" 2>/dev/null && mv \"" + part + "\" \"" + path + "\"";
+    return command;
+}
+
+// Makes every movie at once (each ffmpeg takes a while to start); a movie
+// ffmpeg could not make is absent afterwards.
+inline void EncodeAll(const std::vector<std::pair<std::string, Encoding>>& movies)
+{
+    std::string script;
+    for (const auto& [path, e] : movies) script += "(" + EncodeCommand(path, e) + ") & ";
+    script += "wait";
+    (void)std::system(script.c_str());
 }
 
 }  // namespace moviewriter

@@ -1,6 +1,7 @@
 // Demuxing and decoding of one movie file over libavformat, libavcodec,
-// libswscale and libswresample (one decoding thread each, so a movie
-// decodes the same way on every run).
+// libswscale and libswresample (the sound on one thread; the pictures on
+// as many as the caller asks for, which FFmpeg decodes to the same pictures
+// whatever their number).
 #include "movie/movie_file.h"
 
 extern "C" {
@@ -16,6 +17,7 @@ extern "C" {
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -33,7 +35,61 @@ constexpr int64_t kSecond = 10000000;
 // up to this many bytes.
 constexpr size_t kMaxBacklogBytes = 32u << 20;
 
+std::atomic<int> g_converted{0};
+
 }  // namespace
+
+FrameConverter::~FrameConverter() { sws_freeContext(m_sws); }
+
+// Rows start 64 bytes apart (the widest vector store) and the last one has
+// as much again behind it, as FFmpeg lays out its own pictures.
+int FrameConverter::Pitch(int width) { return FFALIGN(std::max(width, 1), 16); }
+
+size_t FrameConverter::BufferPixels(int width, int height) {
+    return static_cast<size_t>(Pitch(width)) * static_cast<size_t>(std::max(height, 1)) + 16;
+}
+
+bool FrameConverter::Convert(const AVFrame* frame, uint32_t* pixels) {
+    const int w = frame->width, h = frame->height;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    if (!desc) return false;
+    int matrix = h >= 720 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;  // what players take for untagged pictures
+    switch (frame->colorspace) {
+    case AVCOL_SPC_BT709: matrix = SWS_CS_ITU709; break;
+    case AVCOL_SPC_FCC: matrix = SWS_CS_FCC; break;
+    case AVCOL_SPC_SMPTE240M: matrix = SWS_CS_SMPTE240M; break;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: matrix = SWS_CS_BT2020; break;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M: matrix = SWS_CS_DEFAULT; break;
+    default: break;
+    }
+    const bool yuvj = frame->format == AV_PIX_FMT_YUVJ420P || frame->format == AV_PIX_FMT_YUVJ422P ||
+                      frame->format == AV_PIX_FMT_YUVJ444P || frame->format == AV_PIX_FMT_YUVJ440P ||
+                      frame->format == AV_PIX_FMT_YUVJ411P;
+    const int range = yuvj || frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    if (!m_sws || w != m_width || h != m_height || frame->format != m_format || matrix != m_matrix ||
+        range != m_range) {
+        sws_freeContext(m_sws);
+        m_sws = sws_getContext(w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR,
+                               nullptr, nullptr, nullptr);
+        m_width = w;
+        m_height = h;
+        m_format = frame->format;
+        m_matrix = matrix;
+        m_range = range;
+        if (!m_sws) return false;
+        if (!(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3) {
+            const int* table = sws_getCoefficients(matrix);
+            sws_setColorspaceDetails(m_sws, table, range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                     1 << 16);
+        }
+    }
+    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
+    int pitches[4] = {Pitch(w) * 4, 0, 0, 0};
+    return sws_scale(m_sws, frame->data, frame->linesize, 0, h, planes, pitches) == h;
+}
 
 struct MovieFile::Impl {
     AVFormatContext* format = nullptr;
@@ -41,8 +97,7 @@ struct MovieFile::Impl {
     AVCodecContext* audio = nullptr;
     int videoIndex = -1;
     int audioIndex = -1;
-    SwsContext* sws = nullptr;
-    int swsWidth = 0, swsHeight = 0, swsFormat = -1, swsMatrix = -1, swsRange = -1;
+    FrameConverter converter;
     SwrContext* swr = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
@@ -59,12 +114,16 @@ struct MovieFile::Impl {
     std::vector<Picture> held;  // decoded while opening
     std::vector<int16_t> heldSound;
     int64_t heldSoundTime = kNoTime;
+    int64_t skipBefore = kNoTime;  // pictures that end by then are not converted
+    int64_t lastPictureTime = kNoTime;
+    bool sought = false;  // the reader was moved by a seek
     std::mutex spareLock;
     std::vector<std::vector<uint32_t>> spare;  // pixels of shown pictures
 
+    int64_t FirstKeyTime(int64_t target);
+
     ~Impl() {
         DropBacklog();
-        sws_freeContext(sws);
         swr_free(&swr);
         av_frame_free(&frame);
         av_packet_free(&packet);
@@ -79,7 +138,7 @@ struct MovieFile::Impl {
         backlogBytes = 0;
     }
 
-    static AVCodecContext* OpenDecoder(const AVStream* stream) {
+    static AVCodecContext* OpenDecoder(const AVStream* stream, int threads) {
         const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
         if (!codec) return nullptr;
         AVCodecContext* c = avcodec_alloc_context3(codec);
@@ -88,7 +147,7 @@ struct MovieFile::Impl {
             avcodec_free_context(&c);
             return nullptr;
         }
-        c->thread_count = 1;
+        c->thread_count = threads;
         c->pkt_timebase = stream->time_base;
         if (avcodec_open2(c, codec, nullptr) < 0) avcodec_free_context(&c);
         return c;
@@ -100,7 +159,7 @@ struct MovieFile::Impl {
     }
 
     bool OpenAudio(const AVStream* stream) {
-        audio = OpenDecoder(stream);
+        audio = OpenDecoder(stream, 1);
         if (!audio || audio->sample_rate <= 0 || audio->ch_layout.nb_channels <= 0) {
             avcodec_free_context(&audio);
             return false;
@@ -116,47 +175,15 @@ struct MovieFile::Impl {
         return true;
     }
 
-    // The frame as BGRA, by the colour matrix and range the stream is tagged
-    // with (BT.601 and video range where it says nothing); false when it
-    // cannot be converted (a fatal error).
+    // The frame as a picture; false when it cannot be converted (a fatal
+    // error).
     bool Convert(Picture* out) {
         const int w = frame->width, h = frame->height;
         if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
-        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-        if (!desc) return false;
-        int matrix = SWS_CS_DEFAULT;
-        switch (frame->colorspace) {
-        case AVCOL_SPC_BT709: matrix = SWS_CS_ITU709; break;
-        case AVCOL_SPC_FCC: matrix = SWS_CS_FCC; break;
-        case AVCOL_SPC_SMPTE240M: matrix = SWS_CS_SMPTE240M; break;
-        case AVCOL_SPC_BT2020_NCL:
-        case AVCOL_SPC_BT2020_CL: matrix = SWS_CS_BT2020; break;
-        default: break;  // BT.601
-        }
-        const bool yuvj = frame->format == AV_PIX_FMT_YUVJ420P || frame->format == AV_PIX_FMT_YUVJ422P ||
-                          frame->format == AV_PIX_FMT_YUVJ444P || frame->format == AV_PIX_FMT_YUVJ440P ||
-                          frame->format == AV_PIX_FMT_YUVJ411P;
-        const int range = yuvj || frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-        if (!sws || w != swsWidth || h != swsHeight || frame->format != swsFormat || matrix != swsMatrix ||
-            range != swsRange) {
-            sws_freeContext(sws);
-            sws = sws_getContext(w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_BGRA,
-                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
-            swsWidth = w;
-            swsHeight = h;
-            swsFormat = frame->format;
-            swsMatrix = matrix;
-            swsRange = range;
-            if (!sws) return false;
-            if (!(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3) {
-                const int* table = sws_getCoefficients(matrix);
-                sws_setColorspaceDetails(sws, table, range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
-                                         1 << 16);
-            }
-        }
         out->width = w;
         out->height = h;
-        const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+        out->pitch = FrameConverter::Pitch(w);
+        const size_t count = FrameConverter::BufferPixels(w, h);
         {
             // A shown picture's pixels again: no fresh pages to clear.
             std::lock_guard<std::mutex> hold(spareLock);
@@ -168,11 +195,13 @@ struct MovieFile::Impl {
                 }
         }
         out->pixels.resize(count);
-        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(out->pixels.data()), nullptr, nullptr, nullptr};
-        int pitches[4] = {w * 4, 0, 0, 0};
-        if (sws_scale(sws, frame->data, frame->linesize, 0, h, planes, pitches) != h) return false;
+        if (!converter.Convert(frame, out->pixels.data())) return false;
+        g_converted.fetch_add(1, std::memory_order_relaxed);
+        // A picture without a time (the last one of some MPEG streams)
+        // follows the one before.
         int64_t t = Time(frame->best_effort_timestamp, format->streams[videoIndex]->time_base);
-        out->time = t == kNoTime ? 0 : t;
+        out->time = t != kNoTime ? t : lastPictureTime == kNoTime ? 0 : lastPictureTime + frameDuration;
+        lastPictureTime = out->time;
         return true;
     }
 
@@ -180,6 +209,7 @@ struct MovieFile::Impl {
     // The first sample appended in a Decode call sets soundTime.
     bool Resample(const AVFrame* f, std::vector<int16_t>* sound) {
         int64_t at = f ? Time(f->best_effort_timestamp, format->streams[audioIndex]->time_base) : kNoTime;
+        if (at == kNoTime && soundEnd == kNoTime && sought) return true;  // no telling where it lies: dropped
         if (at == kNoTime) at = soundEnd == kNoTime ? 0 : soundEnd;  // goes on from the sound before
         if (soundTime == kNoTime) soundTime = at - swr_get_delay(swr, kSecond);  // the resampler's lag
         if (f && f->sample_rate > 0) soundEnd = at + av_rescale(f->nb_samples, kSecond, f->sample_rate);
@@ -229,6 +259,16 @@ struct MovieFile::Impl {
             }
             if (r == AVERROR_INVALIDDATA) continue;  // a damaged frame is dropped
             if (r < 0) return -1;
+            if (skipBefore != kNoTime) {
+                // Before the target of a seek: overtaken by the next picture
+                // before it could show, so never converted.
+                const int64_t t = Time(frame->best_effort_timestamp, format->streams[videoIndex]->time_base);
+                if (t != kNoTime && t + frameDuration <= skipBefore) {
+                    av_frame_unref(frame);
+                    continue;
+                }
+                skipBefore = kNoTime;
+            }
             Picture p;
             const bool ok = Convert(&p);
             av_frame_unref(frame);
@@ -272,8 +312,8 @@ struct MovieFile::Impl {
         return ok;
     }
 
+    // What the open decoded first, else one step.
     Step Decode(std::vector<Picture>* pictures, std::vector<int16_t>* sound, bool wantPictures) {
-        soundTime = kNoTime;
         if (!held.empty() || !heldSound.empty()) {
             for (Picture& p : held) pictures->push_back(std::move(p));
             sound->insert(sound->end(), heldSound.begin(), heldSound.end());
@@ -282,6 +322,11 @@ struct MovieFile::Impl {
             heldSound.clear();
             return Step::More;
         }
+        return DecodeStep(pictures, sound, wantPictures);
+    }
+
+    Step DecodeStep(std::vector<Picture>* pictures, std::vector<int16_t>* sound, bool wantPictures) {
+        soundTime = kNoTime;
         if (wantPictures && !videoDrained) {
             // A picture the decoder has ready, else the oldest video packet
             // (read now when none waits) or the end for it.
@@ -313,7 +358,7 @@ struct MovieFile::Impl {
 MovieFile::MovieFile(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
 MovieFile::~MovieFile() = default;
 
-std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath) {
+std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int threads) {
     // A FIFO or a device in the file's place would block the open for good.
     struct stat st {};
     if (stat(linuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
@@ -339,7 +384,7 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath) {
     const AVStream* vs = m.format->streams[m.videoIndex];
     const AVCodecParameters* vp = vs->codecpar;
     if (vp->width <= 0 || vp->height <= 0 || vp->width > kMaxSide || vp->height > kMaxSide) return nullptr;
-    m.video = Impl::OpenDecoder(vs);
+    m.video = Impl::OpenDecoder(vs, std::max(0, threads));
     if (!m.video) return nullptr;
     m.audioIndex = av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, m.videoIndex, nullptr, 0);
     if (m.audioIndex >= 0 && !m.OpenAudio(m.format->streams[m.audioIndex])) m.audioIndex = -1;
@@ -360,7 +405,7 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath) {
         std::vector<Picture> pictures;
         std::vector<int16_t> sound;
         bool ended = m.inputEnded && m.videoDrained;
-        Step s = ended ? Step::End : m.Decode(&pictures, &sound, true);
+        Step s = ended ? Step::End : m.DecodeStep(&pictures, &sound, true);
         for (Picture& p : pictures) m.held.push_back(std::move(p));
         if (m.heldSound.empty()) m.heldSoundTime = m.soundTime;
         m.heldSound.insert(m.heldSound.end(), sound.begin(), sound.end());
@@ -383,6 +428,8 @@ int64_t MovieFile::SoundTime() const { return m->soundTime; }
 int64_t MovieFile::SoundEnd() const { return m->soundEnd; }
 bool MovieFile::ReadEnded() const { return m->inputEnded; }
 bool MovieFile::BacklogFull() const { return m->backlogBytes >= kMaxBacklogBytes; }
+bool MovieFile::PicturesEnded() const { return m->videoDrained; }
+int MovieFile::Converted() { return g_converted.load(); }
 
 void MovieFile::Recycle(std::vector<uint32_t>&& pixels) {
     std::lock_guard<std::mutex> hold(m->spareLock);
@@ -393,14 +440,54 @@ MovieFile::Step MovieFile::Decode(std::vector<Picture>* pictures, std::vector<in
     return m->Decode(pictures, sound, wantPictures);
 }
 
+namespace {
+
+// Seeks the container to the key frame at or before `time` (the file's own
+// time, 100-ns units), by the video stream's times where it can.
+bool SeekTo(AVFormatContext* format, int videoIndex, int64_t time) {
+    const AVStream* vs = format->streams[videoIndex];
+    return av_seek_frame(format, videoIndex, av_rescale_q(time, k100ns, vs->time_base), AVSEEK_FLAG_BACKWARD) >= 0 ||
+           av_seek_frame(format, -1, av_rescale_q(time, k100ns, AVRational{1, AV_TIME_BASE}), AVSEEK_FLAG_BACKWARD) >= 0;
+}
+
+}  // namespace
+
+// Containers without an index (MPEG program streams) land near the time
+// asked for, often after the key frame before it: the reader looks at the
+// first key frame where it landed and goes back further until that one lies
+// at or before the target.
+int64_t MovieFile::Impl::FirstKeyTime(int64_t target) {
+    const AVStream* vs = format->streams[videoIndex];
+    for (int packets = 0; packets < 100000; ++packets) {
+        if (av_read_frame(format, packet) < 0) return kNoTime;
+        int64_t t = kNoTime;
+        bool key = false;
+        if (packet->stream_index == videoIndex) {
+            t = Time(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, vs->time_base);
+            key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        }
+        av_packet_unref(packet);
+        if (key) return t == kNoTime ? target + 1 : t;
+        if (t != kNoTime && t > target + 4 * frameDuration) return t;  // a key frame would come later still
+    }
+    return kNoTime;
+}
+
 bool MovieFile::Seek(int64_t time) {
     Impl& i = *m;
-    const AVStream* vs = i.format->streams[i.videoIndex];
-    int64_t ts = av_rescale_q(std::max<int64_t>(0, time) + i.start, k100ns, vs->time_base);
-    if (av_seek_frame(i.format, i.videoIndex, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
-        av_seek_frame(i.format, -1, av_rescale_q(std::max<int64_t>(0, time) + i.start, k100ns, AVRational{1, AV_TIME_BASE}),
-                      AVSEEK_FLAG_BACKWARD) < 0)
-        return false;
+    const int64_t target = std::max<int64_t>(0, time);
+    int64_t back = 0;
+    for (;;) {
+        const int64_t at = std::max<int64_t>(0, target - back);
+        if (!SeekTo(i.format, i.videoIndex, at + i.start)) return false;
+        if (at == 0) break;
+        const int64_t key = i.FirstKeyTime(target);
+        if (key != kNoTime && key <= target) {
+            if (!SeekTo(i.format, i.videoIndex, at + i.start)) return false;
+            break;
+        }
+        back = back == 0 ? kSecond : back * 3;
+    }
     avcodec_flush_buffers(i.video);
     if (i.audio) {
         avcodec_flush_buffers(i.audio);
@@ -411,6 +498,9 @@ bool MovieFile::Seek(int64_t time) {
     i.held.clear();
     i.heldSound.clear();
     i.heldSoundTime = kNoTime;
+    i.skipBefore = target;
+    i.lastPictureTime = kNoTime;
+    i.sought = true;
     i.inputEnded = false;
     i.videoFlushed = false;
     i.videoDrained = false;

@@ -7,10 +7,15 @@
 // starts before it, as encoder priming does).
 #pragma once
 
+#include <cstddef>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+struct AVFrame;
+struct SwsContext;
 
 namespace gs::movie {
 
@@ -21,14 +26,40 @@ struct Picture {
     int64_t time = 0;  // 100-ns units
     int width = 0;
     int height = 0;
+    int pitch = 0;  // pixels from one row to the next
     std::vector<uint32_t> pixels;
+};
+
+// Turns decoded frames into BGRA pictures, by the colour matrix and range
+// the frame is tagged with; untagged, BT.709 from 720 lines up and BT.601
+// below, video range. The converter writes whole blocks of pixels, past
+// the end of narrow rows: a destination has rows Pitch(width) pixels apart
+// and BufferPixels(width, height) pixels in all.
+class FrameConverter {
+public:
+    FrameConverter() = default;
+    FrameConverter(const FrameConverter&) = delete;
+    FrameConverter& operator=(const FrameConverter&) = delete;
+    ~FrameConverter();
+
+    static int Pitch(int width);
+    static size_t BufferPixels(int width, int height);
+    // False when the frame cannot be converted (no size, too large, an
+    // unknown format).
+    bool Convert(const AVFrame* frame, uint32_t* pixels);
+
+private:
+    SwsContext* m_sws = nullptr;
+    int m_width = 0, m_height = 0, m_format = -1, m_matrix = -1, m_range = -1;
 };
 
 class MovieFile {
 public:
     // Opens the file and decodes up to its first picture (which the first
     // Decode hands out); null when it is no movie this player shows.
-    static std::unique_ptr<MovieFile> Open(const std::string& linuxPath);
+    // `threads` is the video decoder's thread count (0: as many as the
+    // machine has cores); its pictures are the same whatever the count.
+    static std::unique_ptr<MovieFile> Open(const std::string& linuxPath, int threads = 1);
     ~MovieFile();
 
     bool HasAudio() const;
@@ -43,9 +74,10 @@ public:
     // are ahead. End once the input and both decoders are drained; Fatal
     // when decoding cannot go on. Damaged packets are dropped.
     Step Decode(std::vector<Picture>* pictures, std::vector<int16_t>* sound, bool wantPictures);
-    // Goes to the key frame at or before `time`; the pictures and sound the
-    // following Decode calls hand out start there (the caller drops what
-    // lies before `time`).
+    // Goes to the key frame at or before `time`: the pictures the following
+    // Decode calls hand out start with the one shown at `time` (those before
+    // it are decoded, never converted), the sound starts at or before it
+    // (the caller drops what lies before `time`).
     bool Seek(int64_t time);
 
     // Where the reader stands (kNoTime before the first packet since the
@@ -58,10 +90,14 @@ public:
     int64_t SoundEnd() const;
     bool ReadEnded() const;    // every packet was read
     bool BacklogFull() const;  // no more video packets wait undecoded
+    bool PicturesEnded() const;  // the video decoder has drained
 
     // Gives back the pixels of a picture that was shown, for a later one
     // (any thread).
     void Recycle(std::vector<uint32_t>&& pixels);
+
+    // Pictures converted to BGRA since the process started (all files).
+    static int Converted();
 
     struct Impl;
 

@@ -49,6 +49,13 @@ constexpr int64_t kSyncSoundAhead = kSecond / 4;
 // is further past it than kSoundSlack.
 constexpr int64_t kSoundLookahead = 2 * kSecond;
 constexpr int64_t kSoundSlack = kSecond / 10;
+// Reading on for a picture decodes the sound it meets, but never while this
+// much of it waits to play (the sound may outlast the pictures by far).
+constexpr int64_t kMaxSoundQueued = 5 * kSecond;
+// The sound's last sample is taken to have played when the voice was last
+// seen playing plus what it had left then, if that is no more than this
+// long ago; else when it was seen to have run out.
+constexpr int64_t kLastSampleSlack = kSecond / 50;
 constexpr int64_t kMaxLeap = 5 * kSecond;            // the longest gap between two pictures
 constexpr int64_t kNoTime = MovieFile::kNoTime;
 
@@ -126,7 +133,9 @@ public:
             return VFW_E_NOT_FOUND;
         std::string path;
         if (!GsEnginePathToLinux(engine, &path)) return VFW_E_NOT_FOUND;
-        m_file = MovieFile::Open(path);
+        // The fake's synchronous decode keeps to one thread, as the runs it
+        // repeats were made with.
+        m_file = MovieFile::Open(path, SynchronousDecode() ? 1 : 0);
         if (!m_file) return VFW_E_UNSUPPORTED_STREAM;
         return S_OK;
     }
@@ -145,6 +154,7 @@ public:
             m_segmentTime = m_base;
             m_segmentSamples = m_soundSubmitted;
             m_soundPlaced = false;
+            m_voiceSeen = false;
         }
         m_running = true;
         {
@@ -248,6 +258,9 @@ public:
         bool have = false;
         {
             std::lock_guard<std::mutex> hold(m_lock);
+            // The sound decoded keeps going out as the voice plays it,
+            // also once nothing more is decoded.
+            if (!m_pendingSound.empty()) SubmitSoundLocked();
             const int64_t now = ClockLocked();
             while (!m_pictures.empty() && m_pictures.front().time <= now) {
                 if (have) m_file->Recycle(std::move(due.pixels));  // overtaken before it was shown
@@ -347,6 +360,7 @@ private:
         m_soundEnd = kNoTime;
         m_readEnded = false;
         m_backlogFull = false;
+        m_picturesEnded = false;
         m_inputEnded = false;
         m_fatal = false;
         m_endPosted = false;
@@ -377,14 +391,25 @@ private:
         if (!m_seamClock) {
             XAUDIO2_VOICE_STATE st{};
             m_voice->GetState(&st);
-            if (st.SamplesPlayed < m_soundSubmitted || !m_pendingSound.empty() || !SoundPastLocked())
-                return m_segmentTime + SamplesToTime(st.SamplesPlayed - m_segmentSamples);
+            const int64_t voiceTime = m_segmentTime + SamplesToTime(st.SamplesPlayed - m_segmentSamples);
+            if (st.SamplesPlayed < m_soundSubmitted) {
+                m_voiceSeen = true;
+                m_voiceSeenMs = timeGetTime();
+                m_voiceSeenTime = voiceTime;
+                return voiceTime;
+            }
+            if (!m_pendingSound.empty() || !SoundPastLocked()) return voiceTime;
             // The sound has run out before the pictures: the seam clock goes
             // on from its last sample, until more sound comes.
             m_seamClock = true;
             m_soundPlaced = false;
-            m_seamFrom = m_segmentTime + SamplesToTime(m_soundSubmitted - m_segmentSamples);
+            const int64_t last = m_segmentTime + SamplesToTime(m_soundSubmitted - m_segmentSamples);
             m_seamMs = timeGetTime();
+            m_seamFrom = last;
+            if (m_voiceSeen) {
+                const int64_t since = static_cast<int64_t>(m_seamMs - m_voiceSeenMs) * 10000 - (last - m_voiceSeenTime);
+                if (since > 0 && since <= kLastSampleSlack) m_seamFrom = last + since;
+            }
         }
         return m_seamFrom + static_cast<int64_t>(timeGetTime() - m_seamMs) * 10000;
     }
@@ -414,13 +439,14 @@ private:
         size_t n = 0;
         for (const Picture& p : m_pictures)
             if (p.time > now) ++n;
-        w.pictures = n < ahead && m_pictures.size() < kHeldPictures;
-        if (m_voice && !m_readEnded && (w.pictures || !m_backlogFull)) {
+        w.pictures = n < ahead && m_pictures.size() < kHeldPictures && !m_picturesEnded;
+        if (m_voice) {
             XAUDIO2_VOICE_STATE st{};
             m_voice->GetState(&st);
             const int64_t queued = SamplesToTime(m_soundSubmitted + m_pendingSound.size() / 2 -
                                                  std::min<uint64_t>(st.SamplesPlayed, m_soundSubmitted));
-            w.sound = queued < soundAhead &&
+            if (queued >= kMaxSoundQueued) w.pictures = false;
+            w.sound = !m_readEnded && (w.pictures || !m_backlogFull) && queued < soundAhead &&
                       (m_readTime == kNoTime || m_readTime <= std::max(m_soundEnd, now) + kSoundLookahead);
         }
         return w;
@@ -462,6 +488,7 @@ private:
         m_soundEnd = m_file->SoundEnd();
         m_readEnded = m_file->ReadEnded();
         m_backlogFull = m_file->BacklogFull();
+        m_picturesEnded = m_file->PicturesEnded();
         for (Picture& p : pictures) {
             // Damaged time stamps neither go back before the start nor leap
             // far ahead (the movie would never end).
@@ -515,6 +542,7 @@ private:
             if (m_seamClock) {
                 // The voice's clock again, from where the seam clock is.
                 m_seamClock = false;
+                m_voiceSeen = false;
                 m_segmentTime = now;
                 m_segmentSamples = m_soundSubmitted;
                 all = true;
@@ -555,7 +583,7 @@ private:
             int pitch = 0;
             if (b->Lock(m_texture, nullptr, &bits, &pitch)) {
                 for (int y = 0; y < p.height; ++y)
-                    std::copy_n(p.pixels.data() + static_cast<size_t>(y) * p.width, p.width,
+                    std::copy_n(p.pixels.data() + static_cast<size_t>(y) * p.pitch, p.width,
                                 reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(y) * pitch));
                 b->Unlock(m_texture);
                 return;
@@ -613,12 +641,17 @@ private:
     int64_t m_segmentTime = 0;
     uint64_t m_segmentSamples = 0;
     bool m_soundPlaced = false;    // the pending sound was put at its time
+    // When the voice was last seen with samples left, and its clock then.
+    bool m_voiceSeen = false;
+    uint32_t m_voiceSeenMs = 0;
+    int64_t m_voiceSeenTime = 0;
     int64_t m_pendingTime = 0;     // the first pending sample's time, until then
     // Where the reader stood after its last step.
     int64_t m_readTime = kNoTime;
     int64_t m_soundEnd = kNoTime;
     bool m_readEnded = false;
     bool m_backlogFull = false;
+    bool m_picturesEnded = false;
     int64_t m_base = 0;
     int64_t m_position = 0;
     int64_t m_dropBefore = 0;

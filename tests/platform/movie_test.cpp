@@ -16,6 +16,7 @@
 
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
+#include "movie/movie_file.h"
 #include "movie_writer.h"
 #include "seam_files.h"
 #include "win32/directshow.h"
@@ -88,6 +89,27 @@ int FirstHeardPass(const std::vector<float>& sound)
         for (size_t i = at; i < at + 960; ++i)
             if (std::fabs(sound[i]) > 0.01f) return int(at / 960);
     return -1;
+}
+
+// The number of the last presented picture of a movie made by
+// moviewriter::EncodeAll, read from the lumas of its two halves (-1 when
+// they are no digits).
+int ShownNumber()
+{
+    const std::vector<uint32_t>& f = gsfake::LastFrame();
+    const int w = gsfake::LastFrameSize().cx, h = gsfake::LastFrameSize().cy;
+    if (w < 16 || h < 16 || f.size() != size_t(w) * size_t(h)) return -1;
+    auto digit = [&](int y0, int y1) {
+        double sum = 0;
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 4; x < w - 4; ++x, ++n) sum += (f[size_t(y) * w + x] >> 8) & 0xFF;
+        const double luma = 16 + (sum / n) * 219.0 / 255.0;
+        const double d = (luma - moviewriter::PictureLuma(0)) / 16.0;
+        return std::fabs(d - std::round(d)) < 0.3 ? int(std::lround(d)) : -100;
+    };
+    const int units = digit(4, h / 2 - 4), tens = digit(h / 2 + 4, h - 4);
+    return units < 0 || units > 9 || tens < 0 ? -1 : tens * 10 + units;
 }
 
 class Movie : public ::testing::Test {
@@ -393,8 +415,8 @@ TEST_F(Movie, PlaysItsSoundOnceAcrossASwitchOfTheWindow)
     EXPECT_NEAR(HeardPasses(sound), 300, 10);
 }
 
-// The picture's colour matrix and range as its stream is tagged (BT.601
-// and video range where it is not).
+// The picture's colour matrix and range as its stream is tagged (where it
+// is not: BT.601 below 720 lines, BT.709 from there on, and video range).
 TEST_F(Movie, ConvertsPicturesByTheirColourMatrix)
 {
     const int y = 110, cb = 170, cr = 190;
@@ -404,16 +426,23 @@ TEST_F(Movie, ConvertsPicturesByTheirColourMatrix)
         AVColorRange range;
         double kr, kb;
         bool full;
+        int width = 64, height = 36;
     } cases[] = {
         {"untagged", AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, 0.299, 0.114, false},
         {"bt601", AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG, 0.299, 0.114, false},
         {"bt709", AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 0.2126, 0.0722, false},
         {"bt709full", AVCOL_SPC_BT709, AVCOL_RANGE_JPEG, 0.2126, 0.0722, true},
+        // Untagged pictures of 720 lines or more are taken as BT.709.
+        {"untagged720", AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, 0.2126, 0.0722, false, 1280, 720},
+        {"untagged719", AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, 0.299, 0.114, false, 1280, 718},
+        {"bt601hd", AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG, 0.299, 0.114, false, 1280, 720},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         moviewriter::Spec spec;
         spec.frames = 3;
+        spec.width = c.width;
+        spec.height = c.height;
         spec.luma = y;
         spec.cb = cb;
         spec.cr = cr;
@@ -453,3 +482,204 @@ TEST_F(Movie, ItsSoundIsPastTheMasterGainAtItsOwnVolume)
 }
 
 }  // namespace
+
+namespace {
+
+// What a play of a movie showed: the number of each picture shown (in
+// order) and the time it first showed, the sound heard, the time of the end.
+struct Play {
+    std::vector<int> pictures;
+    std::vector<int> shownMs;
+    std::vector<float> sound;
+    int endMs = -1;
+    int converted = 0;
+};
+
+}  // namespace
+
+class Formats : public Movie {
+protected:
+    // Steps until the end (or `limit` ms), watching each picture shown.
+    Play Watch(IGraphBuilder* g, int limit)
+    {
+        Play play;
+        auto* events = Get<IMediaEvent>(g, IID_IMediaEvent);
+        int shown = gsfake::movie::PicturesShown();
+        const int converted = gs::movie::MovieFile::Converted();
+        for (int ms = 10; ms <= limit; ms += 10) {
+            Step(&play.sound);
+            if (gsfake::movie::PicturesShown() != shown) {
+                shown = gsfake::movie::PicturesShown();
+                play.pictures.push_back(ShownNumber());
+                play.shownMs.push_back(ms);
+            }
+            LONG code = 0;
+            LONG_PTR a = 0, b = 0;
+            if (events->GetEvent(&code, &a, &b, 0) == S_OK) {
+                EXPECT_EQ(code, EC_COMPLETE);
+                play.endMs = ms;
+                break;
+            }
+        }
+        play.converted = gs::movie::MovieFile::Converted() - converted;
+        return play;
+    }
+};
+
+// Movies made by ffmpeg with the picture and sound codecs and containers
+// game authors use (2 s at 25 pictures a second, a key frame each second,
+// the sound silent for its first half second): each opens (also where its
+// first packets are sound that decodes at once), shows every picture once
+// in order at its time with its sound in step, ends on time, and resumes in
+// the middle of a group of pictures with the picture at the position,
+// converting only the pictures it shows.
+TEST_F(Formats, PlaysEachCodecAndContainerInStep)
+{
+    UseSound();
+    const struct {
+        const char* name;
+        const char* video;
+        const char* audio;
+        bool optional;  // an encoder ffmpeg may lack
+        bool resumedSoundStamped = true;  // false: Ogg stamps the sound after a seek up to a page late
+    } cases[] = {
+        {"h264-aac.mkv", "-c:v libx264 -qp 4", "-c:a aac", false},
+        {"h264-mp3.mkv", "-c:v libx264 -qp 4", "-c:a libmp3lame -q:a 2", false},
+        {"h264-opus.mkv", "-c:v libx264 -qp 4", "-c:a libopus", false},
+        {"h264-aac.mp4", "-c:v libx264 -qp 4", "-c:a aac", false},
+        {"h264-pcm.mov", "-c:v libx264 -qp 4", "-c:a pcm_s16le", false},
+        {"mpeg4-mp3.avi", "-c:v mpeg4 -q:v 2", "-c:a libmp3lame -q:a 2", false},
+        {"mpeg4-pcm.avi", "-c:v mpeg4 -q:v 2", "-c:a pcm_s16le", false},
+        {"mpeg4-aac.mov", "-c:v mpeg4 -q:v 2", "-c:a aac", false},
+        {"vp8-vorbis.webm", "-c:v libvpx -crf 4 -b:v 2M", "-c:a libvorbis", false},
+        {"vp9-opus.webm", "-c:v libvpx-vp9 -crf 10 -b:v 0 -deadline realtime -cpu-used 8", "-c:a libopus", false},
+        {"vp9-flac.mkv", "-c:v libvpx-vp9 -crf 10 -b:v 0 -deadline realtime -cpu-used 8", "-c:a flac", false},
+        {"theora-vorbis.ogg", "-c:v libtheora -q:v 10", "-c:a libvorbis", false, false},
+        {"theora-flac.ogg", "-c:v libtheora -q:v 10", "-c:a flac", false, false},
+        {"mpeg1-mp2.mpg", "-c:v mpeg1video -q:v 2", "-c:a mp2", false},
+        {"av1-opus.webm", "-c:v libaom-av1 -crf 10 -cpu-used 8", "-c:a libopus", true},
+    };
+    std::vector<std::pair<std::string, moviewriter::Encoding>> movies;
+    for (const auto& c : cases) {
+        moviewriter::Encoding e;
+        e.video = c.video;
+        e.audio = c.audio;
+        e.soundFrom = 0.5;
+        movies.emplace_back(folder + "/" + c.name, e);
+    }
+    moviewriter::EncodeAll(movies);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name;
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0) {
+            EXPECT_TRUE(c.optional) << "ffmpeg made no " << c.name;
+            continue;
+        }
+        IGraphBuilder* g = Start(path);
+        Play play = Watch(g, 4000);
+        Get<IMediaControl>(g, IID_IMediaControl)->Stop();
+        // Picture n shows at base + n * 40 ms, base lying where the file
+        // puts the pictures' first time (picture 0 shows at once).
+        ASSERT_EQ(play.pictures.size(), 50u);
+        const int base = play.shownMs[1] - 40;
+        EXPECT_GE(base, 0);
+        EXPECT_LE(base, 60);
+        for (int n = 0; n < 50; ++n) {
+            EXPECT_EQ(play.pictures[n], n);
+            if (n > 0) EXPECT_NEAR(play.shownMs[n], base + n * 40, 10) << n;
+        }
+        EXPECT_GE(play.endMs, base + 2000 - 20);
+        EXPECT_LE(play.endMs, base + 2000 + 60);
+        // Pass i plays from (i + 1) * 10 ms on; the tone starts at 0.5 s.
+        EXPECT_NEAR((FirstHeardPass(play.sound) + 1) * 10, base + 500, 20);
+        EXPECT_NEAR(HeardPasses(play.sound), 150, 5);
+
+        // The resume at 1.53 s, the key frame before lying at 1 s.
+        IGraphBuilder* again = Start(path);
+        LONGLONG at = 15300000;
+        ASSERT_EQ(Get<IMediaSeeking>(again, IID_IMediaSeeking)
+                      ->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                  S_OK);
+        play = Watch(again, 3000);
+        Get<IMediaControl>(again, IID_IMediaControl)->Stop();
+        // The first picture shown is the one at the position: from
+        // (base - 10) + n * 40 ms to the next on the clock.
+        const int first = (1530 - (base - 10)) / 40;
+        ASSERT_FALSE(play.pictures.empty());
+        EXPECT_EQ(play.pictures.front(), first);
+        EXPECT_LE(play.shownMs.front(), 20);
+        for (size_t i = 0; i < play.pictures.size(); ++i) EXPECT_EQ(play.pictures[i], first + int(i));
+        EXPECT_EQ(play.pictures.size(), size_t(50 - first));
+        EXPECT_EQ(play.converted, int(play.pictures.size()));
+        if (c.resumedSoundStamped) {
+            EXPECT_GE(play.endMs, base + 470 - 20);
+            EXPECT_LE(play.endMs, base + 470 + 60);
+        }
+    }
+}
+
+// Sound that outlasts the pictures by far plays whole, and the movie ends
+// with it.
+TEST_F(Formats, EndsWithSoundThatOutlastsItsPictures)
+{
+    UseSound();
+    for (const int extra : {1, 6, 10, 30}) {
+        SCOPED_TRACE(extra);
+        moviewriter::Spec spec;
+        spec.soundSeconds = 1 + extra;  // after 10 pictures at 10 a second
+        IGraphBuilder* g = Start(Make("tail" + std::to_string(extra) + ".mkv", spec));
+        Play play = Watch(g, (extra + 3) * 1000);
+        Get<IMediaControl>(g, IID_IMediaControl)->Stop();
+        EXPECT_EQ(play.pictures.size(), 10u);
+        EXPECT_GE(play.endMs, (1 + extra) * 1000 - 20);
+        EXPECT_LE(play.endMs, (1 + extra) * 1000 + 150);
+        EXPECT_NEAR(HeardPasses(play.sound), (1 + extra) * 100, 5);
+    }
+}
+
+// The sound ends between two passes of the mixer, long before the
+// pictures: the clock goes on from the moment its last sample played, so
+// every picture shows as long after its time as before the sound's end,
+// and so does the end.
+TEST_F(Formats, GoesOnFromTheLastSampleOfItsSound)
+{
+    UseSound();
+    moviewriter::Spec spec;
+    spec.frames = 20;
+    spec.soundSeconds = 1.005;
+    IGraphBuilder* g = Start(Make("ends-between.mkv", spec));
+    Play play = Watch(g, 4000);
+    ASSERT_EQ(play.shownMs.size(), 20u);
+    const int lag = play.shownMs[1] - 100;
+    for (int n = 1; n < 20; ++n) EXPECT_EQ(play.shownMs[n] - n * 100, lag) << n;
+    EXPECT_EQ(play.endMs - 2000, lag);
+}
+
+// The decoder's own threads give the same pictures; a seek into the middle
+// of a long group of pictures hands out first the picture at the position,
+// and converts no picture before it.
+TEST_F(Formats, SeeksWithDecoderThreadsToThePictureAtThePosition)
+{
+    moviewriter::Encoding e;
+    e.video = "-c:v libx264 -qp 4";
+    e.seconds = 4;
+    e.gop = 100;
+    const std::string path = folder + "/long-gop.mkv";
+    moviewriter::EncodeAll({{path, e}});
+    auto file = gs::movie::MovieFile::Open(path, 0);
+    ASSERT_NE(file, nullptr);
+    for (const int64_t at : {int64_t(25300000), int64_t(10000000), int64_t(39900000), int64_t(0)}) {
+        SCOPED_TRACE(at);
+        ASSERT_TRUE(file->Seek(at));
+        const int converted = gs::movie::MovieFile::Converted();
+        std::vector<gs::movie::Picture> pictures;
+        std::vector<int16_t> sound;
+        for (int steps = 0; pictures.empty() && steps < 1000; ++steps)
+            ASSERT_EQ(file->Decode(&pictures, &sound, true), gs::movie::MovieFile::Step::More);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_LE(pictures[0].time, at);
+        EXPECT_GT(pictures[0].time + file->FrameDuration(), at);
+        EXPECT_EQ(gs::movie::MovieFile::Converted() - converted, 1);
+    }
+}
