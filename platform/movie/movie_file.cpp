@@ -463,7 +463,10 @@ int64_t MovieFile::Impl::FirstKeyTime(int64_t target) {
         int64_t t = kNoTime;
         bool key = false;
         if (packet->stream_index == videoIndex) {
-            t = Time(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, vs->time_base);
+            // Without its own time a picture shows no sooner than a frame
+            // after it is decoded.
+            t = Time(packet->pts, vs->time_base);
+            if (t == kNoTime && packet->dts != AV_NOPTS_VALUE) t = Time(packet->dts, vs->time_base) + frameDuration;
             key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
         }
         av_packet_unref(packet);

@@ -647,7 +647,7 @@ TEST_F(Formats, GoesOnFromTheLastSampleOfItsSound)
     UseSound();
     moviewriter::Spec spec;
     spec.frames = 20;
-    spec.soundSeconds = 1.005;
+    spec.soundSeconds = 1.04;  // ends 6 ms into a pass of the mixer
     IGraphBuilder* g = Start(Make("ends-between.mkv", spec));
     Play play = Watch(g, 4000);
     ASSERT_EQ(play.shownMs.size(), 20u);
@@ -656,30 +656,47 @@ TEST_F(Formats, GoesOnFromTheLastSampleOfItsSound)
     EXPECT_EQ(play.endMs - 2000, lag);
 }
 
-// The decoder's own threads give the same pictures; a seek into the middle
-// of a long group of pictures hands out first the picture at the position,
-// and converts no picture before it.
-TEST_F(Formats, SeeksWithDecoderThreadsToThePictureAtThePosition)
+// A seek anywhere into a movie (with the decoder's own threads) hands out
+// first the picture at the position, and converts none before it: also
+// where the container has no index and lands after the key frame before
+// the position (MPEG program streams).
+TEST_F(Formats, SeeksToThePictureAtThePosition)
 {
-    moviewriter::Encoding e;
-    e.video = "-c:v libx264 -qp 4";
-    e.seconds = 4;
-    e.gop = 100;
-    const std::string path = folder + "/long-gop.mkv";
-    moviewriter::EncodeAll({{path, e}});
-    auto file = gs::movie::MovieFile::Open(path, 0);
-    ASSERT_NE(file, nullptr);
-    for (const int64_t at : {int64_t(25300000), int64_t(10000000), int64_t(39900000), int64_t(0)}) {
-        SCOPED_TRACE(at);
-        ASSERT_TRUE(file->Seek(at));
-        const int converted = gs::movie::MovieFile::Converted();
-        std::vector<gs::movie::Picture> pictures;
-        std::vector<int16_t> sound;
-        for (int steps = 0; pictures.empty() && steps < 1000; ++steps)
-            ASSERT_EQ(file->Decode(&pictures, &sound, true), gs::movie::MovieFile::Step::More);
-        ASSERT_EQ(pictures.size(), 1u);
-        EXPECT_LE(pictures[0].time, at);
-        EXPECT_GT(pictures[0].time + file->FrameDuration(), at);
-        EXPECT_EQ(gs::movie::MovieFile::Converted() - converted, 1);
+    const struct {
+        const char* name;
+        const char* video;
+        int gop;
+    } cases[] = {
+        {"long-gop.mkv", "-c:v libx264 -qp 4", 100},
+        {"mpeg1.mpg", "-c:v mpeg1video -q:v 2", 25},
+        {"mpeg4.avi", "-c:v mpeg4 -q:v 2", 25},
+    };
+    std::vector<std::pair<std::string, moviewriter::Encoding>> movies;
+    for (const auto& c : cases) {
+        moviewriter::Encoding e;
+        e.video = c.video;
+        e.audio = "-c:a mp2";
+        e.seconds = e.soundSeconds = 4;
+        e.gop = c.gop;
+        movies.emplace_back(folder + "/" + c.name, e);
+    }
+    moviewriter::EncodeAll(movies);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = gs::movie::MovieFile::Open(folder + "/" + c.name, 0);
+        ASSERT_NE(file, nullptr);
+        for (int64_t at = 700000; at < 39000000; at += 700000) {
+            SCOPED_TRACE(at);
+            ASSERT_TRUE(file->Seek(at));
+            const int converted = gs::movie::MovieFile::Converted();
+            std::vector<gs::movie::Picture> pictures;
+            std::vector<int16_t> sound;
+            for (int steps = 0; pictures.empty() && steps < 5000; ++steps)
+                ASSERT_EQ(file->Decode(&pictures, &sound, true), gs::movie::MovieFile::Step::More);
+            ASSERT_EQ(pictures.size(), 1u);
+            EXPECT_LE(pictures[0].time, at);
+            EXPECT_GT(pictures[0].time + file->FrameDuration(), at);
+            EXPECT_EQ(gs::movie::MovieFile::Converted() - converted, 1);
+        }
     }
 }
