@@ -7,6 +7,8 @@
 // run, a plain libavcodec decode loop over the same file plus one present of
 // a 1280x720 frame into 1920x1080 through the presenter:
 //   movie frame: N × (plain decode + one present)
+// and the freeze of a resume (as a switch to full screen makes it) in the
+// middle of a group of pictures of a 1080p H.264 movie made with ffmpeg.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "graphics/d3d9_device.h"
 #include "graphics/graphics.h"
@@ -142,6 +145,59 @@ double MovieSeconds(HWND hwnd, const std::string& path, int* shown) {
     return *shown > 0 ? t / *shown : 0;
 }
 
+// A resume as the full-screen switch makes it: a new graph for the file,
+// set to `at` and run. Milliseconds from the new graph to the first picture
+// it shows (`picture`) and to its clock moving on, its sound playing again
+// (`sound`); false when it does not come within 5 s.
+bool ResumeMs(HWND hwnd, const std::string& path, LONGLONG at, double* picture, double* sound) {
+    std::string engine;
+    GsLinuxPathToEngine(path.c_str(), &engine);
+    WCHAR wide[1024] = {};
+    MultiByteToWideChar(CP_ACP, 0, engine.c_str(), -1, wide, 1024);
+    auto now = [] {
+        std::timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+    };
+    const int before = gsfake::movie::PicturesShown();
+    const double t0 = now();
+    void* p = nullptr;
+    if (CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, &p) != S_OK) return false;
+    auto* graph = static_cast<IGraphBuilder*>(p);
+    bool ok = graph->RenderFile(wide, nullptr) == S_OK;
+    IVideoWindow* window = nullptr;
+    IMediaControl* control = nullptr;
+    IMediaSeeking* seeking = nullptr;
+    if (ok) {
+        graph->QueryInterface(IID_IVideoWindow, &p);
+        window = static_cast<IVideoWindow*>(p);
+        graph->QueryInterface(IID_IMediaControl, &p);
+        control = static_cast<IMediaControl*>(p);
+        graph->QueryInterface(IID_IMediaSeeking, &p);
+        seeking = static_cast<IMediaSeeking*>(p);
+        window->put_Owner(reinterpret_cast<OAHWND>(hwnd));
+        window->SetWindowPosition(0, 0, kWindowWidth, kWindowHeight);
+        window->put_Visible(OATRUE);
+        control->Run();
+        ok = seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning) == S_OK;
+    }
+    *picture = *sound = -1;
+    while (ok && (*picture < 0 || *sound < 0) && now() - t0 < 5000) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        if (*picture < 0 && gsfake::movie::PicturesShown() != before) *picture = now() - t0;
+        LONGLONG current = 0;
+        if (*sound < 0 && seeking->GetPositions(&current, nullptr) == S_OK && current > at) *sound = now() - t0;
+        Sleep(1);
+    }
+    if (control) control->Stop();
+    if (seeking) seeking->Release();
+    if (control) control->Release();
+    if (window) window->Release();
+    graph->Release();
+    return ok && *picture >= 0 && *sound >= 0;
+}
+
 }  // namespace
 
 int main() {
@@ -203,6 +259,35 @@ int main() {
     std::printf("our frame %.3f ms; plain decode %.3f ms + one present %.3f ms\n", best * 1e3, plain * 1e3,
                 present * 1e3);
     std::printf("movie frame: %.2f \xC3\x97 (plain decode + one present)\n", best / (plain + present));
+
+    // The resume at 10 s of a 1080p H.264 movie with the encoder's default
+    // key-frame spacing (250 pictures: the key frame before lies at 8.3 s).
+    const std::string hd = std::string(folder) + "/resume.mkv";
+    const std::string make =
+        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=12 "
+        "-f lavfi -i sine=f=440:r=48000:d=12 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac \"" +
+        hd + "\"";
+    if (std::system(make.c_str()) == 0) {
+        std::vector<double> pictures, sounds;
+        for (int round = 0; round < 5; ++round) {
+            double picture = 0, sound = 0;
+            if (ResumeMs(hwnd, hd, 100000000, &picture, &sound)) {
+                pictures.push_back(picture);
+                sounds.push_back(sound);
+            }
+        }
+        std::sort(pictures.begin(), pictures.end());
+        std::sort(sounds.begin(), sounds.end());
+        if (!pictures.empty())
+            std::printf("resume at 10 s, 1920x1080 H.264 (key frames 250 apart) and AAC: first picture after %.1f ms, "
+                        "sound after %.1f ms (medians of %zu)\n",
+                        pictures[pictures.size() / 2], sounds[sounds.size() / 2], pictures.size());
+        else
+            std::printf("resume: the movie did not resume\n");
+        std::remove(hd.c_str());
+    } else {
+        std::printf("resume: ffmpeg could not make the movie\n");
+    }
 
     audio->Release();
     CGsD3D9Device::DeleteInstance();
