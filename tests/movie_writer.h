@@ -4,7 +4,7 @@
 // pattern, optionally tagged with a colour matrix and range) and optional
 // Vorbis sound (a 440 Hz tone, possibly starting after the pictures), in
 // Matroska or another container; and movies of the codecs and containers
-// game authors use, made with the ffmpeg command-line tool (Encode).
+// game authors use, made with the ffmpeg command-line tool (EncodeAll).
 #pragma once
 
 #include <algorithm>
@@ -188,11 +188,11 @@ inline bool Write(const std::string& path, const Spec& spec)
 
 // A movie made by the ffmpeg tool: `seconds` of 64x64 pictures at `fps`
 // whose top half has luma 40 + 16 * (n % 10) and bottom half 40 + 16 *
-// (n / 10) for picture n (TensOf and UnitsOf read them back), and,
+// (n / 10) for picture n (PictureLuma gives the luma of a digit), and,
 // unless `audio` is empty, `soundSeconds` of sound, silent up to
 // `soundFrom` and a 440 Hz tone from there on, in the container the path's
-// extension names. `video` and `audio` are ffmpeg encoder arguments
-// ("-c:v libx264 -qp 4"). False when ffmpeg cannot make it.
+// extension names, a key frame every `gop` pictures. `video` and `audio`
+// are ffmpeg encoder arguments ("-c:v libx264 -qp 4").
 struct Encoding {
     std::string video;
     std::string audio;
