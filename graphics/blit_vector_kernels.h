@@ -671,9 +671,9 @@ void CrossFadeRow(uint32_t* d, const uint32_t* s, const uint32_t* e, int n, uint
 
 // The fill: after the pixels up to a vector boundary, aligned vector
 // stores, four per step; a row of fewer than eight vectors unaligned ones.
-// The processor's string store was slower at every width measured (short
-// rows: its start costs more than the row; whole frames: 0.6 to 0.85 of
-// the vector stores, in the cache or not).
+// The processor's string store was slower or level at every width
+// measured (short rows: its start costs more than the row; rows of a
+// whole frame: 0.6 to 0.86 of the vector stores, in the cache or not).
 template <class V>
 void FillRow(uint32_t* d, int n, uint32_t colour)
 {
