@@ -36,6 +36,7 @@ constexpr uint32_t kGsCpuSse2 = 1u << 26;
 constexpr uint32_t kGsCpuOsxsave = 1u << 27;  // featuresEcx
 constexpr uint32_t kGsCpuAvx = 1u << 28;      // featuresEcx
 constexpr uint32_t kGsCpuAvx2 = 1u << 5;      // extendedFeatures
+constexpr uint32_t kGsCpuErms = 1u << 9;      // extendedFeatures: fast string moves and stores
 
 // AVX2 is usable: the processor has it and the operating system saves the
 // SSE and AVX registers (XCR0 bits 1 and 2).

@@ -177,6 +177,17 @@ std::vector<Entry> Entries()
 #endif
     });
     e.push_back({"copy", frame, blt(Param(0)), PIX(PIXMAN_OP_SRC, b.pSrc, nullptr, b.pDst, kW, kH)});
+    // The copy as it runs where the processor's string move is slow: the C
+    // library's copy (the same as above where the processor has no fast one).
+    e.push_back({"copy, without the string move", frame,
+                 [body = blt(Param(0))] {
+                     CGsPixelEnv* env = CGsPixelEnv::GetInstance();
+                     const int32_t kept = env->hasFastStringMove;
+                     env->hasFastStringMove = 0;
+                     body();
+                     env->hasFastStringMove = kept;
+                 },
+                 PIX(PIXMAN_OP_SRC, b.pSrc, nullptr, b.pDst, kW, kH)});
     e.push_back({"normal blend, opacity 128", frame, blt(Param(0x101, 128)),
                  PIX(PIXMAN_OP_OVER, b.pSrcOpaque, b.pMask128, b.pDst, kW, kH)});
     e.push_back({"per-pixel alpha blend", frame, blt(Param(0x21), nullptr, b.srcAlpha.get()),
@@ -229,7 +240,7 @@ std::vector<Entry> Entries()
     for (const Entry& x : e) {
         all.push_back(x);
         const bool vector = x.vector || x.pixman || x.name.rfind("rotated", 0) == 0;
-        if (!vector || x.name == "copy")
+        if (!vector || x.name.rfind("copy", 0) == 0)
             continue;  // no vector form (the copy runs its plain loop in both)
         const std::function<void()> body = x.ours;
         all.push_back({x.name + ", plain", x.pixels,

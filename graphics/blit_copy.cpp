@@ -18,12 +18,21 @@ bool Overlap(const RECT& a, const RECT& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// A copy of n bytes between buffers that do not overlap: the processor's
-// string move, which writes whole cache lines without reading them first
-// (faster than the C library's block copy when the destination is not in
-// the cache, as fast when it is).
+// A block of n bytes copied between buffers that do not overlap.  Where the
+// processor's string move runs at memory speed (has-fast-string-move) it
+// takes a whole block: it writes whole cache lines without reading them
+// first, and on a whole frame it is ahead of the C library's vector loop
+// both in the cache and out of it.  Elsewhere the string move is microcode
+// some three times slower than the C library's copy, which then copies (it
+// picks its loop by the processor).
+// Below 64 KiB the C library's copy is the string move itself where that
+// is fast, or a short vector loop that starts quicker.
 inline void BlockCopy(void* d, const void* s, size_t n)
 {
+    if (n < (size_t(64) << 10) || !FastStringMove()) {
+        std::memcpy(d, s, n);
+        return;
+    }
     __asm__ volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
 }
 
@@ -66,8 +75,11 @@ void CopyRows32(CGsSurface* dst, CGsSurface* src, const Region& r)
                 BlockCopy(d, s, rowBytes * size_t(h));
                 return;
             }
+            // Row by row the C library's copy is ahead of the string move
+            // on every processor measured (it is the string move itself
+            // where that is fast, after aligning the destination).
             for (int y = 0; y < h; ++y, d += dp, s += sp)
-                BlockCopy(d, s, rowBytes);
+                std::memcpy(d, s, rowBytes);
             return;
         }
         if (sameBuffer && r.dst.top > r.src.top) {

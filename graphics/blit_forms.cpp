@@ -18,4 +18,10 @@ bool UseSse()
     return e && e->useSse;
 }
 
+bool FastStringMove()
+{
+    const CGsPixelEnv* e = CGsPixelEnv::Existing();
+    return e && e->hasFastStringMove;
+}
+
 }  // namespace gsblit

@@ -68,6 +68,8 @@ extern const VectorForm kAvx2Form;
 const VectorForm* ChosenForm();
 // use-SSE is set.
 bool UseSse();
+// The processor's string move copies at memory speed (has-fast-string-move).
+bool FastStringMove();
 
 // The SSE copy and fill: non-temporal stores, then a store fence
 // (SseDone) once all rows are written.

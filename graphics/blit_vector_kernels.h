@@ -320,8 +320,11 @@ void SaturateRow(uint32_t* d, const uint32_t* s, int n)
     s += head;
     n -= head;
     int x = 0;
+    // No fetching ahead: the processor's own prefetch keeps up with two
+    // rows read at one instruction per vector, and the fetches ahead slowed
+    // the rows read from memory (0.77 to 0.93 of pixman's add against 0.92
+    // to 1.21 without them).
     for (; x + 2 * V::kPixels <= n; x += 2 * V::kPixels) {
-        Prefetch(d + x, s + x);
         const typename V::T s0 = V::And(V::Load(s + x), colour), d0 = V::Load(d + x);
         const typename V::T s1 = V::And(V::Load(s + x + V::kPixels), colour), d1 = V::Load(d + x + V::kPixels);
         V::Store(d + x, Mode == 2 ? V::AddsU8(d0, s0) : V::SubsU8(d0, s0));
@@ -666,34 +669,30 @@ void CrossFadeRow(uint32_t* d, const uint32_t* s, const uint32_t* e, int n, uint
     });
 }
 
-// The fill.  Four-pixel vectors: the processor's string store, the fastest
-// store loop it has at that width.  Eight-pixel vectors: aligned vector
-// stores, four per step, after the pixels up to a vector boundary; on a
-// destination that is not in the core's caches (a whole frame, usually)
-// they beat the string store by half, and they keep level with it on one
-// that is.
+// The fill: after the pixels up to a vector boundary, aligned vector
+// stores, four per step; a row of fewer than eight vectors unaligned ones.
+// The processor's string store was slower or level at every width
+// measured (short rows: its start costs more than the row; rows of a
+// whole frame: 0.6 to 0.86 of the vector stores, in the cache or not).
 template <class V>
 void FillRow(uint32_t* d, int n, uint32_t colour)
 {
     size_t count = size_t(n > 0 ? n : 0);
-    if (V::kPixels < 8 || count < size_t(8 * V::kPixels)) {
-        __asm__ volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(colour) : "memory");
-        return;
-    }
-    while (reinterpret_cast<uintptr_t>(d) & (sizeof(typename V::T) - 1)) {
-        if (reinterpret_cast<uintptr_t>(d) & 3) break;  // not pixel-aligned: unaligned stores
-        *d++ = colour;
-        --count;
-    }
     const typename V::T v = V::Set32(colour);
-    const bool aligned = (reinterpret_cast<uintptr_t>(d) & (sizeof(typename V::T) - 1)) == 0;
     size_t x = 0;
-    if (aligned) {
-        for (; x + 4 * V::kPixels <= count; x += 4 * V::kPixels) {
-            V::StoreAligned(d + x, v);
-            V::StoreAligned(d + x + V::kPixels, v);
-            V::StoreAligned(d + x + 2 * V::kPixels, v);
-            V::StoreAligned(d + x + 3 * V::kPixels, v);
+    if (count >= size_t(8 * V::kPixels)) {
+        while (reinterpret_cast<uintptr_t>(d) & (sizeof(typename V::T) - 1)) {
+            if (reinterpret_cast<uintptr_t>(d) & 3) break;  // not pixel-aligned: unaligned stores
+            *d++ = colour;
+            --count;
+        }
+        if ((reinterpret_cast<uintptr_t>(d) & (sizeof(typename V::T) - 1)) == 0) {
+            for (; x + 4 * V::kPixels <= count; x += 4 * V::kPixels) {
+                V::StoreAligned(d + x, v);
+                V::StoreAligned(d + x + V::kPixels, v);
+                V::StoreAligned(d + x + 2 * V::kPixels, v);
+                V::StoreAligned(d + x + 3 * V::kPixels, v);
+            }
         }
     }
     for (; x + V::kPixels <= count; x += V::kPixels) V::Store(d + x, v);

@@ -44,6 +44,7 @@ int CGsPixelEnv::ReadProcessorFeatures() {
     useSse = 0;
     useSse2 = 0;
     hasAvx2 = GsCpuCanAvx2(cpu) ? 1 : 0;
+    hasFastStringMove = (cpu.extendedFeatures & kGsCpuErms) ? 1 : 0;
     return 1;
 }
 

@@ -27,7 +27,8 @@ public:
 
     // Feature bits of the processor: has-MMX = use-MMX = EDX bit 23,
     // has-SSE = bit 25, has-SSE2 = bit 26; use-SSE and use-SSE2 = 0;
-    // has-AVX2 from CPUID leaf 7 and XGETBV. -> 1
+    // has-AVX2 from CPUID leaf 7 and XGETBV, has-fast-string-move from
+    // leaf 7. -> 1
     int ReadProcessorFeatures();
 
     // An 8-bit DIB-section surface of at least width x height: kept when it
@@ -54,6 +55,11 @@ public:
     // this is set, else the SSE2 form.  Clearing use-MMX makes every loop
     // the plain one.
     int32_t hasAvx2 = 0;
+    // The processor's string move copies a block at memory speed (CPUID
+    // leaf 7's ERMS): the copy of a whole block takes it.  Without it the
+    // string move runs in microcode several times slower than the C
+    // library's copy, which takes its place.
+    int32_t hasFastStringMove = 0;
 };
 
 // AVX2 may be used: the instance's has-AVX2 where there is an instance (a

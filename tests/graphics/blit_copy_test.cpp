@@ -1,5 +1,7 @@
 #include "blit_fixture.h"
 
+#include "graphics/pixel_env.h"
+
 using namespace blittest;
 
 namespace {
@@ -253,6 +255,53 @@ TEST_F(BlitCopy, RowsAtTheirOwnPlacesAsOneCopyPerRow)
         EXPECT_EQ(Pixels(*one), Pixels(*each));
         EXPECT_NE(Pixels(*one), Pixels(*picture(c.dstBpp, 5))) << "nothing was drawn";
     }
+}
+
+// Same-size copies between two surfaces, as whole blocks of rows (a band
+// across the whole width, small and from 64 KiB up, where the string move
+// may take it) and row by row (a part of a wider picture), with the
+// processor's string move and with the C library's copy: every pixel lands
+// where it belongs and nothing around it changes.
+TEST_F(BlitCopy, BlocksAndRowsCopyTheSameWithEitherCopyLoop)
+{
+    struct Case {
+        const char* what;
+        int srcW, srcH, dstW, dstH;
+        RECT src;
+        POINT to;
+    };
+    const Case cases[] = {
+        {"a small whole picture", 13, 5, 13, 5, {0, 0, 13, 5}, {0, 0}},
+        {"a band of whole rows, 64 KiB and more", 160, 120, 160, 120, {0, 7, 160, 113}, {0, 3}},
+        {"a whole frame", 1280, 720, 1280, 720, {0, 0, 1280, 720}, {0, 0}},
+        {"a frame's part of a wider picture", 1920, 40, 1280, 40, {317, 0, 1597, 40}, {0, 0}},
+        {"rows of odd lengths at odd places", 301, 9, 257, 11, {5, 1, 254, 8}, {3, 2}},
+        {"short rows", 16, 300, 9, 300, {1, 0, 4, 300}, {5, 0}},
+    };
+    CGsPixelEnv* env = CGsPixelEnv::GetInstance();
+    const int32_t kept = env->hasFastStringMove;
+    for (const Case& c : cases) {
+        auto src = RandomSurface(c.srcW, c.srcH, 7);
+        const auto before = Pixels(*RandomSurface(c.dstW, c.dstH, 9));
+        const LONG w = c.src.right - c.src.left, h = c.src.bottom - c.src.top;
+        const RECT d{c.to.x, c.to.y, c.to.x + w, c.to.y + h};
+        for (int stringMove : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.what << (stringMove ? ", string move" : ", C library"));
+            env->hasFastStringMove = stringMove;
+            auto dst = RandomSurface(c.dstW, c.dstH, 9);
+            EXPECT_EQ(dst->Blt(&d, src.get(), &c.src, nullptr), 1);
+            int wrong = 0;
+            for (int y = 0; y < c.dstH; ++y)
+                for (int x = 0; x < c.dstW; ++x) {
+                    const bool inside = x >= d.left && x < d.right && y >= d.top && y < d.bottom;
+                    const uint32_t want = inside ? Px(*src, x - d.left + c.src.left, y - d.top + c.src.top)
+                                                 : before[size_t(y) * size_t(c.dstW) + size_t(x)];
+                    wrong += Px(*dst, x, y) != want;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+    env->hasFastStringMove = kept;
 }
 
 }  // namespace

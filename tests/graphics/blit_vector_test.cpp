@@ -27,12 +27,13 @@ uint32_t Word(const char* s) { return uint32_t(s[0]) | uint32_t(s[1]) << 8 | uin
 constexpr uint32_t kEdx = (1u << 23) | (1u << 25) | (1u << 26);  // MMX, SSE, SSE2
 constexpr uint32_t kEcxAvx = (1u << 27) | (1u << 28);             // OSXSAVE, AVX
 
-// The processor the fake reports: leaf 7 and XGETBV decide AVX2.
-void FakeProcessor(bool avx2Bit, uint32_t ecx, uint64_t xcr0)
+// The processor the fake reports: leaf 7 and XGETBV decide AVX2, leaf 7
+// the fast string move.
+void FakeProcessor(bool avx2Bit, uint32_t ecx, uint64_t xcr0, bool erms = false)
 {
     gsfake::SetCpuid(0, {7, Word("Genu"), Word("ntel"), Word("ineI")});
     gsfake::SetCpuid(1, {0x0683, 0, ecx, kEdx});
-    gsfake::SetCpuid(7, {0, avx2Bit ? 1u << 5 : 0u, 0, 0});
+    gsfake::SetCpuid(7, {0, (avx2Bit ? 1u << 5 : 0u) | (erms ? 1u << 9 : 0u), 0, 0});
     gsfake::SetXgetbv(xcr0);
 }
 
@@ -44,33 +45,39 @@ TEST(PixelForms, ProcessorFeaturesChooseTheForm)
         bool avx2Bit;
         uint32_t ecx;
         uint64_t xcr0;
+        bool erms;
         int hasAvx2;
     } cases[] = {
-        {true, kEcxAvx, 6, 1},
-        {true, kEcxAvx, 2, 0},           // the system does not save the AVX registers
-        {true, 1u << 28, 6, 0},          // no OSXSAVE: XGETBV is not asked
-        {false, kEcxAvx, 6, 0},          // no AVX2
-        {true, 1u << 27, 6, 0},          // no AVX
+        {true, kEcxAvx, 6, true, 1},
+        {true, kEcxAvx, 6, false, 1},    // string moves in microcode: the C library copies
+        {true, kEcxAvx, 2, true, 0},     // the system does not save the AVX registers
+        {true, 1u << 28, 6, false, 0},   // no OSXSAVE: XGETBV is not asked
+        {false, kEcxAvx, 6, true, 0},    // no AVX2
+        {true, 1u << 27, 6, false, 0},   // no AVX
     };
     for (const auto& c : cases) {
-        FakeProcessor(c.avx2Bit, c.ecx, c.xcr0);
+        FakeProcessor(c.avx2Bit, c.ecx, c.xcr0, c.erms);
         EXPECT_EQ(env->ReadProcessorFeatures(), 1);
         EXPECT_EQ(env->useMmx, 1);
         EXPECT_EQ(env->useSse, 0);
         EXPECT_EQ(env->hasAvx2, c.hasAvx2) << c.ecx << " " << c.xcr0;
+        EXPECT_EQ(env->hasFastStringMove, c.erms ? 1 : 0) << c.ecx << " " << c.xcr0;
+        EXPECT_EQ(gsblit::FastStringMove(), c.erms) << c.ecx << " " << c.xcr0;
         // The form the blits take: AVX2 or SSE2 with use-MMX, the plain loops without.
         EXPECT_EQ(gsblit::ChosenForm(), c.hasAvx2 ? &gsblit::kAvx2Form : &gsblit::kSse2Form) << c.ecx << " " << c.xcr0;
         env->useMmx = 0;
         EXPECT_EQ(gsblit::ChosenForm(), nullptr);
     }
     // A processor whose highest leaf is below 7 has no leaf 7 to read.
-    FakeProcessor(true, kEcxAvx, 6);
+    FakeProcessor(true, kEcxAvx, 6, true);
     gsfake::SetCpuid(0, {2, Word("Genu"), Word("ntel"), Word("ineI")});
     env->ReadProcessorFeatures();
     EXPECT_EQ(env->hasAvx2, 0);
+    EXPECT_EQ(env->hasFastStringMove, 0);
     EXPECT_EQ(gsblit::ChosenForm(), &gsblit::kSse2Form);
     CGsPixelEnv::DeleteInstance();
     EXPECT_EQ(gsblit::ChosenForm(), nullptr);  // no pixel environment
+    EXPECT_FALSE(gsblit::FastStringMove());
 }
 
 // Per channel: the MMX product x + floor(x / 128) of x = floor(a * b / 256),
@@ -539,6 +546,30 @@ TEST_P(VectorForms, SseCopyAndFill)
         draw(*sse);
         EXPECT_EQ(Pixels(*sse), Pixels(*plain)) << width;
         m_env->useSse = 0;
+    }
+}
+
+// A fill of whole rows is one block: short ones, those of a few vectors
+// and long ones, starting on and off a vector boundary.
+TEST_P(VectorForms, FillsOfWholeRowsMatchThePlainLoop)
+{
+    const struct {
+        int w, h;
+        RECT r;
+    } cases[] = {
+        {1, 1, {0, 0, 1, 1}},       {7, 3, {0, 0, 7, 3}},     {8, 8, {0, 1, 8, 7}},
+        {33, 2, {0, 1, 33, 2}},     {64, 1, {0, 0, 64, 1}},   {65, 3, {0, 0, 65, 3}},
+        {160, 9, {0, 2, 160, 9}},   {131, 5, {0, 1, 131, 4}}, {1280, 4, {0, 1, 1280, 4}},
+    };
+    for (const auto& c : cases) {
+        auto before = Random(c.w, c.h);
+        const uint32_t colour = uint32_t(m_rng());
+        const auto [plain, vector] = Both(*before, [&](CGsSurface& t) { t.FillRect(&c.r, colour); });
+        ASSERT_EQ(vector, plain) << c.w << "x" << c.h;
+        int filled = 0;
+        for (uint32_t p : vector)
+            filled += p == colour;
+        EXPECT_GE(filled, int((c.r.right - c.r.left) * (c.r.bottom - c.r.top))) << c.w << "x" << c.h;
     }
 }
 
