@@ -172,13 +172,14 @@ bool Inflate(const std::vector<Span>& parts, uint8_t* out, size_t outBytes) {
     return r == LIBDEFLATE_SUCCESS;
 }
 
-int PaethPredict(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = p > a ? p - a : a - p;
-    const int pb = p > b ? p - b : b - p;
-    const int pc = p > c ? p - c : c - p;
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
+// The Paeth predictor, without branches (the choice between a, b and c is
+// as random as the picture is): p = a + b - c, so p - a = b - c,
+// p - b = a - c and p - c is their sum.
+inline int PaethPredict(int a, int b, int c) {
+    const int ba = b - c, ab = a - c;
+    const int pa = ba < 0 ? -ba : ba, pb = ab < 0 ? -ab : ab, pc = ba + ab < 0 ? -(ba + ab) : ba + ab;
+    const int bOrC = pb <= pc ? b : c;
+    return (pa <= pb) & (pa <= pc) ? a : bOrC;
 }
 
 // Sub, average and Paeth of 3- and 4-byte pixels, one pixel at a time (each
@@ -217,10 +218,11 @@ void UnfilterPixels(const uint8_t* src, const uint8_t* prior, uint8_t* out, size
             pa = _mm_max_epi16(pa, _mm_sub_epi16(zero, pa));
             pb = _mm_max_epi16(pb, _mm_sub_epi16(zero, pb));
             pc = _mm_max_epi16(pc, _mm_sub_epi16(zero, pc));
-            const __m128i least = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-            const __m128i takeA = _mm_cmpeq_epi16(pa, least), takeB = _mm_cmpeq_epi16(pb, least);
-            const __m128i bOrC = _mm_or_si128(_mm_and_si128(takeB, b16), _mm_andnot_si128(takeB, c16));
-            const __m128i nearest = _mm_or_si128(_mm_and_si128(takeA, a16), _mm_andnot_si128(takeA, bOrC));
+            // a where pa <= pb and pa <= pc; else b where pb <= pc; else c.
+            const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+            const __m128i takeC = _mm_cmpgt_epi16(pb, pc);
+            const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(takeC, b16), _mm_and_si128(takeC, c16));
+            const __m128i nearest = _mm_or_si128(_mm_andnot_si128(notA, a16), _mm_and_si128(notA, bOrC));
             a = _mm_add_epi8(x, _mm_packus_epi16(nearest, nearest));
             c = b;
         }
