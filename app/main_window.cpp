@@ -169,10 +169,10 @@ void CMainWindow::LeaveFullScreen() {
         m_modeChanged = 0;
         Sleep(100);
     }
+    // The window system has confirmed the new size when the style's
+    // SetWindowPos returns, and the presenter resizes at once: no wait.
     m_presenter->Resize(0, 0, kGsGameWidth, kGsGameHeight);
-    Sleep(100);
     ApplyWindowStyle(0, kGsGameWidth, kGsGameHeight, 0, 0);
-    Sleep(100);
     ::InvalidateRect(nullptr, nullptr, TRUE);
     ::SetWindowPos(m_hwnd, HWND_NOTOPMOST, m_savedPos.x, m_savedPos.y, 0, 0,
                    SWP_NOSIZE | SWP_SHOWWINDOW);
@@ -307,10 +307,11 @@ int CMainWindow::SetFullScreen(int on) {
             height = GetSystemMetrics(SM_CYSCREEN);
         }
     }
+    // SetWindowPos returns once the window system has confirmed the new
+    // size; the presenter resizes at once. Only a display mode change above
+    // has something to settle.
     ApplyWindowStyle(1, width, height, left, top);
-    Sleep(100);
     m_presenter->Resize(Settings().IntegerScale, Settings().StretchFill, width, height);
-    Sleep(100);
     return 1;
 }
 

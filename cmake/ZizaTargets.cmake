@@ -116,6 +116,8 @@ function(ziza_add_benchmarks)
     add_executable(bench_${name} ${src})
     target_link_libraries(bench_${name} PRIVATE ziza_engine benchmark::benchmark)
     target_compile_options(bench_${name} PRIVATE ${ZIZA_ENGINE_CHARSET})
+    # Where the demo game's pictures are made (bench_picture times them).
+    target_compile_definitions(bench_${name} PRIVATE ZIZA_DEMO_GRAPHIC_DIR="${CMAKE_BINARY_DIR}/demo/graphic")
     if(PIXMAN_FOUND)
       target_link_libraries(bench_${name} PRIVATE PkgConfig::PIXMAN)
       target_compile_definitions(bench_${name} PRIVATE ZIZA_HAVE_PIXMAN=1)

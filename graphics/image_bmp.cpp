@@ -141,6 +141,7 @@ int LoadUnpadded(CGsPixelBuffer* buffer, const void* data, size_t size, size_t i
     const uint64_t rowBytes = uint64_t(h.biWidth) * uint64_t(bits / 8);
     if (pixelsAt + rowBytes * uint64_t(h.biHeight) > size) return 0;
     if (!GsFitBuffer(buffer, GsBmpBufferSize(h.biWidth, depth), h.biHeight, depth)) return 0;
+    buffer->TakePages();  // every row is there: all are written next
     buffer->writtenWidth = h.biWidth;
     RGBQUAD table[256];
     if (bits == 8) std::memcpy(table, bytes + tableAt, kTableSize);
@@ -267,6 +268,7 @@ int GsLoadBmpFileBytes(int depth, CGsPixelBuffer* buffer, const void* data, size
     const uint64_t stride = (uint64_t(h.biWidth) * uint64_t(bits) + 31) / 32 * 4;
     if (uint64_t(pixelOffset) + stride * uint64_t(h.biHeight) > size) return 0;
     if (!GsFitBuffer(buffer, GsBmpBufferSize(h.biWidth, depth), h.biHeight, depth)) return 0;
+    buffer->TakePages();  // every row is there: all are written next
     buffer->writtenWidth = h.biWidth;
     if (depth == 8)
         if (RGBQUAD* t = GsGetPalette(buffer)) std::memcpy(t, table, kTableSize);

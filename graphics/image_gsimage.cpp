@@ -30,6 +30,7 @@ bool BodySize(const GsImageHeader& h, uint64_t* size) {
 // Body (unpacked) into the buffer, then the header copied.
 int TakeBody(CGsPixelBuffer* b, const GsImageHeader& h, const uint8_t* body, int depth) {
     if (!GsFitBuffer(b, h.width, h.height, depth)) return 0;
+    b->TakePages();  // the body is whole: every pixel is written next
     b->writtenWidth = h.width;
     const size_t area = size_t(h.width) * size_t(h.height);
     if (depth == 8) {

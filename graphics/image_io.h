@@ -87,7 +87,14 @@ void GsExpandIndexed(const uint8_t* indexes, int count, const RGBQUAD* table, ui
 // Blue-green-red triples to 0x00RRGGBB words.
 void GsExpandRgb24(const uint8_t* triples, int count, uint32_t* out);
 // Makes the buffer width x height x depth unless it already is (with pixels).
-int GsFitBuffer(CGsPixelBuffer* buffer, int width, int height, int depth);
+// Its pages are taken only as they are written (a file that claims a large
+// picture and holds little costs little). With spareBytes, the buffer is a
+// memory one with at least that many bytes of its own past the last row (0
+// when it is of another kind).
+int GsFitBuffer(CGsPixelBuffer* buffer, int width, int height, int depth, size_t spareBytes = 0);
+// The pages of rows [firstRow, firstRow + rows) made resident now, for a
+// reader about to write them (GsTakePages; nothing for heap memory).
+void GsTakeRows(CGsPixelBuffer* buffer, int firstRow, int rows);
 // The colour key of BMP and pack loads: the top-left pixel (32 bits: without
 // its alpha byte).
 void GsKeyFromTopLeft(CGsPixelBuffer* buffer);

@@ -7,6 +7,7 @@
 // ended normally or by an error.
 #include <png.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,8 @@
 namespace {
 
 const png_byte kAnchorChunkName[5] = {'a', 'g', 'L', 'x', 0};
+// The rows whose pages are taken at once, in bytes (at least one row).
+constexpr size_t kTakenBytes = 256 * 1024;
 
 struct PngReadState {
     IGsStream* stream;
@@ -146,7 +149,19 @@ int PngDecode(PngReadState* st) {
     st->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
     if (!st->rows) return 0;
     for (png_uint_32 y = 0; y < height; ++y) st->rows[y] = b->bits + size_t(y) * size_t(b->pitch);
-    png_read_image(png, st->rows);
+    if (interlace != PNG_INTERLACE_NONE) {
+        png_read_image(png, st->rows);
+    } else {
+        // A block of rows at a time, its pages taken just before libpng
+        // writes them: a file whose image data ends early has cost only the
+        // rows it held.
+        const png_uint_32 block = png_uint_32(std::max<size_t>(1, kTakenBytes / size_t(b->pitch)));
+        for (png_uint_32 y = 0; y < height; y += block) {
+            const png_uint_32 n = std::min(block, height - y);
+            GsTakeRows(b, int(y), int(n));
+            png_read_rows(png, st->rows + y, nullptr, n);
+        }
+    }
     png_read_end(png, nullptr);
     return 1;
 }

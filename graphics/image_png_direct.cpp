@@ -1,9 +1,9 @@
 // The direct PNG decoder: a whole PNG file held in memory, of the kinds the
 // game's pictures are (8 bits per sample, not interlaced: RGBA, RGB, palette,
-// grey, grey with alpha), decoded in one pass without libpng's row pipeline:
-// the image data inflated a few rows at a time into a scratch that stays in
-// the processor's cache, each row unfiltered there and turned straight into
-// the buffer's row. It gives exactly the pixels, palette and anchors that
+// grey, grey with alpha), decoded without libpng's row pipeline: the image
+// data inflated whole (libdeflate) into the picture's own store, then each
+// row unfiltered into a row of scratch that stays in the processor's cache
+// and turned from there into the buffer's row. It gives exactly the pixels, palette and anchors that
 // the libpng reader (image_png.cpp) gives for such a file.
 //
 // It decodes only what it is sure of. Any other kind (16 bits, fewer than 8,
@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 #include <tmmintrin.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -24,9 +25,9 @@
 #include <new>
 #include <vector>
 
-#include "graphics/adler32.h"
 #include "graphics/image_io.h"
 #include "graphics/pixel_env.h"
+#include "gs/platform_ext.h"
 
 namespace {
 
@@ -34,9 +35,8 @@ namespace {
 constexpr uint32_t kMaxChunkBytes = 8000000;
 // More chunks than this are left to libpng (it keeps a bounded number).
 constexpr int kMaxChunks = 500;
-// The image data is inflated in pieces of whole rows of about this size
-// (at least one row).
-constexpr size_t kPieceBytes = 64 * 1024;
+// Bytes to spare past the filtered image data and past each scratch row.
+constexpr size_t kSlack = 16;
 
 constexpr int kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6;
 
@@ -138,144 +138,78 @@ bool ReadLayout(const uint8_t* data, size_t size, int depth, Layout* out) {
     }
 }
 
-// The image data's zlib stream, inflated a piece at a time; the chunks'
-// bodies are fed to it in turn, as they lie in the file. The two-byte header
-// is checked here as zlib checks it (deflate, a window of at most 32 KiB,
-// the check bits, no preset dictionary), the deflate data inflated raw and
-// the trailer compared with the Adler-32 of the inflated bytes, summed
-// here at vector speed (zlib's own sum is a byte loop).
-class ImageStream {
-public:
-    explicit ImageStream(const std::vector<Span>& parts) : m_parts(parts) {}
-    ~ImageStream() {
-        if (m_open) inflateEnd(&m_z);
-    }
-    ImageStream(const ImageStream&) = delete;
-    ImageStream& operator=(const ImageStream&) = delete;
-
-    bool Open() {
-        uint8_t header[2];
-        if (!Take(header, 2)) return false;
-        const unsigned method = header[0] & 0x0F, window = header[0] >> 4;
-        if ((unsigned(header[0]) << 8 | header[1]) % 31 || method != Z_DEFLATED || window > 7 ||
-            (header[1] & 0x20))
-            return false;
-        return m_open = inflateInit2(&m_z, -MAX_WBITS) == Z_OK;
-    }
-
-    // Exactly size more bytes; false when the stream ends before them or is
-    // damaged.
-    bool Read(uint8_t* out, size_t size) {
-        while (size) {
-            if (m_ended || !Step(out, size)) return false;
-            const size_t made = size_t(m_z.next_out - out);
-            m_adler = GsAdler32(m_adler, out, made);
-            out += made;
-            size -= made;
+// The image data's zlib stream inflated whole at out, exactly outBytes long
+// (libdeflate, which checks the trailer's Adler-32). The two-byte header is
+// checked here as zlib checks it (deflate, a window of at most 32 KiB, the
+// check bits, no preset dictionary); bytes after the trailer are let be, as
+// libpng lets them be. The chunks' bodies are joined first when there are
+// several.
+bool Inflate(const std::vector<Span>& parts, uint8_t* out, size_t outBytes) {
+    const uint8_t* in = parts[0].data;
+    size_t inBytes = parts[0].size;
+    std::unique_ptr<uint8_t[]> joined;
+    if (parts.size() > 1) {
+        inBytes = 0;
+        for (const Span& s : parts) inBytes += s.size;
+        joined.reset(new (std::nothrow) uint8_t[inBytes]);
+        if (!joined) return false;
+        size_t at = 0;
+        for (const Span& s : parts) {
+            std::memcpy(joined.get() + at, s.data, s.size);
+            at += s.size;
         }
-        return true;
+        in = joined.get();
     }
-
-    // True when the stream ends here, with not a byte more, and its trailer
-    // holds the checksum of the bytes read.
-    bool EndsHere() {
-        uint8_t extra = 0;
-        while (!m_ended) {
-            if (!Step(&extra, 1) || m_z.next_out != &extra) return false;
-        }
-        uint8_t trailer[4];
-        return Take(trailer, 4) && Be32(trailer) == m_adler;
-    }
-
-private:
-    // One call of the inflater into out (at most size bytes), fed first when
-    // its input is used up; false on damage or when nothing can be made.
-    bool Step(uint8_t* out, size_t size) {
-        if (!m_z.avail_in) Feed();
-        m_z.next_out = out;
-        m_z.avail_out = uInt(std::min<size_t>(size, 1u << 30));
-        const int r = inflate(&m_z, Z_NO_FLUSH);
-        if (r == Z_STREAM_END) m_ended = true;
-        return r == Z_OK || r == Z_STREAM_END;  // Z_BUF_ERROR: the data ran out
-    }
-
-    // The next chunk's body as the input, when there is one.
-    void Feed() {
-        if (m_next < m_parts.size()) {
-            m_z.next_in = const_cast<Bytef*>(m_parts[m_next].data);
-            m_z.avail_in = uInt(m_parts[m_next].size);  // a chunk is far below 4 GiB
-            ++m_next;
-        }
-    }
-
-    // The next size bytes of the input as they stand (the header, the
-    // trailer); false when the data ends before them.
-    bool Take(uint8_t* out, size_t size) {
-        while (size) {
-            if (!m_z.avail_in) {
-                if (m_next == m_parts.size()) return false;
-                Feed();
-            }
-            const size_t n = std::min<size_t>(size, m_z.avail_in);
-            std::memcpy(out, m_z.next_in, n);
-            m_z.next_in += n;
-            m_z.avail_in -= uInt(n);
-            out += n;
-            size -= n;
-        }
-        return true;
-    }
-
-    const std::vector<Span>& m_parts;
-    size_t m_next = 0;
-    z_stream m_z{};
-    uint32_t m_adler = 1;
-    bool m_open = false;
-    bool m_ended = false;
-};
-
-int PaethPredict(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = p > a ? p - a : a - p;
-    const int pb = p > b ? p - b : b - p;
-    const int pc = p > c ? p - c : c - p;
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
+    if (inBytes < 2) return false;
+    const unsigned method = in[0] & 0x0F, window = in[0] >> 4;
+    if ((unsigned(in[0]) << 8 | in[1]) % 31 || method != 8 || window > 7 || (in[1] & 0x20)) return false;
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    if (!d) return false;
+    size_t used = 0;
+    // No count of bytes made is asked for: fewer than outBytes is a failure.
+    const libdeflate_result r = libdeflate_zlib_decompress_ex(d, in, inBytes, out, outBytes, &used, nullptr);
+    libdeflate_free_decompressor(d);
+    return r == LIBDEFLATE_SUCCESS;
 }
 
-// One pixel of 3 or 4 bytes in the low bytes of a vector, and back.
-template <size_t Bpp>
-__m128i LoadPixel(const uint8_t* p) {
-    uint32_t v = 0;
-    std::memcpy(&v, p, Bpp);
-    return _mm_cvtsi32_si128(int(v));
-}
-
-template <size_t Bpp>
-void StorePixel(uint8_t* p, __m128i v) {
-    const uint32_t w = uint32_t(_mm_cvtsi128_si32(v));
-    std::memcpy(p, &w, Bpp);
+// The Paeth predictor, without branches (the choice between a, b and c is
+// as random as the picture is): p = a + b - c, so p - a = b - c,
+// p - b = a - c and p - c is their sum.
+inline int PaethPredict(int a, int b, int c) {
+    const int ba = b - c, ab = a - c;
+    const int pa = ba < 0 ? -ba : ba, pb = ab < 0 ? -ab : ab, pc = ba + ab < 0 ? -(ba + ab) : ba + ab;
+    const int bOrC = pb <= pc ? b : c;
+    return (pa <= pb) & (pa <= pc) ? a : bOrC;
 }
 
 // Sub, average and Paeth of 3- and 4-byte pixels, one pixel at a time (each
-// depends on the one to its left), all bytes of the pixel at once. The same
-// sums as the byte loops of Unfilter.
+// depends on the one to its left), all bytes of the pixel at once, from the
+// filtered row src into out. The same sums as the byte loops of Unfilter.
+// A pixel is loaded and stored as a whole word: with 3-byte pixels the
+// fourth byte read is the next pixel's (or past the row) and the fourth
+// written is overwritten by the next pixel (or lands past the row), so src,
+// prior and out need a byte to spare past their ends.
 template <int Type, size_t Bpp>
-void UnfilterPixels(uint8_t* row, const uint8_t* prior, size_t bytes) {
+void UnfilterPixels(const uint8_t* src, const uint8_t* prior, uint8_t* out, size_t bytes) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi8(1);
+    auto load = [](const uint8_t* p) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return _mm_cvtsi32_si128(v);
+    };
     __m128i a = zero, c = zero;  // the left and upper-left pixels, unfiltered
     for (size_t i = 0; i < bytes; i += Bpp) {
-        const __m128i x = LoadPixel<Bpp>(row + i);
+        const __m128i x = load(src + i);
         if (Type == 1) {
             a = _mm_add_epi8(x, a);
         } else if (Type == 3) {
-            const __m128i b = LoadPixel<Bpp>(prior + i);
+            const __m128i b = load(prior + i);
             // (a + b) >> 1: the rounded-up average less the odd bit.
             const __m128i floor = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
             a = _mm_add_epi8(x, floor);
         } else {
-            const __m128i b = LoadPixel<Bpp>(prior + i);
+            const __m128i b = load(prior + i);
             const __m128i a16 = _mm_unpacklo_epi8(a, zero), b16 = _mm_unpacklo_epi8(b, zero),
                           c16 = _mm_unpacklo_epi8(c, zero);
             // p = a + b - c: p - a = b - c, p - b = a - c, p - c = the sum of both.
@@ -284,47 +218,58 @@ void UnfilterPixels(uint8_t* row, const uint8_t* prior, size_t bytes) {
             pa = _mm_max_epi16(pa, _mm_sub_epi16(zero, pa));
             pb = _mm_max_epi16(pb, _mm_sub_epi16(zero, pb));
             pc = _mm_max_epi16(pc, _mm_sub_epi16(zero, pc));
-            const __m128i least = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-            const __m128i takeA = _mm_cmpeq_epi16(pa, least), takeB = _mm_cmpeq_epi16(pb, least);
-            const __m128i bOrC = _mm_or_si128(_mm_and_si128(takeB, b16), _mm_andnot_si128(takeB, c16));
-            const __m128i nearest = _mm_or_si128(_mm_and_si128(takeA, a16), _mm_andnot_si128(takeA, bOrC));
+            // a where pa <= pb and pa <= pc; else b where pb <= pc; else c.
+            const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+            const __m128i takeC = _mm_cmpgt_epi16(pb, pc);
+            const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(takeC, b16), _mm_and_si128(takeC, c16));
+            const __m128i nearest = _mm_or_si128(_mm_andnot_si128(notA, a16), _mm_and_si128(notA, bOrC));
             a = _mm_add_epi8(x, _mm_packus_epi16(nearest, nearest));
             c = b;
         }
-        StorePixel<Bpp>(row + i, a);
+        const int32_t w = _mm_cvtsi128_si32(a);
+        std::memcpy(out + i, &w, 4);
     }
 }
 
 template <int Type>
-void UnfilterPixels(uint8_t* row, const uint8_t* prior, size_t bytes, size_t bpp) {
-    if (bpp == 4) UnfilterPixels<Type, 4>(row, prior, bytes);
-    else UnfilterPixels<Type, 3>(row, prior, bytes);
+void UnfilterPixels(const uint8_t* src, const uint8_t* prior, uint8_t* out, size_t bytes, size_t bpp) {
+    if (bpp == 4) UnfilterPixels<Type, 4>(src, prior, out, bytes);
+    else UnfilterPixels<Type, 3>(src, prior, out, bytes);
 }
 
-// Undoes one row's filter in place; prior is the unfiltered row above (zeros
-// for the first row). False for an unknown filter type.
-bool Unfilter(int type, uint8_t* row, const uint8_t* prior, size_t bytes, size_t bpp) {
+// Undoes one row's filter from src into out; prior is the unfiltered row
+// above (zeros for the first row). False for an unknown filter type.
+bool Unfilter(int type, const uint8_t* src, const uint8_t* prior, uint8_t* out, size_t bytes, size_t bpp) {
     switch (type) {
     case 0:
+        std::memcpy(out, src, bytes);
         return true;
     case 1:
-        if (bpp >= 3) return UnfilterPixels<1>(row, prior, bytes, bpp), true;
-        for (size_t i = bpp; i < bytes; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
+        if (bpp >= 3) return UnfilterPixels<1>(src, prior, out, bytes, bpp), true;
+        for (size_t i = 0; i < bpp; ++i) out[i] = src[i];
+        for (size_t i = bpp; i < bytes; ++i) out[i] = uint8_t(src[i] + out[i - bpp]);
         return true;
-    case 2:
-        for (size_t i = 0; i < bytes; ++i) row[i] = uint8_t(row[i] + prior[i]);
+    case 2: {
+        size_t i = 0;
+        for (; i + 16 <= bytes; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi8(x, b));
+        }
+        for (; i < bytes; ++i) out[i] = uint8_t(src[i] + prior[i]);
         return true;
+    }
     case 3:
-        if (bpp >= 3) return UnfilterPixels<3>(row, prior, bytes, bpp), true;
-        for (size_t i = 0; i < bpp; ++i) row[i] = uint8_t(row[i] + (prior[i] >> 1));
+        if (bpp >= 3) return UnfilterPixels<3>(src, prior, out, bytes, bpp), true;
+        for (size_t i = 0; i < bpp; ++i) out[i] = uint8_t(src[i] + (prior[i] >> 1));
         for (size_t i = bpp; i < bytes; ++i)
-            row[i] = uint8_t(row[i] + ((unsigned(row[i - bpp]) + prior[i]) >> 1));
+            out[i] = uint8_t(src[i] + ((unsigned(out[i - bpp]) + prior[i]) >> 1));
         return true;
     case 4:
-        if (bpp >= 3) return UnfilterPixels<4>(row, prior, bytes, bpp), true;
-        for (size_t i = 0; i < bpp; ++i) row[i] = uint8_t(row[i] + prior[i]);
+        if (bpp >= 3) return UnfilterPixels<4>(src, prior, out, bytes, bpp), true;
+        for (size_t i = 0; i < bpp; ++i) out[i] = uint8_t(src[i] + prior[i]);
         for (size_t i = bpp; i < bytes; ++i)
-            row[i] = uint8_t(row[i] + PaethPredict(row[i - bpp], prior[i], prior[i - bpp]));
+            out[i] = uint8_t(src[i] + PaethPredict(out[i - bpp], prior[i], prior[i - bpp]));
         return true;
     default:
         return false;
@@ -470,8 +415,7 @@ int GsDecodePngDirect(CGsPixelBuffer* buffer, const uint8_t* data, size_t size, 
     if (!buffer || !data || (depth != 8 && depth != 32)) return 0;
     Layout layout;
     if (!ReadLayout(data, size, depth, &layout)) return 0;
-    if (!GsFitBuffer(buffer, int(layout.width), int(layout.height), depth)) return 0;
-
+    const uint32_t width = layout.width;
     const size_t bpp = Channels(layout.colorType);
     const size_t rowBytes = size_t(layout.width) * bpp;
     const size_t stride = rowBytes + 1;  // the filter byte leads each row
@@ -480,36 +424,39 @@ int GsDecodePngDirect(CGsPixelBuffer* buffer, const uint8_t* data, size_t size, 
     uint32_t palette[256] = {};
     if (layout.colorType == kPalette) PaletteWords(layout, palette);
 
-    // The rows are inflated a piece of whole rows at a time into a scratch
-    // that stays in the processor's cache, unfiltered there and turned into
-    // the buffer's rows: the pixels are written once, and no copy of the
-    // whole image data is made. The scratch is not cleared: every byte that
-    // counts is inflated before it is read (an RGB row's word reads take one
-    // byte past the row, the next row's filter byte or the 4 bytes of slack,
-    // and drop it); the row above the first is zeros.
-    const size_t rowsPerPiece = std::max<size_t>(1, kPieceBytes / stride);
-    const size_t pieceBytes = rowsPerPiece * stride;
-    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[pieceBytes + 4 + rowBytes]);
-    if (!scratch) return 0;
-    uint8_t* piece = scratch.get();
-    uint8_t* above = piece + pieceBytes + 4;  // the last row of the piece before
-    std::memset(above, 0, rowBytes);
-    ImageStream stream(layout.imageData);
-    if (!stream.Open()) return 0;
-    for (uint32_t y = 0; y < layout.height;) {
-        const size_t rows = std::min<size_t>(rowsPerPiece, layout.height - y);
-        if (!stream.Read(piece, rows * stride)) return 0;
-        const uint8_t* prior = above;
-        for (size_t k = 0; k < rows; ++k, ++y) {
-            uint8_t* in = piece + k * stride;
-            if (!Unfilter(in[0], in + 1, prior, rowBytes, bpp)) return 0;
-            ConvertRow(layout.colorType, depth, in + 1, buffer->bits + size_t(y) * size_t(buffer->pitch),
-                       layout.width, palette, avx2);
-            prior = in + 1;
-        }
-        if (y < layout.height) std::memcpy(above, prior, rowBytes);
+    // The image data is inflated whole into the picture's own store, at its
+    // end (past it by the spare bytes where the filtered rows are the longer:
+    // RGBA, and palette indexes at 8 bits), and the rows are then unfiltered
+    // one at a time into a row of scratch and turned into the buffer's rows
+    // from the top: a row written ends before the next filtered row starts,
+    // so no copy of the image data is made beside the picture. Row y of the
+    // filtered data starts at `at` + y x stride, row y of the picture at
+    // y x pitch; with pitch >= stride, at = height x (pitch - stride), and
+    // (y + 1) x pitch <= at + (y + 1) x stride; with pitch < stride, at = 0.
+    const size_t pitch = size_t(width) * (depth / 8);
+    const size_t pixelBytes = pitch * layout.height;
+    const size_t filteredBytes = stride * layout.height;
+    const size_t spare = (filteredBytes > pixelBytes ? filteredBytes - pixelBytes : 0) + kSlack;
+    if (!GsFitBuffer(buffer, int(layout.width), int(layout.height), depth, spare)) return 0;
+    const size_t at = pixelBytes > filteredBytes ? pixelBytes - filteredBytes : 0;
+    uint8_t* filtered = buffer->bits + at;
+    if (!Inflate(layout.imageData, filtered, filteredBytes)) return 0;
+    if (at) GsTakePages(buffer->bits, at);  // the rows above, written next
+
+    // Two rows of scratch, the one above and the one being unfiltered, each
+    // with a word to spare past its end (the pixel loops' whole-word loads
+    // and stores, an RGB row's word reads); the row above the first is zeros.
+    const size_t rowSpace = rowBytes + kSlack;
+    std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[2 * rowSpace]());
+    if (!rows) return 0;
+    uint8_t* prior = rows.get();
+    uint8_t* row = prior + rowSpace;
+    for (uint32_t y = 0; y < layout.height; ++y) {
+        const uint8_t* in = filtered + size_t(y) * stride;
+        if (!Unfilter(in[0], in + 1, prior, row, rowBytes, bpp)) return 0;
+        ConvertRow(layout.colorType, depth, row, buffer->bits + size_t(y) * pitch, layout.width, palette, avx2);
+        std::swap(prior, row);
     }
-    if (!stream.EndsHere()) return 0;
 
     if (depth == 8) {
         if (RGBQUAD* table = GsGetPalette(buffer)) {

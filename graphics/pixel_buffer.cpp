@@ -89,13 +89,17 @@ void CGsMemoryDib::Free() {
         std::free(bits);
     bits = nullptr;
     m_paged = false;
+    m_spare = 0;
     ClearAll();
 }
 
-int CGsMemoryDib::Create(int w, int h, int bpp) {
+int CGsMemoryDib::Create(int w, int h, int bpp) { return CreateWithSpare(w, h, bpp, 0); }
+
+int CGsMemoryDib::CreateWithSpare(int w, int h, int bpp, size_t spareBytes) {
     Free();
-    int64_t bytes = GsPixelBytes(w, h, bpp);
-    if (bytes < 0) return 0;
+    const int64_t pixelBytes = GsPixelBytes(w, h, bpp);
+    if (pixelBytes < 0 || spareBytes > size_t(kGsMaxPixelBytes)) return 0;
+    const int64_t bytes = pixelBytes + int64_t(spareBytes);
     if (!MakeInfo(w, h, bpp)) return 0;
     // A width or height of 0 makes an empty surface: sizes, no pixels.
     // Large stores (pictures, screens) are pages of their own, so that a
@@ -110,6 +114,7 @@ int CGsMemoryDib::Create(int w, int h, int bpp) {
         Free();
         return 0;
     }
+    m_spare = spareBytes;
     SetSizes(w, h, bpp);
     return 1;
 }

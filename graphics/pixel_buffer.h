@@ -3,6 +3,7 @@
 // Rows run top-down with pitch = width x bytes per pixel and no padding.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/image_header.h"
@@ -62,9 +63,14 @@ public:
     ~CGsMemoryDib() override;
     void Free() override;
     int Create(int width, int height, int bpp) override;
+    // The same, with spareBytes more of the store's own past the last row:
+    // room a reader may use as scratch while it fills the rows.
+    int CreateWithSpare(int width, int height, int bpp, size_t spareBytes);
+    size_t SpareBytes() const { return m_spare; }
 
 private:
     bool m_paged = false;  // the bits are pages of their own
+    size_t m_spare = 0;
 };
 
 class CGsDibSection : public CGsPixelBuffer {

@@ -65,7 +65,7 @@ int CGsMoviePlayer::Open(HWND window, const char* path, const RECT* rect)
         m_videoWindow->SetWindowPosition(r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
 
-    Sleep(100);
+    // The graph is ready once built: nothing to wait for before it shows.
     if (m_videoWindow) m_videoWindow->put_Visible(OATRUE);
     if (m_control) m_control->Run();
     m_open = 1;

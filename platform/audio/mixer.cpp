@@ -31,6 +31,101 @@ bool ValidFormat(const WAVEFORMATEX* f) {
            f->nSamplesPerSec >= 1000 && f->nSamplesPerSec <= 200000;
 }
 
+// The ramp's place at each output frame of a pass, (i + 1) / 480, each
+// twice (for both sides of a frame): a ramp reaches its new level at the
+// pass's last frame.
+struct RampTable {
+    float t2[2 * kPassFrames];
+    RampTable() {
+        for (int i = 0; i < kPassFrames; ++i)
+            t2[2 * i] = t2[2 * i + 1] = static_cast<float>(i + 1) / kPassFrames;
+    }
+};
+const RampTable kRamp;
+
+// 16-bit samples to floats in [-1, 1).
+void ToFloats(const int16_t* src, float* out, int samples) {
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+    int i = 0;
+    for (; i + 8 <= samples; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+        const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+        _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(lo), scale));
+        _mm_storeu_ps(out + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(hi), scale));
+    }
+    for (; i < samples; ++i) out[i] = static_cast<float>(src[i]) * (1.0f / 32768.0f);
+}
+
+// Two floats from p (at any alignment) in the low lanes, zeros above.
+__m128 LoadTwo(const float* p) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(p)));
+}
+
+// Two mono samples as (s0, s0, s1, s1).
+__m128 MonoPair(const float* p) {
+    const __m128 x = LoadTwo(p);
+    return _mm_unpacklo_ps(x, x);
+}
+
+// The pass's samples (resampled to 48 kHz) added into out with the levels
+// ramped from (g0, m0) to (g1, m1), or steady at k = g1 x m1. The vector
+// steps compute each lane as the plain expressions would: mono
+// out += s * g * l; stereo out += (sl * m0 + sr * m1) * g, steady
+// out += sl * k0 + sr * k1.
+void MixMono(const float* src, float* out, bool ramp, float g0, float g1, const float* m0, const float* m1,
+             const float* k) {
+    if (!ramp) {
+        const __m128 kk = _mm_setr_ps(k[0], k[1], k[0], k[1]);
+        for (int i = 0; i < kPassFrames; i += 2)
+            _mm_storeu_ps(out + 2 * i, _mm_add_ps(_mm_loadu_ps(out + 2 * i), _mm_mul_ps(MonoPair(src + i), kk)));
+        return;
+    }
+    const __m128 gFrom = _mm_set1_ps(g0), gBy = _mm_set1_ps(g1 - g0);
+    const __m128 mFrom = _mm_setr_ps(m0[0], m0[1], m0[0], m0[1]);
+    const __m128 mBy = _mm_setr_ps(m1[0] - m0[0], m1[1] - m0[1], m1[0] - m0[0], m1[1] - m0[1]);
+    for (int i = 0; i < kPassFrames; i += 2) {
+        const __m128 t = _mm_loadu_ps(kRamp.t2 + 2 * i);
+        const __m128 g = _mm_add_ps(gFrom, _mm_mul_ps(gBy, t));
+        const __m128 m = _mm_add_ps(mFrom, _mm_mul_ps(mBy, t));
+        const __m128 v = _mm_mul_ps(_mm_mul_ps(MonoPair(src + i), g), m);
+        _mm_storeu_ps(out + 2 * i, _mm_add_ps(_mm_loadu_ps(out + 2 * i), v));
+    }
+}
+
+void MixStereo(const float* src, float* out, bool ramp, float g0, float g1, const float* m0, const float* m1,
+               const float* k) {
+    if (!ramp) {
+        const __m128 kl = _mm_setr_ps(k[0], k[2], k[0], k[2]), kr = _mm_setr_ps(k[1], k[3], k[1], k[3]);
+        for (int i = 0; i < kPassFrames; i += 2) {
+            const __m128 x = _mm_loadu_ps(src + 2 * i);
+            const __m128 sl = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 2, 0, 0));
+            const __m128 sr = _mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 3, 1, 1));
+            const __m128 v = _mm_add_ps(_mm_mul_ps(sl, kl), _mm_mul_ps(sr, kr));
+            _mm_storeu_ps(out + 2 * i, _mm_add_ps(_mm_loadu_ps(out + 2 * i), v));
+        }
+        return;
+    }
+    const __m128 gFrom = _mm_set1_ps(g0), gBy = _mm_set1_ps(g1 - g0);
+    // Lanes (left, right, left, right): the levels from the left source
+    // channel, then from the right one.
+    const __m128 lFrom = _mm_setr_ps(m0[0], m0[2], m0[0], m0[2]);
+    const __m128 lBy = _mm_setr_ps(m1[0] - m0[0], m1[2] - m0[2], m1[0] - m0[0], m1[2] - m0[2]);
+    const __m128 rFrom = _mm_setr_ps(m0[1], m0[3], m0[1], m0[3]);
+    const __m128 rBy = _mm_setr_ps(m1[1] - m0[1], m1[3] - m0[3], m1[1] - m0[1], m1[3] - m0[3]);
+    for (int i = 0; i < kPassFrames; i += 2) {
+        const __m128 t = _mm_loadu_ps(kRamp.t2 + 2 * i);
+        const __m128 g = _mm_add_ps(gFrom, _mm_mul_ps(gBy, t));
+        const __m128 ml = _mm_add_ps(lFrom, _mm_mul_ps(lBy, t));
+        const __m128 mr = _mm_add_ps(rFrom, _mm_mul_ps(rBy, t));
+        const __m128 x = _mm_loadu_ps(src + 2 * i);
+        const __m128 sl = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128 sr = _mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 3, 1, 1));
+        const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(sl, ml), _mm_mul_ps(sr, mr)), g);
+        _mm_storeu_ps(out + 2 * i, _mm_add_ps(_mm_loadu_ps(out + 2 * i), v));
+    }
+}
+
 // Linear interpolation at the rational phase: output frame j lies at ext
 // frame idx[j] + t[j], where the position advances by rate / 48000 per frame
 // from frac / 48000; ext starts with the two frames of the resampler's
@@ -45,7 +140,8 @@ void Resample(const float* ext, float* dst, const int32_t* idx, const float* t) 
 
 // The same, added straight into the output with steady levels k.
 template <int CH>
-void ResampleMix(const float* ext, float* out, const int32_t* idx, const float* t, const float* k) {
+void ResampleMix(const float* ext, float* out, const int32_t* idx, const float* t, const float* t2,
+                 const float* k) {
     if (CH == 2 && k[1] == 0.0f && k[2] == 0.0f) {
         // Left to left and right to right (any pan): two frames per step,
         // each lane computed as the plain form would.
@@ -55,7 +151,7 @@ void ResampleMix(const float* ext, float* out, const int32_t* idx, const float* 
             const __m128 p1 = _mm_loadu_ps(ext + idx[j + 1]);
             const __m128 a = _mm_movelh_ps(p0, p1);
             const __m128 b = _mm_movehl_ps(p1, p0);
-            const __m128 tt = _mm_setr_ps(t[j], t[j], t[j + 1], t[j + 1]);
+            const __m128 tt = _mm_loadu_ps(t2 + 2 * j);
             const __m128 v = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), tt));
             _mm_storeu_ps(out + 2 * j, _mm_add_ps(_mm_loadu_ps(out + 2 * j), _mm_mul_ps(v, kk)));
         }
@@ -64,11 +160,11 @@ void ResampleMix(const float* ext, float* out, const int32_t* idx, const float* 
     if (CH == 1) {
         const __m128 kk = _mm_setr_ps(k[0], k[1], k[0], k[1]);
         for (int j = 0; j < kPassFrames; j += 2) {
-            const float* p0 = ext + idx[j];
-            const float* p1 = ext + idx[j + 1];
-            const __m128 a = _mm_setr_ps(p0[0], p0[0], p1[0], p1[0]);
-            const __m128 b = _mm_setr_ps(p0[1], p0[1], p1[1], p1[1]);
-            const __m128 tt = _mm_setr_ps(t[j], t[j], t[j + 1], t[j + 1]);
+            // (a0, b0, a1, b1) from the two frames' pairs.
+            const __m128 x = _mm_movelh_ps(LoadTwo(ext + idx[j]), LoadTwo(ext + idx[j + 1]));
+            const __m128 a = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 2, 0, 0));
+            const __m128 b = _mm_shuffle_ps(x, x, _MM_SHUFFLE(3, 3, 1, 1));
+            const __m128 tt = _mm_loadu_ps(t2 + 2 * j);
             const __m128 v = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), tt));
             _mm_storeu_ps(out + 2 * j, _mm_add_ps(_mm_loadu_ps(out + 2 * j), _mm_mul_ps(v, kk)));
         }
@@ -217,8 +313,7 @@ int SourceVoice::ReadFrames(float* dst, int n) {
             reinterpret_cast<const int16_t*>(q->buffer.pAudioData) + static_cast<size_t>(q->pos) * m_channels;
         float* out = dst + static_cast<size_t>(got) * m_mixChannels;
         if (m_channels <= 2) {
-            const int samples = take * m_channels;
-            for (int i = 0; i < samples; ++i) out[i] = static_cast<float>(src[i]) * (1.0f / 32768.0f);
+            ToFloats(src, out, take * m_channels);
         } else {
             const float share = 1.0f / (32768.0f * static_cast<float>(m_channels));
             for (int f = 0; f < take; ++f) {
@@ -335,11 +430,14 @@ void SourceVoice::MixPass(float* out) {
                 m_nextPhases = (m_nextPhases + 1) % kPhaseSlots;
                 phases->index.resize(kPassFrames);
                 phases->t.resize(kPassFrames);
+                phases->t2.resize(2 * kPassFrames);
                 UINT32 rem = m_frac;
                 int32_t frame = 0;
                 for (int j = 0; j < kPassFrames; ++j) {
                     phases->index[static_cast<size_t>(j)] = frame * ch;
                     phases->t[static_cast<size_t>(j)] = static_cast<float>(rem) * (1.0f / kOutputRate);
+                    phases->t2[static_cast<size_t>(2 * j)] = phases->t2[static_cast<size_t>(2 * j + 1)] =
+                        phases->t[static_cast<size_t>(j)];
                     rem += m_rate;
                     while (rem >= static_cast<UINT32>(kOutputRate)) {
                         rem -= kOutputRate;
@@ -352,9 +450,9 @@ void SourceVoice::MixPass(float* out) {
             // Steady levels mix straight from the history; ramps go through src.
             if (!ramp) {
                 if (ch == 1)
-                    ResampleMix<1>(ext, out, phases->index.data(), phases->t.data(), k);
+                    ResampleMix<1>(ext, out, phases->index.data(), phases->t.data(), phases->t2.data(), k);
                 else
-                    ResampleMix<2>(ext, out, phases->index.data(), phases->t.data(), k);
+                    ResampleMix<2>(ext, out, phases->index.data(), phases->t.data(), phases->t2.data(), k);
                 mixed = true;
             } else if (ch == 1) {
                 Resample<1>(ext, src, phases->index.data(), phases->t.data());
@@ -382,42 +480,9 @@ void SourceVoice::MixPass(float* out) {
     }
 
     // Gain and matrix, ramped over the pass when they changed.
-    if (mixed) {
-    } else if (ch == 1) {
-        if (!ramp) {
-            const float l = k[0], r = k[1];
-            for (int i = 0; i < kPassFrames; ++i) {
-                out[2 * i] += src[i] * l;
-                out[2 * i + 1] += src[i] * r;
-            }
-        } else {
-            for (int i = 0; i < kPassFrames; ++i) {
-                const float t = static_cast<float>(i + 1) / kPassFrames;
-                const float g = g0 + (g1 - g0) * t;
-                const float l = m0[0] + (m1[0] - m0[0]) * t, r = m0[1] + (m1[1] - m0[1]) * t;
-                out[2 * i] += src[i] * g * l;
-                out[2 * i + 1] += src[i] * g * r;
-            }
-        }
-    } else {
-        if (!ramp) {
-            const float ll = k[0], lr = k[1], rl = k[2], rr = k[3];
-            for (int i = 0; i < kPassFrames; ++i) {
-                const float sl = src[2 * i], sr = src[2 * i + 1];
-                out[2 * i] += sl * ll + sr * lr;
-                out[2 * i + 1] += sl * rl + sr * rr;
-            }
-        } else {
-            for (int i = 0; i < kPassFrames; ++i) {
-                const float t = static_cast<float>(i + 1) / kPassFrames;
-                const float g = g0 + (g1 - g0) * t;
-                float m[4];
-                for (int k = 0; k < 4; ++k) m[k] = m0[k] + (m1[k] - m0[k]) * t;
-                const float sl = src[2 * i], sr = src[2 * i + 1];
-                out[2 * i] += (sl * m[0] + sr * m[1]) * g;
-                out[2 * i + 1] += (sl * m[2] + sr * m[3]) * g;
-            }
-        }
+    if (!mixed) {
+        if (ch == 1) MixMono(src, out, ramp, g0, g1, m0, m1, k);
+        else MixStereo(src, out, ramp, g0, g1, m0, m1, k);
     }
     if (m_callback) m_callback->OnVoiceProcessingPassEnd();
 }
@@ -566,12 +631,15 @@ void Engine::RenderPass(float* out) {
         m_masterGain = m1;
     }
     if (out != nullptr) {
-        for (int i = 0; i < kPassFrames; ++i) {
-            const float g = m0 == m1 ? m1 : m0 + (m1 - m0) * (static_cast<float>(i + 1) / kPassFrames);
-            for (int c = 0; c < kOutputChannels; ++c) {
-                float v = acc[2 * i + c] * g + (anyPast ? past[2 * i + c] : 0.0f);
-                out[2 * i + c] = v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v);
-            }
+        // Per lane: acc * g + past (or + 0), then saturated as
+        // v > 1 ? 1 : (v < -1 ? -1 : v) is (a NaN stays a NaN).
+        const __m128 from = _mm_set1_ps(m0), by = _mm_set1_ps(m1 - m0), steady = _mm_set1_ps(m1);
+        const __m128 one = _mm_set1_ps(1.0f), minusOne = _mm_set1_ps(-1.0f);
+        for (int i = 0; i < kPassFrames * kOutputChannels; i += 4) {
+            const __m128 g = m0 == m1 ? steady : _mm_add_ps(from, _mm_mul_ps(by, _mm_loadu_ps(kRamp.t2 + i)));
+            const __m128 add = anyPast ? _mm_loadu_ps(past + i) : _mm_setzero_ps();
+            const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(acc + i), g), add);
+            _mm_storeu_ps(out + i, _mm_min_ps(one, _mm_max_ps(minusOne, v)));
         }
     }
     m_framesRendered += kPassFrames;

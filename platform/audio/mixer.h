@@ -109,6 +109,7 @@ private:
         UINT32 frac = 0;
         std::vector<int32_t> index;
         std::vector<float> t;
+        std::vector<float> t2;  // each of t twice, for both sides of a frame
     };
     static constexpr int kPhaseSlots = 4;
     Phases m_phases[kPhaseSlots];

@@ -399,6 +399,47 @@ TEST_F(StartUp, FullScreenFillsTheDisplayTheWindowStandsOn) {
     }
 }
 
+// The switch into and out of full screen waits only where the display's
+// mode changes (for it to settle); the window system confirms a new size
+// before SetWindowPos returns, so a switch that keeps the desktop's mode
+// takes no wait at all and shows on the next frame. The waits are read on
+// the virtual clock, which only the main thread's sleeps advance.
+TEST_F(StartUp, AFullScreenSwitchWaitsOnlyForAModeChange) {
+    struct {
+        const char* name;
+        int keepDesktopMode;
+        DWORD enterWait, leaveWait;  // ms of the virtual clock
+    } cases[] = {
+        {"desktop mode kept", 1, 0, 0},
+        {"mode changed", 0, 100, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gstest::GameFake run;
+        WriteGame();
+        gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 1920, 1080)});
+        bool checked = false;
+        gsfake::EveryIdle([&](int frame) {
+            if (frame != 0) return;
+            CMainWindow* w = CGsAppFrame::GetFrame()->GetMainWindow();
+            CSsConfigManager::GetInstance()->GetSettings().KeepDesktopMode = c.keepDesktopMode;
+            ASSERT_EQ(w->SetFullScreen(0), 1);
+            DWORD from = timeGetTime();
+            ASSERT_EQ(w->SetFullScreen(1), 1);
+            EXPECT_EQ(timeGetTime() - from, c.enterWait);
+            EXPECT_TRUE(gsfake::MainWindowState().fullScreen);
+            from = timeGetTime();
+            ASSERT_EQ(w->SetFullScreen(0), 1);
+            EXPECT_EQ(timeGetTime() - from, c.leaveWait);
+            EXPECT_FALSE(gsfake::MainWindowState().fullScreen);
+            checked = true;
+        });
+        gsfake::QuitAfterFrames(1);
+        EXPECT_EQ(gsfake::RunWinMain(), 0);
+        EXPECT_TRUE(checked);
+    }
+}
+
 TEST_F(StartUp, PositionIsKeptWhenMinimisedOrUnknown) {
     for (bool minimised : {true, false}) {
         SCOPED_TRACE(minimised);

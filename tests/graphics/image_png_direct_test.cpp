@@ -5,8 +5,11 @@
 // every doubtful file is left to libpng, and the file reader then gives
 // exactly what libpng gives.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -425,6 +428,55 @@ TEST(PngDirect, LeavesOtherKindsAndDoubtfulFilesToLibpng) {
     EXPECT_EQ(black.GetPixel(0, 0, 1), 0xFF040506u);
     EXPECT_EQ(black.GetPixel(1, 0, 1), 0x07010203u);
     EXPECT_EQ(black.GetPixel(2, 0, 1), 0xFF000000u);
+}
+
+// The pages of the buffer's pixels that are resident, in bytes.
+size_t ResidentBytes(const CGsPixelBuffer& b) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(b.bits) / page * page;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(b.bits) + size_t(b.pitch) * size_t(b.height);
+    std::vector<unsigned char> in((end - start + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(start), end - start, in.data()) != 0) return SIZE_MAX;
+    size_t pages = 0;
+    for (unsigned char c : in) pages += c & 1;
+    return pages * page;
+}
+
+// A file that claims a large picture but holds little of it costs the
+// memory of what it holds, not of what it claims: through the direct
+// decoder, which declines it, and libpng, which fails at the end of its
+// data, the pages of the rows never written are never taken.
+TEST(PngDirect, AFileThatHoldsLittleOfTheSizeItClaimsCostsLittle) {
+    // The first rows of an RGBA picture 4096 wide, then nothing more.
+    Bytes rows;
+    for (int y = 0; y < 16; ++y) {
+        rows.push_back(1);  // sub: small differences
+        for (int i = 0; i < 4096 * 4; ++i) rows.push_back(uint8_t(i * 7 + y));
+    }
+    Bytes firstRows = Deflate(rows);
+    firstRows.resize(firstRows.size() - 4);  // the stream goes on (no trailer)
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        Bytes imageData;
+    };
+    const Case cases[] = {
+        // 74 bytes in all: a zlib header and one byte of deflate data.
+        {"8192 x 8192 with 3 bytes of image data", 8192, 8192, {0x78, 0x9C, 0x63}},
+        {"4096 x 4096 with its first 16 rows", 4096, 4096, firstRows},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes png = Builder().Header(c.width, c.height, 6).Chunk("IDAT", c.imageData).Chunk("IEND", {}).out;
+        dir.Write("big.png", png);
+        CGsSurface s;
+        EXPECT_EQ(s.LoadPng(dir.Engine("big.png").c_str(), 32), 0);
+        const CGsPixelBuffer& b = *s.Buffer();
+        ASSERT_TRUE(b.bits);  // the buffer was made at the size claimed
+        ASSERT_EQ(size_t(b.pitch) * size_t(b.height), size_t(c.width) * c.height * 4);
+        EXPECT_LT(ResidentBytes(b), size_t(16) << 20) << "of " << ((size_t(b.pitch) * b.height) >> 20) << " MiB";
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "sound/movie.h"
 #include "sound/sound_fixture.h"
 #include "win32/directshow.h"
+#include "win32/kernel.h"
 
 namespace {
 
@@ -146,15 +147,15 @@ protected:
 TEST_F(MoviePlayer, OpensInItsOrderAndReleasesEverything) {
     CGsMoviePlayer player;
     const RECT rect{0, 60, 1280, 780};
-    gsfake::SleepLog();
+    const DWORD before = timeGetTime();  // the virtual clock: the main thread's sleeps
     ASSERT_EQ(player.Open(nullptr, "C:\\game\\movie\\op.mkv", &rect), 1);
     EXPECT_EQ(g_record.calls, (std::vector<std::string>{"render", "style", "owner", "drain", "no autoshow",
                                                           "position", "show", "run"}));
     EXPECT_EQ(g_record.rect.top, 60);
     EXPECT_EQ(g_record.rect.bottom, 780);
     EXPECT_EQ(g_record.file, u"C:\\game\\movie\\op.mkv");
-    const std::vector<uint32_t> sleeps = gsfake::SleepLog();
-    EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 100u), sleeps.end());
+    // The graph is ready once built: the opening waits for nothing.
+    EXPECT_EQ(timeGetTime() - before, 0u);
     EXPECT_EQ(player.IsPlaying(), 1);
     g_record.calls.clear();
     EXPECT_EQ(player.Stop(), 1);
