@@ -587,7 +587,9 @@ TEST_F(Formats, PlaysEachCodecAndContainerInStep)
         EXPECT_LE(base, 60);
         for (int n = 0; n < 50; ++n) {
             EXPECT_EQ(play.pictures[n], n);
-            if (n > 0) EXPECT_NEAR(play.shownMs[n], base + n * 40, 10) << n;
+            if (n > 0) {
+                EXPECT_NEAR(play.shownMs[n], base + n * 40, 10) << n;
+            }
         }
         EXPECT_GE(play.endMs, base + 2000 - 20);
         EXPECT_LE(play.endMs, base + 2000 + 60);
