@@ -525,7 +525,8 @@ private:
     void FollowSave(int slot, uint32_t follow, int result);
     void RestoreBlocks(const CSsLocalDataBody& body, int shift, uint32_t wanted);
     int RestoreFrom(CSsLocalDataBody* body, int shift, uint32_t wanted);
-    int CheckContinuation(const CSsLocalDataBody& body, int shift);
+    int CheckContinuation(const CSsLocalDataBody& body, int shift, const char* next);
+    int ProbeContinuation(const CSsLocalDataBody& body, int shift, const char* next);
     int ContinueAt(const char* next);
     int AbandonLoad();
     // Steps shared by the system calls (host_system.cpp).

@@ -553,11 +553,38 @@ static const SsLocalDataBlock* FindBlock(const CSsLocalDataBody& body, int shift
     return body.GetBlock(index);
 }
 
+// A load refused before anything changed leaves every context as it was:
+// the report's resumption of the current context is taken back, so a wait
+// it was in (a timed wait, a selection) goes on.
+class CSsKeepRunFlag {
+public:
+    explicit CSsKeepRunFlag(CSsScriptBin* context) : m_context(context), m_flag(context ? context->GetRunFlag() : 0) {}
+    void Restore() const
+    {
+        if (m_context)
+            m_context->SetRunFlag(m_flag);
+    }
+
+private:
+    CSsScriptBin* m_context;
+    int m_flag;
+};
+
 // Checked before anything is reset: the level the load will go on at (block
 // 1's current level, or context 0's own when the body brings none) names a
-// script of the packs, and its position is one of that script's. 0 after a
-// report, with the messages of the steps that would fail.
-int CSsScript::CheckContinuation(const CSsLocalDataBody& body, int shift)
+// script of the packs, its position is one of that script's, and the script
+// the load goes on in (`next`) is there. 0 after a report, with the messages
+// of the steps that would fail; the current context's wait is kept.
+int CSsScript::CheckContinuation(const CSsLocalDataBody& body, int shift, const char* next)
+{
+    const CSsKeepRunFlag kept(GetContext(GetCurrentContext()));
+    const int ok = ProbeContinuation(body, shift, next);
+    if (!ok)
+        kept.Restore();
+    return ok;
+}
+
+int CSsScript::ProbeContinuation(const CSsLocalDataBody& body, int shift, const char* next)
 {
     CSsScriptBin* story = GetContext(0);
     if (!story)
@@ -577,6 +604,10 @@ int CSsScript::CheckContinuation(const CSsLocalDataBody& body, int shift)
     }
     if (level.positionIndex < 0 || level.positionIndex >= positions) {
         ReportError(this, "ロード時にバイナリのオフセット取得に失敗しました");
+        return 0;
+    }
+    if (story->ProbeScript(next) < 0) {
+        ReportError(this, "SYSLOAD 呼び出し失敗 致命的なエラーです");
         return 0;
     }
     return 1;
@@ -637,10 +668,12 @@ int CSsScript::LoadSlot(int slot)
     CSsMenuBarAutoCapture hidden(CSsMenuBar::GetInstance());
     CSsLocalDataBody body;
     if (!CSsConfigManager::GetInstance()->LoadLocalData(&body, slot)) {
+        const CSsKeepRunFlag kept(GetContext(GetCurrentContext()));
         ReportError(this, "データロードに失敗しました : %d", slot);
+        kept.Restore();
         return 0;
     }
-    if (!CheckContinuation(body, 0))
+    if (!CheckContinuation(body, 0, "SYSLOAD"))
         return 0;
     CaptureScreenBeforeLoad();
     ResetPlay(1);
@@ -669,7 +702,7 @@ int CSsScript::RestoreFrom(CSsLocalDataBody* body, int shift, uint32_t wanted)
     if (!body || !((body->GetFlags() >> shift) & kSsBlockLevels) || body->GetBlockCount() == 0)
         return 0;
     CSsMenuBarAutoCapture hidden(CSsMenuBar::GetInstance());
-    if (!CheckContinuation(*body, shift))
+    if (!CheckContinuation(*body, shift, "SYSTEMPLOAD"))
         return 0;
     const int skipMode = (skipBits & kSsSkipMode) ? 2 : 0;
     const int autoFlag = autoMode;

@@ -34,15 +34,15 @@
 //            two and one of the trains listed
 //   FLOWERS  72x96 a bunch of wildflowers tied with a ribbon, on transparent
 //            pixels (Mina picked them on the walk along the tracks)
-//   STATIONMENU 360x256 plates of the station's chip choice, text written
-//            at run time: two pairs of a normal and a hover plate (rows 0,
-//            64, 128, 192), as the title menu's
+//   STATIONMENU 360x256 plates of the station's chip choice with their
+//            words ("川へ", "駅に残る"): two pairs of a normal and a hover
+//            plate (rows 0, 64, 128, 192), as the title menu's
 //   SYSMENUBAR 830x576: the in-game menu's items and backgrounds
 //            (menu_bar_picture.h)
 //   FACE001, FACE002 180x180: Mina's faces beside her lines (face_pictures.h)
 //   SYSSAVELIST 1864x1100: the save list's sheet (save_list_picture.h)
 //   SYSQUERY 560x312 the yes/no queries' pictures, text written at run
-//            time: the panel (560x200 at the top), then two plates of
+//            time: the panel (560x200 at the top, opaque), then two plates of
 //            200x56 in each row, normal (row 200) and hover (row 256), on
 //            translucent pixels
 //   SYSCONFIG 1280x816: the settings pages' sheet (config_picture.h)
@@ -652,8 +652,27 @@ bool TitleMenu(const std::string& folder) {
     return Save(s, folder, "TITLEMENU");
 }
 
-// The window's buttons' words, in the order of ziza_demo::kWindowButtons.
-const char* const kButtonWords[] = {"セーブ", "ロード", "戻る", "ログ", "オート", "スキップ", "メニュー"};
+// The window's buttons' words, in the order of ziza_demo::kWindowButtons:
+// the first two are the quick save and the quick load (in half-width kana,
+// which fit their narrow plates at a legible size).
+const char* const kButtonWords[] = {"Qｾｰﾌﾞ", "Qﾛｰﾄﾞ", "戻る", "ログ", "オート", "スキップ", "メニュー"};
+
+// A button's word centred on its plate (left to right, one look's row
+// from `top`), at the largest size up to 12 pixels whose extent stays
+// inside the plate's rim.
+bool PlateWord(CGsSurface& s, int left, int right, int top, uint32_t colour, const char* text) {
+    CGsPixelEnv::GetInstance()->GetScratchSurface(512, 256);
+    for (int pixels = 12; pixels >= 8; --pixels) {
+        s.SetFontHeight(-pixels);
+        RECT extent{};
+        if (!s.MeasureText(text, &extent)) return false;
+        if (extent.right <= right - left - ziza_demo::kButtonWordMargin * 2 &&
+            extent.bottom <= ziza_demo::kButtonHeight - 2)
+            return Word(s, (left + right) / 2, top + ziza_demo::kButtonHeight / 2, pixels, colour, text);
+    }
+    std::fprintf(stderr, "make_pictures: a button's word does not fit its plate\n");
+    return false;
+}
 
 // The message window's pictures: the tests' game folders hold them with
 // marks on the buttons, the demo with the buttons' words and the backlog's
@@ -664,8 +683,8 @@ bool WindowPictures(const std::string& folder) {
     int i = 0;
     for (const ziza_demo::WindowButton& b : ziza_demo::kWindowButtons) {
         const char* word = kButtonWords[i++];
-        if (!Word(frame, (b.x0 + b.x1) / 2, 480, 11, 0xFFFFFFFF, word) ||
-            !Word(frame, (b.x0 + b.x1) / 2, 500, 11, 0xFFFFFFFF, word))
+        if (!PlateWord(frame, b.x0, b.x1, 470, 0xFFFFFFFF, word) ||
+            !PlateWord(frame, b.x0, b.x1, 490, 0xFFFFFFFF, word))
             return false;
     }
     // The backlog's voice button (normal at x 550, hover at 690, 140 x 52)
@@ -733,7 +752,28 @@ bool TitleLine(const std::string& folder) {
     return Word(s, 280, 24, 28, 0xFF1C2050, "ミナと古い駅") && Save(s, folder, "TITLELINE");
 }
 
-// The plates of the station's choice.
+// Text drawn at (x, y) as the script's slot text draws it: the font at
+// `points`, one character after the other.
+bool PlateText(CGsSurface& s, int x, int y, int points, uint32_t colour, const char* text) {
+    CGsPixelEnv::GetInstance()->GetScratchSurface(512, 256);
+    s.SetFontSize(points);
+    s.SetTextColor(colour);
+    s.SetTextAntialias(1);
+    while (*text) {
+        const unsigned char lead = static_cast<unsigned char>(*text);
+        const int n = ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && text[1] ? 2 : 1;
+        const char one[3] = {text[0], n == 2 ? text[1] : '\0', '\0'};
+        SIZE drawn{0, 0};
+        if (!s.DrawTextDefault(x, y, one, &drawn)) return false;
+        x += drawn.cx;
+        text += n;
+    }
+    return true;
+}
+
+// The plates of the station's choice, their words on them: a saved game
+// keeps a slot's picture by its name, so words written onto the slot at
+// run time would be gone after a load.
 bool StationMenu(const std::string& folder) {
     CGsSurface s;
     if (!s.Create(360, 256, 32)) return false;
@@ -741,7 +781,9 @@ bool StationMenu(const std::string& folder) {
     MenuPlate(s, 64, true);
     MenuPlate(s, 128, false);
     MenuPlate(s, 192, true);
-    return Save(s, folder, "STATIONMENU");
+    return PlateText(s, 152, 16, 28, 0xFFFFFFFF, "川へ") && PlateText(s, 152, 80, 28, 0xFFFFF0C0, "川へ") &&
+           PlateText(s, 124, 144, 28, 0xFFFFFFFF, "駅に残る") && PlateText(s, 124, 208, 28, 0xFFFFF0C0, "駅に残る") &&
+           Save(s, folder, "STATIONMENU");
 }
 
 bool Faces(const std::string& folder) {
@@ -756,14 +798,15 @@ bool SaveListPicture(const std::string& folder) {
     return ziza_demo::DrawSaveListSheet(sheet) && Save(sheet, folder, "SYSSAVELIST");
 }
 
-// A rounded box of the queries' sheet at (left, top): a translucent fill
-// that darkens downward, with a rim, lighter and gold-rimmed for `bright`.
-void QueryBox(CGsSurface& s, int left, int top, int width, int height, int radius, bool bright) {
+// A rounded box of the queries' sheet at (left, top): a fill that darkens
+// downward (translucent unless `opaque`), with a rim, lighter and
+// gold-rimmed for `bright`.
+void QueryBox(CGsSurface& s, int left, int top, int width, int height, int radius, bool bright, bool opaque = false) {
     ziza_demo::RoundedBox(s, left, top, width, height, radius, [&](int y, bool rim) {
         const int shade = y * 40 / height;
         if (rim)
             return bright ? Argb(255, 240, 214, 130) : Argb(255, 150, 160, 200);
-        return bright ? Argb(225, 80 + shade, 88 + shade, 150) : Argb(235, 16, 22, 56 + shade);
+        return bright ? Argb(225, 80 + shade, 88 + shade, 150) : Argb(opaque ? 255 : 235, 16, 22, 56 + shade);
     });
 }
 
@@ -772,7 +815,7 @@ bool QueryPictures(const std::string& folder) {
     CGsSurface s;
     if (!s.Create(560, 312, 32)) return false;
     s.FillRect(nullptr, 0);  // the boxes' corners stay clear
-    QueryBox(s, 0, 0, 560, 200, 18, false);
+    QueryBox(s, 0, 0, 560, 200, 18, false, true);  // the panel hides what lies behind the question
     for (int column = 0; column < 2; ++column) {
         QueryBox(s, column * 200, 200, 200, 56, 12, false);
         QueryBox(s, column * 200, 256, 200, 56, 12, true);

@@ -106,6 +106,10 @@ struct WindowButton {
     int x0, x1;
     uint32_t hue;
 };
+// The buttons' rows are this high; their words keep this far from the
+// plates' left and right edges.
+constexpr int kButtonHeight = 20;
+constexpr int kButtonWordMargin = 2;
 constexpr WindowButton kWindowButtons[] = {{0, 36, 0x3060A0},   {36, 72, 0x3080A0},  {72, 108, 0x608030},
                                            {108, 152, 0x806030}, {152, 206, 0x803060}, {206, 252, 0xA03030},
                                            {252, 308, 0x505050}};

@@ -182,17 +182,15 @@ station:
     endif
 
 ; Where to go: two chips over the platform, "川へ" and "駅に残る", their
-; plates cut from STATIONMENU in slot 60 (a normal and a hover plate each;
-; the texts are written onto them here) on chip layers 60 and 61. The
+; plates cut from STATIONMENU in slot 41 (a normal and a hover plate each,
+; their words drawn in the picture) on chip layers 60 and 61. A saved game
+; keeps the pictures of slots 0-47 by their names only: the plates' slot is
+; one of those, and words written onto it here would be gone after a load. The
 ; selection runs as the hooked form: the script pushes wait code 68, and a
 ; pick jumps to the chip's label (mode 1: the chips are deleted). Each
 ; answer has its own line of Mina; both go on to the end.
-    slotload 60, "STATIONMENU", 0
-    slottext 60, 152, 16, 28, 0xFFFFFFFF, "川へ"
-    slottext 60, 152, 80, 28, 0xFFFFF0C0, "川へ"
-    slottext 60, 124, 144, 28, 0xFFFFFFFF, "駅に残る"
-    slottext 60, 124, 208, 28, 0xFFFFF0C0, "駅に残る"
-    chipscreen 60, 60                     ; chip layers from 60, plates from slot 60
+    slotload 41, "STATIONMENU", 0         ; the plates with their words: a load brings them back
+    chipscreen 60, 41                     ; chip layers from 60, plates from slot 41
     chippropall 0, 11, 2060               ; 11: priority, in front of the rain (2100 on), behind the
                                           ; window (2000 to 2050), so the backlog covers them
     chip 0, 1, "river"
@@ -208,12 +206,16 @@ station:
     pushwait 68
 
 river:
+    save 101                              ; the choice is the return point (R), as a choice of
+                                          ; the window's is: under the chips' lock the save
+                                          ; holds the game from before the choice
     chipend
     faceswitch 1                          ; her face again for her line
     msg #, "#F【ミナ】#F「川へ行こう。\n雨の川も、きっときれいだよ。」"
     jump "ending"
 
 platform:
+    save 101                              ; the return point, as at "river"
     chipend
     faceswitch 1                          ; her face again for her line
     msg #, "#F【ミナ】#F「じゃあ、もう少しここにいよう。\n電車は来ないけど、待つのは好きなんだ。」"

@@ -9,6 +9,8 @@
     slotload 71, "SYSCONFIG", 0
     slotcreate 47, 1280, 816
     slotblit 47, 0, 0, 1280, 816, 71, 0, 0, 0
+    slotblit 47, 60, 330, 1160, 66, 71, 60, 430, 0   ; the sheet's fourth row, which this page
+                                                      ; has no setting for: the plain sheet over it
     layerprop 1341, 1, 0                  ; the marks of the page before
     layerprop 1342, 1, 0
     layerprop 1343, 1, 0

@@ -6,7 +6,7 @@
 ; played through (per-save integer 301 on, 304 off: the music player's
 ; automatic advance); "もどる" (chip 40) or a cancel (the right button)
 ; fades the music out and goes back to the title. Per-save integer 310 is
-; the piece playing (0 "bgm01", 1 "bgm02"), which a note "♪" on layer 1379
+; the piece playing (0 "bgm01", 1 "bgm02"), which a note "♪" on layer 379
 ; marks at the left end of its plate. The plates are TITLEMENU's, copied
 ; into slot 62 (its pairs of normal and hover plates) with the texts
 ; written onto them; the note is written below them.
@@ -31,13 +31,14 @@
     slottext 62, 126, 464, 28, 0xFFFFF0C0, "もどる"
     slottext 62, 108, 528, 28, 0xFFFFFFFF, "おんがく"
     slottext 62, 10, 592, 28, 0xFFFFD060, "♪"
-    layerprop 1379, 4, 62                 ; the note: 48 x 64 of slot 62 at (0, 576)
-    layerrect 1379, 0, 0, 0, 48, 64
-    layerrect 1379, 1, 0, 576, 48, 640
-    layerprop 1379, 3, 0x20
-    layerpriority 1379, 45                ; in front of the plates (50)
+    layerprop 379, 4, 62                 ; the note: 48 x 64 of slot 62 at (0, 576)
+    layerrect 379, 0, 0, 0, 48, 64
+    layerrect 379, 1, 0, 576, 48, 640
+    layerprop 379, 3, 0x20
+    layerpriority 379, 45                ; in front of the plates (50)
 
-    chipscreen 1380, 62                   ; chip layers from 1380, plates from slot 62
+    chipscreen 380, 62                    ; chip layers from 380, plates from slot 62 (bank 0:
+                                          ; a screen that a key opens hides bank 1)
     chippropall 0, 11, 50                 ; 11: priority
     chip 0, 1, "piece1"
     chiprects 0, 460, 230, 360, 64, 0, 0, 0, 64
@@ -65,15 +66,15 @@
 
 piece1:
     eval var[310] = 0
-    layerpos 1379, 460, 230               ; the note on the piece's plate
-    layerprop 1379, 1, 1
+    layerpos 379, 460, 230               ; the note on the piece's plate
+    layerprop 379, 1, 1
     bgm 0, "bgm01", 0, 0, 1, 176400       ; loops from its loop start (4 s in)
     jump "wait"
 
 piece2:
     eval var[310] = 1
-    layerpos 1379, 460, 310
-    layerprop 1379, 1, 1
+    layerpos 379, 460, 310
+    layerprop 379, 1, 1
     bgm 0, "bgm02", 0, 0, 1, 110248       ; loops from its loop start (2.5 s in)
     jump "wait"
 
@@ -87,7 +88,7 @@ wait:
     musicplayer
 
 back:
-    layerprop 1379, 1, 0
+    layerprop 379, 1, 0
     chipend
     bgmfade 0, 1, 0x10000000, 1024, 1000
     bgmwait 0

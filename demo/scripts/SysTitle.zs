@@ -14,7 +14,9 @@
 ; right between the columns); a cancel (the right button) comes back to the
 ; menu.
 ; A title line (layer 34) with the game's name glides in above the moon on
-; an eased path once the card is in. Without a story to continue, the place
+; an eased path once the card is in, and the title's music ("bgm02") starts;
+; it fades out as the title fades for the story, the exit save or the
+; music page. Without a story to continue, the place
 ; of "つづきから" shows its plate greyed (layer 35), which is no chip.
 ; A story that came back to the title lets its pictures go: an empty
 ; surface in each slot it loaded (the backgrounds, the rule, the character,
@@ -27,6 +29,7 @@
     slotcreate 4, 0, 0
     slotcreate 30, 0, 0
     slotcreate 40, 0, 0
+    slotcreate 41, 0, 0
     slotcreate 42, 0, 0
     slotcreate 43, 0, 0
     slotcreate 44, 0, 0
@@ -51,6 +54,7 @@
     transition 30, 6, 1000, 0
     trackwait 30, 0
     layeraction 34, 43, 0, 0, 4, -560, 60, 360, 60, 1200     ; glides in, easing out
+    bgm 0, "bgm02", 0, 0, 1, 110248       ; the title's music, looping from 2.5 s in
 
     ; Slot 61: TITLEMENU's plates for "はじめから" and "おわる" and their
     ; caption strips (rows 0-319), a third pair and strip copied from the
@@ -101,7 +105,8 @@
     slottext 61, 60, 293, 20, 0xFFE0E0F0, "ゲームをおわります"
 
 chips:
-    chipscreen 1200, 61                   ; chip layers from 1200, plates from slot 61
+    chipscreen 200, 61                    ; chip layers from 200, plates from slot 61 (bank 0: a
+                                          ; screen that a key opens over the title hides bank 1)
     chippropall 0, 11, 50                 ; 11: priority, in front of the card (100)
     chip 0, 1, "start"
     chiprects 0, 460, 500, 360, 64, 0, 0, 0, 64
@@ -146,6 +151,7 @@ menu:
 
 start:
     chipend
+    bgmfade 0, 1, 0x10000000, 1024, 1000  ; the title's music fades out with the title
     transition 31, 7, 1000, 0             ; fade out; hidden at its end
     transition 34, 7, 1000, 0
     transition 35, 7, 1000, 0
@@ -161,6 +167,7 @@ start:
 
 continue:
     chipend
+    bgmfade 0, 1, 0x10000000, 1024, 1000
     transition 31, 7, 1000, 0
     transition 34, 7, 1000, 0
     transition 35, 7, 1000, 0
@@ -181,6 +188,7 @@ config:
 
 music:
     chipend
+    bgmfade 0, 1, 0x10000000, 1024, 1000
     transition 31, 7, 1000, 0
     transition 34, 7, 1000, 0
     transition 35, 7, 1000, 0
@@ -193,8 +201,8 @@ leave:
 ; "おわる" asks first, with the question closing the window asks
 ; (SysQueryExit): its sound, its words, panel and plates, cut from a copy
 ; of SYSQUERY in slot 36 of the title's own (another query writes slot 70
-; while this one waits), the panel on layer 1230 and the chips from layer
-; 1231, in front of the menu. "はい" quits, "いいえ" or a cancel brings the
+; while this one waits), the panel on layer 230 and the chips from layer
+; 231, in front of the menu. "はい" quits, "いいえ" or a cancel brings the
 ; menu back.
     se 31, "SSE002"
     slotload 72, "SYSQUERY", 0
@@ -205,14 +213,14 @@ leave:
     slottext 36, 64, 270, 28, 0xFFFFF0C0, "はい"
     slottext 36, 246, 214, 28, 0xFFFFFFFF, "いいえ"
     slottext 36, 246, 270, 28, 0xFFFFF0C0, "いいえ"
-    layerprop 1230, 4, 36                 ; 4: the layer's surface slot
-    layerrect 1230, 0, 0, 0, 560, 200     ; the panel, at (360, 200)
-    layerrect 1230, 1, 0, 0, 560, 200
-    layerpos 1230, 360, 200
-    layerprop 1230, 3, 0x20               ; 3: draw flags; the picture's alpha
-    layerpriority 1230, 8
-    layerprop 1230, 1, 1                  ; 1: shown
-    chipscreen 1231, 36                   ; chip layers from 1231, plates from slot 36
+    layerprop 230, 4, 36                 ; 4: the layer's surface slot
+    layerrect 230, 0, 0, 0, 560, 200     ; the panel, at (360, 200)
+    layerrect 230, 1, 0, 0, 560, 200
+    layerpos 230, 360, 200
+    layerprop 230, 3, 0x20               ; 3: draw flags; the picture's alpha
+    layerpriority 230, 8
+    layerprop 230, 1, 1                  ; 1: shown
+    chipscreen 231, 36                    ; chip layers from 231, plates from slot 36
     chippropall 0, 11, 6                  ; 11: priority, in front of the panel
     chip 0, 1, "bye"
     chiprects 0, 400, 320, 200, 56, 0, 200, 0, 256
@@ -228,11 +236,11 @@ leave:
 
 bye:
     chipend
-    layerprop 1230, 1, 0
+    layerprop 230, 1, 0
     quit
 
 stay:
     chipend
-    layerprop 1230, 1, 0
+    layerprop 230, 1, 0
     slotcreate 36, 0, 0
     jump "chips"

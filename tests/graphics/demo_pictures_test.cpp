@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "data/memory_stream.h"
+#include "demo/graphic/window_pictures.h"
 #include "data/pack_file.h"
 #include "graphics/image_io.h"
 #include "graphics/surface.h"
@@ -193,4 +195,68 @@ TEST(DemoPictures, EveryPictureIsStoredInItsQuickestForm) {
         for (size_t y = 0; y < form.filters.size(); ++y)
             ASSERT_TRUE(form.filters[y] == 0 || form.filters[y] == 2) << "row " << y << " filter " << int(form.filters[y]);
     }
+}
+
+// The window's buttons carry their words inside their plates, each look's
+// word within the plate's rim and tall enough to read: the window's
+// picture differs from the one without words only there. The first two
+// buttons are the quick save and quick load, and say so ("Q").
+TEST(DemoPictures, TheWindowButtonsWordsStayInsideTheirPlates) {
+    const std::string bin = ZIZA_BIN_DIR;
+    std::string folder;
+    ASSERT_TRUE(GsLinuxPathToEngine(bin.c_str(), &folder));
+    CGsPackFile pack;
+    ASSERT_EQ(pack.Open("Graphic.pak", folder.c_str()), 1);
+    CGsSurface stored, plain;
+    ASSERT_EQ(stored.LoadPngFromPack("SYSMSGWND", &pack, 0), 1);
+    ASSERT_TRUE(ziza_demo::DrawMessageWindow(plain, false));
+    ASSERT_EQ(stored.GetWidth(), plain.GetWidth());
+    const int rows[2] = {470, 490};
+    for (const ziza_demo::WindowButton& b : ziza_demo::kWindowButtons)
+        for (int top : rows) {
+            SCOPED_TRACE(testing::Message() << "button at " << b.x0 << " row " << top);
+            // Every difference of the button strip's rows in this plate's
+            // columns (and a neighbour's rim on each side) lies in the word's
+            // box inside the rim.
+            int left = 9999, right = -1, upper = 9999, lower = -1;
+            for (int y = top - 2; y < top + ziza_demo::kButtonHeight + 2; ++y)
+                for (int x = std::max(0, b.x0 - 2); x < b.x1 + 2; ++x)
+                    if (stored.GetPixel(x, y, 1) != plain.GetPixel(x, y, 1)) {
+                        const bool inside = x >= b.x0 + 1 && x < b.x1 - 1 && y >= top + 1 &&
+                                            y < top + ziza_demo::kButtonHeight - 1;
+                        ASSERT_TRUE(inside) << "a word's pixel at " << x << "," << y;
+                        left = std::min(left, x), right = std::max(right, x);
+                        upper = std::min(upper, y), lower = std::max(lower, y);
+                    }
+            ASSERT_GE(right, 0) << "no word";
+            EXPECT_GE(lower - upper + 1, 9);  // a legible height
+        }
+    // The quick save's and quick load's words begin with a Latin "Q": their
+    // ink starts in the left quarter of the plate, where a word centred on
+    // a 36-pixel plate in full-width kana would not.
+    for (int i = 0; i < 2; ++i) {
+        const ziza_demo::WindowButton& b = ziza_demo::kWindowButtons[i];
+        int first = 9999;
+        for (int y = 471; y < 489; ++y)
+            for (int x = b.x0; x < b.x1; ++x)
+                if (stored.GetPixel(x, y, 1) != plain.GetPixel(x, y, 1)) first = std::min(first, x);
+        EXPECT_LE(first - b.x0, 4);
+    }
+}
+
+// The questions' panel (the top 560 x 200 of SYSQUERY) is opaque inside its
+// rounded corners: the screen behind a question (slot numbers, plates, the
+// title's moon) does not show through it.
+TEST(DemoPictures, TheQuestionsPanelHidesWhatLiesBehindIt) {
+    const std::string bin = ZIZA_BIN_DIR;
+    std::string folder;
+    ASSERT_TRUE(GsLinuxPathToEngine(bin.c_str(), &folder));
+    CGsPackFile pack;
+    ASSERT_EQ(pack.Open("Graphic.pak", folder.c_str()), 1);
+    CGsSurface query;
+    ASSERT_EQ(query.LoadPngFromPack("SYSQUERY", &pack, 0), 1);
+    int seeThrough = 0;
+    for (int y = 20; y < 180; ++y)
+        for (int x = 20; x < 540; ++x) seeThrough += (query.GetPixel(x, y, 1) >> 24) != 0xFFu;
+    EXPECT_EQ(seeThrough, 0);
 }

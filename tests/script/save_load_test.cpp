@@ -1,8 +1,8 @@
 // The game-state save and load of a started host: a saved story comes back
 // (variables, layers, slots, the script position, going on through
 // "SYSLOAD"), the largest save loads, damaged and missing slots and saves
-// that cannot be continued report and leave play going, a continuation that
-// fails after the reset goes back to the title, layer 1022 shows the screen
+// that cannot be continued (their script, their position or the script a
+// load goes on in missing) report and leave play and its waits going, layer 1022 shows the screen
 // of before the load, saves under the main lock store the state of the first
 // lock, failed writes keep the old file and mark nothing, the survey finds
 // the newest slot, and a snapshot restores once.
@@ -302,35 +302,49 @@ TEST_F(SaveLoad, ALoadThatCannotGoOnIsReportedBeforeTheReset)
             EXPECT_TRUE(Story().IsCurrentFile("SysEntry"));
             EXPECT_EQ(Story().GetCodeOffset(), offset);
             EXPECT_EQ(Story().GetWaitState(), 689);
+            EXPECT_EQ(Story().GetRunFlag(), 0);  // the timed wait goes on
         }
     }
+    Ticks(3);
+    EXPECT_EQ(Int(8), 0);
 }
 
-// A continuation that fails only after the reset (here the game lacks the
-// script a load goes on in) goes back to the title, and the half-restored
-// game is no longer in play, so no exit save is written of it.
-TEST_F(SaveLoad, AContinuationThatFailsAfterTheResetGoesBackToTheTitle)
+// A game without the script a load goes on in ("SYSLOAD" after a slot,
+// "SYSTEMPLOAD" after a snapshot) refuses the load before the reset: the
+// play goes on as it was, its timed wait too, and nothing is lost to the
+// title. A slot that cannot be read leaves the wait as well.
+TEST_F(SaveLoad, ALoadWithoutItsContinuationScriptIsRefusedBeforeTheReset)
 {
     StartStory(false);
     const char* const kNoSysLoad = "SYSLOAD 呼び出し失敗 致命的なエラーです";
-    for (bool snapshot : {false, true}) {
-        SCOPED_TRACE(snapshot ? "snapshot" : "file");
-        host->SetPlayState(1);
-        host->SetIntVar(SS_BANK_INT, 9, 0);
-        CSsLocalDataBody body;
-        ASSERT_EQ(host->TakeSnapshot(&body), 1);
-        ASSERT_EQ(host->SaveSlot(5, 0), 1);
-        gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});  // the script is not found
+    host->SetPlayState(1);
+    Layer(40)->SetPosition(12, 0);
+    CSsLocalDataBody body;
+    ASSERT_EQ(host->TakeSnapshot(&body), 1);
+    ASSERT_EQ(host->SaveSlot(5, 0), 1);
+    host->SetIntVar(SS_BANK_INT, 7, 5);
+    Layer(40)->SetPosition(33, 0);
+    const int offset = Story().GetCodeOffset();
+    enum Restore { kFile, kSnapshot, kMissingSlot };
+    for (Restore restore : {kFile, kSnapshot, kMissingSlot}) {
+        SCOPED_TRACE(restore);
         gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
-        EXPECT_EQ(snapshot ? host->RestoreSnapshot(&body) : host->LoadSlot(5), -1);
+        const int result = restore == kFile       ? host->LoadSlot(5)
+                           : restore == kSnapshot ? host->RestoreSnapshot(&body)
+                                                  : host->LoadSlot(7);
+        EXPECT_EQ(result, 0);
         ASSERT_FALSE(host->Reports().empty());
-        EXPECT_EQ(host->Reports().back(), kNoSysLoad);
-        EXPECT_TRUE(Story().IsCurrentFile("SysRetTitle"));
-        EXPECT_EQ(host->IsInPlay(), 0);
-        host->SaveExitSlot();
-        EXPECT_FALSE(fs::exists(SaveFolder() / "data102.sav"));
-        Ticks(1);
-        EXPECT_EQ(Int(9), 3);  // the title runs
+        EXPECT_EQ(host->Reports().back(), restore == kMissingSlot ? "データロードに失敗しました : 7" : kNoSysLoad);
+        EXPECT_EQ(Int(7), 5);
+        EXPECT_EQ(Layer(40)->GetX(), 33);
+        EXPECT_TRUE(Story().IsCurrentFile("SysEntry"));
+        EXPECT_EQ(Story().GetCodeOffset(), offset);
+        EXPECT_EQ(Story().GetWaitState(), 689);
+        EXPECT_EQ(Story().GetRunFlag(), 0);
+        EXPECT_EQ(host->IsInPlay(), 1);
+        Ticks(2);
+        EXPECT_EQ(Int(8), 0);  // still in the first timed wait
+        EXPECT_EQ(Int(9), 0);  // not at the title
     }
 }
 

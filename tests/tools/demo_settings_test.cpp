@@ -4,7 +4,8 @@
 // second run on the same state; "キャンセル" leaves the settings as they
 // were. The text page's font row: the preview in the middle of its field,
 // drawn again for "初期設定", and the pages' labels in their own face
-// whatever face the preview showed.
+// whatever face the preview showed. The screen page shows only its three
+// rows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -144,6 +145,36 @@ TEST(DemoSettings, TheFontRowPreviewsInItsFieldAndThePagesLabelsKeepTheirFace)
         EXPECT_TRUE(SamePictures(PartOfShot(dir / "sound.png", labels), PartOfShot(dir / "sound_again.png", labels),
                                  labels));
     }
+    fs::remove_all(dir);
+}
+
+// The screen page (F3 on the title, its tab "スクリーン") has three settings:
+// where the sheet's fourth row lies the page is its plain background, no
+// empty row's frame.
+TEST(DemoSettings, TheScreenPageShowsNoEmptyFourthRow)
+{
+    const fs::path dir = fs::temp_directory_path() / ("ziza_screen_page_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "input.txt") << "500 key f3\n600 move 880 47\n620 click 880 47\n";
+    const tooltest::Result run = tooltest::RunTool(
+        dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 700 --input input.txt --shot 690:page.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    gsfake::ReferenceImage page;
+    ASSERT_TRUE(gsfake::ReferenceDecode((dir / "page.png").string(), &page));
+    ASSERT_EQ(page.width, 1280);
+    auto at = [&](int x, int y) { return page.pixels[size_t(y) * 1280 + size_t(x)]; };
+    // The third row's frame is there (its rim differs from the background)...
+    const uint32_t background = at(640, 450);
+    int rim = 0;
+    for (int y = 262; y < 322; ++y)
+        rim += at(1000, y) != background;
+    EXPECT_GT(rim, 0);
+    // ... and no pixel of the fourth row's band differs from the background.
+    int differing = 0;
+    for (int y = 330; y < 396; ++y)
+        for (int x = 60; x < 1220; ++x)
+            differing += at(x, y) != background;
+    EXPECT_EQ(differing, 0);
     fs::remove_all(dir);
 }
 

@@ -1,7 +1,8 @@
 // The demo game's title menu played by ziza-run: "おわる", by the pointer or
 // by the arrow keys and Enter, quits after its question's "はい", and a
 // cancel comes back to the menu; "はじめから" starts the story (the whole
-// play is the demo test's).
+// play is the demo test's). The title plays its own music, which gives way
+// to the story's.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -51,6 +52,23 @@ TEST(DemoTitle, TheMenuQuitsOrStartsTheStory)
         }
         fs::remove_all(dir);
     }
+}
+
+// On the title its music ("bgm02") sounds; once the story has started its
+// own music ("bgm01") sounds in its place.
+TEST(DemoTitle, TheTitlePlaysItsMusicUntilTheStoryStarts)
+{
+    const fs::path dir = fs::temp_directory_path() / ("ziza_title_music_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "input.txt") << "343 move 640 532\n486 click 640 532\n";
+    const tooltest::Result run = tooltest::RunTool(
+        dir, "ziza-run",
+        "'" ZIZA_BIN_DIR "' --frames 700 --input input.txt --dump-music 450:title.txt --dump-music 690:story.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(tooltest::Slurp(dir / "title.txt").rfind("music 0 name bgm02 ", 0), 0u) << tooltest::Slurp(dir / "title.txt");
+    EXPECT_NE(tooltest::Slurp(dir / "title.txt").find(" playing 1\n"), std::string::npos);
+    EXPECT_EQ(tooltest::Slurp(dir / "story.txt").rfind("music 0 name bgm01 ", 0), 0u) << tooltest::Slurp(dir / "story.txt");
+    fs::remove_all(dir);
 }
 
 } // namespace
