@@ -49,7 +49,7 @@ void Fill(CSsMessageHistory* history)
         SsVoiceRecord voice;
         if (i % 2)
             std::snprintf(voice.name, sizeof voice.name, "MINA%03d", i);
-        voice.lastPageLines = 4;
+        voice.lineCount = 4;
         history->Add(voice, text.c_str());
     }
 }

@@ -473,9 +473,37 @@ int CGsD3D9Device::ChooseDisplayMode(SIZE* size, int sameAspectOnly) {
     return 1;
 }
 
-int CGsD3D9Device::WindowToGame(POINT* point) {
-    if (m_backWidth == m_gameWidth && m_backHeight == m_gameHeight) return 1;
+RECT CGsD3D9Device::ShownDestination() const {
+    RECT client{0, 0, 0, 0};
+    if (!m_window || !GetClientRect(m_window, &client)) return m_destination;
+    const int64_t cw = client.right - client.left, ch = client.bottom - client.top;
+    const int64_t bw = m_backWidth, bh = m_backHeight;
+    if (cw <= 0 || ch <= 0 || bw <= 0 || bh <= 0 || (cw == bw && ch == bh)) return m_destination;
+    // The window was sized without the back buffer (a window manager's
+    // tiling, for one): the presenter fits the back buffer into the client
+    // area as far as its shape allows, centred, and the destination with it.
+    int64_t fitW = cw, fitH = ch;
+    if (cw * bh > ch * bw)
+        fitW = bw * ch / bh;
+    else
+        fitH = bh * cw / bw;
+    const int64_t offX = (cw - fitW) / 2, offY = (ch - fitH) / 2;
+    auto sx = [&](LONG v) { return static_cast<LONG>(offX + static_cast<int64_t>(v) * fitW / bw); };
+    auto sy = [&](LONG v) { return static_cast<LONG>(offY + static_cast<int64_t>(v) * fitH / bh); };
     const RECT& d = m_destination;
+    return RECT{sx(d.left), sy(d.top), sx(d.right), sy(d.bottom)};
+}
+
+bool CGsD3D9Device::MapsOneToOne() const {
+    if (m_backWidth != m_gameWidth || m_backHeight != m_gameHeight) return false;
+    RECT client{0, 0, 0, 0};
+    if (!m_window || !GetClientRect(m_window, &client)) return true;
+    return client.right - client.left == m_backWidth && client.bottom - client.top == m_backHeight;
+}
+
+int CGsD3D9Device::WindowToGame(POINT* point) {
+    if (MapsOneToOne()) return 1;
+    const RECT d = ShownDestination();
     const LONG width = d.right - d.left, height = d.bottom - d.top;
     if (width <= 0 || height <= 0) {
         point->x = point->y = 0;  // nothing is shown
@@ -499,9 +527,9 @@ int CGsD3D9Device::WindowToGame(POINT* point) {
 }
 
 int CGsD3D9Device::GameToWindow(POINT* point) {
-    if (m_backWidth == m_gameWidth && m_backHeight == m_gameHeight) return 1;
+    if (MapsOneToOne()) return 1;
     if (m_gameWidth <= 0 || m_gameHeight <= 0) return 1;
-    const RECT& d = m_destination;
+    const RECT d = ShownDestination();
     point->x = d.left + static_cast<LONG>(static_cast<int64_t>(d.right - d.left) * point->x / m_gameWidth);
     point->y = d.top + static_cast<LONG>(static_cast<int64_t>(d.bottom - d.top) * point->y / m_gameHeight);
     return 1;

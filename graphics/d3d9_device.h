@@ -82,6 +82,11 @@ public:
 
     // Where the frame goes in the back buffer (the movie window uses it too).
     const RECT& GetDestination() const { return m_destination; }
+    // Where the frame shows in the window's client area: the destination,
+    // or, in a window sized otherwise than the back buffer, the destination
+    // within the back buffer fitted into the client area as the presenter
+    // draws it.
+    RECT ShownDestination() const;
     SIZE GetBackBufferSize() const { return {m_backWidth, m_backHeight}; }
     const std::vector<D3DDISPLAYMODE>& GetAdapterModes() const { return m_adapterModes; }
     const std::vector<DEVMODEA>& GetDisplaySettings() const { return m_displaySettings; }
@@ -109,6 +114,9 @@ private:
     bool CopiedArea(CGsSurface* frame, RECT* area) const;
     void StretchFrame();
     void ShowError(const char* text);
+
+    // The back buffer, the game and the client area all of one size.
+    bool MapsOneToOne() const;
 
     HWND m_window = nullptr;
     int m_backWidth = 0;

@@ -203,8 +203,10 @@ int CSsLayerManager::CaptureScreenChanges(CGsSurface* target) {
     // Without the background fill a redraw draws over what the buffer held,
     // so only a whole redraw gives what a capture always gave.
     if (!target || !buffer || !m_screen->GetClearBackground()) return CaptureScreen(target);
+    // After a late frame, or with the fill off and on again since the last
+    // whole redraw, the changes alone would keep what the buffer missed.
     const GsRedrawTarget bufferOnly;
-    m_screen->Redraw(kScreenWidth, kScreenHeight, bufferOnly, 0);
+    m_screen->Redraw(kScreenWidth, kScreenHeight, bufferOnly, m_screen->HasUnmarkedChanges() ? 1 : 0);
     const RECT whole{0, 0, kScreenWidth, kScreenHeight};
     target->Blt(&whole, buffer, &whole, &m_screen->GetRedrawParam());
     return 1;

@@ -165,7 +165,9 @@ public:
     // The same picture for less: the screen buffer is brought up to date
     // (only the cells changed since its last redraw are drawn again) and
     // copied whole into the target (null: slot 48). A whole redraw while
-    // the background fill is suspended. 0 without a screen layer.
+    // the background fill is suspended, and of the buffer when a late frame
+    // or a suspended fill since its last whole redraw left it behind. 0
+    // without a screen layer.
     int CaptureScreenChanges(CGsSurface* target);
     // Nesting counter of the screen layer's background clearing: 0 turns
     // clearing off at the outermost call, non-zero undoes one call.

@@ -212,6 +212,7 @@ void CGsBufferSprite::DrawRect(const RECT* rect, const GsRedrawTarget& record) {
 }
 
 int CGsBufferSprite::BeginRedraw(const GsRedrawTarget&) {
+    if (m_clearBackground && (!m_grid || m_grid->AllDirty())) m_unmarked = false;
     if (m_presenting && !m_frameCopy && (!m_grid || m_grid->AllDirty()))
         m_frameCopy = CGsD3D9Device::GetInstance()->BeginFrameCopy(m_buffer) != 0;
     return 1;

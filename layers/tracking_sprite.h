@@ -118,8 +118,19 @@ public:
 
     void SetBackground(uint32_t colour) { m_background = colour; }
     uint32_t GetBackground() const { return m_background; }
-    void SetClearBackground(int flag) { m_clearBackground = flag ? 1 : 0; }
+    // Turning the fill off lets the buffer keep what moved layers leave
+    // behind: it holds what no redraw of the changes alone gives again.
+    void SetClearBackground(int flag) {
+        m_clearBackground = flag ? 1 : 0;
+        if (!flag) m_unmarked = true;
+    }
     int GetClearBackground() const { return m_clearBackground; }
+    // Layers moved without marking their cells (a late frame's tracks do),
+    // or the fill was off: until the buffer is next redrawn whole with the
+    // fill on, it may differ from a whole redraw, and only one gives the
+    // screen's picture.
+    void NoteUnmarkedChanges() { m_unmarked = true; }
+    bool HasUnmarkedChanges() const { return m_unmarked; }
     // The parameters a redraw copies into a caller's surface with.
     const GsBlitParam& GetRedrawParam() const { return m_param; }
     // How many rectangles have been drawn into the buffer so far.
@@ -149,4 +160,5 @@ private:
     int32_t m_bandRows = 64;
     bool m_presenting = false;  // within PresentFrame's redraw
     bool m_frameCopy = false;   // the presenter's copy of the whole frame is open
+    bool m_unmarked = false;    // see HasUnmarkedChanges
 };

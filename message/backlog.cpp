@@ -30,8 +30,11 @@ int CSsMessage::HasHistory() const
 
 void CSsMessage::AddPageToHistory()
 {
-    const int lines = layout.line + 1;
-    voice.lastPageLines = int16_t(lines < 1 ? 1 : lines > 4 ? 4 : lines);
+    // Every page of the message, those turned before this one too: the
+    // backlog shows the whole message as one entry. One longer than a
+    // backlog page fills a page alone.
+    const int lines = layout.linesTurned + layout.line + 1;
+    voice.lineCount = int16_t(std::clamp(lines, 1, CSsMessageHistory::kPageLines));
     SsMessageStyleTable[0].AppendPageText(this, messageText.c_str());
     if (history)
         history->Add(voice, messageText.c_str());
@@ -167,7 +170,16 @@ void CSsMessage::RenderBacklogPage(int page)
         SsStyleOf(this).ResetTextAttributes(this, 256);
         first[k] = layout.nextSlot;
         startY[k] = layout.penY;
-        while (LayoutStep() != 0) {
+        // The whole message: where a page of the window would be full, the
+        // entry goes on at the next line.
+        for (;;) {
+            while (LayoutStep() != 0) {
+            }
+            if (layout.state != kSsTextPageFull || layout.nextSlot >= kGlyphSlots)
+                break;
+            layout.state = kSsTextRunning;
+            layout.line = 0;
+            layout.column = 0;
         }
         end[k] = layout.nextSlot;
         endY[k] = layout.penY;

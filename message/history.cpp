@@ -3,6 +3,7 @@
 // field.
 #include "message/history.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/lead_byte.h"
@@ -28,7 +29,7 @@ size_t BoundedLength(const char* text, size_t limit)
 
 int Lines(const SsHistoryEntry& e)
 {
-    return e.voice.lastPageLines;
+    return e.voice.lineCount;
 }
 
 // Little-endian fields of the save block.
@@ -64,7 +65,7 @@ void PutVoice(uint8_t*& p, const SsVoiceRecord& v)
 {
     std::memcpy(p, v.name, sizeof v.name);
     p += sizeof v.name;
-    for (int16_t f : {v.attenuation, v.pan, v.channel, v.playMode, v.lastPageLines, v.unused})
+    for (int16_t f : {v.attenuation, v.pan, v.channel, v.playMode, v.lineCount, v.unused})
         Put16(p, f);
 }
 
@@ -78,7 +79,7 @@ SsVoiceRecord GetVoice(const uint8_t*& p)
     v.pan = Get16(p);
     v.channel = Get16(p);
     v.playMode = Get16(p);
-    v.lastPageLines = Get16(p);
+    v.lineCount = Get16(p);
     v.unused = Get16(p);
     return v;
 }
@@ -202,7 +203,7 @@ int CSsMessageHistory::Load(const void* block, int size)
             continue;
         r += sizeof text;
         SsVoiceRecord voice = GetVoice(r);
-        voice.lastPageLines = voice.lastPageLines < 1 ? 1 : voice.lastPageLines > 4 ? 4 : voice.lastPageLines;
+        voice.lineCount = int16_t(std::clamp<int>(voice.lineCount, 1, kPageLines));
         Add(voice, text);
     }
     return 1;

@@ -15,7 +15,7 @@
 
 // One entry of the ring (596 bytes): links by ring index (-1 none), the
 // text (NUL-terminated, at most 511 bytes) and its voice record, whose
-// lastPageLines is the line count of the message's last page.
+// lineCount is the line count of the whole message.
 struct SsHistoryEntry {
     int32_t older = -1;
     int32_t newer = -1;

@@ -54,6 +54,7 @@ struct SsTextLayout {
     int32_t instantRun = 0;      // between two "#F"
     size_t read = 0;             // next byte of the message text
     int32_t nextSlot = 0;        // the slot the next glyph takes
+    int32_t linesTurned = 0;     // lines of the message's pages before this one
 };
 
 // Block 0x40 of a saved game: this header (32-bit little-endian words),

@@ -151,6 +151,7 @@ void CSsMessage::ResetTextAttributes(int factor)
     layout.state = kSsTextRunning;
     layout.instantRun = 0;
     layout.read = 0;
+    layout.linesTurned = 0;
 }
 
 void CSsMessage::SetTextColour(uint32_t argb, int factor)
@@ -204,7 +205,9 @@ void CSsMessage::NextPage()
     if (layout.state != kSsTextPageFull)
         return;
     layout.state = kSsTextRunning;
+    const int turned = layout.linesTurned + 4;  // a full page has four lines
     SsStyleOf(this).HomeCursor(this);
+    layout.linesTurned = turned;
     pageTextFlag = 1;
 }
 

@@ -158,11 +158,15 @@ inline bool DrawMessageWindow(CGsSurface& s, bool marks = true)
         for (int x = 1086; x < 1150; ++x)
             if (int a = StarCoverage(x, y, 1118, 498, 27, 12))
                 s.SetPixel(x, y, Argb(a * 3 / 4, 250, 200, 90));
-    // Backlog: top and bottom bands, the panel, the scroll track.
-    Gradient(s, 0, 530, 1280, 775, Argb(230, 10, 12, 30), Argb(0, 10, 12, 30));
-    Gradient(s, 0, 775, 1280, 1035, Argb(0, 10, 12, 30), Argb(230, 10, 12, 30));
-    Box(s, 0, 1035, 1136, 1679, 20, Argb(200, 20, 24, 44), Argb(255, 120, 130, 170), 2);
-    Box(s, 1136 + 14, 1035, 1181 - 14, 1755, 8, Argb(160, 200, 200, 220), Argb(200, 250, 250, 255), 1);
+    // Backlog: top and bottom bands, the panel, the scroll track. The
+    // history's text is the window's own (black, with the edge the settings
+    // choose), so the bands are a pale veil and the panel is paper like the
+    // window's band. The track runs between the two arrows (y 94-680 on
+    // the screen; the layer covers the screen's height from y 0).
+    Gradient(s, 0, 530, 1280, 775, Argb(200, 246, 242, 234), Argb(0, 246, 242, 234));
+    Gradient(s, 0, 775, 1280, 1035, Argb(0, 246, 242, 234), Argb(200, 246, 242, 234));
+    Box(s, 0, 1035, 1136, 1679, 20, Argb(236, 252, 248, 240), Argb(255, 150, 110, 80), 2);
+    Box(s, 1136 + 14, 1035 + 94, 1181 - 14, 1035 + 680, 8, Argb(120, 150, 120, 90), Argb(200, 150, 110, 80), 1);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <new>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "core/cp932.h"
 #include "core/seam.h"
@@ -56,9 +57,9 @@ KernelObject* Unregister(HANDLE handle) {
 // --- mutexes ------------------------------------------------------------
 
 struct MutexObject : KernelObject {
-    int fd = -1;  // the lock file (-1 for an unnamed mutex)
+    std::vector<int> fds;  // the lock files held
     ~MutexObject() override {
-        if (fd >= 0) close(fd);  // closing the holding descriptor drops the lock
+        for (int fd : fds) close(fd);  // closing the holding descriptor drops the lock
     }
 };
 
@@ -76,6 +77,21 @@ int OpenLockFile(const std::string& path, int* err) {
         return -1;
     }
     return fd;
+}
+
+// A failure to open that says the place was tampered with (a link or a file
+// of someone else where the lock belongs), not merely that it cannot be made.
+bool Tampered(int err) { return err == ELOOP || err == EPERM; }
+
+// The folder `path` (its missing parents too, each 0700), only ours.
+bool MakeOwnFolder(const std::string& path) {
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/') continue;
+        const std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
 }
 
 std::string LockName(const std::string& utf8) {
@@ -129,39 +145,55 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
         return nullptr;
     }
     std::string file = LockName(utf8);
-    int err = 0;
-    int fd = -1;
+    // One lock per user whatever the environment: the user's own state
+    // folder in the home of the password entry, which every start of the
+    // user finds, with the runtime folder ($XDG_RUNTIME_DIR, 0700) beside it
+    // when that is set; only where neither can be made, the system temp
+    // folder with the uid in the name.
+    std::vector<std::string> places;
+    const std::string state = gs::seam::UserHome() + "/.local/state";
+    if (MakeOwnFolder(state)) places.push_back(state + "/" + file + ".lock");
+    if (auto runtime = gs::seam::RuntimeDir()) places.push_back(*runtime + "/" + file + ".lock");
     std::string path;
-    // The user's runtime folder (0700) first, else the system temp folder
-    // with the uid in the name.
-    if (auto runtime = gs::seam::RuntimeDir()) {
-        path = *runtime + "/" + file + ".lock";
-        fd = OpenLockFile(path, &err);
+    int err = 0;
+    for (const std::string& place : places) {
+        int placeErr = 0;
+        const int fd = OpenLockFile(place, &placeErr);
+        if (fd >= 0) {
+            object->fds.push_back(fd);
+            continue;
+        }
+        if (Tampered(placeErr) || err == 0) {
+            path = place;
+            err = placeErr;
+        }
+        if (Tampered(placeErr)) break;
     }
-    if (fd < 0) {
+    if (object->fds.empty() && !Tampered(err)) {
         std::string tmp = gs::seam::GetEnv("TMPDIR").value_or("/tmp");
         if (tmp.empty() || tmp[0] != '/') tmp = "/tmp";
         path = tmp + "/" + file + "-" + std::to_string(geteuid()) + ".lock";
-        fd = OpenLockFile(path, &err);
+        const int fd = OpenLockFile(path, &err);
+        if (fd >= 0) object->fds.push_back(fd);
     }
-    if (fd < 0) {
+    if (Tampered(err) || object->fds.empty()) {
         std::fprintf(stderr, "ziza: cannot make the lock file %s: %s\n", path.c_str(),
                      std::strerror(err));
-        SetLastError(err == EACCES || err == EPERM ? ERROR_ACCESS_DENIED : ERROR_CANTOPEN);
+        SetLastError(err == EACCES || err == EPERM || err == ELOOP ? ERROR_ACCESS_DENIED : ERROR_CANTOPEN);
         return nullptr;
     }
-    object->fd = fd;
-    int locked;
-    do {
-        locked = flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
+    for (int fd : object->fds) {
+        int locked;
+        do {
+            locked = flock(fd, LOCK_EX | LOCK_NB);
+        } while (locked != 0 && errno == EINTR);
+        if (locked == 0) continue;
         if (errno == EWOULDBLOCK) {
             HANDLE handle = Register(object.release());
             SetLastError(ERROR_ALREADY_EXISTS);
             return handle;
         }
-        std::fprintf(stderr, "ziza: cannot lock %s: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "ziza: cannot lock the single-instance lock: %s\n", std::strerror(errno));
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }

@@ -46,6 +46,22 @@ public:
     virtual bool Reset(HWND hwnd) = 0;
 };
 
+// Where dst (back-buffer units) lands in an output of outWidth x outHeight
+// pixels: the back buffer fills the output as far as its shape allows,
+// centred (a high-DPI desktop has more pixels than units; a window its
+// desktop sized otherwise has another shape).
+inline RECT FitIntoOutput(const RECT& dst, int backWidth, int backHeight, int outWidth, int outHeight) {
+    int64_t fitW = outWidth, fitH = outHeight;
+    if (static_cast<int64_t>(outWidth) * backHeight > static_cast<int64_t>(outHeight) * backWidth)
+        fitW = static_cast<int64_t>(backWidth) * outHeight / backHeight;
+    else
+        fitH = static_cast<int64_t>(backHeight) * outWidth / backWidth;
+    const int64_t offX = (outWidth - fitW) / 2, offY = (outHeight - fitH) / 2;
+    auto sx = [&](LONG v) { return static_cast<LONG>(offX + static_cast<int64_t>(v) * fitW / backWidth); };
+    auto sy = [&](LONG v) { return static_cast<LONG>(offY + static_cast<int64_t>(v) * fitH / backHeight); };
+    return RECT{sx(dst.left), sy(dst.top), sx(dst.right), sy(dst.bottom)};
+}
+
 // The fake's while a gsfake::Fake exists, else SDL's.
 Backend* Current();
 Backend* SdlBackend();

@@ -62,6 +62,21 @@ std::string HomeDir() {
     return "/";
 }
 
+std::string UserHome() {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_env.find("HOME");
+        if (it != g_env.end() && !it->second.empty()) return it->second;
+    }
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return HomeDir();
+}
+
 static std::string AbsoluteXdg(const char* name, const char* fallback) {
     auto value = GetEnv(name);
     // The XDG rules ignore relative values.

@@ -161,10 +161,9 @@ public:
         FakeState& f = F();
         int cw = 0, ch = 0;
         gs::win::CurrentBackend()->GetSize(gs::win::BackendIdOf(hwnd), &cw, &ch);
-        int ow = cw * f.scale, oh = ch * f.scale;
-        auto sx = [&](LONG v) { return static_cast<LONG>(static_cast<int64_t>(v) * ow / backWidth); };
-        auto sy = [&](LONG v) { return static_cast<LONG>(static_cast<int64_t>(v) * oh / backHeight); };
-        f.pendingDst = {sx(dst.left), sy(dst.top), sx(dst.right), sy(dst.bottom)};
+        // As the SDL back end draws it: the back buffer fitted into the
+        // window's output pixels.
+        f.pendingDst = gs::present::FitIntoOutput(dst, backWidth, backHeight, cw * f.scale, ch * f.scale);
         f.pendingSize = {source.right - source.left, source.bottom - source.top};
         f.pending.clear();
         f.pendingTexture = t;

@@ -442,6 +442,14 @@ void Restore() {
 }
 
 void CloseRequest() { F().Push(EventType::Close); }
+void DesktopResize(int width, int height) {
+    auto& f = F();
+    if (auto* w = f.Find(gs::win::BackendIdOf(gs::win::MainWindow()))) {
+        w->width = width;
+        w->height = height;
+        f.Push(EventType::Expose);
+    }
+}
 void Expose() { F().Push(EventType::Expose); }
 
 void Signal(int sig) {

@@ -82,19 +82,9 @@ public:
             ow = backWidth;
             oh = backHeight;
         }
-        // The drawable may differ from the back buffer in scale (a high-DPI
-        // desktop) and in shape (a window its desktop sized otherwise): the
-        // back buffer fills it as far as its shape allows, centred.
-        int64_t fitW = ow, fitH = oh;
-        if (static_cast<int64_t>(ow) * backHeight > static_cast<int64_t>(oh) * backWidth)
-            fitW = static_cast<int64_t>(backWidth) * oh / backHeight;
-        else
-            fitH = static_cast<int64_t>(backHeight) * ow / backWidth;
-        const int64_t offX = (ow - fitW) / 2, offY = (oh - fitH) / 2;
-        auto sx = [&](LONG v) { return static_cast<int>(offX + static_cast<int64_t>(v) * fitW / backWidth); };
-        auto sy = [&](LONG v) { return static_cast<int>(offY + static_cast<int64_t>(v) * fitH / backHeight); };
+        const RECT fit = FitIntoOutput(dst, backWidth, backHeight, ow, oh);
         SDL_Rect from{source.left, source.top, source.right - source.left, source.bottom - source.top};
-        SDL_Rect to{sx(dst.left), sy(dst.top), sx(dst.right) - sx(dst.left), sy(dst.bottom) - sy(dst.top)};
+        SDL_Rect to{fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top};
         SDL_SetTextureScaleMode(t->texture, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         SDL_RenderCopy(r, t->texture, &from, &to);
     }

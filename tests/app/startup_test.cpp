@@ -218,6 +218,29 @@ TEST_F(StartUp, SecondInstanceExitsWithZeroAndNoWindow) {
     CloseHandle(first);
 }
 
+// The same when the two starts see different environments: the first with
+// XDG_RUNTIME_DIR, the second without it (and the other way round).
+TEST_F(StartUp, SecondInstanceExitsWithZeroWhateverItsRuntimeFolder) {
+    for (bool firstHasRuntime : {true, false}) {
+        SCOPED_TRACE(firstHasRuntime ? "with, then without" : "without, then with");
+        gstest::GameFake fake;
+        const std::string runtime = gsfake::TempRoot() + "/runtime";
+        char name[257];
+        LoadStringA(GsModuleHandle(), IDS_GS_MUTEX_NAME, name, 256);
+        gsfake::SetXdg("XDG_RUNTIME_DIR", firstHasRuntime ? runtime : "");
+        HANDLE first = CreateMutexA(nullptr, FALSE, name);
+        ASSERT_NE(first, nullptr);
+        gsfake::SetXdg("XDG_RUNTIME_DIR", firstHasRuntime ? "" : runtime);
+        gsfake::QuitAfterFrames(5);  // a second game that did start ends soon
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(gsfake::RunWinMain(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(gsfake::WindowLog().empty());
+        EXPECT_TRUE(gsfake::MessageBoxLog().empty());
+        CloseHandle(first);
+    }
+}
+
 // Messages are handled before the next frame; accelerators reach the window
 // as commands; WM_QUIT ends the loop with no frame after the quit.
 TEST_F(StartUp, LoopHandlesMessagesBeforeFrames) {

@@ -58,6 +58,12 @@ protected:
         EXPECT_EQ(d->CreateTemporarySurface(kGameWidth, kGameHeight), 1);
         return d;
     }
+    // The window's client area and the back buffer to one size, as the main
+    // window's switches make them.
+    int SizeBoth(CGsD3D9Device* d, int scaleUp, int fill, int width, int height) {
+        SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
+        return d->Resize(scaleUp, fill, width, height);
+    }
     int Frame(CGsD3D9Device* d) {
         d->Clear();
         d->DrawSurface(&frame);
@@ -113,7 +119,7 @@ TEST_F(Presenter, ResizeKeepsTheGameAspect) {
 // A size without area or below one step of 16:9 keeps the previous state.
 TEST_F(Presenter, DegenerateSizesKeepThePreviousState) {
     CGsD3D9Device* d = Open();
-    ASSERT_EQ(d->Resize(1, 0, 1024, 768), 1);
+    ASSERT_EQ(SizeBoth(d, 1, 0, 1024, 768), 1);
     for (SIZE s : {SIZE{0, 0}, SIZE{0, 768}, SIZE{10, 5}, SIZE{15, 200}}) {
         SCOPED_TRACE(s.cx);
         EXPECT_EQ(d->Resize(1, 0, s.cx, s.cy), 0);
@@ -125,7 +131,7 @@ TEST_F(Presenter, DegenerateSizesKeepThePreviousState) {
         EXPECT_EQ(p.y, 360);
     }
     EXPECT_EQ(Frame(d), 1);
-    ExpectRect(gsfake::LastDestination(), {0, 90, 1280, 630});  // 1024x768 units in a 1280x720 window
+    ExpectRect(gsfake::LastDestination(), {0, 96, 1024, 672});
 }
 
 TEST_F(Presenter, PointsMapBetweenWindowAndGame) {
@@ -147,12 +153,15 @@ TEST_F(Presenter, PointsMapBetweenWindowAndGame) {
         {800, 1000, {400, 100}, {0, -275}},
         {800, 1000, {400, 900}, {0, 720}},
     };
+    // A display larger than every window: none of them covers it (a popup
+    // covering its display is full screen).
+    gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 3840, 2160)});
     CGsD3D9Device* d = Open();
     for (const auto& c : toGame) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.window.x << ","
                                         << c.window.y);
         if (c.width != d->GetBackBufferSize().cx || c.height != d->GetBackBufferSize().cy)
-            ASSERT_EQ(d->Resize(1, 0, c.width, c.height), 1);
+            ASSERT_EQ(SizeBoth(d, 1, 0, c.width, c.height), 1);
         POINT p = c.window;
         EXPECT_EQ(d->WindowToGame(&p), 1);
         EXPECT_EQ(p.x, c.game.x);
@@ -170,11 +179,63 @@ TEST_F(Presenter, PointsMapBetweenWindowAndGame) {
     };
     for (const auto& c : toWindow) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        ASSERT_EQ(d->Resize(1, 0, c.width, c.height), 1);
+        ASSERT_EQ(SizeBoth(d, 1, 0, c.width, c.height), 1);
         POINT p = c.game;
         EXPECT_EQ(d->GameToWindow(&p), 1);
         EXPECT_EQ(p.x, c.window.x);
         EXPECT_EQ(p.y, c.window.y);
+    }
+}
+
+// A window the desktop sized without the game asking (a tiling window
+// manager): the back buffer stays as it was and is fitted into the client
+// area, centred, and points map through the rectangle the frame is drawn
+// into, both ways, also with a back buffer of another size (full screen
+// left for a window that stayed large).
+TEST_F(Presenter, PointsMapThroughTheFrameAsDrawnInADesktopSizedWindow) {
+    struct {
+        int backWidth, backHeight;  // 0: the game size
+        int width, height;          // the client area
+        RECT shown;                 // where the frame lands
+    } cases[] = {
+        {0, 0, 1000, 700, {0, 69, 1000, 631}},
+        {0, 0, 1600, 720, {160, 0, 1440, 720}},
+        {0, 0, 1920, 1080, {0, 0, 1920, 1080}},
+        {0, 0, 640, 480, {0, 60, 640, 420}},
+        {1920, 1200, 1280, 720, {64, 36, 1216, 684}},  // 16:10 full screen's back buffer
+    };
+    gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 3840, 2160)});  // no window covers it
+    CGsD3D9Device* d = Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        if (c.backWidth) ASSERT_EQ(d->Resize(1, 0, c.backWidth, c.backHeight), 1);
+        else ASSERT_EQ(d->Resize(1, 0, kGameWidth, kGameHeight), 1);
+        // The window sized as a window manager sizes it: the presenter is
+        // not told.
+        SetWindowPos(hwnd, nullptr, 0, 0, c.width, c.height, SWP_NOZORDER | SWP_NOMOVE);
+        ASSERT_EQ(Frame(d), 1);
+        ExpectRect(gsfake::LastDestination(), c.shown);
+        ExpectRect(d->ShownDestination(), c.shown);
+        const RECT& r = c.shown;
+        const LONG w = r.right - r.left, h = r.bottom - r.top;
+        struct {
+            POINT window, game;
+        } points[] = {
+            {{r.left, r.top}, {0, 0}},
+            {{r.left + w / 2, r.top + h / 2}, {640, 360}},
+            {{r.right, r.bottom}, {1280, 720}},
+            {{static_cast<LONG>(r.left + 780 * w / 1280), static_cast<LONG>(r.top + 348 * h / 720)}, {780, 348}},
+        };
+        for (const auto& p : points) {
+            POINT q = p.window;
+            EXPECT_EQ(d->WindowToGame(&q), 1);
+            EXPECT_NEAR(q.x, p.game.x, 1);
+            EXPECT_NEAR(q.y, p.game.y, 1);
+            POINT back = p.game;
+            EXPECT_EQ(d->GameToWindow(&back), 1);
+            EXPECT_EQ(back.x, p.window.x);
+            EXPECT_EQ(back.y, p.window.y);
+        }
     }
 }
 

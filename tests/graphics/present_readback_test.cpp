@@ -3,6 +3,7 @@
 // game buffer, also when only the changed parts of a frame are copied.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -176,6 +177,66 @@ TEST_F(PresentReadback, ChangedPartsKeepTheWholePicture) {
         // Away and back: the temporary surface is made anew.
         ASSERT_EQ(d->Resize(1, 0, 1920, 1080), 1);
         ASSERT_EQ(d->Resize(1, 0, kGameWidth, kGameHeight), 1);
+    }
+}
+
+// A window the desktop sized while the back buffer stayed at the game's
+// size (a tiling window manager, `xdotool windowsize`): the picture is
+// fitted into the window, and a click where a plate shows (the question's
+// "いいえ" at (700, 320)-(860, 376)) maps back onto the plate, at each size,
+// after a full screen's back buffer and back, and with the window at the
+// game's size again.
+TEST_F(PresentReadback, ClicksLandWhereTheFrameIsDrawnInADesktopSizedWindow) {
+    const RECT plate{700, 320, 860, 376};
+    const uint32_t plateColour = 0xFFFF00FFu;  // far from every pattern pixel (blue 0x80)
+    frame.FillRect(&plate, plateColour);
+    CGsD3D9Device* d = Show(kGameWidth, kGameHeight);
+    struct {
+        int width, height;
+        bool fullScreenBefore;  // the back buffer went to 1920x1080 and back first
+    } cases[] = {
+        // The dummy driver's display is 1024x768: a window covering it would
+        // be full screen.
+        {1000, 700, false}, {1600, 720, false}, {1000, 760, false},
+        {640, 480, false},  {900, 600, true},   {kGameWidth, kGameHeight, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        if (c.fullScreenBefore) {  // a full screen's back buffer and back
+            ASSERT_EQ(d->Resize(1, 0, 1920, 1080), 1);
+            Frame(d);
+            ASSERT_EQ(d->Resize(1, 0, kGameWidth, kGameHeight), 1);
+        }
+        // The window manager's size: the presenter is not told.
+        ASSERT_TRUE(SetWindowPos(hwnd, nullptr, 0, 0, c.width, c.height, SWP_NOZORDER | SWP_NOMOVE));
+        Frame(d);
+        int w = 0, h = 0;
+        auto px = Pixels(&w, &h);
+        ASSERT_EQ(w, c.width);
+        ASSERT_EQ(h, c.height);
+        // Where the plate shows: the pixels of its colour, edges blended away.
+        LONG left = w, top = h, right = -1, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((px[size_t(y) * w + x] & 0xFFFFFFu) == (plateColour & 0xFFFFFFu)) {
+                    left = std::min<LONG>(left, x);
+                    top = std::min<LONG>(top, y);
+                    right = std::max<LONG>(right, x);
+                    bottom = std::max<LONG>(bottom, y);
+                }
+        ASSERT_GE(right, left) << "the plate is not on screen";
+        const POINT clicks[] = {{(left + right) / 2, (top + bottom) / 2}, {left + 1, top + 1}, {right - 1, bottom - 1}};
+        for (POINT p : clicks) {
+            const POINT window = p;
+            ASSERT_EQ(d->WindowToGame(&p), 1);
+            EXPECT_TRUE(p.x >= plate.left && p.x < plate.right && p.y >= plate.top && p.y < plate.bottom)
+                << "window (" << window.x << ", " << window.y << ") maps to (" << p.x << ", " << p.y << ")";
+        }
+        // And the plate's centre in game pixels lies where it is drawn.
+        POINT centre{(plate.left + plate.right) / 2, (plate.top + plate.bottom) / 2};
+        ASSERT_EQ(d->GameToWindow(&centre), 1);
+        EXPECT_TRUE(centre.x >= left && centre.x <= right && centre.y >= top && centre.y <= bottom)
+            << centre.x << ", " << centre.y;
     }
 }
 

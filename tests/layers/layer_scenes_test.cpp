@@ -479,3 +479,100 @@ TEST_F(SceneLayers, LongSlotNamesAreCutInsideTheirField) {
 }
 
 }  // namespace
+
+// Captures after frames whose picture the buffer did not take whole: layers
+// moved on late frames (their tracks move them without marking them), or a
+// layer moved while the fill was off and the fill turned on again (trails
+// left in the buffer). Each capture then equals a whole redraw of the scene,
+// whichever way it is taken: the save thumbnail's (slot 48), the menu
+// freeze's (slot 52, the in-game menu hidden) and a scene change's.
+TEST_F(SceneLayers, CapturesAfterUnmarkedChangesAreWholeRedraws) {
+    enum class Before { kLateTicks, kFillSuspendedAndResumed, kLateThenOnTime };
+    enum class Kind { kThumbnail, kMenuFreeze, kSceneChange };
+    const struct {
+        const char* name;
+        Before before;
+    } befores[] = {
+        {"late ticks", Before::kLateTicks},
+        {"the fill suspended and resumed", Before::kFillSuspendedAndResumed},
+        {"late ticks, then an on-time tick moving nothing", Before::kLateThenOnTime},
+    };
+    const struct {
+        const char* name;
+        Kind kind;
+    } kinds[] = {{"thumbnail", Kind::kThumbnail}, {"menu freeze", Kind::kMenuFreeze}, {"scene change", Kind::kSceneChange}};
+    auto differing = [](CGsSurface* a, CGsSurface* b) {
+        int n = 0;
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 1280; ++x) n += a->GetPixel(x, y, 1) != b->GetPixel(x, y, 1);
+        return n;
+    };
+    CGsSurface whole, taken;
+    ASSERT_EQ(whole.Create(1280, 720, 32), 1);
+    ASSERT_EQ(taken.Create(1280, 720, 32), 1);
+    for (const auto& b : befores) {
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(testing::Message() << b.name << ", " << k.name);
+            ASSERT_EQ(m->InitScreen(nullptr), 1);
+            CSsSurfaceManager::GetInstance()->SetLoader(managertest::LoadPicture);
+            Shown(2, 2, "P640_360", 100, 60)->SetPriority(100);
+            CSsBaseLayer* mover = Shown(3, 3, "P120_80", 40, 500);
+            mover->SetPriority(50);
+            m->RenderFrame(0);
+            m->RenderFrame(0);
+            SsFrameTick tick = OnTime();
+            tick.oddFrame = tick.thirdFrame = 1;
+            switch (b.before) {
+            case Before::kLateTicks:
+            case Before::kLateThenOnTime: {
+                SsLayerTrack move;
+                ASSERT_EQ(m->MakeMoveTrack(1000, 100, &move, 40, 500, 1000), 1);
+                ASSERT_EQ(mover->StartMove(&move, 0, 0), 1);
+                SsFrameTick late = tick;
+                late.onTime = 0;
+                for (int i = 0; i < 20; ++i) {
+                    m->GetScreenLayer()->UpdateTree(&late);
+                    m->RenderFrame(0);
+                }
+                if (b.before == Before::kLateThenOnTime) {
+                    mover->ResetEffects();  // nothing moves now
+                    m->GetScreenLayer()->UpdateTree(&tick);
+                    m->RenderFrame(0);
+                }
+                break;
+            }
+            case Before::kFillSuspendedAndResumed:
+                m->SuspendBackgroundClear(0);
+                for (int i = 1; i <= 5; ++i) {
+                    m->SetLayerPosition(3, 40 + 100 * i, 500 - 40 * i);
+                    m->RenderFrame(0);
+                }
+                m->SuspendBackgroundClear(1);
+                m->RenderFrame(0);
+                break;
+            }
+            CGsSurface* got = nullptr;
+            switch (k.kind) {
+            case Kind::kThumbnail:
+                ASSERT_EQ(m->CaptureScreenChanges(nullptr), 1);
+                got = m->GetSlotSurface(CSsLayerManager::kSlotOldScene0);
+                break;
+            case Kind::kMenuFreeze:
+                m->FreezeScene();
+                got = m->GetSlotSurface(CSsLayerManager::kSlotFrozen);
+                m->ThawScene();
+                break;
+            case Kind::kSceneChange:
+                ASSERT_EQ(m->PrepareTransition(), 1);
+                got = m->GetSlotSurface(CSsLayerManager::kSlotNewScene0);
+                break;
+            }
+            ASSERT_NE(got, nullptr);
+            taken.BltAt(0, 0, got, nullptr, nullptr);
+            if (k.kind == Kind::kSceneChange)  // the change hid the old scene's layers
+                for (int i : {2, 3}) m->GetLayer(i)->SetVisible(1);
+            ASSERT_EQ(m->CaptureScreen(&whole), 1);
+            EXPECT_EQ(differing(&taken, &whole), 0);
+        }
+    }
+}

@@ -25,7 +25,7 @@ protected:
         SsVoiceRecord v;
         std::strncpy(v.name, voiceName, sizeof v.name - 1);
         v.attenuation = 100;
-        v.lastPageLines = int16_t(lines);
+        v.lineCount = int16_t(lines);
         message->history->Add(v, text.c_str());
     }
     int Y(int slot) const { return message->slots[slot].layer->GetY(); }
@@ -275,9 +275,66 @@ TEST_F(Backlog, AnAdvancedPageJoinsTheHistoryWithItsLineCount)
     ASSERT_EQ(message->history->GetPage(0, &n, r), 1);
     ASSERT_EQ(n, 1);
     EXPECT_STREQ(r[0].text, "\x82\xA0\n\x82\xA2\n\x82\xA4");
-    EXPECT_EQ(r[0].voice.lastPageLines, 3);
+    EXPECT_EQ(r[0].voice.lineCount, 3);
     EXPECT_EQ(message->pageCount, 1);
     EXPECT_EQ(message->pageText, "\x82\xA0\n\x82\xA2\n\x82\xA4");
+}
+
+// A message longer than a page, read page by page: the history keeps it as
+// one entry of all its lines, and the backlog shows every line of it once,
+// one line advance apart, the lines of its later pages below the first
+// page's; the line count pages the history (three such entries of six
+// lines need two pages) and comes back from a saved block.
+TEST_F(Backlog, AMessageOfTwoPagesShowsWholeInTheBacklog)
+{
+    const struct {
+        const char* name;
+        int lines;
+    } cases[] = {{"six lines", 6}, {"eight lines, two full pages", 8}, {"five lines", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make();
+        std::string text;
+        for (int i = 0; i < c.lines; ++i)
+            text += (i ? "\n" : "") + std::string("\x82\xA0\x82\xA2");  // two glyphs a line
+        Lay(0, text.c_str());
+        ASSERT_EQ(message->GetLayoutState(), kSsTextPageFull);
+        while (message->GetLayoutState() == kSsTextPageFull) {
+            message->ClearGlyphs();
+            message->NextPage();
+            message->FinishText();
+        }
+        message->AddPageToHistory();
+        SsHistoryRecord r[5];
+        int n = 0;
+        ASSERT_EQ(message->history->GetPage(0, &n, r), 1);
+        ASSERT_EQ(n, 1);
+        EXPECT_EQ(r[0].voice.lineCount, c.lines);
+
+        message->ClearGlyphs();
+        ASSERT_EQ(message->EnterBacklogView(), 1);
+        ASSERT_EQ(UsedSlots(), 2 * c.lines);  // every glyph of every line
+        for (int line = 0; line < c.lines; ++line) {
+            EXPECT_EQ(Y(2 * line), 80 + 31 * line) << "line " << line;
+            EXPECT_EQ(Y(2 * line + 1), 80 + 31 * line) << "line " << line;
+        }
+        message->LeaveBacklogView();
+
+        // Three of them: 2 x 6 lines fit a page of 14, the third does not.
+        if (c.lines == 6) {
+            for (int i = 0; i < 2; ++i)
+                message->history->Add(r[0].voice, r[0].text);
+            EXPECT_EQ(message->history->PageCount(), 1);
+            std::vector<uint8_t> block(CSsMessageHistory::kBlockBytes);
+            message->history->Save(block.data());
+            CSsMessageHistory loaded;
+            ASSERT_EQ(loaded.Load(block.data(), int(block.size())), 1);
+            EXPECT_EQ(loaded.PageCount(), 1);
+            ASSERT_EQ(loaded.GetPage(1, &n, r), 1);
+            ASSERT_EQ(n, 1);
+            EXPECT_EQ(r[0].voice.lineCount, 6);
+        }
+    }
 }
 
 TEST_F(Backlog, APageStopsAtTheLastGlyphSlot)
@@ -287,7 +344,7 @@ TEST_F(Backlog, APageStopsAtTheLastGlyphSlot)
     for (int i = 0; i < 4; ++i)
         lines += (i ? "\n" : "") + std::string(50, 'a');
     SsVoiceRecord v;
-    v.lastPageLines = 4;
+    v.lineCount = 4;
     for (int i = 0; i < 3; ++i) // one page of 600 glyphs
         message->history->Add(v, lines.c_str());
     message->ShowWindow(0);
@@ -350,7 +407,7 @@ TEST_F(Backlog, RubyIsDrawnAsInTheWindowWithEitherGlyphSource)
         EXPECT_GT(inked, 20);
 
         SsVoiceRecord v;
-        v.lastPageLines = 1;
+        v.lineCount = 1;
         message->history->Add(v, text);
         ASSERT_EQ(message->EnterBacklogView(), 1);
         const int base = message->backlogGlyphBase;

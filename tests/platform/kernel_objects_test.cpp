@@ -1,6 +1,7 @@
 // Single-instance locks, thread handles and critical sections.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,13 +52,68 @@ TEST(SingleInstance, ASecondLockOfTheSameNameAlreadyExists) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// Only where no folder of the user's own can hold the lock.
 TEST(SingleInstance, FallsBackToTheTempFolderWithTheUid) {
     gsfake::Fake fake;
     gsfake::SetXdg("XDG_RUNTIME_DIR", "");
+    const std::string file = gsfake::TempRoot() + "/a-file";
+    ASSERT_EQ(close(open(file.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+    gsfake::SetXdg("HOME", file + "/home");  // no folder can be made below a file
     HANDLE h = CreateMutexA(nullptr, FALSE, "Lock");
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(seamtest::Exists(gsfake::TempRoot() + "/Lock-" + std::to_string(geteuid()) + ".lock"));
     CloseHandle(h);
+}
+
+// The lock is one per user whatever the environment of each start: with
+// and without XDG_RUNTIME_DIR, another runtime folder, another TMPDIR, the
+// second start (another process) finds the first one's lock held.
+TEST(SingleInstance, HeldAcrossStartsInDifferentEnvironments) {
+    enum Env { kRuntime, kNoRuntime, kNoRuntimeOtherTmp, kOtherRuntime };
+    const struct {
+        const char* name;
+        Env first, second;
+    } cases[] = {
+        {"with, then without XDG_RUNTIME_DIR", kRuntime, kNoRuntime},
+        {"without, then with XDG_RUNTIME_DIR", kNoRuntime, kRuntime},
+        {"both without, TMPDIR differing", kNoRuntime, kNoRuntimeOtherTmp},
+        {"both with, the runtime folders differing", kRuntime, kOtherRuntime},
+        {"both with the same", kRuntime, kRuntime},
+        {"both without", kNoRuntime, kNoRuntime},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gsfake::Fake fake;
+        const std::string root = gsfake::TempRoot();
+        ASSERT_EQ(mkdir((root + "/runtime2").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((root + "/tmp2").c_str(), 0700), 0);
+        auto use = [&root](Env env) {
+            gsfake::SetXdg("XDG_RUNTIME_DIR", env == kRuntime        ? root + "/runtime"
+                                              : env == kOtherRuntime ? root + "/runtime2"
+                                                                     : "");
+            gsfake::SetXdg("TMPDIR", env == kNoRuntimeOtherTmp ? root + "/tmp2" : root);
+        };
+        use(c.first);
+        HANDLE first = CreateMutexA(nullptr, FALSE, kName);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+        pid_t child = fork();
+        if (child == 0) {
+            use(c.second);
+            HANDLE h = CreateMutexA(nullptr, FALSE, kName);
+            _exit(h != nullptr && GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        // Once the first has ended, a start in the second environment runs.
+        EXPECT_TRUE(CloseHandle(first));
+        use(c.second);
+        HANDLE again = CreateMutexA(nullptr, FALSE, kName);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+        CloseHandle(again);
+    }
 }
 
 TEST(SingleInstance, RefusesALinkInPlaceOfTheLockFile) {

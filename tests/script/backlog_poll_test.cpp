@@ -30,7 +30,7 @@ protected:
             Tick();
         Ticks(40); // the button guard of the start runs out
         SsVoiceRecord v;
-        v.lastPageLines = 1;
+        v.lineCount = 1;
         for (int i = 0; i < 256; ++i)
             Window()->history->Add(v, "\x82\xA0");
     }

@@ -135,7 +135,7 @@ TEST(InterfaceWindow, TheBacklogThumbDraggedOffTheScreenFollowsThePointer)
         CMainWindow* window = CGsAppFrame::GetFrame()->GetMainWindow();
         if (k == 0) {
             SsVoiceRecord v;
-            v.lastPageLines = 1;
+            v.lineCount = 1;
             for (int i = 0; i < 256; ++i)
                 message->history->Add(v, "\x82\xA0");
             gsfake::Key(VK_PRIOR, true);

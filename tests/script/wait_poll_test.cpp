@@ -410,7 +410,7 @@ picked:
 
     // The backlog opened over the page and closed.
     SsVoiceRecord v;
-    v.lastPageLines = 1;
+    v.lineCount = 1;
     for (int i = 0; i < 8; ++i)
         window->history->Add(v, "\x82\xA0");
     Tick({{VK_PRIOR, 1}});

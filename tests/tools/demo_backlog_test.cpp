@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -160,6 +162,65 @@ TEST_F(DemoBacklog, TheViewLooksAsStored)
     const std::vector<uint32_t> half = gstest::HalfSizePicture(shot.pixels, shot.width, shot.height);
     gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/demo_backlog_view.png", half, w,
                                 h, {8, 64, 0.005});
+}
+
+// The view is readable whatever edge the text page gives the text: with
+// "影" and with "なし" (chosen in the settings over the station's page) the
+// history's black text lies on the panel's pale paper, as stored, and the
+// newest page holds Mina's message of two pages whole, its last line too.
+TEST(DemoBacklogLooks, TheViewIsReadableWithEachEdge)
+{
+    const struct {
+        const char* name;
+        const char* chip;  // the edge's chip on the text page
+        const char* stored;
+    } cases[] = {
+        {"影", "490 362", "demo_backlog_view_shadow.png"},
+        {"なし", "640 362", "demo_backlog_view_plain.png"},
+    };
+    // demo/backlog.txt up to the station's page, typed at 2109.
+    std::string start;
+    {
+        std::istringstream lines(tooltest::Slurp(fs::path(ZIZA_SOURCE_DIR) / "demo" / "backlog.txt"));
+        for (std::string line; std::getline(lines, line);) {
+            int frame = 0;
+            if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame < 2109)
+                start += line + "\n";
+        }
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = fs::temp_directory_path() / ("ziza_backlog_edge_" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+        // F3's settings (the text page), the edge, "OK"; then the wheel opens
+        // the backlog, whose newest page holds Mina's long message whole.
+        const std::string input = start + "2109 key f3\n2200 click " + c.chip + "\n2260 click 640 644\n" +
+                                  "2330 move 640 140\n2350 wheel 1\n";
+        std::ofstream(dir / "input.txt") << input;
+        const tooltest::Result run = tooltest::RunTool(
+            dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 2400 --input input.txt --shot 2400:view.png --dump-message 2390:m.txt");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(tooltest::Slurp(dir / "m.txt").find("backlog active 1"), std::string::npos);
+        gsfake::ReferenceImage shot;
+        ASSERT_TRUE(gsfake::ReferenceDecode((dir / "view.png").string(), &shot));
+        ASSERT_EQ(shot.width, 1280);
+        ASSERT_EQ(shot.height, 720);
+        // Under the entries' column the panel is light: black text reads.
+        double light = 0;
+        int n = 0;
+        for (int y = 90; y < 680; ++y)
+            for (int x = 370; x < 1000; ++x, ++n) {
+                const uint32_t p = shot.pixels[size_t(y) * 1280 + size_t(x)];
+                light += 0.299 * ((p >> 16) & 0xFF) + 0.587 * ((p >> 8) & 0xFF) + 0.114 * (p & 0xFF);
+            }
+        EXPECT_GT(light / n, 160.0);
+        const std::vector<uint32_t> half = gstest::HalfSizePicture(shot.pixels, shot.width, shot.height);
+        gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/" + c.stored, half, 640,
+                                    360, {8, 64, 0.005});
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
 }
 
 } // namespace

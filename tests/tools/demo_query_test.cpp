@@ -133,6 +133,42 @@ TEST(DemoQuery, TheExitQueryAnswersTheClose)
     }
 }
 
+// The same in a window the desktop sized otherwise (bands beside or above
+// the picture, larger or smaller), also after full screen and back: each
+// click goes where its plate is drawn, the game's point fitted into the
+// window as the picture is, centred.
+TEST(DemoQuery, TheExitQueryAnswersClicksWhereItsPlatesAreDrawnInAResizedWindow)
+{
+    const struct {
+        int width, height;
+        bool fullScreenFirst;
+    } sizes[] = {{1000, 700, false}, {1600, 720, false}, {1920, 1080, false}, {960, 640, false},
+                 {1100, 900, true}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        const int64_t w = size.width, h = size.height;
+        int64_t fitW = w, fitH = h;
+        if (w * 720 > h * 1280)
+            fitW = 1280 * h / 720;
+        else
+            fitH = 720 * w / 1280;
+        auto at = [&](int x, int y) {
+            return std::to_string((w - fitW) / 2 + x * fitW / 1280) + " " + std::to_string((h - fitH) / 2 + y * fitH / 720);
+        };
+        std::string input;
+        if (size.fullScreenFirst)
+            input += "560 key alt+return\n580 key alt+return\n";
+        input += "590 resize " + std::to_string(size.width) + " " + std::to_string(size.height) + "\n";
+        // The query's "いいえ", then the title's "おわる" and its "はい".
+        input += "600 close\n700 click " + at(780, 348) + "\n800 click " + at(640, 612) + "\n840 click " +
+                 at(500, 348) + "\n";
+        const GameRun run("ziza_query_resized_", input, 900);
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        EXPECT_EQ(run.result.out, "quit at frame 841\n");
+        EXPECT_EQ(run.result.err, "");
+    }
+}
+
 // The exit query's page over the title: its panel, its question and the
 // two chips, "はい" under the pointer in its hover look.
 TEST(DemoQuery, TheExitQueryLooksAsStored)

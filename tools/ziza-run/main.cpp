@@ -255,7 +255,7 @@ uint32_t FramesToMs(long frames)
 
 // --- the input file -------------------------------------------------------------
 
-enum class Kind { Click, RClick, MClick, Press, Release, Move, Wheel, Key, KeyDown, KeyUp, Close };
+enum class Kind { Click, RClick, MClick, Press, Release, Move, Wheel, Key, KeyDown, KeyUp, Close, Resize };
 
 struct InputEvent {
     long frame = 0;
@@ -336,7 +336,7 @@ bool ParseLine(const std::string& raw, std::vector<InputEvent>* events, std::str
         {"click", Kind::Click}, {"rclick", Kind::RClick}, {"mclick", Kind::MClick},
         {"press", Kind::Press}, {"release", Kind::Release}, {"move", Kind::Move},
         {"wheel", Kind::Wheel}, {"key", Kind::Key},         {"keydown", Kind::KeyDown},
-        {"keyup", Kind::KeyUp},     {"close", Kind::Close},
+        {"keyup", Kind::KeyUp},     {"close", Kind::Close}, {"resize", Kind::Resize},
     };
     auto kind = kinds.find(words[1]);
     if (kind == kinds.end()) {
@@ -369,14 +369,33 @@ bool ParseLine(const std::string& raw, std::vector<InputEvent>* events, std::str
             return false;
         }
         break;
+    case Kind::Resize: {
+        long w = 0, h = 0;
+        if (args != 2 || !ParseLong(words[2], &w) || !ParseLong(words[3], &h) || w < 16 || h < 16 ||
+            w > 8192 || h > 8192) {
+            *error = "resize takes a width and a height (16-8192)";
+            return false;
+        }
+        ev.x = int(w);
+        ev.y = int(h);
+        break;
+    }
     default: {
         long x = 0, y = 0;
         if (args != 2 || !ParseLong(words[2], &x) || !ParseLong(words[3], &y)) {
             *error = words[1] + " takes X and Y";
             return false;
         }
-        if (x < 0 || x >= kGsGameWidth || y < 0 || y >= kGsGameHeight) {
-            *error = "the point lies outside the 1280x720 screen";
+        // Points are the window's client pixels: game pixels until a resize.
+        int width = kGsGameWidth, height = kGsGameHeight;
+        for (const InputEvent& before : *events)
+            if (before.kind == Kind::Resize) {
+                width = before.x;
+                height = before.y;
+            }
+        if (x < 0 || x >= width || y < 0 || y >= height) {
+            *error = "the point lies outside the " + std::to_string(width) + "x" + std::to_string(height) +
+                     (width == kGsGameWidth && height == kGsGameHeight ? " screen" : " window");
             return false;
         }
         ev.x = int(x);
@@ -448,6 +467,7 @@ void Apply(const InputEvent& ev)
         break;
     }
     case Kind::Close: gsfake::CloseRequest(); break;
+    case Kind::Resize: gsfake::DesktopResize(ev.x, ev.y); break;
     }
 }
 

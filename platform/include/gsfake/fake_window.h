@@ -52,6 +52,9 @@ void Focus(bool gained);
 void Minimise();
 void Restore();
 void CloseRequest();
+// The desktop gives the main window another client size without the engine
+// asking (a tiling window manager; `xdotool windowsize`); it then repaints.
+void DesktopResize(int width, int height);
 void Expose();
 void Signal(int sig);  // SIGTERM, SIGHUP, SIGINT: the orderly quit
 POINT CursorPos();     // desktop pixels
