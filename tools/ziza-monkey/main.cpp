@@ -188,7 +188,7 @@ void Apply(const Event& e)
 
 // At idle turn `at` (the state after frame `at`):
 //   shot: keep the composed screen and the rectangles of what answers;
-//   same: the screen must match the kept one;
+//   same: the screen must match the kept one (no check without a shot);
 //   title FROM: the title's menu must have shown since FROM, or the game quit.
 struct Check {
     enum Type { Shot, Same, Title } type = Shot;
@@ -346,8 +346,9 @@ const Target* FindTarget(const std::vector<Target>& targets, const std::string& 
     return nullptr;
 }
 
-// A hash of what moves on the screen but the layers that always animate:
-// equal for a while once fades, typing and glides have ended.
+// A hash of what moves on the screen but the motion of the layers that
+// always animate: equal for a while once fades, typing and glides have
+// ended.
 uint64_t Signature()
 {
     uint64_t h = 1469598103934665603ull;
@@ -361,6 +362,9 @@ uint64_t Signature()
         if (!l || !l->IsVisible())
             continue;
         mix(i);
+        // A layer that moves for ever (leaves, rain, the turning moon) still
+        // counts with its transition's progress: a fade is not still.
+        mix(l->GetBlitParam().progress);
         if (l->IsAnyTrackActive()) {
             mix(-1);
             continue;
@@ -440,6 +444,26 @@ std::string ComparePictures(const Picture& a, const Picture& b, const std::vecto
     return {};
 }
 
+// The input file's points are the window's client pixels, which are the
+// game's only while the window is not full screen: a full-screen player
+// uses the keys, and switches back before long.
+bool Windowed()
+{
+    const gsfake::WindowState w = gsfake::MainWindowState();
+    return !w.fullScreen && w.width == 1280 && w.height == 720;
+}
+
+// The story runs in the current context: no system screen (the game's
+// "Sys" scripts: the title, the save, load and settings screens, the
+// queries) is up.
+bool StoryOnly()
+{
+    CSsScript* host = CSsScript::Peek();
+    CSsScriptBin* context = host ? host->GetContext(host->GetCurrentContext()) : nullptr;
+    const char* name = context ? context->GetFileName() : nullptr;
+    return name && *name && std::strncmp(name, "Sys", 3) && std::strncmp(name, "SYS", 3);
+}
+
 // --- one session in this process ---------------------------------------------------------
 
 struct Random {
@@ -498,6 +522,8 @@ private:
     {
         if (failed)
             return;
+        for (size_t at; (at = what.find('\n')) != std::string::npos;)
+            what.replace(at, 1, "\\n");
         failed = true;
         failure = {idle, std::move(what)};
         gsfake::Signal(SIGTERM);
@@ -625,9 +651,12 @@ public:
     void LoadRead(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
+        // A page's line breaks are kept as 0x1F.
         for (std::string line; std::getline(in, line);)
-            if (!line.empty())
+            if (!line.empty()) {
+                std::replace(line.begin(), line.end(), '\x1f', '\n');
                 m_read.push_back(line);
+            }
     }
     // What showed in the session (chip labels, "choice", window buttons,
     // menu items), one a line, added to the file's lines.
@@ -648,8 +677,10 @@ public:
     void SaveRead(const std::string& path) const
     {
         std::ofstream out(path, std::ios::binary);
-        for (const std::string& t : m_read)
+        for (std::string t : m_read) {
+            std::replace(t.begin(), t.end(), '\n', '\x1f');
             out << t << "\n";
+        }
     }
 };
 
@@ -697,7 +728,7 @@ Session::Step Session::ClickChip(const std::vector<std::string>& labels, long li
 {
     return {[this, labels](long idle) {
                 for (const std::string& label : labels)
-                    if (const Target* t = FindTarget(m_targets, "chip " + label); t && Settled(*t)) {
+                    if (const Target* t = FindTarget(m_targets, "chip " + label); t && Settled(*t) && Windowed()) {
                         Push(idle, ClickOn(*t));
                         return true;
                     }
@@ -714,7 +745,7 @@ Session::Step Session::IfChip(const std::string& label, long limit)
     return {[this, label, limit, start](long idle) {
                 if (*start < 0)
                     *start = idle;
-                if (const Target* t = FindTarget(m_targets, "chip " + label); t && Settled(*t)) {
+                if (const Target* t = FindTarget(m_targets, "chip " + label); t && Settled(*t) && Windowed()) {
                     Push(idle, ClickOn(*t));
                     return true;
                 }
@@ -898,12 +929,22 @@ void Session::Ending(long idle)
         m_ctrlUntil = -1;
     }
     std::vector<Step> steps;
+    steps.push_back({[this](long idle) {
+                         if (Windowed())
+                             return true;
+                         if (idle % 90 == 0)
+                             Push(idle, KeyEvent("f5"));
+                         return false;
+                     },
+                     600,
+                     {}});
     steps.push_back(QuietOr(600));
     steps.push_back(Do([this](long idle) {
         // The exit save keeps the story of this moment.
         CSsScript* host = CSsScript::Peek();
         CSsMessage* m = host ? host->GetMessage() : nullptr;
         if (!m_plan.continueOut.empty() && Quiet() && m && m->IsFrameVisible() && m->CountTextUnits() > 0 &&
+            !(host->skipBits & kSsSkipping) && !host->autoMode && !m->backlogActive && StoryOnly() &&
             m->GetChoiceCount() == 0 && m_targets.size() <= CSsMessage::kButtons) {
             bool chips = false;
             for (const Target& t : m_targets)
@@ -976,6 +1017,11 @@ void Session::ContinueRoundTrip(long idle)
 
 void Session::RandomMove(long idle)
 {
+    if (!Windowed()) {
+        static const char* keys[] = {"return", "space", "up", "down", "s", "a", "k", "f2"};
+        Push(idle, KeyEvent(m_rng.Chance(40) ? (m_rng.Chance(50) ? "f5" : "alt+return") : keys[m_rng.Below(8)]));
+        return;
+    }
     CSsScript* host = CSsScript::Peek();
     CSsMessage* m = host ? host->GetMessage() : nullptr;
     const bool story = m && m->IsFrameVisible() && m->CountTextUnits() > 0;
@@ -983,17 +1029,28 @@ void Session::RandomMove(long idle)
     Event e;
     // A round trip from a still screen without a query or the open menu
     // (which a save does not keep).
-    bool menu = false;
+    bool menu = m && m->backlogActive;  // nor the backlog view
     for (const Target& t : m_targets)
         menu = menu || t.what.rfind("menu ", 0) == 0;
-    if (roll < 30 && Quiet() && !menu && !FindTarget(m_targets, "chip yes") && !FindTarget(m_targets, "chip bye")) {
+    // More often where the player decides (a chip or a choice shows).
+    bool decision = false;
+    for (const Target& t : m_targets)
+        decision = decision || t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0;
+    const int roundTrips = decision ? 350 : 150;
+    // Nor while skip or auto mode runs (the player's modes, not the story's).
+    const bool modes = host && ((host->skipBits & kSsSkipping) || host->autoMode || m_ctrlUntil >= 0);
+    if (roll < roundTrips && Quiet() && !menu && host && host->autoMode && m_ctrlUntil < 0 && StoryOnly()) {
+        Push(idle, KeyEvent("a"));  // auto mode off, for a round trip soon
+        return;
+    }
+    if (roll < roundTrips && Quiet() && !menu && !modes && StoryOnly() && !FindTarget(m_targets, "chip yes") && !FindTarget(m_targets, "chip bye")) {
         if (m_rng.Chance(55))
             QuickRoundTrip(idle);
         else
             SlotRoundTrip(idle);
         return;
     }
-    if (roll < 42) {
+    if (roll >= 900 && roll < 912) {
         WayOut(idle);
         return;
     }
@@ -1061,7 +1118,7 @@ void Session::Play(long idle)
     }
     if (m_ending)
         return;
-    if (m_plan.tryContinue && idle == 120) {
+    if (m_plan.tryContinue && idle == 120 && Windowed()) {
         // The movie skipped, then "つづきから".
         Event e;
         e.kind = Kind::Click;
@@ -1088,6 +1145,15 @@ void Session::Observe(long idle)
         if (std::find(seen.begin(), seen.end(), what) == seen.end())
             seen.push_back(what);
     }
+    // The screens: the scripts the contexts run.
+    if (CSsScript* host = CSsScript::Peek())
+        for (int c = 0; c < kSsContexts; ++c)
+            if (CSsScriptBin* context = host->GetContext(c); context && context->GetFileName() &&
+                                                               *context->GetFileName()) {
+                const std::string what = std::string("script ") + context->GetFileName();
+                if (std::find(seen.begin(), seen.end(), what) == seen.end())
+                    seen.push_back(what);
+            }
     {
         std::map<std::string, long> since;
         for (const Target& t : m_targets) {
@@ -1131,11 +1197,16 @@ void Session::Observe(long idle)
                 added.push_back(history->entries[size_t(at)].text);
                 at = history->entries[size_t(at)].older;
             }
-            if (linked) {
+            // From an empty history (a new story), every entry is new.
+            if (!linked && at < 0 && m_historyNewest < 0)
+                linked = true;
+            // Else (a load put another history in place) the entries are
+            // read pages of an earlier play: kept as read, not checked.
+            {
                 const bool byPlayer = idle - m_lastAdvance <= 4;
                 for (auto it = added.rbegin(); it != added.rend(); ++it) {
                     const bool read = std::find(m_read.begin(), m_read.end(), *it) != m_read.end();
-                    if (!read && skipping && m_skipBefore && !byPlayer) {
+                    if (linked && !read && skipping && m_skipBefore && !byPlayer) {
                         std::string utf8;
                         if (!GsCp932ToUtf8(*it, &utf8))
                             utf8 = *it;
@@ -1148,6 +1219,9 @@ void Session::Observe(long idle)
             m_historyNewest = newest;
             m_historyText = text;
         }
+    } else if (history && history->newest < 0) {
+        m_historyNewest = -1;
+        m_historyText.clear();
     }
     m_skipBefore = skipping;
 }
@@ -1158,7 +1232,7 @@ void Session::RunChecks(long idle)
         if (c.type == Check::Shot && c.at == idle) {
             m_shot = Screen();
             m_plates = m_targets;
-        } else if (c.type == Check::Same && c.at == idle) {
+        } else if (c.type == Check::Same && c.at == idle && !m_shot.empty()) {
             const std::string diff = ComparePictures(m_shot, Screen(), m_plates);
             if (!diff.empty())
                 Fail(idle, "the load did not bring back the screen of the save: " + diff);
@@ -1241,7 +1315,9 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     g_session = &session;
     session.OpenLog();
     session.LoadRead(readPath);
-    auto writeResult = [&](const std::string& text) {
+    auto writeResult = [&](std::string text) {
+        for (size_t at; (at = text.find('\n')) != std::string::npos;)
+            text.replace(at, 1, "\\n");
         std::FILE* f = std::fopen(resultPath.c_str(), "w");
         if (f) {
             std::fprintf(f, "%s\n", text.c_str());
@@ -1443,9 +1519,18 @@ Script Shrink(const fs::path& dir, std::string stateBefore, Script script, const
         if (*runs >= maxRuns)
             return false;
         ++*runs;
+        // The same failure: its whole text (the part of the screen that
+        // differs and by how much, the page, the frame a way out began).
         Outcome o = Replay(dir, stateBefore, s, work);
-        return !o.ok && FailureKind(o.what) == kind;
+        return !o.ok && o.what == failed.what;
     };
+    // A compare that failed keeps the round trip since its shot whole.
+    long keepFrom = -1;
+    if (kind == FailureKind("the load did not bring back the screen of the save: x"))
+        for (const Check& c : script.checks)
+            if (c.type == Check::Shot && c.at <= failed.failFrame)
+                keepFrom = std::max(keepFrom, c.at - 25);
+    auto removable = [&](const Event& e) { return keepFrom < 0 || e.frame < keepFrom || e.frame > failed.failFrame + 2; };
     // Nothing after the failure matters (a few frames for the quit).
     script.frames = std::max(failed.failFrame + 5, 10L);
     std::erase_if(script.events, [&](const Event& e) { return e.frame > script.frames; });
@@ -1464,8 +1549,15 @@ Script Shrink(const fs::path& dir, std::string stateBefore, Script script, const
     for (size_t chunk = std::max<size_t>(script.events.size() / 2, 1); chunk >= 1; chunk /= 2) {
         for (size_t at = 0; at < script.events.size();) {
             Script trial = script;
-            trial.events.erase(trial.events.begin() + long(at),
-                               trial.events.begin() + long(std::min(at + chunk, trial.events.size())));
+            const size_t end = std::min(at + chunk, trial.events.size());
+            bool all = true;
+            for (size_t i = at; i < end; ++i)
+                all = all && removable(trial.events[i]);
+            if (!all) {
+                at += chunk;
+                continue;
+            }
+            trial.events.erase(trial.events.begin() + long(at), trial.events.begin() + long(end));
             if (still(trial))
                 script = trial;
             else
@@ -1476,6 +1568,10 @@ Script Shrink(const fs::path& dir, std::string stateBefore, Script script, const
     }
     // The checks the failure does not need.
     for (size_t at = 0; at < script.checks.size();) {
+        if (keepFrom >= 0 && script.checks[at].at >= keepFrom) {
+            ++at;
+            continue;
+        }
         Script trial = script;
         trial.checks.erase(trial.checks.begin() + long(at));
         if (still(trial))
