@@ -1036,7 +1036,7 @@ void Session::RandomMove(long idle)
     bool decision = false;
     for (const Target& t : m_targets)
         decision = decision || t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0;
-    const int roundTrips = decision ? 350 : 150;
+    const int roundTrips = decision ? 700 : 150;
     // Nor while skip or auto mode runs (the player's modes, not the story's).
     const bool modes = host && ((host->skipBits & kSsSkipping) || host->autoMode || m_ctrlUntil >= 0);
     if (roll < roundTrips && Quiet() && !menu && host && host->autoMode && m_ctrlUntil < 0 && StoryOnly()) {
