@@ -1,0 +1,1757 @@
+// ziza-monkey: plays a game folder headless with random input aimed like a
+// player's, from a seed, and checks as it plays what must always hold. Test
+// equipment over the fake back end ziza-run uses, with the same virtual
+// clock, so a seed plays the same game every time.
+//
+//   ziza-monkey GAME_DIR --seed N [--sessions K] [--frames F] [--out DIR] [--shrink]
+//   ziza-monkey GAME_DIR --replay FILE --frames N [--state DIR]
+//
+// A seed plays K sessions (default 4) over one state folder: each a start of
+// the game (its movie first), up to about F frames of play (default 6000),
+// then an orderly quit (the close button and "yes", or the quit ziza-run's
+// --frames gives) or a kill, and the next start over the same folder. Each
+// session runs in a child process; its input is written to DIR/session-K.txt
+// in the form of ziza-run's --input (with the checks as "#!" comments), so
+// that `ziza-run GAME_DIR --state S --frames N --input DIR/session-K.txt`
+// plays it again.
+//
+// The checks (a failure stops the seed with the session, the frame and what
+// broke; status 1):
+//   - no crash or sanitizer report, no script error, no message box;
+//   - never stranded: something on the screen answers the player (a shown,
+//     enabled chip, a choice, a window button, a menu item, a page) within
+//     15 s; a way out (Escape or a right click up to three times, then T and
+//     "yes", or the close button and "yes") reaches the title or the quit;
+//   - what is saved comes back: a quick save and quick load, a slot save and
+//     a load from the load screen, a close in the story and "つづきから" give
+//     the screen of the moment of the save (the pointer parked aside; the
+//     composed pictures compared);
+//   - the skip of read text never passes a page that no earlier play read;
+//   - every save slot, SysEnv.dat and SysFlag.dat decodes whole with
+//     ziza-pack after every session.
+// --shrink drops events from a failing session's input while the same
+// failure still happens and writes the short input to DIR/shrunk.txt.
+// --replay plays an input file with the same checks (status 1 on a failure).
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app_frame.h"
+#include "app/main_window.h"
+#include "data/config_manager.h"
+#include "gs/platform_ext.h"
+#include "graphics/surface.h"
+#include "gsfake/fake.h"
+#include "layers/base_layer.h"
+#include "layers/layer_manager.h"
+#include "layers/screen_layer.h"
+#include "message/chips.h"
+#include "message/history.h"
+#include "message/menu_bar.h"
+#include "message/message.h"
+#include "message/select_window.h"
+#include "script/host.h"
+#include "script/script_bin.h"
+#include "win32/crt.h"
+#include "win32/window.h"
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- input events, in ziza-run's --input form --------------------------------------
+
+enum class Kind { Click, RClick, Move, Wheel, Key, KeyDown, KeyUp, Close };
+
+constexpr int kShift = 1, kCtrl = 2, kAlt = 4;
+
+struct Event {
+    long frame = 0;  // as ziza-run counts: handled before that frame runs
+    Kind kind = Kind::Move;
+    int x = 0, y = 0;  // pointer; wheel steps in x
+    std::string key;   // key events: ziza-run's key name ("return", "alt+f4")
+};
+
+int KeyCode(const std::string& name)
+{
+    static const std::map<std::string, int> named = {
+        {"return", VK_RETURN}, {"escape", VK_ESCAPE}, {"space", VK_SPACE},   {"ctrl", VK_CONTROL},
+        {"shift", VK_SHIFT},   {"up", VK_UP},         {"down", VK_DOWN},     {"left", VK_LEFT},
+        {"right", VK_RIGHT},   {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT}, {"numpad0", VK_NUMPAD0},
+    };
+    auto it = named.find(name);
+    if (it != named.end())
+        return it->second;
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
+        return 'A' + (name[0] - 'a');
+    if (name.size() >= 2 && name[0] == 'f') {
+        const int n = std::atoi(name.c_str() + 1);
+        if (n >= 1 && n <= 12)
+            return VK_F1 + n - 1;
+    }
+    return 0;
+}
+
+// "alt+f4": the key and its modifiers (0 for an unknown name).
+int KeyWithModifiers(const std::string& name, int* mods)
+{
+    static const std::map<std::string, int> modifiers = {{"shift", kShift}, {"ctrl", kCtrl}, {"alt", kAlt}};
+    *mods = 0;
+    size_t start = 0;
+    for (size_t plus; (plus = name.find('+', start)) != std::string::npos; start = plus + 1) {
+        auto it = modifiers.find(name.substr(start, plus - start));
+        if (it == modifiers.end())
+            return 0;
+        *mods |= it->second;
+    }
+    return KeyCode(name.substr(start));
+}
+
+std::string EventLine(const Event& e)
+{
+    char buf[96];
+    switch (e.kind) {
+    case Kind::Click: std::snprintf(buf, sizeof buf, "%ld click %d %d", e.frame, e.x, e.y); break;
+    case Kind::RClick: std::snprintf(buf, sizeof buf, "%ld rclick %d %d", e.frame, e.x, e.y); break;
+    case Kind::Move: std::snprintf(buf, sizeof buf, "%ld move %d %d", e.frame, e.x, e.y); break;
+    case Kind::Wheel: std::snprintf(buf, sizeof buf, "%ld wheel %d", e.frame, e.x); break;
+    case Kind::Key: std::snprintf(buf, sizeof buf, "%ld key %s", e.frame, e.key.c_str()); break;
+    case Kind::KeyDown: std::snprintf(buf, sizeof buf, "%ld keydown %s", e.frame, e.key.c_str()); break;
+    case Kind::KeyUp: std::snprintf(buf, sizeof buf, "%ld keyup %s", e.frame, e.key.c_str()); break;
+    case Kind::Close: std::snprintf(buf, sizeof buf, "%ld close", e.frame); break;
+    }
+    return buf;
+}
+
+// As ziza-run applies it.
+void Apply(const Event& e)
+{
+    switch (e.kind) {
+    case Kind::Click:
+    case Kind::RClick:
+        gsfake::MouseMove(e.x, e.y);
+        gsfake::MouseButton(e.kind == Kind::Click ? 1 : 3, true);
+        gsfake::MouseButton(e.kind == Kind::Click ? 1 : 3, false);
+        break;
+    case Kind::Move: gsfake::MouseMove(e.x, e.y); break;
+    case Kind::Wheel: gsfake::Wheel(float(e.x)); break;
+    case Kind::Close: gsfake::CloseRequest(); break;
+    case Kind::Key:
+    case Kind::KeyDown:
+    case Kind::KeyUp: {
+        static const struct { int bit, vk; uint16_t sdl; } held[] = {
+            {kShift, VK_SHIFT, gsfake::kKeyModShift}, {kCtrl, VK_CONTROL, gsfake::kKeyModCtrl},
+            {kAlt, VK_MENU, gsfake::kKeyModAlt}};
+        int mods = 0;
+        const int vk = KeyWithModifiers(e.key, &mods);
+        uint16_t mod = 0;
+        for (const auto& h : held)
+            if (mods & h.bit)
+                mod |= h.sdl;
+        if (e.kind != Kind::KeyUp) {
+            for (const auto& h : held)
+                if (mods & h.bit)
+                    gsfake::Key(h.vk, true, mod);
+            gsfake::Key(vk, true, mod);
+        }
+        if (e.kind != Kind::KeyDown) {
+            gsfake::Key(vk, false, mod);
+            for (const auto& h : held)
+                if (mods & h.bit)
+                    gsfake::Key(h.vk, false, 0);
+        }
+        break;
+    }
+    }
+}
+
+// --- the checks a session carries (also written as "#!" lines) -----------------------
+
+// At idle turn `at` (the state after frame `at`):
+//   shot: keep the composed screen and the rectangles of what answers;
+//   same: the screen must match the kept one (no check without a shot);
+//   title FROM: the title's menu must have shown since FROM, or the game quit.
+struct Check {
+    enum Type { Shot, Same, Title } type = Shot;
+    long at = 0;
+    long from = 0;
+};
+
+std::string CheckLine(const Check& c)
+{
+    char buf[64];
+    if (c.type == Check::Title)
+        std::snprintf(buf, sizeof buf, "#! title %ld %ld", c.from, c.at);
+    else
+        std::snprintf(buf, sizeof buf, "#! %s %ld", c.type == Check::Shot ? "shot" : "same", c.at);
+    return buf;
+}
+
+struct Script {
+    std::vector<Event> events;
+    std::vector<Check> checks;
+    long frames = 0;
+};
+
+bool ReadScript(const std::string& path, Script* out)
+{
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first, kind;
+        words >> first;
+        if (first == "#!") {
+            Check c;
+            words >> kind;
+            if (kind == "title") {
+                c.type = Check::Title;
+                words >> c.from >> c.at;
+            } else {
+                c.type = kind == "shot" ? Check::Shot : Check::Same;
+                words >> c.at;
+            }
+            out->checks.push_back(c);
+            continue;
+        }
+        line = line.substr(0, line.find('#'));
+        std::istringstream w(line);
+        Event e;
+        if (!(w >> e.frame >> kind))
+            continue;
+        if (kind == "click" || kind == "rclick" || kind == "move") {
+            e.kind = kind == "click" ? Kind::Click : kind == "rclick" ? Kind::RClick : Kind::Move;
+            w >> e.x >> e.y;
+        } else if (kind == "wheel") {
+            e.kind = Kind::Wheel;
+            w >> e.x;
+        } else if (kind == "key" || kind == "keydown" || kind == "keyup") {
+            e.kind = kind == "key" ? Kind::Key : kind == "keydown" ? Kind::KeyDown : Kind::KeyUp;
+            w >> e.key;
+        } else if (kind == "close") {
+            e.kind = Kind::Close;
+        } else {
+            return false;
+        }
+        out->events.push_back(e);
+    }
+    return true;
+}
+
+bool WriteScript(const std::string& path, const Script& s, const std::string& header)
+{
+    std::ofstream out(path);
+    out << header;
+    std::vector<std::pair<long, std::string>> lines;
+    for (const Event& e : s.events)
+        lines.emplace_back(e.frame * 2, EventLine(e));
+    for (const Check& c : s.checks)
+        lines.emplace_back(c.at * 2 + 1, CheckLine(c));
+    std::stable_sort(lines.begin(), lines.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (auto& l : lines)
+        out << l.second << "\n";
+    return bool(out);
+}
+
+// --- what the screen offers -----------------------------------------------------------
+
+struct Target {
+    int x = 0, y = 0, w = 0, h = 0;
+    std::string what;  // "chip start", "choice 0", "button 5", "menu 1"
+};
+
+bool Shown(const CSsBaseLayer* l)
+{
+    return l && l->IsVisible() && l->GetOpacity() > 0;
+}
+
+Target Box(const CSsBaseLayer* l, std::string what)
+{
+    const RECT& r = l->GetRect();
+    return {l->GetX(), l->GetY(), int(r.right - r.left), int(r.bottom - r.top), std::move(what)};
+}
+
+bool OnScreen(const Target& t)
+{
+    return t.w > 0 && t.h > 0 && t.x + t.w > 0 && t.y + t.h > 0 && t.x < 1280 && t.y < 720;
+}
+
+// The shown, enabled chips of every context, the choices, the window's
+// shown buttons and the menu's shown items.
+std::vector<Target> Targets()
+{
+    std::vector<Target> out;
+    CSsScript* host = CSsScript::Peek();
+    if (!host)
+        return out;
+    for (int c = 0; c < kSsContexts; ++c) {
+        CSsScriptBin* context = host->GetContext(c);
+        CSsChipManager* chips = context ? context->ChipManager() : nullptr;
+        for (int n = 0; chips && n < chips->ChipCount(); ++n) {
+            CSsChipData* chip = chips->Chip(n);
+            if (!chip || !chip->enabled || !chip->visible)
+                continue;
+            CSsBaseLayer* main = chip->Layer(0);
+            if (!Shown(main))
+                continue;
+            Target t = Box(main, "chip " + chip->label);
+            if (OnScreen(t))
+                out.push_back(t);
+        }
+    }
+    if (CSsMessage* m = host->GetMessage()) {
+        for (int i = 0; i < m->GetChoiceCount(); ++i)
+            if (CSsSelectWindow* choice = m->GetChoice(i); choice && Shown(choice->frame))
+                out.push_back(Box(choice->frame, "choice " + std::to_string(i)));
+        if (m->IsFrameVisible())
+            for (int id = 0; id < CSsMessage::kButtons; ++id)
+                if (Shown(m->buttonLayers[id]))
+                    if (Target t = Box(m->buttonLayers[id], "button " + std::to_string(id)); OnScreen(t))
+                        out.push_back(t);
+    }
+    CSsMenuBar* bar = CSsMenuBar::GetInstance();
+    for (int i = 0; i < CSsMenuBar::kItems; ++i)
+        if (Shown(bar->items[i]) && Shown(bar->background))
+            if (Target t = Box(bar->items[i], "menu " + std::to_string(i)); OnScreen(t))
+                out.push_back(t);
+    return out;
+}
+
+const Target* FindTarget(const std::vector<Target>& targets, const std::string& what)
+{
+    for (const Target& t : targets)
+        if (t.what == what)
+            return &t;
+    return nullptr;
+}
+
+// A hash of what moves on the screen but the motion of the layers that
+// always animate: equal for a while once fades, typing and glides have
+// ended.
+uint64_t Signature()
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](int64_t v) {
+        h ^= uint64_t(v);
+        h *= 1099511628211ull;
+    };
+    CSsLayerManager* layers = CSsLayerManager::GetInstance();
+    for (int i = 0; i < CSsLayerManager::kLayers; ++i) {
+        CSsBaseLayer* l = layers->FindLayer(i);
+        if (!l || !l->IsVisible())
+            continue;
+        mix(i);
+        // A layer that moves for ever (leaves, rain, the turning moon) still
+        // counts with its transition's progress: a fade is not still.
+        mix(l->GetBlitParam().progress);
+        if (l->IsAnyTrackActive()) {
+            mix(-1);
+            continue;
+        }
+        const RECT& r = l->GetRect();
+        mix(l->GetX());
+        mix(l->GetY());
+        mix(l->GetOpacity());
+        mix(l->GetBlitParam().progress);
+        mix(r.right - r.left);
+        mix(r.bottom - r.top);
+    }
+    CSsScript* host = CSsScript::Peek();
+    if (CSsMessage* m = host ? host->GetMessage() : nullptr) {
+        mix(m->IsFrameVisible());
+        mix(m->GetLayoutState());
+        mix(m->CountTextUnits());
+        mix(m->GetChoiceCount());
+    }
+    for (const Target& t : Targets()) {
+        mix(t.x);
+        mix(t.y);
+        mix(int64_t(std::hash<std::string>()(t.what)));
+    }
+    return h;
+}
+
+using Picture = std::vector<uint32_t>;
+
+Picture Screen()
+{
+    Picture out;
+    CSsScreenLayer* screen = CSsLayerManager::GetInstance()->GetScreenLayer();
+    CGsSurface* buffer = screen ? screen->GetBufferSurface() : nullptr;
+    if (!buffer || !buffer->GetBits() || buffer->GetWidth() != 1280 || buffer->GetHeight() != 720)
+        return out;
+    out.resize(1280 * 720);
+    for (int y = 0; y < 720; ++y)
+        std::memcpy(&out[size_t(y) * 1280], buffer->GetBits() + size_t(y) * buffer->GetPitch(), 1280 * 4);
+    return out;
+}
+
+bool Differs(uint32_t a, uint32_t b)
+{
+    for (int s = 0; s < 24; s += 8) {
+        const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
+        if (d > 48 || d < -48)
+            return true;
+    }
+    return false;
+}
+
+// Empty when the pictures agree: over the whole screen, and over each of the
+// rectangles of what answered at the save (a plate, a window button), where
+// effects such as the rain may change a few pixels but not most of them.
+std::string ComparePictures(const Picture& a, const Picture& b, const std::vector<Target>& plates)
+{
+    if (a.size() != b.size() || a.empty())
+        return "no screen to compare";
+    long diff = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        diff += Differs(a[i], b[i]);
+    if (diff * 100 > long(a.size()) * 30) {
+        return "the screen differs in " + std::to_string(diff * 100 / long(a.size())) + "% of its pixels";
+    }
+    for (const Target& t : plates) {
+        long n = 0, d = 0;
+        for (int y = std::max(t.y, 0); y < std::min(t.y + t.h, 720); ++y)
+            for (int x = std::max(t.x, 0); x < std::min(t.x + t.w, 1280); ++x) {
+                ++n;
+                d += Differs(a[size_t(y) * 1280 + x], b[size_t(y) * 1280 + x]);
+            }
+        if (n > 0 && d * 100 > n * 30)
+            return "the " + t.what + " at " + std::to_string(t.x) + "," + std::to_string(t.y) + " differs in " +
+                   std::to_string(d * 100 / n) + "% of its pixels";
+    }
+    return {};
+}
+
+// The input file's points are the window's client pixels, which are the
+// game's only while the window is not full screen: a full-screen player
+// uses the keys, and switches back before long.
+bool Windowed()
+{
+    const gsfake::WindowState w = gsfake::MainWindowState();
+    return !w.fullScreen && w.width == 1280 && w.height == 720;
+}
+
+// The story runs in the current context: no system screen (the game's
+// "Sys" scripts: the title, the save, load and settings screens, the
+// queries) is up.
+bool StoryOnly()
+{
+    CSsScript* host = CSsScript::Peek();
+    CSsScriptBin* context = host ? host->GetContext(host->GetCurrentContext()) : nullptr;
+    const char* name = context ? context->GetFileName() : nullptr;
+    return name && *name && std::strncmp(name, "Sys", 3) && std::strncmp(name, "SYS", 3);
+}
+
+// --- one session in this process ---------------------------------------------------------
+
+struct Random {
+    uint64_t s;
+    explicit Random(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
+    uint64_t Next()
+    {
+        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int Below(int n) { return n <= 0 ? 0 : int(Next() % uint64_t(n)); }
+    int Range(int lo, int hi) { return lo + Below(hi - lo + 1); }
+    bool Chance(int percent) { return Below(100) < percent; }
+};
+
+// How a live session ends.
+enum class Ending { Close, Frames, Kill };
+
+struct SessionPlan {
+    bool live = true;      // false: replay `script`
+    uint64_t seed = 0;
+    long frames = 6000;    // the play before the ending
+    Ending ending = Ending::Close;
+    bool killBeforeSaves = false;  // a kill may land while a save is written
+    bool tryContinue = false;      // the title's "つづきから" first, its screen compared
+    std::string continueShot;      // the screen of the close that made the exit save
+    std::string continueOut;       // where this session keeps the screen of its close
+    Script script;                 // replay: the input and checks; live: what was played
+    std::string logPath;           // live: the input written as it is played
+};
+
+struct Failure {
+    long frame = 0;
+    std::string what;
+};
+
+// The live player: a state machine over the idle turns.
+class Session {
+public:
+    explicit Session(SessionPlan* plan) : m_plan(*plan), m_rng(plan->seed) {}
+
+    // Each idle turn: the player's moves, then the checks due, then the
+    // input due.
+    void Idle(long idle);
+
+    SessionPlan& m_plan;
+    Random m_rng;
+    Failure failure;
+    bool failed = false;
+    bool quit = false;
+
+private:
+    void Fail(long idle, std::string what)
+    {
+        if (failed)
+            return;
+        for (size_t at; (at = what.find('\n')) != std::string::npos;)
+            what.replace(at, 1, "\\n");
+        failed = true;
+        failure = {idle, std::move(what)};
+        gsfake::Signal(SIGTERM);
+    }
+    void Play(long idle);
+    void Observe(long idle);
+    void Push(long idle, Event e)
+    {
+        e.frame = idle + 2;
+        m_quietFor = 0;  // what the input does shows from the next frames
+        m_due.push_back(e);
+        m_plan.script.events.push_back(e);
+        if (m_log)
+            std::fprintf(m_log.get(), "%s\n", EventLine(e).c_str());
+    }
+    void PushCheck(Check c)
+    {
+        m_plan.script.checks.push_back(c);
+        m_checks.push_back(c);
+        if (m_log)
+            std::fprintf(m_log.get(), "%s\n", CheckLine(c).c_str());
+    }
+    Event ClickOn(const Target& t, Kind kind = Kind::Click)
+    {
+        Event e;
+        e.kind = kind;
+        e.x = std::clamp(t.x + t.w / 4 + m_rng.Below(std::max(1, t.w / 2)), 0, 1279);
+        e.y = std::clamp(t.y + t.h / 4 + m_rng.Below(std::max(1, t.h / 2)), 0, 719);
+        return e;
+    }
+    static Event KeyEvent(const std::string& key, Kind kind = Kind::Key)
+    {
+        Event e;
+        e.kind = kind;
+        e.key = key;
+        return e;
+    }
+    void RunChecks(long idle);
+    void RandomMove(long idle);
+    bool Quiet() const { return m_quietFor >= 20; }
+    // The target has shown, in one place, for a third of a second.
+    static std::string Place(const Target& t)
+    {
+        return t.what + "@" + std::to_string(t.x) + "," + std::to_string(t.y);
+    }
+    bool Settled(const Target& t) const
+    {
+        auto it = m_since.find(Place(t));
+        return it != m_since.end() && m_idle - it->second >= 20;
+    }
+    std::map<std::string, long> m_since;  // what shows: since which turn
+    long m_idle = 0;
+
+
+    // A macro: steps run one after the other; a step returns true when done.
+    // Each step runs at most `limit` turns, then the macro gives up (or fails
+    // with `failure` when that is set).
+    struct Step {
+        std::function<bool(long idle)> run;
+        long limit = 1;
+        std::string failure;
+    };
+    std::vector<Step> m_macro;
+    size_t m_step = 0;
+    long m_stepStart = 0;
+    std::string m_macroName;
+    void StartMacro(long idle, std::string name, std::vector<Step> steps)
+    {
+        m_macro = std::move(steps);
+        m_step = 0;
+        m_stepStart = idle;
+        m_macroName = std::move(name);
+    }
+    bool InMacro() const { return m_step < m_macro.size(); }
+    void RunMacro(long idle);
+
+    // Macro steps.
+    Step WaitQuiet(long limit = 900);
+    // Quiet, or the limit passed: then go on anyway.
+    Step QuietOr(long limit);
+    Step Wait(long frames);
+    Step Do(std::function<void(long)> act);
+    Step ClickChip(const std::vector<std::string>& labels, long limit, std::string failure = {});
+    Step IfChip(const std::string& label, long limit);
+
+    void QuickRoundTrip(long idle);
+    void SlotRoundTrip(long idle);
+    void WayOut(long idle);
+    void Ending(long idle);
+    void ContinueRoundTrip(long idle);
+    std::vector<Step> ParkAndShoot();
+    std::vector<Step> Between();
+    std::vector<Step> ParkAndCompare();
+
+    std::vector<Event> m_due;
+    std::vector<Check> m_checks;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_log{nullptr, std::fclose};
+    long m_next = 300;       // the idle turn of the next random move
+    long m_ctrlUntil = -1;   // Ctrl held until this turn
+    bool m_ending = false;
+    uint64_t m_signature = 0;
+    long m_quietFor = 0;
+    long m_unanswered = 0;
+    long m_titleSeen = -1;   // the last turn the title's menu showed
+    long m_lastAdvance = -100;  // the last input that may turn a page
+    bool m_skipBefore = false;
+    Picture m_shot;
+    std::vector<Target> m_plates;
+    std::vector<Target> m_targets;
+    int m_pickedSlot = 0;
+    // The read pages: the texts of the history's entries.
+    std::vector<std::string> m_read;
+    int m_historyNewest = -1;
+    std::string m_historyText;
+    bool m_shotForContinue = false;
+
+public:
+    void OpenLog()
+    {
+        if (!m_plan.logPath.empty())
+            m_log.reset(std::fopen(m_plan.logPath.c_str(), "w"));
+        if (m_log)
+            std::setvbuf(m_log.get(), nullptr, _IOLBF, 0);
+    }
+    void LoadRead(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        // A page's line breaks are kept as 0x1F.
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) {
+                std::replace(line.begin(), line.end(), '\x1f', '\n');
+                m_read.push_back(line);
+            }
+    }
+    // What showed in the session (chip labels, "choice", window buttons,
+    // menu items), one a line, added to the file's lines.
+    std::vector<std::string> seen;
+    void SaveSeen(const std::string& path) const
+    {
+        std::vector<std::string> all;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);)
+            all.push_back(line);
+        all.insert(all.end(), seen.begin(), seen.end());
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        std::ofstream out(path);
+        for (const std::string& s : all)
+            out << s << "\n";
+    }
+    void SaveRead(const std::string& path) const
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (std::string t : m_read) {
+            std::replace(t.begin(), t.end(), '\n', '\x1f');
+            out << t << "\n";
+        }
+    }
+};
+
+Session::Step Session::WaitQuiet(long limit)
+{
+    return {[this](long) { return Quiet(); }, limit, {}};
+}
+
+Session::Step Session::QuietOr(long limit)
+{
+    auto start = std::make_shared<long>(-1);
+    return {[this, start, limit](long idle) {
+                if (*start < 0)
+                    *start = idle;
+                return Quiet() || idle - *start >= limit;
+            },
+            limit + 1,
+            {}};
+}
+
+Session::Step Session::Wait(long frames)
+{
+    auto start = std::make_shared<long>(-1);
+    return {[start, frames](long idle) {
+                if (*start < 0)
+                    *start = idle;
+                return idle - *start >= frames;
+            },
+            frames + 1,
+            {}};
+}
+
+Session::Step Session::Do(std::function<void(long)> act)
+{
+    return {[act](long idle) {
+                act(idle);
+                return true;
+            },
+            1,
+            {}};
+}
+
+// Clicks the first shown chip of these labels once it has stopped moving.
+Session::Step Session::ClickChip(const std::vector<std::string>& labels, long limit, std::string failure)
+{
+    return {[this, labels](long idle) {
+                for (const std::string& label : labels)
+                    if (const Target* t = FindTarget(m_targets, "chip " + label); t && Settled(*t) && Windowed()) {
+                        Push(idle, ClickOn(*t));
+                        return true;
+                    }
+                return false;
+            },
+            limit,
+            std::move(failure)};
+}
+
+// Clicks the chip if it shows within the limit; else goes on without.
+Session::Step Session::IfChip(const std::string& label, long limit)
+{
+    auto start = std::make_shared<long>(-1);
+    return {[this, label, limit, start](long idle) {
+                if (*start < 0)
+                    *start = idle;
+                if (const Target* t = FindTarget(m_targets, "chip " + label); t && Settled(*t) && Windowed()) {
+                    Push(idle, ClickOn(*t));
+                    return true;
+                }
+                return idle - *start >= limit;
+            },
+            limit + 1,
+            {}};
+}
+
+void Session::RunMacro(long idle)
+{
+    while (InMacro()) {
+        Step& step = m_macro[m_step];
+        if (step.run(idle)) {
+            ++m_step;
+            m_stepStart = idle;
+            // One step a turn: what it did shows on the next.
+            return;
+        }
+        if (idle - m_stepStart >= step.limit) {
+            if (!step.failure.empty())
+                Fail(idle, step.failure);
+            m_macro.clear();
+            m_step = 0;
+            // A round trip given up: its shot is of no use.
+            return;
+        }
+        return;
+    }
+}
+
+// The pointer parked where nothing hovers, the screen kept once still.
+std::vector<Session::Step> Session::ParkAndShoot()
+{
+    return {
+        Do([this](long idle) {
+            Event e;
+            e.kind = Kind::Move;
+            e.x = 4;
+            e.y = 4;
+            Push(idle, e);
+        }),
+        WaitQuiet(600),
+        Do([this](long idle) { PushCheck({Check::Shot, idle, 0}); }),
+    };
+}
+
+// Some pages turned between the save and the load (no other save).
+std::vector<Session::Step> Session::Between()
+{
+    std::vector<Step> steps;
+    const int n = m_rng.Below(4);
+    for (int i = 0; i < n; ++i) {
+        steps.push_back(Wait(m_rng.Range(30, 200)));
+        steps.push_back(Do([this](long idle) {
+            Event e = m_rng.Chance(50) ? KeyEvent("return") : Event{};
+            if (e.kind != Kind::Key) {
+                e.kind = Kind::Click;
+                e.x = m_rng.Range(200, 1000);
+                e.y = m_rng.Range(120, 400);
+            }
+            Push(idle, e);
+            m_lastAdvance = idle;
+        }));
+    }
+    return steps;
+}
+
+std::vector<Session::Step> Session::ParkAndCompare()
+{
+    return {
+        Wait(60),
+        Do([this](long idle) {
+            Event e;
+            e.kind = Kind::Move;
+            e.x = 4;
+            e.y = 4;
+            Push(idle, e);
+        }),
+        WaitQuiet(900),
+        Do([this](long idle) { PushCheck({Check::Same, idle, 0}); }),
+    };
+}
+
+// S and "yes", some pages, L and "yes": the screen of the save comes back.
+void Session::QuickRoundTrip(long idle)
+{
+    std::vector<Step> steps = ParkAndShoot();
+    steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("s")); }));
+    steps.push_back(ClickChip({"yes"}, 300));
+    steps.push_back(WaitQuiet(600));
+    for (Step& s : Between())
+        steps.push_back(s);
+    steps.push_back(WaitQuiet(600));
+    steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("l")); }));
+    steps.push_back(ClickChip({"yes"}, 300));
+    for (Step& s : ParkAndCompare())
+        steps.push_back(s);
+    StartMacro(idle, "quick save and load", std::move(steps));
+}
+
+// F1, a slot (and "yes" over a save there), a right click back; some
+// pages; F2, the same slot, "yes": the screen of the save comes back.
+void Session::SlotRoundTrip(long idle)
+{
+    m_pickedSlot = m_rng.Below(10);
+    const std::string slot = "slot" + std::to_string(m_pickedSlot);
+    std::vector<Step> steps = ParkAndShoot();
+    steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("f1")); }));
+    steps.push_back(ClickChip({slot}, 400));
+    steps.push_back(IfChip("yes", 120));
+    steps.push_back(Wait(60));
+    steps.push_back(WaitQuiet(600));
+    steps.push_back(Do([this](long idle) {
+        Event e;
+        e.kind = Kind::RClick;
+        e.x = 640;
+        e.y = 360;
+        Push(idle, e);
+    }));
+    steps.push_back(WaitQuiet(600));
+    for (Step& s : Between())
+        steps.push_back(s);
+    steps.push_back(WaitQuiet(600));
+    steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("f2")); }));
+    steps.push_back(ClickChip({slot}, 400));
+    steps.push_back(ClickChip({"yes"}, 300));
+    for (Step& s : ParkAndCompare())
+        steps.push_back(s);
+    StartMacro(idle, "slot save and load", std::move(steps));
+}
+
+// Escape or a right click up to three times, then T and "yes", then the
+// close button and "yes": the title or the quit within bounded frames.
+void Session::WayOut(long idle)
+{
+    PushCheck({Check::Title, idle + 2400, idle});
+    std::vector<Step> steps;
+    auto atTitle = [this]() { return FindTarget(m_targets, "chip start") != nullptr; };
+    const int tries = m_rng.Range(1, 3);
+    for (int i = 0; i < tries; ++i) {
+        steps.push_back(Do([this, atTitle](long idle) {
+            if (atTitle())
+                return;
+            if (m_rng.Chance(50)) {
+                Push(idle, KeyEvent("escape"));
+            } else {
+                Event e;
+                e.kind = Kind::RClick;
+                e.x = m_rng.Range(100, 1100);
+                e.y = m_rng.Range(100, 400);
+                Push(idle, e);
+            }
+        }));
+        steps.push_back(Wait(90));
+    }
+    steps.push_back(Do([this, atTitle](long idle) {
+        if (!atTitle())
+            Push(idle, KeyEvent("t"));
+    }));
+    steps.push_back(IfChip("yes", 240));
+    steps.push_back({[atTitle](long) { return atTitle(); }, 900, {}});
+    steps.push_back(Do([this, atTitle](long idle) {
+        if (!atTitle()) {
+            Event e;
+            e.kind = Kind::Close;
+            Push(idle, e);
+        }
+    }));
+    steps.push_back(IfChip("yes", 240));
+    StartMacro(idle, "way out", std::move(steps));
+}
+
+// The session's end: the close button and "yes" (the screen kept for the
+// next session's "つづきから" when the story shows, still).
+void Session::Ending(long idle)
+{
+    m_ending = true;
+    if (m_ctrlUntil >= 0) {
+        Push(idle, KeyEvent("ctrl", Kind::KeyUp));
+        m_ctrlUntil = -1;
+    }
+    std::vector<Step> steps;
+    steps.push_back({[this](long idle) {
+                         if (Windowed())
+                             return true;
+                         if (idle % 90 == 0)
+                             Push(idle, KeyEvent("f5"));
+                         return false;
+                     },
+                     600,
+                     {}});
+    steps.push_back(QuietOr(600));
+    steps.push_back(Do([this](long idle) {
+        // The exit save keeps the story of this moment.
+        CSsScript* host = CSsScript::Peek();
+        CSsMessage* m = host ? host->GetMessage() : nullptr;
+        if (!m_plan.continueOut.empty() && Quiet() && m && m->IsFrameVisible() && m->CountTextUnits() > 0 &&
+            !(host->skipBits & kSsSkipping) && !host->autoMode && !m->backlogActive && StoryOnly() &&
+            m->GetChoiceCount() == 0 && m_targets.size() <= CSsMessage::kButtons) {
+            bool chips = false;
+            for (const Target& t : m_targets)
+                chips = chips || t.what.rfind("chip ", 0) == 0 || t.what.rfind("menu ", 0) == 0;
+            if (!chips) {
+                const Picture p = Screen();
+                std::ofstream out(m_plan.continueOut, std::ios::binary);
+                out.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size() * 4));
+                for (const Target& t : m_targets)
+                    out << "\n" << t.x << " " << t.y << " " << t.w << " " << t.h << " " << t.what;
+            }
+        }
+        Event e;
+        e.kind = Kind::Close;
+        Push(idle, e);
+    }));
+    // "yes" once it shows; the close again now and then (a second close
+    // while the exit query shows quits too).
+    auto start = std::make_shared<long>(-1);
+    steps.push_back({[this, start](long idle) {
+                         if (*start < 0)
+                             *start = idle;
+                         for (const char* label : {"chip yes", "chip bye"})
+                             if (const Target* t = FindTarget(m_targets, label); t && Settled(*t)) {
+                                 if ((idle - *start) % 60 == 0)
+                                     Push(idle, ClickOn(*t));
+                                 return false;
+                             }
+                         if (idle - *start > 0 && (idle - *start) % 400 == 0) {
+                             Event e;
+                             e.kind = Kind::Close;
+                             Push(idle, e);
+                         }
+                         return false;
+                     },
+                     1800,
+                     "the close button and yes did not quit within 30 s"});
+    StartMacro(idle, "ending", std::move(steps));
+}
+
+// The title's "つづきから" after the close that kept `continueShot`.
+void Session::ContinueRoundTrip(long idle)
+{
+    std::vector<Step> steps;
+    steps.push_back(ClickChip({"continue"}, 1200, "the title offers no つづきから after an exit save"));
+    steps.push_back(Wait(120));
+    steps.push_back(Do([this](long idle) {
+        Event e;
+        e.kind = Kind::Move;
+        e.x = 4;
+        e.y = 4;
+        Push(idle, e);
+    }));
+    steps.push_back(WaitQuiet(900));
+    steps.push_back(Do([this](long idle) {
+        std::ifstream in(m_plan.continueShot, std::ios::binary);
+        Picture a(1280 * 720);
+        in.read(reinterpret_cast<char*>(a.data()), std::streamsize(a.size() * 4));
+        std::vector<Target> plates;
+        std::string line;
+        std::getline(in, line);
+        for (Target t; in >> t.x >> t.y >> t.w >> t.h && std::getline(in, t.what);)
+            plates.push_back(t);
+        const std::string diff = ComparePictures(a, Screen(), plates);
+        if (!diff.empty())
+            Fail(idle, "つづきから did not bring back the screen of the close: " + diff);
+    }));
+    StartMacro(idle, "continue", std::move(steps));
+}
+
+void Session::RandomMove(long idle)
+{
+    if (!Windowed()) {
+        static const char* keys[] = {"return", "space", "up", "down", "s", "a", "k", "f2"};
+        Push(idle, KeyEvent(m_rng.Chance(40) ? (m_rng.Chance(50) ? "f5" : "alt+return") : keys[m_rng.Below(8)]));
+        return;
+    }
+    CSsScript* host = CSsScript::Peek();
+    CSsMessage* m = host ? host->GetMessage() : nullptr;
+    const bool story = m && m->IsFrameVisible() && m->CountTextUnits() > 0;
+    const int roll = m_rng.Below(1000);
+    Event e;
+    // A round trip from a still screen without a query or the open menu
+    // (which a save does not keep).
+    bool menu = m && m->backlogActive;  // nor the backlog view
+    for (const Target& t : m_targets)
+        menu = menu || t.what.rfind("menu ", 0) == 0;
+    // More often where the player decides (a chip or a choice shows).
+    bool decision = false;
+    for (const Target& t : m_targets)
+        decision = decision || t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0;
+    const int roundTrips = decision ? 700 : 150;
+    // Nor while skip or auto mode runs (the player's modes, not the story's).
+    const bool modes = host && ((host->skipBits & kSsSkipping) || host->autoMode || m_ctrlUntil >= 0);
+    if (roll < roundTrips && Quiet() && !menu && host && host->autoMode && m_ctrlUntil < 0 && StoryOnly()) {
+        Push(idle, KeyEvent("a"));  // auto mode off, for a round trip soon
+        return;
+    }
+    if (roll < roundTrips && Quiet() && !menu && !modes && StoryOnly() && !FindTarget(m_targets, "chip yes") && !FindTarget(m_targets, "chip bye")) {
+        if (m_rng.Chance(55))
+            QuickRoundTrip(idle);
+        else
+            SlotRoundTrip(idle);
+        return;
+    }
+    if (roll >= 900 && roll < 912) {
+        WayOut(idle);
+        return;
+    }
+    if (roll < 520 && !m_targets.empty()) {
+        Push(idle, ClickOn(m_targets[size_t(m_rng.Below(int(m_targets.size())))]));
+        m_lastAdvance = idle;
+        return;
+    }
+    if (roll < 640 || (roll < 520 && story)) {
+        e.kind = Kind::Click;
+        e.x = m_rng.Below(1280);
+        e.y = m_rng.Below(720);
+        m_lastAdvance = idle;
+    } else if (roll < 690) {
+        e.kind = Kind::RClick;
+        e.x = m_rng.Below(1280);
+        e.y = m_rng.Below(720);
+        m_lastAdvance = idle;
+    } else if (roll < 720) {
+        e.kind = Kind::Wheel;
+        e.x = m_rng.Chance(50) ? -m_rng.Range(1, 3) : m_rng.Range(1, 3);
+        m_lastAdvance = idle;
+    } else if (roll < 740) {
+        e.kind = Kind::Move;
+        e.x = m_rng.Below(1280);
+        e.y = m_rng.Below(720);
+    } else if (roll < 840) {
+        static const char* keys[] = {"return", "space", "escape", "up", "down", "left", "right", "pageup",
+                                     "pagedown"};
+        e = KeyEvent(keys[m_rng.Below(9)]);
+        m_lastAdvance = idle;
+    } else if (roll < 870) {
+        if (m_ctrlUntil >= 0)
+            return;
+        e = KeyEvent("ctrl", Kind::KeyDown);
+        m_ctrlUntil = idle + m_rng.Range(20, 400);
+    } else if (roll < 990) {
+        static const char* keys[] = {"f1", "f2", "f3", "t", "s", "l", "r", "z", "a", "k",
+                                     "f5", "alt+return", "f8", "shift+f1", "alt+f4"};
+        e = KeyEvent(keys[m_rng.Below(15)]);
+        m_lastAdvance = idle;
+    } else {
+        e.kind = Kind::Close;
+    }
+    Push(idle, e);
+}
+
+void Session::Play(long idle)
+{
+    if (m_ctrlUntil >= 0 && idle >= m_ctrlUntil) {
+        Push(idle, KeyEvent("ctrl", Kind::KeyUp));
+        m_ctrlUntil = -1;
+    }
+    if (!m_ending && idle >= m_plan.frames) {
+        if (m_plan.ending == Ending::Close) {
+            Ending(idle);
+        } else {
+            m_ending = true;
+            m_macro.clear();
+        }
+    }
+    if (InMacro()) {
+        RunMacro(idle);
+        return;
+    }
+    if (m_ending)
+        return;
+    if (m_plan.tryContinue && idle == 120 && Windowed()) {
+        // The movie skipped, then "つづきから".
+        Event e;
+        e.kind = Kind::Click;
+        e.x = 640;
+        e.y = 360;
+        Push(idle, e);
+        ContinueRoundTrip(idle);
+        return;
+    }
+    if (idle < m_next)
+        return;
+    RandomMove(idle);
+    // Short gaps, and now and then a pause long enough for fades and typing.
+    m_next = idle + (m_rng.Chance(35) ? m_rng.Range(150, 500) : m_rng.Range(6, 90));
+}
+
+// What the engine shows now: the targets, stillness, strands, skips.
+void Session::Observe(long idle)
+{
+    m_targets = Targets();
+    m_idle = idle;
+    for (const Target& t : m_targets) {
+        const std::string what = t.what.rfind("choice ", 0) == 0 ? "choice" : t.what;
+        if (std::find(seen.begin(), seen.end(), what) == seen.end())
+            seen.push_back(what);
+    }
+    // The screens: the scripts the contexts run.
+    if (CSsScript* host = CSsScript::Peek())
+        for (int c = 0; c < kSsContexts; ++c)
+            if (CSsScriptBin* context = host->GetContext(c); context && context->GetFileName() &&
+                                                               *context->GetFileName()) {
+                const std::string what = std::string("script ") + context->GetFileName();
+                if (std::find(seen.begin(), seen.end(), what) == seen.end())
+                    seen.push_back(what);
+            }
+    {
+        std::map<std::string, long> since;
+        for (const Target& t : m_targets) {
+            const std::string key = Place(t);
+            auto it = m_since.find(key);
+            since[key] = it != m_since.end() ? it->second : idle;
+        }
+        m_since = std::move(since);
+    }
+    const uint64_t sig = Signature();
+    CSsScript* host = CSsScript::Peek();
+    CSsMessage* m = host ? host->GetMessage() : nullptr;
+    const bool typing = m && m->GetLayoutState() == 1;
+    m_quietFor = (sig == m_signature && !typing) ? m_quietFor + 1 : 0;
+    m_signature = sig;
+    if (FindTarget(m_targets, "chip start"))
+        m_titleSeen = idle;
+
+    // Something answers: a target, or a page (shown, or hidden by the player).
+    const bool answers = !m_targets.empty() || (m && !m->GetText().empty() && m->CountTextUnits() > 0);
+    m_unanswered = answers ? 0 : m_unanswered + 1;
+    if (idle > 400 && m_unanswered > 900)
+        Fail(idle, "stranded: nothing on the screen has answered the player for 15 s");
+
+    // The history's new entries: a page turned by the skip of read text
+    // must have been read in an earlier play.
+    const bool skipping = host && (host->skipBits & kSsSkipping) && !(host->skipBits & kSsSkipForced);
+    CSsMessageHistory* history = m ? m->history.get() : nullptr;
+    if (history && history->entries && history->newest >= 0 && history->newest < CSsMessageHistory::kEntries) {
+        const int newest = history->newest;
+        const std::string text = history->entries[size_t(newest)].text;
+        if (newest != m_historyNewest || text != m_historyText) {
+            std::vector<std::string> added;
+            int at = newest;
+            bool linked = false;
+            for (int step = 0; step < 16 && at >= 0 && at < CSsMessageHistory::kEntries; ++step) {
+                if (at == m_historyNewest && history->entries[size_t(at)].text == m_historyText) {
+                    linked = true;
+                    break;
+                }
+                added.push_back(history->entries[size_t(at)].text);
+                at = history->entries[size_t(at)].older;
+            }
+            // From an empty history (a new story), every entry is new.
+            if (!linked && at < 0 && m_historyNewest < 0)
+                linked = true;
+            // Else (a load put another history in place) the entries are
+            // read pages of an earlier play: kept as read, not checked.
+            {
+                const bool byPlayer = idle - m_lastAdvance <= 4;
+                for (auto it = added.rbegin(); it != added.rend(); ++it) {
+                    const bool read = std::find(m_read.begin(), m_read.end(), *it) != m_read.end();
+                    if (linked && !read && skipping && m_skipBefore && !byPlayer) {
+                        std::string utf8;
+                        if (!GsCp932ToUtf8(*it, &utf8))
+                            utf8 = *it;
+                        Fail(idle, "the skip of read text passed a page no play had read: \"" + utf8 + "\"");
+                    }
+                    if (!read)
+                        m_read.push_back(*it);
+                }
+            }
+            m_historyNewest = newest;
+            m_historyText = text;
+        }
+    } else if (history && history->newest < 0) {
+        m_historyNewest = -1;
+        m_historyText.clear();
+    }
+    m_skipBefore = skipping;
+}
+
+void Session::RunChecks(long idle)
+{
+    for (const Check& c : m_checks) {
+        if (c.type == Check::Shot && c.at == idle) {
+            m_shot = Screen();
+            m_plates = m_targets;
+        } else if (c.type == Check::Same && c.at == idle && !m_shot.empty()) {
+            const std::string diff = ComparePictures(m_shot, Screen(), m_plates);
+            if (!diff.empty())
+                Fail(idle, "the load did not bring back the screen of the save: " + diff);
+        } else if (c.type == Check::Title && c.at == idle) {
+            if (m_titleSeen < c.from)
+                Fail(idle, "a way out did not reach the title or the quit since frame " + std::to_string(c.from));
+        }
+    }
+}
+
+void Session::Idle(long idle)
+{
+    Observe(idle);
+    if (failed)
+        return;
+    if (m_plan.live) {
+        Play(idle);
+    } else {
+        for (const Event& e : m_plan.script.events)
+            if (e.frame - 2 == idle)
+                m_due.push_back(e);
+        for (const Check& c : m_plan.script.checks)
+            if (c.at == idle)
+                m_checks.push_back(c);
+    }
+    RunChecks(idle);
+    m_checks.erase(std::remove_if(m_checks.begin(), m_checks.end(), [idle](const Check& c) { return c.at <= idle; }),
+                   m_checks.end());
+    for (const Event& e : m_due)
+        Apply(e);
+    m_due.clear();
+}
+
+// --- the session's game run ----------------------------------------------------------------
+
+Session* g_session = nullptr;
+bool g_quitByGame = false;
+std::vector<std::string> g_reports;  // script errors and message boxes
+
+struct Mixer {
+    uint32_t start = 0, ms = 0;
+    void RenderTo(uint32_t to)
+    {
+        float pass[960];
+        for (; ms + 10 <= to; ms += 10) {
+            std::fill(std::begin(pass), std::end(pass), 0.0f);
+            gsfake::audio::RenderPasses(1, pass);
+            if ((ms + 10) % 100 == 0)
+                gsfake::audio::RunFadeStep();
+        }
+    }
+};
+
+// Runs one session in this process. The result goes to `resultPath`:
+// "ok FRAMES", "quit FRAMES" or "fail FRAME WHAT".
+int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& plan, const std::string& resultPath,
+               const std::string& readPath)
+{
+    gsfake::Fake fake;
+    gsfake::audio::UseManual();
+    gsfake::audio::UseSynchronousFades();
+    gsfake::movie::UseSynchronousDecode();
+    gsfake::SetFailureHandler([](std::string message) { g_reports.push_back("fake: " + message); });
+    gsfake::AnswerDialogsWithDefaults([](int id, const std::string& text) {
+        if (id == 145 || id == 146 || id == 113)
+            return;  // the name dialog, its confirmation, the about box (Shift+F1)
+        if (id == 0 && text.rfind("ファイル名", 0) == 0)
+            return;  // the screenshot's save dialog (F8), cancelled
+        g_reports.push_back((id == 9 ? "script error: " : "dialog " + std::to_string(id) + ": ") + text);
+    });
+    const SYSTEMTIME today{2026, 4, 3, 1, 10, 0, 0, 0};
+    gsfake::SetLocalTime(today);
+    gsfake::SetProgramPath((dir / "ziza").string());
+    gsfake::SetProgramFolderWritable(false);
+    gsfake::SetXdg("XDG_CONFIG_HOME", stateDir + "/config");
+    gsfake::SetXdg("XDG_DATA_HOME", stateDir + "/data");
+    CSsScript::SetFreeObserver([](CSsScript* host) { g_quitByGame = host->quitRequested != 0; });
+
+    Session session(&plan);
+    g_session = &session;
+    session.OpenLog();
+    session.LoadRead(readPath);
+    auto writeResult = [&](std::string text) {
+        for (size_t at; (at = text.find('\n')) != std::string::npos;)
+            text.replace(at, 1, "\\n");
+        std::FILE* f = std::fopen(resultPath.c_str(), "w");
+        if (f) {
+            std::fprintf(f, "%s\n", text.c_str());
+            std::fflush(f);
+            fsync(fileno(f));
+            std::fclose(f);
+        }
+    };
+    Mixer mixer;
+    size_t reported = 0;
+    gsfake::Focus(true);
+    gsfake::EveryIdle([&](int idle) {
+        if (idle == 0)
+            GsSrand(1);
+        const bool kill = plan.live && plan.ending == Ending::Kill && idle >= plan.frames;
+        if (kill && plan.killBeforeSaves) {
+            session.SaveRead(readPath);
+            session.SaveSeen((fs::path(readPath).parent_path() / "seen").string());
+            writeResult("killed " + std::to_string(idle));
+            raise(SIGKILL);
+        }
+        if (idle > 0)
+            CSsConfigManager::GetInstance()->WaitForSaves();
+        if (kill) {
+            session.SaveRead(readPath);
+            session.SaveSeen((fs::path(readPath).parent_path() / "seen").string());
+            writeResult("killed " + std::to_string(idle));
+            raise(SIGKILL);
+        }
+        if (idle == 0)
+            mixer.start = gsfake::Now();
+        mixer.RenderTo(gsfake::Now() - mixer.start);
+        if (g_reports.size() > reported && !session.failed) {
+            session.failed = true;
+            session.failure = {idle, g_reports[reported]};
+            gsfake::Signal(SIGTERM);
+        }
+        reported = g_reports.size();
+        if (!session.failed)
+            session.Idle(idle);
+    });
+    const long limit = plan.live ? plan.frames + 3000 : plan.script.frames;
+    gsfake::SetFrameLimit(int(limit) + 2);
+    gsfake::QuitAfterFrames(int(plan.live && plan.ending == Ending::Frames ? plan.frames : limit));
+    const int status = gsfake::RunWinMain();
+    CSsScript::SetFreeObserver(nullptr);
+    session.SaveRead(readPath);
+    session.SaveSeen((fs::path(readPath).parent_path() / "seen").string());
+    const int ran = gsfake::FrameCount();
+    if (!session.failed && g_reports.size() > reported)
+        session.failure = {ran, g_reports[reported]}, session.failed = true;
+    if (!session.failed && status != 0)
+        session.failure = {ran, "the game did not start"}, session.failed = true;
+    if (!session.failed && plan.live && plan.ending == Ending::Close && !g_quitByGame)
+        session.failure = {ran, "the session's close did not quit"}, session.failed = true;
+    if (session.failed) {
+        writeResult("fail " + std::to_string(session.failure.frame) + " " + session.failure.what);
+        return 1;
+    }
+    writeResult((g_quitByGame ? "quit " : "ok ") + std::to_string(ran));
+    return 0;
+}
+
+// --- the parent: sessions in child processes, the files checked between -----------------
+
+struct Outcome {
+    bool ok = true;
+    bool killed = false;
+    long frames = 0;
+    long failFrame = 0;
+    std::string what;
+};
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs `body` in a child with its stderr to `errPath`; reads its result.
+Outcome InChild(const std::function<int()>& body, const std::string& resultPath, const std::string& errPath)
+{
+    std::remove(resultPath.c_str());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::FILE* err = std::freopen(errPath.c_str(), "w", stderr);
+        (void)err;
+        const int status = body();
+        std::exit(status);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Outcome out;
+    std::istringstream result(Slurp(resultPath));
+    std::string word;
+    result >> word;
+    const std::string err = Slurp(errPath);
+    const bool sanitizer = err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos;
+    if (word == "killed" && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+        out.killed = true;
+        result >> out.frames;
+    } else if (word == "fail") {
+        out.ok = false;
+        result >> out.failFrame;
+        std::getline(result, out.what);
+        if (!out.what.empty() && out.what[0] == ' ')
+            out.what.erase(0, 1);
+    } else if ((word == "ok" || word == "quit") && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !sanitizer) {
+        result >> out.frames;
+    } else {
+        out.ok = false;
+        out.what = "crash or sanitizer report (status " + std::to_string(status) + "): " +
+                   err.substr(0, std::min<size_t>(err.size(), 600));
+    }
+    if (out.ok && sanitizer) {
+        out.ok = false;
+        out.what = "sanitizer report: " + err.substr(0, std::min<size_t>(err.size(), 600));
+    }
+    return out;
+}
+
+std::string g_binDir;
+
+// Every save slot, SysEnv.dat and SysFlag.dat of the state folder decodes
+// whole with ziza-pack; empty when they do, else what failed.
+std::string CheckFiles(const std::string& stateDir)
+{
+    const fs::path save = fs::path(stateDir) / "data/MURO/ZIZA/SAVE";
+    std::error_code ec;
+    if (!fs::is_directory(save, ec))
+        return {};
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(save, ec))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        const std::string name = f.filename().string();
+        std::string kind;
+        if (name == "SysEnv.dat")
+            kind = "sysenv dump";
+        else if (name == "SysFlag.dat")
+            kind = "sysflag dump";
+        else if (name.size() > 4 && name.substr(name.size() - 4) == ".sav")
+            kind = "save dump";
+        else
+            continue;
+        const std::string cmd = "'" + g_binDir + "/ziza-pack' " + kind + " '" + f.string() + "' >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0)
+            return "ziza-pack " + kind + " refuses " + name;
+    }
+    return {};
+}
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: ziza-monkey GAME_DIR --seed N [--sessions K] [--frames F] [--out DIR] [--shrink] [--shrink-runs N]\n"
+                 "       ziza-monkey GAME_DIR --replay FILE --frames N [--state DIR]\n");
+    return 2;
+}
+
+void CopyTree(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    fs::remove_all(to, ec);
+    fs::create_directories(to, ec);
+    if (fs::exists(from, ec))
+        fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+}
+
+// Replays `script` over a copy of `stateBefore`; the failure, if any.
+Outcome Replay(const fs::path& dir, const std::string& stateBefore, const Script& script, const std::string& work)
+{
+    const std::string state = work + "/replay-state";
+    CopyTree(stateBefore, state);
+    SessionPlan plan;
+    plan.live = false;
+    plan.script = script;
+    return InChild([&]() { return RunSession(dir, state, plan, work + "/replay-result", work + "/replay-read"); },
+                   work + "/replay-result", work + "/replay.err");
+}
+
+// The kind of a failure, for the shrinker: the text before its figures.
+std::string FailureKind(const std::string& what)
+{
+    const size_t colon = what.find(':');
+    return what.substr(0, colon);
+}
+
+// Drops events (chunks, then single ones) while the same kind of failure
+// still happens; the checks whose frames pass the failure go too.
+Script Shrink(const fs::path& dir, std::string stateBefore, Script script, const Outcome& failed,
+              const std::string& work, int maxRuns, int* runs, bool* fresh)
+{
+    const std::string kind = FailureKind(failed.what);
+    auto still = [&](const Script& s) {
+        if (*runs >= maxRuns)
+            return false;
+        ++*runs;
+        // The same failure: its whole text (the part of the screen that
+        // differs and by how much, the page, the frame a way out began).
+        Outcome o = Replay(dir, stateBefore, s, work);
+        return !o.ok && o.what == failed.what;
+    };
+    // A compare that failed keeps the round trip since its shot whole.
+    long keepFrom = -1;
+    if (kind == FailureKind("the load did not bring back the screen of the save: x"))
+        for (const Check& c : script.checks)
+            if (c.type == Check::Shot && c.at <= failed.failFrame)
+                keepFrom = std::max(keepFrom, c.at - 25);
+    auto removable = [&](const Event& e) { return keepFrom < 0 || e.frame < keepFrom || e.frame > failed.failFrame + 2; };
+    // Nothing after the failure matters (a few frames for the quit).
+    script.frames = std::max(failed.failFrame + 5, 10L);
+    std::erase_if(script.events, [&](const Event& e) { return e.frame > script.frames; });
+    std::erase_if(script.checks, [&](const Check& c) { return c.at > script.frames; });
+    // From a fresh state folder where it fails so too.
+    const std::string given = stateBefore;
+    stateBefore = work + "/fresh-state";
+    std::error_code ec;
+    fs::remove_all(stateBefore, ec);
+    *fresh = still(script);
+    if (!*fresh) {
+        stateBefore = given;
+        if (!still(script))
+            return script;  // not repeatable alone: leave it whole
+    }
+    for (size_t chunk = std::max<size_t>(script.events.size() / 2, 1); chunk >= 1; chunk /= 2) {
+        for (size_t at = 0; at < script.events.size();) {
+            Script trial = script;
+            const size_t end = std::min(at + chunk, trial.events.size());
+            bool all = true;
+            for (size_t i = at; i < end; ++i)
+                all = all && removable(trial.events[i]);
+            if (!all) {
+                at += chunk;
+                continue;
+            }
+            trial.events.erase(trial.events.begin() + long(at), trial.events.begin() + long(end));
+            if (still(trial))
+                script = trial;
+            else
+                at += chunk;
+        }
+        if (chunk == 1)
+            break;
+    }
+    // The checks the failure does not need.
+    for (size_t at = 0; at < script.checks.size();) {
+        if (keepFrom >= 0 && script.checks[at].at >= keepFrom) {
+            ++at;
+            continue;
+        }
+        Script trial = script;
+        trial.checks.erase(trial.checks.begin() + long(at));
+        if (still(trial))
+            script = trial;
+        else
+            ++at;
+    }
+    return script;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* gameDir = nullptr;
+    const char* replay = nullptr;
+    const char* state = nullptr;
+    std::string out;
+    long seed = -1, sessions = 4, frames = 6000;
+    bool shrink = false;
+    long shrinkRuns = 150;
+    auto number = [](const char* text, long* v) {
+        char* end = nullptr;
+        errno = 0;
+        *v = std::strtol(text, &end, 10);
+        return *text && !*end && errno == 0;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const bool more = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--seed") && more) {
+            if (!number(argv[++i], &seed) || seed < 0)
+                return Usage();
+        } else if (!std::strcmp(argv[i], "--sessions") && more) {
+            if (!number(argv[++i], &sessions) || sessions < 1 || sessions > 100)
+                return Usage();
+        } else if (!std::strcmp(argv[i], "--frames") && more) {
+            if (!number(argv[++i], &frames) || frames < 1 || frames > 1000000)
+                return Usage();
+        } else if (!std::strcmp(argv[i], "--out") && more) {
+            out = argv[++i];
+        } else if (!std::strcmp(argv[i], "--replay") && more) {
+            replay = argv[++i];
+        } else if (!std::strcmp(argv[i], "--state") && more) {
+            state = argv[++i];
+        } else if (!std::strcmp(argv[i], "--shrink")) {
+            shrink = true;
+        } else if (!std::strcmp(argv[i], "--shrink-runs") && more) {
+            if (!number(argv[++i], &shrinkRuns) || shrinkRuns < 1)
+                return Usage();
+            shrink = true;
+        } else if (argv[i][0] == '-' || gameDir) {
+            return Usage();
+        } else {
+            gameDir = argv[i];
+        }
+    }
+    if (!gameDir || (seed < 0) == !replay)
+        return Usage();
+    std::error_code ec;
+    const fs::path dir = fs::absolute(gameDir, ec);
+    if (!fs::is_directory(dir, ec)) {
+        std::fprintf(stderr, "ziza-monkey: %s is not a folder\n", gameDir);
+        return 1;
+    }
+    g_binDir = fs::canonical("/proc/self/exe", ec).parent_path().string();
+    const bool tempOut = out.empty();
+    if (tempOut) {
+        char pattern[] = "/tmp/ziza-monkey-XXXXXX";
+        if (!mkdtemp(pattern))
+            return 1;
+        out = pattern;
+    }
+    fs::create_directories(out, ec);
+    out = fs::absolute(out, ec).string();
+
+    if (replay) {
+        Script script;
+        if (!ReadScript(replay, &script)) {
+            std::fprintf(stderr, "ziza-monkey: cannot read %s\n", replay);
+            return 2;
+        }
+        script.frames = frames;
+        const std::string stateDir = state ? fs::absolute(state, ec).string() : out + "/state";
+        fs::create_directories(stateDir, ec);
+        SessionPlan plan;
+        plan.live = false;
+        plan.script = script;
+        const std::string before = out + "/state-before";
+        CopyTree(stateDir, before);
+        Outcome o = InChild([&]() { return RunSession(dir, stateDir, plan, out + "/result", out + "/read"); },
+                            out + "/result", out + "/replay.err");
+        if (!o.ok) {
+            std::printf("replay: FAIL frame %ld: %s\n", o.failFrame, o.what.c_str());
+            if (shrink) {
+                int runs = 0;
+                bool fresh = false;
+                Script small = Shrink(dir, before, script, o, out, int(shrinkRuns), &runs, &fresh);
+                WriteScript(out + "/shrunk.txt", small,
+                            "# " + o.what + "\n# ziza-monkey GAME_DIR --replay shrunk.txt --frames " +
+                                std::to_string(small.frames) + "\n");
+                std::printf("shrunk to %zu events in %d replays: %s/shrunk.txt (--frames %ld)\n",
+                            small.events.size(), runs, out.c_str(), small.frames);
+            }
+            if (tempOut)
+                fs::remove_all(out, ec);
+            return 1;
+        }
+        if (tempOut)
+            fs::remove_all(out, ec);
+        std::printf("replay: ok (%ld frames)\n", o.frames);
+        return 0;
+    }
+
+    // The sessions of the seed over one state folder.
+    Random plans(uint64_t(seed) ^ 0x5EED5EEDull);
+    const std::string stateDir = out + "/state";
+    fs::remove_all(stateDir, ec);
+    fs::create_directories(stateDir, ec);
+    std::remove((out + "/read").c_str());
+    long total = 0;
+    std::string continueShot;
+    for (long k = 0; k < sessions; ++k) {
+        SessionPlan plan;
+        plan.seed = uint64_t(seed) * 1000 + uint64_t(k);
+        plan.frames = frames / 2 + plans.Below(int(frames));
+        const int end = plans.Below(100);
+        plan.ending = end < 45 ? Ending::Close : end < 70 ? Ending::Frames : Ending::Kill;
+        plan.killBeforeSaves = plans.Chance(50);
+        plan.logPath = out + "/session-" + std::to_string(k) + ".txt";
+        plan.continueOut = out + "/close-" + std::to_string(k) + ".screen";
+        std::remove(plan.continueOut.c_str());
+        if (!continueShot.empty() && fs::exists(continueShot, ec) && plans.Chance(70)) {
+            plan.tryContinue = true;
+            plan.continueShot = continueShot;
+        }
+        const std::string before = out + "/state-before-" + std::to_string(k);
+        CopyTree(stateDir, before);
+        const std::string result = out + "/result-" + std::to_string(k);
+        Outcome o = InChild([&]() { return RunSession(dir, stateDir, plan, result, out + "/read"); }, result,
+                            out + "/session-" + std::to_string(k) + ".err");
+        total += o.frames ? o.frames : o.failFrame;
+        if (o.ok) {
+            if (std::string bad = CheckFiles(stateDir); !bad.empty()) {
+                o.ok = false;
+                o.failFrame = o.frames;
+                o.what = "after the " + std::string(o.killed ? "kill" : "quit") + ": " + bad;
+            }
+        }
+        if (!o.ok) {
+            std::printf("seed %ld: FAIL session %ld frame %ld: %s\n", seed, k, o.failFrame, o.what.c_str());
+            std::printf("input: %s/session-%ld.txt (state before it: %s)\n", out.c_str(), k, before.c_str());
+            std::FILE* f = std::fopen((out + "/failure.txt").c_str(), "w");
+            if (f) {
+                std::fprintf(f, "seed %ld session %ld frame %ld: %s\n", seed, k, o.failFrame, o.what.c_str());
+                std::fclose(f);
+            }
+            if (shrink) {
+                Script script;
+                ReadScript(plan.logPath, &script);
+                int runs = 0;
+                bool fresh = false;
+                Script small = Shrink(dir, before, script, o, out, int(shrinkRuns), &runs, &fresh);
+                const std::string header =
+                    "# ziza-run GAME_DIR --frames " + std::to_string(small.frames) + " --input shrunk.txt" +
+                    (fresh ? std::string() : " --state (a copy of " + before + ")") + "\n# ziza-monkey GAME_DIR --replay shrunk.txt --frames " +
+                    std::to_string(small.frames) + "\n# seed " + std::to_string(seed) + " session " +
+                    std::to_string(k) + ": " + o.what + "\n";
+                WriteScript(out + "/shrunk.txt", small, header);
+                std::printf("shrunk to %zu events in %d replays: %s/shrunk.txt (--frames %ld)\n",
+                            small.events.size(), runs, out.c_str(), small.frames);
+            }
+            return 1;
+        }
+        // A close in the story kept its screen for the next "つづきから".
+        continueShot = (plan.ending == Ending::Close && fs::exists(plan.continueOut, ec)) ? plan.continueOut : "";
+        if (plan.ending != Ending::Close)
+            continueShot.clear();
+    }
+    std::printf("seed %ld: ok (%ld sessions, %ld frames)\n", seed, sessions, total);
+    if (tempOut)
+        fs::remove_all(out, ec);
+    return 0;
+}
