@@ -5,9 +5,10 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 FUZZ_DIR := build/fuzz
+TSAN_DIR := build/tsan
 FUZZ_SECONDS ?= 10
 
-.PHONY: all deps play test bench fuzz fuzz-build release clean
+.PHONY: all deps play test bench fuzz fuzz-build release tsan clean
 
 all: release
 
@@ -37,6 +38,13 @@ fuzz-build: deps
 
 fuzz: fuzz-build
 	@scripts/fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# The game and ziza-run built with ThreadSanitizer, then run over every input
+# file of demo/ (and the game itself for a few seconds): any report fails.
+tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZIZA_TSAN=ON -DZIZA_TESTS=OFF >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS)
+	@scripts/tsan $(TSAN_DIR)
 
 clean:
 	rm -rf build

@@ -16,8 +16,10 @@
 #include "layers/layer_manager.h"
 #include "message/font_list.h"
 #include "message/menu_bar.h"
+#include "message/message.h"
 #include "script/host.h"
 #include "sound/sound.h"
+#include "win32/crt.h"
 #include "win32/dialog.h"
 #include "win32/kernel.h"
 #include "win32/registry.h"
@@ -131,6 +133,7 @@ int CMainWindow::Initialize() {
         MessageBoxA(m_hwnd, "Scriptの初期化に失敗しました", "Error", MB_ICONERROR);
         return 0;
     }
+    TellMissingGameFiles();
     // A missing "SysEntry" is reported on stderr by the host; the game runs on.
     CSsScript::GetInstance()->Start();
     // 16-18.
@@ -138,6 +141,39 @@ int CMainWindow::Initialize() {
     RestoreWindowPos();
     if (Settings().FullScreen) SetFullScreen(1);
     return 1;
+}
+
+// The game's own files that the start-up could not use, told in one message
+// box: the message text's glyph font (missing or damaged), the other glyph
+// fonts when damaged, the music and effect packs (missing or damaged) and
+// any other sound pack that is damaged. The game plays on without them.
+void CMainWindow::TellMissingGameFiles() {
+    std::string lines;
+    auto add = [&lines](const std::string& enginePath, bool there) {
+        lines += GsShownPath(enginePath.c_str());
+        lines += there ? " が壊れています。\n" : " が見つかりません。\n";
+    };
+    const std::string folder = CGsAppFrame::GetFrame()->GetProgramFolder();  // as the message's Init took it
+    CSsScript* host = CSsScript::GetInstance();
+    if (CSsMessage* message = host->GetMessage()) {
+        struct {
+            const CGsGlyphFont& font;
+            const char* name;
+            bool required;
+        } fonts[] = {{message->mainFont, "ZIZA1.dat", true}, {message->rubyFont, "ZIZA2.dat", false}};
+        for (const auto& f : fonts) {
+            const std::string path = folder + "\\" + f.name;
+            const bool there = _access(path.c_str(), 0) == 0;
+            if (!f.font.IsLoaded() && (there || f.required)) add(path, there);
+        }
+    }
+    CSsSound* sound = CSsSound::GetInstance();
+    for (const std::string& path : sound->MissingPacks()) add(path, false);
+    for (const std::string& path : sound->DamagedPacks()) add(path, true);
+    if (lines.empty()) return;
+    const std::string text = "ゲームのファイルを読み込めませんでした。\n" + lines +
+                             "このまま続けますが、その文字や音は出ません。";
+    MessageBoxA(m_hwnd, text.c_str(), "ZIZA", MB_OK | MB_ICONWARNING);
 }
 
 int CMainWindow::ThreadStep(unsigned) {

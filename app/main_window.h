@@ -104,6 +104,9 @@ public:
     int OnMouseButton(GsWindowMessage* msg);
 
 private:
+    // Tells the player, once at start-up, of the game's fonts and sound
+    // packs that are missing or damaged.
+    void TellMissingGameFiles();
     // The accelerator commands.
     void RunCommand(int id);
     // Leaves full screen back to the saved window position.

@@ -317,11 +317,14 @@ int CSsConfigManager::SaveSysEnv() {
     if (m_names) std::memcpy(file.data() + SsFileHeader::kBytes + SsSettings::kBytes, m_names, sizeof *m_names);
     if (m_sysEnvUnreadable && !PutAsideUnreadable(m_sysEnvPath, "環境設定(SysEnv.dat)が読めませんでした。")) {
         ReportWriteFailure(m_sysEnvPath);
+        TellFileFailure(m_sysEnvPath, "環境設定(SysEnv.dat)", ERROR_ACCESS_DENIED);
         return 0;
     }
     m_sysEnvUnreadable = false;
     if (!GsWriteFileAtomic(m_sysEnvPath.c_str(), file.data(), file.size())) {
+        const uint32_t error = GetLastError();
         ReportWriteFailure(m_sysEnvPath);
+        TellFileFailure(m_sysEnvPath, "環境設定(SysEnv.dat)", error);
         return 0;
     }
     return 1;
@@ -445,10 +448,13 @@ int CSsConfigManager::SaveSysFlag(const void* source) {
     if (m_sysFlagState == SysFlagState::Unreadable &&
         !PutAsideUnreadable(m_sysFlagPath, "システムデータ(SysFlag.dat)が読めませんでした。")) {
         ReportWriteFailure(m_sysFlagPath);
+        TellFileFailure(m_sysFlagPath, "システムデータ(SysFlag.dat)", ERROR_ACCESS_DENIED);
         return 0;
     }
     if (!GsWriteFileAtomic(m_sysFlagPath.c_str(), file.data(), file.size())) {
+        const uint32_t error = GetLastError();
         ReportWriteFailure(m_sysFlagPath);
+        TellFileFailure(m_sysFlagPath, "システムデータ(SysFlag.dat)", error);
         return 0;
     }
     m_sysFlagHeader = header;

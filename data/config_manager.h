@@ -192,9 +192,20 @@ public:
     // Reports a failed write on stderr with its Linux path, once per run and
     // file; later failures of the same file are quiet.
     void ReportWriteFailure(const std::string& enginePath);
-    // Tells the player in a message box that the save of `slot` they asked
-    // for failed: the reason and the Linux path (the old slot is kept).
+    // Tells the player in a message box that the save of `slot` failed: the
+    // reason, the Linux path and, when the slot had a file, that it is kept.
+    // Every save the player asked for is told; the exit save (102) once a run.
     void TellSaveFailure(int slot);
+    // Tells the player in a message box, once per run and file, that a file
+    // the game writes on its own (`what`: "システムデータ(SysFlag.dat)" ...)
+    // could not be written: the reason (`error`, a GetLastError code), the
+    // Linux path and, when there was one, that the earlier file is kept.
+    void TellFileFailure(const std::string& enginePath, const char* what, uint32_t error);
+    // Whether a file (not a folder) is at the engine path.
+    static bool FileThere(const std::string& enginePath);
+    // Whether a file is in the place of `slot` that the info reader refuses
+    // (cut, damaged, another signature): the save screens show it damaged.
+    bool SlotDamaged(int slot);
     // An existing file of the save folder that could not be read is renamed
     // to the first free name of "<name>.bak", "<name>.bak.1" ... ".bak.9"
     // (all taken: the oldest of them is replaced) before a new one takes its
@@ -239,7 +250,10 @@ private:
     SysFlagState m_sysFlagState = SysFlagState::Unknown;
     bool m_sysEnvUnreadable = false;  // SysEnv.dat was there but did not read
     std::set<std::string> m_reportedWriteFailures;  // engine paths
+    std::set<std::string> m_toldWriteFailures;      // engine paths told in a message box
     uint32_t m_lastSaveError = 0;  // GetLastError of the last failed slot write
     std::unique_ptr<CSsSlotWriter> m_writer;  // made with the first write in flight
     void WaitForSlot(int slot);
+    // 1 unless a damaged file in the slot's place could not be put aside.
+    int PutAsideDamagedSlot(int slot);
 };

@@ -16,6 +16,7 @@
 #include "win32/crt.h"
 #include "win32/dialog.h"
 #include "win32/kernel.h"
+#include "win32/shell.h"
 
 namespace {
 
@@ -302,15 +303,43 @@ std::string SsLocalData::SlotPath(const std::string& saveFolder, int slot) {
     return GsFormat("%s\\data%03d.sav", saveFolder.c_str(), slot);
 }
 
+std::string SsLocalData::ShownSlot(int slot) {
+    return slot >= 0 && slot < 100 ? GsFormat("%03d", slot + 1) : GsFormat("%d", slot);
+}
+
 // ---- CSsConfigManager's slot operations -------------------------------------
+
+// A file in the slot's place that the list refuses (cut, damaged, another
+// signature) is put aside as the system files' are before a save takes its
+// place, so that a save the player could not read is not lost for good.
+// Not while a write of the slot is in flight: the file is then that write's.
+bool CSsConfigManager::SlotDamaged(int slot) {
+    if (!m_initialised) Init();
+    if (m_saveFolder.empty()) return false;
+    CSsLocalDataBody probe;
+    return FileThere(SsLocalData::SlotPath(m_saveFolder, slot)) && !LoadLocalDataInfo(slot, &probe);
+}
+
+int CSsConfigManager::PutAsideDamagedSlot(int slot) {
+    if (m_writer && m_writer->InFlight(slot)) return 1;
+    if (!SlotDamaged(slot)) return 1;
+    const std::string path = SsLocalData::SlotPath(m_saveFolder, slot);
+    const std::string what = "セーブデータ " + SsLocalData::ShownSlot(slot) + " が読めませんでした。";
+    return PutAsideUnreadable(path, what.c_str());
+}
 
 int CSsConfigManager::SaveLocalData(const CSsLocalDataBody* body, int slot) {
     GsNoteFrameWork("save", slot);
     if (!m_initialised) Init();
     if (!body || m_saveFolder.empty()) return 0;
     WaitForSlot(slot);
-    const uint8_t scramble = static_cast<uint8_t>(GsRand() % 256);
     const std::string path = SsLocalData::SlotPath(m_saveFolder, slot);
+    if (!PutAsideDamagedSlot(slot)) {
+        m_lastSaveError = ERROR_ACCESS_DENIED;
+        ReportWriteFailure(path);
+        return 0;
+    }
+    const uint8_t scramble = static_cast<uint8_t>(GsRand() % 256);
     uint32_t error = 0;
     if (!CSsSlotWriter::Write(*body, scramble, path, &error)) {
         m_lastSaveError = error;
@@ -324,6 +353,11 @@ int CSsConfigManager::StartSaveLocalData(std::unique_ptr<CSsLocalDataBody> body,
     GsNoteFrameWork("save", slot);
     if (!m_initialised) Init();
     if (!body || m_saveFolder.empty()) return 0;
+    if (!PutAsideDamagedSlot(slot)) {
+        m_lastSaveError = ERROR_ACCESS_DENIED;
+        ReportWriteFailure(SsLocalData::SlotPath(m_saveFolder, slot));
+        return 0;
+    }
     // Drawn here, in the order of the saves: the bytes are those the write
     // above would give.
     const uint8_t scramble = static_cast<uint8_t>(GsRand() % 256);
@@ -351,19 +385,48 @@ void CSsConfigManager::WaitForSlot(int slot) {
     if (m_writer) m_writer->WaitSlot(slot);
 }
 
-void CSsConfigManager::TellSaveFailure(int slot) {
-    const char* reason = "ファイルを書き込めませんでした。";
-    switch (m_lastSaveError) {
-    case ERROR_DISK_FULL: reason = "ディスクの空き容量が足りません。"; break;
-    case ERROR_ACCESS_DENIED: reason = "このフォルダーには書き込めません。"; break;
-    case ERROR_PATH_NOT_FOUND: reason = "セーブフォルダーが見つかりません。"; break;
-    case ERROR_FILENAME_EXCED_RANGE: reason = "パスが長すぎます。"; break;
-    default: break;
+namespace {
+
+// The reason of a failed write, for the player.
+const char* WriteFailureReason(uint32_t error) {
+    switch (error) {
+    case ERROR_DISK_FULL: return "ディスクの空き容量が足りません。";
+    case ERROR_ACCESS_DENIED: return "このフォルダーには書き込めません。";
+    case ERROR_PATH_NOT_FOUND: return "セーブフォルダーが見つかりません。";
+    case ERROR_FILENAME_EXCED_RANGE: return "パスが長すぎます。";
+    default: return "ファイルを書き込めませんでした。";
     }
-    const std::string path = GsShownPath(SsLocalData::SlotPath(m_saveFolder, slot).c_str());
-    const std::string text = std::string("セーブできませんでした。\n") + reason + "\n" + path +
-                             "\n以前のセーブデータはそのまま残っています。";
+}
+
+}  // namespace
+
+void CSsConfigManager::TellSaveFailure(int slot) {
+    const std::string enginePath = SsLocalData::SlotPath(m_saveFolder, slot);
+    if (slot == 102 && !m_toldWriteFailures.insert(enginePath).second) return;
+    // The write replaces the file whole or not at all: a file there now is
+    // the earlier save.
+    const bool kept = FileThere(enginePath);
+    const std::string text = std::string(slot == 102 ? "終了時のセーブができませんでした。\n" : "セーブできませんでした。\n") +
+                             WriteFailureReason(m_lastSaveError) + "\n" + GsShownPath(enginePath.c_str()) +
+                             (kept ? "\n以前のセーブデータはそのまま残っています。" : "");
     MessageBoxA(nullptr, text.c_str(), "ZIZA", MB_OK | MB_ICONWARNING);
+}
+
+void CSsConfigManager::TellFileFailure(const std::string& enginePath, const char* what, uint32_t error) {
+    if (enginePath.empty() || !m_toldWriteFailures.insert(enginePath).second) return;
+    const bool kept = FileThere(enginePath);
+    const std::string text = std::string(what) + "を保存できませんでした。\n" + WriteFailureReason(error) + "\n" +
+                             GsShownPath(enginePath.c_str()) +
+                             (kept ? "\n以前のファイルはそのまま残っています。" : "");
+    MessageBoxA(nullptr, text.c_str(), "ZIZA", MB_OK | MB_ICONWARNING);
+}
+
+bool CSsConfigManager::FileThere(const std::string& enginePath) {
+    WIN32_FIND_DATAA found{};
+    HANDLE h = FindFirstFileA(enginePath.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 int CSsConfigManager::LoadLocalDataInfo(int slot, CSsLocalDataBody* body) {

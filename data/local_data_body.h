@@ -146,5 +146,8 @@ int Parse(const uint8_t* data, size_t size, CSsLocalDataBody* body, SsFileHeader
 
 // The engine path of a slot: "FOLDER\dataNNN.sav" (at least three digits).
 std::string SlotPath(const std::string& saveFolder, int slot);
+// The slot as the player sees it: "001" to "100" for slots 0-99 (the save
+// screens number them from 1), the number itself for the others.
+std::string ShownSlot(int slot);
 
 }  // namespace SsLocalData

@@ -2,11 +2,18 @@
 // waits of the main thread.
 #include "data/slot_writer.h"
 
+#include <atomic>
 #include <vector>
 
 #include "data/local_data_body.h"
 #include "gs/platform_ext.h"
 #include "win32/kernel.h"
+
+namespace {
+std::atomic<int> g_pace{0};
+}
+
+void CSsSlotWriter::SetPace(int pace) { g_pace = pace; }
 
 CSsSlotWriter::~CSsSlotWriter() {
     {
@@ -47,6 +54,10 @@ int CSsSlotWriter::Queue(std::unique_ptr<CSsLocalDataBody> body, int slot, uint8
     if (!m_worker.joinable()) m_worker = std::thread([this] { Run(); });
     lock.unlock();
     m_work.notify_one();
+    if (g_pace < 0) {
+        lock.lock();
+        m_ended.wait(lock, [this, ticket] { return m_outcomes.count(ticket) != 0; });
+    }
     return ticket;
 }
 
@@ -63,6 +74,8 @@ void CSsSlotWriter::Run() {
         const std::string path = job.path;
         const uint8_t scramble = job.scramble;
         lock.unlock();
+        // A real pause (not the fake's virtual clock): the worker falls behind.
+        if (const int pace = g_pace; pace > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pace));
         Outcome outcome;
         outcome.path = path;
         if (body) outcome.ok = Write(*body, scramble, path, &outcome.error);
@@ -100,6 +113,11 @@ bool CSsSlotWriter::SlotBusy(int slot) const {
     for (const Job& job : m_queue)
         if (job.slot == slot) return true;
     return false;
+}
+
+bool CSsSlotWriter::InFlight(int slot) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return SlotBusy(slot);
 }
 
 void CSsSlotWriter::WaitSlot(int slot) {

@@ -54,6 +54,13 @@ public:
     void WaitAll();
     // Writes queued or running.
     size_t Busy();
+    // Whether a write of `slot` is queued or running.
+    bool InFlight(int slot);
+
+    // The pace of every writer's worker, for tests that show that nothing
+    // depends on it: 0 as fast as it goes, > 0 that many milliseconds more
+    // before each write, < 0 each write ended before Queue returns.
+    static void SetPace(int pace);
 
 private:
     struct Job {

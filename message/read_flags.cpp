@@ -8,6 +8,7 @@
 #include "data/config_manager.h"
 #include "gs/platform_ext.h"
 #include "win32/crt.h"
+#include "win32/kernel.h"
 
 namespace {
 
@@ -115,11 +116,14 @@ int CSsMessageFlag::Save()
     if (m_state == FileState::Unreadable &&
         !CSsConfigManager::PutAsideUnreadable(path, "既読データ(SysMsgFlag.dat)が読めませんでした。")) {
         config->ReportWriteFailure(path);
+        config->TellFileFailure(path, "既読データ(SysMsgFlag.dat)", ERROR_ACCESS_DENIED);
         return 0;
     }
     const std::vector<uint8_t> bytes = Build(m_entries);
     if (!GsWriteFileAtomic(path.c_str(), bytes.data(), bytes.size())) {
+        const uint32_t error = GetLastError();
         config->ReportWriteFailure(path);
+        config->TellFileFailure(path, "既読データ(SysMsgFlag.dat)", error);
         return 0;
     }
     m_state = FileState::Loaded;

@@ -428,7 +428,8 @@ SsEnding BackgroundTransition(Host* host, Ctx* ctx, Tick* tick)
     const int capture = a.Int(), type = a.Int(), ms = a.Int(), flags = a.Int();
     int x, y;
     OptionalPosition(a, &x, &y);
-    host->PrepareBackground(picture.c_str(), x, y);
+    if (!host->PrepareBackground(picture.c_str(), x, y))
+        CSsScript::ReportPictureFailure(host, picture);  // the transition runs: the scene goes on
     host->SceneTransition(capture, type, ms, flags);
     return WaitForScene(ctx, tick);
 }
@@ -444,7 +445,8 @@ SsEnding BackgroundRule(Host* host, Ctx* ctx, Tick* tick)
         CSsScript::ReportError(host, "画像ファイル読み込み失敗 : %s", rule.c_str());
     const int layer = (uint32_t(capture) & kBank1) ? kNewSceneLayerBank1 : kNewSceneLayer;
     Layers()->SetLayerProperty(layer, kSsPropRuleVague, vague, 1);
-    host->PrepareBackground(picture.c_str(), x, y);
+    if (!host->PrepareBackground(picture.c_str(), x, y))
+        CSsScript::ReportPictureFailure(host, picture);
     host->SceneTransition(capture, type, ms, 0);
     return WaitForScene(ctx, tick);
 }
@@ -455,8 +457,8 @@ SsEnding SlotLoad(Host* host, Ctx* ctx, Tick*)
     const int slot = a.Int();
     const std::string picture = a.Text();
     const int flags = a.Int();
-    if (slot >= 0)
-        Layers()->LoadSlotSurface(picture.c_str(), slot, uint32_t(flags));
+    if (slot >= 0 && slot < CSsLayerManager::kSlots && !Layers()->LoadSlotSurface(picture.c_str(), slot, uint32_t(flags)))
+        CSsScript::ReportPictureFailure(host, picture);
     return SsNext(ctx);
 }
 

@@ -1,5 +1,6 @@
 // The executor: runs the instructions of one context while its run flag is
-// set, dispatching each by opcode through the opcode table.
+// set, dispatching each by opcode through the opcode table, up to a bound of
+// instructions per frame.
 #include <array>
 #include <cstring>
 
@@ -45,6 +46,14 @@ std::array<SsCommand, kSsOpcodeLimit> BuildCommands()
     return table;
 }
 
+// What an instruction counts towards the bound of one frame: a change of
+// file (move, move2, moveret) reads and checks a whole script, so it counts
+// as a thousand.
+uint32_t FrameCost(int opcode)
+{
+    return opcode == 451 || opcode == 452 || opcode == 454 ? 1000 : 1;
+}
+
 } // namespace
 
 SsCommand SsCommandFor(int opcode)
@@ -57,7 +66,21 @@ SsCommand SsCommandFor(int opcode)
 
 int CSsScriptBin::Execute(CSsScript* host, SsFrameTick* tick)
 {
+    uint32_t executed = 0;
     while (m_runFlag) {
+        if (executed >= kSsFrameInstructionLimit) {
+            // A script that never waits (an endless loop or recursion) would
+            // hold the frame for ever, and with it the window: it is told
+            // once, with where it stands, and its context stays stopped there
+            // so that the frame ends and the window's close, the exit query
+            // and a quit signal are handled.
+            CSsScript::ReportError(host, "Execute 1フレームの命令数が上限を超えたため停止します : %s [%08x]",
+                                   GetFileName(), unsigned(GetCodeOffset()));
+            if (m_waitIndex >= 0 && m_waitIndex < kSsWaitStack)
+                m_waitStack[m_waitIndex].opcode = 0;  // no wait code: the poll leaves it stopped
+            m_runFlag = 0;
+            return 0;
+        }
         if (m_waitIndex < 0 || m_waitIndex >= kSsWaitStack)
             m_waitIndex = 0;
         // The code was walked at load, so the pointer stands on a whole
@@ -70,7 +93,9 @@ int CSsScriptBin::Execute(CSsScript* host, SsFrameTick* tick)
         }
         std::memcpy(&m_waitStack[m_waitIndex], m_ip, kSsInstructionSize);
         m_argPointer = m_ip + kSsInstructionSize;
-        SsEnding ending = SsCommandFor(m_waitStack[m_waitIndex].opcode)(host, this, tick);
+        const int opcode = m_waitStack[m_waitIndex].opcode;
+        executed += FrameCost(opcode);
+        SsEnding ending = SsCommandFor(opcode)(host, this, tick);
         if (ending == SsEnding::Continue)
             continue;
         if (ending == SsEnding::Error)

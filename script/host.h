@@ -131,6 +131,10 @@ public:
     // Formats a script error, shows it and sets the current context's run
     // flag again (host_error.cpp).
     static void ReportError(CSsScript* host, const char* format, ...);
+    // A picture the script names that did not load ("画像ファイル読み込み
+    // 失敗 : NAME"), reported once a run for each name; an empty name (no
+    // picture asked for) is not reported.
+    static void ReportPictureFailure(CSsScript* host, const std::string& name);
 
     // --- the command hook table's entries (hooks.cpp) --------------------------
     static int HookSkipCommand(CSsScript* host, CSsScriptBin* context, const SsHookArgs& args);
@@ -553,6 +557,7 @@ private:
     SsFrameTick m_lastTick;
     bool m_systemDataRead = false; // SysFlag.dat was read (or found missing)
     std::vector<std::string> m_reports;
+    std::vector<std::string> m_failedPictures;  // told once a run (ReportPictureFailure)
     // The saves in flight, oldest first: the writer's ticket, the slot and
     // what follows a good write.
     struct PendingSave {

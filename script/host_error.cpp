@@ -1,5 +1,6 @@
 // The script error report: the formatted message in the error dialog, after
-// which the script goes on.
+// which the script goes on; and the report of a picture that did not load.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -35,4 +36,17 @@ void CSsScript::ReportError(CSsScript* host, const char* format, ...)
     host->m_reports.push_back(text);
     if (CSsScriptBin* current = host->GetContext(host->GetCurrentContext()))
         current->SetRunFlag(1);
+}
+
+void CSsScript::ReportPictureFailure(CSsScript* host, const std::string& name)
+{
+    if (name.empty())
+        return;
+    if (host) {
+        std::vector<std::string>& told = host->m_failedPictures;
+        if (std::find(told.begin(), told.end(), name) != told.end())
+            return;
+        told.push_back(name);
+    }
+    ReportError(host, "画像ファイル読み込み失敗 : %s", name.c_str());
 }

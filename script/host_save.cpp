@@ -448,9 +448,10 @@ int CSsScript::StartSave(int slot, int withSystem, uint32_t follow)
         owned = body->Clone();
     const int ticket = CSsConfigManager::GetInstance()->StartSaveLocalData(std::move(owned), slot);
     m_pendingSaves.push_back({ticket, slot, follow});
+    // Its end is told at the start of a later tick, never here: the saves
+    // made after it in this frame hold the same whatever the writer's speed.
     if (withSystem)
         SaveSystemData();
-    DeliverSaves(false);
     return 1;
 }
 
@@ -470,13 +471,15 @@ void CSsScript::DeliverSaves(bool wait)
     }
 }
 
-// A save the player asked for (the save screen's slots, the quick save)
-// that failed is told in the game, not only on stderr; one that was written
-// does what `follow` asks.
+// A save the player asked for (the save screen's slots, the quick save) or
+// the exit save that failed is told in the game, not only on stderr; one
+// that was written does what `follow` asks.
 void CSsScript::FollowSave(int slot, uint32_t follow, int result)
 {
     if (!result) {
-        if (slot >= 0 && slot <= 100)
+        // The exit save too: the player would find the story gone at the
+        // next start (the message box says so once a run).
+        if ((slot >= 0 && slot <= 100) || slot == 102)
             CSsConfigManager::GetInstance()->TellSaveFailure(slot);
         return;
     }
@@ -669,7 +672,8 @@ int CSsScript::LoadSlot(int slot)
     CSsLocalDataBody body;
     if (!CSsConfigManager::GetInstance()->LoadLocalData(&body, slot)) {
         const CSsKeepRunFlag kept(GetContext(GetCurrentContext()));
-        ReportError(this, "データロードに失敗しました : %d", slot);
+        // The slot as the save screens number it.
+        ReportError(this, "データロードに失敗しました : %s", SsLocalData::ShownSlot(slot).c_str());
         kept.Restore();
         return 0;
     }

@@ -169,11 +169,13 @@ int CSsScript::ConfirmSaveSlot(CSsScriptBin* context, int slot)
     context->SetRunFlag(0);
     context->Advance();
     CSsLocalDataBody body;
-    if (!CSsConfigManager::GetInstance()->LoadLocalDataInfo(slot, &body)) {
-        SetIntVar(SS_BANK_SYSINT, 13, 1);  // an empty slot (or one that cannot be read)
+    CSsConfigManager* config = CSsConfigManager::GetInstance();
+    if (!config->LoadLocalDataInfo(slot, &body) && !config->SlotDamaged(slot)) {
+        SetIntVar(SS_BANK_SYSINT, 13, 1);  // an empty slot
         return 1;
     }
-    if (!CSsConfigManager::GetInstance()->GetSettings().SaveLoadConfirm)
+    // A save, or a damaged file, which the write would replace: asked first.
+    if (!config->GetSettings().SaveLoadConfirm)
         SetIntVar(SS_BANK_SYSINT, 13, 1);
     else if (QueryMayOpen(this, 7))
         SysQuerySave();
@@ -258,8 +260,15 @@ void SsDrawSaveListPage(CSsScript* host, CGsSurface* sheet, int page, CGsGlyphFo
 
         SsSaveListSlot info;
         const bool inRange = slot64 >= INT32_MIN && slot64 <= INT32_MAX;
-        if (!inRange || !read || !read(int(slot64), &info)) {
+        const int got = inRange && read ? read(int(slot64), &info) : 0;
+        if (got <= 0) {
             host->SetIntVar(SS_BANK_INT, 20 + i, 0);
+            // A damaged file is not an empty slot: the player is shown what
+            // a save would replace.
+            if (got < 0)
+                for (int half = 0; half < 2; ++half)
+                    host->DrawGlyphText(kDamagedCaption, x0 + 170, y0 + 24 + half * kHighlight, font, sheet,
+                                        kCaptionLineBytes, 1, 4);
             continue;
         }
         const int32_t version = host->scriptPackVersion;

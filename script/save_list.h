@@ -22,8 +22,9 @@ struct SsSaveListSlot {
     std::vector<uint8_t> thumbnail;
 };
 
-// Reads the descriptive part of a slot's file; 0 when it cannot be read
-// (missing, cut, damaged, another signature): the slot counts as empty.
+// Reads the descriptive part of a slot's file: 1; 0 when there is none (the
+// slot is empty); -1 when a file is there that cannot be read (cut, damaged,
+// another signature): the slot shows as damaged, with no save to load.
 using SsSaveListReader = std::function<int(int slot, SsSaveListSlot* out)>;
 
 // The sheet's layout.
@@ -46,6 +47,8 @@ constexpr int kFrameHighlightX = 1258;
 constexpr int kSpecialPage = 10;     // the page of the quick, return and exit saves
 constexpr int kCaptionBytes = 64;
 constexpr int kCaptionLineBytes = 30;
+// The caption shown for a damaged slot.
+constexpr const char* kDamagedCaption = "読み込めないデータ（破損）";
 } // namespace sslist
 
 // The label cell's x of a special slot (100, 101, 102), -1 for others.

@@ -7,8 +7,9 @@
 int SsReadSaveListSlot(int slot, SsSaveListSlot* out)
 {
     CSsLocalDataBody body;
-    if (!CSsConfigManager::GetInstance()->LoadLocalDataInfo(slot, &body))
-        return 0;
+    CSsConfigManager* config = CSsConfigManager::GetInstance();
+    if (!config->LoadLocalDataInfo(slot, &body))
+        return config->SlotDamaged(slot) ? -1 : 0;
     for (int i = 0; i < CSsLocalDataBody::kDescriptionWords; ++i)
         out->words[i] = body.GetWord(i);
     out->caption = body.GetCaption();

@@ -169,6 +169,7 @@ void CSsScriptBin::Reset()
     m_pausedEvent.kinds = 0;
     m_waitIndex = 0;
     m_lockAll = 0;
+    m_overflowsTold = 0;
     m_runFlag = 1;
     ++m_resets;
 }

@@ -40,6 +40,13 @@ constexpr int kSsCallDepth = 32;   // call stack entries per level
 constexpr int kSsIfResults = 32;   // conditional results per level
 constexpr int kSsIfDepthMax = 31;  // deepest conditional level
 constexpr int kSsWaitStack = 16;
+// The most instructions one context runs in one frame: far above what any
+// frame of a game needs (the demo's busiest runs a few hundred), reached only
+// by a script that never waits.
+constexpr uint32_t kSsFrameInstructionLimit = 1000000;
+constexpr unsigned kSsOverflowFiles = 1;
+constexpr unsigned kSsOverflowCalls = 2;
+constexpr unsigned kSsOverflowIfs = 4;
 constexpr int kSsNameField = 64;   // file and display name fields, NUL at 63
 
 // One file level. Saved as a 1,088-byte record (see SsWriteFileLevels).
@@ -173,6 +180,9 @@ private:
     int PositionOffset(int index, int* offset);
     int ComDataIndexAtPointer() const;
     void RecordPosition(SsFileLevel& level, bool withRun);
+    // Whether an overflow of the stack (a kSsOverflow* bit) is still to be
+    // told; marks it told.
+    bool FirstOverflow(unsigned stack);
     void FreeCode();
 
     CSsScript* m_host;
@@ -191,5 +201,9 @@ private:
     const BYTE* m_argPointer = nullptr;
     int32_t m_runFlag = 0;
     int32_t m_lockAll = 0;
+    // The stack overflows already told (kSsOverflow* bits): an endless
+    // recursion is told once, not at every call; a stack that empties again
+    // is told anew.
+    unsigned m_overflowsTold = 0;
     CSsChipManager* m_chips = nullptr;
 };

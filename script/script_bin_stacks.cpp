@@ -109,12 +109,20 @@ void CSsScriptBin::RecordPosition(SsFileLevel& level, bool withRun)
     }
 }
 
+bool CSsScriptBin::FirstOverflow(unsigned stack)
+{
+    const bool first = (m_overflowsTold & stack) == 0;
+    m_overflowsTold |= stack;
+    return first;
+}
+
 int CSsScriptBin::PushZuf()
 {
     RecordPosition(CurrentLevel(), true);
     if (m_levelIndex >= kSsFileLevels - 1) {
-        CSsScript::ReportError(m_host, "PushZuf スタックオーバーフロー : %d 強制的に最大値に設定します",
-                               m_levelIndex);
+        if (FirstOverflow(kSsOverflowFiles))
+            CSsScript::ReportError(m_host, "PushZuf スタックオーバーフロー : %d 強制的に最大値に設定します",
+                                   m_levelIndex);
         m_levelIndex = kSsFileLevels - 2;
         RecordPosition(m_levels[m_levelIndex], true);
     }
@@ -153,6 +161,8 @@ int CSsScriptBin::PopZufInside()
         return 0;
     }
     --m_levelIndex;
+    if (m_levelIndex == 0)
+        m_overflowsTold &= ~kSsOverflowFiles;
     int offset = 0;
     if (!PositionOffset(m_levels[m_levelIndex].positionIndex, &offset)) {
         CSsScript::ReportError(m_host, "PopZufInside ComDataIndexが取得できない");
@@ -222,8 +232,9 @@ int CSsScriptBin::PushCall()
         level.callDepth = 0;
     }
     if (level.callDepth > kSsCallDepth - 1) {
-        CSsScript::ReportError(m_host, "PushCall スタックオーバーフロー : %d 強制的に最大値に設定します",
-                               level.callDepth);
+        if (FirstOverflow(kSsOverflowCalls))
+            CSsScript::ReportError(m_host, "PushCall スタックオーバーフロー : %d 強制的に最大値に設定します",
+                                   level.callDepth);
         level.callDepth = kSsCallDepth - 2;
     }
     level.callStack[level.callDepth] = ComDataIndexAtPointer();
@@ -241,6 +252,8 @@ int CSsScriptBin::PopCall()
     if (level.callDepth > kSsCallDepth)
         level.callDepth = kSsCallDepth;
     --level.callDepth;
+    if (level.callDepth == 0)
+        m_overflowsTold &= ~kSsOverflowCalls;
     int offset = 0;
     if (!PositionOffset(level.callStack[level.callDepth], &offset)) {
         CSsScript::ReportError(m_host, "PopCall ComDataIndexが取得できない");
@@ -257,7 +270,8 @@ void CSsScriptBin::PushIf()
     SsFileLevel& level = CurrentLevel();
     ++level.ifDepth;
     if (level.ifDepth > kSsIfDepthMax) {
-        CSsScript::ReportError(m_host, "If階層スタックオーバーフロー : %d", level.ifDepth);
+        if (FirstOverflow(kSsOverflowIfs))
+            CSsScript::ReportError(m_host, "If階層スタックオーバーフロー : %d", level.ifDepth);
         level.ifDepth = kSsIfDepthMax;
     }
     if (level.ifDepth < 1) // a depth that was below 0 before the push
@@ -275,6 +289,8 @@ void CSsScriptBin::PopIf()
     }
     if (level.ifDepth > kSsIfDepthMax)
         level.ifDepth = kSsIfDepthMax;
+    if (level.ifDepth == 0)
+        m_overflowsTold &= ~kSsOverflowIfs;
 }
 
 void CSsScriptBin::SetIfLevel(int n)

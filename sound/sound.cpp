@@ -45,14 +45,21 @@ void ReportDamagedPack(const std::string& path, const char* sound) {
         std::fprintf(stderr, "ziza: the sound pack %s is damaged; its sounds are not heard\n", shown.c_str());
 }
 
-std::unique_ptr<CGsPackFile> OpenPack(const char* name, const std::string& folder) {
+std::unique_ptr<CGsPackFile> OpenPack(const char* name, const std::string& folder, bool required,
+                                      std::vector<std::string>* missing, std::vector<std::string>* damaged) {
     auto pack = std::make_unique<CGsPackFile>();
     if (pack->Open(name, folder.c_str()))
         return pack;
-    // A missing pack stays closed without a word; one that is there but does
-    // not open (its sounds stay silent) is reported.
+    // A pack that is there but does not open (its sounds stay silent) is
+    // reported; a missing one only when every game has it (the music and
+    // the effects; voices and numbered packs are a game's own choice).
     const std::string path = folder + "\\" + name;
-    if (_access(path.c_str(), 0) == 0) ReportDamagedPack(path, nullptr);
+    if (_access(path.c_str(), 0) == 0) {
+        ReportDamagedPack(path, nullptr);
+        damaged->push_back(path);
+    } else if (required) {
+        missing->push_back(path);
+    }
     return pack;
 }
 
@@ -97,23 +104,28 @@ int CSsSound::Init() {
     for (auto& v : m_voice) v = std::make_unique<CGsXAudioVoice>();
     for (auto& v : m_voiceStream) v = std::make_unique<CGsXAudioVoiceStreaming>();
     const std::string program = ProgramFolder();
-    m_bgmPack = OpenPack("Bgm.pak", program);
-    m_sePack = OpenPack("Se.pak", program);
+    m_missingPacks.clear();
+    m_damagedPacks.clear();
+    auto open = [this](const char* name, const std::string& folder, bool required) {
+        return OpenPack(name, folder, required, &m_missingPacks, &m_damagedPacks);
+    };
+    m_bgmPack = open("Bgm.pak", program, true);
+    m_sePack = open("Se.pak", program, true);
     std::string voiceFolder = program;
     CSsResourceManager* resources = CSsResourceManager::GetInstance();
     const int type = resources->GetInstallType();
     if (type != SS_INSTALL_FULL && type != 0 && !resources->GetDataRoot().empty())
         voiceFolder = resources->GetDataRoot();
-    m_voicePack = OpenPack("Voice.pak", voiceFolder);
-    m_voiceAPack = OpenPack("VoiceA.pak", voiceFolder);
+    m_voicePack = open("Voice.pak", voiceFolder, false);
+    m_voiceAPack = open("VoiceA.pak", voiceFolder, false);
     char name[32];
     for (int i = 0; i < kNumberedPacks; ++i) {
         std::snprintf(name, sizeof name, "SE%02d.pak", i + 1);
-        m_sePacks[i] = OpenPack(name, program);
+        m_sePacks[i] = open(name, program, false);
     }
     for (int i = 0; i < kNumberedPacks; ++i) {
         std::snprintf(name, sizeof name, "Voice%02d.pak", i + 1);
-        m_voicePacks[i] = OpenPack(name, program);
+        m_voicePacks[i] = open(name, program, false);
     }
     m_movie = std::make_unique<CGsMoviePlayer>();
     ApplyMovieVolume();

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "data/pack_file.h"
 #include "sound/movie.h"
@@ -53,6 +55,10 @@ public:
     CSsSound& operator=(const CSsSound&) = delete;
 
     int Init();
+    // The sound packs Init found missing (the music's and the effects', which
+    // every game has) and damaged (any), as engine paths.
+    const std::vector<std::string>& MissingPacks() const { return m_missingPacks; }
+    const std::vector<std::string>& DamagedPacks() const { return m_damagedPacks; }
     void ReleaseAll();
 
     // The table's rows, by kind (0 for a kind outside 0-5 or a channel
@@ -141,6 +147,7 @@ private:
     FadeSpan* FadeSpanOf(int kind, int channel);
     FadeSpan m_spans[5][kPlainChannels];
     std::unique_ptr<CGsPackFile> m_bgmPack, m_sePack, m_voicePack, m_voiceAPack;
+    std::vector<std::string> m_missingPacks, m_damagedPacks;  // engine paths, as Init found them
     std::unique_ptr<CGsPackFile> m_sePacks[kNumberedPacks];    // SE01 ... SE10
     std::unique_ptr<CGsPackFile> m_voicePacks[kNumberedPacks]; // Voice01 ... Voice10
     std::unique_ptr<CGsMoviePlayer> m_movie;

@@ -43,8 +43,6 @@ CGsXAudioVoice::CGsXAudioVoice() {
     m_stream->AddRef();
     m_volumeFade.Reset();
     m_panFade.Reset();
-    CGsXAudio::GetInstance()->AddVoice(this);
-    m_registered = true;
 }
 
 CGsXAudioVoice::~CGsXAudioVoice() {
@@ -52,6 +50,12 @@ CGsXAudioVoice::~CGsXAudioVoice() {
     CGsXAudioVoice::Close();
     m_stream->Release();
     m_stream = nullptr;
+}
+
+void CGsXAudioVoice::Register() {
+    if (m_registered) return;
+    m_registered = true;
+    CGsXAudio::GetInstance()->AddVoice(this);
 }
 
 void CGsXAudioVoice::Unregister() {
@@ -120,6 +124,7 @@ int CGsXAudioVoice::Prime() {
 }
 
 int CGsXAudioVoice::OpenFromPack(const char* entryName, CGsPackFile* pack) {
+    Register();  // before the voice lock: the fade step takes the engine lock first
     CGsAutoLock hold(&m_lock);
     Close();
     if (pack == nullptr || entryName == nullptr || !pack->OpenEntryStream(&m_entry, entryName)) return 0;
@@ -129,6 +134,7 @@ int CGsXAudioVoice::OpenFromPack(const char* entryName, CGsPackFile* pack) {
 }
 
 int CGsXAudioVoice::OpenFromFile(const char* path) {
+    Register();  // before the voice lock: the fade step takes the engine lock first
     CGsAutoLock hold(&m_lock);
     Close();
     WAVEFORMATEX format;

@@ -85,6 +85,11 @@ public:
     GsFade GetPanFade();
 
 protected:
+    // Joins the engine's registry, whose fade step then reaches the voice:
+    // at its first open, when the voice is whole (never in a constructor,
+    // where the fade thread would see a voice still being built). Later
+    // calls do nothing.
+    void Register();
     // Leaves the engine's registry (under the engine lock), so the fade
     // thread never steps a voice being destroyed. The most-derived
     // destructor calls it first; later calls do nothing.

@@ -17,6 +17,7 @@
 #include "graphics/surface.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
+#include "message/glyph_font_fixture.h"
 #include "script/exec_fixture.h"
 
 namespace gstest {
@@ -99,8 +100,22 @@ inline bool WriteIdleScriptPack() {
     return fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak", {{"SysEntry", idle.Build()}});
 }
 
-// A fake whose program folder is a game folder: its graphic pack and an
-// entry script that idles.
+// The files every game has beside its packs of pictures and scripts, in the
+// fake's program folder, so that the start-up finds nothing missing: a
+// glyph font for the message text (no glyphs) and music and effect packs
+// (a sound of no use, never played).
+inline bool WriteGameFiles() {
+    const std::string folder = gsfake::TempRoot() + "/program";
+    const std::vector<uint8_t> font = BuildFont(1, 10, {});
+    std::ofstream out(folder + "/ZIZA1.dat", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(font.data()), std::streamsize(font.size()));
+    out.close();
+    return bool(out) && WritePack(folder + "/Bgm.pak", {{"UNUSED", {0}}}) &&
+           WritePack(folder + "/Se.pak", {{"UNUSED", {0}}});
+}
+
+// A fake whose program folder is a game folder: its graphic pack, its fonts
+// and sound packs, and an entry script that idles.
 class GameFake {
 public:
     GameFake() { Write(); }
@@ -109,6 +124,7 @@ public:
 private:
     static void Write() {
         WriteGraphicPack();
+        WriteGameFiles();
         WriteIdleScriptPack();
     }
     gsfake::Fake m_fake;

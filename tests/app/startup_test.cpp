@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -129,6 +130,48 @@ TEST_F(StartUp, RunsInOrderAndQuitsInOrder) {
     EXPECT_EQ(ReadPos("WindowPosY"), 180u);
     EXPECT_TRUE(gsfake::MessageBoxLog().empty());
     EXPECT_TRUE(SysEnvWritten());
+}
+
+// The game's fonts and sound packs that are missing or damaged are told in
+// one message box at start-up, each with its path; the game plays on. A
+// voice pack is a game's own choice: only a damaged one is told.
+TEST_F(StartUp, MissingOrDamagedFontsAndSoundPacksAreToldOnceAtStartUp) {
+    struct Case {
+        const char* what;
+        const char* file;
+        bool damage;  // else removed
+        const char* line;  // the box's line for it, none: no box
+    } cases[] = {
+        {"no message font", "ZIZA1.dat", false, "ZIZA1.dat が見つかりません。"},
+        {"a damaged message font", "ZIZA1.dat", true, "ZIZA1.dat が壊れています。"},
+        {"a damaged ruby font", "ZIZA2.dat", true, "ZIZA2.dat が壊れています。"},
+        {"no music pack", "Bgm.pak", false, "Bgm.pak が見つかりません。"},
+        {"a damaged effects pack", "Se.pak", true, "Se.pak が壊れています。"},
+        {"a damaged voice pack", "Voice.pak", true, "Voice.pak が壊れています。"},
+        {"no ruby font and no voice pack", "Voice.pak", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gstest::GameFake fake;
+        WriteGame();
+        const std::string path = gsfake::TempRoot() + "/program/" + c.file;
+        if (c.damage) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << "not what it should be";
+        } else {
+            std::filesystem::remove(path);
+        }
+        if (c.line) gsfake::ExpectMessageBox(IDOK);
+        gsfake::QuitAfterFrames(3);
+        EXPECT_EQ(gsfake::RunWinMain(), 0);
+        EXPECT_EQ(gsfake::FrameCount(), 3);  // the game played on
+        const std::vector<gsfake::MessageBoxRecord> boxes = gsfake::MessageBoxLog();
+        ASSERT_EQ(boxes.size(), c.line ? 1u : 0u);
+        if (c.line) {
+            EXPECT_NE(boxes[0].text.find(path.substr(0, path.size() - std::strlen(c.file)) + c.line), std::string::npos)
+                << boxes[0].text;
+            EXPECT_EQ(std::count(boxes[0].text.begin(), boxes[0].text.end(), '\n'), 2) << boxes[0].text;
+        }
+    }
 }
 
 // Without any renderer the presenter cannot make its device: its own box,

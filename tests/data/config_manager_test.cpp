@@ -530,6 +530,11 @@ TEST(ConfigManager, FailedWritesKeepThePreviousFiles) {
 
         config.m_settings.TextSpeed = 0;
         banks.Fill(2);
+        // The player is told too, once per file: the second failure of
+        // SysEnv.dat is quiet.
+        gsfake::ExpectMessageBox(IDOK);
+        gsfake::ExpectMessageBox(IDOK);
+        const size_t boxes = gsfake::MessageBoxLog().size();
         testing::internal::CaptureStderr();
         gsfake::FailNextFileWrite(step);
         EXPECT_EQ(config.SaveSysEnv(), 0);
@@ -538,14 +543,56 @@ TEST(ConfigManager, FailedWritesKeepThePreviousFiles) {
         gsfake::FailNextFileWrite(step);
         EXPECT_EQ(config.SaveSysEnv(), 0);
         const std::string err = testing::internal::GetCapturedStderr();
+        const std::vector<gsfake::MessageBoxRecord> told = gsfake::MessageBoxLog();
+        ASSERT_EQ(told.size(), boxes + 2);
+        EXPECT_EQ(told[boxes].text.rfind("環境設定(SysEnv.dat)を保存できませんでした。\n", 0), 0u) << told[boxes].text;
+        EXPECT_EQ(told[boxes + 1].text.rfind("システムデータ(SysFlag.dat)を保存できませんでした。\n", 0), 0u)
+            << told[boxes + 1].text;
+        for (size_t i = boxes; i < told.size(); ++i)
+            EXPECT_NE(told[i].text.find("以前のファイルはそのまま残っています。"), std::string::npos) << told[i].text;
         EXPECT_EQ(Slurp(SaveFolder() / "SysEnv.dat"), env);
         EXPECT_EQ(Slurp(SaveFolder() / "SysFlag.dat"), flag);
         // Each file once, with its Linux path; a second failure is quiet.
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+        size_t lines = 0;  // the message box's text goes to stderr too
+        for (size_t at = err.find("ziza: cannot save "); at != std::string::npos; at = err.find("ziza: cannot save ", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 2u) << err;
         EXPECT_NE(err.find(" " + (SaveFolder() / "SysEnv.dat").string() + ";"), std::string::npos) << err;
         EXPECT_NE(err.find(" " + (SaveFolder() / "SysFlag.dat").string() + ";"), std::string::npos) << err;
         for (const auto& e : fs::directory_iterator(SaveFolder()))
             EXPECT_TRUE(e.path().filename() == "SysEnv.dat" || e.path().filename() == "SysFlag.dat")
                 << e.path();
+    }
+}
+
+// A first write that fails (no earlier file) is told without the line that
+// an earlier file is kept; the file that is there is named.
+TEST(ConfigManager, AFailedFirstWriteOfASystemFileSaysNothingIsKept) {
+    struct Case {
+        const char* what;
+        const char* told;
+        bool flag;  // SysFlag.dat, else SysEnv.dat
+    } cases[] = {
+        {"SysEnv.dat", "環境設定(SysEnv.dat)を保存できませんでした。\n", false},
+        {"SysFlag.dat", "システムデータ(SysFlag.dat)を保存できませんでした。\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gsfake::Fake fake;
+        CSsConfigManager config;
+        config.Init();
+        Banks banks;
+        banks.Fill(1);
+        gsfake::ExpectMessageBox(IDOK);
+        testing::internal::CaptureStderr();
+        gsfake::FailNextFileWrite(gsfake::Step::Rename);
+        EXPECT_EQ(c.flag ? config.SaveSysFlag(&banks) : config.SaveSysEnv(), 0);
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(fs::exists(SaveFolder() / c.what));
+        ASSERT_EQ(gsfake::MessageBoxLog().size(), 1u);
+        const std::string text = gsfake::MessageBoxLog().back().text;
+        EXPECT_EQ(text.rfind(c.told, 0), 0u) << text;
+        EXPECT_NE(text.find((SaveFolder() / c.what).string()), std::string::npos) << text;
+        EXPECT_EQ(text.find("以前の"), std::string::npos) << text;
     }
 }

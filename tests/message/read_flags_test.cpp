@@ -264,14 +264,24 @@ TEST_F(ReadFlags, FailedWritesKeepThePreviousFile)
         ASSERT_EQ(flags.Save(), 1);
         const Bytes before = Slurp(FlagFile());
         flags.SetRead(3);
+        gsfake::ExpectMessageBox(IDOK);  // once a run: the second failure is quiet
+        const size_t boxes = gsfake::MessageBoxLog().size();
         testing::internal::CaptureStderr();
         gsfake::FailNextFileWrite(step);
         EXPECT_EQ(flags.Save(), 0);
         gsfake::FailNextFileWrite(step);
         EXPECT_EQ(flags.Save(), 0);
         const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(gsfake::MessageBoxLog().size(), boxes + 1);
+        const std::string text = gsfake::MessageBoxLog().back().text;
+        EXPECT_EQ(text.rfind("既読データ(SysMsgFlag.dat)を保存できませんでした。\n", 0), 0u) << text;
+        EXPECT_NE(text.find(FlagFile().string()), std::string::npos) << text;
+        EXPECT_NE(text.find("以前のファイルはそのまま残っています。"), std::string::npos) << text;
         EXPECT_EQ(Slurp(FlagFile()), before);
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        size_t lines = 0;  // the message box's text goes to stderr too
+        for (size_t at = err.find("ziza: cannot save "); at != std::string::npos; at = err.find("ziza: cannot save ", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << err;
         for (const auto& e : fs::directory_iterator(SaveFolder()))
             EXPECT_NE(e.path().filename().string().find("SysMsgFlag.dat"), std::string::npos) << e.path();
         EXPECT_EQ(flags.Save(), 1);

@@ -323,6 +323,13 @@ TEST(LayerOpcodes, PicturesAndSlotsReachTheirSlots)
          }},
         {"383", "slotload 7, \"PIC\", 0\n slotload -1, \"PIC\", 0",
          [](Game& g) { EXPECT_EQ(g.layers->GetSlotSurface(7)->GetWidth(), 40); }},
+        // A picture that does not load is reported with its name, once a
+        // run; no name asks for no picture.
+        {"383 a picture that does not load", "slotload 7, \"NOPIC\", 0\n slotload 8, \"NOPIC\", 0\n slotload 9, \"\", 0",
+         [](Game& g) {
+             EXPECT_EQ(g.m.host.Reports(), std::vector<std::string>{"画像ファイル読み込み失敗 : NOPIC"});
+             EXPECT_EQ(g.Var(99), 1);
+         }},
         {"676", "slotcreate 60, 33, 44\n slotcreate 85, 10, 10", [](Game& g) {
              EXPECT_EQ(g.layers->GetSlotSurface(60)->GetWidth(), 33);
              EXPECT_EQ(g.layers->GetSlotSurface(60)->GetHeight(), 44);
@@ -467,6 +474,13 @@ TEST(LayerOpcodes, ScreenCommandsReachTheHostsScreenOperations)
              EXPECT_EQ(g.m.Ctx().CurrentLevel().waitParam2, 0);
              g.Frames(3); // a repeating fade: the wait goes on
              EXPECT_EQ(g.Var(99), 0);
+         }},
+        {"390 missing background", "layerprop 0, 4, 0\n bgtransition \"NOBG\", 0x4, 6, 700, 0x10, 3, 4", [](Game& g) {
+             EXPECT_EQ(g.m.host.Reports(), std::vector<std::string>{"画像ファイル読み込み失敗 : NOBG"});
+             EXPECT_EQ(g.Layer(1023)->Track(kSsTrackTransition).Type(), 6);  // the change still runs
+         }},
+        {"391 missing background", "layerprop 0, 4, 0\n bgrule \"NOBG\", \"PIC\", 0, 12, 700, 40", [](Game& g) {
+             EXPECT_EQ(g.m.host.Reports(), std::vector<std::string>{"画像ファイル読み込み失敗 : NOBG"});
          }},
         {"391 missing rule", "layerprop 0, 4, 0\n bgrule \"PIC\", \"NORULE\", 0x10000000, 12, 700, 40", [](Game& g) {
              EXPECT_EQ(g.m.host.Reports(), std::vector<std::string>{"画像ファイル読み込み失敗 : NORULE"});

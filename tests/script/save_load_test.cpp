@@ -16,12 +16,14 @@
 #include "script/host_fixture.h"  // first: it names the window functions the host's names meet
 #include "asm_fixture.h"
 #include "data/local_data_body.h"
+#include "data/slot_writer.h"
 #include "gsfake/fake_dialogs.h"
 #include "layers/base_layer.h"
 #include "message/history.h"
 #include "message/message.h"
 #include "sound/script_sound.h"
 #include "sound/sound.h"
+#include "win32/crt.h"
 
 namespace {
 
@@ -237,11 +239,64 @@ TEST_F(SaveLoad, ADamagedSlotReportsAndPlayGoesOn)
     gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
     EXPECT_EQ(host->LoadSlot(6), 0);
     EXPECT_EQ(host->LoadSlot(60), 0);
-    EXPECT_TRUE(Reported("データロードに失敗しました : 6"));
-    EXPECT_TRUE(Reported("データロードに失敗しました : 60"));
+    // Named as the save screens number them (slot 6 is their "007").
+    EXPECT_TRUE(Reported("データロードに失敗しました : 007"));
+    EXPECT_TRUE(Reported("データロードに失敗しました : 061"));
     EXPECT_EQ(Int(7), 5);
     EXPECT_EQ(Layer(40)->GetX(), 33);
     EXPECT_TRUE(Story().IsCurrentFile("SysEntry"));
+}
+
+// A save over a slot whose file the list refuses (damaged) puts that file
+// aside first, as the system files are, and tells the player the name it is
+// kept as: ".bak", then ".bak.1"; a good file or an empty slot is simply
+// written.
+TEST_F(SaveLoad, ASaveOverADamagedSlotPutsTheDamagedFileAside)
+{
+    StartStory();
+    const fs::path file = SaveFolder() / "data004.sav";
+    const std::vector<uint8_t> damaged = {'Z', 'I', 'Z', 'A', 1, 2, 3};
+    auto damage = [&] {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+    };
+    auto slurp = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    struct Case {
+        const char* what;
+        bool inFlight;
+        const char* keptAs;
+    } cases[] = {{"at once", false, "data004.sav.bak"}, {"in flight", true, "data004.sav.bak.1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        damage();
+        EXPECT_TRUE(CSsConfigManager::GetInstance()->SlotDamaged(4));
+        gsfake::ExpectMessageBox(IDOK);
+        const size_t boxes = gsfake::MessageBoxLog().size();
+        testing::internal::CaptureStderr();
+        if (c.inFlight) {
+            ASSERT_EQ(host->StartSave(4, 0, 0), 1);
+            host->DeliverSaves(true);
+        } else {
+            ASSERT_EQ(host->SaveSlot(4, 0), 1);
+        }
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(gsfake::MessageBoxLog().size(), boxes + 1);
+        const std::string text = gsfake::MessageBoxLog().back().text;
+        EXPECT_NE(text.find("セーブデータ 005 が読めませんでした。"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.keptAs), std::string::npos) << text;
+        EXPECT_EQ(slurp(SaveFolder() / c.keptAs), damaged);
+        EXPECT_FALSE(CSsConfigManager::GetInstance()->SlotDamaged(4));
+        CSsLocalDataBody body;
+        EXPECT_EQ(CSsConfigManager::GetInstance()->LoadLocalData(&body, 4), 1);
+    }
+    // A good file is written over without a word.
+    ASSERT_EQ(host->SaveSlot(4, 0), 1);
+    ASSERT_EQ(host->SaveSlot(8, 0), 1);
+    EXPECT_FALSE(fs::exists(SaveFolder() / "data004.sav.bak.2"));
+    EXPECT_FALSE(fs::exists(SaveFolder() / "data008.sav.bak"));
 }
 
 // A save (or snapshot) whose script position cannot be continued -- its
@@ -524,10 +579,45 @@ TEST_F(SaveLoad, TheQuitWritesTheExitSaveWhileOtherWritesAreInFlight)
     EXPECT_TRUE(host->Reports().empty()) << host->Reports().front();
 }
 
+// Five saves in one frame, quick saves and slots between them, each heard
+// (SSE001) once it is written: with the writer done before each save
+// returns or slowed far behind, no end is told before the frame's fixed
+// point (the next tick's start, where all of them are), so no save of the
+// frame records the sound of an earlier one, whatever the writer's speed.
+TEST_F(SaveLoad, SavesOfOneFrameHoldTheSameWhateverTheWritersSpeed)
+{
+    StartStory();
+    host->SetPlayState(1);
+    const int slots[] = {100, 1, 100, 2, 100};
+    const uint32_t follow = kSsFollowPresent | kSsFollowSound;
+    const int paces[2] = {-1, 40};  // instant, slowed
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "instant writer" : "slowed writer");
+        CSsSlotWriter::SetPace(paces[run]);
+        host->GetSoundCtrl()->ClearChannel(SS_SOUND_SE, 31);
+        host->quickSavePresent = 0;
+        GsSrand(1);
+        for (int slot : slots) {
+            ASSERT_EQ(host->StartSave(slot, 1, follow), 1);
+            EXPECT_STREQ(host->GetSoundCtrl()->FindChannel(31, SS_SOUND_SE)->name, "");
+            EXPECT_EQ(host->quickSavePresent, 0);
+        }
+        host->DeliverSaves(true);  // what the next tick's start does, once all have ended
+        CSsSlotWriter::SetPace(0);
+        EXPECT_STREQ(host->GetSoundCtrl()->FindChannel(31, SS_SOUND_SE)->name, "SSE001");
+        EXPECT_EQ(host->quickSavePresent, 1);
+        for (const char* name : {"data100.sav", "data001.sav", "data002.sav"})
+            EXPECT_TRUE(fs::exists(SaveFolder() / name)) << name;
+    }
+    EXPECT_TRUE(host->Reports().empty()) << host->Reports().front();
+}
+
 // A failed write keeps the old slot; the save command then marks nothing.
 // A save the player asked for (a save-screen slot, the quick save) tells
-// them in a message box, with the reason and the slot's Linux path; the
-// game's own saves (the return point) only go to stderr.
+// them in a message box, with the reason and the slot's Linux path, and
+// that the earlier save is kept when there was one; so does the exit save,
+// once a run; the game's own other saves (the return point) only go to
+// stderr.
 TEST_F(SaveLoad, AFailedWriteKeepsTheOldSlotAndMarksNothing)
 {
     StartStory();
@@ -545,6 +635,9 @@ TEST_F(SaveLoad, AFailedWriteKeepsTheOldSlotAndMarksNothing)
         {"quick save in flight", 100, false, true, true},
         {"save screen in flight", 5, false, true, true},
         {"return point in flight", 101, false, false, true},
+        {"exit save", 102, false, true, false},
+        {"exit save again: told once a run", 102, false, false, false},
+        {"a slot that had no file", 9, false, true, false},
     };
     const uint32_t kAll = kSsFollowPresent | kSsFollowNewest | kSsFollowSound;
     for (const Case& c : cases) {
@@ -553,9 +646,10 @@ TEST_F(SaveLoad, AFailedWriteKeepsTheOldSlotAndMarksNothing)
         std::snprintf(name, sizeof name, "data%03d.sav", c.slot);
         const fs::path file = SaveFolder() / name;
         std::vector<uint8_t> old;
+        const bool earlier = !c.directory && c.slot != 9;
         if (c.directory) {
             fs::create_directories(file / "inside");
-        } else {
+        } else if (earlier) {
             ASSERT_EQ(host->SaveSlot(c.slot, 0), 1);
             std::ifstream in(file, std::ios::binary);
             old.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -593,6 +687,8 @@ TEST_F(SaveLoad, AFailedWriteKeepsTheOldSlotAndMarksNothing)
             const std::string text = gsfake::MessageBoxLog().back().text;
             EXPECT_NE(text.find(file.string()), std::string::npos) << text;
             EXPECT_NE(text.find("ファイルを書き込めませんでした。"), std::string::npos) << text;
+            // Only a slot that had a save keeps one.
+            EXPECT_EQ(text.find("以前のセーブデータはそのまま残っています。") != std::string::npos, earlier) << text;
         }
     }
 }

@@ -68,14 +68,21 @@ std::vector<uint8_t> Thumbnail(int w, int h)
 }
 
 int X0(int i) { return 466 * (i / 5); }
+
+// The glyph code of the first character of a damaged slot's caption.
+int DamagedGlyph()
+{
+    const auto* text = reinterpret_cast<const uint8_t*>(sslist::kDamagedCaption);
+    return text[0] | text[1] << 8;
+}
 int Y0(int i) { return 100 * (i % 5); }
 
 class SaveList : public ::testing::Test, public Game {
 protected:
     void SetUp() override
     {
-        const std::vector<uint8_t> file =
-            gstest::BuildFont(128, 10, {{'C', gstest::Solid(4, 10)}, {'2', gstest::Solid(4, 10)}});
+        const std::vector<uint8_t> file = gstest::BuildFont(
+            DamagedGlyph() + 1, 10, {{'C', gstest::Solid(4, 10)}, {'2', gstest::Solid(4, 10)}, {DamagedGlyph(), gstest::Solid(4, 10)}});
         ASSERT_EQ(font.LoadFromBytes(file.data(), file.size()), 1);
         sheet = layers->GetSlotSurface(47);
         PaintSheet(sheet);
@@ -200,8 +207,29 @@ TEST_F(SaveList, MarkersCaptionsDatesAndThumbnailsOnlyForSaves)
     EXPECT_EQ(Var(23), 7);
 }
 
+// A slot whose file is there but cannot be read shows as damaged, in both
+// halves, not as an empty slot; it has no save to load (marker 0), no date
+// and no thumbnail.
+TEST_F(SaveList, ADamagedSlotShowsAsDamagedNotEmpty)
+{
+    for (int i = 0; i < 10; ++i)
+        m.data.SetIntVar(SS_BANK_INT, 20 + i, 7);
+    SsDrawSaveListPage(&m.host, sheet, 3, &font, [](int slot, SsSaveListSlot*) { return slot == 31 ? -1 : 0; });
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Var(20 + i), 0);
+        for (int half = 0; half < 2; ++half) {
+            const int x0 = X0(i), y0 = Y0(i) + 500 * half;
+            EXPECT_EQ(At(x0 + 170, y0 + 24) == kInk, i == 1) << half;  // the damaged caption
+            EXPECT_NE(At(x0 + 170, y0 + 74), kInk) << half;
+            EXPECT_NE(At(x0 + 5, y0 + 4), kThumb) << half;
+        }
+    }
+}
+
 // The command reads the slot files: a save shows its marker and thumbnail;
-// a missing, cut or foreign file counts as empty.
+// a missing, cut or foreign file has no save to load; the reader tells the
+// missing one (empty) from the cut and foreign ones (damaged).
 TEST(SaveListFiles, SlotFilesThatCannotBeReadCountAsEmpty)
 {
     gsfake::Fake fake;
@@ -236,6 +264,11 @@ TEST(SaveListFiles, SlotFilesThatCannotBeReadCountAsEmpty)
             EXPECT_EQ(sheet->GetPixel(X0(i) + 5, Y0(i) + 4, 1) == kThumb, markers[i] == 1) << i;
             EXPECT_EQ(sheet->GetPixel(X0(i) + 411, Y0(i) + 83, 1), DigitColour(0, 0)) << i;  // the hundreds of 031-040
         }
+        SsSaveListSlot info;
+        EXPECT_EQ(SsReadSaveListSlot(30, &info), 0);
+        EXPECT_EQ(SsReadSaveListSlot(31, &info), 1);
+        EXPECT_EQ(SsReadSaveListSlot(32, &info), -1);
+        EXPECT_EQ(SsReadSaveListSlot(33, &info), -1);
     }
     CSsConfigManager::DeleteInstance();
 }
@@ -255,7 +288,7 @@ TEST(Confirmations, OverwriteAndLoadQueriesByTheSlotAndTheSettings)
     } cases[] = {
         {"an occupied slot asks", "confirmsave 31", true, 0, 0, 0, true},
         {"an empty slot goes ahead", "confirmsave 30", true, 0, 0, 1, false},
-        {"a damaged slot counts as empty", "confirmsave 32", true, 0, 0, 1, false},
+        {"a damaged slot asks too: the save would replace it", "confirmsave 32", true, 0, 0, 0, true},
         {"without confirmation", "confirmsave 31", false, 0, 0, 1, false},
         {"the mode word bars the query", "confirmsave 31", true, 1, 0, 0, false},
         {"the save query is on top", "confirmsave 31", true, 0, 7, 0, false},

@@ -301,7 +301,7 @@ TEST_F(HostGame, AFailedLoadMovesOnAndDelayCountersStepEachFrame)
     EXPECT_EQ(Int(1), 1);
     EXPECT_EQ(host->slotToLoad, 5);
     ASSERT_FALSE(host->Reports().empty());
-    EXPECT_EQ(host->Reports().front(), "データロードに失敗しました : 5");
+    EXPECT_EQ(host->Reports().front(), "データロードに失敗しました : 006");
 }
 
 // A track wait holds while the track of its layer (wait parameter 1) and

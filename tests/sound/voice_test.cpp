@@ -267,10 +267,34 @@ TEST_F(Voice, VoicesLeaveTheRegistryWhenDeleted) {
     const int before = CGsXAudio::GetInstance()->GetVoiceCount();
     {
         CGsXAudioVoice a, b;
+        ASSERT_EQ(a.OpenFromPack("mono48", &pack), 1);
+        ASSERT_EQ(b.OpenFromPack("mono48", &pack), 1);
         EXPECT_EQ(CGsXAudio::GetInstance()->GetVoiceCount(), before + 2);
     }
     EXPECT_EQ(CGsXAudio::GetInstance()->GetVoiceCount(), before);
     EXPECT_EQ(CGsXAudio::GetInstance()->RemoveVoice(nullptr), 0);
+}
+
+// The engine's fade thread steps every registered voice: a voice joins the
+// registry only once it is whole (at its first open, not while a base
+// constructor runs and the streamed voice's own parts are still unbuilt),
+// once however often it opens, and leaves it before it is taken apart.
+TEST_F(Voice, AVoiceJoinsTheRegistryOnlyWhenWhole) {
+    CGsXAudio* engine = CGsXAudio::GetInstance();
+    const int before = engine->GetVoiceCount();
+    for (bool streamed : {false, true}) {
+        SCOPED_TRACE(streamed ? "streamed" : "plain");
+        {
+            std::unique_ptr<CGsXAudioVoice> v(streamed ? new CGsXAudioVoiceStreaming : new CGsXAudioVoice);
+            EXPECT_EQ(engine->GetVoiceCount(), before);  // built, not yet registered
+            ASSERT_EQ(v->OpenFromPack("mono48", &pack), 1);
+            EXPECT_EQ(engine->GetVoiceCount(), before + 1);
+            ASSERT_EQ(v->OpenFromPack("mono48", &pack), 1);
+            EXPECT_EQ(engine->GetVoiceCount(), before + 1);
+        }
+        EXPECT_EQ(engine->GetVoiceCount(), before);
+        EXPECT_EQ(engine->RemoveVoice(nullptr), 0);
+    }
 }
 
 TEST(VoiceWithoutEngine, EveryOpenFailsAndTheGameRunsSilent) {

@@ -2,7 +2,7 @@
 // pack with ziza-asm and run with ziza-run: nested conditionals at every
 // depth the stacks allow, calls and file changes, jumps into and out of
 // conditional levels, the stacks' overflow and underflow reports, waits on
-// the frame clock and an opcode outside the map.
+// the frame clock, an opcode outside the map and scripts that never wait.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -293,6 +293,68 @@ TEST_F(Flow, AnOpcodeOutsideTheMapStopsItsContext)
     EXPECT_EQ(vars["4[1]"], "1");
     EXPECT_EQ(vars.count("4[2]"), 0u);
     EXPECT_EQ(Count("解析不明な命令です : 692 [000002b4]"), 1u) << errors;
+}
+
+// A script that never waits holds one frame only up to the bound of
+// instructions: it is told once, with its file and position, its context
+// stays stopped, and the frames after it run (the run reaches its end). An
+// endless recursion tells its stack's overflow once, not at every call.
+TEST_F(Flow, AScriptThatNeverWaitsIsStoppedAndToldOnce)
+{
+    // The bound is a million instructions, a change of file counting as a
+    // thousand: the rounds each case runs before it is stopped.
+    struct Case {
+        const char* what;
+        const char* source;
+        const char* overflow;  // the stack's report, told once (or none)
+        const char* rounds;
+    } cases[] = {
+        {"an endless loop", "spin:\n    eval var[1] = var[1] + 1\n    jump \"spin\"\n", nullptr, "500000"},
+        {"an endless gosub", "down:\n    eval var[1] = var[1] + 1\n    gosub \"down\"\n",
+         "PushCall スタックオーバーフロー", "500000"},
+        {"a move to its own file", "    eval var[1] = var[1] + 1\n    move \"main\"\n", nullptr, "1000"},
+        {"a move2 to its own file", "    eval var[1] = var[1] + 1\n    move2 \"main\"\n",
+         "PushZuf スタックオーバーフロー", "1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Source("main", c.source);
+        auto vars = Run("main", 3);
+        EXPECT_EQ(Count("1フレームの命令数が上限を超えたため停止します : main ["), 1u) << errors.substr(0, 2000);
+        if (c.overflow)
+            EXPECT_EQ(Count(c.overflow), 1u) << errors.substr(0, 2000);
+        EXPECT_EQ(vars["4[1]"], c.rounds);
+        EXPECT_LT(errors.size(), 1000u) << errors.substr(0, 2000);
+    }
+}
+
+// The same loop in place of the game's entry script: the frame still ends,
+// so the window's close button opens the exit query and a second close
+// quits in order.
+TEST_F(Flow, AGameWhoseEntryNeverWaitsStillClosesOnTheWindowsButton)
+{
+    const fs::path bin = ZIZA_BIN_DIR;
+    for (const auto& entry : fs::directory_iterator(bin)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".pak" && ext != ".dat")
+            continue;
+        std::error_code ec;
+        fs::create_symlink(entry.path(), dir / "game" / entry.path().filename(), ec);
+        ASSERT_FALSE(ec) << ec.message();
+    }
+    Source("SysEntry", "spin:\n    eval var[1] = var[1] + 1\n    jump \"spin\"\n");
+    ASSERT_EQ(Tool(std::string(ZIZA_BIN_DIR) + "/ziza-asm " + (dir / "src").string() + " -o " +
+                   (dir / "game" / "Scr10.pak").string()),
+              0)
+        << errors;
+    std::ofstream(dir / "input.txt") << "5 close\n20 close\n";
+    const std::string out = (dir / "out.txt").string();
+    EXPECT_EQ(Tool("timeout 240 " + std::string(ZIZA_BIN_DIR) + "/ziza-run " + (dir / "game").string() +
+                   " --frames 60 --input " + (dir / "input.txt").string() + " >" + out),
+              0)
+        << errors.substr(0, 2000);
+    EXPECT_EQ(Read(out), "quit at frame 19\n");  // the second close, handled before frame 20
+    EXPECT_EQ(Count("1フレームの命令数が上限を超えたため停止します : SysEntry ["), 1u) << errors.substr(0, 2000);
 }
 
 } // namespace
