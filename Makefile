@@ -8,7 +8,7 @@ FUZZ_DIR := build/fuzz
 TSAN_DIR := build/tsan
 FUZZ_SECONDS ?= 10
 
-.PHONY: all deps play test bench fuzz fuzz-build release tsan clean
+.PHONY: all deps play test bench fuzz fuzz-build clang-build release tsan clean
 
 all: release
 
@@ -33,8 +33,14 @@ bench: release
 
 # Builds the libFuzzer targets with clang (only them: `make fuzz` also runs them).
 fuzz-build: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZA_FUZZ=ON -DZIZA_TESTS=OFF >/dev/null
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZA_FUZZ=ON -DZIZA_TESTS=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+
+# The same clang tree also builds every test executable (built, not run:
+# `make test` runs them, built with gcc and the sanitizers).
+clang-build: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIZA_FUZZ=ON -DZIZA_TESTS=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets test_binaries
 
 fuzz: fuzz-build
 	@scripts/fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)

@@ -54,9 +54,23 @@ CGsAppFrame::CGsAppFrame()
 }
 
 CGsAppFrame::~CGsAppFrame() {
+    DeleteMainWindow();
+    if (g_frame == this) g_frame = nullptr;
+}
+
+void CGsAppFrame::DeleteMainWindow() {
     delete m_mainWindow;
     m_mainWindow = nullptr;
-    if (g_frame == this) g_frame = nullptr;
+}
+
+void CGsAppFrame::ForgetRun() {
+    DeleteMainWindow();
+    m_instance = nullptr;
+    m_prevInstance = nullptr;
+    m_cmdLine = nullptr;
+    m_showCmd = 0;
+    m_accel = nullptr;
+    m_programFolder.clear();
 }
 
 CGsAppFrame* CGsAppFrame::GetFrame() { return g_frame; }
@@ -119,7 +133,7 @@ void CGsAppFrame::MessageLoop() {
 
 int CMainAppFrame::InitInstance() {
     m_accel = LoadAcceleratorsA(m_instance, MAKEINTRESOURCEA(104));
-    delete m_mainWindow;  // a run before in this process
+    DeleteMainWindow();  // a run before in this process
     m_mainWindow = new CMainWindow();
     if (m_mainWindow->Initialize()) return 1;
     m_mainWindow->Shutdown();

@@ -25,6 +25,14 @@ public:
     int GetShowCommand() const { return m_showCmd; }
     HACCEL GetAccelerators() const { return m_accel; }
     CMainWindow* GetMainWindow() const { return m_mainWindow; }
+    // Deletes the main window of a run that has ended, with what it holds
+    // (the graphics module, the presenter); the next run makes a new one.
+    void DeleteMainWindow();
+    // The frame as the process started it: no main window, no instance
+    // (script errors then go to stderr, not to a dialog), no program folder.
+    // A process that runs several games or start-ups (tests) calls it
+    // between them.
+    void ForgetRun();
     // Full path of the program's folder, no trailing backslash.
     const char* GetProgramFolder() const { return m_programFolder.c_str(); }
 

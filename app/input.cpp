@@ -36,8 +36,6 @@ CSsInput* CSsInput::GetInstance() {
     return g_input;
 }
 
-CSsInput* CSsInput::Peek() { return g_input; }
-
 void CSsInput::DeleteInstance() {
     delete g_input;
     g_input = nullptr;

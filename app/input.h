@@ -16,7 +16,6 @@ class CSsInput : public CGsWindowBase {
 public:
     static CSsInput* GetInstance();
     static void DeleteInstance();
-    static CSsInput* Peek();  // the singleton if it exists, else null
 
     void Clear();
     void OnKeyDown(GsWindowMessage* msg);

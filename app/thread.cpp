@@ -1,12 +1,20 @@
 #include "app/thread.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "win32/crt.h"
 
 CGsThread::CGsThread() = default;
 
-CGsThread::~CGsThread() { Stop(); }
+CGsThread::~CGsThread() {
+    if (m_thread != nullptr && m_alive.load() != 0) {
+        std::fprintf(stderr, "ziza: a worker thread still ran when its object was destroyed: "
+                             "its class must call Stop() in its own destructor\n");
+        std::abort();
+    }
+    CGsThread::Stop();  // a worker that ended by itself: its handle
+}
 
 int CGsThread::ThreadInit(unsigned) { return 1; }
 

@@ -10,8 +10,11 @@
 class CGsThread {
 public:
     CGsThread();
-    // Stops the thread. A derived class whose steps use its own members
-    // calls Stop() in its own destructor, before those members go.
+    // A derived class stops its thread in its own destructor (Stop()),
+    // before its members go: by the time this destructor runs, a worker
+    // still stepping would call into a half-destroyed object. One that was
+    // not stopped aborts the program with a message; one that ended by
+    // itself is let go quietly.
     virtual ~CGsThread();
 
     virtual int ThreadStep(unsigned threadId) = 0;  // one iteration; 0 ends the loop

@@ -167,7 +167,7 @@ int main() {
     gsfake::Fake fake;
     gsfake::audio::UseManual();
     gsfake::audio::UseSynchronousFades();
-    if (!CGsXAudio::GetInstance()->Start()) return 1;
+    if (!CGsXAudio::GetInstance()->StartEngine()) return 1;
     CGsPackFile pack;
     std::vector<uint8_t> music;
     if (!MakePack(&pack, &music)) {

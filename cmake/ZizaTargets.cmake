@@ -44,13 +44,21 @@ endfunction()
 # tests (tests/platform) and the tools' tests (tests/tools) compile as UTF-8.
 function(ziza_add_tests)
   ziza_subfolders(subs tests)
+  # test_binaries: every test executable, and nothing else of the tree.
+  add_custom_target(test_binaries)
   foreach(sub IN LISTS subs)
     ziza_glob_sources(srcs tests/${sub})
     if(NOT srcs)
       continue()
     endif()
     add_executable(test_${sub} ${srcs} ${CMAKE_SOURCE_DIR}/tests/leak_suppressions.cpp)
-    target_link_libraries(test_${sub} PRIVATE ziza_engine GTest::gtest_main GTest::gmock)
+    add_dependencies(test_binaries test_${sub})
+    # The engine's tests start each case from the frame a fresh process has
+    # (the seam's own tests link no engine library above the seam).
+    if(NOT sub STREQUAL "platform")
+      target_sources(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR}/tests/frame_reset.cpp)
+    endif()
+    target_link_libraries(test_${sub} PRIVATE ziza_engine GTest::gtest_main)
     target_include_directories(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(test_${sub} PRIVATE
       ZIZA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZIZA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")

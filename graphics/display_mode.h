@@ -50,7 +50,6 @@ private:
     static HRESULT OnListedMode(LPDDSURFACEDESC2 mode, void* self);
     void ReleaseDevice();
 
-    int m_one = 1;
     int m_exclusive = 0;
     DDDEVICEIDENTIFIER2 m_identifier{};
     DDCAPS m_driverCaps{};

@@ -195,8 +195,7 @@ void StartSmall(CSsBaseLayer* layer, SsLayerTrack& t, int type, int64_t lo, int6
         priority = lo + Rem(Draw(), d);
         vy = (Draw() % 12 + 3) * 65536;
         break;
-    case 5: vy = (Draw() % 16 + 3) * 65536; break;
-    default: vy = (Draw() % 16 + 3) * 65536; break;
+    default: vy = (Draw() % 16 + 3) * 65536; break;  // 5 and 6 fall alike (their cells differ)
     }
     if (type == 3 && vy > 131072) vy /= 2;
     t.At(kVy) = vy;

@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kThumbnailWidth = 142;
 constexpr int kThumbnailHeight = 80;
-constexpr int kFrozenSlot = 52;
 constexpr int kPerSaveIntegers = 10000;
 constexpr int kSurfaceSlots = 85;
 constexpr int kLoadItem = 1;  // the menu bar's load item

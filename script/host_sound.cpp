@@ -65,16 +65,13 @@ int CSsScript::PlayBgmCrossFade(const char* name, int flags, int fadeIn, int fad
     // The channel of the new music.
     int c = 0;
     if (Busy(records, 0)) {
-        if (!Busy(records, 1)) {
-            c = 1;
-        } else if (Ending(records, 0)) {
-            c = 0;
-        } else if (Ending(records, 1)) {
-            c = 1;
-        } else {
+        if (Busy(records, 1) && !Ending(records, 0) && !Ending(records, 1)) {
+            // Both sound on: both stop, and the new music takes channel 0.
             ClearStop(records, SS_SOUND_BGM, 0);
             ClearStop(records, SS_SOUND_BGM, 1);
-        }
+        } else if (!Busy(records, 1) || !Ending(records, 0)) {
+            c = 1;  // channel 1 is free, or ends while channel 0 does not
+        }           // else channel 0 ends: it takes the new music
     }
 
     // The other channel fades out (or stops), unless it plays this music.

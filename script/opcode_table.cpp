@@ -307,30 +307,6 @@ const SsOpcodeInfo* SsFindMnemonic(const char* mnemonic) {
     return nullptr;
 }
 
-const char* SsOpFamilyName(SsOpFamily family) {
-    switch (family) {
-    case F::Control: return "control";
-    case F::Hook: return "hook";
-    case F::Variables: return "variables";
-    case F::SystemValues: return "system values";
-    case F::PlayState: return "play state";
-    case F::Save: return "save";
-    case F::Locks: return "locks";
-    case F::Timers: return "timers";
-    case F::Events: return "events";
-    case F::Layers: return "layers";
-    case F::Characters: return "characters";
-    case F::Message: return "message";
-    case F::Window: return "window";
-    case F::Choices: return "choices";
-    case F::Sound: return "sound";
-    case F::Movie: return "movie";
-    case F::Chips: return "chips";
-    case F::SystemScreens: return "system screens";
-    }
-    return "?";
-}
-
 int SsOpcodeHasIfBlock(int opcode) {
     return opcode == 447 || opcode == 448 || opcode == 449;
 }

@@ -50,7 +50,6 @@ const SsOpcodeInfo* SsOpcodeTable(size_t* count);
 const SsOpcodeInfo* SsFindOpcode(int opcode);
 // The entry of a mnemonic (exact, lower case), or null.
 const SsOpcodeInfo* SsFindMnemonic(const char* mnemonic);
-const char* SsOpFamilyName(SsOpFamily family);
 // 1 when the opcode's instruction carries the conditional block record.
 int SsOpcodeHasIfBlock(int opcode);
 // Smallest and largest number of argument blocks the signature allows

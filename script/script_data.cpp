@@ -201,8 +201,6 @@ int CSsScriptData::SetErrorCallback(SsErrorCallback callback) {
     return 1;
 }
 
-SsErrorCallback CSsScriptData::GetErrorCallback() { return g_errorCallback; }
-
 int CSsScriptData::SetReservedValues(int first, int second) {
     g_reserved[0] = first;
     g_reserved[1] = second;

@@ -107,7 +107,6 @@ public:
     int Release();            // deletes the store
     int GetVersion() { return 0x5000000; }
     static int SetErrorCallback(SsErrorCallback callback);
-    static SsErrorCallback GetErrorCallback();
     // Reserved: keeps two values in process-wide variables nothing reads.
     int SetReservedValues(int first, int second);
 

@@ -57,7 +57,6 @@ private:
 
     HWND m_window = nullptr;
     int m_open = 0;
-    int m_reserved = 0;
     int m_hideCount = 0;
     int m_volume = 0;
     int m_mute = 0;

@@ -91,7 +91,7 @@ CSsSound::~CSsSound() { ReleaseAll(); }
 int CSsSound::Init() {
     // The device opens, or the game runs silent; a failed start was
     // reported by Start itself.
-    CGsXAudio::GetInstance()->Start();
+    CGsXAudio::GetInstance()->StartEngine();
     SsSettings& s = Settings();
     m_kindVolume[SS_SOUND_BGM] = s.BgmVolume;
     m_kindVolume[SS_SOUND_SE] = s.SeVolume;

@@ -64,7 +64,6 @@ private:
     std::atomic<int> m_filled[kBufferCount] = {};
     int m_bufferSize = 0;
     std::atomic<int> m_ringIndex{0};
-    int m_reserved = 0;
     std::vector<PlainHook> m_streamEnd;
     std::vector<PlainHook> m_passEnd;
     std::vector<PlainHook> m_passStart;

@@ -50,7 +50,7 @@ int CGsXAudio::Fail(const char* text) {
     return 0;
 }
 
-int CGsXAudio::Start(int flags) {
+int CGsXAudio::StartEngine(int flags) {
     if (m_master != nullptr) return 1;
     m_flags = flags;
     if (m_engine != nullptr) m_engine->Release();  // an earlier start without a mastering voice

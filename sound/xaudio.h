@@ -21,8 +21,9 @@ public:
 
     // Creates the engine and its mastering voice; 1, or 0 after a message
     // box. flags become the creation flags (bit 0: the debug engine; the game
-    // passes none). Not the thread's start, which the constructor does.
-    int Start(int flags = 0);
+    // passes none). Not the thread's start (Start(), which the constructor
+    // does).
+    int StartEngine(int flags = 0);
     int AddVoice(CGsXAudioVoice* voice);     // 1
     int RemoveVoice(CGsXAudioVoice* voice);  // 1 when found, 0 when not
     int ThreadStep(unsigned threadId) override;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_frame.h"
 #include "data/pack_builder.h"
 #include "demo/graphic/menu_bar_picture.h"
 #include "demo/graphic/window_pictures.h"
@@ -120,6 +121,14 @@ class GameFake {
 public:
     GameFake() { Write(); }
     explicit GameFake(const gsfake::Fake::Config& config) : m_fake(config) { Write(); }
+    // A game run leaves its main window (with the graphics module and the
+    // presenter) for the process; it goes while the fake still stands, so
+    // the next test starts as a fresh process would.
+    ~GameFake() {
+        if (CGsAppFrame* frame = CGsAppFrame::GetFrame()) frame->ForgetRun();
+    }
+    GameFake(const GameFake&) = delete;
+    GameFake& operator=(const GameFake&) = delete;
 
 private:
     static void Write() {

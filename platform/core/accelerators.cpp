@@ -35,22 +35,6 @@ HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
     return nullptr;
 }
 
-HACCEL CreateAcceleratorTableA(LPACCEL entries, int count) {
-    if (!entries || count <= 0) return nullptr;
-    return Make(entries, static_cast<size_t>(count));
-}
-
-BOOL DestroyAcceleratorTable(HACCEL table) {
-    auto& tables = S().accelerators;
-    for (auto it = tables.begin(); it != tables.end(); ++it) {
-        if (it->get() == table) {
-            tables.erase(it);
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
 int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg) {
     if (!msg || !table || !Known(table) || !Valid(hwnd)) return 0;
     if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return 0;

@@ -335,4 +335,3 @@ SHORT GetAsyncKeyState(int vk) {
     return down ? static_cast<SHORT>(0x8000) : 0;
 }
 
-SHORT GetKeyState(int vk) { return GetAsyncKeyState(vk); }

@@ -170,23 +170,6 @@ BOOL GetDiskFreeSpaceExA(LPCSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_IN
     return TRUE;
 }
 
-BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
-                       LPDWORD freeClusters, LPDWORD totalClusters) {
-    ULARGE_INTEGER avail, all;
-    if (!GetDiskFreeSpaceExA(root, &avail, &all, nullptr)) return FALSE;
-    // 512-byte sectors, 8 per cluster; counts saturate at 32 bits.
-    const uint64_t cluster = 4096;
-    auto clusters = [&](uint64_t bytes) {
-        uint64_t n = bytes / cluster;
-        return static_cast<DWORD>(n > 0xFFFFFFFFu ? 0xFFFFFFFFu : n);
-    };
-    if (sectorsPerCluster) *sectorsPerCluster = 8;
-    if (bytesPerSector) *bytesPerSector = 512;
-    if (freeClusters) *freeClusters = clusters(avail.QuadPart);
-    if (totalClusters) *totalClusters = clusters(all.QuadPart);
-    return TRUE;
-}
-
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
     std::string linuxPath;
     if (!path || !GsEnginePathToLinux(path, &linuxPath)) return FALSE;

@@ -71,7 +71,6 @@ public:
     virtual void WarpMouse(int id, int x, int y) = 0;  // client pixels
     virtual bool GlobalMouse(int* x, int* y) = 0;      // desktop pixels
     virtual void CaptureMouse(bool on) = 0;
-    virtual void ShowCursor(bool show) = 0;
     virtual void TextInput(bool on) = 0;
     // Shows a message box (cp932 text and caption). Returns the answer
     // (IDOK for OK boxes), 0 when none could be shown.

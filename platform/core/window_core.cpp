@@ -75,7 +75,6 @@ void ResetWindowState() {
     s.lastClient = {0, 0};
     s.wheelRemainder = 0.0f;
     s.capture = nullptr;
-    s.cursorShown = 0;
 }
 
 HWND__* Valid(HWND hwnd) {
@@ -519,14 +518,6 @@ LONG_PTR GetWindowLongA(HWND hwnd, int index) {
     }
 }
 
-BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
-    HWND__* w = Valid(hwnd);
-    if (!w) return FALSE;
-    w->title = text ? text : "";
-    CurrentBackend()->SetTitle(w->backendId, ToUtf8(w->title.c_str()));
-    return TRUE;
-}
-
 BOOL SetMenu(HWND hwnd, HMENU) { return Valid(hwnd) ? TRUE : FALSE; }
 
 BOOL IsIconic(HWND hwnd) {
@@ -551,10 +542,6 @@ BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) {
     w->paintPending = true;
     return TRUE;
 }
-
-HWND GetActiveWindow(void) { return MainWindow(); }
-HWND GetForegroundWindow(void) { return MainWindow(); }
-BOOL SetForegroundWindow(HWND hwnd) { return Valid(hwnd) ? TRUE : FALSE; }
 
 int GetScrollInfo(HWND, int, LPSCROLLINFO info) {
     if (!info) return FALSE;
@@ -605,10 +592,6 @@ HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags) {
     if (rc.right <= rc.left) rc.right = rc.left + 1;
     if (rc.bottom <= rc.top) rc.bottom = rc.top + 1;
     return MonitorFor(rc, flags);
-}
-
-HMONITOR MonitorFromPoint(POINT pt, DWORD flags) {
-    return MonitorFor(Rect(pt.x, pt.y, pt.x + 1, pt.y + 1), flags);
 }
 
 BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
@@ -713,18 +696,10 @@ BOOL ReleaseCapture(void) {
 
 HWND GetCapture(void) { return S().capture; }
 
-int ShowCursor(BOOL show) {
-    State& s = S();
-    s.cursorShown += show ? 1 : -1;
-    CurrentBackend()->ShowCursor(s.cursorShown >= 0);
-    return s.cursorShown;
-}
-
 HWND SetFocus(HWND hwnd) {
     if (gs::ui::IsItem(hwnd)) return gs::ui::FocusItem(hwnd);
     return Valid(hwnd) ? hwnd : nullptr;
 }
-HWND GetFocus(void) { return MainWindow(); }
 
 // Text input follows the dialogs' edit boxes; the engine's switch is only
 // recorded.
@@ -759,12 +734,6 @@ BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR text
     } else {
         items.push_back(item);
     }
-    return TRUE;
-}
-
-BOOL AppendMenuA(HMENU menu, UINT, UINT_PTR id, LPCSTR text) {
-    if (!menu) return FALSE;
-    menu->items.push_back({id, text ? text : ""});
     return TRUE;
 }
 

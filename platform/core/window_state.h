@@ -101,7 +101,6 @@ struct State {
     POINT lastClient{0, 0};
     float wheelRemainder = 0.0f;
     HWND capture = nullptr;
-    int cursorShown = 0;
 };
 
 State& S();

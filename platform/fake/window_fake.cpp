@@ -168,7 +168,6 @@ public:
         return true;
     }
     void CaptureMouse(bool) override {}
-    void ShowCursor(bool) override {}
     void TextInput(bool) override {}
     int MessageBox(int ownerId, const std::string& text, const std::string& caption,
                    UINT type) override {

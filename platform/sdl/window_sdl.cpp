@@ -171,9 +171,6 @@ public:
     void CaptureMouse(bool on) override {
         if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
     }
-    void ShowCursor(bool show) override {
-        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
-    }
     void TextInput(bool on) override {
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
         if (on) SDL_StartTextInput();

@@ -7,7 +7,6 @@
 #include <imgui.h>
 #include <imgui_freetype.h>
 #include <imgui_internal.h>
-#include <imgui_impl_sdlrenderer.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,24 +19,19 @@
 #include "sdl/sdl_window.h"
 #include "ui/dialog_host.h"
 #include "ui/dialog_view.h"
+#include "ui/imgui_renderer.h"
 #include "win32/kernel.h"
 
 namespace gs::ui {
 
 namespace {
 
-// The layout of the renderer back end's own data (imgui_impl_sdlrenderer.cpp),
-// so a lost renderer's font texture can be forgotten without destroying it.
-struct RendererBackendData {
-    SDL_Renderer* renderer;
-    SDL_Texture* fontTexture;
-};
-
 constexpr float kFontSize = 18.0f;  // game pixels
 
 struct View {
     ImGuiContext* context = nullptr;
     SDL_Renderer* renderer = nullptr;  // the renderer ImGui is set up for
+    ImGuiSdlRenderer draw;             // ImGui's lists onto it
     SDL_Texture* background = nullptr;
     std::vector<uint32_t> pixels;  // the background's picture
     int pixelsWidth = 0;
@@ -77,10 +71,7 @@ void DropRenderer() {
     View& v = V();
     if (!v.context || !v.renderer) return;
     ImGui::SetCurrentContext(v.context);
-    if (auto* data = static_cast<RendererBackendData*>(ImGui::GetIO().BackendRendererUserData))
-        data->fontTexture = nullptr;
-    ImGui::GetIO().Fonts->SetTexID(nullptr);
-    ImGui_ImplSDLRenderer_Shutdown();
+    v.draw.Detach(false);
     v.renderer = nullptr;
     v.background = nullptr;
     v.atlasDirty = true;
@@ -108,7 +99,7 @@ void BuildAtlas(float scale) {
     float pixels = static_cast<float>(static_cast<int>(kFontSize * scale + 0.5f));
     if (!v.atlasDirty && pixels == v.fontPixels) return;
     ImGuiIO& io = ImGui::GetIO();
-    ImGui_ImplSDLRenderer_DestroyFontsTexture();
+    v.draw.DropFontTexture();
     io.Fonts->Clear();
     io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
     ImFontGlyphRangesBuilder builder;
@@ -129,7 +120,7 @@ void BuildAtlas(float scale) {
     io.Fonts->Build();
     // Lines get a little more room than the font's size.
     if (!io.Fonts->Fonts.empty()) io.Fonts->Fonts[0]->FontSize = static_cast<float>(static_cast<int>(pixels * 1.3f));
-    ImGui_ImplSDLRenderer_CreateFontsTexture();
+    v.draw.MakeFontTexture();
     v.fontPixels = pixels;
     v.atlasDirty = false;
 }
@@ -173,7 +164,7 @@ bool Setup(HWND main, bool takeBackground) {
     ImGui::SetCurrentContext(v.context);
     if (v.renderer != renderer) {
         DropRenderer();
-        ImGui_ImplSDLRenderer_Init(renderer);
+        v.draw.Attach(renderer);
         v.renderer = renderer;
     }
     if (takeBackground) {
@@ -341,7 +332,7 @@ void Draw(HWND main) {
     GetWindowRect(main, &area);
     POINT origin{area.left, area.top};
 
-    ImGui_ImplSDLRenderer_NewFrame();
+    if (!v.draw.FontTexture()) v.draw.MakeFontTexture();
     ImGui::NewFrame();
     std::vector<Action> actions;
     for (size_t i = 0; i < open.size(); ++i) DrawDialog(*open[i], i + 1 == open.size(), origin, &actions);
@@ -350,7 +341,7 @@ void Draw(HWND main) {
     SDL_RenderClear(v.renderer);
     if (!(v.drawBackground && v.drawBackground()) && v.background)
         SDL_RenderCopy(v.renderer, v.background, nullptr, nullptr);
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    v.draw.Draw(ImGui::GetDrawData());
     if (v.afterDraw) v.afterDraw();
     SDL_RenderPresent(v.renderer);
 

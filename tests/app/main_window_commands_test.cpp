@@ -226,7 +226,9 @@ TEST_F(MainWindowCommands, AutoAndSkipSwitchEachOtherOff) {
                  EXPECT_EQ(host->skipBits, row.skipBits);
                  EXPECT_EQ(SystemSound(host), row.sound);
              });
-        if (row.keys[0] == 'K') EXPECT_TRUE(kSeen);
+        if (row.keys[0] == 'K') {
+            EXPECT_TRUE(kSeen);
+        }
     }
 }
 

@@ -83,10 +83,6 @@ bool SysFlagWritten() {
     return std::filesystem::exists(gsfake::TempRoot() + "/program/SAVE/SysFlag.dat");
 }
 
-int Count(const std::vector<std::string>& log, const std::string& name) {
-    return static_cast<int>(std::count(log.begin(), log.end(), name));
-}
-
 class StartUp : public ::testing::Test {
 protected:
     void SetUp() override {

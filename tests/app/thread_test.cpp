@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "app/thread.h"
@@ -101,6 +102,38 @@ TEST(CGsThread, DestroyingARunningObjectStopsItFirst) {
     int after = stepsSeen;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(stepsSeen, after);
+}
+
+// A class that forgets to stop its thread in its own destructor would let
+// the worker step into a half-destroyed object: the base's destructor
+// refuses loudly instead. One whose worker ended by itself needs no stop.
+TEST(CGsThreadDeathTest, AnObjectDestroyedWithItsThreadRunningAborts) {
+    class Forgetful : public CGsThread {
+    public:
+        int ThreadStep(unsigned) override {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            return 1;
+        }
+    };
+    const std::string style = ::testing::FLAGS_gtest_death_test_style;
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";  // the child runs threads
+    EXPECT_DEATH(
+        {
+            auto* thread = new Forgetful;
+            thread->Start();
+            delete thread;
+        },
+        "must call Stop\\(\\) in its own destructor");
+    ::testing::FLAGS_gtest_death_test_style = style;
+
+    class Brief : public CGsThread {
+    public:
+        int ThreadStep(unsigned) override { return 0; }
+    };
+    auto* brief = new Brief;
+    brief->Start();
+    WaitUntil([&] { return !brief->IsAlive(); });
+    delete brief;  // ended by itself: no abort
 }
 
 TEST(CGsThread, StopSleepsOnTheVirtualClockWhileWaiting) {

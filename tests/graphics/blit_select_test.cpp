@@ -95,8 +95,9 @@ TEST_F(BlitSelect, RefusedCombinationsDrawNothing)
         const auto before = Pixels(*dst);
         const RECT* srcRect = (c.src.right == 0 && c.src.bottom == 0) ? nullptr : &c.src;
         EXPECT_EQ(dst->Blt(&c.dst, src.get(), srcRect, &p), c.expected) << c.name;
-        if (c.expected == 0)
+        if (c.expected == 0) {
             EXPECT_EQ(Pixels(*dst), before) << c.name;
+        }
     }
 }
 

@@ -200,9 +200,10 @@ TEST_F(BlitSweep, StretchesStayInsideTheirSurfaces)
                                                     x < std::min(d.right, clip.right) &&
                                                     y >= std::max(d.top, clip.top) &&
                                                     y < std::min(d.bottom, clip.bottom);
-                                if (!inside)
+                                if (!inside) {
                                     ASSERT_EQ(after[size_t(y * (dw + 8) + x)], before[size_t(y * (dw + 8) + x)])
                                         << f << " w " << w << " " << pl.name << " " << x << "," << y;
+                                }
                             }
                         }
                     }

@@ -442,7 +442,9 @@ TEST_P(VectorForms, StretchFillAndCopyMatchThePlainLoops)
         cases.push_back({Param(0x121, Opacity()), &shrink});
         cases.push_back({Param(0x121, Opacity()), &grow});
         cases.push_back({Param(0), &same});
-        for (const auto& [p, s] : cases) {
+        for (const auto& c : cases) {
+            const GsBlitParam& p = c.first;
+            const RECT* s = c.second;
             const auto [plain, vector] = Both(*before, [&](CGsSurface& t) { t.Blt(&d, src.get(), s, &p); });
             ASSERT_EQ(vector, plain) << "width " << width << " flags " << std::hex << p.flags;
         }

@@ -160,8 +160,9 @@ TEST_F(Presenter, PointsMapBetweenWindowAndGame) {
     for (const auto& c : toGame) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.window.x << ","
                                         << c.window.y);
-        if (c.width != d->GetBackBufferSize().cx || c.height != d->GetBackBufferSize().cy)
+        if (c.width != d->GetBackBufferSize().cx || c.height != d->GetBackBufferSize().cy) {
             ASSERT_EQ(SizeBoth(d, 1, 0, c.width, c.height), 1);
+        }
         POINT p = c.window;
         EXPECT_EQ(d->WindowToGame(&p), 1);
         EXPECT_EQ(p.x, c.game.x);

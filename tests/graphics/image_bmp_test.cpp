@@ -133,7 +133,9 @@ TEST(BmpFile, AnchorsTravelInTheInfoHeader) {
         ASSERT_EQ(s.SaveBmpWithAnchors(path.c_str(), 32), 1);
         Bytes file = dir.Read("anchors.bmp");
         EXPECT_EQ(Le32(file, 50), c.important);
-        if (c.flags & 0x0F) EXPECT_EQ(Le32(file, 38), 0x0014FFFDu);
+        if (c.flags & 0x0F) {
+            EXPECT_EQ(Le32(file, 38), 0x0014FFFDu);
+        }
         CGsSurface back;
         ASSERT_EQ(back.LoadBmp(path.c_str(), 32), 1);
         EXPECT_EQ(back.GetAnchorFlags(), c.flags);

@@ -59,7 +59,9 @@ void Compare(const Sample& s, bool png) {
                               << " vs " << want;
         }
     EXPECT_EQ(differ, 0);
-    if (png && !ref.alpha) EXPECT_EQ(surface.GetPixel(0, 0, 1) >> 24, 0xFFu);
+    if (png && !ref.alpha) {
+        EXPECT_EQ(surface.GetPixel(0, 0, 1) >> 24, 0xFFu);
+    }
 }
 
 TEST(RealWorldImages, PngFilesMatchAnotherDecoder) {

@@ -56,7 +56,9 @@ protected:
         CGsD3D9Device* d = CGsD3D9Device::GetInstance();
         EXPECT_EQ(d->Init(hwnd, kGameWidth, kGameHeight), 1);
         EXPECT_EQ(d->CreateTemporarySurface(kGameWidth, kGameHeight), 1);
-        if (width != kGameWidth || height != kGameHeight) EXPECT_EQ(d->Resize(1, 0, width, height), 1);
+        if (width != kGameWidth || height != kGameHeight) {
+            EXPECT_EQ(d->Resize(1, 0, width, height), 1);
+        }
         Frame(d);
         return d;
     }

@@ -245,7 +245,9 @@ TEST_F(SurfaceText, DefaultDrawingTintsThroughTheMask) {
             const uint32_t p = target.GetPixel(x, y, 1);
             const bool inMask = x >= 2 && x < 2 + 23 && y >= 2 && y < 2 + 25;
             EXPECT_EQ(p & 0xFFFFFF, inMask ? 0x102030u : 0u) << x << "," << y;
-            if (!inMask) EXPECT_EQ(p, 0u) << x << "," << y;
+            if (!inMask) {
+                EXPECT_EQ(p, 0u) << x << "," << y;
+            }
             inked += (p >> 24) != 0;
             clear += inMask && (p >> 24) == 0;
         }

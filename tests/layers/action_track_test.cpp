@@ -224,7 +224,9 @@ TEST_F(ActionTrackTest, RasterWaveTurnsEndlessWhenItsAmplitudeStands) {
         EXPECT_EQ(Steps(4), c.active ? 0 : 1);
         EXPECT_EQ(Action().At(60), 2);
         EXPECT_EQ(Action().Active(), c.active);
-        if (c.active) EXPECT_EQ(Action().Type(), c.type);
+        if (c.active) {
+            EXPECT_EQ(Action().Type(), c.type);
+        }
     }
     // Continuing keeps the amplitude and phase of the running wave.
     Place(100, 100);

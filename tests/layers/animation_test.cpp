@@ -276,7 +276,9 @@ TEST_F(PictureSequence, MissingPicturesAndBadNumbersShowTheScratchSurfaceAndStil
             Step();
             ++steps;
         }
-        if (c.count < 10) EXPECT_EQ(m_layer->Track(kSsTrackAnimation).Active(), 0);
+        if (c.count < 10) {
+            EXPECT_EQ(m_layer->Track(kSsTrackAnimation).Active(), 0);
+        }
         if (c.slot == 5 && c.firstString == 10 && c.count == 3) {
             EXPECT_NE(m->GetSlotEntry(5), nullptr);  // a scratch entry took the empty slot
             EXPECT_EQ(m_layer->GetSurface(), m->GetSlotSurface(5));

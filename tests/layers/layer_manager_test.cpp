@@ -33,7 +33,9 @@ TEST_F(LayerManagerTest, InitScreenBuildsTheFixedLayersAndSlots) {
         EXPECT_TRUE(Same(l->GetRect(), full));
         EXPECT_EQ(l->IsVisible(), 0);
         EXPECT_EQ(l->GetParent(), screen);
-        if (c.slot >= 0) EXPECT_EQ(l->GetSurface(), m->GetSlotSurface(c.slot));
+        if (c.slot >= 0) {
+            EXPECT_EQ(l->GetSurface(), m->GetSlotSurface(c.slot));
+        }
     }
     for (int slot = 48; slot <= 52; ++slot) {
         CGsSurface* s = m->GetSlotSurface(slot);

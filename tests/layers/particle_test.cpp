@@ -217,8 +217,12 @@ TEST_F(Particle, GrowingCellFadesFrom384AndRestartsAt512) {
             EXPECT_TRUE(SameRect(r, RECT{-16, -16, 16, 16}));
             EXPECT_EQ(m_layer->GetX(), 640);
         }
-        if (growth == 384) EXPECT_EQ(m_layer->GetOpacity(), 256);
-        if (growth > 384) EXPECT_EQ(m_layer->GetOpacity(), (512 - growth) * 2) << growth;
+        if (growth == 384) {
+            EXPECT_EQ(m_layer->GetOpacity(), 256);
+        }
+        if (growth > 384) {
+            EXPECT_EQ(m_layer->GetOpacity(), (512 - growth) * 2) << growth;
+        }
     }
     EXPECT_EQ(Block().Active(), 1);
 }

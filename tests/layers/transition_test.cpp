@@ -313,7 +313,9 @@ TEST_F(ComposedTransition, EachOperationsFadeComposesItsPixels) {
             int changed = 0;
             for (int y = 0; y < kHeight; ++y)
                 for (int x = 0; x < kWidth; ++x) changed += Buffer(x, y) != kBackground && Buffer(x, y) != Source(x, y);
-            if (step == 14) EXPECT_GT(changed, 0);
+            if (step == 14) {
+                EXPECT_GT(changed, 0);
+            }
         }
         TearDown();
     }

@@ -131,8 +131,9 @@ TEST_F(FaceGame, FaceCommandsAgainstTheWindowAndInteger93)
         EXPECT_EQ(Window().faceShown, c.faceShown);
         EXPECT_EQ(Face().IsVisible(), c.faceVisible);
         EXPECT_EQ(Int(93), c.face93After);
-        if (c.pageKept >= 0)
+        if (c.pageKept >= 0) {
             EXPECT_EQ(UsedGlyphs() > 0, c.pageKept == 1);
+        }
     }
 }
 

@@ -71,8 +71,9 @@ TEST_F(MessageWindow, EachPositionsButtonAndWhereThePointerGoes)
         EXPECT_EQ(message->KeyPositionCentre(c.position, &p), 1);
         EXPECT_EQ(p.x, c.centre.x) << "position " << c.position;
         EXPECT_EQ(p.y, c.centre.y) << "position " << c.position;
-        if (c.id >= 0)
+        if (c.id >= 0) {
             EXPECT_EQ(CSsMessage::ButtonToKeyPosition(c.id), c.position);
+        }
     }
     // Ids without a position; a position without a button layer.
     for (int id : {-1, 4, 9, 11, 13, 15, 19, 25, 26})

@@ -213,7 +213,10 @@ TEST_F(DialogView, GoesOnAfterARendererReset) {
             POINT c = Centre(1010);
             SDL_Rect r{c.x, c.y, 1, 1};
             SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_ARGB8888, &inside, 4);
+            // Pressed and released: a key left down would stay held for
+            // the dialogs of the tests after this one.
             PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, true);
+            PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN, false);
         }
     });
     EXPECT_EQ(result, 1);

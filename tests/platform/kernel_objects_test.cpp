@@ -169,6 +169,9 @@ TEST(Threads, WaitWithATimeOutAndReadTheExitCode) {
 
 TEST(Threads, ClosingTheHandleOfARunningThreadLetsItRun) {
     static Worker w;  // outlives the detached thread
+    // A repeated run starts from a worker that has not run yet.
+    w.release = false;
+    w.runs = 0;
     HANDLE h = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunWorker, &w, 0, nullptr));
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(CloseHandle(h));

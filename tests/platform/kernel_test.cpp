@@ -293,7 +293,9 @@ TEST(VirtualMemory, KeptRegionsGoBackAfterASecond) {
         EXPECT_EQ(Mapped(p, kScreen), c.kept) << c.ms << " ms";
         uint8_t* q = TakePages(kScreen);
         ASSERT_NE(q, nullptr);
-        if (c.kept) EXPECT_EQ(q, p) << c.ms << " ms";
+        if (c.kept) {
+            EXPECT_EQ(q, p) << c.ms << " ms";
+        }
         ASSERT_EQ(VirtualFree(q, 0, MEM_RELEASE), TRUE);
         gsfake::Advance(5000);  // nothing kept into the next case
         ASSERT_EQ(VirtualFree(TakePages(64 * 1024), 0, MEM_RELEASE), TRUE);

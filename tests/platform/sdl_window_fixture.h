@@ -26,6 +26,7 @@ protected:
     }
     void TearDown() override {
         if (main) DestroyWindow(main);
+        UnregisterClassA("SdlWindowTest", nullptr);  // the next test registers it again
     }
     // Puts an event into SDL's own queue, as the desktop would.
     void Push(SDL_Event ev) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/pack_builder.h"
@@ -38,6 +39,9 @@ inline void Put32(Bytes& b, uint32_t v)
 
 // One argument: a block of tokens.
 struct Arg {
+    Arg() = default;
+    Arg(std::vector<SsToken> expression) : tokens(std::move(expression)) {}  // an integer expression
+
     std::vector<SsToken> tokens;
     bool isText = false;  // a string-table text (tokens unused)
     std::string text;
@@ -53,7 +57,7 @@ inline Arg Text(std::string text)
 
 inline Arg Int(int v)
 {
-    return Arg{{SsToken{SS_TOKEN_INT, v}}};
+    return Arg({SsToken{SS_TOKEN_INT, v}});
 }
 
 struct Ins {

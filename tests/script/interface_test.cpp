@@ -185,8 +185,9 @@ TEST_F(Interface, EachButtonBranchAnswersAsItsModesAllow)
         calls.clear();
 
         EXPECT_EQ(Buttons(c.id, c.confirm), c.result);
-        if (c.state >= 0)
+        if (c.state >= 0) {
             EXPECT_EQ(Window()->GetButtonState(c.id), c.state);
+        }
         EXPECT_EQ(host->skipBits, c.skipAfter);
         EXPECT_EQ(host->autoMode, c.autoAfter);
         EXPECT_EQ(LastSound(), c.sound);

@@ -424,8 +424,9 @@ TEST_F(FontPreview, TheSampleKeepsToItsRectangleAndTheSheetKeepsItsFace)
             SCOPED_TRACE(index * 10 + look);
             sheet->Fill(0, 0, 600, 300, kSheet);
             host->DrawFontPreview(look, index);
-            if (index >= 0)
+            if (index >= 0) {
                 EXPECT_GT(Ink(), 100);  // the fixture has no glyph font
+            }
             int outside = 0;
             for (int y = 0; y < 300; ++y)
                 for (int x = 0; x < 600; ++x)

@@ -187,8 +187,9 @@ TEST_F(Settings_, TheChosenFaceOrTheGlyphFontsOrTheStoredFaceKept)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.listed)
+        if (c.listed) {
             ASSERT_EQ(host->BeginFontList(nullptr), 1); // the machine's faces, replaced below
+        }
         SetFaces({"Alpha Gothic", "Beta Mono"});
         Defaults();
         std::snprintf(StoredFace(), SsNameBlock::kFieldSize, "%s", c.stored);
@@ -235,7 +236,7 @@ TEST_F(Settings_, ApplyingUndoesThePreviews)
         {0, 1, 1, 0, "", 4, 5, 0.49f},
         {0, 0, 0, 0, "Alpha Gothic", 7, 5, 0.49f},
     };
-    ASSERT_EQ(CGsXAudio::GetInstance()->Start(), 1);
+    ASSERT_EQ(CGsXAudio::GetInstance()->StartEngine(), 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "49 " << c.v49 << " 50 " << c.v50);
         SsSettings& s = Settings();
@@ -465,8 +466,9 @@ TEST(SettingsPage, OkStoresAndCancelUndoes)
         // Storing takes the volume heard; applying sets the stored one again.
         const bool applied = c.chip == 1 || c.vk == VK_RBUTTON;
         EXPECT_EQ(CSsSound::GetInstance()->GetKindVolume(SS_SOUND_BGM), applied ? 6 : 1);
-        if (c.chip == 0 && c.vk == VK_RETURN)
+        if (c.chip == 0 && c.vk == VK_RETURN) {
             EXPECT_EQ(Settings().BgmVolume, 1);
+        }
     }
 }
 

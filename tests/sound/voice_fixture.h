@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         gsfake::audio::UseManual();
         gsfake::audio::UseSynchronousFades();
-        ASSERT_EQ(CGsXAudio::GetInstance()->Start(), 1);
+        ASSERT_EQ(CGsXAudio::GetInstance()->StartEngine(), 1);
     }
     void TearDown() override { CGsXAudio::DeleteInstance(); }
 

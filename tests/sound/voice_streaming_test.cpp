@@ -152,7 +152,7 @@ namespace {
 TEST(StreamedOnTheMixingThread, CloseAndReopenWhileTheMixerRuns) {
     gsfake::Fake fake;
     gsfake::audio::UseSynchronousFades();
-    ASSERT_EQ(CGsXAudio::GetInstance()->Start(), 1);
+    ASSERT_EQ(CGsXAudio::GetInstance()->StartEngine(), 1);
     std::vector<GsPackBuildEntry> entries;
     for (int rate : {22050, 44100}) {
         std::string path = oggfx::MakeOgg(gsfake::TempRoot(), "s" + std::to_string(rate), 2, rate,

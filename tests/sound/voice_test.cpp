@@ -25,6 +25,25 @@ protected:
     std::vector<int16_t> mono, stereo;
 };
 
+class AudioEngine : public voicefx::AudioFixture {};
+
+// The engine's start (StartEngine) and its fade thread's start are two
+// calls: Start() through the engine starts the thread again, and leaves
+// the engine as it is.
+TEST_F(AudioEngine, StartThroughTheEngineStartsItsFadeThread) {
+    CGsXAudio* audio = CGsXAudio::GetInstance();
+    IXAudio2MasteringVoice* master = audio->GetMasteringVoice();
+    ASSERT_NE(master, nullptr);
+    EXPECT_TRUE(audio->HasThread());
+    EXPECT_EQ(audio->Stop(), 1);
+    EXPECT_FALSE(audio->HasThread());
+    audio->Start();
+    EXPECT_TRUE(audio->HasThread());
+    EXPECT_EQ(audio->GetMasteringVoice(), master);
+    EXPECT_EQ(audio->StartEngine(), 1);  // already started: the same voice
+    EXPECT_EQ(audio->GetMasteringVoice(), master);
+}
+
 TEST_F(Voice, PlaysTheWholeSoundOnceFrameForFrame) {
     CGsXAudioVoice v;
     ASSERT_EQ(v.OpenFromPack("STEREO48", &pack), 1);  // names are case-insensitive

@@ -261,8 +261,9 @@ TEST(DemoQuery, AfterNoTheStoryGoesOnWhereItWas)
         const int before = HistoryCount(run.File("before.txt"));
         ASSERT_GT(before, 0);
         EXPECT_EQ(HistoryCount(run.File("after_no.txt")), before);
-        if (c.next == clicks[3])
+        if (c.next == clicks[3]) {
             EXPECT_EQ(HistoryCount(run.File("after_click.txt")), before + 1);
+        }
     }
 }
 

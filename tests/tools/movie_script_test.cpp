@@ -77,7 +77,9 @@ protected:
             if (eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 3);
         }
         shot = {};
-        if (shotFrame) ASSERT_TRUE(gsfake::ReferenceDecode((dir / "window.png").string(), &shot));
+        if (shotFrame) {
+            ASSERT_TRUE(gsfake::ReferenceDecode((dir / "window.png").string(), &shot));
+        }
         const std::string wav = tooltest::Slurp(dir / "out.wav");
         left.clear();
         for (size_t i = 44; i + 4 <= wav.size(); i += 4)

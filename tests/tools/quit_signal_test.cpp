@@ -132,7 +132,9 @@ TEST(QuitSignal, ASignalSentToTheProcessAndItsGroupIsOneOrderlyQuit)
         }
         EXPECT_TRUE(ended) << "the game did not quit";
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
         EXPECT_TRUE(fs::exists(dir / "SAVE" / "SysEnv.dat"));
         EXPECT_TRUE(fs::exists(dir / "SAVE" / "SysFlag.dat"));
 

@@ -151,8 +151,12 @@ TEST_F(ZizaImg, BadInputIsOneLineAndNoOutput) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("ziza-img: ", 0), 0u) << r.err;
-        if (c.status == 1) EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
-        if (c.out) EXPECT_FALSE(fs::exists(dir / c.out));
+        if (c.status == 1) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+        }
+        if (c.out) {
+            EXPECT_FALSE(fs::exists(dir / c.out));
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -196,5 +197,40 @@ TEST_F(ZizaPack, DumpsSystemFiles) {
         Result r = Run(c.args);
         EXPECT_NE(r.status, 0);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// A save slot dumps as the game reads it; a slot of another signature is
+// refused as the game's save list refuses it, and a path that is not a file
+// is named for what it is.
+TEST_F(ZizaPack, SaveDumpRefusesWhatTheGameRefuses) {
+    const std::string slot = Slurp(ZIZA_SOURCE_DIR "/fuzz/corpus/save_slot/two_blocks.sav");
+    ASSERT_GT(slot.size(), 64u);
+    Put("good.sav", slot);
+    std::string other = slot;
+    other.replace(0, 14, "ZIZA SysData\0\0", 14);
+    Put("other.sav", other);
+    Result good = Run("save dump good.sav");
+    ASSERT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out.rfind("signature = ZIZA LocalData\n", 0), 0u) << good.out;
+
+    fs::create_directories(dir / "folder.sav");
+    ASSERT_EQ(mkfifo((dir / "pipe.sav").c_str(), 0600), 0);
+    struct Case {
+        std::string args, says;
+    };
+    const Case cases[] = {
+        {"save dump other.sav", "its signature reads \"ZIZA SysData\", not \"ZIZA LocalData\""},
+        {"save dump missing.sav", "missing.sav: no such file"},
+        {"save dump folder.sav", "folder.sav: a folder, not a file"},
+        {"save dump pipe.sav", "pipe.sav: a FIFO (named pipe), not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = Run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_EQ(r.out, "");
     }
 }

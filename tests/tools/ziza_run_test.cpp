@@ -510,3 +510,38 @@ TEST_F(RunFolder, WindowKeysSaveShotsAndSwitchFullScreen)
         EXPECT_EQ(Run(game + " --frames 5 --input " + (dir / "in.txt").string()), 2);
     }
 }
+
+// The dumps of the run's last frame are written as those of earlier frames,
+// when the game's script host is being freed: each option at the last frame
+// (the run stopped there, or the game quit there) gives its file.
+TEST_F(RunFolder, DumpsOfTheLastFrameAreWrittenLikeTheOthers)
+{
+    WriteGame({{"SysEntry", "    eval var[1] = 7\n"
+                            "    wait 100000\n"}});
+    const std::string game = (dir / "game").string();
+    struct Case {
+        const char* option;
+        const char* holds;  // a line the file holds
+    };
+    const Case cases[] = {
+        {"--dump-vars-at", "4[1] = 7"},
+        {"--dump-music", "music 0 "},
+        {"--dump-message", ""},
+        {"--dump-layers", ""},
+        {"--dump-window", "fullscreen 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const fs::path early = dir / "early.txt", last = dir / "last.txt";
+        fs::remove(early);
+        fs::remove(last);
+        ASSERT_EQ(Run(game + " --frames 4 " + c.option + " 3:" + early.string() + " " + c.option + " 4:" +
+                      last.string()),
+                  0)
+            << errors;
+        EXPECT_EQ(errors, "");
+        ASSERT_TRUE(fs::exists(last));
+        EXPECT_EQ(Read(last), Read(early));  // nothing changes in the last frame
+        EXPECT_NE(Read(last).find(c.holds), std::string::npos) << Read(last);
+    }
+}

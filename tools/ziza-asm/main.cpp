@@ -20,10 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char kUsage[] =
+    "usage: ziza-asm FILE.zs [-o FILE.bin] [--unpacked]\n"
+    "       ziza-asm DIR -o Scr.pak [--unpacked]\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: ziza-asm FILE.zs [-o FILE.bin] [--unpacked]\n"
-                 "       ziza-asm DIR -o Scr.pak [--unpacked]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -62,7 +64,10 @@ int main(int argc, char** argv) {
     AsmOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "-o" && i + 1 < argc) {
+        if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "-o" && i + 1 < argc) {
             output = argv[++i];
         } else if (a == "--unpacked") {
             options.packed = false;

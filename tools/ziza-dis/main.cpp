@@ -302,8 +302,10 @@ bool WriteText(const std::string& path, const std::string& text) {
     return static_cast<bool>(f);
 }
 
+const char kUsage[] = "usage: ziza-dis FILE.bin [-o FILE.zs]\n       ziza-dis Scr.pak -o DIR\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: ziza-dis FILE.bin [-o FILE.zs]\n       ziza-dis Scr.pak -o DIR\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -313,7 +315,10 @@ int main(int argc, char** argv) {
     std::string input, output;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "-o" && i + 1 < argc)
+        if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "-o" && i + 1 < argc)
             output = argv[++i];
         else if (!a.empty() && a[0] == '-')
             return Usage();

@@ -38,11 +38,13 @@ int Error(const std::string& text) {
     return 1;
 }
 
+const char kUsage[] =
+    "usage: ziza-font build FONT OUT --size B [--chars cp932|FILE]\n"
+    "       ziza-font info FILE\n"
+    "       ziza-font dump FILE CODE OUT.png\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: ziza-font build FONT OUT --size B [--chars cp932|FILE]\n"
-                 "       ziza-font info FILE\n"
-                 "       ziza-font dump FILE CODE OUT.png\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -272,5 +274,9 @@ int main(int argc, char** argv) {
     if (command == "build") return Build(argc, argv);
     if (command == "info") return Info(argc, argv);
     if (command == "dump") return Dump(argc, argv);
+    if (command == "-h" || command == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     return Usage();
 }

@@ -234,5 +234,9 @@ int main(int argc, char** argv) {
     if (cmd == "info") return Info(argc, argv);
     if (cmd == "convert") return Convert(argc, argv);
     if (cmd == "anchors") return Anchors(argc, argv);
+    if (cmd == "-h" || cmd == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     return Usage("unknown command " + cmd);
 }

@@ -41,6 +41,12 @@ int DumpSave(const std::string& path) {
                            " is not a readable save slot (count above 8, a raw size larger than any save's or "
                            "than the packed data can give, sizes that do not add up or pass the end, or packed "
                            "data that do not unpack to the raw size)");
+    // The game's save list refuses a slot of another signature (it shows
+    // as damaged), so the tool does too.
+    if (!h.HasSignature(SS_LOCALDATA_SIGNATURE))
+        return tool::Error(path + " is not a save slot: its signature reads \"" +
+                           tool::ShowCp932(std::string(h.signature, strnlen(h.signature, sizeof h.signature))) +
+                           "\", not \"" SS_LOCALDATA_SIGNATURE "\"");
     std::printf("signature = %s\n", tool::ShowCp932(std::string(h.signature, strnlen(h.signature, 32))).c_str());
     std::printf("count = %d\nscramble = %d\nraw_size = %d\npacked_size = %d\n", h.count, h.scramble, h.rawSize,
                 h.packedSize);

@@ -22,9 +22,32 @@ int Error(const std::string& text) {
     return 1;
 }
 
+namespace {
+
+// What a path that is not a regular file is, for the refusal.
+std::string WhatItIs(const std::filesystem::file_status& s) {
+    namespace fs = std::filesystem;
+    switch (s.type()) {
+    case fs::file_type::not_found: return "no such file";
+    case fs::file_type::directory: return "a folder, not a file";
+    case fs::file_type::fifo: return "a FIFO (named pipe), not a file";
+    case fs::file_type::socket: return "a socket, not a file";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device, not a file";
+    default: return "not a file";
+    }
+}
+
+}  // namespace
+
 bool ReadFile(const std::string& linuxPath, std::vector<uint8_t>* bytes) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(linuxPath, ec)) return Fail("cannot open " + linuxPath + ": no such file");
+    const std::filesystem::file_status status = std::filesystem::status(linuxPath, ec);
+    if (status.type() != std::filesystem::file_type::regular) {
+        if (ec && status.type() != std::filesystem::file_type::not_found)
+            return Fail("cannot open " + linuxPath + ": " + ec.message());
+        return Fail("cannot open " + linuxPath + ": " + WhatItIs(status));
+    }
     std::ifstream in(linuxPath, std::ios::binary);
     if (!in) return Fail("cannot open " + linuxPath + ": " + std::strerror(errno));
     bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -79,6 +79,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <getopt.h>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -128,17 +129,20 @@ bool IsFullWidthLead(uint8_t b)
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+const char kUsage[] =
+    "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]\n"
+    "                [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]\n"
+    "                [--dump-layers FRAME:FILE ...] [--dump-message FRAME:FILE ...]\n"
+    "                [--dump-window FRAME:FILE ...] [--slot-shot FRAME:SLOT:FILE.png ...]\n"
+    "                [--save-as PATH] [--stats] [--hour H] [--name NAME]\n"
+    "                [--dump-vars-at FRAME:FILE ...] [--dump-music FRAME:FILE ...]\n"
+    "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n"
+    "       ziza-run GAME_DIR --list-fonts\n"
+    "       ziza-run --help\n";
+
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]\n"
-                 "                [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]\n"
-                 "                [--dump-layers FRAME:FILE ...] [--dump-message FRAME:FILE ...]\n"
-                 "                [--dump-window FRAME:FILE ...] [--slot-shot FRAME:SLOT:FILE.png ...]\n"
-                 "                [--save-as PATH] [--stats] [--hour H] [--name NAME]\n"
-                 "                [--dump-vars-at FRAME:FILE ...] [--dump-music FRAME:FILE ...]\n"
-                 "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n"
-                 "       ziza-run GAME_DIR --list-fonts\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -504,6 +508,18 @@ struct PlayerAnswers {
 };
 PlayerAnswers g_player;
 
+// --name's text (UTF-8): up to four full-width characters, each two bytes in
+// cp932.
+bool ParseName(const std::string& utf8, std::string* cp932)
+{
+    if (utf8.empty() || !GsUtf8ToCp932(utf8, cp932) || cp932->size() > 8)
+        return false;
+    for (size_t b = 0; b < cp932->size(); b += 2)
+        if (!IsFullWidthLead(uint8_t((*cp932)[b])) || b + 1 >= cp932->size())
+            return false;
+    return true;
+}
+
 // The clock of the day: 1 April 2026 (a Wednesday), at the hour chosen.
 void PinTheDay()
 {
@@ -790,17 +806,18 @@ void WriteDue(std::vector<Shot>& list, long frame, Write write)
     }
 }
 
-// Writes the dumps and shots of frames up to `frame` not yet written.
-void TakeShots(long frame)
+// Writes the dumps and shots of frames up to `frame` not yet written, with
+// the game's script host (at the end of the run the one being freed, which
+// the host's instance no longer names).
+void TakeShots(long frame, const CSsScript* host)
 {
     WriteDue(g_run.layerDumps, frame, [](const Shot& d) { return WriteLayers(d.path); });
     WriteDue(g_run.windowDumps, frame, [](const Shot& d) { return WriteWindow(d.path); });
-    WriteDue(g_run.messageDumps, frame, [](const Shot& d) { return WriteMessageDump(d.path); });
-    WriteDue(g_run.varDumps, frame, [](const Shot& d) {
-        const CSsScript* host = CSsScript::Peek();
+    WriteDue(g_run.messageDumps, frame, [host](const Shot& d) { return WriteMessageDump(host, d.path); });
+    WriteDue(g_run.varDumps, frame, [host](const Shot& d) {
         return host && host->GetData() && DumpVariables(*host->GetData(), d.path);
     });
-    WriteDue(g_run.musicDumps, frame, [](const Shot& d) { return WriteMusicDump(d.path); });
+    WriteDue(g_run.musicDumps, frame, [host](const Shot& d) { return WriteMusicDump(host, d.path); });
     WriteDue(g_run.shots, frame, [](const Shot& shot) {
         return shot.slot >= 0 ? WriteSlotShot(shot.slot, shot.path)
                : shot.presented ? WritePresentShot(shot.path)
@@ -817,7 +834,7 @@ void BeforeFree(CSsScript* host)
     // The sound of the last frame, while the voices still exist.
     if (g_run.audio)
         g_run.audio->RenderTo(FramesToMs(gsfake::FrameCount()));
-    TakeShots(gsfake::FrameCount());
+    TakeShots(gsfake::FrameCount(), host);
     if (!g_run.dumpPath.empty() && host->GetData() && !DumpVariables(*host->GetData(), g_run.dumpPath))
         g_run.dumpFailed = true;
 }
@@ -895,7 +912,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
                 g_run.audioStart = gsfake::Now();
             g_run.audio->RenderTo(gsfake::Now() - g_run.audioStart);
         }
-        TakeShots(idle);  // the frames before this idle turn are composed
+        TakeShots(idle, CSsScript::Peek());  // the frames before this idle turn are composed
         auto range = byIdle.equal_range(idle);
         for (auto it = range.first; it != range.second; ++it)
             Apply(it->second);
@@ -1049,88 +1066,128 @@ int RunScript(const fs::path& dir, const char* script, long frames, const std::s
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+// The command line, as getopt_long reads it.
+struct CommandLine {
     const char* gameDir = nullptr;
     const char* script = nullptr;
     const char* dump = nullptr;
     const char* input = nullptr;
     const char* state = nullptr;
     const char* wav = nullptr;
-    long frames = -1;
     const char* saveAs = nullptr;
+    long frames = -1;
     bool listFonts = false;
+    bool help = false;
     GameRun entries;  // the shots and dumps of the game's frames
-    // The options of a frame and a file, and the list each fills (--shot's
-    // list also holds --present-shot's and --slot-shot's entries).
-    const std::pair<const char*, std::vector<Shot>*> frameOptions[] = {
-        {"--shot", &entries.shots},
-        {"--dump-layers", &entries.layerDumps},
-        {"--dump-window", &entries.windowDumps},
-        {"--dump-vars-at", &entries.varDumps},
-        {"--dump-music", &entries.musicDumps},
-        {"--dump-message", &entries.messageDumps},
+};
+
+// The lists of the options that take FRAME:FILE (--shot's list also holds
+// --present-shot's and --slot-shot's entries).
+std::vector<std::vector<Shot>*> FrameLists(GameRun& entries)
+{
+    return {&entries.shots,    &entries.layerDumps, &entries.windowDumps,
+            &entries.varDumps, &entries.musicDumps, &entries.messageDumps};
+}
+
+// False for a bad command line (the usage follows).
+bool ParseCommandLine(int argc, char** argv, CommandLine* cl)
+{
+    enum {
+        kScript = 256, kFrames, kDumpVars, kInput, kState, kWav, kStats, kListFonts, kShot, kPresentShot,
+        kSlotShot, kDumpLayers, kDumpWindow, kDumpVarsAt, kDumpMusic, kDumpMessage, kSaveAs, kHour, kName,
     };
-    auto FrameOption = [&frameOptions](const char* name) -> std::vector<Shot>* {
-        for (const auto& [option, list] : frameOptions)
-            if (!std::strcmp(name, option))
-                return list;
-        return nullptr;
+    static const option kOptions[] = {
+        {"script", required_argument, nullptr, kScript},
+        {"frames", required_argument, nullptr, kFrames},
+        {"dump-vars", required_argument, nullptr, kDumpVars},
+        {"input", required_argument, nullptr, kInput},
+        {"state", required_argument, nullptr, kState},
+        {"wav", required_argument, nullptr, kWav},
+        {"stats", no_argument, nullptr, kStats},
+        {"list-fonts", no_argument, nullptr, kListFonts},
+        {"shot", required_argument, nullptr, kShot},
+        {"present-shot", required_argument, nullptr, kPresentShot},
+        {"slot-shot", required_argument, nullptr, kSlotShot},
+        {"dump-layers", required_argument, nullptr, kDumpLayers},
+        {"dump-window", required_argument, nullptr, kDumpWindow},
+        {"dump-vars-at", required_argument, nullptr, kDumpVarsAt},
+        {"dump-music", required_argument, nullptr, kDumpMusic},
+        {"dump-message", required_argument, nullptr, kDumpMessage},
+        {"save-as", required_argument, nullptr, kSaveAs},
+        {"hour", required_argument, nullptr, kHour},
+        {"name", required_argument, nullptr, kName},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
     };
-    for (int i = 1; i < argc; ++i) {
-        const bool more = i + 1 < argc;
-        if (!std::strcmp(argv[i], "--script") && more) {
-            script = argv[++i];
-        } else if (!std::strcmp(argv[i], "--frames") && more) {
-            if (!ParseLong(argv[++i], &frames) || frames < 0 || frames > 10000000)
-                return Usage();
-        } else if (!std::strcmp(argv[i], "--dump-vars") && more) {
-            dump = argv[++i];
-        } else if (!std::strcmp(argv[i], "--input") && more) {
-            input = argv[++i];
-        } else if (!std::strcmp(argv[i], "--state") && more) {
-            state = argv[++i];
-        } else if (!std::strcmp(argv[i], "--wav") && more) {
-            wav = argv[++i];
-        } else if (!std::strcmp(argv[i], "--stats")) {
-            g_stats.on = true;
-        } else if (!std::strcmp(argv[i], "--list-fonts")) {
-            listFonts = true;
-        } else if (std::vector<Shot>* list = FrameOption(argv[i]); list && more) {
-            list->emplace_back();  // FRAME:FILE
-            if (!ParseShot(argv[++i], &list->back()))
-                return Usage();
-        } else if (!std::strcmp(argv[i], "--save-as") && more) {
-            saveAs = argv[++i];
-        } else if (!std::strcmp(argv[i], "--present-shot") && more) {
-            entries.shots.emplace_back();
-            entries.shots.back().presented = true;
-            if (!ParseShot(argv[++i], &entries.shots.back()))
-                return Usage();
-        } else if (!std::strcmp(argv[i], "--slot-shot") && more) {
-            entries.shots.emplace_back();
-            if (!ParseSlotShot(argv[++i], &entries.shots.back()))
-                return Usage();
-        } else if (!std::strcmp(argv[i], "--hour") && more) {
+    GameRun& e = cl->entries;
+    // FRAME:FILE into a list; `presented` for --present-shot.
+    auto frameEntry = [](std::vector<Shot>& list, bool presented = false) {
+        list.emplace_back();
+        list.back().presented = presented;
+        return ParseShot(optarg, &list.back());
+    };
+    for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+        bool ok = true;
+        switch (c) {
+        case 'h': cl->help = true; break;
+        case kScript: cl->script = optarg; break;
+        case kFrames: ok = ParseLong(optarg, &cl->frames) && cl->frames >= 0 && cl->frames <= 10000000; break;
+        case kDumpVars: cl->dump = optarg; break;
+        case kInput: cl->input = optarg; break;
+        case kState: cl->state = optarg; break;
+        case kWav: cl->wav = optarg; break;
+        case kStats: g_stats.on = true; break;
+        case kListFonts: cl->listFonts = true; break;
+        case kShot: ok = frameEntry(e.shots); break;
+        case kPresentShot: ok = frameEntry(e.shots, true); break;
+        case kSlotShot:
+            e.shots.emplace_back();
+            ok = ParseSlotShot(optarg, &e.shots.back());
+            break;
+        case kDumpLayers: ok = frameEntry(e.layerDumps); break;
+        case kDumpWindow: ok = frameEntry(e.windowDumps); break;
+        case kDumpVarsAt: ok = frameEntry(e.varDumps); break;
+        case kDumpMusic: ok = frameEntry(e.musicDumps); break;
+        case kDumpMessage: ok = frameEntry(e.messageDumps); break;
+        case kSaveAs: cl->saveAs = optarg; break;
+        case kHour: {
             long hour = 0;
-            if (!ParseLong(argv[++i], &hour) || hour < 0 || hour > 23)
-                return Usage();
+            ok = ParseLong(optarg, &hour) && hour >= 0 && hour <= 23;
             g_player.hour = int(hour);
-        } else if (!std::strcmp(argv[i], "--name") && more) {
-            // Up to four characters, each two bytes in cp932.
-            const std::string utf8 = argv[++i];
-            if (utf8.empty() || !GsUtf8ToCp932(utf8, &g_player.name) || g_player.name.size() > 8)
-                return Usage();
-            for (size_t b = 0; b < g_player.name.size(); b += 2)
-                if (!IsFullWidthLead(uint8_t(g_player.name[b])) || b + 1 >= g_player.name.size())
-                    return Usage();
-        } else if (argv[i][0] == '-' || gameDir) {
-            return Usage();
-        } else {
-            gameDir = argv[i];
+            break;
         }
+        case kName: ok = ParseName(optarg, &g_player.name); break;
+        default: ok = false; break;  // getopt_long has said what is wrong
+        }
+        if (!ok)
+            return false;
     }
-    if (listFonts) {
+    for (int i = optind; i < argc; ++i) {
+        if (cl->gameDir)
+            return false;  // one game folder
+        cl->gameDir = argv[i];
+    }
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    CommandLine cl;
+    if (!ParseCommandLine(argc, argv, &cl))
+        return Usage();
+    if (cl.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const char* const gameDir = cl.gameDir;
+    const char* const script = cl.script;
+    const char* const input = cl.input;
+    const char* const state = cl.state;
+    const char* const wav = cl.wav;
+    const char* const saveAs = cl.saveAs;
+    const long frames = cl.frames;
+    const GameRun& entries = cl.entries;
+    if (cl.listFonts) {
         if (!gameDir || argc != 3)
             return Usage();
         if (!fs::is_directory(gameDir)) {
@@ -1141,8 +1198,7 @@ int main(int argc, char** argv)
     }
     if (!gameDir || frames < 0 || (script && (input || state || g_stats.on || saveAs || !g_player.name.empty())))
         return Usage();
-    for (const auto& entry : frameOptions) {
-        const std::vector<Shot>* list = entry.second;
+    for (const std::vector<Shot>* list : FrameLists(cl.entries)) {
         if (script && !list->empty())
             return Usage();  // a script alone has no game frames
         for (const Shot& shot : *list)
@@ -1152,7 +1208,7 @@ int main(int argc, char** argv)
 
     std::error_code ec;
     fs::path dir = fs::absolute(gameDir, ec);
-    std::string dumpPath = dump ? fs::absolute(dump, ec).string() : std::string();
+    std::string dumpPath = cl.dump ? fs::absolute(cl.dump, ec).string() : std::string();
     if (!fs::is_directory(dir, ec)) {
         std::fprintf(stderr, "ziza-run: %s is not a folder\n", gameDir);
         return 1;

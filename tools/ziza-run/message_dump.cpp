@@ -143,12 +143,11 @@ void WriteText(std::FILE* f, const CSsMessage* m)
 
 } // namespace
 
-bool WriteMessageDump(const std::string& path)
+bool WriteMessageDump(const CSsScript* host, const std::string& path)
 {
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f)
         return false;
-    const CSsScript* host = CSsScript::Peek();
     CSsMessage* m = host ? host->GetMessage() : nullptr;
     WriteWindow(f, m);
     WriteButtons(f, m);

@@ -4,5 +4,8 @@
 
 #include <string>
 
-// Writes the lines to the file at `path`; false when it cannot be written.
-bool WriteMessageDump(const std::string& path);
+class CSsScript;
+
+// Writes the lines of the game's script host (none: the parts' empty forms)
+// to the file at `path`; false when it cannot be written.
+bool WriteMessageDump(const CSsScript* host, const std::string& path);

@@ -8,9 +8,8 @@
 #include "sound/script_sound.h"
 #include "sound/sound.h"
 
-bool WriteMusicDump(const std::string& path)
+bool WriteMusicDump(const CSsScript* host, const std::string& path)
 {
-    const CSsScript* host = CSsScript::Peek();
     CSsScriptSoundCtrl* records = host ? host->GetSoundCtrl() : nullptr;
     if (!records)
         return false;

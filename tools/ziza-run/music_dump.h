@@ -6,6 +6,8 @@
 
 #include <string>
 
-// Writes the lines to the file at `path`; false when it cannot be written or
-// the game has no script host.
-bool WriteMusicDump(const std::string& path);
+class CSsScript;
+
+// Writes the lines of the game's script host to the file at `path`; false
+// when it cannot be written or there is no host.
+bool WriteMusicDump(const CSsScript* host, const std::string& path);

@@ -54,8 +54,6 @@ UINT SetErrorMode(UINT mode);
 // Free and total bytes of the file system holding the folder (statvfs).
 BOOL GetDiskFreeSpaceExA(LPCSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
                          PULARGE_INTEGER totalFree);
-BOOL GetDiskFreeSpaceA(LPCSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
-                       LPDWORD freeClusters, LPDWORD totalClusters);
 
 // ---- Directories ----
 // One folder (mode 0755); FALSE with ERROR_ALREADY_EXISTS when it exists.

@@ -383,6 +383,8 @@ typedef DEVMODEA* LPDEVMODEA;
 // ---------------------------------------------------------------------------
 // Window classes and windows
 ATOM RegisterClassExA(const WNDCLASSEXA* wc);
+// The engine registers its one class for the whole run; tests that make a
+// class per case take it away again.
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
@@ -404,21 +406,16 @@ BOOL ScreenToClient(HWND hwnd, LPPOINT point);
 BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 LONG_PTR SetWindowLongA(HWND hwnd, int index, LONG_PTR value);
 LONG_PTR GetWindowLongA(HWND hwnd, int index);
-BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
 BOOL SetMenu(HWND hwnd, HMENU menu);
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
-HWND GetActiveWindow(void);
-HWND GetForegroundWindow(void);
-BOOL SetForegroundWindow(HWND hwnd);
 int GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info);
 
 // Monitors and metrics
 int GetSystemMetrics(int index);
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags);
-HMONITOR MonitorFromPoint(POINT pt, DWORD flags);
 BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
 // The display's mode is never switched: the list holds the first display's
 // desktop mode only (index 0 and the current settings), and a change to it
@@ -440,27 +437,21 @@ DWORD GetVersion(void);
 
 // Accelerators
 HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name);
-HACCEL CreateAcceleratorTableA(LPACCEL entries, int count);
-BOOL DestroyAcceleratorTable(HACCEL table);
 int TranslateAcceleratorA(HWND hwnd, HACCEL table, LPMSG msg);
 
 // Keyboard, mouse, cursor
 SHORT GetAsyncKeyState(int vk);
-SHORT GetKeyState(int vk);
 BOOL GetCursorPos(LPPOINT point);
 BOOL SetCursorPos(int x, int y);
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture(void);
 HWND GetCapture(void);
-int ShowCursor(BOOL show);
 HWND SetFocus(HWND hwnd);
-HWND GetFocus(void);
 BOOL WINNLSEnableIME(HWND hwnd, BOOL enable);
 
 // System menu
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR text);
-BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
 
 // Window device contexts
 HDC GetDC(HWND hwnd);
