@@ -101,12 +101,12 @@ inline bool WriteIdleScriptPack() {
     return fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak", {{"SysEntry", idle.Build()}});
 }
 
-// The files every game has beside its packs of pictures and scripts, in the
-// fake's program folder, so that the start-up finds nothing missing: a
-// glyph font for the message text (no glyphs) and music and effect packs
-// (a sound of no use, never played).
-inline bool WriteGameFiles() {
-    const std::string folder = gsfake::TempRoot() + "/program";
+// The files every game has beside its packs of pictures and scripts, in a
+// game folder (the fake's program folder unless named), so that the start-up
+// finds nothing missing: a glyph font for the message text (no glyphs) and
+// music and effect packs (a sound of no use, never played).
+inline bool WriteGameFiles(std::string folder = {}) {
+    if (folder.empty()) folder = gsfake::TempRoot() + "/program";
     const std::vector<uint8_t> font = BuildFont(1, 10, {});
     std::ofstream out(folder + "/ZIZA1.dat", std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(font.data()), std::streamsize(font.size()));

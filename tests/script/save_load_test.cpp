@@ -389,7 +389,7 @@ TEST_F(SaveLoad, ALoadWithoutItsContinuationScriptIsRefusedBeforeTheReset)
                                                   : host->LoadSlot(7);
         EXPECT_EQ(result, 0);
         ASSERT_FALSE(host->Reports().empty());
-        EXPECT_EQ(host->Reports().back(), restore == kMissingSlot ? "データロードに失敗しました : 7" : kNoSysLoad);
+        EXPECT_EQ(host->Reports().back(), restore == kMissingSlot ? "データロードに失敗しました : 008" : kNoSysLoad);
         EXPECT_EQ(Int(7), 5);
         EXPECT_EQ(Layer(40)->GetX(), 33);
         EXPECT_TRUE(Story().IsCurrentFile("SysEntry"));

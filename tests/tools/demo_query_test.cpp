@@ -391,7 +391,7 @@ TEST(DemoQuery, ZizaRunPinsTheDayAndAnswersTheNameDialog)
     bool written = false;
     {
         gsfake::Fake scratch;  // the start-up needs the graphic pack of the program folder
-        written = gstest::WriteGraphicPack((dir / "game").string());
+        written = gstest::WriteGraphicPack((dir / "game").string()) && gstest::WriteGameFiles((dir / "game").string());
     }
     ASSERT_TRUE(written);
     std::ofstream(dir / "src" / "SysEntry.zs") << "    sysget 2, 1\n    sysget 3, 2\n    sysget 4, 3\n"

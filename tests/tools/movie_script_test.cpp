@@ -38,7 +38,7 @@ protected:
         bool written = false;
         {
             gsfake::Fake scratch;
-            written = gstest::WriteGraphicPack((dir / "game").string());
+            written = gstest::WriteGraphicPack((dir / "game").string()) && gstest::WriteGameFiles((dir / "game").string());
         }
         ASSERT_TRUE(written);
         moviewriter::Spec spec;  // ten pictures at ten a second
