@@ -519,6 +519,10 @@ TEST_F(RunFolder, DumpsOfTheLastFrameAreWrittenLikeTheOthers)
     WriteGame({{"SysEntry", "    eval var[1] = 7\n"
                             "    wait 100000\n"}});
     const std::string game = (dir / "game").string();
+    {
+        gsfake::Fake scratch;
+        ASSERT_TRUE(gstest::WriteGameFiles(game));  // nothing missing to tell at start-up
+    }
     struct Case {
         const char* option;
         const char* holds;  // a line the file holds
