@@ -58,6 +58,7 @@
 #include "gs/platform_ext.h"
 #include "graphics/surface.h"
 #include "gsfake/fake.h"
+#include "tools/ziza-run/key_names.h"
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
 #include "layers/screen_layer.h"
@@ -82,7 +83,10 @@ namespace fs = std::filesystem;
 
 enum class Kind { Click, RClick, Move, Wheel, Key, KeyDown, KeyUp, Close };
 
-constexpr int kShift = 1, kCtrl = 2, kAlt = 4;
+using zizakeys::kAlt;
+using zizakeys::kCtrl;
+using zizakeys::kShift;
+using zizakeys::KeyWithModifiers;
 
 struct Event {
     long frame = 0;  // as ziza-run counts: handled before that frame runs
@@ -90,41 +94,6 @@ struct Event {
     int x = 0, y = 0;  // pointer; wheel steps in x
     std::string key;   // key events: ziza-run's key name ("return", "alt+f4")
 };
-
-int KeyCode(const std::string& name)
-{
-    static const std::map<std::string, int> named = {
-        {"return", VK_RETURN}, {"escape", VK_ESCAPE}, {"space", VK_SPACE},   {"ctrl", VK_CONTROL},
-        {"shift", VK_SHIFT},   {"up", VK_UP},         {"down", VK_DOWN},     {"left", VK_LEFT},
-        {"right", VK_RIGHT},   {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT}, {"numpad0", VK_NUMPAD0},
-    };
-    auto it = named.find(name);
-    if (it != named.end())
-        return it->second;
-    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
-        return 'A' + (name[0] - 'a');
-    if (name.size() >= 2 && name[0] == 'f') {
-        const int n = std::atoi(name.c_str() + 1);
-        if (n >= 1 && n <= 12)
-            return VK_F1 + n - 1;
-    }
-    return 0;
-}
-
-// "alt+f4": the key and its modifiers (0 for an unknown name).
-int KeyWithModifiers(const std::string& name, int* mods)
-{
-    static const std::map<std::string, int> modifiers = {{"shift", kShift}, {"ctrl", kCtrl}, {"alt", kAlt}};
-    *mods = 0;
-    size_t start = 0;
-    for (size_t plus; (plus = name.find('+', start)) != std::string::npos; start = plus + 1) {
-        auto it = modifiers.find(name.substr(start, plus - start));
-        if (it == modifiers.end())
-            return 0;
-        *mods |= it->second;
-    }
-    return KeyCode(name.substr(start));
-}
 
 std::string EventLine(const Event& e)
 {
@@ -614,6 +583,7 @@ private:
     void WayOut(long idle);
     void Ending(long idle);
     void ContinueRoundTrip(long idle);
+    Step ParkPointer();
     std::vector<Step> ParkAndShoot();
     std::vector<Step> Between();
     std::vector<Step> ParkAndCompare();
@@ -777,17 +747,23 @@ void Session::RunMacro(long idle)
     }
 }
 
+// The pointer moved where nothing hovers.
+Session::Step Session::ParkPointer()
+{
+    return Do([this](long idle) {
+        Event e;
+        e.kind = Kind::Move;
+        e.x = 4;
+        e.y = 4;
+        Push(idle, e);
+    });
+}
+
 // The pointer parked where nothing hovers, the screen kept once still.
 std::vector<Session::Step> Session::ParkAndShoot()
 {
     return {
-        Do([this](long idle) {
-            Event e;
-            e.kind = Kind::Move;
-            e.x = 4;
-            e.y = 4;
-            Push(idle, e);
-        }),
+        ParkPointer(),
         WaitQuiet(600),
         Do([this](long idle) { PushCheck({Check::Shot, idle, 0}); }),
     };
@@ -818,13 +794,7 @@ std::vector<Session::Step> Session::ParkAndCompare()
 {
     return {
         Wait(60),
-        Do([this](long idle) {
-            Event e;
-            e.kind = Kind::Move;
-            e.x = 4;
-            e.y = 4;
-            Push(idle, e);
-        }),
+        ParkPointer(),
         WaitQuiet(900),
         Do([this](long idle) { PushCheck({Check::Same, idle, 0}); }),
     };
