@@ -1,15 +1,20 @@
 // The window's keys at the demo game's screens, played by ziza-run: at
 // each screen every key of the README's list is pressed in turn, each
 // followed by the way back of what it opened (a cancel of the save, load
-// and settings screens, "いいえ" of a question, nothing where the key acts
-// at once or not at all), and then the screen the keys came from still
-// answers its own clicks as before. The screens hold their buttons in the
-// story's layers, which the system screens leave alone.
+// and settings screens, "いいえ" of a question, the key again where it
+// switches a mode, nothing where the key acts at once or not at all, and
+// the way into the screen again where the key's screen took its place).
+// After each key the screen shows as it did before the first, with the
+// pointer on the same plate (its layers or the window's state alike), and
+// after the last its own click still does what it should.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,54 +24,66 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A key and the way back from what it opens.
+// A key and the way back from what it opens: "N EVENT" lines, N frames
+// after the key.
 struct KeyStep {
     const char* key;
-    const char* back;  // an input event 60 frames after the key, or ""
+    std::string back;
+    int span = 0;  // frames to the next key where the way back takes longer than the screen's step
 };
 
-constexpr const char* kCancel = "rclick 640 300";
-constexpr const char* kNo = "click 780 348";  // a question's "いいえ"
+const std::string kCancel = "60 rclick 640 300\n";
+const std::string kNo = "60 click 780 348\n";  // a question's "いいえ"
 
-// Every key of the README, with its way back from a screen outside play
-// (the title, the music page): the save screen, T and the quick keys are
-// refused there, Alt+F4 asks.
-const std::vector<KeyStep> kOutOfPlayKeys = {
-    {"f1", ""},        {"f2", kCancel}, {"f3", kCancel},         {"t", ""},           {"s", ""},
-    {"l", ""},         {"r", ""},       {"z", ""},               {"a", ""},           {"k", ""},
-    {"f5", ""},        {"f5", ""},      {"alt+return", ""},      {"alt+return", ""},  {"f8", ""},
-    {"shift+f1", ""},  {"alt+f4", kNo},
-};
+// The README's keys, each with its way back from `backs` ("-" leaves the
+// key out); the full-screen keys are pressed again.
+std::vector<KeyStep> Keys(const std::map<std::string, std::string>& backs)
+{
+    std::vector<KeyStep> keys;
+    for (const char* key :
+         {"f1", "f2", "f3", "t", "s", "l", "r", "z", "a", "k", "f5", "alt+return", "f8", "shift+f1", "alt+f4"}) {
+        const auto it = backs.find(key);
+        const std::string again = std::string("60 key ") + key + "\n";
+        if (it == backs.end())
+            keys.push_back({key, key == std::string("f5") || key == std::string("alt+return") ? again : ""});
+        else if (it->second != "-")
+            keys.push_back({key, it->second});
+    }
+    return keys;
+}
 
-// On a page of the story: the screens cancelled, the questions answered
-// "いいえ", the quick save made and loaded again (the same page). Auto and
-// skip mode are left out: they turn the page by what they are.
-const std::vector<KeyStep> kPageKeys = {
-    {"f1", kCancel},   {"f2", kCancel},     {"f3", kCancel},     {"t", kNo},  {"alt+f4", kNo},
-    {"z", ""},         {"f5", ""},          {"f5", ""},          {"alt+return", ""},
-    {"alt+return", ""}, {"f8", ""},         {"shift+f1", ""},    {"s", ""},   {"l", ""},
+// `keys` with `key`'s step lasting `span` frames.
+std::vector<KeyStep> Longer(std::vector<KeyStep> keys, const char* key, int span)
+{
+    for (KeyStep& k : keys)
+        if (k.key == std::string(key))
+            k.span = span;
+    return keys;
+}
+
+// What shows a screen: the lines of a dump, layers (`--dump-layers`, the
+// lines of layers `from` to `to`, or those starting with `menubar`) or the
+// message window (`--dump-message`, the lines starting with `prefix`);
+// layers hidden do not count.
+struct Look {
+    bool message;
+    int from, to;
+    const char* prefix;
 };
 
 struct ScreenCase {
     const char* screen;
     std::string reach;  // the input that brings the screen up by `first`
     int first;          // the frame of the first key
-    const std::vector<KeyStep>* keys;
+    int step;           // frames from one key to the next
+    std::vector<KeyStep> keys;
+    int px, py;  // the pointer's place while the screen is looked at
+    Look look;
     // The screen's own way on, relative to the frame after the last key
-    // step, and what the message window shows 300 frames after it.
+    // step, and what the message window or the layers show 300 frames
+    // after it.
     std::string on;
     const char* shows;
-};
-
-const ScreenCase kScreens[] = {
-    {"the title", "", 400, &kOutOfPlayKeys, "0 move 640 532\n40 click 640 532\n",
-     "text \"#F【ミナ】#F「おはよう！"},
-    {"the music page", "343 move 1060 612\n486 click 1060 612\n", 700, &kOutOfPlayKeys,
-     // "もどる", then "はじめから" on the title
-     "0 move 640 532\n20 click 640 532\n300 move 640 532\n320 click 640 532\n",
-     "text \"#F【ミナ】#F「おはよう！"},
-    {"a page of the story", "343 move 640 532\n486 click 640 532\n", 900, &kPageKeys, "0 click 640 200\n",
-     "text \"#F【ミナ】#F「見て、あの空"},
 };
 
 // "N EVENT" lines with N relative to `base`.
@@ -84,37 +101,159 @@ std::string Shifted(const std::string& lines, int base)
     return out;
 }
 
-TEST(DemoKeys, EveryKeyAtEveryScreenLeavesItAnswering)
+int LastFrame(const std::string& lines)
 {
-    for (const ScreenCase& c : kScreens) {
-        SCOPED_TRACE(c.screen);
-        const fs::path dir = fs::temp_directory_path() / ("ziza_keys_" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir);
-        std::string input = c.reach;
-        int frame = c.first;
-        for (const KeyStep& k : *c.keys) {
-            input += std::to_string(frame) + " key " + k.key + "\n";
-            if (*k.back)
-                input += std::to_string(frame + 60) + " " + k.back + "\n";
-            frame += 120;
-        }
-        input += Shifted(c.on, frame);
-        const size_t lastLine = c.on.rfind('\n', c.on.size() - 2);
-        const int last = frame + std::stoi(c.on.substr(lastLine == std::string::npos ? 0 : lastLine + 1));
-        std::ofstream(dir / "input.txt") << input;
-        const int frames = last + 300;
-        const tooltest::Result run = tooltest::RunTool(
-            dir, "ziza-run",
-            "'" ZIZA_BIN_DIR "' --frames " + std::to_string(frames) + " --input input.txt --dump-message " +
-                std::to_string(frames - 1) + ":m.txt");
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, "stopped after " + std::to_string(frames) + " frames\n");
-        EXPECT_EQ(run.err.find("script error"), std::string::npos) << run.err;
-        const std::string message = tooltest::Slurp(dir / "m.txt");
-        EXPECT_NE(message.find(c.shows), std::string::npos) << message;
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    const size_t lastLine = lines.rfind('\n', lines.size() - 2);
+    return std::stoi(lines.substr(lastLine == std::string::npos ? 0 : lastLine + 1));
 }
+
+std::string Looked(const std::string& dump, const Look& look)
+{
+    std::istringstream in(dump);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        if (look.message) {
+            if (line.rfind(look.prefix, 0) == 0)
+                out += line + "\n";
+        } else if (line.find(" visible 0 ") != std::string::npos) {
+        } else if (line.rfind("layer ", 0) == 0) {
+            const int n = std::stoi(line.substr(6));
+            if (n >= look.from && n <= look.to)
+                out += line + "\n";
+        } else if (look.to < 0 && line.rfind("menubar", 0) == 0) {
+            out += line + "\n";
+        }
+    }
+    return out;
+}
+
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.screen; }
+
+class DemoKeys : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(DemoKeys, EveryKeyAtEveryScreenLeavesItAnswering)
+{
+    const ScreenCase& c = GetParam();
+    const fs::path dir = fs::temp_directory_path() / ("ziza_keys_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir / "state");
+    // The run's folder is kept when the case fails.
+    struct Folder {
+        fs::path dir;
+        ~Folder()
+        {
+            if (testing::Test::HasFailure())
+                std::printf("the run is in %s\n", dir.c_str());
+            else
+                fs::remove_all(dir);
+        }
+    } folder{dir};
+    std::string input = c.reach;
+    std::string dumps;
+    const char* kind = c.look.message ? " --dump-message " : " --dump-layers ";
+    // The screen looked at before the first key, and after each key.
+    auto lookAt = [&](int frame, const std::string& name) {
+        input += std::to_string(frame - 30) + " move " + std::to_string(c.px) + " " + std::to_string(c.py) + "\n";
+        dumps += kind + std::to_string(frame) + ":" + name;
+    };
+    lookAt(c.first - 10, "before.txt");
+    int frame = c.first;
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+        input += std::to_string(frame) + " move 1275 5\n" + std::to_string(frame + 1) + " key " + c.keys[i].key +
+                 "\n" + Shifted(c.keys[i].back, frame + 1);
+        frame += c.keys[i].span ? c.keys[i].span : c.step;
+        lookAt(frame - 10, "after" + std::to_string(i) + ".txt");
+    }
+    input += Shifted(c.on, frame);
+    const int frames = frame + LastFrame(c.on) + 300;
+    std::ofstream(dir / "input.txt") << input;
+    const tooltest::Result run = tooltest::RunTool(
+        dir, "ziza-run",
+        "'" ZIZA_BIN_DIR "' --frames " + std::to_string(frames) + " --state state --input input.txt" + dumps +
+            " --dump-message " + std::to_string(frames - 1) + ":m.txt --dump-layers " + std::to_string(frames - 1) +
+            ":l.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "stopped after " + std::to_string(frames) + " frames\n");
+    EXPECT_EQ(run.err.find("script error"), std::string::npos) << run.err;
+    const std::string before = Looked(tooltest::Slurp(dir / "before.txt"), c.look);
+    ASSERT_NE(before, "");
+    for (size_t i = 0; i < c.keys.size(); ++i)
+        EXPECT_EQ(Looked(tooltest::Slurp(dir / ("after" + std::to_string(i) + ".txt")), c.look), before)
+            << "after " << c.keys[i].key << " (key " << i << ")";
+    const std::string last = tooltest::Slurp(dir / "m.txt") + tooltest::Slurp(dir / "l.txt");
+    EXPECT_NE(last.find(c.shows), std::string::npos) << last;
+}
+
+// The inputs that bring the screens up.
+const std::string kStart = "343 move 640 532\n486 click 640 532\n";  // "はじめから" on the title: its first page
+const std::string kSecondPage = kStart + "829 click 640 200\n";       // the second page by 900
+// The window's menu button, the in-game menu's "設定" (the text page), then a tab.
+const std::string kMenu = "0 click 1099 692\n";
+const std::string kSettings = kMenu + "60 move 1188 597\n65 click 1188 597\n";
+const std::string kSoundTab = kSettings + "150 click 640 48\n";
+const std::string kScreenTab = kSettings + "150 click 880 48\n";
+// The field's question and the station's chips, played as demo/clicks.txt.
+const std::string kField =
+    kStart + "829 click 640 200\n929 click 640 200\n1069 click 640 200\n1169 click 640 200\n"
+             "1269 click 640 200\n1369 click 640 200\n1541 click 640 200\n1641 click 640 200\n";
+const std::string kStation = kField + "1741 click 640 222\n1900 click 640 200\n2130 click 640 200\n";
+
+const char* kFirstLine = "text \"#F【ミナ】#F「おはよう！";
+const char* kSecondLine = "text \"#F【ミナ】#F「見て、あの空";
+const char* kThirdLine = "text \"風が吹いて";
+
+// A screen opened over the story's second page at 900, its keys from 1100,
+// `again` bringing it up again where a key's screen took its place.
+std::map<std::string, std::string> Over(const std::string& again,
+                                        const std::map<std::string, std::string>& others = {})
+{
+    const std::string cancelAgain = kCancel + Shifted(again, 100);
+    std::map<std::string, std::string> backs = others;
+    backs.insert({{"f1", cancelAgain}, {"f2", cancelAgain}, {"f3", cancelAgain}, {"t", kNo},
+            {"l", Shifted(again, 100)}, {"a", "60 key a\n"}, {"k", "60 key k\n"},
+            {"alt+f4", kNo}});
+    return backs;
+}
+
+const ScreenCase kScreens[] = {
+    {"title", "", 400, 120, Keys({{"f2", kCancel}, {"f3", kCancel}, {"alt+f4", kNo}}), 640, 532, {false, 200, 206, ""},
+     "0 move 640 532\n40 click 640 532\n", kFirstLine},
+    {"music", "343 move 1060 612\n486 click 1060 612\n", 700, 120,
+     Keys({{"f2", kCancel}, {"f3", kCancel}, {"t", kNo}, {"alt+f4", kNo}}), 640, 532, {false, 380, 390, ""},
+     // "もどる", then "はじめから" on the title
+     "0 move 640 532\n20 click 640 532\n300 move 640 532\n320 click 640 532\n", kFirstLine},
+    {"page", kStart, 900, 120,
+     Keys({{"f1", kCancel}, {"f2", kCancel}, {"f3", kCancel}, {"t", kNo}, {"alt+f4", kNo}, {"a", "-"}, {"k", "-"}}),
+     640, 200, {true, 0, 0, "text "}, "0 click 640 200\n", kSecondLine},
+    {"text_settings", kSecondPage + Shifted(kSettings, 900), 1100, 300, Keys(Over(kSettings)), 640, 644,
+     {false, 1340, 1399, ""}, "0 click 640 644\n100 click 640 200\n", kThirdLine},
+    {"sound_settings", kSecondPage + Shifted(kSoundTab, 900), 1200, 300, Keys(Over(kSoundTab)), 640, 644,
+     {false, 1340, 1399, ""}, "0 click 640 644\n100 click 640 200\n", kThirdLine},
+    {"screen_settings", kSecondPage + Shifted(kScreenTab, 900), 1200, 300, Keys(Over(kScreenTab)), 640, 644,
+     {false, 1340, 1399, ""}, "0 click 640 644\n100 click 640 200\n", kThirdLine},
+    {"save", kSecondPage + "900 key f1\n", 1000, 300, Keys(Over("0 key f1\n")), 407, 150, {false, 1400, 1439, ""},
+     // a save in slot 001, the screen left, the page turned
+     "0 click 407 150\n60 rclick 640 300\n120 click 640 200\n", kThirdLine},
+    {"menu", kSecondPage + Shifted(kMenu, 900), 1000, 300, Keys(Over(kMenu, {{"t", kNo + Shifted(kMenu, 100)}, {"alt+f4", kNo + Shifted(kMenu, 100)}})), 1188, 597,
+     {false, 0, -1, ""}, "0 click 1188 597\n", "layer 1340 visible 1"},
+    {"backlog", kSecondPage + "900 wheel 1\n", 1000, 300, Keys(Over("0 wheel 1\n")), 640, 140,
+     {true, 0, 0, "backlog "}, "0 key pagedown\n60 click 640 200\n", kThirdLine},
+    {"exit_query", kSecondPage + "900 key alt+f4\n", 1000, 300,
+     Keys({{"t", kNo + "100 key alt+f4\n"}, {"l", "100 key alt+f4\n"}, {"a", "60 key a\n"}, {"k", "60 key k\n"}, {"alt+f4", "-"}}), 780, 348,
+     {false, 1440, 1443, ""}, "0 click 780 348\n60 click 640 200\n", kThirdLine},
+    {"title_query", kSecondPage + "900 key t\n", 1000, 300,
+     Keys({{"alt+f4", kNo + "100 key t\n"}, {"l", "100 key t\n"}, {"a", "60 key a\n"}, {"k", "60 key k\n"}, {"t", "-"}}), 780, 348,
+     {false, 1440, 1443, ""}, "0 click 780 348\n60 click 640 200\n", kThirdLine},
+    {"choice", kField, 1750, 300, Keys(Over("")), 640, 222, {true, 0, 0, "choices "}, "0 click 640 222\n",
+     "text \"#F【ミナ】#F「うん、線路に沿って"},
+    // R goes back to the field's question, the return point: answered as
+    // before, the station's chips come again.
+    {"station", kStation, 2300, 300,
+     Longer(Keys(Over("", {{"r", "150 move 640 222\n160 click 640 222\n320 click 640 200\n550 click 640 200\n"}})),
+            "r", 800), 640, 252, {false, 60, 61, ""}, "0 click 640 252\n",
+     "text \"#F【ミナ】#F「川へ行こう"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, DemoKeys, testing::ValuesIn(kScreens),
+                         [](const testing::TestParamInfo<ScreenCase>& info) { return info.param.screen; });
 
 }  // namespace
