@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -52,9 +53,11 @@ std::vector<KeyStep> Keys(const std::map<std::string, std::string>& backs)
     return keys;
 }
 
-// `keys` with `key`'s step lasting `span` frames.
-std::vector<KeyStep> Longer(std::vector<KeyStep> keys, const char* key, int span)
+// `keys` from `from` to before `to`, `key`'s step lasting `span` frames.
+std::vector<KeyStep> Part(std::vector<KeyStep> keys, size_t from, size_t to, const char* key = "", int span = 0)
 {
+    keys.erase(keys.begin() + std::min(to, keys.size()), keys.end());
+    keys.erase(keys.begin(), keys.begin() + from);
     for (KeyStep& k : keys)
         if (k.key == std::string(key))
             k.span = span;
@@ -77,7 +80,7 @@ struct ScreenCase {
     int first;          // the frame of the first key
     int step;           // frames from one key to the next
     std::vector<KeyStep> keys;
-    int px, py;  // the pointer's place while the screen is looked at
+    int px, py;  // the pointer's place while the screen is looked at (none where px < 0)
     Look look;
     // The screen's own way on, relative to the frame after the last key
     // step, and what the message window or the layers show 300 frames
@@ -152,6 +155,8 @@ TEST_P(DemoKeys, EveryKeyAtEveryScreenLeavesItAnswering)
     const char* kind = c.look.message ? " --dump-message " : " --dump-layers ";
     // The screen looked at before the first key, and after each key.
     auto lookAt = [&](int frame, const std::string& name) {
+        if (c.px < 0)
+            return;
         input += std::to_string(frame - 30) + " move " + std::to_string(c.px) + " " + std::to_string(c.py) + "\n";
         dumps += kind + std::to_string(frame) + ":" + name;
     };
@@ -175,8 +180,8 @@ TEST_P(DemoKeys, EveryKeyAtEveryScreenLeavesItAnswering)
     EXPECT_EQ(run.out, "stopped after " + std::to_string(frames) + " frames\n");
     EXPECT_EQ(run.err.find("script error"), std::string::npos) << run.err;
     const std::string before = Looked(tooltest::Slurp(dir / "before.txt"), c.look);
-    ASSERT_NE(before, "");
-    for (size_t i = 0; i < c.keys.size(); ++i)
+    ASSERT_TRUE(c.px < 0 || before != "");
+    for (size_t i = 0; i < c.keys.size() && c.px >= 0; ++i)
         EXPECT_EQ(Looked(tooltest::Slurp(dir / ("after" + std::to_string(i) + ".txt")), c.look), before)
             << "after " << c.keys[i].key << " (key " << i << ")";
     const std::string last = tooltest::Slurp(dir / "m.txt") + tooltest::Slurp(dir / "l.txt");
@@ -197,30 +202,77 @@ const std::string kField =
              "1269 click 640 200\n1369 click 640 200\n1541 click 640 200\n1641 click 640 200\n";
 const std::string kStation = kField + "1741 click 640 222\n1900 click 640 200\n2130 click 640 200\n";
 
+// A save in slot 001 on the save screen of F1 over the first page, the
+// screen left and the page turned: the second page by 1100.
+const std::string kSaved = kStart + "900 key f1\n960 move 407 150\n980 click 407 150\n1040 rclick 640 300\n"
+                                    "1080 click 640 200\n";
+// The screen page's "ask before a quick save, load or return" switched on
+// and kept with "OK", over the second page: by 1200.
+const std::string kQuickAsks = kSecondPage + Shifted(kScreenTab + "250 click 340 292\n300 click 640 644\n", 900);
+
 const char* kFirstLine = "text \"#F【ミナ】#F「おはよう！";
 const char* kSecondLine = "text \"#F【ミナ】#F「見て、あの空";
 const char* kThirdLine = "text \"風が吹いて";
 
-// A screen opened over the story's second page at 900, its keys from 1100,
-// `again` bringing it up again where a key's screen took its place.
+// The ways back at a screen over the story: `again` brings the screen up
+// again where the key's own screen took its place (the save, load and
+// settings screens, cancelled) or the key's load left it (L, the quick save
+// of S loaded), A and K are pressed again, the questions are answered
+// "いいえ"; `others` go first.
 std::map<std::string, std::string> Over(const std::string& again,
                                         const std::map<std::string, std::string>& others = {})
 {
     const std::string cancelAgain = kCancel + Shifted(again, 100);
     std::map<std::string, std::string> backs = others;
     backs.insert({{"f1", cancelAgain}, {"f2", cancelAgain}, {"f3", cancelAgain}, {"t", kNo},
-            {"l", Shifted(again, 100)}, {"a", "60 key a\n"}, {"k", "60 key k\n"},
-            {"alt+f4", kNo}});
+                  {"l", Shifted(again, 100)}, {"a", "60 key a\n"}, {"k", "60 key k\n"}, {"alt+f4", kNo}});
     return backs;
 }
 
+// At a question: the title and exit questions take its place ("いいえ" and
+// it is asked again by `again`), as L's load does; the save, load and
+// settings screens are not offered at the title, exit, save and load
+// questions, and take the place of the quick keys' (`screens`: cancelled,
+// and asked again).
+std::map<std::string, std::string> Asked(const std::string& again,
+                                         const std::map<std::string, std::string>& others = {},
+                                         bool screens = false)
+{
+    const std::string noAgain = kNo + Shifted(again, 100);
+    std::map<std::string, std::string> backs = others;
+    if (screens)
+        for (const char* key : {"f1", "f2", "f3"})
+            backs.insert({key, kCancel + Shifted(again, 100)});
+    backs.insert({{"t", noAgain}, {"alt+f4", noAgain}, {"l", Shifted(again, 100)}, {"a", "60 key a\n"},
+                  {"k", "60 key k\n"}});
+    return backs;
+}
+
+const Look kQuestion{false, 1440, 1443, ""};  // the question's panel and plates
+const int kNoX = 780, kNoY = 348;             // with the pointer on "いいえ"
+const std::string kNoOn = "0 click 780 348\n60 click 640 200\n";  // "いいえ", then the page turns
+
+const std::vector<KeyStep> kStationKeys =
+    Keys(Over("", {{"r", "150 move 640 222\n160 click 640 222\n320 click 640 200\n550 click 640 200\n"}}));
+
 const ScreenCase kScreens[] = {
-    {"title", "", 400, 120, Keys({{"f2", kCancel}, {"f3", kCancel}, {"alt+f4", kNo}}), 640, 532, {false, 200, 206, ""},
-     "0 move 640 532\n40 click 640 532\n", kFirstLine},
+    // The opening movie: the keys that act while it plays (the full-screen
+    // keys are pressed again at once; the exit question of Alt+F4 over a
+    // movie is a dialog, which ziza-run answers with its default "OK"), then
+    // a click skips it, and the title comes.
+    {"movie", "", 20, 14, Keys({{"f5", "7 key f5\n"}, {"alt+return", "7 key alt+return\n"}, {"alt+f4", "-"}}), -1,
+     0, {true, 0, 0, ""}, "0 click 640 360\n200 move 640 532\n240 click 640 532\n", kFirstLine},
+    {"title", "", 400, 120, Keys({{"f2", kCancel}, {"f3", kCancel}, {"alt+f4", kNo}}), 640, 532,
+     {false, 200, 206, ""}, "0 move 640 532\n40 click 640 532\n", kFirstLine},
+    // The title's own question of "おわる".
+    {"title_leave_query", "400 move 640 612\n420 click 640 612\n", 520, 200,
+     Keys({{"f2", kCancel}, {"f3", kCancel}, {"alt+f4", kNo}}), kNoX, kNoY, {false, 230, 233, ""},
+     "0 click 780 348\n100 move 640 532\n140 click 640 532\n", kFirstLine},
     {"music", "343 move 1060 612\n486 click 1060 612\n", 700, 120,
      Keys({{"f2", kCancel}, {"f3", kCancel}, {"t", kNo}, {"alt+f4", kNo}}), 640, 532, {false, 380, 390, ""},
      // "もどる", then "はじめから" on the title
      "0 move 640 532\n20 click 640 532\n300 move 640 532\n320 click 640 532\n", kFirstLine},
+    // A page wait; auto and skip mode are left out: they turn the page by what they are.
     {"page", kStart, 900, 120,
      Keys({{"f1", kCancel}, {"f2", kCancel}, {"f3", kCancel}, {"t", kNo}, {"alt+f4", kNo}, {"a", "-"}, {"k", "-"}}),
      640, 200, {true, 0, 0, "text "}, "0 click 640 200\n", kSecondLine},
@@ -233,24 +285,46 @@ const ScreenCase kScreens[] = {
     {"save", kSecondPage + "900 key f1\n", 1000, 300, Keys(Over("0 key f1\n")), 407, 150, {false, 1400, 1439, ""},
      // a save in slot 001, the screen left, the page turned
      "0 click 407 150\n60 rclick 640 300\n120 click 640 200\n", kThirdLine},
-    {"menu", kSecondPage + Shifted(kMenu, 900), 1000, 300, Keys(Over(kMenu, {{"t", kNo + Shifted(kMenu, 100)}, {"alt+f4", kNo + Shifted(kMenu, 100)}})), 1188, 597,
+    {"load", kSaved + "1200 key f2\n", 1300, 300, Keys(Over("0 key f2\n")), 407, 150, {false, 1400, 1439, ""},
+     // the save of the first page loaded, after its question's "はい"
+     "0 click 407 150\n60 click 500 348\n", kFirstLine},
+    {"overwrite_query", kSaved + "1200 key f1\n1300 click 407 150\n", 1400, 300,
+     Keys(Asked("0 click 407 150\n", {{"l", "100 key f1\n200 click 407 150\n"}})), kNoX, kNoY, kQuestion,
+     // "いいえ", the save screen left, the page turned
+     "0 click 780 348\n60 rclick 640 300\n120 click 640 200\n", kThirdLine},
+    {"load_query", kSaved + "1200 key f2\n1300 click 407 150\n", 1400, 300,
+     Keys(Asked("0 click 407 150\n", {{"l", "100 key f2\n200 click 407 150\n"}})), kNoX, kNoY, kQuestion,
+     "0 click 780 348\n60 rclick 640 300\n120 click 640 200\n", kThirdLine},
+    // The in-game menu closes for a question.
+    {"menu", kSecondPage + Shifted(kMenu, 900), 1000, 300,
+     Keys(Over(kMenu, {{"t", kNo + Shifted(kMenu, 100)}, {"alt+f4", kNo + Shifted(kMenu, 100)}})), 1188, 597,
      {false, 0, -1, ""}, "0 click 1188 597\n", "layer 1340 visible 1"},
     {"backlog", kSecondPage + "900 wheel 1\n", 1000, 300, Keys(Over("0 wheel 1\n")), 640, 140,
      {true, 0, 0, "backlog "}, "0 key pagedown\n60 click 640 200\n", kThirdLine},
-    {"exit_query", kSecondPage + "900 key alt+f4\n", 1000, 300,
-     Keys({{"t", kNo + "100 key alt+f4\n"}, {"l", "100 key alt+f4\n"}, {"a", "60 key a\n"}, {"k", "60 key k\n"}, {"alt+f4", "-"}}), 780, 348,
-     {false, 1440, 1443, ""}, "0 click 780 348\n60 click 640 200\n", kThirdLine},
-    {"title_query", kSecondPage + "900 key t\n", 1000, 300,
-     Keys({{"alt+f4", kNo + "100 key t\n"}, {"l", "100 key t\n"}, {"a", "60 key a\n"}, {"k", "60 key k\n"}, {"t", "-"}}), 780, 348,
-     {false, 1440, 1443, ""}, "0 click 780 348\n60 click 640 200\n", kThirdLine},
+    // A second close at the exit question quits.
+    {"exit_query", kSecondPage + "900 key alt+f4\n", 1000, 300, Keys(Asked("0 key alt+f4\n", {{"alt+f4", "-"}})),
+     kNoX, kNoY, kQuestion, kNoOn, kThirdLine},
+    {"title_query", kSecondPage + "900 key t\n", 1000, 300, Keys(Asked("0 key t\n")), kNoX, kNoY, kQuestion, kNoOn,
+     kThirdLine},
+    // The questions of the quick keys, switched on.
+    {"quick_save_query", kQuickAsks + "1300 key s\n", 1400, 300, Keys(Asked("0 key s\n", {}, true)), kNoX, kNoY, kQuestion,
+     kNoOn, kThirdLine},
+    {"quick_load_query", kQuickAsks + "1300 key s\n1360 click 500 348\n1460 key l\n", 1560, 300,
+     Keys(Asked("0 key l\n", {}, true)), kNoX, kNoY, kQuestion, kNoOn, kThirdLine},
+    // After the field's answer (the return point).
+    {"return_query",
+     kField + "1741 click 640 222\n" + Shifted(kScreenTab + "250 click 340 292\n300 click 640 644\n", 1850) +
+         "2250 key r\n",
+     2350, 300, Keys(Asked("0 key r\n", {}, true)), kNoX, kNoY, kQuestion, kNoOn, "text \"古い駅のホーム"},
     {"choice", kField, 1750, 300, Keys(Over("")), 640, 222, {true, 0, 0, "choices "}, "0 click 640 222\n",
      "text \"#F【ミナ】#F「うん、線路に沿って"},
-    // R goes back to the field's question, the return point: answered as
-    // before, the station's chips come again.
-    {"station", kStation, 2300, 300,
-     Longer(Keys(Over("", {{"r", "150 move 640 222\n160 click 640 222\n320 click 640 200\n550 click 640 200\n"}})),
-            "r", 800), 640, 252, {false, 60, 61, ""}, "0 click 640 252\n",
+    // In two halves, each played to the station. R goes back to the field's
+    // question, the return point: answered as before, the station's chips
+    // come again.
+    {"station", kStation, 2300, 200, Part(kStationKeys, 0, 7, "r", 800), 640, 252, {false, 60, 61, ""}, "0 click 640 252\n",
      "text \"#F【ミナ】#F「川へ行こう"},
+    {"station_2", kStation, 2300, 200, Part(kStationKeys, 7, 99), 640, 252, {false, 60, 61, ""},
+     "0 click 640 252\n", "text \"#F【ミナ】#F「川へ行こう"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, DemoKeys, testing::ValuesIn(kScreens),
