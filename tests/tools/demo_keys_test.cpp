@@ -87,6 +87,10 @@ struct ScreenCase {
     // after it.
     std::string on;
     const char* shows;
+    // A run before, over the same state, that ends in the middle of the
+    // story: its exit save is there for Z.
+    std::string before = "";
+    int beforeFrames = 0;
 };
 
 // "N EVENT" lines with N relative to `base`.
@@ -150,6 +154,14 @@ TEST_P(DemoKeys, EveryKeyAtEveryScreenLeavesItAnswering)
                 fs::remove_all(dir);
         }
     } folder{dir};
+    if (c.beforeFrames) {
+        std::ofstream(dir / "before_input.txt") << c.before;
+        const tooltest::Result first =
+            tooltest::RunTool(dir, "ziza-run",
+                              "'" ZIZA_BIN_DIR "' --frames " + std::to_string(c.beforeFrames) +
+                                  " --state state --input before_input.txt");
+        ASSERT_EQ(first.status, 0) << first.err;
+    }
     std::string input = c.reach;
     std::string dumps;
     const char* kind = c.look.message ? " --dump-message " : " --dump-layers ";
@@ -276,6 +288,10 @@ const ScreenCase kScreens[] = {
     {"page", kStart, 900, 120,
      Keys({{"f1", kCancel}, {"f2", kCancel}, {"f3", kCancel}, {"t", kNo}, {"alt+f4", kNo}, {"a", "-"}, {"k", "-"}}),
      640, 200, {true, 0, 0, "text "}, "0 click 640 200\n", kSecondLine},
+    // The same page with the exit save of a run before at it: Z loads it.
+    {"page_with_exit_save", kStart, 900, 120,
+     Keys({{"f1", kCancel}, {"f2", kCancel}, {"f3", kCancel}, {"t", kNo}, {"alt+f4", kNo}, {"a", "-"}, {"k", "-"}}),
+     640, 200, {true, 0, 0, "text "}, "0 click 640 200\n", kSecondLine, kStart, 1000},
     {"text_settings", kSecondPage + Shifted(kSettings, 900), 1100, 300, Keys(Over(kSettings)), 640, 644,
      {false, 1340, 1399, ""}, "0 click 640 644\n100 click 640 200\n", kThirdLine},
     {"sound_settings", kSecondPage + Shifted(kSoundTab, 900), 1200, 300, Keys(Over(kSoundTab)), 640, 644,
@@ -311,6 +327,10 @@ const ScreenCase kScreens[] = {
      kNoOn, kThirdLine},
     {"quick_load_query", kQuickAsks + "1300 key s\n1360 click 500 348\n1460 key l\n", 1560, 300,
      Keys(Asked("0 key l\n", {}, true)), kNoX, kNoY, kQuestion, kNoOn, kThirdLine},
+    // The exit save of a run before, at the second page, and the question
+    // of Z (its "いいえ" and the page turned).
+    {"exit_load_query", kSecondPage + "900 key z\n", 1000, 300, Keys(Asked("0 key z\n", {}, true)), kNoX, kNoY,
+     kQuestion, kNoOn, kThirdLine, kQuickAsks, 1300},
     // After the field's answer (the return point).
     {"return_query",
      kField + "1741 click 640 222\n" + Shifted(kScreenTab + "250 click 340 292\n300 click 640 644\n", 1850) +
