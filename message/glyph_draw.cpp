@@ -12,6 +12,7 @@
 #include "layers/layer_manager.h"
 #include "message/message.h"
 #include "message/message_buttons.h"
+#include "win32/kernel.h"
 
 namespace {
 
@@ -361,8 +362,13 @@ void CSsMessage::DrawDefaultFontSample(int x, int y, CGsSurface* surface, int wi
         return;
     mainFont.drawSize = kDefaultSize;
     mainFont.outlineWidth = 0;
+    // The faces' samples are drawn at kDefaultSize points, which are more
+    // pixels than the glyph font's kDefaultSize: the built-in sample takes
+    // their height in pixels, so that every name of the list shows at one
+    // size.
+    const int size = MulDiv(kDefaultSize, 96, 72);
     ForEachCode("デフォルト", [&](int code, const std::string&) {
-        x += GlyphPasses(mainFont, code, kDefaultSize, x, y, kDefaultColour, withShadow != 0, withOutline != 0, 2, 96,
+        x += GlyphPasses(mainFont, code, size, x, y, kDefaultColour, withShadow != 0, withOutline != 0, 2, 96,
                          surface);
     });
 }

@@ -4,7 +4,8 @@
 ; sheet's highlighted half; below them the page chips "1" to "10" and "Q"
 ; (the quick, return and exit saves). A slot with a save asks first
 ; (SysQueryLoad), then loads it: the story goes on where it was saved. A
-; page chip draws its page; a cancel (the right button) leaves the screen.
+; page chip draws its page, which a ring round its chip marks; "もどる" or a
+; cancel (the right button, Escape) leaves the screen.
     setstate 0, 3
 ; A clean sheet of its own in slot 47 (the other screen wrote its heading
 ; on the last one), copied from the picture in slot 76 (no other page uses
@@ -21,6 +22,18 @@
     layerprop 1399, 3, 0x20
     layerpriority 1399, 40
     layerprop 1399, 1, 1
+; The "もどる" plate of the sheet (normal at (650, 1000), highlighted at
+; (650, 1050), 120 x 44) with its word; chip 40 below leaves the screen as
+; a cancel does.
+    slottext 47, 667, 1009, 22, 0xFFFFFFFF, "もどる"
+    slottext 47, 667, 1059, 22, 0xFFFFF0C0, "もどる"
+; The mark of the page shown: the sheet's ring and pointer at (780, 1000),
+; 40 x 40, on layer 1397 round the page's chip, in front of the chips.
+    layerprop 1397, 4, 47
+    layerrect 1397, 1, 780, 1000, 820, 1040
+    layersize 1397, 40, 40
+    layerprop 1397, 3, 0x20
+    layerpriority 1397, 39
 ; The cover: SYSCOVER in slot 74 on layer 1398, over the whole screen in
 ; front of the frozen scene and the message window (its text and the face
 ; would show through the list), behind the list and its heading.
@@ -37,9 +50,12 @@
     endif
     eval sys[12] = 0
     savelist
+    layerpos 1397, 418 + 40 * sys[10], 622
+    layerprop 1397, 1, 1
 
 ; The slot chips 0-9 at (174, 100), two columns of five, 466 x 100 each;
-; the page chips from 20 at (420, 624), 36 x 24, 40 apart.
+; the page chips from 20 at (420, 624), 36 x 24, 40 apart; "もどる" (chip 40)
+; at (986, 614), 120 x 44, at the row's end under the list's right edge.
     chipscreen 1400, 47                   ; chip layers from 1400, plates from slot 47
     chip 0, 1, "slot0"
     chiprects 0, 174, 100, 466, 100, 0, 0, 0, 500
@@ -83,6 +99,8 @@
     chiprects 29, 780, 624, 36, 24, 474, 1000, 474, 1030
     chip 30, 1, "page10"
     chiprects 30, 820, 624, 36, 24, 510, 1000, 510, 1030
+    chip 40, 1, "leave"
+    chiprects 40, 986, 614, 120, 44, 650, 1000, 650, 1050
     chippropall 0, 11, 40                 ; 11: priority, in front of the frozen scene, behind the queries
     chippropall 0, 3, 0x20                ; 3: draw flags; the plates' own alpha
 ; The arrow keys: up and down in a column, left and right across; down from
@@ -97,7 +115,7 @@
     chipneighbours 7, 6, 8, 2, 2
     chipneighbours 8, 7, 9, 3, 3
     chipneighbours 9, 8, 27, 4, 4
-    chipneighbours 20, 4, 0, 30, 21
+    chipneighbours 20, 4, 0, 40, 21
     chipneighbours 21, 4, 0, 20, 22
     chipneighbours 22, 4, 0, 21, 23
     chipneighbours 23, 4, 0, 22, 24
@@ -107,7 +125,8 @@
     chipneighbours 27, 9, 5, 26, 28
     chipneighbours 28, 9, 5, 27, 29
     chipneighbours 29, 9, 5, 28, 30
-    chipneighbours 30, 9, 5, 29, 20
+    chipneighbours 30, 9, 5, 29, 40
+    chipneighbours 40, 9, 5, 30, 20
     chipcancellabel "leave"
     chipshow 0, 1, 200                    ; the plates fade in
 menu:
@@ -202,10 +221,12 @@ page10:
 ; A page chip: its page drawn onto the sheet, the chips drawn again.
 showpage:
     savelist
+    layerpos 1397, 418 + 40 * sys[10], 622
     chippropall 0, 43, 0
     jump "menu"
 
 leave:
+    layerprop 1397, 1, 0
     layerprop 1399, 1, 0
     layerprop 1398, 1, 0
     chipend

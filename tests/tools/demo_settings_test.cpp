@@ -4,8 +4,8 @@
 // second run on the same state; "キャンセル" leaves the settings as they
 // were. The text page's font row: the preview in the middle of its field,
 // drawn again for "初期設定", and the pages' labels in their own face
-// whatever face the preview showed. The screen page shows only its three
-// rows.
+// whatever face the preview showed; every name of the row at one size. The
+// screen page shows only its three rows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -145,6 +145,56 @@ TEST(DemoSettings, TheFontRowPreviewsInItsFieldAndThePagesLabelsKeepTheirFace)
         EXPECT_TRUE(SamePictures(PartOfShot(dir / "sound.png", labels), PartOfShot(dir / "sound_again.png", labels),
                                  labels));
     }
+    fs::remove_all(dir);
+}
+
+// The rows of a part that hold ink: pixels darker than 96 in each channel
+// (the samples are black, their edge and the field light).
+int InkRows(const std::vector<uint32_t>& part, ShotPart at)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < at.height; ++y)
+        for (int x = 0; x < at.width; ++x) {
+            const uint32_t p = part[size_t(y) * size_t(at.width) + size_t(x)];
+            if (((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96) {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The font row's names, stepped through on the text page: "デフォルト" (the
+// built-in glyph fonts, drawn with them) stands as tall as the installed
+// faces' names, each drawn in its own face; its field is a stored picture.
+TEST(DemoSettings, EveryNameOfTheFontRowShowsAtOneSize)
+{
+    const fs::path dir = fs::temp_directory_path() / ("ziza_font_names_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "input.txt") << "343 move 640 532\n486 click 640 532\n595 rclick 640 300\n"
+                                        "640 move 1188 597\n645 click 1188 597\n"
+                                        "740 click 530 152\n760 click 530 152\n";
+    const tooltest::Result run = tooltest::RunTool(
+        dir, "ziza-run",
+        "'" ZIZA_BIN_DIR "' --frames 800 --input input.txt --shot 735:default.png --shot 755:gothic.png "
+        "--shot 790:mincho.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // The field (270, 132)-(490, 172) without its frame.
+    const ShotPart field{270, 132, 220, 40};
+    const std::vector<uint32_t> builtIn = PartOfShot(dir / "default.png", field);
+    ASSERT_FALSE(builtIn.empty());
+    const int height = InkRows(builtIn, field);
+    for (const char* face : {"gothic.png", "mincho.png"}) {
+        SCOPED_TRACE(face);
+        const std::vector<uint32_t> name = PartOfShot(dir / face, field);
+        ASSERT_FALSE(name.empty());
+        EXPECT_FALSE(SamePictures(name, builtIn, field));
+        EXPECT_NEAR(height, InkRows(name, field), 2);
+    }
+    gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/demo_font_row_default.png",
+                                builtIn, field.width, field.height, {8, 64, 0.005});
     fs::remove_all(dir);
 }
 

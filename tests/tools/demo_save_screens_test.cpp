@@ -1,0 +1,189 @@
+// The demo's save and load screens played by ziza-run: their "もどる" plate
+// leaves the screen as Escape does (the story or the title goes on as after
+// Escape), and a ring round its page button marks the page shown.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gsfake/reference_image.h"
+#include "stored_picture.h"
+#include "tools/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The save screen from the in-game menu on the story's second page (as
+// demo/saveload.txt opens it; up at about frame 1000), and the load screen
+// from the title's "ロード" (up at about 440).
+const char kSaveScreen[] =
+    "343 move 640 532\n486 click 640 532\n829 click 640 200\n900 click 1099 692\n960 click 1137 534\n";
+const char kLoadScreen[] = "343 move 1060 452\n403 click 1060 452\n";
+
+// "もどる" at (986, 614), 120 x 44, its middle (1046, 636); page button k at
+// (420 + 40 k, 624), 36 x 24, its middle (438 + 40 k, 636).
+const char kOnBack[] = "move 1046 636\n";
+
+fs::path TempDir(const char* what)
+{
+    const fs::path dir = fs::temp_directory_path() / (std::string(what) + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::vector<std::string> Lines(const fs::path& file)
+{
+    std::istringstream in(tooltest::Slurp(file));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The visible flag of a layer in a --dump-layers file ("" without the layer).
+std::string Visible(const fs::path& dump, int layer)
+{
+    const std::string head = "layer " + std::to_string(layer) + " visible ";
+    for (const std::string& line : Lines(dump))
+        if (line.rfind(head, 0) == 0)
+            return line.substr(head.size(), 1);
+    return "";
+}
+
+// Each way out is played once with a click on "もどる" and once with Escape
+// in its place, the same input before and after it: both leave the screen
+// (its cover and heading hidden) and everything after is the same.
+TEST(DemoSaveScreens, TheBackPlateLeavesAsEscapeDoes)
+{
+    struct Case {
+        const char* what;
+        const char* screen;  // the input that opens the screen and acts on it
+        int at;              // the frame of the way out
+        const char* after;   // what follows it
+        int frames;
+        bool quits;          // the run ends by the title's "おわる"
+    } cases[] = {
+        // The save screen after a page button: the story's page goes on
+        // with the next click.
+        {"the save screen", "1040 move 518 636\n1060 click 518 636\n", 1120, "1200 click 640 200\n", 1260, false},
+        // The load screen over the title: the menu answers again, "おわる"
+        // and its question's "はい" quit.
+        {"the load screen over the title", "", 520, "600 move 640 612\n620 click 640 612\n660 click 500 348\n", 760,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = TempDir("ziza_save_screens_");
+        const bool save = std::string(c.what) == "the save screen";
+        const std::string way[2] = {"click 1046 636", "key escape"};
+        const std::string name[2] = {"back", "escape"};
+        const std::string left = std::to_string(c.at + 40), end = std::to_string(c.frames - 5);
+        tooltest::Result runs[2];
+        for (int w = 0; w < 2; ++w) {
+            std::ofstream(dir / (name[w] + ".txt")) << (save ? kSaveScreen : kLoadScreen) << c.screen << c.at - 20
+                                                    << " " << kOnBack << c.at << " " << way[w] << "\n"
+                                                    << c.after;
+            runs[w] = tooltest::RunTool(dir, "ziza-run",
+                                        "'" ZIZA_BIN_DIR "' --frames " + std::to_string(c.frames) + " --input " +
+                                            name[w] + ".txt --state " + name[w] + " --dump-layers " + left + ":" +
+                                            name[w] + "_left.txt --dump-message " + left + ":" + name[w] +
+                                            "_message.txt --dump-vars " + name[w] + "_vars.txt" +
+                                            (c.quits ? "" : " --dump-message " + end + ":" + name[w] + "_end.txt"));
+            SCOPED_TRACE(name[w]);
+            ASSERT_EQ(runs[w].status, 0) << runs[w].err;
+            EXPECT_EQ(runs[w].err, "");
+            // The cover and the heading are gone.
+            EXPECT_EQ(Visible(dir / (name[w] + "_left.txt"), 1398), "0");
+            EXPECT_EQ(Visible(dir / (name[w] + "_left.txt"), 1399), "0");
+        }
+        EXPECT_EQ(runs[0].out, runs[1].out);
+        EXPECT_EQ(runs[0].out.rfind("quit at frame ", 0) == 0, c.quits) << runs[0].out;
+        for (const char* dump : {"_left.txt", "_message.txt", "_vars.txt"})
+            EXPECT_EQ(tooltest::Slurp(dir / (name[0] + dump)), tooltest::Slurp(dir / (name[1] + dump))) << dump;
+        if (!c.quits) {
+            EXPECT_NE(tooltest::Slurp(dir / "back_end.txt"), tooltest::Slurp(dir / "back_message.txt"))
+                << "the story's page did not go on";
+            EXPECT_EQ(tooltest::Slurp(dir / "back_end.txt"), tooltest::Slurp(dir / "escape_end.txt"));
+        }
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+}
+
+bool NearGold(uint32_t p)
+{
+    const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+    return std::abs(r - 255) < 40 && std::abs(g - 206) < 40 && std::abs(b - 84) < 40;
+}
+
+// The page shown is marked by a gold ring round its button (two pixels
+// outside it) and a pointer under it; no other button has them. The page
+// asked for last is marked again when the screen opens anew. The row of the
+// buttons and "もどる" on the save screen with page 3 shown is a stored
+// picture.
+TEST(DemoSaveScreens, TheShownPageIsMarked)
+{
+    struct Case {
+        const char* what;
+        const char* screen;
+        const char* input;
+        int shot;
+        int marked;
+        int pages;
+        const char* stored;
+    } cases[] = {
+        {"the save screen as it opens", kSaveScreen, "", 1040, 0, 10, nullptr},
+        {"the save screen after page 3", kSaveScreen, "1040 move 518 636\n1060 click 518 636\n1080 move 640 690\n",
+         1100, 2, 10, "demo_save_screen_pages.png"},
+        {"the save screen opened again", kSaveScreen,
+         "1040 move 518 636\n1060 click 518 636\n1100 key escape\n1160 click 1099 692\n1220 click 1137 534\n"
+         "1260 move 640 690\n",
+         1290, 2, 10, nullptr},
+        {"the load screen after the quick saves' Q", kLoadScreen, "460 move 838 636\n480 click 838 636\n500 move 640 690\n",
+         520, 10, 11, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = TempDir("ziza_save_pages_");
+        std::ofstream(dir / "input.txt") << c.screen << c.input;
+        const tooltest::Result run =
+            tooltest::RunTool(dir, "ziza-run",
+                              "'" ZIZA_BIN_DIR "' --frames " + std::to_string(c.shot + 5) +
+                                  " --input input.txt --shot " + std::to_string(c.shot) + ":shot.png");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        gsfake::ReferenceImage shot;
+        ASSERT_TRUE(gsfake::ReferenceDecode((dir / "shot.png").string(), &shot));
+        ASSERT_EQ(shot.width, 1280);
+        ASSERT_EQ(shot.height, 720);
+        auto at = [&shot](int x, int y) { return shot.pixels[size_t(y) * 1280 + size_t(x)]; };
+        for (int k = 0; k < c.pages; ++k) {
+            SCOPED_TRACE("page button " + std::to_string(k + 1));
+            const int x = 420 + 40 * k;
+            const bool ring = NearGold(at(x - 2, 636)) && NearGold(at(x + 37, 636)) && NearGold(at(x + 18, 622)) &&
+                              NearGold(at(x + 18, 649));
+            EXPECT_EQ(ring, k == c.marked);
+            EXPECT_EQ(NearGold(at(x + 18, 656)), k == c.marked) << "the pointer";
+        }
+        if (c.stored) {
+            constexpr int kX = 400, kY = 600, kW = 720, kH = 70;
+            std::vector<uint32_t> row(size_t(kW) * kH);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    row[size_t(y) * kW + x] = at(kX + x, kY + y);
+            gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/" + c.stored, row, kW,
+                                        kH, {8, 64, 0.005});
+        }
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+}
+
+} // namespace
