@@ -36,6 +36,7 @@ constexpr int64_t kSecond = 10000000;
 constexpr size_t kMaxBacklogBytes = 32u << 20;
 
 std::atomic<int> g_converted{0};
+std::atomic<int> g_opened{0};
 
 }  // namespace
 
@@ -411,6 +412,7 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int thr
         m.heldSound.insert(m.heldSound.end(), sound.begin(), sound.end());
         if (s != Step::More || packets > 100000) return nullptr;
     }
+    g_opened.fetch_add(1, std::memory_order_relaxed);
     return std::unique_ptr<MovieFile>(new MovieFile(std::move(impl)));
 }
 
@@ -430,6 +432,7 @@ bool MovieFile::ReadEnded() const { return m->inputEnded; }
 bool MovieFile::BacklogFull() const { return m->backlogBytes >= kMaxBacklogBytes; }
 bool MovieFile::PicturesEnded() const { return m->videoDrained; }
 int MovieFile::Converted() { return g_converted.load(); }
+int MovieFile::Opened() { return g_opened.load(); }
 
 void MovieFile::Recycle(std::vector<uint32_t>&& pixels) {
     std::lock_guard<std::mutex> hold(m->spareLock);

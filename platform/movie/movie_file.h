@@ -98,6 +98,8 @@ public:
 
     // Pictures converted to BGRA since the process started (all files).
     static int Converted();
+    // Files opened since the process started.
+    static int Opened();
 
     struct Impl;
 
