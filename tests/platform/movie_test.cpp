@@ -541,7 +541,6 @@ TEST_F(Formats, PlaysEachCodecAndContainerInStep)
         const char* video;
         const char* audio;
         bool optional;  // an encoder ffmpeg may lack
-        bool resumedSoundStamped = true;  // false: Ogg stamps the sound after a seek up to a page late
     } cases[] = {
         {"h264-aac.mkv", "-c:v libx264 -qp 4", "-c:a aac", false},
         {"h264-mp3.mkv", "-c:v libx264 -qp 4", "-c:a libmp3lame -q:a 2", false},
@@ -554,8 +553,8 @@ TEST_F(Formats, PlaysEachCodecAndContainerInStep)
         {"vp8-vorbis.webm", "-c:v libvpx -crf 4 -b:v 2M", "-c:a libvorbis", false},
         {"vp9-opus.webm", "-c:v libvpx-vp9 -crf 10 -b:v 0 -deadline realtime -cpu-used 8", "-c:a libopus", false},
         {"vp9-flac.mkv", "-c:v libvpx-vp9 -crf 10 -b:v 0 -deadline realtime -cpu-used 8", "-c:a flac", false},
-        {"theora-vorbis.ogg", "-c:v libtheora -q:v 10", "-c:a libvorbis", false, false},
-        {"theora-flac.ogg", "-c:v libtheora -q:v 10", "-c:a flac", false, false},
+        {"theora-vorbis.ogg", "-c:v libtheora -q:v 10", "-c:a libvorbis", false},
+        {"theora-flac.ogg", "-c:v libtheora -q:v 10", "-c:a flac", false},
         {"mpeg1-mp2.mpg", "-c:v mpeg1video -q:v 2", "-c:a mp2", false},
         {"av1-opus.webm", "-c:v libaom-av1 -crf 10 -cpu-used 8", "-c:a libopus", true},
     };
@@ -614,10 +613,12 @@ TEST_F(Formats, PlaysEachCodecAndContainerInStep)
         for (size_t i = 0; i < play.pictures.size(); ++i) EXPECT_EQ(play.pictures[i], first + int(i));
         EXPECT_EQ(play.pictures.size(), size_t(50 - first));
         EXPECT_EQ(play.converted, int(play.pictures.size()));
-        if (c.resumedSoundStamped) {
-            EXPECT_GE(play.endMs, base + 470 - 20);
-            EXPECT_LE(play.endMs, base + 470 + 60);
-        }
+        // The sound goes on at the position, each sample at its time: the
+        // tone heard from the voice's first pass to the end.
+        EXPECT_LE(FirstHeardPass(play.sound), 1);
+        EXPECT_NEAR(HeardPasses(play.sound), (base + 2000 - 1530) / 10, 3);
+        EXPECT_GE(play.endMs, base + 470 - 20);
+        EXPECT_LE(play.endMs, base + 470 + 60);
     }
 }
 
