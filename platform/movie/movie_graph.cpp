@@ -149,6 +149,7 @@ void ExpireKept() {
         if (!k || (timeGetTime() - k->keptMs <= kKeptMs && k->generation == gs::seam::FakeGeneration())) return;
     }
     TakeKept(nullptr, nullptr);
+    malloc_trim(0);  // as when a graph goes
 }
 
 class Graph final : public IGraphBuilder,
