@@ -324,7 +324,7 @@ struct MovieFile::Impl {
                 backlog.push_back(kept);
             }
         } else if (audio && index == audioIndex) {
-            if (dropSoundPage && (droppedPage < 0 || packet->pos == droppedPage)) droppedPage = packet->pos;
+            if (dropSoundPage && packet->pos >= 0 && (droppedPage < 0 || packet->pos == droppedPage)) droppedPage = packet->pos;
             else {
                 dropSoundPage = false;
                 ok = Send(audio, packet) && ReceiveSound(sound);
