@@ -7,8 +7,10 @@
 // run, a plain libavcodec decode loop over the same file plus one present of
 // a 1280x720 frame into 1920x1080 through the presenter:
 //   movie frame: N × (plain decode + one present)
-// and the freeze of a resume (as a switch to full screen makes it) in the
-// middle of a group of pictures of a 1080p H.264 movie made with ffmpeg.
+// and the freeze of a switch between window and full screen (the graph let
+// go and a new one set to the saved position, as the movie player does) in
+// the middle of a group of pictures of a 1080p H.264 movie made with
+// ffmpeg: with the file the seam keeps open, and opened again.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -145,30 +147,26 @@ double MovieSeconds(HWND hwnd, const std::string& path, int* shown) {
     return *shown > 0 ? t / *shown : 0;
 }
 
-// A resume as the full-screen switch makes it: a new graph for the file,
-// set to `at` and run. Milliseconds from the new graph to the first picture
-// it shows (`picture`) and to its clock moving on, its sound playing again
-// (`sound`); false when it does not come within 5 s.
-bool ResumeMs(HWND hwnd, const std::string& path, LONGLONG at, double* picture, double* sound) {
-    std::string engine;
-    GsLinuxPathToEngine(path.c_str(), &engine);
-    WCHAR wide[1024] = {};
-    MultiByteToWideChar(CP_ACP, 0, engine.c_str(), -1, wide, 1024);
-    auto now = [] {
-        std::timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
-    };
-    const int before = gsfake::movie::PicturesShown();
-    const double t0 = now();
-    void* p = nullptr;
-    if (CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, &p) != S_OK) return false;
-    auto* graph = static_cast<IGraphBuilder*>(p);
-    bool ok = graph->RenderFile(wide, nullptr) == S_OK;
+double NowMs() {
+    std::timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+// One graph for the file as the movie player builds it (`RenderFile`, the
+// video window placed and shown, `Run`), and its interfaces.
+struct Played {
+    IGraphBuilder* graph = nullptr;
     IVideoWindow* window = nullptr;
     IMediaControl* control = nullptr;
     IMediaSeeking* seeking = nullptr;
-    if (ok) {
+
+    bool Open(HWND hwnd, const WCHAR* file) {
+        void* p = nullptr;
+        if (CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, &p) != S_OK)
+            return false;
+        graph = static_cast<IGraphBuilder*>(p);
+        if (graph->RenderFile(file, nullptr) != S_OK) return false;
         graph->QueryInterface(IID_IVideoWindow, &p);
         window = static_cast<IVideoWindow*>(p);
         graph->QueryInterface(IID_IMediaControl, &p);
@@ -179,23 +177,81 @@ bool ResumeMs(HWND hwnd, const std::string& path, LONGLONG at, double* picture, 
         window->SetWindowPosition(0, 0, kWindowWidth, kWindowHeight);
         window->put_Visible(OATRUE);
         control->Run();
-        ok = seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning) == S_OK;
+        return true;
     }
-    *picture = *sound = -1;
-    while (ok && (*picture < 0 || *sound < 0) && now() - t0 < 5000) {
+    bool Seek(LONGLONG at) {
+        return seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning) == S_OK;
+    }
+    // Lets the graph go, stopped first (as the player's release) or not.
+    void Release(bool stop) {
+        if (control && stop) control->Stop();
+        if (seeking) seeking->Release();
+        if (control) control->Release();
+        if (window) window->Release();
+        if (graph) graph->Release();
+        *this = Played{};
+    }
+};
+
+void PumpFor(double ms) {
+    for (const double end = NowMs() + ms; NowMs() < end;) {
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-        if (*picture < 0 && gsfake::movie::PicturesShown() != before) *picture = now() - t0;
-        LONGLONG current = 0;
-        if (*sound < 0 && seeking->GetPositions(&current, nullptr) == S_OK && current > at) *sound = now() - t0;
         Sleep(1);
     }
-    if (control) control->Stop();
-    if (seeking) seeking->Release();
-    if (control) control->Release();
-    if (window) window->Release();
-    graph->Release();
-    return ok && *picture >= 0 && *sound >= 0;
+}
+
+// Milliseconds from the start of a resume at `at` to the first picture the
+// new graph shows (`picture`) and to its clock moving on, its sound playing
+// again (`sound`); false when they do not come within 5 s.
+bool WaitResumed(const Played& g, double t0, int before, LONGLONG at, double* picture, double* sound) {
+    *picture = *sound = -1;
+    while ((*picture < 0 || *sound < 0) && NowMs() - t0 < 5000) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        if (*picture < 0 && gsfake::movie::PicturesShown() != before) *picture = NowMs() - t0;
+        LONGLONG current = 0;
+        if (*sound < 0 && g.seeking->GetPositions(&current, nullptr) == S_OK && current > at) *sound = NowMs() - t0;
+        Sleep(1);
+    }
+    return *picture >= 0 && *sound >= 0;
+}
+
+// A switch between window and full screen in the middle of the movie, as
+// the movie player makes it around the switch: the movie played up to `at`
+// (from 0.5 s before it), its position saved and its graph let go
+// (`Suspend`), then a new graph built for the file and set to the saved
+// position (`Resume`, timed; the player's 100-ms wait for a display mode
+// left out). With `cold`, the new graph finds no file left open (as after
+// a switch longer than the seam keeps one): it opens the file and seeks.
+bool SwitchMs(HWND hwnd, const std::string& path, LONGLONG at, bool cold, double* picture, double* sound) {
+    std::string engine;
+    GsLinuxPathToEngine(path.c_str(), &engine);
+    WCHAR wide[1024] = {};
+    MultiByteToWideChar(CP_ACP, 0, engine.c_str(), -1, wide, 1024);
+    LONGLONG saved = at;
+    if (!cold) {
+        Played g;
+        if (!g.Open(hwnd, wide) || !g.Seek(at - 5000000)) {
+            g.Release(true);
+            return false;
+        }
+        // Played until the clock passes the point.
+        LONGLONG current = 0;
+        for (const double t0 = NowMs(); NowMs() - t0 < 10000;) {
+            PumpFor(5);
+            if (g.seeking->GetPositions(&current, nullptr) == S_OK && current >= at) break;
+        }
+        g.seeking->GetPositions(&saved, nullptr);
+        g.Release(true);
+    }
+    const int before = gsfake::movie::PicturesShown();
+    const double t0 = NowMs();
+    Played g;
+    bool ok = g.Open(hwnd, wide) && g.Seek(saved) && WaitResumed(g, t0, before, saved, picture, sound);
+    // Let go unstopped: nothing is left open for the next round.
+    g.Release(false);
+    return ok;
 }
 
 }  // namespace
@@ -268,22 +324,25 @@ int main() {
         "-f lavfi -i sine=f=440:r=48000:d=12 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac \"" +
         hd + "\"";
     if (std::system(make.c_str()) == 0) {
-        std::vector<double> pictures, sounds;
-        for (int round = 0; round < 5; ++round) {
-            double picture = 0, sound = 0;
-            if (ResumeMs(hwnd, hd, 100000000, &picture, &sound)) {
-                pictures.push_back(picture);
-                sounds.push_back(sound);
+        for (const bool cold : {false, true}) {
+            std::vector<double> pictures, sounds;
+            for (int round = 0; round < 5; ++round) {
+                double picture = 0, sound = 0;
+                if (SwitchMs(hwnd, hd, 100000000, cold, &picture, &sound)) {
+                    pictures.push_back(picture);
+                    sounds.push_back(sound);
+                }
             }
+            std::sort(pictures.begin(), pictures.end());
+            std::sort(sounds.begin(), sounds.end());
+            const char* what = cold ? "resume at 10 s with the file opened again" : "switch at 10 s";
+            if (!pictures.empty())
+                std::printf("%s, 1920x1080 H.264 (key frames 250 apart) and AAC: next picture %.1f ms, sound again "
+                            "%.1f ms after the resume (medians of %zu)\n",
+                            what, pictures[pictures.size() / 2], sounds[sounds.size() / 2], pictures.size());
+            else
+                std::printf("%s: the movie did not resume\n", what);
         }
-        std::sort(pictures.begin(), pictures.end());
-        std::sort(sounds.begin(), sounds.end());
-        if (!pictures.empty())
-            std::printf("resume at 10 s, 1920x1080 H.264 (key frames 250 apart) and AAC: first picture after %.1f ms, "
-                        "sound after %.1f ms (medians of %zu)\n",
-                        pictures[pictures.size() / 2], sounds[sounds.size() / 2], pictures.size());
-        else
-            std::printf("resume: the movie did not resume\n");
         std::remove(hd.c_str());
     } else {
         std::printf("resume: ffmpeg could not make the movie\n");

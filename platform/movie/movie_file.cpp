@@ -18,6 +18,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -34,8 +35,11 @@ constexpr int64_t kSecond = 10000000;
 // Video packets read ahead of the pictures (so the sound can be read on)
 // up to this many bytes.
 constexpr size_t kMaxBacklogBytes = 32u << 20;
+// A seek decodes the sound from this long before its target.
+constexpr int64_t kSoundPreroll = kSecond * 3 / 10;
 
 std::atomic<int> g_converted{0};
+std::atomic<int> g_opened{0};
 
 }  // namespace
 
@@ -120,7 +124,21 @@ struct MovieFile::Impl {
     std::mutex spareLock;
     std::vector<std::vector<uint32_t>> spare;  // pixels of shown pictures
 
-    int64_t FirstKeyTime(int64_t target);
+    // Where a seek landed: the time of the first key frame read (or of a
+    // picture past `target` when none comes before it), and, with
+    // `soundPages`, of the first sound packet of the second page of sound
+    // read (kNoTime: none near).
+    struct Landing {
+        int64_t key = kNoTime;
+        int64_t sound = kNoTime;
+    };
+    Landing Land(int64_t target, bool soundPages);
+    // Ogg stamps the sound of the first page read after a seek by a guess
+    // (from the seek's target, not from the page): that page's sound is
+    // dropped, the pages after it carry their own times.
+    bool pagedSound = false;
+    bool dropSoundPage = false;
+    int64_t droppedPage = -1;
 
     ~Impl() {
         DropBacklog();
@@ -306,7 +324,11 @@ struct MovieFile::Impl {
                 backlog.push_back(kept);
             }
         } else if (audio && index == audioIndex) {
-            ok = Send(audio, packet) && ReceiveSound(sound);
+            if (dropSoundPage && packet->pos >= 0 && (droppedPage < 0 || packet->pos == droppedPage)) droppedPage = packet->pos;
+            else {
+                dropSoundPage = false;
+                ok = Send(audio, packet) && ReceiveSound(sound);
+            }
         }
         av_packet_unref(packet);
         return ok;
@@ -391,6 +413,7 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int thr
     for (unsigned i = 0; i < m.format->nb_streams; ++i)
         if (static_cast<int>(i) != m.videoIndex && static_cast<int>(i) != m.audioIndex)
             m.format->streams[i]->discard = AVDISCARD_ALL;
+    m.pagedSound = m.audio && m.format->iformat && std::strcmp(m.format->iformat->name, "ogg") == 0;
     // Time 0 is where the container starts, but never before the file's own
     // time 0: sound before it (an encoder's priming) is dropped.
     if (m.format->start_time != AV_NOPTS_VALUE)
@@ -411,6 +434,7 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int thr
         m.heldSound.insert(m.heldSound.end(), sound.begin(), sound.end());
         if (s != Step::More || packets > 100000) return nullptr;
     }
+    g_opened.fetch_add(1, std::memory_order_relaxed);
     return std::unique_ptr<MovieFile>(new MovieFile(std::move(impl)));
 }
 
@@ -430,6 +454,7 @@ bool MovieFile::ReadEnded() const { return m->inputEnded; }
 bool MovieFile::BacklogFull() const { return m->backlogBytes >= kMaxBacklogBytes; }
 bool MovieFile::PicturesEnded() const { return m->videoDrained; }
 int MovieFile::Converted() { return g_converted.load(); }
+int MovieFile::Opened() { return g_opened.load(); }
 
 void MovieFile::Recycle(std::vector<uint32_t>&& pixels) {
     std::lock_guard<std::mutex> hold(m->spareLock);
@@ -455,42 +480,58 @@ bool SeekTo(AVFormatContext* format, int videoIndex, int64_t time) {
 // Containers without an index (MPEG program streams) land near the time
 // asked for, often after the key frame before it: the reader looks at the
 // first key frame where it landed and goes back further until that one lies
-// at or before the target.
-int64_t MovieFile::Impl::FirstKeyTime(int64_t target) {
+// at or before the target. In Ogg files the sound's second page read must
+// start by then too.
+MovieFile::Impl::Landing MovieFile::Impl::Land(int64_t target, bool soundPages) {
     const AVStream* vs = format->streams[videoIndex];
+    Landing l;
+    int64_t firstPage = -1;
     for (int packets = 0; packets < 100000; ++packets) {
-        if (av_read_frame(format, packet) < 0) return kNoTime;
+        if (av_read_frame(format, packet) < 0) return l;
+        const int index = packet->stream_index;
         int64_t t = kNoTime;
-        bool key = false;
-        if (packet->stream_index == videoIndex) {
+        if (index == videoIndex) {
             // Without its own time a picture shows no sooner than a frame
             // after it is decoded.
             t = Time(packet->pts, vs->time_base);
             if (t == kNoTime && packet->dts != AV_NOPTS_VALUE) t = Time(packet->dts, vs->time_base) + frameDuration;
-            key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+            if (l.key == kNoTime && (packet->flags & AV_PKT_FLAG_KEY)) l.key = t == kNoTime ? target + 1 : t;
+            if (l.key == kNoTime && t != kNoTime && t > target + 4 * frameDuration) l.key = t;  // a key frame would come later still
+        } else if (soundPages && index == audioIndex && l.sound == kNoTime) {
+            if (firstPage < 0) firstPage = packet->pos;
+            else if (packet->pos != firstPage) {
+                const AVRational base = format->streams[index]->time_base;
+                l.sound = Time(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, base);
+                if (l.sound == kNoTime) l.sound = target + 1;
+            }
         }
         av_packet_unref(packet);
-        if (key) return t == kNoTime ? target + 1 : t;
-        if (t != kNoTime && t > target + 4 * frameDuration) return t;  // a key frame would come later still
+        if (l.key != kNoTime && (!soundPages || l.sound != kNoTime)) return l;
+        if (l.key != kNoTime && t != kNoTime && t > target + 2 * kSecond) return l;  // its second page lies later still
     }
-    return kNoTime;
+    return l;
 }
 
 bool MovieFile::Seek(int64_t time) {
     Impl& i = *m;
     const int64_t target = std::max<int64_t>(0, time);
-    int64_t back = 0;
+    // Sound decoders give their first samples after a seek silent or not at
+    // all: the sound is decoded from a little before the target.
+    const int64_t from = i.audio ? std::max<int64_t>(0, target - kSoundPreroll) : target;
+    int64_t back = 0, at = 0;
     for (;;) {
-        const int64_t at = std::max<int64_t>(0, target - back);
+        at = std::max<int64_t>(0, from - back);
         if (!SeekTo(i.format, i.videoIndex, at + i.start)) return false;
         if (at == 0) break;
-        const int64_t key = i.FirstKeyTime(target);
-        if (key != kNoTime && key <= target) {
+        const Impl::Landing l = i.Land(from, i.pagedSound);
+        if (l.key != kNoTime && l.key <= from && (!i.pagedSound || (l.sound != kNoTime && l.sound <= from))) {
             if (!SeekTo(i.format, i.videoIndex, at + i.start)) return false;
             break;
         }
         back = back == 0 ? kSecond : back * 3;
     }
+    i.dropSoundPage = i.pagedSound && at > 0;
+    i.droppedPage = -1;
     avcodec_flush_buffers(i.video);
     if (i.audio) {
         avcodec_flush_buffers(i.audio);

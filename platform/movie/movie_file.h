@@ -76,8 +76,9 @@ public:
     Step Decode(std::vector<Picture>* pictures, std::vector<int16_t>* sound, bool wantPictures);
     // Goes to the key frame at or before `time`: the pictures the following
     // Decode calls hand out start with the one shown at `time` (those before
-    // it are decoded, never converted), the sound starts at or before it
-    // (the caller drops what lies before `time`).
+    // it are decoded, never converted), the sound starts at or before it,
+    // each sample stamped with its own time (the caller drops what lies
+    // before `time`).
     bool Seek(int64_t time);
 
     // Where the reader stands (kNoTime before the first packet since the
@@ -98,6 +99,8 @@ public:
 
     // Pictures converted to BGRA since the process started (all files).
     static int Converted();
+    // Files opened since the process started.
+    static int Opened();
 
     struct Impl;
 

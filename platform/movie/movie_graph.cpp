@@ -8,14 +8,24 @@
 // clock when there is no sound, and from the last sample on while the sound
 // has run out before the pictures. EC_COMPLETE follows the last picture and
 // the last sound, EC_ERRORABORT a fatal decoding error.
+//
+// A graph let go in the middle of its movie leaves its open file, the
+// picture it shows, the pictures decoded ahead and the sound not yet played
+// behind for a few seconds: a new graph for the same file set to the same
+// position (a switch between window and full screen lets the graph go and
+// builds a new one) goes on with them, without opening the file again or
+// decoding from a key frame.
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -58,6 +68,10 @@ constexpr int64_t kMaxSoundQueued = 5 * kSecond;
 constexpr int64_t kLastSampleSlack = kSecond / 50;
 constexpr int64_t kMaxLeap = 5 * kSecond;            // the longest gap between two pictures
 constexpr int64_t kNoTime = MovieFile::kNoTime;
+// What a graph let go leaves behind waits this long for a new graph, which
+// takes it over when set within kKeptReach of where the old one stood.
+constexpr uint32_t kKeptMs = 3000;
+constexpr int64_t kKeptReach = kSecond / 10;
 
 std::atomic<int> g_shown{0};
 std::atomic<int> g_heldPeak{0};
@@ -83,6 +97,61 @@ std::vector<Graph*>& Graphs() {
 
 int64_t SamplesToTime(uint64_t samples) { return static_cast<int64_t>(samples * kSecond / kAudioRate); }
 
+// The file of a graph let go in the middle of its movie, where it stood,
+// and what it had decoded and not yet played.
+struct Kept {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    uint32_t keptMs = 0;
+    uint64_t generation = 0;
+    std::unique_ptr<MovieFile> file;
+    int64_t position = 0;
+    std::deque<Picture> pictures;  // the one shown at the position first
+    std::vector<int16_t> sound;    // not yet played
+    int64_t soundTime = kNoTime;   // of its first sample
+    bool inputEnded = false;
+    int64_t lastEnd = 0;
+    int64_t lastTime = 0;
+};
+std::mutex& KeptLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::unique_ptr<Kept>& KeptSlot() {
+    static std::unique_ptr<Kept> slot;
+    return slot;
+}
+// What waits in the slot, when it is still for `path` (null: none for it;
+// anything else in the slot goes).
+std::unique_ptr<Kept> TakeKept(const std::string* path, const struct stat* st) {
+    std::unique_ptr<Kept> k;
+    {
+        std::lock_guard<std::mutex> hold(KeptLock());
+        k = std::move(KeptSlot());
+    }
+    if (!k) return nullptr;
+    const bool fresh = timeGetTime() - k->keptMs <= kKeptMs && k->generation == gs::seam::FakeGeneration();
+    if (fresh && path && st && *path == k->path && st->st_dev == k->device && st->st_ino == k->inode) return k;
+    return nullptr;  // freed here, outside the lock
+}
+void PutKept(std::unique_ptr<Kept> k) {
+    std::unique_ptr<Kept> old;
+    std::lock_guard<std::mutex> hold(KeptLock());
+    old = std::move(KeptSlot());
+    KeptSlot() = std::move(k);
+}
+// Lets go of what waits too long (at each pump).
+void ExpireKept() {
+    {
+        std::lock_guard<std::mutex> hold(KeptLock());
+        const std::unique_ptr<Kept>& k = KeptSlot();
+        if (!k || (timeGetTime() - k->keptMs <= kKeptMs && k->generation == gs::seam::FakeGeneration())) return;
+    }
+    TakeKept(nullptr, nullptr);
+    malloc_trim(0);  // as when a graph goes
+}
+
 class Graph final : public IGraphBuilder,
                     public IMediaControl,
                     public IMediaEvent,
@@ -93,6 +162,7 @@ public:
     Graph() = default;
     ~Graph() {
         Halt();
+        if (m_file && m_stoppedOnce && !m_fatal && !m_endPosted && !m_kept) Keep();
         ReleaseVoice();
         if (m_texture) gs::present::Current()->DestroyTexture(m_texture);
     }
@@ -133,10 +203,21 @@ public:
             return VFW_E_NOT_FOUND;
         std::string path;
         if (!GsEnginePathToLinux(engine, &path)) return VFW_E_NOT_FOUND;
-        // The fake's synchronous decode keeps to one thread, as the runs it
-        // repeats were made with.
-        m_file = MovieFile::Open(path, SynchronousDecode() ? 1 : 0);
+        struct stat st {};
+        const bool there = stat(path.c_str(), &st) == 0;
+        m_kept = TakeKept(there ? &path : nullptr, &st);
+        if (m_kept) {
+            // The file stands where the graph let go left it.
+            m_file = std::move(m_kept->file);
+        } else {
+            // The fake's synchronous decode keeps to one thread, as the runs
+            // it repeats were made with.
+            m_file = MovieFile::Open(path, SynchronousDecode() ? 1 : 0);
+        }
         if (!m_file) return VFW_E_UNSUPPORTED_STREAM;
+        m_path = path;
+        m_device = st.st_dev;
+        m_inode = st.st_ino;
         return S_OK;
     }
 
@@ -144,28 +225,20 @@ public:
     HRESULT Run() override {
         if (!m_file) return VFW_E_WRONG_STATE;
         if (m_running) return S_OK;
+        if (m_kept && !m_stoppedOnce) {
+            // A file taken over from a graph let go: where it starts is
+            // settled at the first pump, so that a position set before then
+            // goes on with what that graph had decoded.
+            m_position = 0;
+            m_beginPending = true;
+            m_running = true;
+            Join();
+            return S_OK;
+        }
         if (m_stoppedOnce) Reposition(m_position);  // a run after a stop goes on from there
-        StartSound();
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_seamClock = m_voice == nullptr;
-            m_seamFrom = m_base;
-            m_seamMs = timeGetTime();
-            m_segmentTime = m_base;
-            m_segmentSamples = m_soundSubmitted;
-            m_soundPlaced = false;
-            m_voiceSeen = false;
-        }
         m_running = true;
-        {
-            std::lock_guard<std::mutex> hold(GraphsLock());
-            Graphs().push_back(this);
-        }
-        GsDialogHostSetBackground([this] { return DrawInto(); });
-        if (!SynchronousDecode()) {
-            m_quit = false;
-            m_worker = std::thread([this] { Work(); });
-        }
+        Join();
+        Begin();
         return S_OK;
     }
     HRESULT Stop() override {
@@ -253,6 +326,12 @@ public:
 
     // --- the pump (main thread) ---
     void PumpOnce() {
+        if (m_beginPending) {
+            // Run without a position set: the movie starts over.
+            m_beginPending = false;
+            Reposition(0);
+            Begin();
+        }
         if (SynchronousDecode()) Fill(kSyncSoundAhead, 1);
         Picture due;
         bool have = false;
@@ -281,7 +360,9 @@ public:
         if (m_running) m_wake.notify_one();
         if (have) {
             Upload(due);
-            m_file->Recycle(std::move(due.pixels));
+            // The picture shown stays, for a graph that takes over from this one.
+            if (!m_current.pixels.empty()) m_file->Recycle(std::move(m_current.pixels));
+            m_current = std::move(due);
             ++g_shown;
         }
         if ((have || m_showAgain) && m_visible && m_texture) {
@@ -293,9 +374,38 @@ public:
 private:
     float Gain() const { return m_volume <= -10000 ? 0.0f : static_cast<float>(std::pow(10.0, m_volume / 2000.0)); }
 
+    // Joins the pump's list (running).
+    void Join() {
+        {
+            std::lock_guard<std::mutex> hold(GraphsLock());
+            Graphs().push_back(this);
+        }
+        GsDialogHostSetBackground([this] { return DrawInto(); });
+    }
+
+    // Starts the sound, the clock at m_base and the decoding (running).
+    void Begin() {
+        StartSound();
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_seamClock = m_voice == nullptr;
+            m_seamFrom = m_base;
+            m_seamMs = timeGetTime();
+            m_segmentTime = m_base;
+            m_segmentSamples = m_soundSubmitted;
+            m_soundPlaced = false;
+            m_voiceSeen = false;
+        }
+        if (!SynchronousDecode()) {
+            m_quit = false;
+            m_worker = std::thread([this] { Work(); });
+        }
+    }
+
     // Stops decoding and leaves the pump's list.
     void Halt() {
         if (!m_running) return;
+        m_beginPending = false;
         if (m_worker.joinable()) {
             {
                 std::lock_guard<std::mutex> hold(m_lock);
@@ -349,8 +459,37 @@ private:
     // with a new, empty sound voice; the clock starts there.
     bool Reposition(int64_t time) {
         ReleaseVoice();
+        std::unique_ptr<Kept> kept = std::move(m_kept);
         std::lock_guard<std::mutex> hold(m_lock);
+        for (Picture& p : m_pictures) m_file->Recycle(std::move(p.pixels));
         m_pictures.clear();
+        if (!m_current.pixels.empty()) m_file->Recycle(std::move(m_current.pixels));
+        m_current = Picture{};
+        if (kept && time >= kept->position - kKeptReach && time <= kept->position + kKeptReach) {
+            // Where the graph let go stood: its pictures and its sound go on.
+            m_pictures = std::move(kept->pictures);
+            m_pendingSound = std::move(kept->sound);
+            m_pendingTime = kept->soundTime;
+            if (m_pendingSound.empty()) m_pendingTime = kNoTime;
+            m_base = time;
+            m_position = time;
+            m_dropBefore = time;
+            m_soundPlaced = false;
+            m_readTime = m_file->ReadTime();
+            m_soundEnd = m_file->SoundEnd();
+            m_readEnded = m_file->ReadEnded();
+            m_backlogFull = m_file->BacklogFull();
+            m_picturesEnded = m_file->PicturesEnded();
+            m_inputEnded = kept->inputEnded;
+            m_fatal = false;
+            m_endPosted = false;
+            m_lastEnd = kept->lastEnd;
+            m_lastTime = kept->lastTime;
+            m_events.clear();
+            return true;
+        }
+        if (kept)
+            for (Picture& p : kept->pictures) m_file->Recycle(std::move(p.pixels));
         if (!m_file->Seek(time)) return false;
         m_base = time;
         m_position = time;
@@ -370,6 +509,52 @@ private:
         return true;
     }
 
+    // Leaves the file, the picture shown, the pictures decoded ahead and the
+    // sound not yet played (the voice stopped) for a graph that takes over.
+    void Keep() {
+        auto k = std::make_unique<Kept>();
+        k->path = m_path;
+        k->device = m_device;
+        k->inode = m_inode;
+        k->keptMs = timeGetTime();
+        k->generation = gs::seam::FakeGeneration();
+        k->position = m_position;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (!m_current.pixels.empty()) k->pictures.push_back(std::move(m_current));
+            for (Picture& p : m_pictures) k->pictures.push_back(std::move(p));
+            m_pictures.clear();
+            uint64_t played = m_soundSubmitted;
+            if (m_voice) {
+                XAUDIO2_VOICE_STATE st{};
+                m_voice->GetState(&st);
+                played = std::min<uint64_t>(st.SamplesPlayed, m_soundSubmitted);
+            }
+            // The submitted buffers still queued end at m_soundSubmitted; the
+            // samples of them not played lead the sound kept.
+            size_t unplayed = static_cast<size_t>(m_soundSubmitted - played) * 2;
+            size_t queued = 0;
+            for (const std::vector<int16_t>& b : m_sound) queued += b.size();
+            unplayed = std::min(unplayed, queued);
+            size_t skip = queued - unplayed;
+            for (const std::vector<int16_t>& b : m_sound) {
+                const size_t from = std::min(skip, b.size());
+                k->sound.insert(k->sound.end(), b.begin() + static_cast<ptrdiff_t>(from), b.end());
+                skip -= from;
+            }
+            if (unplayed > 0) k->soundTime = m_segmentTime + SamplesToTime(played - m_segmentSamples);
+            else if (m_soundPlaced) k->soundTime = m_segmentTime + SamplesToTime(m_soundSubmitted - m_segmentSamples);
+            else k->soundTime = m_pendingTime;
+            k->sound.insert(k->sound.end(), m_pendingSound.begin(), m_pendingSound.end());
+            m_pendingSound.clear();
+            k->inputEnded = m_inputEnded;
+            k->lastEnd = m_lastEnd;
+            k->lastTime = m_lastTime;
+        }
+        k->file = std::move(m_file);
+        PutKept(std::move(k));
+    }
+
     // --- the clock (m_lock held) ---
     // Every sample decoded has played.
     bool SoundDryLocked() {
@@ -387,7 +572,7 @@ private:
         return m_readTime != kNoTime && m_readTime > std::max(m_soundEnd, m_dropBefore) + kSoundSlack;
     }
     int64_t ClockLocked() {
-        if (!m_running) return m_position;
+        if (!m_running || m_beginPending) return m_position;
         if (!m_seamClock) {
             XAUDIO2_VOICE_STATE st{};
             m_voice->GetState(&st);
@@ -610,10 +795,16 @@ private:
 
     std::atomic<ULONG> m_refs{1};
     std::unique_ptr<MovieFile> m_file;
+    std::string m_path;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    std::unique_ptr<Kept> m_kept;  // taken over with the file, until placed
 
     // Main thread only.
     bool m_running = false;
     bool m_stoppedOnce = false;
+    bool m_beginPending = false;  // running, its start settled at the first pump
+    Picture m_current;            // the picture shown
     HWND m_owner = nullptr;
     RECT m_rect{0, 0, 0, 0};
     bool m_visible = false;
@@ -666,6 +857,7 @@ private:
 }  // namespace
 
 void Pump() {
+    ExpireKept();
     std::vector<Graph*> graphs;
     {
         std::lock_guard<std::mutex> hold(GraphsLock());

@@ -541,7 +541,6 @@ TEST_F(Formats, PlaysEachCodecAndContainerInStep)
         const char* video;
         const char* audio;
         bool optional;  // an encoder ffmpeg may lack
-        bool resumedSoundStamped = true;  // false: Ogg stamps the sound after a seek up to a page late
     } cases[] = {
         {"h264-aac.mkv", "-c:v libx264 -qp 4", "-c:a aac", false},
         {"h264-mp3.mkv", "-c:v libx264 -qp 4", "-c:a libmp3lame -q:a 2", false},
@@ -554,8 +553,8 @@ TEST_F(Formats, PlaysEachCodecAndContainerInStep)
         {"vp8-vorbis.webm", "-c:v libvpx -crf 4 -b:v 2M", "-c:a libvorbis", false},
         {"vp9-opus.webm", "-c:v libvpx-vp9 -crf 10 -b:v 0 -deadline realtime -cpu-used 8", "-c:a libopus", false},
         {"vp9-flac.mkv", "-c:v libvpx-vp9 -crf 10 -b:v 0 -deadline realtime -cpu-used 8", "-c:a flac", false},
-        {"theora-vorbis.ogg", "-c:v libtheora -q:v 10", "-c:a libvorbis", false, false},
-        {"theora-flac.ogg", "-c:v libtheora -q:v 10", "-c:a flac", false, false},
+        {"theora-vorbis.ogg", "-c:v libtheora -q:v 10", "-c:a libvorbis", false},
+        {"theora-flac.ogg", "-c:v libtheora -q:v 10", "-c:a flac", false},
         {"mpeg1-mp2.mpg", "-c:v mpeg1video -q:v 2", "-c:a mp2", false},
         {"av1-opus.webm", "-c:v libaom-av1 -crf 10 -cpu-used 8", "-c:a libopus", true},
     };
@@ -614,10 +613,99 @@ TEST_F(Formats, PlaysEachCodecAndContainerInStep)
         for (size_t i = 0; i < play.pictures.size(); ++i) EXPECT_EQ(play.pictures[i], first + int(i));
         EXPECT_EQ(play.pictures.size(), size_t(50 - first));
         EXPECT_EQ(play.converted, int(play.pictures.size()));
-        if (c.resumedSoundStamped) {
-            EXPECT_GE(play.endMs, base + 470 - 20);
-            EXPECT_LE(play.endMs, base + 470 + 60);
+        // The sound goes on at the position, each sample at its time: the
+        // tone heard from the voice's first pass to the end.
+        EXPECT_LE(FirstHeardPass(play.sound), 1);
+        EXPECT_NEAR(HeardPasses(play.sound), (base + 2000 - 1530) / 10, 3);
+        EXPECT_GE(play.endMs, base + 470 - 20);
+        EXPECT_LE(play.endMs, base + 470 + 60);
+    }
+}
+
+// A switch between window and full screen lets the graph go in the middle
+// of the movie and builds a new one for the file, which goes on with the
+// file the old graph had open: set to the saved position, at once with the
+// picture shown there, the pictures decoded ahead and the sound not yet
+// played (converting only pictures it shows); set elsewhere, it seeks
+// there; run without a position, it starts over.
+TEST_F(Formats, ANewGraphGoesOnWithTheFileOfTheGraphLetGo)
+{
+    UseSound();
+    const std::string path = folder + "/switch.mkv";
+    moviewriter::Encoding e;
+    e.video = "-c:v libx264 -qp 4";
+    e.audio = "-c:a aac";
+    e.soundFrom = 0.5;
+    moviewriter::EncodeAll({{path, e}});
+    const struct {
+        const char* what;
+        LONGLONG shift;  // from the saved position (-1: none set)
+        bool takesOver;  // goes on with the old graph's pictures
+    } cases[] = {
+        {"the saved position", 0, true},
+        {"a position 0.3 s on", 3000000, false},
+        {"no position", -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IGraphBuilder* g = Start(path);
+        Play before = Watch(g, 1100);
+        ASSERT_FALSE(before.pictures.empty());
+        LONGLONG at = 0;
+        ASSERT_EQ(Get<IMediaSeeking>(g, IID_IMediaSeeking)->GetPositions(&at, nullptr), S_OK);
+        Get<IMediaControl>(g, IID_IMediaControl)->Stop();
+        for (IUnknown* u : held) u->Release();
+        held.clear();
+
+        const int opened = gs::movie::MovieFile::Opened();
+        IGraphBuilder* again = NewGraph();
+        ASSERT_EQ(again->RenderFile(Wide(path).c_str(), nullptr), S_OK);
+        auto* window = Get<IVideoWindow>(again, IID_IVideoWindow);
+        window->put_Owner(reinterpret_cast<OAHWND>(hwnd));
+        window->SetWindowPosition(160, 90, 960, 540);
+        window->put_Visible(OATRUE);
+        ASSERT_EQ(Get<IMediaControl>(again, IID_IMediaControl)->Run(), S_OK);
+        LONGLONG to = c.shift < 0 ? 0 : at + c.shift;
+        if (c.shift >= 0)
+            ASSERT_EQ(Get<IMediaSeeking>(again, IID_IMediaSeeking)
+                          ->SetPositions(&to, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                      S_OK);
+        const int shown = gsfake::movie::PicturesShown();
+        Play after = Watch(again, 3000);
+        Get<IMediaControl>(again, IID_IMediaControl)->Stop();
+        EXPECT_EQ(gs::movie::MovieFile::Opened(), opened);
+        // The first picture is the one at the position, shown at the first
+        // pump (the first picture of the movie at its time, the clock
+        // starting at the first pump); then each picture once in order up
+        // to the last (49).
+        const int base = before.shownMs[1] - 40;
+        const int first = int((to / 10000 - (base - 10)) / 40);
+        ASSERT_FALSE(after.pictures.empty());
+        EXPECT_EQ(after.pictures.front(), first);
+        if (c.shift < 0) {
+            EXPECT_NEAR(after.shownMs.front(), before.shownMs.front() + 10, 10);
+        } else {
+            EXPECT_EQ(after.shownMs.front(), 10);
         }
+        for (size_t i = 0; i < after.pictures.size(); ++i) EXPECT_EQ(after.pictures[i], first + int(i));
+        EXPECT_EQ(after.pictures.size(), size_t(50 - first));
+        EXPECT_EQ(gsfake::movie::PicturesShown() - shown, int(after.pictures.size()));
+        if (c.takesOver) {
+            EXPECT_LT(after.converted, int(after.pictures.size()));
+        } else {
+            EXPECT_EQ(after.converted, int(after.pictures.size()));
+        }
+        // The sound goes on from the position (the tone from 0.5 s to 2 s):
+        // heard from the voice's first pass on, and the end on time.
+        const int left = base + 2000 - int(to / 10000);
+        EXPECT_NEAR(HeardPasses(after.sound), std::min(150, left / 10), 3);
+        if (to / 10000 >= 500) {
+            EXPECT_LE(FirstHeardPass(after.sound), 1);
+        }
+        EXPECT_GE(after.endMs, left - 20);
+        EXPECT_LE(after.endMs, left + 60);
+        for (IUnknown* u : held) u->Release();
+        held.clear();
     }
 }
 
