@@ -1056,11 +1056,20 @@ void Session::RandomMove(long idle)
     bool decision = false;
     for (const Target& t : m_targets)
         decision = decision || t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0;
-    const int roundTrips = decision ? 700 : 150;
+    const int roundTrips = decision ? 400 : 150;
     // Nor while skip or auto mode runs (the player's modes, not the story's).
     const bool modes = host && ((host->skipBits & kSsSkipping) || host->autoMode || m_ctrlUntil >= 0);
-    if (roll < roundTrips && Quiet() && !menu && host && host->autoMode && m_ctrlUntil < 0 && StoryOnly()) {
+    if ((roll < roundTrips || decision) && Quiet() && !menu && host && host->autoMode && m_ctrlUntil < 0 &&
+        StoryOnly()) {
         Push(idle, KeyEvent("a"));  // auto mode off, for a round trip soon
+        return;
+    }
+    // The menu open over a decision: most often closed again.
+    if (decision && menu && m && !m->backlogActive && StoryOnly() && m_rng.Chance(50)) {
+        e.kind = Kind::RClick;
+        e.x = m_rng.Range(200, 1000);
+        e.y = m_rng.Range(100, 440);
+        Push(idle, e);
         return;
     }
     // Where the player decides, the session may end here too: the close
@@ -1081,6 +1090,27 @@ void Session::RandomMove(long idle)
     }
     if (roll >= 900 && roll < 912) {
         WayOut(idle);
+        return;
+    }
+    // On a page of the story, more often the page turned than a window
+    // button clicked, so that the story goes on to its later choices.
+    if (roll < 520 && story && !decision && StoryOnly() && !menu && m_rng.Chance(60)) {
+        e.kind = m_rng.Chance(25) ? Kind::Key : Kind::Click;
+        e.key = "return";
+        e.x = m_rng.Range(200, 1000);
+        e.y = m_rng.Range(100, 440);
+        Push(idle, e);
+        m_lastAdvance = idle;
+        return;
+    }
+    // Where the player decides, most often one of the answers.
+    if (roll < 520 && decision && StoryOnly() && m_rng.Chance(70)) {
+        std::vector<const Target*> answers;
+        for (const Target& t : m_targets)
+            if (t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0)
+                answers.push_back(&t);
+        Push(idle, ClickOn(*answers[size_t(m_rng.Below(int(answers.size())))]));
+        m_lastAdvance = idle;
         return;
     }
     if (roll < 520 && !m_targets.empty()) {
