@@ -807,6 +807,7 @@ Session::Step Session::GlideEnded()
 std::vector<Session::Step> Session::ParkAndShoot()
 {
     return {
+        GlideEnded(),
         ParkPointer(),
         WaitQuiet(600),
         Do([this](long idle) { PushCheck({Check::Shot, idle, 0}); }),
@@ -851,14 +852,16 @@ std::vector<Session::Step> Session::ParkAndCompare()
 void Session::QuickRoundTrip(long idle)
 {
     std::vector<Step> steps = ParkAndShoot();
+    // "yes" when the question shows (S over a chip selection saves without
+    // one).
     steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("s")); }));
-    steps.push_back(ClickChip({"yes"}, 300));
+    steps.push_back(IfChip("yes", 150));
     steps.push_back(WaitQuiet(600));
     for (Step& s : Between())
         steps.push_back(s);
     steps.push_back(WaitQuiet(600));
     steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("l")); }));
-    steps.push_back(ClickChip({"yes"}, 300));
+    steps.push_back(IfChip("yes", 150));
     for (Step& s : ParkAndCompare())
         steps.push_back(s);
     StartMacro(idle, "quick save and load", std::move(steps));
@@ -1066,6 +1069,10 @@ void Session::RandomMove(long idle)
     }
     // The menu open over a decision: most often closed again.
     if (decision && menu && m && !m->backlogActive && StoryOnly() && m_rng.Chance(50)) {
+        if (m_rng.Chance(50)) {
+            Push(idle, KeyEvent("escape"));
+            return;
+        }
         e.kind = Kind::RClick;
         e.x = m_rng.Range(200, 1000);
         e.y = m_rng.Range(100, 440);
@@ -1102,6 +1109,17 @@ void Session::RandomMove(long idle)
         Push(idle, e);
         m_lastAdvance = idle;
         return;
+    }
+    // At the title, often the story: つづきから when it is offered.
+    if (roll < 520 && m_rng.Chance(50)) {
+        const Target* t = FindTarget(m_targets, "chip continue");
+        if (!t || m_rng.Chance(30))
+            t = FindTarget(m_targets, "chip start");
+        if (t && FindTarget(m_targets, "chip start")) {
+            Push(idle, ClickOn(*t));
+            m_lastAdvance = idle;
+            return;
+        }
     }
     // Where the player decides, most often one of the answers.
     if (roll < 520 && decision && StoryOnly() && m_rng.Chance(70)) {
