@@ -81,7 +81,7 @@ namespace fs = std::filesystem;
 
 // --- input events, in ziza-run's --input form --------------------------------------
 
-enum class Kind { Click, RClick, Move, Wheel, Key, KeyDown, KeyUp, Close };
+enum class Kind { Click, RClick, Move, Wheel, Key, KeyDown, KeyUp, Close, Resize };
 
 using zizakeys::kAlt;
 using zizakeys::kCtrl;
@@ -91,7 +91,7 @@ using zizakeys::KeyWithModifiers;
 struct Event {
     long frame = 0;  // as ziza-run counts: handled before that frame runs
     Kind kind = Kind::Move;
-    int x = 0, y = 0;  // pointer; wheel steps in x
+    int x = 0, y = 0;  // pointer; wheel steps in x; a resize's width and height
     std::string key;   // key events: ziza-run's key name ("return", "alt+f4")
 };
 
@@ -107,6 +107,7 @@ std::string EventLine(const Event& e)
     case Kind::KeyDown: std::snprintf(buf, sizeof buf, "%ld keydown %s", e.frame, e.key.c_str()); break;
     case Kind::KeyUp: std::snprintf(buf, sizeof buf, "%ld keyup %s", e.frame, e.key.c_str()); break;
     case Kind::Close: std::snprintf(buf, sizeof buf, "%ld close", e.frame); break;
+    case Kind::Resize: std::snprintf(buf, sizeof buf, "%ld resize %d %d", e.frame, e.x, e.y); break;
     }
     return buf;
 }
@@ -124,6 +125,7 @@ void Apply(const Event& e)
     case Kind::Move: gsfake::MouseMove(e.x, e.y); break;
     case Kind::Wheel: gsfake::Wheel(float(e.x)); break;
     case Kind::Close: gsfake::CloseRequest(); break;
+    case Kind::Resize: gsfake::DesktopResize(e.x, e.y); break;
     case Kind::Key:
     case Kind::KeyDown:
     case Kind::KeyUp: {
@@ -158,9 +160,11 @@ void Apply(const Event& e)
 // At idle turn `at` (the state after frame `at`):
 //   shot: keep the composed screen and the rectangles of what answers;
 //   same: the screen must match the kept one (no check without a shot);
-//   title FROM: the title's menu must have shown since FROM, or the game quit.
+//   title FROM: the title's menu must have shown since FROM, or the game quit;
+//   kill: the session killed (SIGKILL) once the saves in flight are written;
+//   killnow: killed at once, a save perhaps still being written.
 struct Check {
-    enum Type { Shot, Same, Title } type = Shot;
+    enum Type { Shot, Same, Title, Kill, KillNow } type = Shot;
     long at = 0;
     long from = 0;
 };
@@ -170,6 +174,8 @@ std::string CheckLine(const Check& c)
     char buf[64];
     if (c.type == Check::Title)
         std::snprintf(buf, sizeof buf, "#! title %ld %ld", c.from, c.at);
+    else if (c.type == Check::Kill || c.type == Check::KillNow)
+        std::snprintf(buf, sizeof buf, "#! %s %ld", c.type == Check::Kill ? "kill" : "killnow", c.at);
     else
         std::snprintf(buf, sizeof buf, "#! %s %ld", c.type == Check::Shot ? "shot" : "same", c.at);
     return buf;
@@ -198,7 +204,10 @@ bool ReadScript(const std::string& path, Script* out)
                 c.type = Check::Title;
                 words >> c.from >> c.at;
             } else {
-                c.type = kind == "shot" ? Check::Shot : Check::Same;
+                c.type = kind == "shot"   ? Check::Shot
+                         : kind == "kill" ? Check::Kill
+                         : kind == "killnow" ? Check::KillNow
+                                             : Check::Same;
                 words >> c.at;
             }
             out->checks.push_back(c);
@@ -220,6 +229,9 @@ bool ReadScript(const std::string& path, Script* out)
             w >> e.key;
         } else if (kind == "close") {
             e.kind = Kind::Close;
+        } else if (kind == "resize") {
+            e.kind = Kind::Resize;
+            w >> e.x >> e.y;
         } else {
             return false;
         }
@@ -414,12 +426,29 @@ std::string ComparePictures(const Picture& a, const Picture& b, const std::vecto
 }
 
 // The input file's points are the window's client pixels, which are the
-// game's only while the window is not full screen: a full-screen player
-// uses the keys, and switches back before long.
+// game's only while the window is not full screen and of the game's size: a
+// player in full screen or in a resized window uses the keys, and switches
+// back (or sizes the window back) before long.
 bool Windowed()
 {
     const gsfake::WindowState w = gsfake::MainWindowState();
     return !w.fullScreen && w.width == 1280 && w.height == 720;
+}
+
+// Back to the game's window: F5 or Alt+Enter out of full screen, else the
+// window sized back to the game's size.
+Event BackToWindow(bool altEnter)
+{
+    Event e;
+    if (gsfake::MainWindowState().fullScreen) {
+        e.kind = Kind::Key;
+        e.key = altEnter ? "alt+return" : "f5";
+    } else {
+        e.kind = Kind::Resize;
+        e.x = 1280;
+        e.y = 720;
+    }
+    return e;
 }
 
 // The story runs in the current context: no system screen (the game's
@@ -584,6 +613,7 @@ private:
     void Ending(long idle);
     void ContinueRoundTrip(long idle);
     Step ParkPointer();
+    Step GlideEnded();
     std::vector<Step> ParkAndShoot();
     std::vector<Step> Between();
     std::vector<Step> ParkAndCompare();
@@ -611,6 +641,8 @@ private:
     bool m_shotForContinue = false;
 
 public:
+    // The live session's kill, in its input as a replay plays it.
+    void NoteKill(long idle, bool now) { PushCheck({now ? Check::KillNow : Check::Kill, idle, 0}); }
     void OpenLog()
     {
         if (!m_plan.logPath.empty())
@@ -759,10 +791,23 @@ Session::Step Session::ParkPointer()
     });
 }
 
+// No glide of the pointer runs (else it goes on after a park).
+Session::Step Session::GlideEnded()
+{
+    return {[](long) {
+                CGsAppFrame* app = CGsAppFrame::GetFrame();
+                CMainWindow* window = app ? app->GetMainWindow() : nullptr;
+                return !window || !window->GetCursorGlide().IsActive();
+            },
+            600,
+            {}};
+}
+
 // The pointer parked where nothing hovers, the screen kept once still.
 std::vector<Session::Step> Session::ParkAndShoot()
 {
     return {
+        GlideEnded(),
         ParkPointer(),
         WaitQuiet(600),
         Do([this](long idle) { PushCheck({Check::Shot, idle, 0}); }),
@@ -792,8 +837,11 @@ std::vector<Session::Step> Session::Between()
 
 std::vector<Session::Step> Session::ParkAndCompare()
 {
+    // A choice or a chip selection that the load shows again may glide the
+    // pointer onto its first item (the smart-mouse setting): parked after.
     return {
         Wait(60),
+        GlideEnded(),
         ParkPointer(),
         WaitQuiet(900),
         Do([this](long idle) { PushCheck({Check::Same, idle, 0}); }),
@@ -804,14 +852,16 @@ std::vector<Session::Step> Session::ParkAndCompare()
 void Session::QuickRoundTrip(long idle)
 {
     std::vector<Step> steps = ParkAndShoot();
+    // "yes" when the question shows (S over a chip selection saves without
+    // one).
     steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("s")); }));
-    steps.push_back(ClickChip({"yes"}, 300));
+    steps.push_back(IfChip("yes", 150));
     steps.push_back(WaitQuiet(600));
     for (Step& s : Between())
         steps.push_back(s);
     steps.push_back(WaitQuiet(600));
     steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("l")); }));
-    steps.push_back(ClickChip({"yes"}, 300));
+    steps.push_back(IfChip("yes", 150));
     for (Step& s : ParkAndCompare())
         steps.push_back(s);
     StartMacro(idle, "quick save and load", std::move(steps));
@@ -903,22 +953,27 @@ void Session::Ending(long idle)
                          if (Windowed())
                              return true;
                          if (idle % 90 == 0)
-                             Push(idle, KeyEvent("f5"));
+                             Push(idle, BackToWindow(false));
                          return false;
                      },
                      600,
                      {}});
+    steps.push_back(ParkPointer());
     steps.push_back(QuietOr(600));
     steps.push_back(Do([this](long idle) {
-        // The exit save keeps the story of this moment.
+        // The exit save keeps the story of this moment: a page, a choice or
+        // a chip selection of the story.
         CSsScript* host = CSsScript::Peek();
         CSsMessage* m = host ? host->GetMessage() : nullptr;
-        if (!m_plan.continueOut.empty() && Quiet() && m && m->IsFrameVisible() && m->CountTextUnits() > 0 &&
-            !(host->skipBits & kSsSkipping) && !host->autoMode && !m->backlogActive && StoryOnly() &&
-            m->GetChoiceCount() == 0 && m_targets.size() <= CSsMessage::kButtons) {
+        bool decision = false;
+        for (const Target& t : m_targets)
+            decision = decision || t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0;
+        if (!m_plan.continueOut.empty() && Quiet() && m && ((m->IsFrameVisible() && m->CountTextUnits() > 0) || decision) &&
+            !(host->skipBits & kSsSkipping) && !host->autoMode && !m->backlogActive && StoryOnly()) {
+            // A chip selection of the story is kept too; the menu is not.
             bool chips = false;
             for (const Target& t : m_targets)
-                chips = chips || t.what.rfind("chip ", 0) == 0 || t.what.rfind("menu ", 0) == 0;
+                chips = chips || t.what.rfind("menu ", 0) == 0;
             if (!chips) {
                 const Picture p = Screen();
                 std::ofstream out(m_plan.continueOut, std::ios::binary);
@@ -961,13 +1016,8 @@ void Session::ContinueRoundTrip(long idle)
     std::vector<Step> steps;
     steps.push_back(ClickChip({"continue"}, 1200, "the title offers no つづきから after an exit save"));
     steps.push_back(Wait(120));
-    steps.push_back(Do([this](long idle) {
-        Event e;
-        e.kind = Kind::Move;
-        e.x = 4;
-        e.y = 4;
-        Push(idle, e);
-    }));
+    steps.push_back(GlideEnded());
+    steps.push_back(ParkPointer());
     steps.push_back(WaitQuiet(900));
     steps.push_back(Do([this](long idle) {
         std::ifstream in(m_plan.continueShot, std::ios::binary);
@@ -989,7 +1039,10 @@ void Session::RandomMove(long idle)
 {
     if (!Windowed()) {
         static const char* keys[] = {"return", "space", "up", "down", "s", "a", "k", "f2"};
-        Push(idle, KeyEvent(m_rng.Chance(40) ? (m_rng.Chance(50) ? "f5" : "alt+return") : keys[m_rng.Below(8)]));
+        if (m_rng.Chance(40))
+            Push(idle, BackToWindow(m_rng.Chance(50)));
+        else
+            Push(idle, KeyEvent(keys[m_rng.Below(8)]));
         return;
     }
     CSsScript* host = CSsScript::Peek();
@@ -1006,14 +1059,36 @@ void Session::RandomMove(long idle)
     bool decision = false;
     for (const Target& t : m_targets)
         decision = decision || t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0;
-    const int roundTrips = decision ? 700 : 150;
+    const int roundTrips = decision ? 400 : 150;
     // Nor while skip or auto mode runs (the player's modes, not the story's).
     const bool modes = host && ((host->skipBits & kSsSkipping) || host->autoMode || m_ctrlUntil >= 0);
-    if (roll < roundTrips && Quiet() && !menu && host && host->autoMode && m_ctrlUntil < 0 && StoryOnly()) {
+    if ((roll < roundTrips || decision) && Quiet() && !menu && host && host->autoMode && m_ctrlUntil < 0 &&
+        StoryOnly()) {
         Push(idle, KeyEvent("a"));  // auto mode off, for a round trip soon
         return;
     }
-    if (roll < roundTrips && Quiet() && !menu && !modes && StoryOnly() && !FindTarget(m_targets, "chip yes") && !FindTarget(m_targets, "chip bye")) {
+    // The menu open over a decision: most often closed again.
+    if (decision && menu && m && !m->backlogActive && StoryOnly() && m_rng.Chance(50)) {
+        if (m_rng.Chance(50)) {
+            Push(idle, KeyEvent("escape"));
+            return;
+        }
+        e.kind = Kind::RClick;
+        e.x = m_rng.Range(200, 1000);
+        e.y = m_rng.Range(100, 440);
+        Push(idle, e);
+        return;
+    }
+    // Where the player decides, the session may end here too: the close
+    // and "yes" (its exit save then つづきから) or a kill.
+    if (decision && !menu && !modes && StoryOnly() && idle > 600 && m_rng.Chance(8) &&
+        !FindTarget(m_targets, "chip yes") && !FindTarget(m_targets, "chip bye")) {
+        m_plan.frames = idle;
+        return;
+    }
+    // A decision's screen need not be still yet: the round trip parks the
+    // pointer (a hovered plate pulses) and waits for it to be.
+    if (roll < roundTrips && (Quiet() || decision) && !menu && !modes && StoryOnly() && !FindTarget(m_targets, "chip yes") && !FindTarget(m_targets, "chip bye")) {
         if (m_rng.Chance(55))
             QuickRoundTrip(idle);
         else
@@ -1022,6 +1097,38 @@ void Session::RandomMove(long idle)
     }
     if (roll >= 900 && roll < 912) {
         WayOut(idle);
+        return;
+    }
+    // On a page of the story, more often the page turned than a window
+    // button clicked, so that the story goes on to its later choices.
+    if (roll < 520 && story && !decision && StoryOnly() && !menu && m_rng.Chance(60)) {
+        e.kind = m_rng.Chance(25) ? Kind::Key : Kind::Click;
+        e.key = "return";
+        e.x = m_rng.Range(200, 1000);
+        e.y = m_rng.Range(100, 440);
+        Push(idle, e);
+        m_lastAdvance = idle;
+        return;
+    }
+    // At the title, often the story: つづきから when it is offered.
+    if (roll < 520 && m_rng.Chance(50)) {
+        const Target* t = FindTarget(m_targets, "chip continue");
+        if (!t || m_rng.Chance(30))
+            t = FindTarget(m_targets, "chip start");
+        if (t && FindTarget(m_targets, "chip start")) {
+            Push(idle, ClickOn(*t));
+            m_lastAdvance = idle;
+            return;
+        }
+    }
+    // Where the player decides, most often one of the answers.
+    if (roll < 520 && decision && StoryOnly() && m_rng.Chance(70)) {
+        std::vector<const Target*> answers;
+        for (const Target& t : m_targets)
+            if (t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0)
+                answers.push_back(&t);
+        Push(idle, ClickOn(*answers[size_t(m_rng.Below(int(answers.size())))]));
+        m_lastAdvance = idle;
         return;
     }
     if (roll < 520 && !m_targets.empty()) {
@@ -1057,6 +1164,14 @@ void Session::RandomMove(long idle)
             return;
         e = KeyEvent("ctrl", Kind::KeyDown);
         m_ctrlUntil = idle + m_rng.Range(20, 400);
+    } else if (roll < 880) {
+        // The desktop gives the window another size (a tiling window
+        // manager, a drag of its edge).
+        static const int sizes[][2] = {{640, 360}, {1920, 1080}, {1024, 768}, {800, 900}, {1281, 721}, {2560, 600}};
+        const auto& size = sizes[m_rng.Below(6)];
+        e.kind = Kind::Resize;
+        e.x = size[0];
+        e.y = size[1];
     } else if (roll < 990) {
         static const char* keys[] = {"f1", "f2", "f3", "t", "s", "l", "r", "z", "a", "k",
                                      "f5", "alt+return", "f8", "shift+f1", "alt+f4"};
@@ -1302,8 +1417,17 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     gsfake::EveryIdle([&](int idle) {
         if (idle == 0)
             GsSrand(1);
-        const bool kill = plan.live && plan.ending == Ending::Kill && idle >= plan.frames;
-        if (kill && plan.killBeforeSaves) {
+        // A live kill, or a replay's "#! kill" or "#! killnow" line.
+        bool kill = plan.live && plan.ending == Ending::Kill && idle >= plan.frames;
+        bool killNow = kill && plan.killBeforeSaves;
+        if (kill)
+            session.NoteKill(idle, killNow);
+        for (const Check& c : plan.live ? std::vector<Check>{} : plan.script.checks)
+            if ((c.type == Check::Kill || c.type == Check::KillNow) && c.at == idle) {
+                kill = true;
+                killNow = c.type == Check::KillNow;
+            }
+        if (killNow) {
             session.SaveRead(readPath);
             session.SaveSeen((fs::path(readPath).parent_path() / "seen").string());
             writeResult("killed " + std::to_string(idle));
