@@ -21,6 +21,7 @@
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
 #include "graphics/blit_tables.h"
+#include "graphics/pixel_env.h"
 #include "graphics/surface.h"
 #include "layers/layer_manager.h"
 #include "layers/screen_layer.h"
@@ -57,7 +58,9 @@ void Fill(CSsMessageHistory* history)
 struct View {
     View()
     {
+        // The blits in the forms the game's window chooses for this processor.
         GsBuildTables();
+        CGsPixelEnv::GetInstance()->ReadProcessorFeatures();
         CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
         CSsConfigManager::GetInstance()->Init();
         SsSettings& settings = CSsConfigManager::GetInstance()->m_settings;

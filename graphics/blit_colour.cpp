@@ -216,12 +216,18 @@ int CGsBlitEngine::ColourMaskComposite(CGsSurface* dst, const RECT* dstRect, CGs
     const uint8_t* alphaOf = GsMultiplyTable[a];
     const uint32_t colour = p.colour;
     if (const VectorForm* form = ChosenForm()) {
-        const std::vector<uint32_t> source(size_t(r.width), colour);
-        std::vector<uint32_t> words(source.size());
+        // The rows' words live on from call to call.
+        thread_local std::vector<uint32_t> source, words;
+        if (words.size() < size_t(r.width)) {
+            source.resize(size_t(r.width));
+            words.resize(size_t(r.width));
+        }
+        std::fill_n(source.begin(), r.width, colour);
+        uint32_t* const w = words.data();
         ForMaskRows(dst, src, r, [&](uint32_t* d, const uint8_t* m, int n) {
             for (int x = 0; x < n; ++x)
-                words[size_t(x)] = CompositeWord(d[x] >> 24, alphaOf[m[x]]);
-            form->composite(d, source.data(), words.data(), n);
+                w[x] = CompositeWord(d[x] >> 24, alphaOf[m[x]]);
+            form->composite(d, source.data(), w, n);
         });
         return 1;
     }

@@ -70,6 +70,22 @@ struct V128 {
     static T Lo32(T v) { return _mm_unpacklo_epi32(v, v); }
     static T Hi32(T v) { return _mm_unpackhi_epi32(v, v); }
     static void StoreAligned(void* p, T v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+    // The first count (0 to kPixels) pixels at p, the rest of the vector 0;
+    // and the first count lanes of v stored at p.
+    static T LoadPart(const uint32_t* p, int count)
+    {
+        alignas(16) uint32_t t[4] = {};
+        for (int i = 0; i < count; ++i)
+            t[i] = p[i];
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+    }
+    static void StorePart(uint32_t* p, T v, int count)
+    {
+        alignas(16) uint32_t t[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(t), v);
+        for (int i = 0; i < count; ++i)
+            p[i] = t[i];
+    }
     static bool AllEqual(T a, T b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF; }
     // Pixels row[c] and row[c + 1] of the columns c of kPixels pixels: the
     // left and right neighbours in pixel order.
@@ -134,6 +150,20 @@ struct V256 {
     static T Lo32(T v) { return _mm256_unpacklo_epi32(v, v); }
     static T Hi32(T v) { return _mm256_unpackhi_epi32(v, v); }
     static void StoreAligned(void* p, T v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
+    // The masked loads and stores touch only the first count pixels.
+    static T PartMask(int count)
+    {
+        alignas(32) static const int32_t lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - count));
+    }
+    static T LoadPart(const uint32_t* p, int count)
+    {
+        return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), PartMask(count));
+    }
+    static void StorePart(uint32_t* p, T v, int count)
+    {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(p), PartMask(count), v);
+    }
     static bool AllEqual(T a, T b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
     static void Neighbours(const uint32_t* row, const int32_t* c, T* left, T* right)
     {
@@ -379,26 +409,16 @@ void BlendPart(uint32_t* d, const uint32_t* s, int rest, typename V::T w, typena
 {
     if (rest <= 0)
         return;
-    if constexpr (PerPixel) {
-        // Transparent source pixels leave the destination as it is.
-        uint32_t any = 0;
-        for (int i = 0; i < rest; ++i)
-            any |= s[i];
-        if (!(any >> 24))
-            return;
-    }
-    alignas(32) uint32_t dt[V::kPixels] = {}, st[V::kPixels] = {};
-    for (int i = 0; i < rest; ++i) {
-        dt[i] = d[i];
-        st[i] = s[i];
-    }
+    const typename V::T sv = V::LoadPart(s, rest);
+    // Transparent source pixels leave the destination as it is.
+    if (PerPixel && V::AllEqual(V::And(sv, V::Set32(0xFF000000u)), V::Zero()))
+        return;
+    const typename V::T dv = V::LoadPart(d, rest);
     const int pairs = Carry ? (rest & ~1) : rest;
-    alignas(32) uint32_t out[V::kPixels];
-    V::Store(out, BlendVector<V, Mode, PerPixel, Carry>(V::Load(dt), V::Load(st), w, opacity));
-    for (int i = 0; i < pairs; ++i)
-        d[i] = out[i];
+    V::StorePart(d, BlendVector<V, Mode, PerPixel, Carry>(dv, sv, w, opacity), pairs);
     if (Carry && pairs < rest) {
-        V::Store(out, BlendVector<V, Mode, PerPixel, false>(V::Load(dt), V::Load(st), w, opacity));
+        alignas(32) uint32_t out[V::kPixels];
+        V::Store(out, BlendVector<V, Mode, PerPixel, false>(dv, sv, w, opacity));
         d[rest - 1] = out[rest - 1];
     }
 }
@@ -450,20 +470,8 @@ template <class V>
 struct PartVector {
     static constexpr bool kWhole = false;
     int x, count;
-    typename V::T operator()(const uint32_t* row) const
-    {
-        alignas(32) uint32_t t[V::kPixels] = {};
-        for (int i = 0; i < count; ++i)
-            t[i] = row[x + i];
-        return V::Load(t);
-    }
-    void Store(uint32_t* row, typename V::T v) const
-    {
-        alignas(32) uint32_t t[V::kPixels];
-        V::Store(t, v);
-        for (int i = 0; i < count; ++i)
-            row[x + i] = t[i];
-    }
+    typename V::T operator()(const uint32_t* row) const { return V::LoadPart(row + x, count); }
+    void Store(uint32_t* row, typename V::T v) const { V::StorePart(row + x, v, count); }
 };
 
 // A row of n pixels, vector by vector: vector(at) with at the WholeVector or

@@ -84,24 +84,28 @@ void CGsGlyphCache::MoveToFront(Entry* e) {
     m_head = e;
 }
 
-int CGsGlyphCache::Find(int code, int width, int height, int outline, CGsSurface* target) {
+int CGsGlyphCache::Find(int code, int width, int height, int outline, CGsSurface* target, int fromWidth,
+                        int fromHeight) {
     for (Entry* e = m_head; e; e = e->next) {
         if (e->code != uint16_t(code) || e->width != width || e->height != height ||
-            e->outline != outline || e->pixels.empty())
+            e->outline != outline || e->fromWidth != fromWidth || e->fromHeight != fromHeight ||
+            e->pixels.empty())
             continue;
         if (!target || !target->GetBits() || target->GetWidth() < width ||
             target->GetHeight() < height)
             return 0;
-        for (int y = 0; y < height; ++y)
-            std::memcpy(target->GetBits() + int64_t(y) * target->GetPitch(),
-                        e->pixels.data() + size_t(y) * size_t(width), size_t(width));
+        uint8_t* row = target->GetBits();
+        const int64_t pitch = target->GetPitch();
+        for (int y = 0; y < height; ++y, row += pitch)
+            std::memcpy(row, e->pixels.data() + size_t(y) * size_t(width), size_t(width));
         MoveToFront(e);
         return 1;
     }
     return 0;
 }
 
-void CGsGlyphCache::Store(int code, int width, int height, int outline, CGsSurface* source) {
+void CGsGlyphCache::Store(int code, int width, int height, int outline, CGsSurface* source, int fromWidth,
+                          int fromHeight) {
     if (!source || !source->GetBits() || width <= 0 || height <= 0 ||
         source->GetWidth() < width || source->GetHeight() < height)
         return;
@@ -114,6 +118,8 @@ void CGsGlyphCache::Store(int code, int width, int height, int outline, CGsSurfa
     e->width = width;
     e->height = height;
     e->outline = outline;
+    e->fromWidth = fromWidth;
+    e->fromHeight = fromHeight;
     MoveToFront(e);
 }
 
@@ -312,6 +318,23 @@ int CGsGlyphFont::DrawGlyph(int x, int y, int code, int size, uint32_t colour, C
     const int o = std::max(outlineWidth, 0);
     if (o > kGsGlyphMaxSide) return 0;
     const int w = e.width, h = e.height, W = w + 2 * o, H = h + 2 * o;
+    GsBlitParam tint;
+    tint.flags = 0xF1;
+    tint.colour = colour;
+    const RECT whole{0, 0, W, H};
+    int outW = W, outH = H;
+    // A glyph drawn stretched before comes stretched from the cache.
+    if (size != baseSize) {
+        GetGlyphSize(code, size, &outW, &outH);
+        if (outW > 0 && outH > 0 && Prepare(work2, &work2Width, &work2Height, outW, outH) &&
+            cache->Find(code, outW, outH, o, work2, W, H)) {
+            const RECT scaled{0, 0, outW, outH};
+            target->BltAt(x, y, work2, &scaled, &tint);
+            if (width) *width = outW;
+            if (height) *height = outH;
+            return 1;
+        }
+    }
     if (!Prepare(work1, &work1Width, &work1Height, W, H)) return 0;
 
     CGsSurface* source = work1;
@@ -332,25 +355,19 @@ int CGsGlyphFont::DrawGlyph(int x, int y, int code, int size, uint32_t colour, C
         cache->Store(code, W, H, o, source);
     }
 
-    GsBlitParam tint;
-    tint.flags = 0xF1;
-    tint.colour = colour;
-    const RECT whole{0, 0, W, H};
-    int outW = W, outH = H;
     if (size == baseSize) {
         target->BltAt(x, y, source, &whole, &tint);
-    } else {
-        GetGlyphSize(code, size, &outW, &outH);
-        if (outW > 0 && outH > 0) {
-            if (!Prepare(work2, &work2Width, &work2Height, outW, outH)) return 0;
-            for (int row = 0; row < outH; ++row)
-                std::memset(work2->GetBits() + int64_t(row) * work2->GetPitch(), 0, size_t(outW));
-            GsBlitParam stretch;
-            stretch.flags = kGsBlitBilinear;
-            const RECT scaled{0, 0, outW, outH};
-            work2->Blt(&scaled, source, &whole, &stretch);
-            target->BltAt(x, y, work2, &scaled, &tint);
-        }
+    } else if (outW > 0 && outH > 0) {
+        if (!Prepare(work2, &work2Width, &work2Height, outW, outH)) return 0;
+        uint8_t* row = work2->GetBits();
+        const int64_t pitch = work2->GetPitch();
+        for (int r = 0; r < outH; ++r, row += pitch) std::memset(row, 0, size_t(outW));
+        GsBlitParam stretch;
+        stretch.flags = kGsBlitBilinear;
+        const RECT scaled{0, 0, outW, outH};
+        work2->Blt(&scaled, source, &whole, &stretch);
+        cache->Store(code, outW, outH, o, work2, W, H);
+        target->BltAt(x, y, work2, &scaled, &tint);
     }
     if (width) *width = outW;
     if (height) *height = outH;

@@ -45,6 +45,8 @@ static_assert(sizeof(GsGlyphEntry) == kGsGlyphEntrySize, "glyph entries are 24 b
 
 // 512 unpacked (and outlined) glyphs in most-recently-used order, keyed by
 // glyph code, size and outline width only: glyph fonts share the entries.
+// A glyph stretched to another size is an entry of its own, keyed also by
+// the size it was stretched from (0 x 0 for an entry as stored).
 // One process-wide instance, counted by references.
 class CGsGlyphCache {
 public:
@@ -60,10 +62,12 @@ public:
 
     // On a hit the entry's width x height bytes go into target's top-left
     // rows and the entry moves to the front. -> 1, or 0 on a miss.
-    int Find(int code, int width, int height, int outline, CGsSurface* target);
+    int Find(int code, int width, int height, int outline, CGsSurface* target, int fromWidth = 0,
+             int fromHeight = 0);
     // The least recently used entry takes a copy of source's top-left
     // width x height bytes and the key, and moves to the front.
-    void Store(int code, int width, int height, int outline, CGsSurface* source);
+    void Store(int code, int width, int height, int outline, CGsSurface* source, int fromWidth = 0,
+               int fromHeight = 0);
 
     struct Entry {
         std::vector<uint8_t> pixels;
@@ -71,6 +75,8 @@ public:
         int width = 0;
         int height = 0;
         int outline = 0;
+        int fromWidth = 0;   // the size a stretched glyph was stretched from
+        int fromHeight = 0;
         Entry* next = nullptr;
         Entry* previous = nullptr;
     };

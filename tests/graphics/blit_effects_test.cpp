@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "blit_fixture.h"
 
 using namespace blittest;
@@ -200,6 +202,40 @@ TEST_F(BlitEffects, MasksAndColourOperations)
     auto eight = MakeSurface(3, 1, 8);
     EXPECT_EQ(eight->FillRect(nullptr, 0x123456AB), 1);
     EXPECT_EQ(Pixels(*eight), std::vector<uint32_t>(3, 0xAB));
+}
+
+// A glyph's mask (a narrow one, mostly empty) composited in the colours of
+// the text passes gives what one wide mask gives: over every destination
+// alpha, the empty mask pixels too.
+TEST_F(BlitEffects, NarrowMaskCompositesMatchWideOnes)
+{
+    const int w = 256, h = 4, piece = 19;
+    for (const uint32_t colour : {0x60000000u, 0xFFFAFFFAu, 0xFF112233u, 0x01FFFFFFu}) {
+        auto mask = MakeSurface(w, h, 8);
+        auto wide = MakeSurface(w, h, 32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t k = uint32_t(x * 7 + y * 13) * 0x9E3779B1u;
+                // Half the mask empty, the rest every level; the destination
+                // every alpha, some pixels wholly 0.
+                mask->SetPixel(x, y, (k >> 28) < 8 ? 0 : (k >> 8) & 0xFF);
+                wide->SetPixel(x, y, (k >> 29) == 0 ? 0 : (uint32_t(x) << 24) | ((k >> 4) & 0xFFFFFF));
+            }
+        auto narrow = MakeSurface(w, h, 32);
+        const RECT all{0, 0, w, h};
+        const GsBlitParam copy = Param(0x100);
+        ASSERT_EQ(narrow->Blt(&all, wide.get(), &all, &copy), 1);
+        GsBlitParam p = Param(0xF1);
+        p.colour = colour;
+        ASSERT_EQ(wide->Blt(&all, mask.get(), &all, &p), 1);
+        for (int x = 0; x < w; x += piece) {
+            const RECT r{x, 0, std::min(x + piece, w), h};
+            ASSERT_EQ(narrow->Blt(&r, mask.get(), &r, &p), 1);
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(Px(*narrow, x, y), Px(*wide, x, y)) << std::hex << colour << std::dec << " at " << x << "," << y;
+    }
 }
 
 }  // namespace

@@ -140,6 +140,43 @@ TEST_F(GlyphFontTest, ScaledGlyphsAreStretchedBilinearly) {
     EXPECT_GT(levelsOut.size(), levelsIn.size());
 }
 
+// A glyph drawn stretched is kept stretched: drawn again at that size it
+// comes from the cache as it was drawn, and its unstretched entry still
+// serves the base size and other sizes.
+TEST_F(GlyphFontTest, StretchedGlyphsAreCachedApartFromTheirBaseSize) {
+    CGsGlyphFont font;
+    ASSERT_EQ(font.Load(Write(Standard()).c_str()), 1);
+    const auto draw = [&font](int size, int outline) {
+        font.outlineWidth = outline;
+        CGsSurface target;
+        target.Create(40, 40, 32);
+        int w = 0, h = 0;
+        EXPECT_EQ(font.DrawGlyph(1, 1, 0x8288, size, 0xFFFAFFFA, &target, &w, &h), 1);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) pixels.push_back(target.GetPixel(x, y, 1));
+        return pixels;
+    };
+    struct Case {
+        int size, outline;
+    };
+    const Case cases[] = {{20, 1}, {17, 2}, {10, 1}, {7, 0}, {20, 0}};
+    std::vector<std::vector<uint32_t>> first;
+    for (const Case& c : cases) {
+        first.push_back(draw(c.size, c.outline));
+        const CGsGlyphCache::Entry* e = font.cache->Head();
+        int w = 0, h = 0;
+        font.GetGlyphSize(0x8288, c.size, &w, &h);
+        EXPECT_EQ(e->width, w) << c.size;
+        EXPECT_EQ(e->height, h) << c.size;
+        EXPECT_EQ(e->fromWidth, c.size == 10 ? 0 : 4 + 2 * c.outline) << c.size;
+        EXPECT_EQ(e->fromHeight, c.size == 10 ? 0 : 3 + 2 * c.outline) << c.size;
+    }
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(draw(cases[i].size, cases[i].outline), first[i]) << cases[i].size;
+    font.outlineWidth = 0;
+}
+
 TEST_F(GlyphFontTest, OutlinesSpreadWithTheirStrength) {
     CGsGlyphFont font;
     ASSERT_EQ(font.Load(Write(Standard()).c_str()), 1);
