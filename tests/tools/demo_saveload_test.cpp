@@ -383,4 +383,54 @@ TEST(DemoTitleItems, EachPageLeavesBackToTheMenu)
     }
 }
 
+// Five quick saves (S) in one frame of the story, played twice over fresh
+// folders: once with the slot writer's thread ending each write before the
+// next save starts, once with it held back 200 ms before each write. Every
+// file the runs leave (the quick save, the system files, the exit save)
+// holds the same bytes: were a write's end told as soon as it ended, within
+// the frame, its sound (SSE001) would be in the sound block of the fast
+// run's later saves only.
+TEST(DemoQuickSaves, FiveInOneFrameHoldTheSameBytesWhateverTheWritersSpeed)
+{
+    const fs::path dir = fs::temp_directory_path() / ("ziza_quick_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    {
+        std::ofstream input(dir / "input.txt");
+        input << "343 move 640 532\n486 click 640 532\n";  // はじめから: the story's first page by 900
+        for (int i = 0; i < 5; ++i)
+            input << "900 key s\n";
+    }
+    const char* const paces[] = {"-1", "200"};
+    for (const char* pace : paces) {
+        SCOPED_TRACE(std::string("writer pace ") + pace);
+        setenv("ZIZA_RUN_WRITER_PACE", pace, 1);
+        const tooltest::Result run = tooltest::RunTool(
+            dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 960 --input input.txt --state 'st" + std::string(pace) + "'");
+        unsetenv("ZIZA_RUN_WRITER_PACE");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    }
+    // Every file of either folder, by its path within it.
+    auto files = [&dir](const std::string& state) {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(dir / state))
+            if (entry.is_regular_file())
+                found[fs::relative(entry.path(), dir / state).string()] = tooltest::Slurp(entry.path());
+        return found;
+    };
+    const auto fast = files("st-1"), slow = files("st200");
+    const std::string quick = "data/MURO/ZIZA/SAVE/data100.sav";
+    ASSERT_TRUE(fast.count(quick)) << "no quick save";
+    std::vector<std::string> names, slowNames;
+    for (const auto& [name, bytes] : fast)
+        names.push_back(name);
+    for (const auto& [name, bytes] : slow)
+        slowNames.push_back(name);
+    ASSERT_EQ(names, slowNames);
+    for (const auto& [name, bytes] : fast)
+        EXPECT_TRUE(bytes == slow.at(name)) << name << " differs";
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 } // namespace

@@ -93,6 +93,7 @@
 #include "data/config_manager.h"
 #include "data/pack_file.h"
 #include "data/resource_manager.h"
+#include "data/slot_writer.h"
 #include "gs/platform_ext.h"
 #include "graphics/image_io.h"
 #include "graphics/surface.h"
@@ -495,6 +496,16 @@ void PinTheDay()
     gsfake::SetLocalTime(today);
 }
 
+// ZIZA_RUN_WRITER_PACE=MS holds the slot writer's thread back MS
+// milliseconds before each write (-1: each write ends before the save that
+// queued it returns), for the tests that show that a run's saves hold the
+// same however fast the machine writes.
+void PaceTheWriter()
+{
+    if (const char* pace = std::getenv("ZIZA_RUN_WRITER_PACE"); pace && *pace)
+        CSsSlotWriter::SetPace(std::atoi(pace));
+}
+
 void ObserveFrame(int after)
 {
     const uint64_t now = GsThreadCpuNanoseconds();
@@ -830,6 +841,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
             return;
         std::fprintf(stderr, id == 9 ? "script error: %s\n" : "%s\n", text.c_str()); });
     PinTheDay();
+    PaceTheWriter();
     if (!g_player.name.empty()) {
         // The edit (1006), OK (1008), then the confirmation's yes (1008).
         gsfake::ExpectDialog(145, {gsfake::DialogStep::Type(1006, g_player.name), gsfake::DialogStep::Click(1008)});
