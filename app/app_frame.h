@@ -23,7 +23,6 @@ public:
     static CGsAppFrame* GetFrame();  // the frame pointer
     HINSTANCE GetInstance() const { return m_instance; }
     int GetShowCommand() const { return m_showCmd; }
-    HACCEL GetAccelerators() const { return m_accel; }
     CMainWindow* GetMainWindow() const { return m_mainWindow; }
     // Deletes the main window of a run that has ended, with what it holds
     // (the graphics module, the presenter); the next run makes a new one.

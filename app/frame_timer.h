@@ -19,7 +19,6 @@ public:
     int IsLate() const { return m_late; }
     int GetLateFrames() const { return m_lateFrames; }
     unsigned GetPeriod() const { return m_period; }
-    unsigned GetFrameCount() const { return m_frameCount; }
 
 private:
     int m_fps;

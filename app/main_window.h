@@ -75,7 +75,6 @@ public:
     CGsCursorGlide& GetCursorGlide() { return m_glide; }
     int IsFullScreen() const { return m_fullScreen; }
     int IsWindowedAllowed() const { return m_windowedAllowed; }
-    POINT GetSavedWindowPos() const { return m_savedPos; }
     void SetCapture(int on, POINT start);
     // 1 while the capture SetCapture took holds; a capture lost (another
     // window took it, the window lost the focus) is ended here.

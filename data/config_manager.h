@@ -182,7 +182,6 @@ public:
     bool IsInitialised() const { return m_initialised != 0; }
     const std::string& GetSaveRoot() const { return m_saveRoot; }
     const std::string& GetSaveFolder() const { return m_saveFolder; }
-    const std::string& GetSysEnvPath() const { return m_sysEnvPath; }
     const std::string& GetSysFlagPath() const { return m_sysFlagPath; }
     const SsFileHeader& GetSysFlagHeader() const { return m_sysFlagHeader; }
     const SsFileHeader& GetSysEnvHeader() const { return m_sysEnvHeader; }

@@ -32,7 +32,6 @@ public:
     virtual int64_t GetEntryOffset();
 
     const std::string& GetEntryName() const { return m_entryName; }
-    const std::string& GetPackPath() const { return m_packPath; }
 
 private:
     CGsFileStream m_file;

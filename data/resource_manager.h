@@ -56,10 +56,6 @@ public:
     const std::string& GetDataRoot() const { return m_dataRoot; }
     // The version word of Graphic.pak's header.
     uint32_t GetGraphicVersion() const { return m_basePacks[0].GetHeader().version; }
-    // Base packs: 0 Graphic, 1 GraphicA, 2 GraphicB, 3 GraphicC.
-    CGsPackFile* GetBasePack(int index) { return &m_basePacks[index]; }
-    // Numbered packs: 0 Graphic10 ... 9 Graphic01.
-    CGsPackFile* GetNumberedPack(int index) { return &m_numberedPacks[index]; }
 
     // The base pack (0-3) that a name's first three letters choose.
     static int ChooseBasePack(const char* name);

@@ -39,7 +39,6 @@ public:
     /* 8 */ virtual ~CGsDisplayMode();
 
     static int ReferenceCount();
-    int IsExclusive() const { return m_exclusive; }
     const std::vector<GsModeEntry>& Modes() const { return m_modes; }
 
 private:

@@ -102,14 +102,12 @@ public:
     int GetOffsetY() const { return m_offsetY; }
     int IsVisible() const { return m_visible; }
     int GetPriority() const { return m_priority; }
-    int ClipsChildren() const { return m_clipChildren; }
     void SetClipChildren(int flag) {
         m_clipChildren = flag ? 1 : 0;
         PlacementChanged();
     }
     uint32_t ChangeFlags() const { return m_changeFlags; }
     const RECT& RedrawArea() const { return m_redrawArea; }
-    const RECT& OldArea() const { return m_oldArea; }
     const RECT& LastDrawn() const { return m_lastDrawn; }
     int RedrawPending() const { return m_redrawPending; }
 

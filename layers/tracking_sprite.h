@@ -80,7 +80,6 @@ public:
 
     CGsTrackingGrid* Grid() const { return m_grid; }
     int CellWidth() const { return m_cellWidth; }
-    int CellHeight() const { return m_cellHeight; }
 
 protected:
     // Keeps a grid of the rectangle's size (all cells dirty) unless forced;
@@ -117,7 +116,6 @@ public:
     int PresentFrame(int full);
 
     void SetBackground(uint32_t colour) { m_background = colour; }
-    uint32_t GetBackground() const { return m_background; }
     // Turning the fill off lets the buffer keep what moved layers leave
     // behind: it holds what no redraw of the changes alone gives again.
     void SetClearBackground(int flag) {
@@ -137,7 +135,6 @@ public:
     int64_t RectsDrawn() const { return m_rectsDrawn; }
     // The rows of the bands a rectangle is drawn in (at least 1).
     void SetBandRows(int rows) { m_bandRows = rows < 1 ? 1 : rows; }
-    int GetBandRows() const { return m_bandRows; }
 
 protected:
     HWND m_window = nullptr;

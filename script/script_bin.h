@@ -149,7 +149,6 @@ public:
     void SetRunFlag(int on) { m_runFlag = on; }
     const BYTE** ArgPointer() { return &m_argPointer; }
     const BYTE* CodeBase() const { return m_codeBase; }
-    uint32_t CodeSize() const { return m_codeSize; }
     int GetCodeOffset() const { return int(m_ip - m_codeBase); }
     // The header of the instruction at the pointer (zero when none is there).
     SsInstruction CurrentInstruction() const;

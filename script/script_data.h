@@ -173,11 +173,9 @@ public:
     int ApplyOperator(INT code);
     int GetStackCount() const { return m_count; }
     int GetStackCapacity() const { return static_cast<int>(m_pool.size()); }
-    CSsScriptValue* GetStackValue(int i) { return i >= 0 && i < m_count ? m_pool[i].get() : nullptr; }
 
     // Table sizes and records, for tools.
     int GetPositionCount() const { return static_cast<int>(m_positions.size()); }
-    int GetStringCount() const { return static_cast<int>(m_strings.size()); }
     int GetLabelCount() const { return static_cast<int>(m_labels.size()); }
     int GetLabelOffset(int n, int* offset) const;
 

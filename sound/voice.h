@@ -75,7 +75,6 @@ public:
     void SetPasses(int passes) { m_remainingPasses = passes; }
     void SetLoopStart(int frame) { m_loopStart = frame; }
     int GetCompletedPasses() const { return m_completedPasses; }
-    int GetRemainingPasses() const { return m_remainingPasses; }
     GsVoiceState GetState() const { return m_state; }
     IXAudio2SourceVoice* GetSourceVoice() const { return m_source; }
     const WAVEFORMATEX& GetFormat() const { return m_format; }

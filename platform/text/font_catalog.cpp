@@ -411,10 +411,4 @@ bool UsePrivateConfig(const std::vector<std::string>& files) {
     return true;
 }
 
-std::optional<std::pair<std::string, int>> FindFontFile(const std::string& familyUtf8) {
-    Catalog& c = TheCatalog();
-    std::lock_guard<std::mutex> g(c.lock);
-    return FindLocked(c, familyUtf8);
-}
-
 }  // namespace gs::text

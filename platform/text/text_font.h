@@ -73,8 +73,4 @@ struct ListedFont {
 void SetFontListOverride(std::optional<std::vector<ListedFont>> records);
 std::optional<std::vector<ListedFont>> FontListOverride();
 
-// The font file (and face index) fontconfig finds for a family name (UTF-8),
-// or nothing.
-std::optional<std::pair<std::string, int>> FindFontFile(const std::string& familyUtf8);
-
 }  // namespace gs::text

@@ -91,27 +91,27 @@ int DumpValue(const std::string& file, const std::string& part, const std::strin
     return -1;
 }
 
+// The play of demo/backlog.txt, shared with the other tests that read it.
+const bool kWantsBacklog = [] {
+    std::vector<std::string> dumps = {"--wav sound.wav", "--shot " + std::to_string(kOpen) + ":view.png"};
+    for (int f : {kBefore, kOpen, kClosed})
+        dumps.push_back("--dump-message " + std::to_string(f) + ":m" + std::to_string(f) + ".txt");
+    return tooltest::WantReplay("backlog", std::string(ZIZA_SOURCE_DIR) + "/demo/backlog.txt",
+                                "--frames 20000 --state st", dumps);
+}();
+
 class DemoBacklog : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         g_run = new BacklogRun;
-        g_run->dir = fs::temp_directory_path() / ("ziza_backlog_" + std::to_string(std::random_device{}()));
-        fs::create_directories(g_run->dir);
-        const fs::path input = fs::path(ZIZA_SOURCE_DIR) / "demo" / "backlog.txt";
-        std::string dumps;
-        for (int f : {kBefore, kOpen, kClosed})
-            dumps += " --dump-message " + std::to_string(f) + ":m" + std::to_string(f) + ".txt";
-        g_run->result = tooltest::RunTool(g_run->dir, "ziza-run",
-                                          "'" ZIZA_BIN_DIR "' --frames 20000 --input '" + input.string() +
-                                              "' --wav sound.wav --shot " + std::to_string(kOpen) +
-                                              ":view.png" + dumps);
+        const tooltest::Replay replay = tooltest::SharedReplay("backlog");
+        g_run->dir = replay.dir;
+        g_run->result = replay.result;
         g_run->samples = ReadWav(g_run->dir / "sound.wav");
     }
     static void TearDownTestSuite()
     {
-        std::error_code ec;
-        fs::remove_all(g_run->dir, ec);
         delete g_run;
         g_run = nullptr;
     }

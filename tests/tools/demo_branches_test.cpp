@@ -33,6 +33,7 @@ constexpr int kQuestion = 2297;      // her line before the name dialog, typed o
 struct Way {
     const char* name;   // of the folder and the stored pictures
     const char* input;  // in demo/
+    const char* replay; // the name of its shared replay
     const char* answer; // the dump's line of var[200]
     const char* line;   // the start of her line at kQuestion, in the message dump
     tooltest::Result result;
@@ -40,8 +41,8 @@ struct Way {
 };
 
 Way g_ways[] = {
-    {"walk", "clicks.txt", "4[200] = 1", "text \"#F【ミナ】#F「この花、線路で摘んだの。\\nそういえば", {}, {}},
-    {"stay", "stay.txt", "4[200] = 2", "text \"#F【ミナ】#F「ゆっくり休めてよかった。\\nそういえば", {}, {}},
+    {"walk", "clicks.txt", "clicks", "4[200] = 1", "text \"#F【ミナ】#F「この花、線路で摘んだの。\\nそういえば", {}, {}},
+    {"stay", "stay.txt", "stay", "4[200] = 2", "text \"#F【ミナ】#F「ゆっくり休めてよかった。\\nそういえば", {}, {}},
 };
 
 std::string Frame(int frame) { return std::to_string(kOpeningFrames + frame); }
@@ -61,32 +62,37 @@ bool Decode(const Way& way, const std::string& file, gsfake::ReferenceImage* sho
     return gsfake::ReferenceDecode((way.dir / file).string(), shot) && shot->width == 1280 && shot->height == 720;
 }
 
+// Each way's play, shared with the other tests that read it.
+const bool kWantsWays = [] {
+    const std::vector<std::string> dumps = {
+        "--dump-vars vars.txt",
+        "--dump-vars-at " + Frame(kBeforeChoice) + ":before.txt",
+        "--dump-vars-at " + Frame(kQuestion) + ":station.txt",
+        "--dump-message " + Frame(kQuestion) + ":message.txt",
+        "--dump-layers " + Frame(kStation) + ":layers.txt",
+        "--shot " + Frame(kStation) + ":station.png",
+        "--shot " + Frame(kQuestion) + ":question.png",
+    };
+    for (const Way& way : g_ways)
+        tooltest::WantReplay(way.replay, std::string(ZIZA_SOURCE_DIR) + "/demo/" + way.input,
+                             "--frames 20000 --state st", dumps);
+    return true;
+}();
+
 class DemoBranches : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const fs::path root = fs::temp_directory_path() / ("ziza_branches_" + std::to_string(std::random_device{}()));
-        std::vector<std::future<tooltest::Result>> runs;
-        for (Way& way : g_ways) {
-            way.dir = root / way.name;
-            fs::create_directories(way.dir);
-            const fs::path input = fs::path(ZIZA_SOURCE_DIR) / "demo" / way.input;
-            const std::string args = "'" ZIZA_BIN_DIR "' --frames 20000 --input '" + input.string() +
-                                     "' --dump-vars vars.txt --dump-vars-at " + Frame(kBeforeChoice) +
-                                     ":before.txt --dump-vars-at " + Frame(kQuestion) + ":station.txt --dump-message " +
-                                     Frame(kQuestion) + ":message.txt --dump-layers " + Frame(kStation) +
-                                     ":layers.txt --shot " + Frame(kStation) + ":station.png --shot " +
-                                     Frame(kQuestion) + ":question.png";
-            const fs::path dir = way.dir;
-            runs.push_back(std::async(std::launch::async, [dir, args] { return tooltest::RunTool(dir, "ziza-run", args); }));
+        std::vector<std::future<tooltest::Replay>> runs;
+        for (const Way& way : g_ways) {
+            const std::string name = way.replay;
+            runs.push_back(std::async(std::launch::async, [name] { return tooltest::SharedReplay(name); }));
         }
-        for (size_t i = 0; i < runs.size(); ++i)
-            g_ways[i].result = runs[i].get();
-    }
-    static void TearDownTestSuite()
-    {
-        std::error_code ec;
-        fs::remove_all(g_ways[0].dir.parent_path(), ec);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const tooltest::Replay replay = runs[i].get();
+            g_ways[i].dir = replay.dir;
+            g_ways[i].result = replay.result;
+        }
     }
 };
 

@@ -127,28 +127,29 @@ std::vector<int16_t> ReadWav(const fs::path& path)
     return {};
 }
 
+// The play of demo/clicks.txt, shared with the other tests that read it.
+const bool kWantsClicks = [] {
+    std::vector<std::string> dumps = {"--wav sound.wav", "--dump-vars vars.txt",
+                                      "--present-shot " + std::to_string(kMovieFrame) + ":movie.png"};
+    for (const Moment& m : kMoments)
+        dumps.push_back("--shot " + std::to_string(kOpeningFrames + m.frame) + ":shot" + std::to_string(m.frame) + ".png");
+    return tooltest::WantReplay("clicks", std::string(ZIZA_SOURCE_DIR) + "/demo/clicks.txt", "--frames 20000 --state st",
+                                dumps);
+}();
+
 class DemoGame : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         g_run = new DemoRun;
-        g_run->dir = fs::temp_directory_path() / ("ziza_demo_" + std::to_string(std::random_device{}()));
-        fs::create_directories(g_run->dir);
-        const fs::path clicks = fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt";
-        EventFrames(clicks, g_run);
-        std::string shots;
-        for (const Moment& m : kMoments)
-            shots += " --shot " + std::to_string(kOpeningFrames + m.frame) + ":shot" + std::to_string(m.frame) + ".png";
-        shots += " --present-shot " + std::to_string(kMovieFrame) + ":movie.png";
-        g_run->result = tooltest::RunTool(g_run->dir, "ziza-run",
-                                          "'" ZIZA_BIN_DIR "' --frames 20000 --input '" + clicks.string() +
-                                              "' --wav sound.wav --dump-vars vars.txt" + shots);
+        const tooltest::Replay replay = tooltest::SharedReplay("clicks");
+        g_run->dir = replay.dir;
+        g_run->result = replay.result;
+        EventFrames(fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt", g_run);
         g_run->samples = ReadWav(g_run->dir / "sound.wav");
     }
     static void TearDownTestSuite()
     {
-        std::error_code ec;
-        fs::remove_all(g_run->dir, ec);
         delete g_run;
         g_run = nullptr;
     }
@@ -207,11 +208,11 @@ TEST_F(DemoGame, TheMusicAndTheVoiceSoundThenFadeToSilence)
 // size: a channel may differ by up to 8 anywhere (the vector and plain pixel
 // loops round apart by 1, text edges a little more), by more in at most
 // 0.5 % of the pixels, and by 64 nowhere.
-void ExpectShotAsStored(const std::string& shotName, const std::string& storedName)
+void ExpectShotAsStored(const fs::path& shotPath, const std::string& storedName)
 {
     const std::string folder = std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/";
     gsfake::ReferenceImage shot;
-    ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / shotName).string(), &shot));
+    ASSERT_TRUE(gsfake::ReferenceDecode(shotPath.string(), &shot));
     ASSERT_EQ(shot.width, 1280);
     ASSERT_EQ(shot.height, 720);
     const int w = shot.width / 2, h = shot.height / 2;
@@ -224,7 +225,7 @@ TEST_F(DemoGame, TheScreenAtChosenFramesLooksAsStored)
     ASSERT_EQ(g_run->result.status, 0) << g_run->result.err;
     for (const Moment& m : kMoments) {
         SCOPED_TRACE(std::to_string(m.frame) + ": " + m.what);
-        ExpectShotAsStored("shot" + std::to_string(m.frame) + ".png", "demo_" + std::to_string(m.frame) + ".png");
+        ExpectShotAsStored(g_run->dir / ("shot" + std::to_string(m.frame) + ".png"), "demo_" + std::to_string(m.frame) + ".png");
     }
 }
 
@@ -255,7 +256,7 @@ TEST_F(DemoGame, TheStationCoversTheScreensEdges)
 TEST_F(DemoGame, OpensWithItsMovie)
 {
     ASSERT_EQ(g_run->result.status, 0) << g_run->result.err;
-    ExpectShotAsStored("movie.png", "demo_movie_" + std::to_string(kMovieFrame) + ".png");
+    ExpectShotAsStored(g_run->dir / "movie.png", "demo_movie_" + std::to_string(kMovieFrame) + ".png");
     int peak = 0;
     double rms = 0;
     Level(30, 90, &peak, &rms);  // the first stroke
@@ -271,8 +272,10 @@ TEST_F(DemoGame, DownAndEnterTakeTheSecondAnswer)
 {
     constexpr int kChoiceFrom = 1700, kChoiceTo = 1741;  // the events the keys replace
     constexpr int kLine = 1647;                          // the answer's line typed (as in kMoments)
+    const fs::path dir = fs::temp_directory_path() / ("ziza_demo_second_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
     std::ifstream in(fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt");
-    std::ofstream out(g_run->dir / "second.txt");
+    std::ofstream out(dir / "second.txt");
     bool keys = false;
     for (std::string line; std::getline(in, line);) {
         int frame = 0;
@@ -287,14 +290,16 @@ TEST_F(DemoGame, DownAndEnterTakeTheSecondAnswer)
     ASSERT_TRUE(keys);
     out.close();
     const tooltest::Result run = tooltest::RunTool(
-        g_run->dir, "ziza-run",
+        dir, "ziza-run",
         "'" ZIZA_BIN_DIR "' --frames 20000 --input second.txt --shot " + std::to_string(kOpeningFrames + kLine) +
             ":second.png");
     ASSERT_EQ(run.status, 0) << run.err;
     int frame = 0;
     EXPECT_EQ(std::sscanf(run.out.c_str(), "quit at frame %d", &frame), 1) << run.out;
     EXPECT_EQ(run.err, "");
-    ExpectShotAsStored("second.png", "demo_second_" + std::to_string(kLine) + ".png");
+    ExpectShotAsStored(dir / "second.png", "demo_second_" + std::to_string(kLine) + ".png");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -43,23 +43,22 @@ fs::path TempDir(const char* what)
     return dir;
 }
 
-// The saved folder every case starts from, made once.
+// The saved folder every case starts from, made once: the play of
+// demo/saveload.txt, shared with the other tests that start from its saves.
 fs::path* g_saved = nullptr;
+const bool kWantsSaveLoad = tooltest::WantReplay("saveload", std::string(ZIZA_SOURCE_DIR) + "/demo/saveload.txt",
+                                                 "--frames 1330 --state st", {});
 
 class DemoPlayer : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        g_saved = new fs::path(TempDir("ziza_player_saved_"));
-        const fs::path input = fs::path(ZIZA_SOURCE_DIR) / "demo" / "saveload.txt";
-        const tooltest::Result run = tooltest::RunTool(
-            *g_saved, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 1330 --input '" + input.string() + "' --state st");
-        ASSERT_EQ(run.status, 0) << run.err;
+        const tooltest::Replay saved = tooltest::SharedReplay("saveload");
+        g_saved = new fs::path(saved.dir);
+        ASSERT_EQ(saved.result.status, 0) << saved.result.err;
     }
     static void TearDownTestSuite()
     {
-        std::error_code ec;
-        fs::remove_all(*g_saved, ec);
         delete g_saved;
         g_saved = nullptr;
     }

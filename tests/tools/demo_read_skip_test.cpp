@@ -28,6 +28,10 @@ int QuitFrame(const tooltest::Result& run)
     return std::sscanf(run.out.c_str(), "quit at frame %d", &frame) == 1 ? frame : -1;
 }
 
+// The first play: demo/clicks.txt's, shared with the other tests that read it.
+const bool kWantsClicks = tooltest::WantReplay("clicks", std::string(ZIZA_SOURCE_DIR) + "/demo/clicks.txt",
+                                               "--frames 20000 --state st", {});
+
 TEST(DemoReadSkip, TheSecondPlaySkipsTheTextReadInTheFirst)
 {
     const fs::path dir = fs::temp_directory_path() / ("ziza_skip_" + std::to_string(std::random_device{}()));
@@ -35,11 +39,14 @@ TEST(DemoReadSkip, TheSecondPlaySkipsTheTextReadInTheFirst)
     const std::string demo = std::string(ZIZA_SOURCE_DIR) + "/demo/";
     const std::string game = "'" ZIZA_BIN_DIR "' --frames 20000 --input '" + demo;
 
-    const tooltest::Result first = tooltest::RunTool(dir, "ziza-run", game + "clicks.txt' --state played");
+    const tooltest::Replay clicks = tooltest::SharedReplay("clicks");
+    const tooltest::Result& first = clicks.result;
     ASSERT_EQ(first.status, 0) << first.err;
     const int firstQuit = QuitFrame(first);
     ASSERT_GT(firstQuit, 0) << first.out;
     std::error_code ec;
+    fs::copy(clicks.dir / "st", dir / "played", fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
     fs::copy(dir / "played", dir / "other", fs::copy_options::recursive, ec);
     ASSERT_FALSE(ec) << ec.message();
     // Fresh, the skip holds at the first page for as long as the first play

@@ -117,36 +117,30 @@ std::map<int, LayerLine> StoryLayers(const std::string& file)
     return layers;
 }
 
+// The play of demo/saveload.txt, shared with the other tests that start
+// from its saves.
+const bool kWantsSaveLoad = [] {
+    const std::string at = std::to_string(kSaved);
+    return tooltest::WantReplay("saveload", std::string(ZIZA_SOURCE_DIR) + "/demo/saveload.txt",
+                                "--frames " + std::to_string(kSaveRunFrames) + " --state st",
+                                {"--dump-vars save_vars.txt", "--dump-layers " + at + ":save_layers.txt",
+                                 "--dump-message " + at + ":save_message.txt", "--dump-music " + at + ":save_music.txt",
+                                 "--slot-shot " + at + ":47:list.png", "--shot " + at + ":screen.png"});
+}();
+
 class DemoSaveLoad : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         g_run = new SaveLoadRun;
-        g_run->dir = fs::temp_directory_path() / ("ziza_saveload_" + std::to_string(std::random_device{}()));
-        fs::create_directories(g_run->dir);
-        const fs::path saveInput = fs::path(ZIZA_SOURCE_DIR) / "demo" / "saveload.txt";
-        const std::string at = std::to_string(kSaved);
-        g_run->save = tooltest::RunTool(
-            g_run->dir, "ziza-run",
-            "'" ZIZA_BIN_DIR "' --frames " + std::to_string(kSaveRunFrames) + " --input '" + saveInput.string() +
-                "' --state saved --dump-vars save_vars.txt --dump-layers " + at + ":save_layers.txt --dump-message " +
-                at + ":save_message.txt --dump-music " + at + ":save_music.txt --slot-shot " + at +
-                ":47:list.png --shot " + at + ":screen.png");
-
-        // Each load starts from the folder the save run left.
-        std::error_code ec;
-        fs::copy(g_run->dir / "saved", g_run->dir / "load", fs::copy_options::recursive, ec);
-        fs::copy(g_run->dir / "saved", g_run->dir / "play", fs::copy_options::recursive, ec);
-        std::ofstream(g_run->dir / "load.txt") << kLoadInput;
+        const tooltest::Replay saved = tooltest::SharedReplay("saveload");
         const std::string loaded = std::to_string(kLoaded);
-        g_run->load = tooltest::RunTool(g_run->dir, "ziza-run",
-                                        "'" ZIZA_BIN_DIR "' --frames " + std::to_string(kLoaded + 10) +
-                                            " --input load.txt --state load --shot 470:title.png"
-                                            " --dump-vars load_vars.txt --dump-layers " +
-                                            loaded + ":load_layers.txt --dump-message " + loaded +
-                                            ":load_message.txt --dump-music " + loaded + ":load_music.txt");
-
-        std::ofstream play(g_run->dir / "play.txt");
+        const std::string loadArgs = "'" ZIZA_BIN_DIR "' --frames " + std::to_string(kLoaded + 10) +
+                                     " --input load.txt --state load --shot 470:title.png"
+                                     " --dump-vars load_vars.txt --dump-layers " +
+                                     loaded + ":load_layers.txt --dump-message " + loaded +
+                                     ":load_message.txt --dump-music " + loaded + ":load_music.txt";
+        std::ostringstream play;
         play << kLoadInput << kOnAfterLoad << " click 640 200\n";
         std::ifstream clicks(fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt");
         for (std::string line; std::getline(clicks, line);) {
@@ -156,14 +150,29 @@ protected:
             if (words >> frame && frame > kPageClickInClicks && std::getline(words, rest))
                 play << frame - kPageClickInClicks + kOnAfterLoad << rest << "\n";
         }
-        play.close();
-        g_run->playOn = tooltest::RunTool(g_run->dir, "ziza-run",
-                                          "'" ZIZA_BIN_DIR "' --frames 20000 --input play.txt --state play");
+        const std::string playArgs = "'" ZIZA_BIN_DIR "' --frames 20000 --input play.txt --state play";
+        // The save run's folder ("saved" its state), and the runs that start
+        // from it: each load from a copy of the folder the save run left.
+        g_run->dir = tooltest::KeptRun(
+            "saveload_on", saved.key + "\n--- load\n" + loadArgs + "\n" + kLoadInput + "\n--- play\n" + playArgs + "\n" +
+                               play.str(),
+            [&saved, &loadArgs, &playArgs, &play](const fs::path& dir) {
+                std::error_code ec;
+                fs::copy(saved.dir, dir, fs::copy_options::recursive, ec);
+                fs::rename(dir / "st", dir / "saved", ec);
+                fs::copy(dir / "saved", dir / "load", fs::copy_options::recursive, ec);
+                fs::copy(dir / "saved", dir / "play", fs::copy_options::recursive, ec);
+                std::ofstream(dir / "load.txt") << kLoadInput;
+                std::ofstream(dir / "play.txt") << play.str();
+                tooltest::RunTool(dir, "ziza-run", loadArgs, "load");
+                tooltest::RunTool(dir, "ziza-run", playArgs, "play");
+            });
+        g_run->save = saved.result;
+        g_run->load = tooltest::KeptResult(g_run->dir, "load");
+        g_run->playOn = tooltest::KeptResult(g_run->dir, "play");
     }
     static void TearDownTestSuite()
     {
-        std::error_code ec;
-        fs::remove_all(g_run->dir, ec);
         delete g_run;
         g_run = nullptr;
     }
