@@ -5,8 +5,8 @@
 #include "app/app_frame.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
-#include "app/registry.h"
-#include "app/system_util.h"
+#include "app/base/registry.h"
+#include "app/base/system_util.h"
 #include "graphics/surface.h"
 #include "gs/platform_ext.h"
 

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "data/lead_byte.h"
+#include "app/base/lead_byte.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "layers/base_layer.h"

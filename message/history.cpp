@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "data/lead_byte.h"
+#include "app/base/lead_byte.h"
 
 namespace {
 

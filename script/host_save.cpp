@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_notes.h"
+#include "app/base/frame_notes.h"
 #include "data/config_manager.h"
 #include "data/local_data_body.h"
 #include "gs/platform_ext.h"

@@ -7,7 +7,7 @@
 #include "app/app_frame.h"
 #include "app/input.h"
 #include "app/main_window.h"
-#include "data/lead_byte.h"
+#include "app/base/lead_byte.h"
 #include "graphics/surface.h"
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"

@@ -10,7 +10,7 @@
 #include "app/input.h"
 #include "data/config_manager.h"
 #include "data/local_data_body.h"
-#include "data/lead_byte.h"
+#include "app/base/lead_byte.h"
 #include "graphics/blit_param.h"
 #include "graphics/surface.h"
 #include "layers/layer_manager.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/lead_byte.h"
+#include "app/base/lead_byte.h"
 
 namespace {
 

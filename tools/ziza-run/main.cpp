@@ -88,7 +88,7 @@
 #include <vector>
 
 #include "app/app_frame.h"
-#include "app/frame_notes.h"
+#include "app/base/frame_notes.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "data/pack_file.h"

@@ -1,4 +1,4 @@
-#include "app/string_util.h"
+#include "app/base/string_util.h"
 
 #include <cstdio>
 #include <cstring>
