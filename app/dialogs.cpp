@@ -8,8 +8,8 @@
 #include "app/frame_timer.h"
 #include "app/input.h"
 #include "app/main_window.h"
-#include "app/registry.h"
-#include "app/string_util.h"
+#include "app/base/registry.h"
+#include "app/base/string_util.h"
 #include "gs/platform_ext.h"
 #include "data/config_manager.h"
 #include "script/script_data.h"
@@ -17,7 +17,7 @@
 #include "win32/kernel.h"
 #include "win32/resource.h"
 #include "win32/shell.h"
-#include "data/lead_byte.h"
+#include "app/base/lead_byte.h"
 
 namespace {
 

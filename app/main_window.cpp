@@ -6,7 +6,7 @@
 #include "app/dialog.h"
 #include "app/input.h"
 #include "app/dialogs.h"
-#include "app/registry.h"
+#include "app/base/registry.h"
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
 #include "graphics/d3d9_device.h"

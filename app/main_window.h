@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/frame_timer.h"
-#include "app/thread.h"
+#include "app/base/thread.h"
 #include "app/window.h"
 
 class CGsGraphics;

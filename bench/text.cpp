@@ -26,7 +26,7 @@
 #include "gs/font_raster.h"
 #include "gs/platform_ext.h"
 #include "message/glyph_font.h"
-#include "data/lead_byte.h"
+#include "app/base/lead_byte.h"
 
 namespace {
 

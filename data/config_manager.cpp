@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "app/registry.h"
-#include "data/byte_order.h"
+#include "app/base/registry.h"
+#include "app/base/byte_order.h"
 #include "data/file_stream.h"
-#include "data/lead_byte.h"
+#include "app/base/lead_byte.h"
 #include "data/lzss.h"
 #include "data/slot_writer.h"
 #include "gs/platform_ext.h"

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/interface.h"
+#include "app/base/interface.h"
 
 class IGsCompress : public IGsInterface {
 public:

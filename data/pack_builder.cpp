@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/base/byte_order.h"
 #include "data/lzss.h"
 
 namespace {
@@ -10,12 +11,7 @@ bool Fail(std::string* error, std::string text) {
     if (error) *error = std::move(text);
     return false;
 }
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
+using ssbytes::Put32;
 }  // namespace
 
 bool GsBuildPack(const std::vector<GsPackBuildEntry>& entries, const GsPackBuildOptions& options,

@@ -5,8 +5,9 @@
 #include <memory>
 
 #include "data/file_stream.h"
-#include "data/lead_byte.h"
+#include "app/base/lead_byte.h"
 #include "data/lzss.h"
+#include "win32/crt.h"
 #include "win32/kernel.h"
 
 namespace {
@@ -27,8 +28,6 @@ size_t TrimmedLength(const char* path, size_t length) {
     }
     return (lastSeparator != SIZE_MAX && lastSeparator == length - 1) ? length - 1 : length;
 }
-
-uint8_t FoldCase(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
 
 }  // namespace
 
@@ -68,13 +67,7 @@ int CGsPackFile::RecordSizeFor(const GsPackHeader& header) {
 }
 
 bool CGsPackFile::NamesEqual(const char* a, const char* b) {
-    for (int i = 0; i < GS_PACK_NAME_SIZE; ++i) {
-        uint8_t x = FoldCase(static_cast<uint8_t>(a[i]));
-        uint8_t y = FoldCase(static_cast<uint8_t>(b[i]));
-        if (x != y) return false;
-        if (x == 0) return true;
-    }
-    return true;
+    return _strnicmp(a, b, GS_PACK_NAME_SIZE) == 0;
 }
 
 uint32_t CGsPackFile::HashEntryName(const char* name) {

@@ -5,10 +5,11 @@
 #include "app/app_frame.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
-#include "app/registry.h"
-#include "app/system_util.h"
+#include "app/base/registry.h"
+#include "app/base/system_util.h"
 #include "graphics/surface.h"
 #include "gs/platform_ext.h"
+#include "win32/crt.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ HWND MainWindowHandle() {
     return window ? window->GetHandle() : nullptr;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool StartsWith(const char* name, const char* prefix) {
-    for (int i = 0; i < 3; ++i)
-        if (!name[i] || Lower(name[i]) != prefix[i]) return false;
-    return true;
-}
+bool StartsWith(const char* name, const char* prefix) { return _strnicmp(name, prefix, 3) == 0; }
 
 }  // namespace
 

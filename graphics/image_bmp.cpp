@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/base/byte_order.h"
 #include "data/memory_stream.h"
 #include "gs/platform_ext.h"
 #include "graphics/image_io.h"
@@ -21,35 +22,24 @@ constexpr size_t kInfoSize = 40;
 constexpr size_t kTableSize = 1024;
 constexpr uint32_t kBitFields = 3;
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-void PutLe32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-void PutLe16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
+using ssbytes::Get16;
+using ssbytes::Get32;
+using ssbytes::Put16;
+using ssbytes::Put32;
 
 BITMAPINFOHEADER ReadInfo(const uint8_t* p) {
     BITMAPINFOHEADER h;
-    h.biSize = Le32(p);
-    h.biWidth = static_cast<LONG>(Le32(p + 4));
-    h.biHeight = static_cast<LONG>(Le32(p + 8));
-    h.biPlanes = Le16(p + 12);
-    h.biBitCount = Le16(p + 14);
-    h.biCompression = Le32(p + 16);
-    h.biSizeImage = Le32(p + 20);
-    h.biXPelsPerMeter = static_cast<LONG>(Le32(p + 24));
-    h.biYPelsPerMeter = static_cast<LONG>(Le32(p + 28));
-    h.biClrUsed = Le32(p + 32);
-    h.biClrImportant = Le32(p + 36);
+    h.biSize = Get32(p);
+    h.biWidth = static_cast<LONG>(Get32(p + 4));
+    h.biHeight = static_cast<LONG>(Get32(p + 8));
+    h.biPlanes = Get16(p + 12);
+    h.biBitCount = Get16(p + 14);
+    h.biCompression = Get32(p + 16);
+    h.biSizeImage = Get32(p + 20);
+    h.biXPelsPerMeter = static_cast<LONG>(Get32(p + 24));
+    h.biYPelsPerMeter = static_cast<LONG>(Get32(p + 28));
+    h.biClrUsed = Get32(p + 32);
+    h.biClrImportant = Get32(p + 36);
     return h;
 }
 
@@ -180,14 +170,14 @@ void GetRow(const CGsPixelBuffer* b, int y, int width, int bits, uint8_t* out) {
 
 void PutInfo(uint8_t* p, int width, int height, int bits, int32_t xPels, int32_t yPels,
              uint32_t important) {
-    PutLe32(p, kInfoSize);
-    PutLe32(p + 4, static_cast<uint32_t>(width));
-    PutLe32(p + 8, static_cast<uint32_t>(height));
-    PutLe16(p + 12, 1);
-    PutLe16(p + 14, static_cast<uint16_t>(bits));
-    PutLe32(p + 24, static_cast<uint32_t>(xPels));
-    PutLe32(p + 28, static_cast<uint32_t>(yPels));
-    PutLe32(p + 36, important);
+    Put32(p, kInfoSize);
+    Put32(p + 4, static_cast<uint32_t>(width));
+    Put32(p + 8, static_cast<uint32_t>(height));
+    Put16(p + 12, 1);
+    Put16(p + 14, static_cast<uint16_t>(bits));
+    Put32(p + 24, static_cast<uint32_t>(xPels));
+    Put32(p + 28, static_cast<uint32_t>(yPels));
+    Put32(p + 36, important);
 }
 
 void PutTable(const CGsPixelBuffer* b, uint8_t* p) {
@@ -207,8 +197,8 @@ int SaveBmp(int depth, const char* path, CGsPixelBuffer* b, bool anchors) {
     std::vector<uint8_t> file(total, 0);
     file[0] = 'B';
     file[1] = 'M';
-    PutLe32(&file[2], static_cast<uint32_t>(total));
-    PutLe32(&file[10], static_cast<uint32_t>(offset));
+    Put32(&file[2], static_cast<uint32_t>(total));
+    Put32(&file[10], static_cast<uint32_t>(offset));
     int32_t xPels = 0, yPels = 0;
     uint32_t important = 0;
     if (anchors) {
@@ -242,7 +232,7 @@ int GsLoadBmpFileBytes(int depth, CGsPixelBuffer* buffer, const void* data, size
     if (depth != 8 && depth != 32) return 0;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     if (size < kFileHeaderSize + kInfoSize || bytes[0] != 'B' || bytes[1] != 'M') return 0;
-    const uint32_t pixelOffset = Le32(bytes + 10);
+    const uint32_t pixelOffset = Get32(bytes + 10);
     const BITMAPINFOHEADER h = ReadInfo(bytes + kFileHeaderSize);
     if (h.biSize < kInfoSize || kFileHeaderSize + uint64_t(h.biSize) > size) return 0;
     if (!InfoUsable(h, depth)) return 0;
@@ -251,8 +241,8 @@ int GsLoadBmpFileBytes(int depth, CGsPixelBuffer* buffer, const void* data, size
         // Only the masks that give the plain layout: red, green, blue bytes.
         const size_t masksAt = kFileHeaderSize + kInfoSize;
         if (bits != 32 || masksAt + 12 > size) return 0;
-        if (Le32(bytes + masksAt) != 0x00FF0000u || Le32(bytes + masksAt + 4) != 0x0000FF00u ||
-            Le32(bytes + masksAt + 8) != 0x000000FFu)
+        if (Get32(bytes + masksAt) != 0x00FF0000u || Get32(bytes + masksAt + 4) != 0x0000FF00u ||
+            Get32(bytes + masksAt + 8) != 0x000000FFu)
             return 0;
     } else if (h.biCompression != BI_RGB) {
         return 0;
@@ -322,8 +312,8 @@ int GsSaveBmpToMemory(CGsPixelBuffer* buffer, void* destination, size_t capacity
     const size_t rowBytes = size_t(buffer->width) * size_t(bits / 8);
     out[0] = 'B';
     out[1] = 'M';
-    PutLe32(out + 2, static_cast<uint32_t>(rowBytes * size_t(buffer->height)));
-    PutLe32(out + 10, static_cast<uint32_t>(offset));
+    Put32(out + 2, static_cast<uint32_t>(rowBytes * size_t(buffer->height)));
+    Put32(out + 10, static_cast<uint32_t>(offset));
     PutInfo(out + kFileHeaderSize, buffer->width, buffer->height, bits, 0, 0, 0);
     if (bits == 8) PutTable(buffer, out + kFileHeaderSize + kInfoSize);
     // 8 and 24 bits bottom-up, 32 bits top-down.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/base/byte_order.h"
 #include "data/file_stream.h"
 #include "data/memory_stream.h"
 #include "data/pack_file.h"
@@ -67,12 +68,7 @@ void PngFlush(png_structp png) {
     if (std::fflush(file) != 0) png_error(png, "write failed");
 }
 
-void PutLe32(png_byte* p, uint32_t v) {
-    p[0] = static_cast<png_byte>(v);
-    p[1] = static_cast<png_byte>(v >> 8);
-    p[2] = static_cast<png_byte>(v >> 16);
-    p[3] = static_cast<png_byte>(v >> 24);
-}
+using ssbytes::Put32;
 
 // Runs the decoder; every libpng error lands in the setjmp branch.
 int PngDecode(PngReadState* st) {
@@ -192,11 +188,11 @@ int PngEncode(PngWriteState* st) {
         png_set_PLTE(png, info, st->palette, 256);
     }
     if (b->header.anchorFlags != 0) {
-        PutLe32(st->anchorData, b->header.anchorFlags);
-        PutLe32(st->anchorData + 4, static_cast<uint32_t>(b->header.anchor1X));
-        PutLe32(st->anchorData + 8, static_cast<uint32_t>(b->header.anchor1Y));
-        PutLe32(st->anchorData + 12, static_cast<uint32_t>(b->header.anchor2X));
-        PutLe32(st->anchorData + 16, static_cast<uint32_t>(b->header.anchor2Y));
+        Put32(st->anchorData, b->header.anchorFlags);
+        Put32(st->anchorData + 4, static_cast<uint32_t>(b->header.anchor1X));
+        Put32(st->anchorData + 8, static_cast<uint32_t>(b->header.anchor1Y));
+        Put32(st->anchorData + 12, static_cast<uint32_t>(b->header.anchor2X));
+        Put32(st->anchorData + 16, static_cast<uint32_t>(b->header.anchor2Y));
         png_unknown_chunk chunk;
         std::memset(&chunk, 0, sizeof chunk);
         std::memcpy(chunk.name, kAnchorChunkName, 5);

@@ -25,6 +25,7 @@
 #include <new>
 #include <vector>
 
+#include "app/base/byte_order.h"
 #include "graphics/image_io.h"
 #include "graphics/pixel_env.h"
 #include "gs/platform_ext.h"
@@ -40,9 +41,7 @@ constexpr size_t kSlack = 16;
 
 constexpr int kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6;
 
-uint32_t Be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
+using ssbytes::GetBe32;
 
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -71,21 +70,21 @@ bool ReadLayout(const uint8_t* data, size_t size, int depth, Layout* out) {
     bool inImage = false, afterImage = false;
     for (;;) {
         if (++chunks > kMaxChunks || size - at < 12) return false;
-        const uint32_t length = Be32(data + at);
+        const uint32_t length = GetBe32(data + at);
         const uint8_t* type = data + at + 4;
         if (length > kMaxChunkBytes || size - at - 12 < length) return false;
         for (int i = 0; i < 4; ++i)
             if (!IsLetter(type[i])) return false;
         const uint8_t* body = type + 4;
         const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), type, length + 4));
-        if (crc != Be32(body + length)) return false;
+        if (crc != GetBe32(body + length)) return false;
         at += 12 + size_t(length);
 
         if (!seenHeader) {
             if (!Named(type, "IHDR") || length != 13) return false;
             seenHeader = true;
-            out->width = Be32(body);
-            out->height = Be32(body + 4);
+            out->width = GetBe32(body);
+            out->height = GetBe32(body + 4);
             out->colorType = body[9];
             if (out->width == 0 || out->height == 0 || out->width > uint32_t(kGsPngMaxSide) ||
                 out->height > uint32_t(kGsPngMaxSide))
@@ -394,10 +393,7 @@ size_t Channels(int colorType) {
 void GsTakeAnchorChunk(const uint8_t* data, size_t size, CGsPixelBuffer* buffer) {
     GsImageHeader& h = buffer->header;
     if (size != size_t(kGsAnchorChunkSize) || !data) return;
-    auto le32 = [](const uint8_t* p) {
-        return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                    uint32_t(p[3]) << 24);
-    };
+    auto le32 = [](const uint8_t* p) { return static_cast<int32_t>(ssbytes::Get32(p)); };
     const uint32_t flags = static_cast<uint32_t>(le32(data));
     if (flags & 3) {
         h.anchorFlags = 3;

@@ -14,7 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "data/lead_byte.h"
+#include "app/base/byte_order.h"
+#include "app/base/lead_byte.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "layers/base_layer.h"
@@ -41,15 +42,8 @@ constexpr int kLastOverlay = 1453;
 // Blit-flag bits an overlay is captured with: composited with its alpha.
 constexpr int32_t kOverlayCaptureFlags = 0x30;
 
-void Put32(uint8_t* at, uint32_t v) {
-    for (int b = 0; b < 4; ++b) at[b] = uint8_t(v >> (8 * b));
-}
-
-uint32_t Get32(const uint8_t* at) {
-    uint32_t v = 0;
-    for (int b = 0; b < 4; ++b) v |= uint32_t(at[b]) << (8 * b);
-    return v;
-}
+using ssbytes::Get32;
+using ssbytes::Put32;
 
 // A marked layer becomes pending show.
 void MarkedToPending(CSsBaseLayer* layer) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/base/byte_order.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "layers/base_layer.h"
@@ -19,18 +20,11 @@ void SsLayerState::PutTrack(int track, const SsLayerTrack& block) {
 }
 
 void SsLayerState::ToBytes(uint8_t out[kBytes]) const {
-    for (int i = 0; i < kWords; ++i) {
-        const uint32_t v = uint32_t(words[i]);
-        for (int b = 0; b < 4; ++b) out[i * 4 + b] = uint8_t(v >> (8 * b));
-    }
+    for (int i = 0; i < kWords; ++i) ssbytes::Put32(out + i * 4, uint32_t(words[i]));
 }
 
 void SsLayerState::FromBytes(const uint8_t in[kBytes]) {
-    for (int i = 0; i < kWords; ++i) {
-        uint32_t v = 0;
-        for (int b = 0; b < 4; ++b) v |= uint32_t(in[i * 4 + b]) << (8 * b);
-        words[i] = int32_t(v);
-    }
+    for (int i = 0; i < kWords; ++i) words[i] = int32_t(ssbytes::Get32(in + i * 4));
 }
 
 namespace {

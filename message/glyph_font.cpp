@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "app/base/byte_order.h"
 #include "data/lzss.h"
 #include "gs/platform_ext.h"
 #include "graphics/blit_param.h"
@@ -23,9 +24,7 @@ const char kGsGlyphMagic[kGsGlyphMagicSize] = "GsSYMBOL5BINDATA";
 namespace {
 CGsGlyphCache* g_glyphCache = nullptr;
 
-uint32_t ReadU32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
+using ssbytes::Get32;
 
 // Makes a work surface at least width x height (8 bits): kept when large
 // enough, and then cleared unless the same size was prepared last time.
@@ -171,7 +170,7 @@ int CGsGlyphFont::Load(const char* path) {
         const long end = std::ftell(f);
         if (end >= 0 && std::fseek(f, 0, SEEK_SET) == 0 &&
             std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size()) {
-            const uint64_t packedTable = ReadU32(bytes.data() + kGsGlyphPackedTableAt);
+            const uint64_t packedTable = Get32(bytes.data() + kGsGlyphPackedTableAt);
             if (packedTable <= uint64_t(end)) {
                 bytes.resize(size_t(kGsGlyphHeaderSize + packedTable));
                 if (std::fread(bytes.data() + kGsGlyphHeaderSize, 1, size_t(packedTable), f) == packedTable)
@@ -198,13 +197,13 @@ int CGsGlyphFont::LoadFromBytes(const uint8_t* file, size_t size) {
 int CGsGlyphFont::ReadChecked(const uint8_t* file, size_t size, uint64_t fileSize, bool copyData) {
     if (!file || size < size_t(kGsGlyphHeaderSize)) return 0;
     std::memcpy(header, file, kGsGlyphHeaderSize);
-    const uint32_t headerSize = ReadU32(header + kGsGlyphHeaderSizeAt);
-    const int64_t count = int32_t(ReadU32(header + kGsGlyphCountAt));
-    const int64_t base = int32_t(ReadU32(header + kGsGlyphBaseSizeAt));
-    const uint64_t packedTable = ReadU32(header + kGsGlyphPackedTableAt);
+    const uint32_t headerSize = Get32(header + kGsGlyphHeaderSizeAt);
+    const int64_t count = int32_t(Get32(header + kGsGlyphCountAt));
+    const int64_t base = int32_t(Get32(header + kGsGlyphBaseSizeAt));
+    const uint64_t packedTable = Get32(header + kGsGlyphPackedTableAt);
     const uint8_t key = header[kGsGlyphKeyAt];
-    const uint64_t tableSize = ReadU32(header + kGsGlyphTableSizeAt);
-    const uint64_t glyphData = ReadU32(header + kGsGlyphDataSizeAt);
+    const uint64_t tableSize = Get32(header + kGsGlyphTableSizeAt);
+    const uint64_t glyphData = Get32(header + kGsGlyphDataSizeAt);
     if (headerSize != uint32_t(kGsGlyphHeaderSize) ||
         std::memcmp(header, kGsGlyphMagic, kGsGlyphMagicSize) != 0 || count < 0 ||
         count > kGsGlyphMaxCount || tableSize != uint64_t(count) * kGsGlyphEntrySize || base < 1 ||

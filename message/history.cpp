@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "data/lead_byte.h"
+#include "app/base/byte_order.h"
+#include "app/base/lead_byte.h"
 
 namespace {
 
@@ -33,40 +34,17 @@ int Lines(const SsHistoryEntry& e)
 }
 
 // Little-endian fields of the save block.
-void Put16(uint8_t*& p, int16_t v)
-{
-    const uint16_t u = uint16_t(v);
-    *p++ = uint8_t(u);
-    *p++ = uint8_t(u >> 8);
-}
-
-void Put32(uint8_t*& p, int32_t v)
-{
-    const uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i)
-        *p++ = uint8_t(u >> (8 * i));
-}
-
-int16_t Get16(const uint8_t*& p)
-{
-    const uint16_t u = uint16_t(p[0] | p[1] << 8);
-    p += 2;
-    return int16_t(u);
-}
-
-int32_t Get32(const uint8_t*& p)
-{
-    const uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    p += 4;
-    return int32_t(u);
-}
+using ssbytes::Read16;
+using ssbytes::Read32;
+using ssbytes::Write16;
+using ssbytes::Write32;
 
 void PutVoice(uint8_t*& p, const SsVoiceRecord& v)
 {
     std::memcpy(p, v.name, sizeof v.name);
     p += sizeof v.name;
     for (int16_t f : {v.attenuation, v.pan, v.channel, v.playMode, v.lineCount, v.unused})
-        Put16(p, f);
+        Write16(p, uint16_t(f));
 }
 
 SsVoiceRecord GetVoice(const uint8_t*& p)
@@ -75,12 +53,12 @@ SsVoiceRecord GetVoice(const uint8_t*& p)
     std::memcpy(v.name, p, sizeof v.name);
     v.name[sizeof v.name - 1] = 0;
     p += sizeof v.name;
-    v.attenuation = Get16(p);
-    v.pan = Get16(p);
-    v.channel = Get16(p);
-    v.playMode = Get16(p);
-    v.lineCount = Get16(p);
-    v.unused = Get16(p);
+    v.attenuation = int16_t(Read16(p));
+    v.pan = int16_t(Read16(p));
+    v.channel = int16_t(Read16(p));
+    v.playMode = int16_t(Read16(p));
+    v.lineCount = int16_t(Read16(p));
+    v.unused = int16_t(Read16(p));
     return v;
 }
 
@@ -174,7 +152,7 @@ void CSsMessageHistory::Save(void* buffer) const
 {
     uint8_t* p = static_cast<uint8_t*>(buffer);
     std::memset(p, 0, kBlockBytes);
-    Put32(p, entries ? writePos : 0);
+    Write32(p, uint32_t(entries ? writePos : 0));
     if (!entries)
         return;
     for (int i = 0; i < kEntries; ++i) {
@@ -191,7 +169,7 @@ int CSsMessageHistory::Load(const void* block, int size)
         return 0;
     const uint8_t* base = static_cast<const uint8_t*>(block);
     const uint8_t* p = base;
-    const int saved = ((Get32(p) % kEntries) + kEntries) % kEntries;
+    const int saved = ((int32_t(Read32(p)) % kEntries) + kEntries) % kEntries;
     Clear();
     for (int i = 0; i < kEntries; ++i) {
         const int index = (saved + 1 + i) % kEntries;

@@ -5,22 +5,12 @@
 
 #include <cstring>
 
+#include "app/base/byte_order.h"
+
 namespace {
 
-void PutWord(uint8_t* at, int32_t v)
-{
-    const uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i)
-        at[i] = uint8_t(u >> (8 * i));
-}
-
-int32_t GetWord(const uint8_t* at)
-{
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i)
-        u |= uint32_t(at[i]) << (8 * i);
-    return int32_t(u);
-}
+using ssbytes::Get32;
+using ssbytes::Put32;
 
 } // namespace
 
@@ -38,9 +28,9 @@ int CSsMessage::SaveState(void* buffer, int size)
     uint8_t* out = static_cast<uint8_t*>(buffer);
     // The backlog view's page is not the story's: it is saved as no page.
     const bool page = !backlogActive && pageTextFlag;
-    PutWord(out + 0, backlogActive ? 0 : pageTextFlag);
-    PutWord(out + 4, backlogActive ? 0 : pageCount);
-    PutWord(out + 8, page ? int32_t(pageText.size() + 1) : 0);
+    Put32(out + 0, backlogActive ? 0 : pageTextFlag);
+    Put32(out + 4, backlogActive ? 0 : pageCount);
+    Put32(out + 8, page ? int32_t(pageText.size() + 1) : 0);
     if (page)
         std::memcpy(out + sizeof(SsMessageState), pageText.c_str(), pageText.size() + 1);
     return 1;
@@ -54,7 +44,7 @@ int CSsMessage::LoadState(const void* block, int size)
     if (!block || size < int(sizeof(SsMessageState)))
         return 0;
     const uint8_t* in = static_cast<const uint8_t*>(block);
-    const int32_t flag = GetWord(in + 0), count = GetWord(in + 4), bytes = GetWord(in + 8);
+    const int32_t flag = int32_t(Get32(in + 0)), count = int32_t(Get32(in + 4)), bytes = int32_t(Get32(in + 8));
     if (bytes < 0)
         return 0;
     if (bytes != 0) {

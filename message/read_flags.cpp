@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/base/byte_order.h"
 #include "data/config_manager.h"
 #include "gs/platform_ext.h"
 #include "win32/crt.h"
@@ -14,16 +15,8 @@ namespace {
 
 constexpr char kTag[16] = "MsgReadFlag";
 
-uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void Put32(std::vector<uint8_t>* out, int32_t value)
-{
-    const uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+using ssbytes::Append32;
+using ssbytes::Get32;
 
 // The name cut to 63 bytes and NUL-padded to 64.
 void CopyName(char (&to)[SsReadFlagEntry::kNameBytes], const char* from)
@@ -77,11 +70,11 @@ int CSsMessageFlag::Parse(const uint8_t* data, size_t size, Entries* entries)
 std::vector<uint8_t> CSsMessageFlag::Build(const Entries& entries)
 {
     std::vector<uint8_t> out(kTag, kTag + sizeof kTag);
-    Put32(&out, static_cast<int32_t>(entries.size()));
-    Put32(&out, 0);
+    Append32(out, static_cast<int32_t>(entries.size()));
+    Append32(out, 0);
     for (const auto& entry : entries) {
         out.insert(out.end(), entry->name, entry->name + SsReadFlagEntry::kNameBytes);
-        Put32(&out, entry->count);
+        Append32(out, entry->count);
     }
     for (const auto& entry : entries) out.insert(out.end(), entry->flags.begin(), entry->flags.end());
     return out;

@@ -3,7 +3,7 @@
 // variables and string formatting, play-state switches, saving and loading.
 #include <string>
 
-#include "app/string_util.h"
+#include "app/base/string_util.h"
 #include "message/history.h"
 #include "message/message.h"
 #include "script/arguments.h"
@@ -123,7 +123,7 @@ int IfTarget(Ctx* ctx)
     int index = -1;
     if (ins.length >= SS_INSTRUCTION_BYTES + SS_IF_BLOCK_BYTES) {
         const BYTE* p = *arg + SS_IF_BLOCK_TARGET;
-        index = int(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        index = SsReadI32(p);
         *arg += SS_IF_BLOCK_BYTES;
     }
     return index;

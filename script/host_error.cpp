@@ -6,7 +6,7 @@
 
 #include "app/app_frame.h"
 #include "app/dialogs.h"
-#include "app/string_util.h"
+#include "app/base/string_util.h"
 #include "gs/platform_ext.h"
 #include "script/script_bin.h"
 #include "script/host.h"

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_notes.h"
+#include "app/base/byte_order.h"
+#include "app/base/frame_notes.h"
 #include "data/config_manager.h"
 #include "data/local_data_body.h"
 #include "gs/platform_ext.h"
@@ -45,21 +46,8 @@ constexpr uint32_t kAllBlocks = 0xFF;
 static_assert(sizeof(SsMessageState) + CSsMessage::kMaxPageTextBytes + 1 == size_t(kSsBlockMessageMaxSize),
               "a slot's largest message block is the window's largest state");
 
-void PutU32(uint8_t*& p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-    p += 4;
-}
-
-int32_t GetI32(const uint8_t*& p)
-{
-    const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    p += 4;
-    return int32_t(v);
-}
+using ssbytes::Read32;
+using ssbytes::Write32;
 
 void PutName(uint8_t*& p, const char (&name)[16])
 {
@@ -151,15 +139,15 @@ static void WriteSlotsBlock(const CSsScript& host, uint8_t* out)
     uint8_t* p = out;
     for (const SsAnimSlot& s : host.animSlots) {
         PutName(p, s.name);
-        ForEachAnimWord(s, [&](auto w) { PutU32(p, uint32_t(w)); });
+        ForEachAnimWord(s, [&](auto w) { Write32(p, uint32_t(w)); });
     }
     for (const SsCharSlot& s : host.charSlots) {
         PutName(p, s.name);
-        ForEachCharWord(s, [&](auto w) { PutU32(p, uint32_t(w)); });
+        ForEachCharWord(s, [&](auto w) { Write32(p, uint32_t(w)); });
     }
-    PutU32(p, uint32_t(host.charSlotWord));
-    PutU32(p, uint32_t(host.pageAnimSlot));
-    PutU32(p, uint32_t(host.faceSync));
+    Write32(p, uint32_t(host.charSlotWord));
+    Write32(p, uint32_t(host.pageAnimSlot));
+    Write32(p, uint32_t(host.faceSync));
 }
 
 // Animation slots whose surface slots are outside 0-84 or whose frames have
@@ -169,17 +157,17 @@ static void ReadSlotsBlock(CSsScript& host, const uint8_t* in)
     const uint8_t* p = in;
     for (SsAnimSlot& s : host.animSlots) {
         GetName(p, s.name);
-        ForEachAnimWord(s, [&](auto& w) { w = static_cast<std::remove_reference_t<decltype(w)>>(GetI32(p)); });
+        ForEachAnimWord(s, [&](auto& w) { w = static_cast<std::remove_reference_t<decltype(w)>>(int32_t(Read32(p))); });
         if (!SlotInRange(s.sourceSlot) || !SlotInRange(s.targetSlot) || s.frameWidth <= 0 || s.frameHeight <= 0)
             s = SsAnimSlot{};
     }
     for (SsCharSlot& s : host.charSlots) {
         GetName(p, s.name);
-        ForEachCharWord(s, [&](auto& w) { w = GetI32(p); });
+        ForEachCharWord(s, [&](auto& w) { w = int32_t(Read32(p)); });
     }
-    host.charSlotWord = GetI32(p);
-    host.pageAnimSlot = GetI32(p);
-    host.faceSync = GetI32(p);
+    host.charSlotWord = int32_t(Read32(p));
+    host.pageAnimSlot = int32_t(Read32(p));
+    host.faceSync = int32_t(Read32(p));
 }
 
 // A block's bytes, left as they come, for a writer that sets every one of

@@ -7,7 +7,7 @@
 #include "app/app_frame.h"
 #include "app/input.h"
 #include "app/main_window.h"
-#include "data/lead_byte.h"
+#include "app/base/lead_byte.h"
 #include "graphics/surface.h"
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
@@ -122,18 +122,6 @@ POINT GamePointer(const CSsScript* host)
 CSsBaseLayer* FrontPage(CSsScript* host)
 {
     return Layers()->GetLayer(1 - host->BackPage());
-}
-
-// The length of the character at `text` (1 or 2); 0 at the end of the text,
-// also for a lead byte whose second byte is the terminator.
-int CharLength(const char* text)
-{
-    const unsigned char c = static_cast<unsigned char>(text[0]);
-    if (c == 0)
-        return 0;
-    if (!GsIsLeadByte(c))
-        return 1;
-    return text[1] ? 2 : 0;
 }
 
 constexpr int32_t kEdgeFast = 0x8000;
@@ -344,7 +332,7 @@ int CSsScript::DrawSlotText(int slot, const char* text, int x, int y, int points
     surface->SetTextAntialias(1);
     if (!text)
         return 1;
-    for (int n = CharLength(text); n > 0; text += n, n = CharLength(text)) {
+    for (int n = GsCharLength(text); n > 0; text += n, n = GsCharLength(text)) {
         char one[3] = {text[0], n == 2 ? text[1] : '\0', '\0'};
         SIZE drawn{0, 0};
         if (surface->DrawTextDefault(x, y, one, &drawn))
@@ -375,7 +363,7 @@ int CSsScript::DrawGlyphText(const char* text, int x, int y, CGsGlyphFont* font,
         lineBytes = 0;
         return !(maxLines > 0 && lines > maxLines);
     };
-    for (int n = CharLength(text); n > 0; text += n, n = CharLength(text)) {
+    for (int n = GsCharLength(text); n > 0; text += n, n = GsCharLength(text)) {
         const unsigned char first = static_cast<unsigned char>(text[0]);
         if (n == 1 && first == '\n') {
             if (!newLine()) {

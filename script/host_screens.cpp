@@ -10,7 +10,7 @@
 #include "app/input.h"
 #include "data/config_manager.h"
 #include "data/local_data_body.h"
-#include "data/lead_byte.h"
+#include "app/base/lead_byte.h"
 #include "graphics/blit_param.h"
 #include "graphics/surface.h"
 #include "layers/layer_manager.h"
@@ -38,18 +38,6 @@ const char kSaveListFace[] = "ＭＳ ゴシック";
 const char kHoverSound[] = "SSE004";
 constexpr int kHoverChannel = 0;
 constexpr int kMenuSkippedChip = 17;
-
-// Character length at `text` (1 or 2), 0 at the end; a lead byte before the
-// terminator ends the text.
-int CharLength(const char* text)
-{
-    const unsigned char c = static_cast<unsigned char>(text[0]);
-    if (c == 0)
-        return 0;
-    if (!GsIsLeadByte(c))
-        return 1;
-    return text[1] ? 2 : 0;
-}
 
 // Pastes a cell of the sheet onto itself with source alpha.
 void Paste(CGsSurface* sheet, int x, int y, int sx, int sy, int w, int h)
@@ -218,7 +206,7 @@ std::string SsCutCaption(const std::string& caption, int limit)
 {
     const char* text = caption.c_str();
     size_t end = 0;
-    for (int n = CharLength(text); n > 0; n = CharLength(text + end)) {
+    for (int n = GsCharLength(text); n > 0; n = GsCharLength(text + end)) {
         if (end + size_t(n) > size_t(limit < 0 ? 0 : limit))
             break;
         end += size_t(n);

@@ -7,7 +7,7 @@
 
 #include "app/input.h"
 #include "data/config_manager.h"
-#include "data/lead_byte.h"
+#include "app/base/lead_byte.h"
 #include "graphics/surface.h"
 #include "layers/layer_manager.h"
 #include "message/chips.h"

@@ -13,7 +13,7 @@
 #include "app/input.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
-#include "data/lead_byte.h"
+#include "app/base/lead_byte.h"
 #include "data/resource_manager.h"
 #include "graphics/surface_manager.h"
 #include "message/menu_bar.h"

@@ -2,6 +2,7 @@
 // conditional levels, with their clamping and reports.
 #include <cstring>
 
+#include "app/base/byte_order.h"
 #include "script/script_bin.h"
 #include "script/host.h"
 
@@ -12,21 +13,8 @@ void ClearLevel(SsFileLevel& level)
     std::memset(&level, 0, sizeof level);
 }
 
-void PutU32(BYTE*& p, uint32_t v)
-{
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-    p[2] = BYTE(v >> 16);
-    p[3] = BYTE(v >> 24);
-    p += 4;
-}
-
-uint32_t GetU32(const BYTE*& p)
-{
-    uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    p += 4;
-    return v;
-}
+using ssbytes::Read32;
+using ssbytes::Write32;
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
 {
@@ -44,24 +32,23 @@ void SsWriteFileLevels(const SsFileLevel* levels, int32_t index, BYTE* out)
         std::memcpy(rec + 0, l.fileName, kSsNameField);
         std::memcpy(rec + 128, l.displayName, kSsNameField);
         BYTE* p = rec + 192;
-        PutU32(p, uint32_t(l.codeOffset));
-        PutU32(p, uint32_t(l.positionIndex));
-        PutU32(p, uint32_t(l.ifDepth));
+        Write32(p, uint32_t(l.codeOffset));
+        Write32(p, uint32_t(l.positionIndex));
+        Write32(p, uint32_t(l.ifDepth));
         for (int k = 0; k < kSsIfResults; ++k)
-            PutU32(p, uint32_t(l.ifResults[k]));
-        PutU32(p, uint32_t(l.callDepth));
+            Write32(p, uint32_t(l.ifResults[k]));
+        Write32(p, uint32_t(l.callDepth));
         for (int k = 0; k < kSsCallDepth; ++k)
-            PutU32(p, uint32_t(l.callStack[k]));
+            Write32(p, uint32_t(l.callStack[k]));
         p = rec + 984;
-        PutU32(p, uint32_t(l.runFlag));
-        p[0] = BYTE(l.waitCode);
-        p[1] = BYTE(l.waitCode >> 8);
+        Write32(p, uint32_t(l.runFlag));
+        ssbytes::Put16(p, l.waitCode);
         p = rec + 992;
-        PutU32(p, uint32_t(l.waitParam1));
-        PutU32(p, uint32_t(l.waitParam2));
+        Write32(p, uint32_t(l.waitParam1));
+        Write32(p, uint32_t(l.waitParam2));
     }
     BYTE* p = out + kSsFileLevels * kSsFileLevelBytes;
-    PutU32(p, uint32_t(index));
+    Write32(p, uint32_t(index));
 }
 
 int SsReadFileLevels(const BYTE* in, size_t size, SsFileLevel* levels, int32_t* index)
@@ -77,23 +64,23 @@ int SsReadFileLevels(const BYTE* in, size_t size, SsFileLevel* levels, int32_t* 
         std::memcpy(l.displayName, rec + 128, kSsNameField);
         l.displayName[kSsNameField - 1] = 0;
         const BYTE* p = rec + 192;
-        l.codeOffset = int32_t(GetU32(p));
-        l.positionIndex = int32_t(GetU32(p));
-        l.ifDepth = Clamp(int32_t(GetU32(p)), 0, kSsIfDepthMax);
+        l.codeOffset = int32_t(Read32(p));
+        l.positionIndex = int32_t(Read32(p));
+        l.ifDepth = Clamp(int32_t(Read32(p)), 0, kSsIfDepthMax);
         for (int k = 0; k < kSsIfResults; ++k)
-            l.ifResults[k] = int32_t(GetU32(p));
-        l.callDepth = Clamp(int32_t(GetU32(p)), 0, kSsCallDepth);
+            l.ifResults[k] = int32_t(Read32(p));
+        l.callDepth = Clamp(int32_t(Read32(p)), 0, kSsCallDepth);
         for (int k = 0; k < kSsCallDepth; ++k)
-            l.callStack[k] = int32_t(GetU32(p));
+            l.callStack[k] = int32_t(Read32(p));
         p = rec + 984;
-        l.runFlag = int32_t(GetU32(p));
-        l.waitCode = uint16_t(p[0] | p[1] << 8);
+        l.runFlag = int32_t(Read32(p));
+        l.waitCode = ssbytes::Get16(p);
         p = rec + 992;
-        l.waitParam1 = int32_t(GetU32(p));
-        l.waitParam2 = int32_t(GetU32(p));
+        l.waitParam1 = int32_t(Read32(p));
+        l.waitParam2 = int32_t(Read32(p));
     }
     const BYTE* p = in + kSsFileLevels * kSsFileLevelBytes;
-    *index = Clamp(int32_t(GetU32(p)), 0, kSsFileLevels - 1);
+    *index = Clamp(int32_t(Read32(p)), 0, kSsFileLevels - 1);
     return 1;
 }
 

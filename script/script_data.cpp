@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/lead_byte.h"
+#include "app/base/byte_order.h"
+#include "app/base/lead_byte.h"
 
 namespace {
 
@@ -299,10 +300,7 @@ void CSsScriptData::GetSystemBanks(uint8_t* integers, uint8_t* strings) const {
     static_assert(int{kSystemIntegerBytes} == int{SS_INT_BANK_BYTES} &&
                       int{kSystemStringBytes} == int{SS_STR_BANK_BYTES},
                   "SysFlag.dat holds the whole system banks");
-    for (int i = 0; i < SS_INT_VARS; ++i) {
-        uint32_t v = static_cast<uint32_t>(m_bank2[i]);
-        for (int k = 0; k < 4; ++k) integers[i * 4 + k] = static_cast<uint8_t>(v >> (8 * k));
-    }
+    for (int i = 0; i < SS_INT_VARS; ++i) ssbytes::Put32(integers + i * 4, static_cast<uint32_t>(m_bank2[i]));
     std::memcpy(strings, m_bank32.get(), SS_STR_BANK_BYTES);
 }
 

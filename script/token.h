@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "app/base/byte_order.h"
 #include "win32/types.h"
 
 // One token of a compiled expression: 8 bytes, type then value.
@@ -66,14 +67,8 @@ struct SsTokenNode {
 };
 
 // Little-endian reads from image bytes at any alignment.
-inline WORD SsReadU16(const BYTE* p) {
-    return static_cast<WORD>(p[0] | (p[1] << 8));
-}
-inline INT SsReadI32(const BYTE* p) {
-    DWORD v = static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
-              (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
-    return static_cast<INT>(v);
-}
+inline WORD SsReadU16(const BYTE* p) { return ssbytes::Get16(p); }
+inline INT SsReadI32(const BYTE* p) { return static_cast<INT>(ssbytes::Get32(p)); }
 inline SsToken SsReadToken(const BYTE* p) {
     return SsToken{SsReadI32(p), SsReadI32(p + 4)};
 }

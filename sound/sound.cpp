@@ -9,10 +9,10 @@
 #include <string>
 
 #include "app/app_frame.h"
-#include "app/frame_notes.h"
+#include "app/base/frame_notes.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
-#include "data/lead_byte.h"
+#include "app/base/lead_byte.h"
 #include "data/resource_manager.h"
 #include "graphics/d3d9_device.h"
 #include "gs/platform_ext.h"

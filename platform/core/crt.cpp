@@ -1,6 +1,7 @@
 // C-runtime names: translated file opens, the engine's generator, ASCII
 // case-insensitive comparisons, bounded formatting.
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +18,6 @@
 namespace {
 
 std::atomic<uint32_t> g_randState{1};
-
-int AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
 bool WritesFile(const std::string& mode) {
     return mode.find_first_of("wa+") != std::string::npos;
@@ -103,24 +102,9 @@ int GsRand(void) {
 
 void GsSrand(unsigned int seed) { g_randState.store(seed, std::memory_order_relaxed); }
 
-int _stricmp(const char* a, const char* b) {
-    const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
-    const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
-    for (;; ++x, ++y) {
-        int d = AsciiLower(*x) - AsciiLower(*y);
-        if (d != 0 || *x == 0) return d;
-    }
-}
+int _stricmp(const char* a, const char* b) { return strcasecmp(a, b); }
 
-int _strnicmp(const char* a, const char* b, size_t count) {
-    const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
-    const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
-    for (size_t i = 0; i < count; ++i, ++x, ++y) {
-        int d = AsciiLower(*x) - AsciiLower(*y);
-        if (d != 0 || *x == 0) return d;
-    }
-    return 0;
-}
+int _strnicmp(const char* a, const char* b, size_t count) { return strncasecmp(a, b, count); }
 
 int vsprintf_s(char* buffer, size_t size, const char* format, va_list args) {
     if (buffer == nullptr || size == 0 || format == nullptr) return -1;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cp932.h"
 #include "gs/platform_ext.h"
 #include "win32/kernel.h"
 #include "win32/shell.h"
@@ -22,13 +23,11 @@ struct FindHandle {
     size_t next = 0;
 };
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // The characters of a cp932 text (one or two bytes each).
 std::vector<std::string> Characters(const std::string& s) {
     std::vector<std::string> out;
     for (size_t i = 0; i < s.size();) {
-        size_t n = (IsLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+        size_t n = (gs::cp932::IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
         out.push_back(s.substr(i, n));
         i += n;
     }
@@ -76,7 +75,7 @@ void SplitPattern(const std::string& path, std::string* folder, std::string* las
     size_t cut = std::string::npos;
     for (size_t i = 0; i < path.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(path[i]);
-        if (IsLead(c) && i + 1 < path.size()) {
+        if (gs::cp932::IsLeadByte(c) && i + 1 < path.size()) {
             ++i;
             continue;
         }

@@ -74,16 +74,11 @@ namespace {
 
 bool Held(int vk) { return S().keys[vk].physicalDown > 0; }
 
+// An input message, with the pointer's place on the screen.
 MSG Message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    MSG m{};
-    m.hwnd = hwnd;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = SeamNow();
+    MSG m = MakeMessage(hwnd, message, wParam, lParam);
     m.pt = S().lastClient;
     ClientToScreen(hwnd, &m.pt);
-    m.lPrivate = ModifierBits();
     return m;
 }
 

@@ -24,16 +24,26 @@ bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
     return m.message >= lo && m.message <= hi;
 }
 
-MSG Make(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+// A message stamped with the seam's time.
+MSG TimedMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG m{};
     m.hwnd = hwnd;
     m.message = message;
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = SeamNow();
+    return m;
+}
+
+}  // namespace
+
+MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG m = TimedMessage(hwnd, message, wParam, lParam);
     m.lPrivate = ModifierBits();
     return m;
 }
+
+namespace {
 
 // Reads the back end's events into translated messages.
 void Pump() {
@@ -42,7 +52,7 @@ void Pump() {
     b->BeforePump();
     if (g_quitSignal.exchange(0)) {
         HWND main = MainWindow();
-        if (main) s.input.push_back(Make(main, WM_ENDSESSION, TRUE, 0));
+        if (main) s.input.push_back(MakeMessage(main, WM_ENDSESSION, TRUE, 0));
     }
     std::vector<Event> events;
     b->Poll(&events);
@@ -98,13 +108,13 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
             if (w->destroyed || !w->paintPending) continue;
             if (hwnd && hwnd != w.get()) continue;
             if (rm) w->paintPending = false;
-            *msg = Make(w.get(), WM_PAINT, 0, 0);
+            *msg = MakeMessage(w.get(), WM_PAINT, 0, 0);
             return TRUE;
         }
     }
     if (s.quitPending && !hwnd) {
         if (rm) s.quitPending = false;
-        *msg = Make(nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0);
+        *msg = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(s.quitCode), 0);
         return TRUE;
     }
     std::memset(msg, 0, sizeof(*msg));
@@ -132,12 +142,7 @@ LRESULT DispatchMessageA(const MSG* msg) {
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     State& s = S();
     if (hwnd && !Valid(hwnd)) return FALSE;
-    MSG m{};
-    m.hwnd = hwnd;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = SeamNow();
+    MSG m = TimedMessage(hwnd, message, wParam, lParam);
     std::lock_guard<std::mutex> lock(s.postedLock);
     s.posted.push_back(m);
     return TRUE;

@@ -9,9 +9,11 @@
 // Names and sz texts are cp932 bytes: each character that converts to UTF-8
 // and back to the same bytes is written as UTF-8, any other byte as \xNN;
 // '"' and '\' are escaped. sz data are stored without their final NUL.
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,13 +37,8 @@ namespace {
 
 const char kHeader[] = "GSREG 1";
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    return true;
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // --- text form of cp932 bytes --------------------------------------------------
@@ -260,7 +257,7 @@ bool MakeKeyPath(const std::vector<std::string>& full, KeyPath* out) {
     for (const std::string& part : out->parts) {
         if (part == "." || part == "..") return false;
         if (!out->id.empty()) out->id.push_back('\\');
-        for (char c : part) out->id.push_back(AsciiLower(c));
+        for (char c : part) out->id.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     }
     return true;
 }

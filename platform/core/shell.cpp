@@ -18,14 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "core/cp932.h"
 #include "core/mounts.h"
 #include "core/seam.h"
 #include "gs/platform_ext.h"
 #include "win32/shell.h"
 
 namespace {
-
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // Copies text with its NUL into an engine buffer of `size` bytes; the length
 // without the NUL, or the size needed (with the NUL) when it does not fit.
@@ -188,7 +187,7 @@ BOOL MakeSureDirectoryPathExists(LPCSTR path) {
     size_t last = std::string::npos;
     for (size_t i = 0; path[i]; ++i) {
         unsigned char c = static_cast<unsigned char>(path[i]);
-        if (IsLead(c) && path[i + 1]) {
+        if (gs::cp932::IsLeadByte(c) && path[i + 1]) {
             ++i;
             continue;
         }

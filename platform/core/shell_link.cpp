@@ -1,10 +1,13 @@
 // The shell-link class: IShellLinkA and IPersistFile of one object whose
 // Save writes a desktop entry (".desktop" file) for the target.
+#include <strings.h>
+
 #include <atomic>
 #include <string>
 #include <vector>
 
 #include "core/com.h"
+#include "core/cp932.h"
 #include "gs/platform_ext.h"
 #include "win32/kernel.h"
 #include "win32/ole.h"
@@ -60,13 +63,7 @@ std::string EscapeValue(const std::string& utf8) {
 
 bool EndsWithNoCase(const std::string& s, const char* tail) {
     size_t n = std::char_traits<char>::length(tail);
-    if (s.size() < n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char a = s[s.size() - n + i], b = tail[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
+    return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
 }
 
 // The last component of a cp932 engine path (trail bytes 0x5C are no
@@ -75,7 +72,7 @@ std::string LastComponent(const std::string& path) {
     size_t start = 0;
     for (size_t i = 0; i < path.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(path[i]);
-        if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < path.size()) {
+        if (gs::cp932::IsLeadByte(c) && i + 1 < path.size()) {
             ++i;
             continue;
         }

@@ -5,6 +5,7 @@
 // nothing starts: the address is recorded.
 #include <fcntl.h>
 #include <spawn.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,12 +30,7 @@ std::vector<std::string> g_opens;
 uint64_t g_generation = 0;
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
-    for (; *prefix; ++text, ++prefix) {
-        char c = *text;
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != *prefix) return false;
-    }
-    return true;
+    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 bool IsWebAddress(const char* address) {

@@ -119,6 +119,8 @@ DWORD ModifierBits();  // 1 Shift, 2 Ctrl, 4 Alt
 // message_queue.cpp: reads the back end's events into the input queue (in
 // order; nothing is delivered), so key state queries see them.
 void PumpEvents();
+// A message stamped with the seam's time and the modifier keys held.
+MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // window_core.cpp
 std::string ToUtf8(const char* cp932);

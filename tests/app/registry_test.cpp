@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/registry.h"
+#include "app/base/registry.h"
 #include "gsfake/fake.h"
 
 namespace {

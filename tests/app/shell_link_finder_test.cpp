@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/file_finder.h"
-#include "app/shell_link.h"
-#include "app/system_util.h"
+#include "app/base/file_finder.h"
+#include "app/base/shell_link.h"
+#include "app/base/system_util.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "app/string_util.h"
+#include "app/base/string_util.h"
 
 namespace {
 

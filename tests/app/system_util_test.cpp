@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "app/cpu_info.h"
-#include "app/registry.h"
-#include "app/system_util.h"
+#include "app/base/cpu_info.h"
+#include "app/base/registry.h"
+#include "app/base/system_util.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
 

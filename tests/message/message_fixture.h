@@ -14,7 +14,7 @@
 
 #include "app/app_frame.h"
 #include "data/config_manager.h"
-#include "data/lead_byte.h"
+#include "app/base/lead_byte.h"
 #include "data/resource_manager.h"
 #include "game_folder.h"
 #include "graphics/blit_tables.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/string_util.h"
+#include "app/base/string_util.h"
 #include "message/history.h"
 #include "message/message.h"
 #include "script/host_fixture.h"

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "app/base/byte_order.h"
 #include "data/lzss.h"
 #include "script/arguments.h"
 #include "script/instruction.h"
@@ -15,18 +16,9 @@
 
 namespace {
 
-void Put16(std::vector<uint8_t>* b, int v) {
-    b->push_back(static_cast<uint8_t>(v));
-    b->push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>* b, int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) b->push_back(static_cast<uint8_t>(u >> (8 * i)));
-}
-void Set32(std::vector<uint8_t>* b, size_t at, int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<uint8_t>(u >> (8 * i));
-}
+using ssbytes::Append16;
+using ssbytes::Append32;
+using ssbytes::Put32;
 
 // ---------------------------------------------------------------------------
 // Lexer over one line.
@@ -642,18 +634,18 @@ bool Assembler::Build(std::vector<uint8_t>* image) {
         std::vector<uint8_t> body;
         if (ins.ifBlock) {
             for (int k = 0; k < 8; ++k) body.push_back(0);
-            Put32(&body, ins.target);
-            Put32(&body, 0);
+            Append32(body, ins.target);
+            Append32(body, 0);
         }
         for (const auto& block : ins.blocks) {
-            Put16(&body, SS_ARG_BLOCK_MARKER);
-            Put16(&body, static_cast<int>(block.size()));
+            Append16(body, SS_ARG_BLOCK_MARKER);
+            Append16(body, static_cast<int>(block.size()));
             for (const SsToken& t : block) {
-                Put32(&body, t.type);
-                Put32(&body, t.value);
+                Append32(body, t.type);
+                Append32(body, t.value);
             }
         }
-        Put16(&body, SS_ARG_LIST_END);
+        Append16(body, SS_ARG_LIST_END);
         size_t length = SS_INSTRUCTION_BYTES + body.size();
         if (length > 0xFFFF) {
             m_errors->push_back(m_file + ": instruction " + std::to_string(i) +
@@ -661,11 +653,11 @@ bool Assembler::Build(std::vector<uint8_t>* image) {
             return false;
         }
         positions.push_back(static_cast<int32_t>(code.size()));
-        Put16(&code, ins.opcode);
-        Put16(&code, static_cast<int>(length));
-        Put16(&code, 0);
-        Put16(&code, static_cast<int>(i));
-        Put16(&code, ins.level);
+        Append16(code, ins.opcode);
+        Append16(code, static_cast<int>(length));
+        Append16(code, 0);
+        Append16(code, static_cast<int>(i));
+        Append16(code, ins.level);
         for (int k = 0; k < 14; ++k) code.push_back(0);
         code.insert(code.end(), body.begin(), body.end());
     }
@@ -683,19 +675,19 @@ bool Assembler::Build(std::vector<uint8_t>* image) {
     // Payload: positions, strings, labels, code, string text, label text.
     std::vector<uint8_t> payload;
     for (int32_t p : positions) {
-        Put32(&payload, p);
-        Put32(&payload, 0);
+        Append32(payload, p);
+        Append32(payload, 0);
     }
     std::string stringText, labelText;
     for (const std::string& s : m_strings) {
-        Put32(&payload, static_cast<int32_t>(stringText.size()));
-        Put32(&payload, static_cast<int32_t>(s.size() + 1));
+        Append32(payload, static_cast<int32_t>(stringText.size()));
+        Append32(payload, static_cast<int32_t>(s.size() + 1));
         stringText += s;
         stringText += '\0';
     }
     for (const auto& l : m_labels) {
-        Put32(&payload, static_cast<int32_t>(labelText.size()));
-        Put32(&payload, positions[l.second]);
+        Append32(payload, static_cast<int32_t>(labelText.size()));
+        Append32(payload, positions[l.second]);
         labelText += l.first;
         labelText += '\0';
     }
@@ -724,16 +716,16 @@ bool Assembler::Build(std::vector<uint8_t>* image) {
     for (size_t i = 0; i < stored.size(); ++i) stored[i] ^= static_cast<uint8_t>(i);
 
     image->assign(SS_SCRIPT_HEADER_BYTES, 0);
-    Set32(image, 0x14, m_packed ? SS_PACKED_FLAG : 0);
-    Set32(image, 0x18, static_cast<int32_t>(payload.size()));
-    Set32(image, 0x1C, m_packed ? static_cast<int32_t>(stored.size()) : 0);
-    Set32(image, 0x24, static_cast<int32_t>(positions.size()));
-    Set32(image, 0x28, static_cast<int32_t>(m_strings.size()));
-    Set32(image, 0x2C, static_cast<int32_t>(m_labels.size()));
-    Set32(image, 0x30, static_cast<int32_t>(code.size()));
-    Set32(image, 0x34, static_cast<int32_t>(stringText.size()));
-    Set32(image, 0x38, static_cast<int32_t>(labelText.size()));
-    Set32(image, 0x40, m_readFlags >= 0 ? m_readFlags : m_messages);
+    Put32(image->data() + 0x14, m_packed ? SS_PACKED_FLAG : 0);
+    Put32(image->data() + 0x18, static_cast<int32_t>(payload.size()));
+    Put32(image->data() + 0x1C, m_packed ? static_cast<int32_t>(stored.size()) : 0);
+    Put32(image->data() + 0x24, static_cast<int32_t>(positions.size()));
+    Put32(image->data() + 0x28, static_cast<int32_t>(m_strings.size()));
+    Put32(image->data() + 0x2C, static_cast<int32_t>(m_labels.size()));
+    Put32(image->data() + 0x30, static_cast<int32_t>(code.size()));
+    Put32(image->data() + 0x34, static_cast<int32_t>(stringText.size()));
+    Put32(image->data() + 0x38, static_cast<int32_t>(labelText.size()));
+    Put32(image->data() + 0x40, m_readFlags >= 0 ? m_readFlags : m_messages);
     image->insert(image->end(), stored.begin(), stored.end());
 
     // The engine's own loader must accept what we wrote.

@@ -21,6 +21,7 @@
 #include "script/instruction.h"
 #include "script/opcode_table.h"
 #include "script/script_data.h"
+#include "win32/kernel.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,7 @@ std::string Quote(const std::string& s) {
         if (c == '\r') { out += "\\r"; ++i; continue; }
         if (c == '\t') { out += "\\t"; ++i; continue; }
         if (c >= 0x20 && c < 0x7F) { out += static_cast<char>(c); ++i; continue; }
-        bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        bool lead = IsDBCSLeadByte(c);
         size_t n = lead && i + 1 < s.size() ? 2 : 1;
         std::string utf8;
         if (c >= 0x80 && ToolCp932CharToUtf8(s.substr(i, n), &utf8)) {

@@ -27,7 +27,9 @@
 #include "gs/font_raster.h"
 #include "gs/platform_ext.h"
 #include "message/glyph_font.h"
-#include "data/lead_byte.h"
+#include "app/base/byte_order.h"
+#include "app/base/lead_byte.h"
+#include "app/base/string_util.h"
 
 namespace {
 
@@ -46,16 +48,6 @@ const char kUsage[] =
 int Usage() {
     std::fputs(kUsage, stderr);
     return 2;
-}
-
-bool ParseNumber(const char* text, uint64_t max, uint64_t* value) {
-    if (!text || !*text || *text == '-') return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(text, &end, 0);
-    if (errno != 0 || *end != '\0' || v > max) return false;
-    *value = v;
-    return true;
 }
 
 bool EnginePath(const std::string& linuxPath, std::string* engine) {
@@ -131,9 +123,7 @@ std::vector<uint8_t> Pack(const uint8_t* data, size_t size) {
     return out;
 }
 
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
+using ssbytes::Put32;
 
 int Build(int argc, char** argv) {
     if (argc < 4) return Usage();
@@ -143,7 +133,7 @@ int Build(int argc, char** argv) {
     for (int i = 4; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--size" && i + 1 < argc) {
-            if (!ParseNumber(argv[++i], 1024, &base) || base < 1)
+            if (!GsParseNumber(argv[++i], 1024, &base) || base < 1)
                 return Error("--size must be a pixel size from 1 to 1024");
         } else if (a == "--chars" && i + 1 < argc) {
             chars = argv[++i];
@@ -200,13 +190,13 @@ int Build(int argc, char** argv) {
 
     std::vector<uint8_t> file(kGsGlyphHeaderSize, 0);
     std::memcpy(file.data(), kGsGlyphMagic, kGsGlyphMagicSize);
-    Put32(file, kGsGlyphHeaderSizeAt, kGsGlyphHeaderSize);
-    Put32(file, kGsGlyphCountAt, uint32_t(count));
-    Put32(file, kGsGlyphBaseSizeAt, uint32_t(B));
-    Put32(file, kGsGlyphPackedTableAt, uint32_t(packedTable.size()));
+    Put32(file.data() + kGsGlyphHeaderSizeAt, kGsGlyphHeaderSize);
+    Put32(file.data() + kGsGlyphCountAt, uint32_t(count));
+    Put32(file.data() + kGsGlyphBaseSizeAt, uint32_t(B));
+    Put32(file.data() + kGsGlyphPackedTableAt, uint32_t(packedTable.size()));
     file[kGsGlyphKeyAt] = kScrambleKey;
-    Put32(file, kGsGlyphTableSizeAt, uint32_t(count * kGsGlyphEntrySize));
-    Put32(file, kGsGlyphDataSizeAt, uint32_t(data.size()));
+    Put32(file.data() + kGsGlyphTableSizeAt, uint32_t(count * kGsGlyphEntrySize));
+    Put32(file.data() + kGsGlyphDataSizeAt, uint32_t(data.size()));
     file.insert(file.end(), packedTable.begin(), packedTable.end());
     file.insert(file.end(), data.begin(), data.end());
 
@@ -255,7 +245,7 @@ bool WriteGreyPng(const std::string& path, const std::vector<uint8_t>& pixels, i
 int Dump(int argc, char** argv) {
     if (argc != 5) return Usage();
     uint64_t code = 0;
-    if (!ParseNumber(argv[3], 0xFFFF, &code)) return Error(std::string("not a glyph code: ") + argv[3]);
+    if (!GsParseNumber(argv[3], 0xFFFF, &code)) return Error(std::string("not a glyph code: ") + argv[3]);
     CGsGlyphFont font;
     if (!LoadFont(argv[2], &font)) return Error(std::string("not a glyph font: ") + argv[2]);
     std::vector<uint8_t> pixels;

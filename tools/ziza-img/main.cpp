@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/byte_order.h"
 #include "graphics/image_builder.h"
 #include "graphics/image_io.h"
 #include "graphics/surface.h"
@@ -52,10 +53,8 @@ bool ReadBytes(const std::string& path, std::vector<uint8_t>* out) {
     return bool(in) || in.eof();
 }
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
-}
+using ssbytes::Get16;
+using ssbytes::Get32;
 
 // Reads a picture by its signature: PNG, BMP, else the engine format.
 bool Load(const std::string& path, Picture* pic, std::string* why) {
@@ -84,7 +83,7 @@ bool Load(const std::string& path, Picture* pic, std::string* why) {
     }
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         pic->format = Format::kBmp;
-        pic->depth = bytes.size() >= 30 ? int(bytes[28] | bytes[29] << 8) : 0;
+        pic->depth = bytes.size() >= 30 ? int(Get16(bytes.data() + 28)) : 0;
         const int want = pic->depth == 8 ? 8 : 32;
         if (GsLoadBmpFileBytes(want, buffer, bytes.data(), bytes.size())) {
             pic->surface.SetClipRect(nullptr);
@@ -94,7 +93,7 @@ bool Load(const std::string& path, Picture* pic, std::string* why) {
         return false;
     }
     pic->format = Format::kEngine;
-    pic->depth = bytes.size() >= 32 ? int(Le32(bytes, 28)) : 0;
+    pic->depth = bytes.size() >= 32 ? int(Get32(bytes.data() + 28)) : 0;
     const int want = pic->depth == 8 ? 8 : 32;
     if (GsLoadImageFromMemory(want, buffer, bytes.data(), bytes.size())) {
         pic->surface.SetClipRect(nullptr);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/string_util.h"
 #include "data/lzss.h"
 #include "data/pack_builder.h"
 #include "data/pack_file.h"
@@ -83,7 +84,7 @@ int Build(int argc, char** argv) {
             options.scrambleEntries = true;
         } else if (a == "--version" && i + 1 < argc) {
             uint64_t v = 0;
-            if (!tool::ParseNumber(argv[++i], UINT32_MAX, &v))
+            if (!GsParseNumber(argv[++i], UINT32_MAX, &v))
                 return Usage(("--version takes a 32-bit number, not " + std::string(argv[i])).c_str());
             options.version = static_cast<uint32_t>(v);
         } else {
@@ -158,7 +159,7 @@ int Lzss(int argc, char** argv) {
     uint64_t raw = 0;
     for (int i = 5; i < argc; ++i) {
         if (std::strcmp(argv[i], "--raw-size") == 0 && i + 1 < argc) {
-            if (!tool::ParseNumber(argv[++i], INT32_MAX, &raw))
+            if (!GsParseNumber(argv[++i], INT32_MAX, &raw))
                 return Usage(("--raw-size takes a size up to 2147483647, not " + std::string(argv[i])).c_str());
             haveRaw = true;
         } else {

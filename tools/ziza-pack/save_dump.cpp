@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/byte_order.h"
 #include "data/local_data_body.h"
 #include "tool_common.h"
 
@@ -15,9 +16,7 @@ namespace {
 
 constexpr int kStringSize = 512;  // per-save string fields
 
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using ssbytes::Get32;
 
 // The block of a flag bit, or null when the body has none.
 const SsLocalDataBlock* BlockOf(const CSsLocalDataBody& body, uint32_t bit) {

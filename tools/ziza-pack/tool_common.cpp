@@ -64,16 +64,6 @@ bool WriteFile(const std::string& linuxPath, const std::vector<uint8_t>& bytes) 
     return true;
 }
 
-bool ParseNumber(const char* text, uint64_t max, uint64_t* value) {
-    if (!text || !*text || *text == '-') return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(text, &end, 0);
-    if (errno != 0 || *end != '\0' || v > max) return false;
-    *value = v;
-    return true;
-}
-
 bool SplitEnginePath(const std::string& linuxPath, std::string* folder, std::string* name) {
     std::filesystem::path p = std::filesystem::absolute(linuxPath);
     std::string f, n;

@@ -1,5 +1,5 @@
 // Small helpers of ziza-pack: one-line errors, whole-file reads and atomic
-// writes through the seam, number parsing and cp932 display.
+// writes through the seam and cp932 display.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,6 @@ int Error(const std::string& text);
 bool ReadFile(const std::string& linuxPath, std::vector<uint8_t>* bytes);
 // Writes through the seam's atomic replace (the old file stays on failure).
 bool WriteFile(const std::string& linuxPath, const std::vector<uint8_t>& bytes);
-// Decimal or 0x-hexadecimal, at most max.
-bool ParseNumber(const char* text, uint64_t max, uint64_t* value);
 // The engine form of a Linux path, split into its folder and last name.
 bool SplitEnginePath(const std::string& linuxPath, std::string* folder, std::string* name);
 // cp932 text as UTF-8 for the terminal; bytes that do not convert as \xNN.

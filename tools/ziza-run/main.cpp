@@ -88,7 +88,8 @@
 #include <vector>
 
 #include "app/app_frame.h"
-#include "app/frame_notes.h"
+#include "app/base/byte_order.h"
+#include "app/base/frame_notes.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "data/pack_file.h"
@@ -124,12 +125,6 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 namespace {
 
 namespace fs = std::filesystem;
-
-// A cp932 lead byte (the first of a two-byte character).
-bool IsFullWidthLead(uint8_t b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
 
 const char kUsage[] =
     "usage: ziza-run GAME_DIR --frames N [--input FILE] [--dump-vars FILE] [--state DIR] [--wav FILE]\n"
@@ -229,21 +224,17 @@ private:
     {
         const uint32_t bytes = frames * 4;
         uint8_t h[44];
-        auto put = [&h](int at, uint32_t v, int n) {
-            for (int i = 0; i < n; ++i)
-                h[at + i] = uint8_t(v >> (8 * i));
-        };
         std::memcpy(h, "RIFF\0\0\0\0WAVEfmt ", 16);
-        put(4, 36 + bytes, 4);
-        put(16, 16, 4);       // format block size
-        put(20, 1, 2);        // PCM
-        put(22, 2, 2);        // stereo
-        put(24, 48000, 4);
-        put(28, 48000 * 4, 4);
-        put(32, 4, 2);        // bytes per frame
-        put(34, 16, 2);       // bits per sample
+        ssbytes::Put32(h + 4, 36 + bytes);
+        ssbytes::Put32(h + 16, 16);       // format block size
+        ssbytes::Put16(h + 20, 1);        // PCM
+        ssbytes::Put16(h + 22, 2);        // stereo
+        ssbytes::Put32(h + 24, 48000);
+        ssbytes::Put32(h + 28, 48000 * 4);
+        ssbytes::Put16(h + 32, 4);        // bytes per frame
+        ssbytes::Put16(h + 34, 16);       // bits per sample
         std::memcpy(h + 36, "data", 4);
-        put(40, bytes, 4);
+        ssbytes::Put32(h + 40, bytes);
         m_ok = m_ok && std::fwrite(h, sizeof h, 1, m_file) == 1;
     }
 
@@ -484,7 +475,7 @@ bool ParseName(const std::string& utf8, std::string* cp932)
     if (utf8.empty() || !GsUtf8ToCp932(utf8, cp932) || cp932->size() > 8)
         return false;
     for (size_t b = 0; b < cp932->size(); b += 2)
-        if (!IsFullWidthLead(uint8_t((*cp932)[b])) || b + 1 >= cp932->size())
+        if (!IsDBCSLeadByte(BYTE((*cp932)[b])) || b + 1 >= cp932->size())
             return false;
     return true;
 }

@@ -1,6 +1,9 @@
-#include "app/string_util.h"
+#include "app/base/string_util.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "win32/crt.h"
@@ -11,8 +14,6 @@ namespace {
 bool IsWordByte(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
-
-int AsciiLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
 // The length of the character at text[i]: 2 for a lead byte followed by a
 // non-NUL byte, 0 for a lead byte before the end (which ends the text), else 1.
@@ -122,13 +123,23 @@ const char* GsFindNoCase(const char* needle, const char* text) {
 
 const char* GsFindCharNoCase(const char* text, int ch) {
     if (text == nullptr) return nullptr;
-    int wanted = AsciiLower(static_cast<unsigned char>(ch));
+    int wanted = std::tolower(static_cast<unsigned char>(ch));
     std::string_view view(text);
     for (size_t i = 0; i < view.size();) {
-        if (AsciiLower(static_cast<unsigned char>(text[i])) == wanted) return text + i;
+        if (std::tolower(static_cast<unsigned char>(text[i])) == wanted) return text + i;
         size_t step = StepAt(view, i);
         if (step == 0) break;
         i += step;
     }
     return nullptr;
+}
+
+bool GsParseNumber(const char* text, uint64_t max, uint64_t* value) {
+    if (!text || !*text || *text == '-') return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text, &end, 0);
+    if (errno != 0 || *end != '\0' || v > max) return false;
+    *value = v;
+    return true;
 }

@@ -1,4 +1,4 @@
-#include "app/thread.h"
+#include "app/base/thread.h"
 
 #include <cstdio>
 #include <cstdlib>

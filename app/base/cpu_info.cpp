@@ -1,4 +1,4 @@
-#include "app/cpu_info.h"
+#include "app/base/cpu_info.h"
 
 #include <cstring>
 

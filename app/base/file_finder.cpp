@@ -1,5 +1,5 @@
-#include "app/file_finder.h"
-#include "data/lead_byte.h"
+#include "app/base/file_finder.h"
+#include "app/base/lead_byte.h"
 
 #include <cstring>
 

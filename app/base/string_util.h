@@ -26,3 +26,7 @@ const char* GsFindNoCase(const char* needle, const char* text);
 // The first character of `text` equal to `ch` without regard to ASCII case
 // (trail bytes never match); null when the text ends first.
 const char* GsFindCharNoCase(const char* text, int ch);
+
+// A whole number in decimal or 0x-hexadecimal of at most `max`, the whole
+// text (no sign, nothing after it): the tools' option values.
+bool GsParseNumber(const char* text, uint64_t max, uint64_t* value);

@@ -1,4 +1,4 @@
-#include "app/shell_link.h"
+#include "app/base/shell_link.h"
 
 #include <vector>
 
