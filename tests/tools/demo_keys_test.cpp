@@ -6,13 +6,14 @@
 // the way into the screen again where the key's screen took its place).
 // After each key the screen shows as it did before the first, with the
 // pointer on the same plate (its layers or the window's state alike), and
-// after the last its own click still does what it should.
+// after the last its own click still does what it should. (The name
+// dialog is no row: ziza-run answers it at once.)
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
