@@ -169,6 +169,13 @@ int CSsLayerManager::RenderFrame(int full) {
     if (!m_screen || CSsSound::GetInstance()->IsMoviePlaying()) return 0;
     CGsD3D9Device* device = CGsD3D9Device::GetInstance();
     device->Clear();
+    // In a late frame the marked cells alone would show the layers that its
+    // tracks moved half moved (a board's words cut where a cell ends, for as
+    // long as the late frames last): the tree starts its changes over, so
+    // that every layer is drawn whole where it now is and remembered there.
+    // Not while the fill is off: there a redraw of everything would draw
+    // the layers again over what the buffer keeps.
+    if (m_screen->GetClearBackground() && m_screen->TakeLateFrame()) m_screen->ResetChanges();
     m_screen->PresentFrame(full);
     device->Present();
     return 0;

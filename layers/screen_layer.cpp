@@ -91,7 +91,7 @@ int CSsScreenLayer::AttachWindow(HWND window) {
 
 void CSsScreenLayer::Update(SsFrameTick* tick) {
     // A late frame's tracks move layers without marking them.
-    if (tick && !tick->onTime) NoteUnmarkedChanges();
+    if (tick && !tick->onTime) NoteLateFrame();
     if (m_fade.Active()) StepFade(tick);
     if (m_quake.Active()) StepQuake(tick);
 }

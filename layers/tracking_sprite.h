@@ -129,6 +129,21 @@ public:
     // screen's picture.
     void NoteUnmarkedChanges() { m_unmarked = true; }
     bool HasUnmarkedChanges() const { return m_unmarked; }
+    // A late frame: its tracks moved layers without marking them, so a
+    // redraw of the marked cells alone would show them moved in some cells
+    // and not in others. TakeLateFrame tells whether one came since it was
+    // last asked (and forgets it).
+    void NoteLateFrame()
+    {
+        m_unmarked = true;
+        m_late = true;
+    }
+    bool TakeLateFrame()
+    {
+        const bool late = m_late;
+        m_late = false;
+        return late;
+    }
     // The parameters a redraw copies into a caller's surface with.
     const GsBlitParam& GetRedrawParam() const { return m_param; }
     // How many rectangles have been drawn into the buffer so far.
@@ -158,4 +173,5 @@ private:
     bool m_presenting = false;  // within PresentFrame's redraw
     bool m_frameCopy = false;   // the presenter's copy of the whole frame is open
     bool m_unmarked = false;    // see HasUnmarkedChanges
+    bool m_late = false;        // see TakeLateFrame
 };

@@ -46,10 +46,11 @@ struct SuiteSeed {
 };
 
 const SuiteSeed kSuite[] = {
-    {1, 2, 2500, {"SysTitle", "Story", "SysSaveMode", "SysQuerySave", "SysQueryExit"}},
+    {1, 2, 2500, {"SysTitle", "Story", "SysSaveMode", "SysQueryExit"}},
     {4, 2, 2500, {"SysTitle", "Story", "SysLoadMode", "SysMusic"}},
     {7, 2, 2500, {"SysConfigTextMode", "SysConfigScreenMode", "SysConfigSoundMode", "SysQueryExit"}},
     {10, 2, 2500, {"Story", "SYSLOAD", "SysLoadMode", "SysQueryTitle", "SysRetTitle", "SysConfigTextMode"}},
+    {61, 2, 2500, {"SysTitle", "Story", "SysSaveMode", "SysQuerySave"}},
 };
 
 // Every screen of the demo game: each is reached by some seed of the suite.

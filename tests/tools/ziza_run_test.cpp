@@ -235,7 +235,7 @@ TEST_F(RunFolder, BadInputLinesAreErrorsWithTheirLineNumber)
     const char* bad[] = {
         "x click 1 1", "0 click 1 1", "3", "3 clack 1 1", "3 click 1", "3 click 1280 5",
         "3 move 5 720", "3 move -1 5", "3 key enter", "3 key", "3 key f13", "3 wheel", "3 wheel 0",
-        "3 click 1 1 1",
+        "3 click 1 1 1", "3 stall", "3 stall 0", "3 stall 10001", "3 stall 5 5",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);
@@ -243,7 +243,8 @@ TEST_F(RunFolder, BadInputLinesAreErrorsWithTheirLineNumber)
         EXPECT_EQ(Run((dir / "game").string() + " --frames 2 --input " + (dir / "in.txt").string()), 2);
         EXPECT_NE(errors.find("in.txt:3:"), std::string::npos) << errors;
     }
-    WriteInput("1 wheel -2\n2 key f12\n3 keydown ctrl\n4 keyup ctrl\n5 mclick 1 1\n6 rclick 2 2\n7 move 3 3\n");
+    WriteInput("1 wheel -2\n2 key f12\n3 keydown ctrl\n4 keyup ctrl\n5 mclick 1 1\n6 rclick 2 2\n7 move 3 3\n"
+               "7 stall 100\n");
     EXPECT_EQ(Run((dir / "game").string() + " --frames 8 --input " + (dir / "in.txt").string()), 0) << errors;
 }
 

@@ -9,6 +9,7 @@
 //                     [--dump-window FRAME:FILE ...] [--slot-shot FRAME:SLOT:FILE.png ...]
 //                     [--save-as PATH] [--stats] [--hour H] [--name NAME]
 //                     [--dump-vars-at FRAME:FILE ...] [--dump-music FRAME:FILE ...]
+//                     [--whole-shot FRAME:FILE.png ...]
 //   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]
 //   ziza-run GAME_DIR --list-fonts
 //
@@ -19,7 +20,10 @@
 // (1 is the first) as an opaque PNG. --present-shot (repeatable) writes
 // what the window last showed after that frame, at its client size: the
 // game's frame in the presenter's letterbox, or the movie's picture in its
-// rectangle with black bars. --dump-layers (repeatable, frames as --shot)
+// rectangle with black bars. --whole-shot (repeatable) writes the layers
+// after that frame as a redraw of the whole screen draws them (into a
+// picture of its own: the screen buffer and what it remembers stay as they
+// were), to set beside --shot's buffer. --dump-layers (repeatable, frames as --shot)
 // writes after that frame one line per existing layer of the layer
 // manager, in number order:
 //   layer 10 visible 1 x 49 y 0 rect 0 0 200 100 source 0 0 200 100 priority 0 opacity 256 blit 0x00000121
@@ -133,6 +137,7 @@ const char kUsage[] =
     "                [--dump-window FRAME:FILE ...] [--slot-shot FRAME:SLOT:FILE.png ...]\n"
     "                [--save-as PATH] [--stats] [--hour H] [--name NAME]\n"
     "                [--dump-vars-at FRAME:FILE ...] [--dump-music FRAME:FILE ...]\n"
+    "                [--whole-shot FRAME:FILE.png ...]\n"
     "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n"
     "       ziza-run GAME_DIR --list-fonts\n"
     "       ziza-run --help\n";
@@ -252,7 +257,7 @@ uint32_t FramesToMs(long frames)
 
 // --- the input file -------------------------------------------------------------
 
-enum class Kind { Click, RClick, MClick, Press, Release, Move, Wheel, Key, KeyDown, KeyUp, Close, Resize };
+enum class Kind { Click, RClick, MClick, Press, Release, Move, Wheel, Key, KeyDown, KeyUp, Close, Resize, Stall };
 
 struct InputEvent {
     long frame = 0;
@@ -301,6 +306,7 @@ bool ParseLine(const std::string& raw, std::vector<InputEvent>* events, std::str
         {"press", Kind::Press}, {"release", Kind::Release}, {"move", Kind::Move},
         {"wheel", Kind::Wheel}, {"key", Kind::Key},         {"keydown", Kind::KeyDown},
         {"keyup", Kind::KeyUp},     {"close", Kind::Close}, {"resize", Kind::Resize},
+        {"stall", Kind::Stall},
     };
     auto kind = kinds.find(words[1]);
     if (kind == kinds.end()) {
@@ -333,6 +339,15 @@ bool ParseLine(const std::string& raw, std::vector<InputEvent>* events, std::str
             return false;
         }
         break;
+    case Kind::Stall: {
+        long ms = 0;
+        if (args != 1 || !ParseLong(words[2], &ms) || ms < 1 || ms > 10000) {
+            *error = "stall takes a time in milliseconds (1-10000)";
+            return false;
+        }
+        ev.x = int(ms);
+        break;
+    }
     case Kind::Resize: {
         long w = 0, h = 0;
         if (args != 2 || !ParseLong(words[2], &w) || !ParseLong(words[3], &h) || w < 16 || h < 16 ||
@@ -432,6 +447,9 @@ void Apply(const InputEvent& ev)
     }
     case Kind::Close: gsfake::CloseRequest(); break;
     case Kind::Resize: gsfake::DesktopResize(ev.x, ev.y); break;
+    // The clock jumps on as if the machine had been busy elsewhere: the
+    // frame comes late.
+    case Kind::Stall: gsfake::SetTime(gsfake::Now() + uint32_t(ev.x)); break;
     }
 }
 
@@ -575,6 +593,7 @@ struct Shot {
     std::string path;  // absolute
     bool written = false;
     bool presented = false;  // --present-shot: what the window showed
+    bool whole = false;      // --whole-shot: the layers drawn whole
     int slot = -1;           // --slot-shot: the surface slot written
 };
 
@@ -709,6 +728,26 @@ bool WriteWindow(const std::string& path)
 
 // What the window last showed: the last presented picture stretched (nearest
 // pixel) into its destination over black, at the window's client size.
+// The layers as a whole redraw draws them, into a picture of its own.
+bool WriteWholeShot(const std::string& path)
+{
+    CSsScreenLayer* screen = CSsLayerManager::GetInstance()->GetScreenLayer();
+    std::string enginePath;
+    if (!screen || !GsLinuxPathToEngine(path.c_str(), &enginePath))
+        return false;
+    CGsSurface shot(0);
+    if (!shot.Create(kGsGameWidth, kGsGameHeight, 32))
+        return false;
+    const RECT whole{0, 0, kGsGameWidth, kGsGameHeight};
+    CGsSprite::RenderTo(&whole, &shot, screen, 0, 0);
+    for (int y = 0; y < kGsGameHeight; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(shot.GetBits() + size_t(y) * shot.GetPitch());
+        for (int x = 0; x < kGsGameWidth; ++x)
+            row[x] |= 0xFF000000u;
+    }
+    return SaveToolPng(shot, enginePath);
+}
+
 bool WritePresentShot(const std::string& path)
 {
     HWND window = CGsAppFrame::GetFrame() && CGsAppFrame::GetFrame()->GetMainWindow()
@@ -791,6 +830,7 @@ void TakeShots(long frame, const CSsScript* host)
     WriteDue(g_run.shots, frame, [](const Shot& shot) {
         return shot.slot >= 0 ? WriteSlotShot(shot.slot, shot.path)
                : shot.presented ? WritePresentShot(shot.path)
+               : shot.whole     ? WriteWholeShot(shot.path)
                                 : WriteShot(shot.path);
     });
 }
@@ -1065,7 +1105,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* cl)
 {
     enum {
         kScript = 256, kFrames, kDumpVars, kInput, kState, kWav, kStats, kListFonts, kShot, kPresentShot,
-        kSlotShot, kDumpLayers, kDumpWindow, kDumpVarsAt, kDumpMusic, kDumpMessage, kSaveAs, kHour, kName,
+        kWholeShot, kSlotShot, kDumpLayers, kDumpWindow, kDumpVarsAt, kDumpMusic, kDumpMessage, kSaveAs, kHour, kName,
     };
     static const option kOptions[] = {
         {"script", required_argument, nullptr, kScript},
@@ -1078,6 +1118,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* cl)
         {"list-fonts", no_argument, nullptr, kListFonts},
         {"shot", required_argument, nullptr, kShot},
         {"present-shot", required_argument, nullptr, kPresentShot},
+        {"whole-shot", required_argument, nullptr, kWholeShot},
         {"slot-shot", required_argument, nullptr, kSlotShot},
         {"dump-layers", required_argument, nullptr, kDumpLayers},
         {"dump-window", required_argument, nullptr, kDumpWindow},
@@ -1111,6 +1152,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* cl)
         case kListFonts: cl->listFonts = true; break;
         case kShot: ok = frameEntry(e.shots); break;
         case kPresentShot: ok = frameEntry(e.shots, true); break;
+        case kWholeShot:
+            ok = frameEntry(e.shots);
+            e.shots.back().whole = true;
+            break;
         case kSlotShot:
             e.shots.emplace_back();
             ok = ParseSlotShot(optarg, &e.shots.back());
