@@ -130,6 +130,7 @@ CGsGlyphFont::CGsGlyphFont() = default;
 CGsGlyphFont::~CGsGlyphFont() { Unload(); }
 
 void CGsGlyphFont::Unload() {
+    cells.clear();
     codes.clear();
     table.clear();
     glyphCount = 0;
