@@ -83,6 +83,77 @@ int GlyphPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t c
     return w;
 }
 
+// At most this many finished cells are kept per font (about 2.5 KiB each at
+// the window's size); a full store starts again.
+constexpr size_t kMostCells = 256;
+
+// The passes of one character at (x, y) where every pixel they touch is still
+// clear: a character drawn so before comes as its finished pixels, the same
+// the passes give. False (nothing drawn) where the area is not clear or not
+// wholly inside the target.
+bool CachedPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t colour, bool shadow,
+                  bool outline, int edge, int strength, CGsSurface* target)
+{
+    if (!target || target->GetBitCount() != 32 || !target->GetBits())
+        return false;
+    int w = 0, h = 0;
+    font.outlineWidth = 0;
+    if (!font.GetGlyphSize(code, size, &w, &h))
+        return false;
+    int left = 0, top = 0, right = w, bottom = h;
+    if (shadow) {
+        font.outlineWidth = 1;
+        font.GetGlyphSize(code, size, &w, &h);
+        right = std::max(right, 1 + w);
+        bottom = std::max(bottom, 1 + h);
+    }
+    if (outline) {
+        font.outlineWidth = edge;
+        font.GetGlyphSize(code, size, &w, &h);
+        left = top = -edge;
+        right = std::max(right, w - edge);
+        bottom = std::max(bottom, h - edge);
+    }
+    font.outlineWidth = 0;
+    RECT clip{};
+    target->GetClipRect(&clip);
+    const int X = x + left, Y = y + top, W = right - left, H = bottom - top;
+    if (W <= 0 || H <= 0 || X < std::max<LONG>(clip.left, 0) || Y < std::max<LONG>(clip.top, 0) ||
+        X + W > std::min<LONG>(clip.right, target->GetWidth()) ||
+        Y + H > std::min<LONG>(clip.bottom, target->GetHeight()))
+        return false;
+    uint8_t* const bits = target->GetBits();
+    const int64_t pitch = target->GetPitch();
+    const auto row = [&](int r) { return reinterpret_cast<uint32_t*>(bits + int64_t(Y + r) * pitch) + X; };
+    for (int r = 0; r < H; ++r) {
+        const uint32_t* p = row(r);
+        for (int c = 0; c < W; ++c)
+            if (p[c])
+                return false;
+    }
+    const std::array<int64_t, 3> key{int64_t(code) | int64_t(size) << 20, int64_t(colour),
+                                     int64_t(shadow) | int64_t(outline) << 1 | int64_t(edge) << 2 |
+                                         int64_t(strength) << 16};
+    const auto found = font.cells.find(key);
+    if (found != font.cells.end() && found->second.width == W && found->second.height == H) {
+        const uint32_t* from = found->second.pixels.data();
+        for (int r = 0; r < H; ++r, from += W)
+            std::copy_n(from, W, row(r));
+        return true;
+    }
+    GlyphPasses(font, code, size, x, y, colour, shadow, outline, edge, strength, target);
+    if (font.cells.size() >= kMostCells)
+        font.cells.clear();
+    CGsGlyphFont::Cell& cell = font.cells[key];
+    cell.width = W;
+    cell.height = H;
+    cell.pixels.resize(size_t(W) * size_t(H));
+    uint32_t* to = cell.pixels.data();
+    for (int r = 0; r < H; ++r, to += W)
+        std::copy_n(row(r), W, to);
+    return true;
+}
+
 } // namespace
 
 // --- measuring -------------------------------------------------------------------------------
@@ -181,10 +252,17 @@ void CSsMessage::DrawGlyph(int ruby, const char* text, int slot, int x, int y, u
             CGsGlyphFont& font = glyphFontSize == kRubySize ? rubyFont : mainFont;
             const int atSize = font.drawSize;
             int pen = x0 + 2;
+            int codes = 0, only = 0;
             ForEachCode(text, [&](int code, const std::string&) {
-                pen += GlyphPasses(font, code, atSize, pen, y0 + 2, argb, withShadow, outline != 0, edge, strength,
-                                   s.atlas);
+                ++codes;
+                only = code;
             });
+            if (codes != 1 || !CachedPasses(font, only, atSize, pen, y0 + 2, argb, withShadow, outline != 0, edge,
+                                            strength, s.atlas))
+                ForEachCode(text, [&](int code, const std::string&) {
+                    pen += GlyphPasses(font, code, atSize, pen, y0 + 2, argb, withShadow, outline != 0, edge,
+                                       strength, s.atlas);
+                });
         }
     }
     ShowCell(s, cell, x, y);

@@ -129,6 +129,7 @@ CGsGlyphFont::CGsGlyphFont() = default;
 CGsGlyphFont::~CGsGlyphFont() { Unload(); }
 
 void CGsGlyphFont::Unload() {
+    cells.clear();
     codes.clear();
     table.clear();
     glyphCount = 0;

@@ -9,8 +9,10 @@
 // is). A glyph's packed bytes unpack to h rows of w coverage bytes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,14 @@ public:
     CGsSurface* work2 = nullptr;
     int work2Width = 0, work2Height = 0;
     CGsGlyphCache* cache = nullptr;
+    // Finished 32-bit cells of a character drawn in its passes onto a clear
+    // area, by the drawer's key (the message window's); cleared with the
+    // font.
+    struct Cell {
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+    };
+    std::map<std::array<int64_t, 3>, Cell> cells;
 
 private:
     void Unload();

@@ -179,6 +179,40 @@ TEST_F(MessageWindow, AtlasCellsGrowByThePaddingAndWrapIntoRows)
     }
 }
 
+// A character drawn again where its area is clear comes from the font's
+// finished cells, with the pixels its passes give: one window laying out
+// texts in turn onto a clear atlas (the later ones from finished cells) holds
+// what a fresh window laying out each alone holds, in other colours and sizes
+// too, with and without the shadow and outline passes.
+TEST_F(MessageWindow, FinishedCellsGiveThePixelsOfThePasses)
+{
+    const char* const texts[] = {"あいうえお", "あいうえお", "#CF0A0あいうえお#C$", "#S24あいう#S$え"};
+    const auto pixels = [](CGsSurface* atlas) {
+        std::vector<uint32_t> all;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 800; ++x)
+                all.push_back(atlas->GetPixel(x, y, 1));
+        return all;
+    };
+    for (int passes : {1, 0}) {
+        Settings().TextShadow = passes;
+        Settings().TextOutline = passes;
+        std::vector<std::vector<uint32_t>> alone;
+        for (const char* text : texts) {
+            Make();
+            Lay(0, text);
+            alone.push_back(pixels(message->pageAtlas));
+        }
+        Make();
+        for (size_t i = 0; i < std::size(texts); ++i) {
+            message->pageAtlas->Fill(0, 0, 800, 600, 0);
+            Lay(0, texts[i]);
+            EXPECT_EQ(pixels(message->pageAtlas), alone[i]) << texts[i] << " passes " << passes;
+        }
+        EXPECT_FALSE(message->mainFont.cells.empty());
+    }
+}
+
 TEST_F(MessageWindow, ClearingReleasesEverySlotAndThePageRecord)
 {
     Make();
