@@ -3,8 +3,12 @@
 // gives 0 or the empty text (and so do all after it), as the decoders do.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "script/arguments.h"
 #include "script/commands.h"
@@ -70,4 +74,65 @@ inline void SsSetWaitParams(CSsScriptBin* context, int first, int second)
 {
     context->CurrentLevel().waitParam1 = first;
     context->CurrentLevel().waitParam2 = second;
+}
+
+// --- commands that decode integers and make one call ---------------------------
+
+namespace ss_bind {
+
+template <typename F>
+struct Signature;
+template <typename C, typename R, typename... P>
+struct Signature<R (C::*)(P...) const> {
+    using Params = std::tuple<P...>;
+};
+
+// A parameter that takes the next integer argument (not the host or the
+// context).
+template <typename P>
+constexpr bool kTakesArgument = !std::is_same_v<P, CSsScript*> && !std::is_same_v<P, CSsScriptBin*>;
+
+// The arguments taken by the parameters before the I-th.
+template <typename Params, std::size_t I>
+constexpr int ArgumentsBefore()
+{
+    return []<std::size_t... J>(std::index_sequence<J...>) {
+        return (0 + ... + int(kTakesArgument<std::tuple_element_t<J, Params>>));
+    }(std::make_index_sequence<I>{});
+}
+
+template <typename P>
+P Pass(CSsScript* host, CSsScriptBin* context, const int* values, int i)
+{
+    if constexpr (std::is_same_v<P, CSsScript*>)
+        return host;
+    else if constexpr (std::is_same_v<P, CSsScriptBin*>)
+        return context;
+    else
+        return values[i];
+}
+
+} // namespace ss_bind
+
+// A command that decodes its integer arguments in the script's order and
+// hands them to one call: Body is a lambda whose parameters are, in any
+// place, the host (CSsScript*) and the context (CSsScriptBin*) when it needs
+// them, and one int for each argument, named for it. End ends the command
+// (the pointer moved on, by default); Reader decodes them (its Int() gives
+// the next one).
+template <auto Body, SsEnding (*End)(CSsScriptBin*) = SsNext, typename Reader = SsCommandArgs>
+SsEnding SsInts(CSsScript* host, CSsScriptBin* context, SsFrameTick*)
+{
+    using Params = typename ss_bind::Signature<decltype(&decltype(Body)::operator())>::Params;
+    constexpr std::size_t kParams = std::tuple_size_v<Params>;
+    constexpr int kCount = ss_bind::ArgumentsBefore<Params, kParams>();
+    int values[kCount > 0 ? kCount : 1] = {};
+    Reader args(host, context);
+    for (int i = 0; i < kCount; ++i)
+        values[i] = args.Int();
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        Body(ss_bind::Pass<std::tuple_element_t<I, Params>>(host, context, values,
+                                                           ss_bind::ArgumentsBefore<Params, I>())...);
+    }(std::make_index_sequence<kParams>{});
+    return End(context);
 }

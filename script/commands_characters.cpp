@@ -63,21 +63,6 @@ SsEnding CharacterPriority(Host* host, Ctx* ctx, Tick* tick)
     return WaitForCharacter(ctx, tick, slot);
 }
 
-SsEnding ReorderCharacters(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    host->ReorderCharacters(a.Int());
-    return SsNext(ctx);
-}
-
-SsEnding CharacterLayer(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int slot = a.Int(), front = a.Int(), variable = a.Int();
-    host->StoreCharacterLayer(front, slot, variable);
-    return SsNext(ctx);
-}
-
 // 414: i, i, i, s, i, i decoded and not used.
 SsEnding Unused414(Host* host, Ctx* ctx, Tick*)
 {
@@ -110,23 +95,6 @@ SsEnding AnimStop(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-SsEnding BackgroundPage(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int which = a.Int(), variable = a.Int();
-    host->GetBackgroundPage(variable, which);
-    return SsNext(ctx);
-}
-
-SsEnding SlotBlit(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int destination = a.Int(), x = a.Int(), y = a.Int(), w = a.Int(), h = a.Int();
-    const int source = a.Int(), sx = a.Int(), sy = a.Int(), flags = a.Int();
-    host->BlitSlotSurface(source, destination, x, y, w, h, sx, sy, flags);
-    return SsNext(ctx);
-}
-
 SsEnding SlotText(Host* host, Ctx* ctx, Tick*)
 {
     Args a(host, ctx);
@@ -148,13 +116,20 @@ SsCommand SsCharacterCommand(int opcode)
     case 410: return HideCharacter<false>;
     case 411: return HideCharacter<true>;
     case 412: return CharacterPriority;
-    case 413: return ReorderCharacters;
-    case 418: return CharacterLayer;
+    case 413: return SsInts<[](Host* host, int order) { host->ReorderCharacters(order); }>;
+    case 418:
+        return SsInts<[](Host* host, int slot, int front, int variable) {
+            host->StoreCharacterLayer(front, slot, variable);
+        }>;
     case 414: return Unused414;
     case 415: return AnimSlot;
     case 416: return AnimStop;
-    case 417: return BackgroundPage;
-    case 420: return SlotBlit;
+    case 417: return SsInts<[](Host* host, int which, int variable) { host->GetBackgroundPage(variable, which); }>;
+    case 420:
+        return SsInts<[](Host* host, int destination, int x, int y, int w, int h, int source, int sx, int sy,
+                         int flags) {
+            host->BlitSlotSurface(source, destination, x, y, w, h, sx, sy, flags);
+        }>;
     case 421: return SlotText;
     default: return nullptr;
     }

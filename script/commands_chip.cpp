@@ -96,14 +96,6 @@ SsEnding Select(Host* host, Ctx* ctx, Tick*)
     return ending;
 }
 
-// 531: the selection's idle effects start; the script goes on.
-SsEnding Begin(Host* host, Ctx* ctx, Tick*)
-{
-    const Ints<2> a(host, ctx);
-    Chips(ctx).BeginSelect(a[0], a[1]);
-    return SsNext(ctx);
-}
-
 // 542: the end of a chip screen.
 SsEnding End(Host* host, Ctx* ctx, Tick*)
 {
@@ -113,13 +105,6 @@ SsEnding End(Host* host, Ctx* ctx, Tick*)
     ctx->UnlockAll();
     CloseMenuBar();
     return SsEnding::Continue;
-}
-
-SsEnding Show(Host* host, Ctx* ctx, Tick*)
-{
-    const Ints<3> a(host, ctx);
-    Chips(ctx).ShowChips(a[2], uint32_t(a[0]), a[1]);
-    return SsNext(ctx);
 }
 
 SsEnding DeleteAll(Host*, Ctx* ctx, Tick*)
@@ -170,62 +155,6 @@ SsEnding Command(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-SsEnding CommandAll(Host* host, Ctx* ctx, Tick*)
-{
-    const Ints<2> a(host, ctx);
-    Chips(ctx).ChipCommandAll(a[0], a[1]);
-    return SsNext(ctx);
-}
-
-SsEnding Property(Host* host, Ctx* ctx, Tick*)
-{
-    const Ints<4> a(host, ctx);
-    Chips(ctx).SetChipLayerProperty(a[0], a[1], a[2], a[3]);
-    return SsNext(ctx);
-}
-
-SsEnding PropertyAll(Host* host, Ctx* ctx, Tick*)
-{
-    const Ints<3> a(host, ctx);
-    Chips(ctx).SetAllChipsLayerProperty(a[1], a[0], a[2]);
-    return SsNext(ctx);
-}
-
-SsEnding Rects(Host* host, Ctx* ctx, Tick*)
-{
-    const Ints<9> a(host, ctx);
-    Chips(ctx).SetChipRects(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
-    return SsNext(ctx);
-}
-
-SsEnding RectsEx(Host* host, Ctx* ctx, Tick*)
-{
-    const Ints<13> a(host, ctx);
-    Chips(ctx).SetChipRectsEx(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12]);
-    return SsNext(ctx);
-}
-
-SsEnding Neighbours(Host* host, Ctx* ctx, Tick*)
-{
-    const Ints<5> a(host, ctx);
-    Chips(ctx).SetChipNeighbours(a[0], a[1], a[2], a[3], a[4]);
-    return SsNext(ctx);
-}
-
-SsEnding Extra(Host* host, Ctx* ctx, Tick*)
-{
-    const Ints<10> a(host, ctx);
-    Chips(ctx).SetChipExtraLayer(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]);
-    return SsNext(ctx);
-}
-
-SsEnding ExtraFade(Host* host, Ctx* ctx, Tick*)
-{
-    const Ints<5> a(host, ctx);
-    Chips(ctx).SetChipExtraFade(a[0], a[1], a[2], a[3], a[4]);
-    return SsNext(ctx);
-}
-
 SsEnding StateAnim(Host* host, Ctx* ctx, Tick*)
 {
     const Ints<10> a(host, ctx);
@@ -241,41 +170,6 @@ SsEnding HoverSound(Host* host, Ctx* ctx, Tick*)
     const int channel = args.Int();
     const std::string name = args.Text();
     Chips(ctx).SetChipHoverSound(chip, name.c_str(), channel);
-    return SsNext(ctx);
-}
-
-SsEnding Caption(Host* host, Ctx* ctx, Tick*)
-{
-    const Ints<11> a(host, ctx);
-    Chips(ctx).SetChipCaption(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10]);
-    return SsNext(ctx);
-}
-
-SsEnding CaptionEx(Host* host, Ctx* ctx, Tick*)
-{
-    const Ints<12> a(host, ctx);
-    Chips(ctx).SetChipCaptionEx(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]);
-    return SsNext(ctx);
-}
-
-SsEnding AnimFlags(Host* host, Ctx* ctx, Tick*)
-{
-    const Ints<6> a(host, ctx);
-    Chips(ctx).SetChipAnimFlags(a[0], a[1], a[2], a[3], a[4], a[5]);
-    return SsNext(ctx);
-}
-
-SsEnding Link(Host* host, Ctx* ctx, Tick*)
-{
-    const Ints<4> a(host, ctx);
-    Chips(ctx).SetChipLink(a[0], a[1], a[2], a[3]);
-    return SsNext(ctx);
-}
-
-SsEnding Idle(Host* host, Ctx* ctx, Tick*)
-{
-    const Ints<5> a(host, ctx);
-    Chips(ctx).SetChipIdleAction(a[0], a[4], a[1], a[2], a[3]);
     return SsNext(ctx);
 }
 
@@ -311,28 +205,69 @@ SsCommand SsChipCommand(int opcode)
     case 501: return Create;
     case 502: return LinkInOrder;
     case 503: return Command;
-    case 504: return Property;
-    case 505: return Rects;
-    case 509: return Neighbours;
-    case 510: return Extra;
-    case 511: return ExtraFade;
+    case 504:
+        return SsInts<[](Ctx* ctx, int n, int slot, int code, int value) {
+            Chips(ctx).SetChipLayerProperty(n, slot, code, value);
+        }>;
+    case 505:
+        return SsInts<[](Ctx* ctx, int n, int x, int y, int w, int h, int sx, int sy, int hx, int hy) {
+            Chips(ctx).SetChipRects(n, x, y, w, h, sx, sy, hx, hy);
+        }>;
+    case 509:
+        return SsInts<[](Ctx* ctx, int n, int up, int down, int left, int right) {
+            Chips(ctx).SetChipNeighbours(n, up, down, left, right);
+        }>;
+    case 510:
+        return SsInts<[](Ctx* ctx, int n, int slot, int x, int y, int w, int h, int sx, int sy, int priority,
+                         int draw) {
+            Chips(ctx).SetChipExtraLayer(n, slot, x, y, w, h, sx, sy, priority, draw);
+        }>;
+    case 511:
+        return SsInts<[](Ctx* ctx, int n, int slot, int a, int b, int ms) {
+            Chips(ctx).SetChipExtraFade(n, slot, a, b, ms);
+        }>;
     case 512: return StateAnim;
-    case 514: return Show;
+    case 514:
+        return SsInts<[](Ctx* ctx, int state, int show, int ms) {
+            Chips(ctx).ShowChips(ms, uint32_t(state), show);
+        }>;
     case 516: return DeleteAll;
     case 517: return CancelToDefault;
     case 518: return CancelLabel;
     case 519: return LayerOf;
     case 520: return Query;
-    case 521: return PropertyAll;
-    case 522: return CommandAll;
+    case 521:
+        return SsInts<[](Ctx* ctx, int slot, int code, int value) {
+            Chips(ctx).SetAllChipsLayerProperty(code, slot, value);
+        }>;
+    case 522: return SsInts<[](Ctx* ctx, int command, int value) { Chips(ctx).ChipCommandAll(command, value); }>;
     case 523: return HoverSound;
-    case 524: return Caption;
-    case 526: return CaptionEx;
-    case 527: return RectsEx;
-    case 528: return AnimFlags;
-    case 529: return Link;
-    case 530: return Idle;
-    case 531: return Begin;
+    case 524:
+        return SsInts<[](Ctx* ctx, int n, int x, int y, int w, int h, int sx, int sy, int hx, int hy, int priority,
+                         int draw) { Chips(ctx).SetChipCaption(n, x, y, w, h, sx, sy, hx, hy, priority, draw); }>;
+    case 526:
+        return SsInts<[](Ctx* ctx, int n, int second, int x, int y, int w, int h, int sx, int sy, int hx, int hy,
+                         int priority, int draw) {
+            Chips(ctx).SetChipCaptionEx(n, second, x, y, w, h, sx, sy, hx, hy, priority, draw);
+        }>;
+    case 527:
+        return SsInts<[](Ctx* ctx, int n, int x, int y, int w, int h, int sx, int sy, int hx, int hy, int hw, int hh,
+                         int hsx, int hsy) {
+            Chips(ctx).SetChipRectsEx(n, x, y, w, h, sx, sy, hx, hy, hw, hh, hsx, hsy);
+        }>;
+    case 528:
+        return SsInts<[](Ctx* ctx, int n, int p1, int p2, int p3, int hover, int stored) {
+            Chips(ctx).SetChipAnimFlags(n, p1, p2, p3, hover, stored);
+        }>;
+    case 529:
+        return SsInts<[](Ctx* ctx, int n, int linked, int flags, int ms) {
+            Chips(ctx).SetChipLink(n, linked, flags, ms);
+        }>;
+    case 530:
+        return SsInts<[](Ctx* ctx, int n, int p1, int p2, int p3, int flags) {
+            Chips(ctx).SetChipIdleAction(n, flags, p1, p2, p3);
+        }>;
+    case 531: return SsInts<[](Ctx* ctx, int mode, int keep) { Chips(ctx).BeginSelect(mode, keep); }>;  // idle effects
     case 542: return End;
     default: return nullptr;
     }

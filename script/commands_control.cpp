@@ -7,6 +7,7 @@
 #include "message/history.h"
 #include "message/message.h"
 #include "script/arguments.h"
+#include "script/command_args.h"
 #include "script/commands.h"
 #include "script/instruction.h"
 #include "script/script_bin.h"
@@ -280,22 +281,6 @@ SsEnding Quit(Host* host, Ctx* ctx, Tick*)
     return SsEnding::Wait;
 }
 
-SsEnding FullScreen(Host* host, Ctx* ctx, Tick*)
-{
-    int on = 0;
-    ArgInt(host, ctx, &on);
-    host->SetFullScreen(on);
-    return Next(ctx);
-}
-
-SsEnding PushCode(Host* host, Ctx* ctx, Tick*)
-{
-    int code = 0;
-    ArgInt(host, ctx, &code);
-    ctx->PushWaitState(uint16_t(code & 0xFFFF));
-    return WaitHere(ctx);
-}
-
 SsEnding SetStateWord(Host* host, Ctx* ctx, Tick*)
 {
     int which = 0, value = 0;
@@ -521,15 +506,6 @@ SsEnding SetSystemValue(Host* host, Ctx* ctx, Tick*)
     return SsEnding::Continue;
 }
 
-SsEnding GetSystemValue(Host* host, Ctx* ctx, Tick*)
-{
-    int code = 0, n = 0;
-    ArgInt(host, ctx, &code);
-    ArgInt(host, ctx, &n);
-    host->GetSystemValue(code, n);
-    return Next(ctx);
-}
-
 SsEnding FontQuery(Host* host, Ctx* ctx, Tick*)
 {
     int query = 0, variable = 0;
@@ -541,30 +517,6 @@ SsEnding FontQuery(Host* host, Ctx* ctx, Tick*)
 }
 
 // --- play state and saves ---------------------------------------------------------
-
-SsEnding SkipMode(Host* host, Ctx* ctx, Tick*)
-{
-    int v = 0;
-    ArgInt(host, ctx, &v);
-    host->SetSkipMode(v);
-    return Next(ctx);
-}
-
-SsEnding AutoMode(Host* host, Ctx* ctx, Tick*)
-{
-    int v = 0;
-    ArgInt(host, ctx, &v);
-    host->SetAutoMode(v);
-    return Next(ctx);
-}
-
-SsEnding PlayState(Host* host, Ctx* ctx, Tick*)
-{
-    int v = 0;
-    ArgInt(host, ctx, &v);
-    host->SetPlayState(v);
-    return Next(ctx);
-}
 
 SsEnding Save(Host* host, Ctx* ctx, Tick*)
 {
@@ -620,8 +572,8 @@ SsCommand SsControlCommand(int opcode)
     case 464: return Ret;
     case 547: return ZufOpen;
     case 221: return Quit;
-    case 222: return FullScreen;
-    case 235: return PushCode;
+    case 222: return SsInts<[](Host* host, int on) { host->SetFullScreen(on); }>;
+    case 235: return SsInts<[](Ctx* ctx, int code) { ctx->PushWaitState(uint16_t(code & 0xFFFF)); }, WaitHere>;
     case 548: return SetStateWord;
     case 549: return GetStateWord;
     case 555: return WaitGlide;
@@ -639,11 +591,11 @@ SsCommand SsControlCommand(int opcode)
     case 204: return ClearStrings;
     case 205: return StrFmt;
     case 206: return SetSystemValue;
-    case 208: return GetSystemValue;
+    case 208: return SsInts<[](Host* host, int code, int n) { host->GetSystemValue(code, n); }>;
     case 209: return FontQuery;
-    case 210: return SkipMode;
-    case 211: return AutoMode;
-    case 212: return PlayState;
+    case 210: return SsInts<[](Host* host, int mode) { host->SetSkipMode(mode); }>;
+    case 211: return SsInts<[](Host* host, int mode) { host->SetAutoMode(mode); }>;
+    case 212: return SsInts<[](Host* host, int state) { host->SetPlayState(state); }>;
     case 213: return Save;
     case 214: return MainLock;
     case 215: return MainUnlock;

@@ -63,38 +63,6 @@ SsEnding WaitForTrack(Ctx* ctx, Tick* tick, int layer, int track)
 
 // --- geometry, tracks and properties --------------------------------------------
 
-SsEnding LayerPosition(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), x = a.Int(), y = a.Int();
-    Layers()->SetLayerPosition(layer, x, y);
-    return SsNext(ctx);
-}
-
-SsEnding LayerSize(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), w = a.Int(), h = a.Int();
-    Layers()->SetLayerSize(layer, w, h);
-    return SsNext(ctx);
-}
-
-SsEnding LayerSizeAnchored(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), w = a.Int(), h = a.Int(), flags = a.Int();
-    Layers()->ResizeLayerAnchored(layer, w, h, flags);
-    return SsNext(ctx);
-}
-
-SsEnding SourceSizeAnchored(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), w = a.Int(), h = a.Int(), flags = a.Int();
-    Layers()->ResizeLayerSourceAnchored(layer, w, h, flags);
-    return SsNext(ctx);
-}
-
 // 314: left, top, right, bottom; 315: x, y, width, height.
 template <bool kWithSize>
 SsEnding LayerRect(Host* host, Ctx* ctx, Tick*)
@@ -117,22 +85,6 @@ SsEnding LayerProperty(Host* host, Ctx* ctx, Tick*)
     const int layer = a.Int(), code = a.Int(), value = a.Int();
     if (code >= 1 && code <= kSsPropCount)
         Layers()->SetLayerProperty(layer, code - 1, value, 1);
-    return SsNext(ctx);
-}
-
-SsEnding LayerColour(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), colour = a.Int();
-    Layers()->SetLayerProperty(layer, kSsPropFillColor, colour, 1);
-    return SsNext(ctx);
-}
-
-SsEnding LayerPriority(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), priority = a.Int();
-    Layers()->SetLayerProperty(layer, kSsPropPriority, priority, 1);
     return SsNext(ctx);
 }
 
@@ -197,43 +149,6 @@ SsEnding RotationTrack(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-SsEnding MoveLayer(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), x = a.Int(), y = a.Int(), ms = a.Int();
-    host->MoveLayer(layer, x, y, ms);
-    return SsNext(ctx);
-}
-
-SsEnding ScrollLayer(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), x = a.Int(), y = a.Int(), ms = a.Int();
-    host->ScrollLayer(layer, x, y, ms);
-    return SsNext(ctx);
-}
-
-// 328 resizes, 335 crops.
-template <bool kCrop>
-SsEnding SizeLayer(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), w = a.Int(), h = a.Int(), ms = a.Int(), extra = a.Int();
-    if (kCrop)
-        host->CropLayer(layer, w, h, ms, extra);
-    else
-        host->ResizeLayer(layer, w, h, ms, extra);
-    return SsNext(ctx);
-}
-
-SsEnding PulseLayer(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), w = a.Int(), h = a.Int(), period = a.Int(), flags = a.Int();
-    host->PulseLayerSize(flags, layer, w, h, period);
-    return SsNext(ctx);
-}
-
 // 339 starts an action, 691 an animation.
 template <bool kAnimation>
 SsEnding LayerAction(Host* host, Ctx* ctx, Tick*)
@@ -246,23 +161,6 @@ SsEnding LayerAction(Host* host, Ctx* ctx, Tick*)
         Layers()->StartLayerAnimation(layer, type, flags, relative, params, Run(host));
     else
         Layers()->StartLayerAction(layer, type, flags, relative, params, Run(host));
-    return SsNext(ctx);
-}
-
-SsEnding Transition(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), type = a.Int(), ms = a.Int(), flags = a.Int();
-    Layers()->StartLayerTransition(layer, type, ms, uint32_t(flags), Run(host), nullptr);
-    return SsNext(ctx);
-}
-
-// 341: four integers decoded and not used.
-SsEnding Unused341(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    for (int i = 0; i < 4; ++i)
-        a.Int();
     return SsNext(ctx);
 }
 
@@ -309,70 +207,9 @@ SsEnding ValueAction(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-SsEnding CopyLayer(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int destination = a.Int(), source = a.Int();
-    Layers()->CopyLayer(source, destination);
-    return SsNext(ctx);
-}
-
 SsEnding HideAllLayers(Host*, Ctx* ctx, Tick*)
 {
     Layers()->HideAllLayers(1);
-    return SsNext(ctx);
-}
-
-SsEnding BackgroundClear(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    Layers()->SuspendBackgroundClear(a.Int());
-    return SsNext(ctx);
-}
-
-// --- queries ---------------------------------------------------------------------------
-
-SsEnding AnchorPosition(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), flags = a.Int(), fixed = a.Int(), vx = a.Int(), vy = a.Int();
-    host->GetAnchorPosition(flags, layer, fixed, vx, vy);
-    return SsNext(ctx);
-}
-
-// 350 x, 351 y, 349 priority.
-template <int kWhich>
-SsEnding LayerCoordinate(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), variable = a.Int();
-    host->GetLayerPosition(layer, kWhich == 0 ? variable : -1, kWhich == 1 ? variable : -1,
-                           kWhich == 2 ? variable : -1);
-    return SsNext(ctx);
-}
-
-SsEnding LayerPositionQuery(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), vx = a.Int(), vy = a.Int(), vp = a.Int();
-    host->GetLayerPosition(layer, vx, vy, vp);
-    return SsNext(ctx);
-}
-
-template <int kHeight>
-SsEnding LayerDimension(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), variable = a.Int();
-    host->GetLayerSize(layer, kHeight, variable);
-    return SsNext(ctx);
-}
-
-SsEnding LayerValue(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int layer = a.Int(), code = a.Int(), variable = a.Int();
-    host->GetLayerValue(layer, code, variable);
     return SsNext(ctx);
 }
 
@@ -485,23 +322,6 @@ SsEnding SlotCapture(Host* host, Ctx* ctx, Tick*)
 
 // --- scene transitions and screen effects --------------------------------------
 
-SsEnding SceneTransition(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int capture = a.Int(), type = a.Int(), ms = a.Int(), flags = a.Int();
-    host->SceneTransition(capture, type, ms, flags);
-    return SsNext(ctx);
-}
-
-// The commands that pass their capture flags to one screen operation.
-template <int (CSsScript::*kOperation)(int)>
-SsEnding WithCaptureFlags(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    (host->*kOperation)(a.Int());
-    return SsNext(ctx);
-}
-
 SsEnding PrepareScene(Host* host, Ctx* ctx, Tick*)
 {
     Args a(host, ctx);
@@ -551,13 +371,6 @@ SsEnding SceneAction(Host* host, Ctx* ctx, Tick*)
     }
     Layers()->StartLayerAction(kNewSceneLayer, type, 0, 0, params, 0);
     return SsWaitOn(ctx);
-}
-
-SsEnding ScreenWait(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    ctx->CurrentLevel().waitParam1 = a.Int();
-    return SsHoldHere(ctx);
 }
 
 SsEnding ColourLayer(Host* host, Ctx* ctx, Tick* tick)
@@ -614,30 +427,15 @@ SsEnding Weather(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-SsEnding WeatherUpdate(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int mode = a.Int(), ms = a.Int();
-    Layers()->UpdateWeather(Run(host), mode, ms);
-    return SsNext(ctx);
-}
-
-SsEnding EdgeScroll(Host* host, Ctx* ctx, Tick*)
-{
-    Args a(host, ctx);
-    const int right = a.Int(), bottom = a.Int(), left = a.Int(), top = a.Int();
-    host->SetEdgeScroll(right, bottom, left, top);
-    return SsWaitOn(ctx);
-}
-
 } // namespace
 
 SsCommand SsLayerCommand(int opcode)
 {
     switch (opcode) {
-    case 304: return LayerPosition;
-    case 307: return LayerSize;
-    case 308: return LayerSizeAnchored;
+    case 304: return SsInts<[](int layer, int x, int y) { Layers()->SetLayerPosition(layer, x, y); }>;
+    case 307: return SsInts<[](int layer, int w, int h) { Layers()->SetLayerSize(layer, w, h); }>;
+    case 308:
+        return SsInts<[](int layer, int w, int h, int flags) { Layers()->ResizeLayerAnchored(layer, w, h, flags); }>;
     case 314: return LayerRect<false>;
     case 315: return LayerRect<true>;
     case 319: return LayerProperty;
@@ -647,35 +445,60 @@ SsCommand SsLayerCommand(int opcode)
     case 327: return TweenTrack<327>;
     case 336: return RotationTrack<336>;
     case 337: return RotationTrack<337>;
-    case 325: return MoveLayer;
-    case 328: return SizeLayer<false>;
-    case 335: return SizeLayer<true>;
-    case 332: return ScrollLayer;
-    case 329: return PulseLayer;
+    case 325: return SsInts<[](Host* host, int layer, int x, int y, int ms) { host->MoveLayer(layer, x, y, ms); }>;
+    case 328:
+        return SsInts<[](Host* host, int layer, int w, int h, int ms, int extra) {
+            host->ResizeLayer(layer, w, h, ms, extra);
+        }>;
+    case 335:
+        return SsInts<[](Host* host, int layer, int w, int h, int ms, int extra) {
+            host->CropLayer(layer, w, h, ms, extra);
+        }>;
+    case 332: return SsInts<[](Host* host, int layer, int x, int y, int ms) { host->ScrollLayer(layer, x, y, ms); }>;
+    case 329:
+        return SsInts<[](Host* host, int layer, int w, int h, int period, int flags) {
+            host->PulseLayerSize(flags, layer, w, h, period);
+        }>;
     case 339: return LayerAction<false>;
     case 691: return LayerAction<true>;
-    case 340: case 380: return Transition;
-    case 341: return Unused341;
+    case 340:
+    case 380:
+        return SsInts<[](Host* host, int layer, int type, int ms, int flags) {
+            Layers()->StartLayerTransition(layer, type, ms, uint32_t(flags), Run(host), nullptr);
+        }>;
+    case 341: return SsInts<[](int, int, int, int) {}>;  // decoded and not used
     case 342: return TrackWait;
     case 344: return FinishEffects;
-    case 376: return LayerColour;
-    case 378: return LayerPriority;
+    case 376:
+        return SsInts<[](int layer, int colour) { Layers()->SetLayerProperty(layer, kSsPropFillColor, colour, 1); }>;
+    case 378:
+        return SsInts<[](int layer, int priority) { Layers()->SetLayerProperty(layer, kSsPropPriority, priority, 1); }>;
     case 377: return GetLayerColour;
     case 543: return TweenRect<false>;
     case 544: return TweenRect<true>;
     case 545: return ValueAction;
-    case 546: return SourceSizeAnchored;
-    case 387: return CopyLayer;
+    case 546:
+        return SsInts<[](int layer, int w, int h, int flags) {
+            Layers()->ResizeLayerSourceAnchored(layer, w, h, flags);
+        }>;
+    case 387: return SsInts<[](int destination, int source) { Layers()->CopyLayer(source, destination); }>;
     case 386: return HideAllLayers;
-    case 369: return BackgroundClear;
-    case 345: return AnchorPosition;
-    case 350: return LayerCoordinate<0>;
-    case 351: return LayerCoordinate<1>;
-    case 349: return LayerCoordinate<2>;
-    case 688: return LayerPositionQuery;
-    case 352: return LayerDimension<0>;
-    case 353: return LayerDimension<1>;
-    case 359: return LayerValue;
+    case 369: return SsInts<[](int suspend) { Layers()->SuspendBackgroundClear(suspend); }>;
+    case 345:
+        return SsInts<[](Host* host, int layer, int flags, int fixed, int vx, int vy) {
+            host->GetAnchorPosition(flags, layer, fixed, vx, vy);
+        }>;
+    case 350: return SsInts<[](Host* host, int layer, int vx) { host->GetLayerPosition(layer, vx, -1, -1); }>;
+    case 351: return SsInts<[](Host* host, int layer, int vy) { host->GetLayerPosition(layer, -1, vy, -1); }>;
+    case 349: return SsInts<[](Host* host, int layer, int vp) { host->GetLayerPosition(layer, -1, -1, vp); }>;
+    case 688:
+        return SsInts<[](Host* host, int layer, int vx, int vy, int vp) { host->GetLayerPosition(layer, vx, vy, vp); }>;
+    case 352: return SsInts<[](Host* host, int layer, int variable) { host->GetLayerSize(layer, 0, variable); }>;
+    case 353: return SsInts<[](Host* host, int layer, int variable) { host->GetLayerSize(layer, 1, variable); }>;
+    case 359:
+        return SsInts<[](Host* host, int layer, int code, int variable) {
+            host->GetLayerValue(layer, code, variable);
+        }>;
     case 392: return LayerImage;
     case 388: return BackgroundPrepare;
     case 389: return BackgroundPrepareAt;
@@ -684,23 +507,29 @@ SsCommand SsLayerCommand(int opcode)
     case 383: return SlotLoad;
     case 676: return SlotCreate;
     case 677: return SlotCapture;
-    case 360: return SceneTransition;
-    case 361: return WithCaptureFlags<&CSsScript::FreezeScreen>;
-    case 362: return WithCaptureFlags<&CSsScript::CaptureNewScene>;
-    case 366: return WithCaptureFlags<&CSsScript::CaptureMarkedOverlay>;
-    case 367: return WithCaptureFlags<&CSsScript::EndBankTransition>;
-    case 368: return WithCaptureFlags<&CSsScript::CaptureOverlay>;
-    case 385: return WithCaptureFlags<&CSsScript::HideForTransition>;
+    case 360:
+        return SsInts<[](Host* host, int capture, int type, int ms, int flags) {
+            host->SceneTransition(capture, type, ms, flags);
+        }>;
+    case 361: return SsInts<[](Host* host, int flags) { host->FreezeScreen(flags); }>;
+    case 362: return SsInts<[](Host* host, int flags) { host->CaptureNewScene(flags); }>;
+    case 366: return SsInts<[](Host* host, int flags) { host->CaptureMarkedOverlay(flags); }>;
+    case 367: return SsInts<[](Host* host, int flags) { host->EndBankTransition(flags); }>;
+    case 368: return SsInts<[](Host* host, int flags) { host->CaptureOverlay(flags); }>;
+    case 385: return SsInts<[](Host* host, int flags) { host->HideForTransition(flags); }>;
     case 668: return PrepareScene;
     case 669: return EndBank0;
     case 363: return SceneAction<false>;
     case 364: return SceneAction<true>;
-    case 365: return ScreenWait;
+    case 365: return SsInts<[](Ctx* ctx, int wait) { ctx->CurrentLevel().waitParam1 = wait; }, SsHoldHere>;
     case 381: return ColourLayer;
     case 687: return FrozenLayer;
     case 373: return Weather;
-    case 375: return WeatherUpdate;
-    case 609: return EdgeScroll;
+    case 375: return SsInts<[](Host* host, int mode, int ms) { Layers()->UpdateWeather(Run(host), mode, ms); }>;
+    case 609:
+        return SsInts<[](Host* host, int right, int bottom, int left, int top) {
+            host->SetEdgeScroll(right, bottom, left, top);
+        }, SsWaitOn>;
     default: return SsCharacterCommand(opcode);
     }
 }

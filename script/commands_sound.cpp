@@ -33,6 +33,12 @@ public:
             *out = 0;
         return *this;
     }
+    int Int()
+    {
+        int v = 0;
+        Int(&v);
+        return v;
+    }
     Args& Str(std::string* out)
     {
         if (m_ok && !(m_ok = SsGetArgString(m_data, m_arg, out) != 0))
@@ -47,6 +53,10 @@ private:
     const BYTE** m_arg;
     bool m_ok = true;
 };
+
+// A command of integers and one call (SsInts) with this file's decoding.
+template <auto Body, SsEnding (*End)(Ctx*) = SsNext>
+constexpr SsCommand Ints = SsInts<Body, End, Args>;
 
 // The sound group: attenuation, pan, play mode, loop start.
 struct Group {
@@ -132,14 +142,6 @@ SsEnding FadeSound(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-SsEnding WaitSound(Host* host, Ctx* ctx, Tick*)
-{
-    int channel = 0;
-    Args(host, ctx).Int(&channel);
-    host->soundWaitChannel = channel;
-    return SsWaitOn(ctx);
-}
-
 template <int Kind>
 SsEnding QuerySound(Host* host, Ctx* ctx, Tick*)
 {
@@ -181,22 +183,6 @@ SsEnding BgmCross(Host* host, Ctx* ctx, Tick*)
         .Int(&playMode)
         .Int(&loopStart);
     host->PlayBgmCrossFade(name.c_str(), flags, fadeIn, fadeOut, attenuation, pan, playMode, loopStart);
-    return SsNext(ctx);
-}
-
-SsEnding BgmStopAll(Host* host, Ctx* ctx, Tick*)
-{
-    int fade = 0, ms = 0;
-    Args(host, ctx).Int(&fade).Int(&ms);
-    host->StopAllBgm(fade, ms);
-    return SsNext(ctx);
-}
-
-SsEnding BgmHalt(Host* host, Ctx* ctx, Tick*)
-{
-    int flag = 0;
-    Args(host, ctx).Int(&flag);
-    host->HaltBgmChannels(flag);
     return SsNext(ctx);
 }
 
@@ -321,11 +307,14 @@ SsCommand SsSoundCommand(int opcode)
     case 466: return StopSound<SS_SOUND_BGM>;
     case 467: return FadeSound<SS_SOUND_BGM>;
     case 469: return BgmCross;
-    case 470: return BgmStopAll;
-    case 471: return BgmHalt;
+    case 470: return Ints<[](Host* host, int fade, int ms) { host->StopAllBgm(fade, ms); }>;
+    case 471: return Ints<[](Host* host, int flag) { host->HaltBgmChannels(flag); }>;
     case 473: return PlaySound<SS_SOUND_SE_STREAM>;
     case 474: return StopSound<SS_SOUND_SE_STREAM>;
-    case 476: case 482: case 488: return WaitSound;
+    case 476:
+    case 482:
+    case 488:
+        return Ints<[](Host* host, int channel) { host->soundWaitChannel = channel; }, SsWaitOn>;
     case 477: return FadeSound<SS_SOUND_SE_STREAM>;
     case 478: return QuerySound<SS_SOUND_SE_STREAM>;
     case 479: return Se;

@@ -2,13 +2,12 @@
 // test's, its status and what it printed.
 //
 // Long runs of the game that several tests read are kept: a kept run is
-// made once in a folder of the build tree (replays/NAME beside bin/) and
-// read again by every later test, in this process or another (CTest runs
-// each test in a process of its own), for as long as what made it holds:
-// the same commands, the same input files, and ziza-run and the game folder
-// as they were. A shared replay is one such run of ziza-run: every test file
-// that reads it names the files it wants dumped (at start-up, through
-// WantReplay), so that one run makes them all.
+// made once in a process, in a folder of its own that goes with the
+// process, and read again by every later test of that process while what
+// made it holds (the same commands, the same input files, ziza-run and the
+// game folder as they were). A shared replay is one such run of ziza-run:
+// every test file that reads it names the files it wants dumped (at
+// start-up, through WantReplay), so that one run makes them all.
 #pragma once
 
 #include <fcntl.h>
@@ -90,7 +89,7 @@ inline std::string BuildStamp() {
 // The folder of the kept run `name`: made by make(folder) in an empty folder
 // unless the one kept holds the same key (the caller's account of what the
 // run does: its commands and the contents of its input files) and build
-// stamp. Processes that want it at once wait for the one that makes it.
+// stamp. Threads that want it at once wait for the one that makes it.
 inline std::filesystem::path KeptRun(const std::string& name, const std::string& key,
                                      const std::function<void(const std::filesystem::path&)>& make) {
     namespace fs = std::filesystem;
@@ -106,25 +105,22 @@ inline std::filesystem::path KeptRun(const std::string& name, const std::string&
         run = &kept[name];
     }
     const std::lock_guard<std::mutex> making(run->making);
-    const fs::path root = fs::path(ZIZA_BIN_DIR).parent_path() / "replays";
-    const fs::path dir = root / name;
+    static const struct Root {
+        fs::path path = fs::temp_directory_path() / ("ziza_kept_" + std::to_string(::getpid()));
+        ~Root()
+        {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } root;
+    const fs::path dir = root.path / name;
     const std::string stamp = key + "\n--- build\n" + BuildStamp();
     if (run->stamp == stamp)
         return dir;
-    fs::create_directories(root);
-    const int fd = ::open((root / (name + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
-        throw std::runtime_error("cannot lock the kept run " + name);
-    const fs::path stampFile = root / (name + ".stamp");
-    if (Slurp(stampFile) != stamp) {
-        std::error_code ec;
-        fs::remove(stampFile, ec);
-        fs::remove_all(dir, ec);
-        fs::create_directories(dir);
-        make(dir);
-        std::ofstream(stampFile, std::ios::binary) << stamp;  // last: a run cut off is made again
-    }
-    ::close(fd);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    make(dir);
     run->stamp = stamp;
     return dir;
 }
