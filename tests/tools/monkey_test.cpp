@@ -46,17 +46,18 @@ struct SuiteSeed {
 };
 
 const SuiteSeed kSuite[] = {
-    {1, 2, 2500, {"SysTitle", "Story", "SysSaveMode", "SysQuerySave", "SysQueryExit"}},
-    {4, 2, 2500, {"SysTitle", "Story", "SysLoadMode", "SysMusic"}},
-    {7, 2, 2500, {"SysConfigTextMode", "SysConfigScreenMode", "SysConfigSoundMode", "SysQueryExit"}},
-    {10, 2, 2500, {"Story", "SYSLOAD", "SysLoadMode", "SysQueryTitle", "SysRetTitle", "SysConfigTextMode"}},
+    {4, 3, 3000, {"SysTitle", "Story", "SYSLOAD", "SysLoadMode", "SysConfigTextMode", "SysConfigSoundMode",
+                  "SysQueryExit", "SysQueryTitle", "SysRetTitle"}},
+    {21, 3, 3000, {"Story", "SysSaveMode", "SysQuerySave", "SysQueryLoad"}},
+    {3, 3, 3000, {"SysConfigScreenMode"}},
+    {6, 3, 3000, {"SysMusic"}},
 };
 
 // Every screen of the demo game: each is reached by some seed of the suite.
 const char* const kScreens[] = {
     "SysTitle",           "Story",    "SYSLOAD",      "SysSaveMode",   "SysLoadMode",
     "SysConfigTextMode",  "SysConfigScreenMode", "SysConfigSoundMode", "SysMusic", "SysQueryExit",
-    "SysQuerySave",       "SysQueryTitle", "SysRetTitle",
+    "SysQuerySave",       "SysQueryTitle", "SysRetTitle", "SysQueryLoad",
 };
 
 TEST(MonkeySuite, TheSeedsTogetherReachEveryScreen)
