@@ -13,12 +13,11 @@
 ; middle (21 is 0) has no exit save yet: it is written once the scene is
 ; back (set code 65), and 21 is set after it, as at the story's start.
     playstate 1
-    eval var[201] = sys[21]                ; whether one was left before this load
     winrestore 0
     transition 1023, 6, 600, 0
     trackwait 1023, 0
     endbanktransition 0
-    if var[201] == 0
+    if sys[21] == 0
         sysset 65, 0, 0, 0, 0             ; the exit save of the loaded story
     endif
     eval sys[21] = 1
