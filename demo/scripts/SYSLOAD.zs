@@ -10,8 +10,10 @@
 ; quick save and the exit save work, and system integer 21 tells the next
 ; start that a story was left in the middle, as the story's own start does.
 ; A story taken up from the title's load screen with none left in the
-; middle (21 is 0) has no exit save yet: it is written once the scene is
-; back (set code 65), and 21 is set after it, as at the story's start.
+; middle (21 is 0) has no exit save yet, and every save writes the system
+; integers: the exit save is written once the scene is back (set code 65)
+; and 21 set after it, so that a kill after a later save leaves one for
+; つづきから.
     playstate 1
     winrestore 0
     transition 1023, 6, 600, 0
