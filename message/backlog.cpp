@@ -54,6 +54,9 @@ int CSsMessage::EnterBacklogView()
     backlogSavedText = messageText;
     backlogSavedVoice = voice;
     backlogSavedLayout = layout;
+    backlogSavedPageText = pageText;
+    backlogSavedPageTextFlag = pageTextFlag;
+    backlogSavedPageCount = pageCount;
     // 4-5. The newest page and the view's pieces.
     backlogPageCount = history ? history->PageCount() : 0;
     backlogPage = 0;
@@ -91,8 +94,17 @@ void CSsMessage::LeaveBacklogView()
     // screen; only a page that was on screen is laid out again.
     backlogGlyphBase = 0;
     SetText(backlogSavedText.c_str(), backlogSavedVoice);
+    // The page record as it was when the view opened (the glyphs' clear
+    // emptied it): a save after the view keeps the page, and a load shows
+    // the window with it again.
+    auto restoreRecord = [this]() {
+        pageText = backlogSavedPageText;
+        pageTextFlag = backlogSavedPageTextFlag;
+        pageCount = backlogSavedPageCount;
+    };
     if (base == 0) {
         layout = backlogSavedLayout;
+        restoreRecord();
         return;
     }
     if (!messageText.empty()) {
@@ -112,6 +124,7 @@ void CSsMessage::LeaveBacklogView()
         ClearGlyphs();
         NextPage();
     }
+    restoreRecord();
 }
 
 // --- a page of the history -----------------------------------------------------------------

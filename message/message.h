@@ -265,6 +265,11 @@ public:
     std::string backlogSavedText;  // the message and voice when the view opened
     SsVoiceRecord backlogSavedVoice;
     SsTextLayout backlogSavedLayout;  // the layout of a view opened over an empty page
+    // The page record (what a save keeps of the page) when the view opened:
+    // the view's glyphs clear it, its close puts it back.
+    std::string backlogSavedPageText;
+    int32_t backlogSavedPageTextFlag = 0;
+    int32_t backlogSavedPageCount = 0;
     int32_t pageTextFlag = 0;
     int32_t pageCount = 0;
     std::string pageText;

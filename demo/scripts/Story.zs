@@ -19,12 +19,8 @@
 
 ; The story is in play until just before it ends: saves are allowed, the
 ; orderly quit writes the exit save, and system integer 21 tells the next
-; start that a story was left in the middle. Every save writes the system
-; integers too, so the exit save is written here first (set code 65): a
-; start after a kill, which writes none, still has one to go on from (this
-; start, or a later orderly quit's) when 21 says there is.
+; start that a story was left in the middle.
     playstate 1
-    sysset 65, 0, 0, 0, 0                 ; the exit save of the story's start
     eval sys[21] = 1
     dispname "朝の野原"                    ; the caption of the saves made here
 

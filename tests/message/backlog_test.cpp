@@ -250,6 +250,38 @@ TEST_F(Backlog, LeavingAViewOpenedOverAnEmptyPageRestoresTheMessage)
     EXPECT_EQ(UsedSlots(), 0);                        // and nothing laid out
 }
 
+// What a save keeps of the page (its record) is the same after the view
+// as before it, over a page laid out and over one not yet laid out: else
+// a save after a look at the backlog loads with no window.
+TEST_F(Backlog, ThePageRecordComesBackWhenTheViewCloses)
+{
+    const struct {
+        const char* what;
+        bool laidOut;
+    } cases[] = {{"over a page on screen", true}, {"over a page not laid out", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make();
+        AddEntry(1, "MINA_001");
+        message->ShowWindow(0);
+        message->SetMessage("\x82\xA9\x82\xAB", "VOICE9", 3, 0, 0);
+        message->AppendPageText("\x82\xA9\x82\xAB", 0);
+        if (c.laidOut) {
+            ASSERT_EQ(message->BeginPage(), 1);
+            message->FinishText();
+        }
+        std::vector<uint8_t> before(size_t(message->StateSize()));
+        ASSERT_EQ(message->SaveState(before.data(), int(before.size())), 1);
+        ASSERT_EQ(message->EnterBacklogView(), 1);
+        message->LeaveBacklogView();
+        EXPECT_EQ(message->pageTextFlag, 1);
+        EXPECT_EQ(message->pageCount, 1);
+        std::vector<uint8_t> after(size_t(message->StateSize()));
+        ASSERT_EQ(message->SaveState(after.data(), int(after.size())), 1);
+        EXPECT_EQ(after, before);
+    }
+}
+
 TEST_F(Backlog, RedrawRendersTheOpenPageAgain)
 {
     Make();

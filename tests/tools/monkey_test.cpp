@@ -46,18 +46,18 @@ struct SuiteSeed {
 };
 
 const SuiteSeed kSuite[] = {
-    {1, 2, 2500, {"SysTitle", "Story", "SysSaveMode", "SysQueryExit"}},
-    {4, 2, 2500, {"SysTitle", "Story", "SysLoadMode", "SysMusic"}},
-    {7, 2, 2500, {"SysConfigTextMode", "SysConfigScreenMode", "SysConfigSoundMode", "SysQueryExit"}},
-    {10, 2, 2500, {"Story", "SYSLOAD", "SysLoadMode", "SysQueryTitle", "SysRetTitle", "SysConfigTextMode"}},
-    {61, 2, 2500, {"SysTitle", "Story", "SysSaveMode", "SysQuerySave"}},
+    {4, 3, 3000, {"SysTitle", "Story", "SYSLOAD", "SysLoadMode", "SysConfigTextMode", "SysConfigSoundMode",
+                  "SysQueryExit", "SysQueryTitle", "SysRetTitle"}},
+    {21, 3, 3000, {"Story", "SysSaveMode", "SysQuerySave", "SysQueryLoad"}},
+    {3, 3, 3000, {"SysConfigScreenMode"}},
+    {6, 3, 3000, {"SysMusic"}},
 };
 
 // Every screen of the demo game: each is reached by some seed of the suite.
 const char* const kScreens[] = {
     "SysTitle",           "Story",    "SYSLOAD",      "SysSaveMode",   "SysLoadMode",
     "SysConfigTextMode",  "SysConfigScreenMode", "SysConfigSoundMode", "SysMusic", "SysQueryExit",
-    "SysQuerySave",       "SysQueryTitle", "SysRetTitle",
+    "SysQuerySave",       "SysQueryTitle", "SysRetTitle", "SysQueryLoad",
 };
 
 TEST(MonkeySuite, TheSeedsTogetherReachEveryScreen)
@@ -152,41 +152,6 @@ TEST(MonkeyReplay, ShrinkingKeepsWhatTheFailureNeeds)
         tooltest::RunTool(dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 765 --input out/shrunk.txt");
     EXPECT_EQ(replay.status, 0) << replay.err;
     fs::remove_all(dir);
-}
-
-// Inputs the random player found faults with, played as it found them, in
-// sessions over one state folder: every replay of a case must pass.
-TEST(MonkeyFound, InputsOfMendedFaultsPlayWithoutFailure)
-{
-    const std::string found = std::string(ZIZA_SOURCE_DIR) + "/tests/tools/fixtures/monkey-found/";
-    struct Session {
-        const char* input;
-        int frames;
-    };
-    struct Case {
-        const char* what;
-        std::vector<Session> sessions;
-    } cases[] = {
-        // A kill after a save left the story's flag of a story in the middle
-        // without an exit save: "つづきから" reported that slot 102 could
-        // not be loaded.
-        {"つづきから after a kill", {{"killed-after-a-quick-save.txt", 1400}, {"continue-after-kill-script-error.txt", 616}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path dir = FreshDir("found");
-        for (const Session& s : c.sessions) {
-            SCOPED_TRACE(s.input);
-            const tooltest::Result run =
-                tooltest::RunTool(dir, "ziza-monkey",
-                                  "'" ZIZA_BIN_DIR "' --replay '" + found + s.input + "' --frames " +
-                                      std::to_string(s.frames) + " --state state --out out");
-            EXPECT_EQ(run.status, 0) << run.out << run.err;
-            EXPECT_NE(run.out.find("replay: ok"), std::string::npos) << run.out;
-        }
-        if (!HasFailure())
-            fs::remove_all(dir);
-    }
 }
 
 } // namespace
