@@ -47,8 +47,12 @@ StaticStart g_static;
 }  // namespace
 
 CGsAppFrame::CGsAppFrame()
-    : m_instance(nullptr), m_prevInstance(nullptr), m_cmdLine(nullptr), m_showCmd(0),
-      m_accel(nullptr), m_mainWindow(nullptr) {
+    : m_instance(nullptr),
+      m_prevInstance(nullptr),
+      m_cmdLine(nullptr),
+      m_showCmd(0),
+      m_accel(nullptr),
+      m_mainWindow(nullptr) {
     g_frame = this;
     GsSrand(static_cast<unsigned int>(static_cast<uint64_t>(std::time(nullptr)) & 0xFFFFFFFFu));
 }
@@ -121,9 +125,7 @@ void CGsAppFrame::MessageLoop() {
             if (m_mainWindow) m_mainWindow->OnIdle();
             continue;
         }
-        if (m_accel && m_mainWindow &&
-            TranslateAcceleratorA(m_mainWindow->GetHandle(), m_accel, &msg))
-            continue;
+        if (m_accel && m_mainWindow && TranslateAcceleratorA(m_mainWindow->GetHandle(), m_accel, &msg)) continue;
         if (CGsDialogList::Get().IsDialogMessage(&msg)) continue;
         if (msg.message == WM_QUIT) break;
         TranslateMessage(&msg);

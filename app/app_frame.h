@@ -13,9 +13,9 @@ class CMainWindow;
 class CGsAppFrame : public CGsWindowBase {
 public:
     CGsAppFrame();
-    ~CGsAppFrame() override;                  // 0: deletes the main window
-    virtual int InitInstance();               // 1
-    virtual int ExitInstance();               // 2: 0, the exit code of a normal quit
+    ~CGsAppFrame() override;     // 0: deletes the main window
+    virtual int InitInstance();  // 1
+    virtual int ExitInstance();  // 2: 0, the exit code of a normal quit
     virtual int Run(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int showCmd);  // 3
 
     void SetupInstance(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int showCmd);

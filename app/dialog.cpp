@@ -63,31 +63,53 @@ int CGsDialog::OnMessage(GsWindowMessage* msg) {
     UINT m = msg->message;
     if (m >= WM_USER && m <= 0x7FFF) return OnUserMessage(msg);
     switch (m) {
-    case WM_DESTROY: return OnDestroy(msg);
-    case WM_SIZE: return OnSize(msg);
-    case WM_ACTIVATE: return OnActivate(msg);
-    case WM_PAINT: return OnPaint(msg);
-    case WM_ERASEBKGND: return OnEraseBkgnd(msg);
-    case WM_ACTIVATEAPP: return OnActivateApp(msg);
-    case WM_SETCURSOR: return OnSetCursor(msg);
-    case WM_GETMINMAXINFO: return OnGetMinMaxInfo(msg);
-    case WM_COPYDATA: return OnCopyData(msg);
-    case WM_NOTIFY: return OnNotify(msg);
-    case WM_NCDESTROY: return OnNcDestroy(msg);
-    case WM_NCACTIVATE: return OnNcActivate(msg);
-    case WM_INITDIALOG: return OnInitDialog(msg);
-    case WM_COMMAND: return OnCommand(msg);
-    case WM_SYSCOMMAND: return OnSysCommand(msg);
-    case WM_HSCROLL: return OnHScroll(msg);
-    case WM_VSCROLL: return OnVScroll(msg);
-    case WM_CTLCOLOREDIT: return OnCtlColorEdit(msg);
-    case WM_CTLCOLORBTN: return OnCtlColorBtn(msg);
-    case WM_CTLCOLORSTATIC: return OnCtlColorStatic(msg);
-    case WM_MOUSEMOVE: return OnMouseMove(msg);
-    case WM_DROPFILES: return OnDropFiles(msg);
-    default:
-        msg->result = 0;
-        return 0;
+        case WM_DESTROY:
+            return OnDestroy(msg);
+        case WM_SIZE:
+            return OnSize(msg);
+        case WM_ACTIVATE:
+            return OnActivate(msg);
+        case WM_PAINT:
+            return OnPaint(msg);
+        case WM_ERASEBKGND:
+            return OnEraseBkgnd(msg);
+        case WM_ACTIVATEAPP:
+            return OnActivateApp(msg);
+        case WM_SETCURSOR:
+            return OnSetCursor(msg);
+        case WM_GETMINMAXINFO:
+            return OnGetMinMaxInfo(msg);
+        case WM_COPYDATA:
+            return OnCopyData(msg);
+        case WM_NOTIFY:
+            return OnNotify(msg);
+        case WM_NCDESTROY:
+            return OnNcDestroy(msg);
+        case WM_NCACTIVATE:
+            return OnNcActivate(msg);
+        case WM_INITDIALOG:
+            return OnInitDialog(msg);
+        case WM_COMMAND:
+            return OnCommand(msg);
+        case WM_SYSCOMMAND:
+            return OnSysCommand(msg);
+        case WM_HSCROLL:
+            return OnHScroll(msg);
+        case WM_VSCROLL:
+            return OnVScroll(msg);
+        case WM_CTLCOLOREDIT:
+            return OnCtlColorEdit(msg);
+        case WM_CTLCOLORBTN:
+            return OnCtlColorBtn(msg);
+        case WM_CTLCOLORSTATIC:
+            return OnCtlColorStatic(msg);
+        case WM_MOUSEMOVE:
+            return OnMouseMove(msg);
+        case WM_DROPFILES:
+            return OnDropFiles(msg);
+        default:
+            msg->result = 0;
+            return 0;
     }
 }
 
@@ -113,8 +135,8 @@ INT_PTR CGsDialogSync::DoModal(HWND parent, UINT templateId) {
     if (!frame || !frame->GetInstance()) return 0;
     CGsDialogList::Get().Add(this);
     m_parent = parent;
-    INT_PTR result = DialogBoxParamA(frame->GetInstance(), MAKEINTRESOURCEA(templateId), parent,
-                                     &CGsDialog::DialogProc, 0);
+    INT_PTR result =
+        DialogBoxParamA(frame->GetInstance(), MAKEINTRESOURCEA(templateId), parent, &CGsDialog::DialogProc, 0);
     CGsDialogList::Get().Remove(this);
     return result < 0 ? 0 : result;
 }
@@ -181,9 +203,7 @@ bool CGsDialogList::IsDialogMessage(MSG* msg) const {
 
 // --- CGsPaintDC ------------------------------------------------------------------
 
-CGsPaintDC::CGsPaintDC(HWND hwnd) : m_paint{}, m_dc(nullptr), m_hwnd(hwnd) {
-    m_dc = BeginPaint(hwnd, &m_paint);
-}
+CGsPaintDC::CGsPaintDC(HWND hwnd) : m_paint{}, m_dc(nullptr), m_hwnd(hwnd) { m_dc = BeginPaint(hwnd, &m_paint); }
 
 CGsPaintDC::~CGsPaintDC() {
     if (m_dc) EndPaint(m_hwnd, &m_paint);

@@ -70,8 +70,8 @@ std::string PrivateBuild() {
     WORD language = 0, codePage = 0;
     std::memcpy(&language, value, 2);
     std::memcpy(&codePage, static_cast<char*>(value) + 2, 2);
-    std::string query = GsFormat("\\StringFileInfo\\%08x\\%s",
-                                 (static_cast<unsigned>(language) << 16) | codePage, "PrivateBuild");
+    std::string query =
+        GsFormat("\\StringFileInfo\\%08x\\%s", (static_cast<unsigned>(language) << 16) | codePage, "PrivateBuild");
     if (!VerQueryValueA(block.data(), query.c_str(), &value, &length) || !value) return std::string();
     return static_cast<const char*>(value);
 }
@@ -102,9 +102,14 @@ int CBaseDialog::OnInitDialog(GsWindowMessage* msg) {
 
 int CBaseDialog::OnCommand(GsWindowMessage* msg) {
     switch (LOWORD(msg->wParam)) {
-    case IDC_GS_CANCEL: EndDialog(m_hwnd, 0); break;
-    case IDC_GS_OK: EndDialog(m_hwnd, 1); break;
-    default: break;
+        case IDC_GS_CANCEL:
+            EndDialog(m_hwnd, 0);
+            break;
+        case IDC_GS_OK:
+            EndDialog(m_hwnd, 1);
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -114,8 +119,8 @@ int CBaseDialog::OnCommand(GsWindowMessage* msg) {
 int CVersionDlg::OnInitDialog(GsWindowMessage* msg) {
     HWND hwnd = msg->hwnd;
     char about[1024];
-    LoadStringA(CGsAppFrame::GetFrame() ? CGsAppFrame::GetFrame()->GetInstance() : nullptr, IDS_GS_ABOUT,
-                about, sizeof about);
+    LoadStringA(CGsAppFrame::GetFrame() ? CGsAppFrame::GetFrame()->GetInstance() : nullptr, IDS_GS_ABOUT, about,
+                sizeof about);
     SetDlgItemTextA(hwnd, IDC_GS_ABOUT, about);
     SetDlgItemTextA(hwnd, IDC_GS_BUILD, PrivateBuild().c_str());
     CGsRegistry registry;
@@ -206,9 +211,14 @@ int CNameQueryDlg::OnInitDialog(GsWindowMessage* msg) {
 
 int CNameQueryDlg::OnCommand(GsWindowMessage* msg) {
     switch (LOWORD(msg->wParam)) {
-    case IDC_GS_NAME_OK: EndDialog(msg->hwnd, 1); break;
-    case IDC_GS_NAME_ALT: EndDialog(msg->hwnd, 0); break;
-    default: break;
+        case IDC_GS_NAME_OK:
+            EndDialog(msg->hwnd, 1);
+            break;
+        case IDC_GS_NAME_ALT:
+            EndDialog(msg->hwnd, 0);
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -260,10 +270,17 @@ int CSsLocalError::OnInitDialog(GsWindowMessage* msg) {
 
 int CSsLocalError::OnCommand(GsWindowMessage* msg) {
     switch (LOWORD(msg->wParam)) {
-    case 3: m_result = 2; break;
-    case IDC_GS_CANCEL: m_result = 1; break;
-    case IDC_GS_OK: m_result = 0; break;
-    default: return 1;
+        case 3:
+            m_result = 2;
+            break;
+        case IDC_GS_CANCEL:
+            m_result = 1;
+            break;
+        case IDC_GS_OK:
+            m_result = 0;
+            break;
+        default:
+            return 1;
     }
     EndDialog(m_hwnd, 0);
     return 1;

@@ -8,14 +8,14 @@
 #include "app/dialog.h"
 
 // Control ids the templates and the code share.
-constexpr int IDC_GS_OK = 1010;       // OK, retry
-constexpr int IDC_GS_CANCEL = 1009;   // Cancel, stop, mute
-constexpr int IDC_GS_ABOUT = 1004;    // about text
-constexpr int IDC_GS_BUILD = 1006;    // about: build; name dialog: the name
+constexpr int IDC_GS_OK = 1010;      // OK, retry
+constexpr int IDC_GS_CANCEL = 1009;  // Cancel, stop, mute
+constexpr int IDC_GS_ABOUT = 1004;   // about text
+constexpr int IDC_GS_BUILD = 1006;   // about: build; name dialog: the name
 constexpr int IDC_GS_SCR = 1005;
 constexpr int IDC_GS_SAVE = 1017;
-constexpr int IDC_GS_NAME_OK = 1008;  // name dialogs: OK / yes
-constexpr int IDC_GS_NAME_ALT = 1016; // name dialogs: default / no
+constexpr int IDC_GS_NAME_OK = 1008;   // name dialogs: OK / yes
+constexpr int IDC_GS_NAME_ALT = 1016;  // name dialogs: default / no
 constexpr int IDC_GS_QUESTION = 1013;
 constexpr int IDC_GS_MESSAGE = 1043;
 

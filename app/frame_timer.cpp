@@ -75,8 +75,15 @@ void CGsFrameTimer::Wait() {
 }
 
 CGsCursorGlide::CGsCursorGlide()
-    : m_active(0), m_start{0, 0}, m_dx(0), m_dy(0), m_target{0, 0}, m_distance(0),
-      m_duration(0), m_elapsed(0), m_startTime(0) {}
+    : m_active(0),
+      m_start{0, 0},
+      m_dx(0),
+      m_dy(0),
+      m_target{0, 0},
+      m_distance(0),
+      m_duration(0),
+      m_elapsed(0),
+      m_startTime(0) {}
 
 int CGsCursorGlide::Start(POINT origin, POINT target, int speed) {
     m_active = 1;
@@ -98,8 +105,7 @@ int CGsCursorGlide::Step() {
     if (!m_active) return 0;
     m_elapsed = static_cast<int>(timeGetTime() - m_startTime);
     if (m_elapsed < m_duration) {
-        SetCursorPos(m_start.x + MulDiv(m_dx, m_elapsed, m_duration),
-                     m_start.y + MulDiv(m_dy, m_elapsed, m_duration));
+        SetCursorPos(m_start.x + MulDiv(m_dx, m_elapsed, m_duration), m_start.y + MulDiv(m_dy, m_elapsed, m_duration));
         return 1;
     }
     SetCursorPos(m_target.x, m_target.y);

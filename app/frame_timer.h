@@ -28,7 +28,7 @@ private:
     int m_busyTotal;
     unsigned m_frameTimes[32];
     int m_busyTimes[32];
-    int m_ringIndex;            // 0 ... 63; 32 ... 63 means the rings are full
+    int m_ringIndex;  // 0 ... 63; 32 ... 63 means the rings are full
     unsigned m_frameCount;
     int m_late;
     int m_lateFrames;

@@ -12,16 +12,16 @@ CSsInput* g_input = nullptr;
 
 bool Kept(WPARAM key) {
     switch (key) {
-    case VK_RETURN:
-    case VK_SHIFT:
-    case VK_CONTROL:
-    case VK_ESCAPE:
-    case VK_SPACE:
-    case VK_PRIOR:
-    case VK_NEXT:
-        return true;
-    default:
-        return (key >= VK_LEFT && key <= VK_DOWN) || (key >= VK_NUMPAD0 && key <= VK_NUMPAD9);
+        case VK_RETURN:
+        case VK_SHIFT:
+        case VK_CONTROL:
+        case VK_ESCAPE:
+        case VK_SPACE:
+        case VK_PRIOR:
+        case VK_NEXT:
+            return true;
+        default:
+            return (key >= VK_LEFT && key <= VK_DOWN) || (key >= VK_NUMPAD0 && key <= VK_NUMPAD9);
     }
 }
 
@@ -65,30 +65,39 @@ void CSsInput::OnKeyUp(GsWindowMessage* msg) {
 
 void CSsInput::OnMouseMessage(GsWindowMessage* msg) {
     switch (msg->message) {
-    case WM_LBUTTONDOWN: live[VK_LBUTTON] |= 3; break;
-    case WM_LBUTTONUP: live[VK_LBUTTON] &= static_cast<uint8_t>(~2); break;
-    case WM_RBUTTONDOWN: live[VK_RBUTTON] |= 3; break;
-    case WM_RBUTTONUP: live[VK_RBUTTON] &= static_cast<uint8_t>(~2); break;
-    case WM_MBUTTONDOWN:
-        live[VK_LBUTTON] |= 3;  // the middle button also acts as the left
-        live[VK_MBUTTON] |= 3;
-        break;
-    case WM_MBUTTONUP:
-        live[VK_LBUTTON] &= static_cast<uint8_t>(~2);
-        live[VK_MBUTTON] &= static_cast<uint8_t>(~2);
-        break;
-    case WM_MOUSEWHEEL: {
-        short delta = GET_WHEEL_DELTA_WPARAM(msg->wParam);
-        if (delta < 0) {
-            live[kGsWheelTowards] |= 1;
-            live[VK_DOWN] |= 1;
-        } else if (delta > 0) {
-            live[kGsWheelAway] |= 1;
-            live[VK_UP] |= 1;
+        case WM_LBUTTONDOWN:
+            live[VK_LBUTTON] |= 3;
+            break;
+        case WM_LBUTTONUP:
+            live[VK_LBUTTON] &= static_cast<uint8_t>(~2);
+            break;
+        case WM_RBUTTONDOWN:
+            live[VK_RBUTTON] |= 3;
+            break;
+        case WM_RBUTTONUP:
+            live[VK_RBUTTON] &= static_cast<uint8_t>(~2);
+            break;
+        case WM_MBUTTONDOWN:
+            live[VK_LBUTTON] |= 3;  // the middle button also acts as the left
+            live[VK_MBUTTON] |= 3;
+            break;
+        case WM_MBUTTONUP:
+            live[VK_LBUTTON] &= static_cast<uint8_t>(~2);
+            live[VK_MBUTTON] &= static_cast<uint8_t>(~2);
+            break;
+        case WM_MOUSEWHEEL: {
+            short delta = GET_WHEEL_DELTA_WPARAM(msg->wParam);
+            if (delta < 0) {
+                live[kGsWheelTowards] |= 1;
+                live[VK_DOWN] |= 1;
+            } else if (delta > 0) {
+                live[kGsWheelAway] |= 1;
+                live[VK_UP] |= 1;
+            }
+            break;
         }
-        break;
-    }
-    default: break;
+        default:
+            break;
     }
 }
 

@@ -53,10 +53,21 @@ bool StartedFromDisc() {
 }  // namespace
 
 CMainWindow::CMainWindow()
-    : m_graphics(nullptr), m_presenter(nullptr), m_active(0), m_windowedAllowed(1),
-      m_captureFlag(0), m_captureStart{0, 0}, m_savedPos{0, 0}, m_virtualSize{0, 0},
-      m_gameSize{kGsGameWidth, kGsGameHeight}, m_virtualRect{0, 0, 0, 0}, m_fullScreen(0),
-      m_modeChanged(0), m_desktopFits(0), m_menuFlag(0), m_quitting(0) {
+    : m_graphics(nullptr),
+      m_presenter(nullptr),
+      m_active(0),
+      m_windowedAllowed(1),
+      m_captureFlag(0),
+      m_captureStart{0, 0},
+      m_savedPos{0, 0},
+      m_virtualSize{0, 0},
+      m_gameSize{kGsGameWidth, kGsGameHeight},
+      m_virtualRect{0, 0, 0, 0},
+      m_fullScreen(0),
+      m_modeChanged(0),
+      m_desktopFits(0),
+      m_menuFlag(0),
+      m_quitting(0) {
     m_timer.Init();
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
     if (frame) m_screenshotFolder = frame->GetProgramFolder();
@@ -108,8 +119,7 @@ int CMainWindow::Initialize() {
         return 0;
     }
     // 6. The about item (reached by Shift+F1).
-    InsertMenuA(GetSystemMenu(m_hwnd, FALSE), 0, MF_BYPOSITION | MF_STRING, IDM_VERSION,
-                "バージョン情報");
+    InsertMenuA(GetSystemMenu(m_hwnd, FALSE), 0, MF_BYPOSITION | MF_STRING, IDM_VERSION, "バージョン情報");
     // 7.
     ShowWindow(frame->GetShowCommand());
     UpdateWindow();
@@ -171,8 +181,8 @@ void CMainWindow::TellMissingGameFiles() {
     for (const std::string& path : sound->MissingPacks()) add(path, false);
     for (const std::string& path : sound->DamagedPacks()) add(path, true);
     if (lines.empty()) return;
-    const std::string text = "ゲームのファイルを読み込めませんでした。\n" + lines +
-                             "このまま続けますが、その文字や音は出ません。";
+    const std::string text =
+        "ゲームのファイルを読み込めませんでした。\n" + lines + "このまま続けますが、その文字や音は出ません。";
     MessageBoxA(m_hwnd, text.c_str(), "ZIZA", MB_OK | MB_ICONWARNING);
 }
 
@@ -210,8 +220,7 @@ void CMainWindow::LeaveFullScreen() {
     m_presenter->Resize(0, 0, kGsGameWidth, kGsGameHeight);
     ApplyWindowStyle(0, kGsGameWidth, kGsGameHeight, 0, 0);
     ::InvalidateRect(nullptr, nullptr, TRUE);
-    ::SetWindowPos(m_hwnd, HWND_NOTOPMOST, m_savedPos.x, m_savedPos.y, 0, 0,
-                   SWP_NOSIZE | SWP_SHOWWINDOW);
+    ::SetWindowPos(m_hwnd, HWND_NOTOPMOST, m_savedPos.x, m_savedPos.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
 void CMainWindow::Shutdown() {
@@ -356,22 +365,19 @@ int CMainWindow::ApplyWindowStyle(int fullScreen, int width, int height, int lef
         SetMenu(m_hwnd, nullptr);
         SetWindowLong(GWL_EXSTYLE, WS_EX_TOPMOST);
         SetWindowLong(GWL_STYLE, static_cast<LONG_PTR>(WS_POPUP | WS_CLIPCHILDREN));
-        if (!::SetWindowPos(m_hwnd, HWND_TOPMOST, left, top, width, height, SWP_SHOWWINDOW))
-            return 0;
+        if (!::SetWindowPos(m_hwnd, HWND_TOPMOST, left, top, width, height, SWP_SHOWWINDOW)) return 0;
         WINNLSEnableIME(m_hwnd, FALSE);
         return 1;
     }
     SetWindowLong(GWL_EXSTYLE, WS_EX_WINDOWEDGE);
-    SetWindowLong(GWL_STYLE,
-                  static_cast<LONG_PTR>(WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
+    SetWindowLong(GWL_STYLE, static_cast<LONG_PTR>(WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
     ::SetWindowPos(m_hwnd, HWND_NOTOPMOST, left, top, width, height, SWP_SHOWWINDOW);
     RECT rc{0, 0, width, height};
     AdjustWindowRectEx(&rc, static_cast<DWORD>(GetWindowLong(GWL_STYLE)), m_menuFlag,
                        static_cast<DWORD>(GetWindowLong(GWL_EXSTYLE)));
     int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2 + rc.left;
     int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2 + rc.top;
-    ::SetWindowPos(m_hwnd, HWND_NOTOPMOST, x, y, rc.right - rc.left, rc.bottom - rc.top,
-                   SWP_SHOWWINDOW);
+    ::SetWindowPos(m_hwnd, HWND_NOTOPMOST, x, y, rc.right - rc.left, rc.bottom - rc.top, SWP_SHOWWINDOW);
     WINNLSEnableIME(m_hwnd, TRUE);
     SetClientSize(width, height);
     return 1;

@@ -48,7 +48,7 @@ public:
     // included). Null: none.
     typedef void (*FrameObserver)(int after);
     static void SetFrameObserver(FrameObserver observer);
-    void Shutdown();            // safe after any failed start-up step
+    void Shutdown();  // safe after any failed start-up step
     void PreCreateWindow(CREATESTRUCTA* cs) override;
     int RestoreWindowPos();
     bool IsActive();

@@ -76,57 +76,72 @@ void ToggleSkip(CSsScript* host) {
 void CMainWindow::RunCommand(int id) {
     CSsScript* host = CSsScript::GetInstance();
     switch (id) {
-    case IDM_EXIT: PostMessage(WM_CLOSE, 0, 0); return;
-    case IDM_VERSION: {
-        CVersionDlg about;
-        about.DoModal(m_hwnd, 113);
-        return;
-    }
-    case IDM_FULLSCREEN: ToggleFullScreen(); return;
-    case IDM_SAVEBMP: SaveScreenshot(); return;
-    default: break;
+        case IDM_EXIT:
+            PostMessage(WM_CLOSE, 0, 0);
+            return;
+        case IDM_VERSION: {
+            CVersionDlg about;
+            about.DoModal(m_hwnd, 113);
+            return;
+        }
+        case IDM_FULLSCREEN:
+            ToggleFullScreen();
+            return;
+        case IDM_SAVEBMP:
+            SaveScreenshot();
+            return;
+        default:
+            break;
     }
     if (!host) return;
     switch (id) {
-    case IDM_CONFIG:
-        if (host->CanCallSystem(4)) host->CallSystem(2);
-        return;
-    case IDM_SAVEMODE:
-        if (host->CanCallSystem(2)) host->CallSystem(0);
-        return;
-    case IDM_LOADMODE:
-        if (host->CanCallSystem(3)) host->CallSystem(1);
-        return;
-    case IDM_CONFIGTEXT:
-        if (SettingsPageAllowed(host, 13)) host->CallSystem(11);
-        return;
-    case IDM_CONFIGSOUND:
-        if (SettingsPageAllowed(host, 14)) host->CallSystem(12);
-        return;
-    case IDM_CONFIGSCREEN:
-        if (SettingsPageAllowed(host, 15)) host->CallSystem(13);
-        return;
-    default: break;
+        case IDM_CONFIG:
+            if (host->CanCallSystem(4)) host->CallSystem(2);
+            return;
+        case IDM_SAVEMODE:
+            if (host->CanCallSystem(2)) host->CallSystem(0);
+            return;
+        case IDM_LOADMODE:
+            if (host->CanCallSystem(3)) host->CallSystem(1);
+            return;
+        case IDM_CONFIGTEXT:
+            if (SettingsPageAllowed(host, 13)) host->CallSystem(11);
+            return;
+        case IDM_CONFIGSOUND:
+            if (SettingsPageAllowed(host, 14)) host->CallSystem(12);
+            return;
+        case IDM_CONFIGSCREEN:
+            if (SettingsPageAllowed(host, 15)) host->CallSystem(13);
+            return;
+        default:
+            break;
     }
     // The rest never act while a movie plays.
     if (MoviePlays()) return;
     switch (id) {
-    case IDM_TITLE:
-        if (ModeWord(host) != 1 && ModeTop(host) != 5 && !OnTitleOrMain(host)) host->CallSystem(3);
-        return;
-    case IDM_QUICKSAVE:
-        if (host->IsInPlay()) host->SysQueryQSave();
-        return;
-    case IDM_QUICKLOAD:
-        if (host->quickSavePresent) host->SysQueryQLoad();
-        return;
-    case IDM_RETURN: host->SysQueryReturn(); return;
-    case IDM_QUITSAVELOAD:
-        if (host->exitSavePresent) host->SysQueryQASave();
-        return;
-    case IDM_AUTO: ToggleAuto(host); return;
-    case IDM_SKIP: ToggleSkip(host); return;
-    default: return;  // unknown ids do nothing
+        case IDM_TITLE:
+            if (ModeWord(host) != 1 && ModeTop(host) != 5 && !OnTitleOrMain(host)) host->CallSystem(3);
+            return;
+        case IDM_QUICKSAVE:
+            if (host->IsInPlay()) host->SysQueryQSave();
+            return;
+        case IDM_QUICKLOAD:
+            if (host->quickSavePresent) host->SysQueryQLoad();
+            return;
+        case IDM_RETURN:
+            host->SysQueryReturn();
+            return;
+        case IDM_QUITSAVELOAD:
+            if (host->exitSavePresent) host->SysQueryQASave();
+            return;
+        case IDM_AUTO:
+            ToggleAuto(host);
+            return;
+        case IDM_SKIP:
+            ToggleSkip(host);
+            return;
+        default:
+            return;  // unknown ids do nothing
     }
 }
 

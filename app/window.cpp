@@ -18,56 +18,101 @@ int CGsWindow::OnMessage(GsWindowMessage* msg) {
     UINT m = msg->message;
     if (m >= WM_USER && m <= 0x7FFF) return OnUserMessage(msg);
     switch (m) {
-    case WM_GETMINMAXINFO: return OnGetMinMaxInfo(msg);
-    case WM_CREATE: return OnCreate(msg);
-    case WM_NCCREATE: return OnNcCreate(msg);
-    case WM_DESTROY: return OnDestroy(msg);
-    case WM_NCDESTROY: return OnNcDestroy(msg);
-    case WM_PAINT: return OnPaint(msg);
-    case WM_CLOSE: return OnClose(msg);
-    case WM_COMMAND: return OnCommand(msg);
-    case WM_ACTIVATE: return OnActivate(msg);
-    case WM_NCACTIVATE: return OnNcActivate(msg);
-    case WM_ACTIVATEAPP: return OnActivateApp(msg);
-    case WM_MDIACTIVATE: return OnMdiActivate(msg);
-    case WM_HSCROLL: return OnHScroll(msg);
-    case WM_VSCROLL: return OnVScroll(msg);
-    case WM_DEVMODECHANGE: return OnDevModeChange(msg);
-    case WM_DISPLAYCHANGE: return OnDisplayChange(msg);
-    case WM_ENTERMENULOOP: return OnEnterMenuLoop(msg);
-    case WM_EXITMENULOOP: return OnExitMenuLoop(msg);
-    case WM_SYSCOMMAND: return OnSysCommand(msg);
-    case WM_ERASEBKGND: return OnEraseBkgnd(msg);
-    case WM_MOUSEWHEEL: return OnMouseWheel(msg);
-    case WM_KEYDOWN: return OnKeyDown(msg);
-    case WM_KEYUP: return OnKeyUp(msg);
-    case WM_LBUTTONUP: return OnLButtonUp(msg);
-    case WM_RBUTTONUP: return OnRButtonUp(msg);
-    case WM_MBUTTONUP: return OnMButtonUp(msg);
-    case WM_LBUTTONDOWN: return OnLButtonDown(msg);
-    case WM_RBUTTONDOWN: return OnRButtonDown(msg);
-    case WM_MBUTTONDOWN: return OnMButtonDown(msg);
-    case WM_LBUTTONDBLCLK: return OnLButtonDblClk(msg);
-    case WM_RBUTTONDBLCLK: return OnRButtonDblClk(msg);
-    case WM_MOVE: return OnMove(msg);
-    case WM_SIZE: return OnSize(msg);
-    case WM_NCHITTEST: return OnNcHitTest(msg);
-    case WM_MOUSEMOVE: return OnMouseMove(msg);
-    case WM_SETCURSOR: return OnSetCursor(msg);
-    case WM_SETFOCUS: return OnSetFocus(msg);
-    case WM_KILLFOCUS: return OnKillFocus(msg);
-    case WM_PARENTNOTIFY: return OnParentNotify(msg);
-    case WM_DROPFILES: return OnDropFiles(msg);
-    case MM_MCINOTIFY: return OnMciNotify(msg);
-    case WM_QUERYENDSESSION: return OnQueryEndSession(msg);
-    case WM_ENDSESSION: return OnEndSession(msg);
-    case WM_COPYDATA: return OnCopyData(msg);
-    default: return 0;
+        case WM_GETMINMAXINFO:
+            return OnGetMinMaxInfo(msg);
+        case WM_CREATE:
+            return OnCreate(msg);
+        case WM_NCCREATE:
+            return OnNcCreate(msg);
+        case WM_DESTROY:
+            return OnDestroy(msg);
+        case WM_NCDESTROY:
+            return OnNcDestroy(msg);
+        case WM_PAINT:
+            return OnPaint(msg);
+        case WM_CLOSE:
+            return OnClose(msg);
+        case WM_COMMAND:
+            return OnCommand(msg);
+        case WM_ACTIVATE:
+            return OnActivate(msg);
+        case WM_NCACTIVATE:
+            return OnNcActivate(msg);
+        case WM_ACTIVATEAPP:
+            return OnActivateApp(msg);
+        case WM_MDIACTIVATE:
+            return OnMdiActivate(msg);
+        case WM_HSCROLL:
+            return OnHScroll(msg);
+        case WM_VSCROLL:
+            return OnVScroll(msg);
+        case WM_DEVMODECHANGE:
+            return OnDevModeChange(msg);
+        case WM_DISPLAYCHANGE:
+            return OnDisplayChange(msg);
+        case WM_ENTERMENULOOP:
+            return OnEnterMenuLoop(msg);
+        case WM_EXITMENULOOP:
+            return OnExitMenuLoop(msg);
+        case WM_SYSCOMMAND:
+            return OnSysCommand(msg);
+        case WM_ERASEBKGND:
+            return OnEraseBkgnd(msg);
+        case WM_MOUSEWHEEL:
+            return OnMouseWheel(msg);
+        case WM_KEYDOWN:
+            return OnKeyDown(msg);
+        case WM_KEYUP:
+            return OnKeyUp(msg);
+        case WM_LBUTTONUP:
+            return OnLButtonUp(msg);
+        case WM_RBUTTONUP:
+            return OnRButtonUp(msg);
+        case WM_MBUTTONUP:
+            return OnMButtonUp(msg);
+        case WM_LBUTTONDOWN:
+            return OnLButtonDown(msg);
+        case WM_RBUTTONDOWN:
+            return OnRButtonDown(msg);
+        case WM_MBUTTONDOWN:
+            return OnMButtonDown(msg);
+        case WM_LBUTTONDBLCLK:
+            return OnLButtonDblClk(msg);
+        case WM_RBUTTONDBLCLK:
+            return OnRButtonDblClk(msg);
+        case WM_MOVE:
+            return OnMove(msg);
+        case WM_SIZE:
+            return OnSize(msg);
+        case WM_NCHITTEST:
+            return OnNcHitTest(msg);
+        case WM_MOUSEMOVE:
+            return OnMouseMove(msg);
+        case WM_SETCURSOR:
+            return OnSetCursor(msg);
+        case WM_SETFOCUS:
+            return OnSetFocus(msg);
+        case WM_KILLFOCUS:
+            return OnKillFocus(msg);
+        case WM_PARENTNOTIFY:
+            return OnParentNotify(msg);
+        case WM_DROPFILES:
+            return OnDropFiles(msg);
+        case MM_MCINOTIFY:
+            return OnMciNotify(msg);
+        case WM_QUERYENDSESSION:
+            return OnQueryEndSession(msg);
+        case WM_ENDSESSION:
+            return OnEndSession(msg);
+        case WM_COPYDATA:
+            return OnCopyData(msg);
+        default:
+            return 0;
     }
 }
 
-int CGsWindow::RegisterClass(const char* className, HINSTANCE instance, UINT menuId, UINT iconId,
-                             int stockBrush, WNDPROC proc, int doubleClicks) {
+int CGsWindow::RegisterClass(const char* className, HINSTANCE instance, UINT menuId, UINT iconId, int stockBrush,
+                             WNDPROC proc, int doubleClicks) {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW | (doubleClicks == 1 ? CS_DBLCLKS : 0);
@@ -82,12 +127,11 @@ int CGsWindow::RegisterClass(const char* className, HINSTANCE instance, UINT men
     return RegisterClassExA(&wc) != 0 ? 1 : 0;
 }
 
-int CGsWindow::Create(const char* className, const char* title, HWND parent, UINT menuId,
-                      UINT iconId, int doubleClicks) {
+int CGsWindow::Create(const char* className, const char* title, HWND parent, UINT menuId, UINT iconId,
+                      int doubleClicks) {
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
     if (!frame || !frame->GetInstance()) return 0;
-    RegisterClass(className, frame->GetInstance(), menuId, iconId, BLACK_BRUSH,
-                  &CGsWindow::WindowProc, doubleClicks);
+    RegisterClass(className, frame->GetInstance(), menuId, iconId, BLACK_BRUSH, &CGsWindow::WindowProc, doubleClicks);
     CREATESTRUCTA cs{};
     cs.x = CW_USEDEFAULT;
     cs.y = CW_USEDEFAULT;
@@ -103,8 +147,8 @@ int CGsWindow::Create(const char* className, const char* title, HWND parent, UIN
     PreCreateWindow(&cs);
     m_style = static_cast<DWORD>(cs.style);
     m_exStyle = cs.dwExStyle;
-    m_hwnd = CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style),
-                             cs.x, cs.y, cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, this);
+    m_hwnd = CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y, cs.cx,
+                             cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, this);
     return m_hwnd ? 1 : 0;
 }
 

@@ -36,9 +36,8 @@ struct Sound {
     int channels, rate, seconds;
 };
 
-const Sound kSounds[] = {{"m44", 1, 44100, 5}, {"s44", 2, 44100, 5}, {"m48", 1, 48000, 5},
-                         {"s48", 2, 48000, 5}, {"m22", 1, 22050, 5}, {"s22", 2, 22050, 5},
-                         {"music", 2, 44100, 60}};
+const Sound kSounds[] = {{"m44", 1, 44100, 5}, {"s44", 2, 44100, 5}, {"m48", 1, 48000, 5},   {"s48", 2, 48000, 5},
+                         {"m22", 1, 22050, 5}, {"s22", 2, 22050, 5}, {"music", 2, 44100, 60}};
 
 // Writes the pack of the sounds into the fake's program folder and opens it.
 bool MakePack(CGsPackFile* pack, std::vector<uint8_t>* music) {
@@ -111,8 +110,9 @@ size_t MemRead(void* out, size_t size, size_t count, void* src) {
 
 int MemSeek(void* src, ogg_int64_t offset, int origin) {
     MemoryBytes* m = static_cast<MemoryBytes*>(src);
-    int64_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? static_cast<int64_t>(m->pos)
-                                                                : static_cast<int64_t>(m->data->size());
+    int64_t base = origin == SEEK_SET   ? 0
+                   : origin == SEEK_CUR ? static_cast<int64_t>(m->pos)
+                                        : static_cast<int64_t>(m->data->size());
     int64_t to = base + offset;
     if (to < 0 || to > static_cast<int64_t>(m->data->size())) return -1;
     m->pos = static_cast<size_t>(to);

@@ -35,29 +35,24 @@ namespace {
 // 26 double-byte characters.
 const char kLine[] = "古い駅のホームに雨が降っていた。ミナは傘を閉じて空を見上げる";
 
-std::string EntryText()
-{
+std::string EntryText() {
     std::string text;
-    for (int i = 0; i < 4; ++i)
-        text += (i ? "\n" : "") + std::string(kLine);
+    for (int i = 0; i < 4; ++i) text += (i ? "\n" : "") + std::string(kLine);
     return text;
 }
 
-void Fill(CSsMessageHistory* history)
-{
+void Fill(CSsMessageHistory* history) {
     const std::string text = EntryText();
     for (int i = 0; i < CSsMessageHistory::kEntries; ++i) {
         SsVoiceRecord voice;
-        if (i % 2)
-            std::snprintf(voice.name, sizeof voice.name, "MINA%03d", i);
+        if (i % 2) std::snprintf(voice.name, sizeof voice.name, "MINA%03d", i);
         voice.lineCount = 4;
         history->Add(voice, text.c_str());
     }
 }
 
 struct View {
-    View()
-    {
+    View() {
         // The blits in the forms the game's window chooses for this processor.
         GsBuildTables();
         CGsPixelEnv::GetInstance()->ReadProcessorFeatures();
@@ -66,27 +61,23 @@ struct View {
         SsSettings& settings = CSsConfigManager::GetInstance()->m_settings;
         settings.TextShadow = 1;
         settings.TextOutline = 1;
-        if (CSsResourceManager::GetInstance()->Init() != 1)
-            return;
+        if (CSsResourceManager::GetInstance()->Init() != 1) return;
         layers = CSsLayerManager::GetInstance();
         layers->InitScreen(nullptr);
         message = std::make_unique<CSsMessage>();
-        if (message->Init() != 1 || !message->mainFont.IsLoaded())
-            return;
+        if (message->Init() != 1 || !message->mainFont.IsLoaded()) return;
         Fill(message->history.get());
         message->ShowWindow(0);
         ok = message->EnterBacklogView() == 1;
         layers->RenderFrame(1);
     }
-    ~View()
-    {
+    ~View() {
         message.reset();
         CSsLayerManager::DeleteInstance();
         CSsResourceManager::DeleteInstance();
         CSsConfigManager::DeleteInstance();
     }
-    void Turn()
-    {
+    void Turn() {
         if (older ? !message->BacklogOlderPage() : !message->BacklogNewerPage()) {
             older = !older;
             Turn();
@@ -106,8 +97,7 @@ struct View {
 
 View* g_view = nullptr;
 
-void BM_PageTurn(benchmark::State& state)
-{
+void BM_PageTurn(benchmark::State& state) {
     if (!g_view || !g_view->ok)
         return state.SkipWithError("the game folder's pictures or glyph fonts are not beside the benchmark");
     for (auto _ : state) {
@@ -117,8 +107,7 @@ void BM_PageTurn(benchmark::State& state)
 }
 BENCHMARK(BM_PageTurn)->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(7)->ReportAggregatesOnly(true);
 
-void BM_WholeRedraw(benchmark::State& state)
-{
+void BM_WholeRedraw(benchmark::State& state) {
     if (!g_view || !g_view->ok)
         return state.SkipWithError("the game folder's pictures or glyph fonts are not beside the benchmark");
     for (auto _ : state) {
@@ -130,8 +119,7 @@ BENCHMARK(BM_WholeRedraw)->Unit(benchmark::kMicrosecond)->Iterations(100)->Repet
 
 // Heap growth of a history filled to capacity (the ring is one block, above
 // the mmap threshold: counted in hblkhd), as a share of its entries.
-double HistoryRatio()
-{
+double HistoryRatio() {
     const struct mallinfo2 start = mallinfo2();
     const size_t before = start.uordblks + start.hblkhd;
     auto history = std::make_unique<CSsMessageHistory>();
@@ -144,8 +132,7 @@ double HistoryRatio()
 class BacklogReporter : public bench::MedianReporter {
 public:
     double history = 0;
-    void Finalize() override
-    {
+    void Finalize() override {
         ConsoleReporter::Finalize();
         std::fflush(stdout);
         const double turn = Time("BM_PageTurn");
@@ -156,10 +143,9 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     BacklogReporter reporter;
     reporter.history = HistoryRatio();

@@ -35,8 +35,7 @@ namespace {
 
 constexpr int kW = 1280, kH = 720;
 
-std::unique_ptr<CGsSurface> Surface(int w, int h, int bpp, uint32_t seed, bool randomAlpha)
-{
+std::unique_ptr<CGsSurface> Surface(int w, int h, int bpp, uint32_t seed, bool randomAlpha) {
     auto s = std::make_unique<CGsSurface>(0);
     s->Create(w, h, bpp);
     std::mt19937 rng(seed);
@@ -57,15 +56,14 @@ std::unique_ptr<CGsSurface> Surface(int w, int h, int bpp, uint32_t seed, bool r
 
 struct Buffers {
     std::unique_ptr<CGsSurface> dst, dstSmall, src, srcAlpha, second, small, rule, picture;
-    CGsQuadMapper rotated;   // the 800x600 picture turned by 64 steps about its centre
+    CGsQuadMapper rotated;  // the 800x600 picture turned by 64 steps about its centre
     int64_t rotatedPixels = 0;
     std::vector<uint8_t> evict;
 #if ZIZA_HAVE_PIXMAN
-    pixman_image_t *pDst = nullptr, *pDstSmall = nullptr, *pSrc = nullptr, *pSrcOpaque = nullptr,
-                   *pSrcAlpha = nullptr, *pSmall = nullptr, *pSrcScaled = nullptr, *pMask128 = nullptr;
+    pixman_image_t *pDst = nullptr, *pDstSmall = nullptr, *pSrc = nullptr, *pSrcOpaque = nullptr, *pSrcAlpha = nullptr,
+                   *pSmall = nullptr, *pSrcScaled = nullptr, *pMask128 = nullptr;
 #endif
-    Buffers()
-    {
+    Buffers() {
         GsBuildTables();
         // The processor's features, as the engine's start-up reads them: the
         // vector forms run by default.
@@ -93,8 +91,8 @@ struct Buffers {
         evict.resize(size_t(96) << 20);
 #if ZIZA_HAVE_PIXMAN
         auto wrap = [](CGsSurface* s, pixman_format_code_t f) {
-            return pixman_image_create_bits(f, s->GetWidth(), s->GetHeight(),
-                                            reinterpret_cast<uint32_t*>(s->GetBits()), s->GetPitch());
+            return pixman_image_create_bits(f, s->GetWidth(), s->GetHeight(), reinterpret_cast<uint32_t*>(s->GetBits()),
+                                            s->GetPitch());
         };
         pDst = wrap(dst.get(), PIXMAN_a8r8g8b8);
         pDstSmall = wrap(dstSmall.get(), PIXMAN_a8r8g8b8);
@@ -117,30 +115,27 @@ struct Buffers {
         pMask128 = pixman_image_create_solid_fill(&half);
 #endif
     }
-    void Evict()
-    {
+    void Evict() {
         static uint8_t v = 0;
         std::memset(evict.data(), ++v, evict.size());
         benchmark::ClobberMemory();
     }
 };
 
-Buffers& B()
-{
+Buffers& B() {
     static Buffers b;
     return b;
 }
 
 struct Entry {
-    std::string name;     // our operation
-    int64_t pixels;       // destination pixels per call
+    std::string name;  // our operation
+    int64_t pixels;    // destination pixels per call
     std::function<void()> ours;
     std::function<void()> pixman;  // empty when pixman has no counterpart
     bool vector = false;           // has a vector form: a "plain" row follows
 };
 
-GsBlitParam Param(uint32_t flags, int opacity = 255, int radius = 0)
-{
+GsBlitParam Param(uint32_t flags, int opacity = 255, int radius = 0) {
     GsBlitParam p;
     p.flags = int32_t(flags);
     p.opacity = opacity;
@@ -148,8 +143,7 @@ GsBlitParam Param(uint32_t flags, int opacity = 255, int radius = 0)
     return p;
 }
 
-std::vector<Entry> Entries()
-{
+std::vector<Entry> Entries() {
     Buffers& b = B();
     const int64_t frame = int64_t(kW) * kH;
     std::vector<Entry> e;
@@ -166,14 +160,15 @@ std::vector<Entry> Entries()
 #else
 #define PIX(...) std::function<void()>()
 #endif
-    e.push_back({"fill", frame, [&b] { b.dst->FillRect(nullptr, 0xFF336699u); },
+    e.push_back({
+        "fill", frame, [&b] { b.dst->FillRect(nullptr, 0xFF336699u); },
 #if ZIZA_HAVE_PIXMAN
-                 [&b] {
-                     pixman_fill(reinterpret_cast<uint32_t*>(b.dst->GetBits()), b.dst->GetPitch() / 4, 32, 0, 0,
-                                 kW, kH, 0xFF336699u);
-                 }
+            [&b] {
+                pixman_fill(reinterpret_cast<uint32_t*>(b.dst->GetBits()), b.dst->GetPitch() / 4, 32, 0, 0, kW, kH,
+                            0xFF336699u);
+            }
 #else
-                 {}
+        {}
 #endif
     });
     e.push_back({"copy", frame, blt(Param(0)), PIX(PIXMAN_OP_SRC, b.pSrc, nullptr, b.pDst, kW, kH)});
@@ -225,10 +220,11 @@ std::vector<Entry> Entries()
                                       std::pair{"per-pixel alpha", 0x20021u}}) {
         GsBlitParam p = Param(flags, 128);
         p.mapper = &b.rotated;
-        e.push_back({std::string("rotated 800x600 by 64, ") + name, b.rotatedPixels,
-                     blt(p, nullptr, b.picture.get()), {}});
+        e.push_back(
+            {std::string("rotated 800x600 by 64, ") + name, b.rotatedPixels, blt(p, nullptr, b.picture.get()), {}});
     }
-    e.push_back({"memcpy of the frame", frame,
+    e.push_back({"memcpy of the frame",
+                 frame,
                  [&b] {
                      std::memcpy(b.dst->GetBits(), b.src->GetBits(), size_t(frame) * 4);
                      benchmark::ClobberMemory();
@@ -240,8 +236,7 @@ std::vector<Entry> Entries()
     for (const Entry& x : e) {
         all.push_back(x);
         const bool vector = x.vector || x.pixman || x.name.rfind("rotated", 0) == 0;
-        if (!vector || x.name.rfind("copy", 0) == 0)
-            continue;  // no vector form (the copy runs its plain loop in both)
+        if (!vector || x.name.rfind("copy", 0) == 0) continue;  // no vector form (the copy runs its plain loop in both)
         const std::function<void()> body = x.ours;
         all.push_back({x.name + ", plain", x.pixels,
                        [body] {
@@ -254,8 +249,7 @@ std::vector<Entry> Entries()
     return all;
 }
 
-void Run(benchmark::State& state, std::function<void()> body, int64_t pixels, bool cold)
-{
+void Run(benchmark::State& state, std::function<void()> body, int64_t pixels, bool cold) {
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
@@ -272,23 +266,19 @@ void Run(benchmark::State& state, std::function<void()> body, int64_t pixels, bo
 // Collects Mpix/s of every run and prints the ratio table at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
             auto it = r.counters.find("Mpix/s");
-            if (it == r.counters.end())
-                continue;
+            if (it == r.counters.end()) continue;
             // With repetitions the table takes each operation's median.
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if (r.run_type == Run::RT_Aggregate && !median)
-                continue;
+            if (r.run_type == Run::RT_Aggregate && !median) continue;
             // "ours/copy/warm/min_time:0.300" -> "ours/copy/warm"
             std::string name = r.benchmark_name();
             for (const char* cache : {"/cold", "/warm"}) {
                 const size_t at = name.find(cache);
-                if (at != std::string::npos)
-                    name.resize(at + 5);
+                if (at != std::string::npos) name.resize(at + 5);
             }
             if (median)
                 m_median[name] = true;
@@ -297,11 +287,9 @@ public:
             m_rate[name] = it->second.value;
         }
     }
-    void Finalize() override
-    {
+    void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-44s %6s %10s %10s %9s %9s\n", "operation", "cache", "ours", "pixman", "x pixman",
-                    "x memcpy");
+        std::printf("\n%-44s %6s %10s %10s %9s %9s\n", "operation", "cache", "ours", "pixman", "x pixman", "x memcpy");
         std::printf("%-44s %6s %10s %10s %9s %9s\n", "", "", "Mpix/s", "Mpix/s", "", "");
         for (const Entry& e : Entries()) {
             for (const char* cache : {"cold", "warm"}) {
@@ -320,8 +308,7 @@ public:
     }
 
 private:
-    double Rate(const std::string& name) const
-    {
+    double Rate(const std::string& name) const {
         auto it = m_rate.find(name);
         return it == m_rate.end() ? 0.0 : it->second;
     }
@@ -331,8 +318,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (const Entry& e : Entries()) {
         for (bool cold : {true, false}) {
@@ -344,8 +330,8 @@ int main(int argc, char** argv)
             else
                 ours->MinTime(0.3);
             if (e.pixman) {
-                auto* p = benchmark::RegisterBenchmark(("pixman/" + e.name + suffix).c_str(), Run, e.pixman,
-                                                       e.pixels, cold);
+                auto* p =
+                    benchmark::RegisterBenchmark(("pixman/" + e.name + suffix).c_str(), Run, e.pixman, e.pixels, cold);
                 p->Unit(benchmark::kMicrosecond);
                 if (cold)
                     p->Iterations(30);

@@ -29,8 +29,8 @@ const std::vector<uint8_t>& MixedData() {
         std::vector<uint8_t> d;
         d.reserve(kSize);
         std::mt19937 rng(2024);
-        static const char* words[] = {"the ", "message ", "window ", "\x81\x40", "\x82\xa0\x82\xa2", "shows ",
-                                      "text ", "\r\n", "#N1 ", "\x83\x41\x83\x43"};
+        static const char* words[] = {"the ",   "message ", "window ", "\x81\x40", "\x82\xa0\x82\xa2",
+                                      "shows ", "text ",    "\r\n",    "#N1 ",     "\x83\x41\x83\x43"};
         while (d.size() < kSize / 2) {
             const char* w = words[rng() % 10];
             d.insert(d.end(), w, w + std::strlen(w));

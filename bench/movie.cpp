@@ -282,8 +282,8 @@ int main() {
     RegisterClassExA(&wc);
     auto* graphics = new CGsGraphics;  // deleted by its Release
     graphics->Init();
-    HWND hwnd = CreateWindowExA(0, "BenchMovie", "bench", WS_POPUP, 0, 0, kWindowWidth, kWindowHeight, nullptr,
-                                nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExA(0, "BenchMovie", "bench", WS_POPUP, 0, 0, kWindowWidth, kWindowHeight, nullptr, nullptr,
+                                nullptr, nullptr);
     CGsD3D9Device* d = CGsD3D9Device::GetInstance();
     if (!hwnd || !d->Init(hwnd, kWidth, kHeight) || !d->CreateTemporarySurface(kWidth, kHeight) ||
         !d->Resize(1, 0, kWindowWidth, kWindowHeight)) {
@@ -292,8 +292,8 @@ int main() {
     }
     IXAudio2* audio = nullptr;
     IXAudio2MasteringVoice* master = nullptr;
-    if (CoCreateInstance(CLSID_XAudio2, nullptr, CLSCTX_INPROC_SERVER, IID_IXAudio2, reinterpret_cast<void**>(&audio)) !=
-            S_OK ||
+    if (CoCreateInstance(CLSID_XAudio2, nullptr, CLSCTX_INPROC_SERVER, IID_IXAudio2,
+                         reinterpret_cast<void**>(&audio)) != S_OK ||
         audio->Initialize(0, XAUDIO2_ANY_PROCESSOR) != S_OK || audio->CreateMasteringVoice(&master) != S_OK) {
         std::fprintf(stderr, "bench_movie: no mixer\n");
         return 1;
@@ -337,9 +337,10 @@ int main() {
             std::sort(sounds.begin(), sounds.end());
             const char* what = cold ? "resume at 10 s with the file opened again" : "switch at 10 s";
             if (!pictures.empty())
-                std::printf("%s, 1920x1080 H.264 (key frames 250 apart) and AAC: next picture %.1f ms, sound again "
-                            "%.1f ms after the resume (medians of %zu)\n",
-                            what, pictures[pictures.size() / 2], sounds[sounds.size() / 2], pictures.size());
+                std::printf(
+                    "%s, 1920x1080 H.264 (key frames 250 apart) and AAC: next picture %.1f ms, sound again "
+                    "%.1f ms after the resume (medians of %zu)\n",
+                    what, pictures[pictures.size() / 2], sounds[sounds.size() / 2], pictures.size());
             else
                 std::printf("%s: the movie did not resume\n", what);
         }

@@ -36,10 +36,14 @@ void NoFlush(png_structp) {}
 
 int Samples(int colorType) {
     switch (colorType) {
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    default: return 1;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            return 4;
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        default:
+            return 1;
     }
 }
 
@@ -57,10 +61,12 @@ Bytes MakeFile(int w, int h, int colorType, int filters) {
                 p[0] = uint8_t(band ? 17 : x / 8 + noise);
                 continue;
             }
-            const uint8_t v[4] = {uint8_t(band ? 40 : x / 6 + noise), uint8_t(band ? 80 : y / 3),
-                                  uint8_t((x + y) / 8), uint8_t(band ? 0xFF : 0x80 + (x + y) % 100)};
-            if (n == 1) p[0] = v[0];
-            else if (n == 2) p[0] = v[0], p[1] = v[3];
+            const uint8_t v[4] = {uint8_t(band ? 40 : x / 6 + noise), uint8_t(band ? 80 : y / 3), uint8_t((x + y) / 8),
+                                  uint8_t(band ? 0xFF : 0x80 + (x + y) % 100)};
+            if (n == 1)
+                p[0] = v[0];
+            else if (n == 2)
+                p[0] = v[0], p[1] = v[3];
             else
                 for (int c = 0; c < n; ++c) p[c] = v[c];
         }
@@ -194,11 +200,11 @@ void PrintTable() {
         const char* name;
         int colorType, depth;
     };
-    const Kind kinds[] = {{"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 32}, {"rgb", PNG_COLOR_TYPE_RGB, 32},
-                          {"grey", PNG_COLOR_TYPE_GRAY, 32},      {"grey+alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 32},
+    const Kind kinds[] = {{"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 32},  {"rgb", PNG_COLOR_TYPE_RGB, 32},
+                          {"grey", PNG_COLOR_TYPE_GRAY, 32},       {"grey+alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 32},
                           {"palette", PNG_COLOR_TYPE_PALETTE, 32}, {"palette at 8 bits", PNG_COLOR_TYPE_PALETTE, 8}};
-    const std::pair<const char*, int> filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},
-                                                   {"up", PNG_FILTER_UP},     {"average", PNG_FILTER_AVG},
+    const std::pair<const char*, int> filters[] = {{"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},
+                                                   {"up", PNG_FILTER_UP},       {"average", PNG_FILTER_AVG},
                                                    {"paeth", PNG_FILTER_PAETH}, {"adaptive", 0}};
     double madeDirect = 0, madeLibpng = 0;
     std::printf("\n%-34s %9s %9s   %s\n", "made here, 1280 x 720", "direct", "libpng", "x libpng");

@@ -67,8 +67,8 @@ void BM_Present(benchmark::State& state) {
     auto* px = reinterpret_cast<uint32_t*>(frame.GetBits());
     for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight; ++i)
         px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
-    HWND hwnd = CreateWindowExA(0, "BenchPresent", "bench", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
-                                nullptr, nullptr);
+    HWND hwnd =
+        CreateWindowExA(0, "BenchPresent", "bench", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
     CGsD3D9Device* d = CGsD3D9Device::GetInstance();
     if (!hwnd || !d->Init(hwnd, kWidth, kHeight) || !d->CreateTemporarySurface(kWidth, kHeight) ||
         (width != kWidth && !d->Resize(1, 0, width, height))) {

@@ -36,7 +36,8 @@ int LoadPicture(CGsSurface* s, const char* name, int) {
     const int w = n == "BG" ? 1280 : 64, h = n == "BG" ? 720 : 64;
     if (!s->Create(w, h, 32)) return 0;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) s->SetPixel(x, y, 0xFF000000u | uint32_t(x * 7 + y * 13 + int(n.size())) * 0x010203u);
+        for (int x = 0; x < w; ++x)
+            s->SetPixel(x, y, 0xFF000000u | uint32_t(x * 7 + y * 13 + int(n.size())) * 0x010203u);
     return 1;
 }
 
@@ -188,15 +189,14 @@ public:
         const double quick = Time("BM_QuickSave");
         const auto write = m_real.find("BM_QuickSaveWrite");
         if (quick > 0 && encode > 0 && write != m_real.end())
-            std::printf("quick save: %.3f ms on the main thread (+ %.3f ms write in flight), %.3f %s the LZSS encode "
-                        "of the raw bytes, %.3f frames of 16.7 ms\n",
-                        quick, write->second, quick / encode, bench::kTimes, quick / 16.667);
+            std::printf(
+                "quick save: %.3f ms on the main thread (+ %.3f ms write in flight), %.3f %s the LZSS encode "
+                "of the raw bytes, %.3f frames of 16.7 ms\n",
+                quick, write->second, quick / encode, bench::kTimes, quick / 16.667);
         const struct {
             const char* label;
             const char* bench;
-        } rows[] = {{"load", "BM_LoadSave"},
-                    {"thumbnail", "BM_Thumbnail"},
-                    {"survey of 103 slots", "BM_Survey"}};
+        } rows[] = {{"load", "BM_LoadSave"}, {"thumbnail", "BM_Thumbnail"}, {"survey of 103 slots", "BM_Survey"}};
         for (const auto& row : rows) {
             const double ms = Time(row.bench);
             if (ms <= 0 || encode <= 0) continue;

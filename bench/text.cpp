@@ -73,8 +73,7 @@ std::string Folder() {
 // FreeType rendering the 40 glyphs at 17 pixels per em into a coverage
 // buffer, one pass.
 struct FreeTypeLine {
-    std::unique_ptr<GsFontRaster> raster =
-        GsFontRaster::Open("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 17);
+    std::unique_ptr<GsFontRaster> raster = GsFontRaster::Open("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 17);
     std::vector<uint32_t> cps;
     std::vector<uint8_t> buffer = std::vector<uint8_t>(size_t(800) * 24);
     FreeTypeLine() {

@@ -99,7 +99,11 @@ void BM_WeatherFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.m->GetScreenLayer()->GetBufferSurface()->GetBits());
     }
 }
-BENCHMARK(BM_WeatherFrame)->Unit(benchmark::kMicrosecond)->Iterations(kMeasured)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WeatherFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kMeasured)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_ParticleSteps(benchmark::State& state) {
     Scene scene;
@@ -108,7 +112,11 @@ void BM_ParticleSteps(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_ParticleSteps)->Unit(benchmark::kMicrosecond)->Iterations(kMeasured)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ParticleSteps)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kMeasured)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_WholeRedraw(benchmark::State& state) {
     Scene scene;
@@ -117,7 +125,11 @@ void BM_WholeRedraw(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.m->GetScreenLayer()->GetBufferSurface()->GetBits());
     }
 }
-BENCHMARK(BM_WholeRedraw)->Unit(benchmark::kMicrosecond)->Iterations(kMeasured)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WholeRedraw)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kMeasured)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Prints the figures at the end.
 class WeatherReporter : public bench::MedianReporter {

@@ -19,30 +19,39 @@
 
 namespace {
 
-int32_t SsSettings::* const kFields[SsSettings::kCount] = {
-    &SsSettings::Reserved0,        &SsSettings::Reserved1,       &SsSettings::Reserved2,
-    &SsSettings::Reserved3,        &SsSettings::ScreenEffect,    &SsSettings::EffectSpeed,
-    &SsSettings::TextSpeed,        &SsSettings::Reserved7,       &SsSettings::WindowOpacity,
-    &SsSettings::Reserved9,        &SsSettings::TextShadow,      &SsSettings::TextOutline,
-    &SsSettings::Reserved12,       &SsSettings::AutoWaitPerChar, &SsSettings::ScriptOption35,
-    &SsSettings::VoiceWaitAlways,  &SsSettings::VoiceCut,        &SsSettings::SkipAfterChoice,
-    &SsSettings::SkipUnread,       &SsSettings::Reserved19,      &SsSettings::Reserved20,
-    &SsSettings::SaveLoadConfirm,  &SsSettings::SmartMouse,      &SsSettings::BgmOn,
-    &SsSettings::VoiceOn,          &SsSettings::SeOn,            &SsSettings::Reserved26,
-    &SsSettings::ScriptOption17,   &SsSettings::MasterVolume,    &SsSettings::BgmVolume,
-    &SsSettings::VoiceVolume,      &SsSettings::SeVolume,        &SsSettings::FullScreen,
-    &SsSettings::ScriptOption69,   &SsSettings::ScriptOption67,  &SsSettings::ScriptOptionBits,
-    &SsSettings::NoVoiceWait,      &SsSettings::ClickStopsAuto,  &SsSettings::CharVoiceMaskX,
-    &SsSettings::CharVoiceMaskY,   &SsSettings::AutoWaitBase,    &SsSettings::SoundKind5Volume,
-    &SsSettings::SoundKind5On,     &SsSettings::MotionEffect,    &SsSettings::Reserved44,
-    &SsSettings::SpaceCancels,     &SsSettings::EscMinimizes,    &SsSettings::AutoSkipRead,
-    &SsSettings::Reserved48,       &SsSettings::KeepDesktopMode, &SsSettings::ModeSameAspect,
-    &SsSettings::IntegerScale,     &SsSettings::StretchFill,     &SsSettings::QuickConfirm,
-    &SsSettings::Reserved54,       &SsSettings::Reserved55,
+int32_t SsSettings::*const kFields[SsSettings::kCount] = {
+    &SsSettings::Reserved0,      &SsSettings::Reserved1,
+    &SsSettings::Reserved2,      &SsSettings::Reserved3,
+    &SsSettings::ScreenEffect,   &SsSettings::EffectSpeed,
+    &SsSettings::TextSpeed,      &SsSettings::Reserved7,
+    &SsSettings::WindowOpacity,  &SsSettings::Reserved9,
+    &SsSettings::TextShadow,     &SsSettings::TextOutline,
+    &SsSettings::Reserved12,     &SsSettings::AutoWaitPerChar,
+    &SsSettings::ScriptOption35, &SsSettings::VoiceWaitAlways,
+    &SsSettings::VoiceCut,       &SsSettings::SkipAfterChoice,
+    &SsSettings::SkipUnread,     &SsSettings::Reserved19,
+    &SsSettings::Reserved20,     &SsSettings::SaveLoadConfirm,
+    &SsSettings::SmartMouse,     &SsSettings::BgmOn,
+    &SsSettings::VoiceOn,        &SsSettings::SeOn,
+    &SsSettings::Reserved26,     &SsSettings::ScriptOption17,
+    &SsSettings::MasterVolume,   &SsSettings::BgmVolume,
+    &SsSettings::VoiceVolume,    &SsSettings::SeVolume,
+    &SsSettings::FullScreen,     &SsSettings::ScriptOption69,
+    &SsSettings::ScriptOption67, &SsSettings::ScriptOptionBits,
+    &SsSettings::NoVoiceWait,    &SsSettings::ClickStopsAuto,
+    &SsSettings::CharVoiceMaskX, &SsSettings::CharVoiceMaskY,
+    &SsSettings::AutoWaitBase,   &SsSettings::SoundKind5Volume,
+    &SsSettings::SoundKind5On,   &SsSettings::MotionEffect,
+    &SsSettings::Reserved44,     &SsSettings::SpaceCancels,
+    &SsSettings::EscMinimizes,   &SsSettings::AutoSkipRead,
+    &SsSettings::Reserved48,     &SsSettings::KeepDesktopMode,
+    &SsSettings::ModeSameAspect, &SsSettings::IntegerScale,
+    &SsSettings::StretchFill,    &SsSettings::QuickConfirm,
+    &SsSettings::Reserved54,     &SsSettings::Reserved55,
 };
 
-const char* const kDefaultUserNames[SsNameBlock::kUserNames] = {
-    "デフォルト１", "デフォルト２", "デフォルト３", "デフォルト４"};
+const char* const kDefaultUserNames[SsNameBlock::kUserNames] = {"デフォルト１", "デフォルト２", "デフォルト３",
+                                                                "デフォルト４"};
 
 CSsConfigManager* g_instance = nullptr;
 
@@ -75,25 +84,34 @@ std::string ProgramFolder() {
 
 // The setting words with their defaults.
 const SsSettingInfo kSsSettingInfo[SsSettings::kCount] = {
-    {"Reserved0", 1}, {"Reserved1", 1}, {"Reserved2", 1},
-    {"Reserved3", 0}, {"ScreenEffect", 1}, {"EffectSpeed", 2},
-    {"TextSpeed", 2}, {"Reserved7", 18}, {"WindowOpacity", 8},
-    {"Reserved9", 1}, {"TextShadow", 0}, {"TextOutline", 1},
-    {"Reserved12", 0}, {"AutoWaitPerChar", 2}, {"ScriptOption35", 0},
-    {"VoiceWaitAlways", 0}, {"VoiceCut", 1}, {"SkipAfterChoice", 1},
-    {"SkipUnread", 0}, {"Reserved19", 0}, {"Reserved20", 0},
-    {"SaveLoadConfirm", 1}, {"SmartMouse", 1}, {"BgmOn", 1},
-    {"VoiceOn", 1}, {"SeOn", 1}, {"Reserved26", 0},
-    {"ScriptOption17", 0}, {"MasterVolume", 10}, {"BgmVolume", 4},
-    {"VoiceVolume", 10}, {"SeVolume", 10}, {"FullScreen", 0},
-    {"ScriptOption69", 1}, {"ScriptOption67", 1}, {"ScriptOptionBits", -1},
-    {"NoVoiceWait", 0}, {"ClickStopsAuto", 1}, {"CharVoiceMaskX", -1},
-    {"CharVoiceMaskY", -1}, {"AutoWaitBase", 1}, {"SoundKind5Volume", 10},
-    {"SoundKind5On", 1}, {"MotionEffect", 1}, {"Reserved44", 0},
-    {"SpaceCancels", 0}, {"EscMinimizes", 0}, {"AutoSkipRead", 0},
-    {"Reserved48", 2}, {"KeepDesktopMode", 1}, {"ModeSameAspect", 0},
-    {"IntegerScale", 1}, {"StretchFill", 0}, {"QuickConfirm", 0},
-    {"Reserved54", 0}, {"Reserved55", 0},
+    {"Reserved0", 1},       {"Reserved1", 1},
+    {"Reserved2", 1},       {"Reserved3", 0},
+    {"ScreenEffect", 1},    {"EffectSpeed", 2},
+    {"TextSpeed", 2},       {"Reserved7", 18},
+    {"WindowOpacity", 8},   {"Reserved9", 1},
+    {"TextShadow", 0},      {"TextOutline", 1},
+    {"Reserved12", 0},      {"AutoWaitPerChar", 2},
+    {"ScriptOption35", 0},  {"VoiceWaitAlways", 0},
+    {"VoiceCut", 1},        {"SkipAfterChoice", 1},
+    {"SkipUnread", 0},      {"Reserved19", 0},
+    {"Reserved20", 0},      {"SaveLoadConfirm", 1},
+    {"SmartMouse", 1},      {"BgmOn", 1},
+    {"VoiceOn", 1},         {"SeOn", 1},
+    {"Reserved26", 0},      {"ScriptOption17", 0},
+    {"MasterVolume", 10},   {"BgmVolume", 4},
+    {"VoiceVolume", 10},    {"SeVolume", 10},
+    {"FullScreen", 0},      {"ScriptOption69", 1},
+    {"ScriptOption67", 1},  {"ScriptOptionBits", -1},
+    {"NoVoiceWait", 0},     {"ClickStopsAuto", 1},
+    {"CharVoiceMaskX", -1}, {"CharVoiceMaskY", -1},
+    {"AutoWaitBase", 1},    {"SoundKind5Volume", 10},
+    {"SoundKind5On", 1},    {"MotionEffect", 1},
+    {"Reserved44", 0},      {"SpaceCancels", 0},
+    {"EscMinimizes", 0},    {"AutoSkipRead", 0},
+    {"Reserved48", 2},      {"KeepDesktopMode", 1},
+    {"ModeSameAspect", 0},  {"IntegerScale", 1},
+    {"StretchFill", 0},     {"QuickConfirm", 0},
+    {"Reserved54", 0},      {"Reserved55", 0},
 };
 
 namespace {
@@ -106,10 +124,9 @@ struct SsSettingRange {
     int32_t low, high;
 };
 const SsSettingRange kSettingRanges[] = {
-    {&SsSettings::EffectSpeed, 0, 4},    {&SsSettings::TextSpeed, 0, 4},
-    {&SsSettings::WindowOpacity, 0, 10}, {&SsSettings::MasterVolume, 0, 10},
-    {&SsSettings::BgmVolume, 0, 10},     {&SsSettings::VoiceVolume, 0, 10},
-    {&SsSettings::SeVolume, 0, 10},      {&SsSettings::SoundKind5Volume, 0, 10},
+    {&SsSettings::EffectSpeed, 0, 4},   {&SsSettings::TextSpeed, 0, 4},         {&SsSettings::WindowOpacity, 0, 10},
+    {&SsSettings::MasterVolume, 0, 10}, {&SsSettings::BgmVolume, 0, 10},        {&SsSettings::VoiceVolume, 0, 10},
+    {&SsSettings::SeVolume, 0, 10},     {&SsSettings::SoundKind5Volume, 0, 10},
 };
 
 void TakeDefaultsOutsideRanges(SsSettings* settings) {
@@ -248,8 +265,8 @@ bool CSsConfigManager::ReadWholeFile(const std::string& path, std::vector<uint8_
     return true;
 }
 
-int CSsConfigManager::ParseSysEnv(const uint8_t* data, size_t size, SsFileHeader* header,
-                                  SsSettings* settings, SsNameBlock* names) {
+int CSsConfigManager::ParseSysEnv(const uint8_t* data, size_t size, SsFileHeader* header, SsSettings* settings,
+                                  SsNameBlock* names) {
     if (!data || size < static_cast<size_t>(kSysEnvSize)) return 0;
     SsFileHeader h;
     h.Load(data);
@@ -334,8 +351,7 @@ void CSsConfigManager::ScramblePacked(uint8_t* data, size_t size, uint8_t scramb
     for (size_t i = 0; i < size; ++i) data[i] ^= static_cast<uint8_t>(scramble & i);
 }
 
-int CSsConfigManager::ParseSysFlag(const uint8_t* data, size_t size, SsFileHeader* header,
-                                   std::vector<uint8_t>* raw) {
+int CSsConfigManager::ParseSysFlag(const uint8_t* data, size_t size, SsFileHeader* header, std::vector<uint8_t>* raw) {
     if (!data || size < static_cast<size_t>(SsFileHeader::kBytes)) return 0;
     SsFileHeader h;
     h.Load(data);
@@ -355,13 +371,12 @@ int CSsConfigManager::ParseSysFlag(const uint8_t* data, size_t size, SsFileHeade
     return 1;
 }
 
-std::vector<uint8_t> CSsConfigManager::BuildSysFlag(const void* raw, uint8_t scramble, int32_t count,
-                                                    int32_t blockSize, SsFileHeader* header) {
+std::vector<uint8_t> CSsConfigManager::BuildSysFlag(const void* raw, uint8_t scramble, int32_t count, int32_t blockSize,
+                                                    SsFileHeader* header) {
     std::vector<uint8_t> file(SsFileHeader::kBytes + CGsLZSS::MaxPackedSize(kSysFlagRawSize), 0);
     std::unique_ptr<CGsLZSS> codec(new CGsLZSS);
     uint8_t* packed = file.data() + SsFileHeader::kBytes;
-    const int n = codec->Encode(raw, packed, kSysFlagRawSize,
-                                static_cast<int>(file.size()) - SsFileHeader::kBytes);
+    const int n = codec->Encode(raw, packed, kSysFlagRawSize, static_cast<int>(file.size()) - SsFileHeader::kBytes);
     if (n < 0) return {};
     ScramblePacked(packed, static_cast<size_t>(n), scramble);
     SsFileHeader h;
@@ -388,8 +403,7 @@ int CSsConfigManager::LoadSysFlag(void* destination) {
     }
     std::vector<uint8_t> bytes, raw;
     SsFileHeader header;
-    if (!ReadWholeFile(m_sysFlagPath, &bytes) ||
-        !ParseSysFlag(bytes.data(), bytes.size(), &header, &raw)) {
+    if (!ReadWholeFile(m_sysFlagPath, &bytes) || !ParseSysFlag(bytes.data(), bytes.size(), &header, &raw)) {
         // The file exists but does not read: keep it from being replaced
         // blindly (the next save puts it aside first).
         m_sysFlagState = SysFlagState::Unreadable;
@@ -428,8 +442,8 @@ int CSsConfigManager::PutAsideUnreadable(const std::string& enginePath, const ch
     }
     const std::string to = name(free);
     if (std::rename(from.c_str(), to.c_str()) != 0) return _access(enginePath.c_str(), 0) != 0;
-    std::fprintf(stderr, "ziza: %s could not be read; it is kept as %s and a new one is written\n",
-                 from.c_str(), to.c_str());
+    std::fprintf(stderr, "ziza: %s could not be read; it is kept as %s and a new one is written\n", from.c_str(),
+                 to.c_str());
     // The file's own name (an ASCII name of the save folder) and the copy's.
     const std::string copy = to.substr(from.rfind('/') + 1);
     const std::string notice =

@@ -21,16 +21,16 @@ struct SsSettings {
     int32_t Reserved1 = 1;
     int32_t Reserved2 = 1;
     int32_t Reserved3 = 0;
-    int32_t ScreenEffect = 1;      // effects shown; 0 completes them at once
-    int32_t EffectSpeed = 2;       // 0..4, index of the effect-duration multiplier
-    int32_t TextSpeed = 2;         // 0..4 (0 whole page at once)
+    int32_t ScreenEffect = 1;  // effects shown; 0 completes them at once
+    int32_t EffectSpeed = 2;   // 0..4, index of the effect-duration multiplier
+    int32_t TextSpeed = 2;     // 0..4 (0 whole page at once)
     int32_t Reserved7 = 18;
-    int32_t WindowOpacity = 8;     // 0..10
+    int32_t WindowOpacity = 8;  // 0..10
     int32_t Reserved9 = 1;
     int32_t TextShadow = 0;
     int32_t TextOutline = 1;
     int32_t Reserved12 = 0;
-    int32_t AutoWaitPerChar = 2;   // auto mode: value x 200 / 10 ms per text unit
+    int32_t AutoWaitPerChar = 2;  // auto mode: value x 200 / 10 ms per text unit
     int32_t ScriptOption35 = 0;
     int32_t VoiceWaitAlways = 0;
     int32_t VoiceCut = 1;
@@ -45,19 +45,19 @@ struct SsSettings {
     int32_t SeOn = 1;
     int32_t Reserved26 = 0;
     int32_t ScriptOption17 = 0;
-    int32_t MasterVolume = 10;      // 0..10
-    int32_t BgmVolume = 4;         // 0..10
-    int32_t VoiceVolume = 10;       // 0..10
-    int32_t SeVolume = 10;          // 0..10
+    int32_t MasterVolume = 10;  // 0..10
+    int32_t BgmVolume = 4;      // 0..10
+    int32_t VoiceVolume = 10;   // 0..10
+    int32_t SeVolume = 10;      // 0..10
     int32_t FullScreen = 0;
     int32_t ScriptOption69 = 1;
     int32_t ScriptOption67 = 1;
     int32_t ScriptOptionBits = -1;  // five switches, bits 0..4
     int32_t NoVoiceWait = 0;
     int32_t ClickStopsAuto = 1;
-    int32_t CharVoiceMaskX = -1;    // one bit per character
+    int32_t CharVoiceMaskX = -1;  // one bit per character
     int32_t CharVoiceMaskY = -1;
-    int32_t AutoWaitBase = 1;      // auto mode: value x 4000 / 10 ms
+    int32_t AutoWaitBase = 1;       // auto mode: value x 4000 / 10 ms
     int32_t SoundKind5Volume = 10;  // 0..10
     int32_t SoundKind5On = 1;
     int32_t MotionEffect = 1;
@@ -82,9 +82,7 @@ struct SsSettings {
     // that indexes a table with a speed takes it through these (0..4).
     int EffectSpeedIndex() const { return ClampSpeed(EffectSpeed); }
     int TextSpeedIndex() const { return ClampSpeed(TextSpeed); }
-    static int ClampSpeed(int32_t speed) {
-        return speed < 0 ? 0 : speed >= kSpeedCount ? kSpeedCount - 1 : speed;
-    }
+    static int ClampSpeed(int32_t speed) { return speed < 0 ? 0 : speed >= kSpeedCount ? kSpeedCount - 1 : speed; }
 };
 static_assert(sizeof(SsSettings) == 224, "SsSettings is 56 words");
 
@@ -98,8 +96,8 @@ extern const SsSettingInfo kSsSettingInfo[SsSettings::kCount];
 // 16,384 bytes: NUL-terminated texts in 128-byte fields, the rest zero.
 struct SsNameBlock {
     enum : int { kFieldSize = 128, kUserNames = 4, kBytes = 16384 };
-    char fontFace[kFieldSize];               // "" = the built-in glyph fonts
-    char userName[kUserNames][kFieldSize];   // "#N1" .. "#N4"
+    char fontFace[kFieldSize];              // "" = the built-in glyph fonts
+    char userName[kUserNames][kFieldSize];  // "#N1" .. "#N4"
     uint8_t rest[kBytes - (1 + kUserNames) * kFieldSize];
 };
 static_assert(sizeof(SsNameBlock) == 16384, "SsNameBlock is 16,384 bytes");
@@ -119,8 +117,8 @@ struct SsFileHeader {
     void Clear();
     void SetSignature(const char* text);
     bool HasSignature(const char* text) const;
-    void Store(uint8_t* out) const;          // 64 bytes, the last 8 zero
-    void Load(const uint8_t* in);            // 64 bytes
+    void Store(uint8_t* out) const;  // 64 bytes, the last 8 zero
+    void Load(const uint8_t* in);    // 64 bytes
 };
 static_assert(sizeof(SsFileHeader) == 64, "SsFileHeader is 64 bytes");
 
@@ -131,8 +129,7 @@ class CSsSlotWriter;
 
 class CSsConfigManager {
 public:
-    static constexpr int kSysEnvSize = static_cast<int>(SsFileHeader::kBytes) +
-                                       static_cast<int>(SsSettings::kBytes) +
+    static constexpr int kSysEnvSize = static_cast<int>(SsFileHeader::kBytes) + static_cast<int>(SsSettings::kBytes) +
                                        static_cast<int>(SsNameBlock::kBytes);  // 16,672
     static constexpr int kSysFlagRawSize = IGsSysFlagBanks::kSysFlagRawSize;   // 296,000
 
@@ -217,16 +214,15 @@ public:
     // Readers of the two files' bytes, shared with the tools and fuzzing.
     // SysEnv.dat: 1 when the header's count is 56 and settings and names are
     // whole (texts NUL-terminated, words as stored); else 0, outputs untouched.
-    static int ParseSysEnv(const uint8_t* data, size_t size, SsFileHeader* header,
-                           SsSettings* settings, SsNameBlock* names);
+    static int ParseSysEnv(const uint8_t* data, size_t size, SsFileHeader* header, SsSettings* settings,
+                           SsNameBlock* names);
     // SysFlag.dat: 1 when signature, raw size, data offset and packed size
     // hold and the data unpack to exactly 296,000 bytes (string fields then
     // NUL-terminated); else 0, outputs untouched.
-    static int ParseSysFlag(const uint8_t* data, size_t size, SsFileHeader* header,
-                            std::vector<uint8_t>* raw);
+    static int ParseSysFlag(const uint8_t* data, size_t size, SsFileHeader* header, std::vector<uint8_t>* raw);
     // Packs and scrambles 296,000 raw bytes into a whole SysFlag.dat image.
-    static std::vector<uint8_t> BuildSysFlag(const void* raw, uint8_t scramble, int32_t count,
-                                             int32_t blockSize, SsFileHeader* header);
+    static std::vector<uint8_t> BuildSysFlag(const void* raw, uint8_t scramble, int32_t count, int32_t blockSize,
+                                             SsFileHeader* header);
     // XORs byte i with (scramble AND i) & 0xFF; its own inverse.
     static void ScramblePacked(uint8_t* data, size_t size, uint8_t scramble);
     static void ApplyDefaults(SsSettings* settings, SsNameBlock* names);
@@ -247,11 +243,11 @@ private:
     std::string m_sysEnvPath;
     SsNameBlock* m_names = nullptr;
     SysFlagState m_sysFlagState = SysFlagState::Unknown;
-    bool m_sysEnvUnreadable = false;  // SysEnv.dat was there but did not read
+    bool m_sysEnvUnreadable = false;                // SysEnv.dat was there but did not read
     std::set<std::string> m_reportedWriteFailures;  // engine paths
     std::set<std::string> m_toldWriteFailures;      // engine paths told in a message box
-    uint32_t m_lastSaveError = 0;  // GetLastError of the last failed slot write
-    std::unique_ptr<CSsSlotWriter> m_writer;  // made with the first write in flight
+    uint32_t m_lastSaveError = 0;                   // GetLastError of the last failed slot write
+    std::unique_ptr<CSsSlotWriter> m_writer;        // made with the first write in flight
     void WaitForSlot(int slot);
     // 1 unless a damaged file in the slot's place could not be put aside.
     int PutAsideDamagedSlot(int slot);

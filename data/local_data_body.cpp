@@ -30,7 +30,7 @@ struct Layout {
     uint64_t areas = 0;      // offset of the flags area
     uint64_t thumbnail = 0;  // offset of the thumbnail bytes
     int32_t thumbnailSize = 0;
-    uint64_t packed = 0;     // offset of the packed bytes
+    uint64_t packed = 0;  // offset of the packed bytes
 };
 
 // Reads and checks the descriptive part; false when the file is refused.
@@ -115,8 +115,10 @@ void CSsLocalDataBody::AddBlock(const void* data, int size) {
     auto block = std::make_unique<SsLocalDataBlock>();
     if (size > 0) {
         block->data.reset(new uint8_t[static_cast<size_t>(size)]);
-        if (data) std::memcpy(block->data.get(), data, static_cast<size_t>(size));
-        else std::memset(block->data.get(), 0, static_cast<size_t>(size));
+        if (data)
+            std::memcpy(block->data.get(), data, static_cast<size_t>(size));
+        else
+            std::memset(block->data.get(), 0, static_cast<size_t>(size));
         block->size = size;
     }
     m_blocks.push_back(std::move(block));
@@ -214,8 +216,7 @@ std::vector<uint8_t> SsLocalData::Build(const CSsLocalDataBody& body, uint8_t sc
 
     const int thumbnailSize = body.GetThumbnailSize();
     std::vector<uint8_t> file(static_cast<size_t>(SsFileHeader::kBytes) + 4u * static_cast<size_t>(count) +
-                              CSsLocalDataBody::kAreaBytes + 4 + static_cast<size_t>(thumbnailSize) +
-                              packed.size());
+                              CSsLocalDataBody::kAreaBytes + 4 + static_cast<size_t>(thumbnailSize) + packed.size());
     uint8_t* p = file.data();
     h.Store(p);
     p += SsFileHeader::kBytes;
@@ -390,11 +391,16 @@ namespace {
 // The reason of a failed write, for the player.
 const char* WriteFailureReason(uint32_t error) {
     switch (error) {
-    case ERROR_DISK_FULL: return "ディスクの空き容量が足りません。";
-    case ERROR_ACCESS_DENIED: return "このフォルダーには書き込めません。";
-    case ERROR_PATH_NOT_FOUND: return "セーブフォルダーが見つかりません。";
-    case ERROR_FILENAME_EXCED_RANGE: return "パスが長すぎます。";
-    default: return "ファイルを書き込めませんでした。";
+        case ERROR_DISK_FULL:
+            return "ディスクの空き容量が足りません。";
+        case ERROR_ACCESS_DENIED:
+            return "このフォルダーには書き込めません。";
+        case ERROR_PATH_NOT_FOUND:
+            return "セーブフォルダーが見つかりません。";
+        case ERROR_FILENAME_EXCED_RANGE:
+            return "パスが長すぎます。";
+        default:
+            return "ファイルを書き込めませんでした。";
     }
 }
 
@@ -406,9 +412,10 @@ void CSsConfigManager::TellSaveFailure(int slot) {
     // The write replaces the file whole or not at all: a file there now is
     // the earlier save.
     const bool kept = FileThere(enginePath);
-    const std::string text = std::string(slot == 102 ? "終了時のセーブができませんでした。\n" : "セーブできませんでした。\n") +
-                             WriteFailureReason(m_lastSaveError) + "\n" + GsShownPath(enginePath.c_str()) +
-                             (kept ? "\n以前のセーブデータはそのまま残っています。" : "");
+    const std::string text =
+        std::string(slot == 102 ? "終了時のセーブができませんでした。\n" : "セーブできませんでした。\n") +
+        WriteFailureReason(m_lastSaveError) + "\n" + GsShownPath(enginePath.c_str()) +
+        (kept ? "\n以前のセーブデータはそのまま残っています。" : "");
     MessageBoxA(nullptr, text.c_str(), "ZIZA", MB_OK | MB_ICONWARNING);
 }
 
@@ -416,8 +423,7 @@ void CSsConfigManager::TellFileFailure(const std::string& enginePath, const char
     if (enginePath.empty() || !m_toldWriteFailures.insert(enginePath).second) return;
     const bool kept = FileThere(enginePath);
     const std::string text = std::string(what) + "を保存できませんでした。\n" + WriteFailureReason(error) + "\n" +
-                             GsShownPath(enginePath.c_str()) +
-                             (kept ? "\n以前のファイルはそのまま残っています。" : "");
+                             GsShownPath(enginePath.c_str()) + (kept ? "\n以前のファイルはそのまま残っています。" : "");
     MessageBoxA(nullptr, text.c_str(), "ZIZA", MB_OK | MB_ICONWARNING);
 }
 
@@ -454,8 +460,7 @@ int CSsConfigManager::LoadLocalDataInfo(int slot, CSsLocalDataBody* body) {
         if (next <= bytes.size() && next != 0) break;
         need = next;
     }
-    return SsLocalData::ParseInfo(bytes.data(), bytes.size(), static_cast<uint64_t>(fileSize), body, nullptr,
-                                  true);
+    return SsLocalData::ParseInfo(bytes.data(), bytes.size(), static_cast<uint64_t>(fileSize), body, nullptr, true);
 }
 
 int CSsConfigManager::LoadLocalData(CSsLocalDataBody* body, int slot) {

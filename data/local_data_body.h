@@ -21,14 +21,14 @@
 // The blocks a body can hold, standing in the body in ascending bit order,
 // with their sizes.
 enum SsLocalDataFlags : uint32_t {
-    kSsBlockLevels = 0x1,         // context file levels, 17,412 bytes
-    kSsBlockSound = 0x2,          // sound channel records, 11,520 bytes
-    kSsBlockLayers = 0x4,         // layer state, 2,034,616 bytes
-    kSsBlockIntegers = 0x8,       // per-save integers, 40,000 bytes
-    kSsBlockStrings = 0x10,       // per-save strings, 256,000 bytes
-    kSsBlockHistory = 0x20,       // message history, 150,532 bytes
-    kSsBlockMessage = 0x40,       // message-window state, 12 or 13 + n bytes
-    kSsBlockAnimation = 0x80,     // animation and character slots, 14,092 bytes
+    kSsBlockLevels = 0x1,      // context file levels, 17,412 bytes
+    kSsBlockSound = 0x2,       // sound channel records, 11,520 bytes
+    kSsBlockLayers = 0x4,      // layer state, 2,034,616 bytes
+    kSsBlockIntegers = 0x8,    // per-save integers, 40,000 bytes
+    kSsBlockStrings = 0x10,    // per-save strings, 256,000 bytes
+    kSsBlockHistory = 0x20,    // message history, 150,532 bytes
+    kSsBlockMessage = 0x40,    // message-window state, 12 or 13 + n bytes
+    kSsBlockAnimation = 0x80,  // animation and character slots, 14,092 bytes
 };
 
 enum : int {
@@ -63,13 +63,21 @@ public:
         kCaptionBytes = 128,
         kReservedBytes = 128,
         kAreaBytes = kFlagsBytes + kDescriptionBytes + kCaptionBytes + kReservedBytes,  // 448
-        kMaxBlocks = 8,  // a file with more is refused
+        kMaxBlocks = 8,                                                                 // a file with more is refused
     };
     // Description words.
     enum : int {
-        kWordYear = 0, kWordMonth = 1, kWordDay = 2, kWordWeekday = 3, kWordHour = 4,
-        kWordMinute = 5, kWordMilliseconds = 6, kWordSaveTime = 7, kWordInt99 = 8,
-        kWordInt451 = 9, kWordInt94 = 11,
+        kWordYear = 0,
+        kWordMonth = 1,
+        kWordDay = 2,
+        kWordWeekday = 3,
+        kWordHour = 4,
+        kWordMinute = 5,
+        kWordMilliseconds = 6,
+        kWordSaveTime = 7,
+        kWordInt99 = 8,
+        kWordInt451 = 9,
+        kWordInt94 = 11,
     };
 
     CSsLocalDataBody();
@@ -132,8 +140,8 @@ std::vector<uint8_t> Build(const CSsLocalDataBody& body, uint8_t scramble, SsFil
 // `body` (the thumbnail only when the file has one; the caption's last byte
 // forced to NUL; blocks untouched); 0 and the body untouched otherwise.
 // `checkSignature`: the signature must read "ZIZA LocalData".
-int ParseInfo(const uint8_t* data, size_t size, uint64_t fileSize, CSsLocalDataBody* body,
-              SsFileHeader* header, bool checkSignature);
+int ParseInfo(const uint8_t* data, size_t size, uint64_t fileSize, CSsLocalDataBody* body, SsFileHeader* header,
+              bool checkSignature);
 // The bytes needed to read the descriptive part of a file whose first 64
 // bytes are `data` (and the sizes after them; 0 when the count is refused).
 // Two calls: first with the header, then with header and block sizes.

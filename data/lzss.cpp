@@ -109,8 +109,7 @@ void CGsLZSS::DeleteNode(int p) {
     m_parent[p] = NIL;
 }
 
-int CGsLZSS::Encode(const void* source, void* destination, int sourceLength,
-                    int destinationCapacity) {
+int CGsLZSS::Encode(const void* source, void* destination, int sourceLength, int destinationCapacity) {
     const uint8_t* src = static_cast<const uint8_t*>(source);
     const uint8_t* srcEnd = src + (sourceLength > 0 ? sourceLength : 0);
     uint8_t* dst = static_cast<uint8_t*>(destination);
@@ -145,8 +144,8 @@ int CGsLZSS::Encode(const void* source, void* destination, int sourceLength,
             group[groupLength++] = m_ring[r];
         } else {
             group[groupLength++] = static_cast<uint8_t>(m_matchPosition);
-            group[groupLength++] = static_cast<uint8_t>(((m_matchPosition >> 4) & 0xF0) |
-                                                        (m_matchLength - (kThreshold + 1)));
+            group[groupLength++] =
+                static_cast<uint8_t>(((m_matchPosition >> 4) & 0xF0) | (m_matchLength - (kThreshold + 1)));
         }
         mask = static_cast<uint8_t>(mask << 1);
         if (mask == 0) {
@@ -184,8 +183,7 @@ int CGsLZSS::Encode(const void* source, void* destination, int sourceLength,
     return m_packedTotal;
 }
 
-int CGsLZSS::Decode(const void* source, void* destination, int sourceLength,
-                    int destinationCapacity, int* produced) {
+int CGsLZSS::Decode(const void* source, void* destination, int sourceLength, int destinationCapacity, int* produced) {
     const uint8_t* src = static_cast<const uint8_t*>(source);
     const uint8_t* const srcEnd = src + (sourceLength > 0 ? sourceLength : 0);
     uint8_t* const dstBegin = static_cast<uint8_t*>(destination);
@@ -248,8 +246,7 @@ namespace {
 // last 4,096 bytes written: ring position pos is the byte written
 // d = (r - pos) mod 4,096 bytes back (4,096 at r itself), r being where the
 // next byte goes; before the output's start it holds zeros.
-int DecodeFilling(const uint8_t* src, const uint8_t* const srcEnd, uint8_t* const dstBegin,
-                  uint8_t* const dstEnd) {
+int DecodeFilling(const uint8_t* src, const uint8_t* const srcEnd, uint8_t* const dstBegin, uint8_t* const dstEnd) {
     uint8_t* dst = dstBegin;
     unsigned flags = 0;
     for (;;) {
@@ -319,10 +316,8 @@ int DecodeFilling(const uint8_t* src, const uint8_t* const srcEnd, uint8_t* cons
 
 }  // namespace
 
-int CGsLZSS::DecodeExact(const void* source, size_t sourceLength, void* destination,
-                         size_t rawSize) {
-    if (sourceLength > static_cast<size_t>(INT_MAX) || rawSize > static_cast<size_t>(INT_MAX))
-        return 0;
+int CGsLZSS::DecodeExact(const void* source, size_t sourceLength, void* destination, size_t rawSize) {
+    if (sourceLength > static_cast<size_t>(INT_MAX) || rawSize > static_cast<size_t>(INT_MAX)) return 0;
     const uint8_t* src = static_cast<const uint8_t*>(source);
     uint8_t* dst = static_cast<uint8_t*>(destination);
     return DecodeFilling(src, src + sourceLength, dst, dst + rawSize);

@@ -18,11 +18,13 @@
 class IGsCompress : public IGsInterface {
 public:
     int AddRef() override { return 0; }
-    int Release() override { delete this; return 0; }
-    virtual int Encode(const void* source, void* destination, int sourceLength,
-                       int destinationCapacity) = 0;
-    virtual int Decode(const void* source, void* destination, int sourceLength,
-                       int destinationCapacity, int* produced = nullptr) = 0;
+    int Release() override {
+        delete this;
+        return 0;
+    }
+    virtual int Encode(const void* source, void* destination, int sourceLength, int destinationCapacity) = 0;
+    virtual int Decode(const void* source, void* destination, int sourceLength, int destinationCapacity,
+                       int* produced = nullptr) = 0;
     virtual ~IGsCompress() = default;
 };
 
@@ -42,23 +44,21 @@ public:
     // 0 for an empty source, or -1 when the packed stream would not fit in
     // destinationCapacity (nothing past the capacity is written). A capacity
     // of sourceLength + sourceLength / 8 + 2 always suffices.
-    int Encode(const void* source, void* destination, int sourceLength,
-               int destinationCapacity) override;
+    int Encode(const void* source, void* destination, int sourceLength, int destinationCapacity) override;
 
     // Unpacks until the source is used up (also in the middle of an item).
     // Never writes past destinationCapacity: returns 1 when the whole stream
     // fitted, 0 when it stopped at the capacity with more to produce.
     // *produced (optional) receives the number of bytes written.
-    int Decode(const void* source, void* destination, int sourceLength,
-               int destinationCapacity, int* produced = nullptr) override;
+    int Decode(const void* source, void* destination, int sourceLength, int destinationCapacity,
+               int* produced = nullptr) override;
 
     // Worst-case packed size for n source bytes.
     static size_t MaxPackedSize(size_t n) { return n + n / 8 + 2; }
 
     // Unpacks a stream that must yield exactly rawSize bytes: 1 when it does,
     // 0 when it is short or would produce more.
-    static int DecodeExact(const void* source, size_t sourceLength, void* destination,
-                           size_t rawSize);
+    static int DecodeExact(const void* source, size_t sourceLength, void* destination, size_t rawSize);
 
 private:
     void InitTree();

@@ -37,10 +37,17 @@ int CGsMemoryStream::Write(const void*, int, int* outCount) {
 int CGsMemoryStream::Seek(int position, int origin) {
     int64_t p = m_position;
     switch (origin) {
-    case GS_SEEK_SET: p = position; break;
-    case GS_SEEK_CUR: p = static_cast<int64_t>(m_position) + position; break;
-    case GS_SEEK_END: p = static_cast<int64_t>(m_size) + position; break;
-    default: break;
+        case GS_SEEK_SET:
+            p = position;
+            break;
+        case GS_SEEK_CUR:
+            p = static_cast<int64_t>(m_position) + position;
+            break;
+        case GS_SEEK_END:
+            p = static_cast<int64_t>(m_size) + position;
+            break;
+        default:
+            break;
     }
     if (p < 0) p = 0;
     if (p > m_size) p = m_size;

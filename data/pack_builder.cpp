@@ -16,10 +16,8 @@ using ssbytes::Put32;
 
 bool GsBuildPack(const std::vector<GsPackBuildEntry>& entries, const GsPackBuildOptions& options,
                  std::vector<uint8_t>* file, std::string* error) {
-    if (options.scrambleIndex && !options.packIndex)
-        return Fail(error, "a scrambled index must also be packed");
-    if (entries.size() > static_cast<size_t>(GS_PACK_MAX_ENTRIES))
-        return Fail(error, "too many entries");
+    if (options.scrambleIndex && !options.packIndex) return Fail(error, "a scrambled index must also be packed");
+    if (entries.size() > static_cast<size_t>(GS_PACK_MAX_ENTRIES)) return Fail(error, "too many entries");
 
     GsPackHeader header;
     std::memset(&header, 0, sizeof header);
@@ -31,19 +29,16 @@ bool GsBuildPack(const std::vector<GsPackBuildEntry>& entries, const GsPackBuild
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string& name = entries[i].name;
         if (name.empty()) return Fail(error, "empty entry name");
-        if (name.find('\0') != std::string::npos)
-            return Fail(error, "entry name holds a NUL byte: " + name);
+        if (name.find('\0') != std::string::npos) return Fail(error, "entry name holds a NUL byte: " + name);
         if (name.size() > maxName)
-            return Fail(error, "entry name longer than " + std::to_string(maxName) +
-                                   " bytes: " + name);
+            return Fail(error, "entry name longer than " + std::to_string(maxName) + " bytes: " + name);
         char a[64] = {};
         std::memcpy(a, name.data(), name.size());
         for (size_t j = 0; j < i; ++j) {
             char b[64] = {};
             std::memcpy(b, entries[j].name.data(), entries[j].name.size());
             if (CGsPackFile::NamesEqual(a, b))
-                return Fail(error, "entry names equal ignoring case: " + entries[j].name +
-                                       " and " + name);
+                return Fail(error, "entry names equal ignoring case: " + entries[j].name + " and " + name);
         }
     }
 

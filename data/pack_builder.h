@@ -14,9 +14,9 @@ struct GsPackBuildEntry {
 };
 
 struct GsPackBuildOptions {
-    bool packIndex = false;        // LZSS-pack the index
-    bool scrambleIndex = false;    // scramble the packed index (needs packIndex)
-    bool scrambleEntries = false;  // scramble every entry with its name's key
+    bool packIndex = false;              // LZSS-pack the index
+    bool scrambleIndex = false;          // scramble the packed index (needs packIndex)
+    bool scrambleEntries = false;        // scramble every entry with its name's key
     uint32_t version = GS_PACK_VERSION;  // high 16 bits other than 5: older 72-byte records
 };
 

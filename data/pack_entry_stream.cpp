@@ -12,8 +12,7 @@ int CGsPackEntryStream::Release() {
 
 int CGsPackEntryStream::Open(const char*, GsOpenFlags) { return 0; }
 
-int CGsPackEntryStream::OpenEntry(const char* packPath, const char* entryName, int64_t offset,
-                                  int size) {
+int CGsPackEntryStream::OpenEntry(const char* packPath, const char* entryName, int64_t offset, int size) {
     Close();
     if (!packPath || offset < 0 || size < 0) return 0;
     if (!m_file.Open(packPath, GS_OPEN_READ_BINARY)) return 0;
@@ -68,10 +67,14 @@ int CGsPackEntryStream::Tell() { return static_cast<int>(m_file.Tell64() - m_off
 int CGsPackEntryStream::Seek(int position, int origin) {
     if (!m_file.IsOpen()) return 0;
     switch (origin) {
-    case GS_SEEK_SET: return m_file.SeekTo64(m_offset + position);
-    case GS_SEEK_CUR: return m_file.Seek(position, GS_SEEK_CUR);
-    case GS_SEEK_END: return m_file.SeekTo64(m_offset + m_size + position);
-    default: return 0;
+        case GS_SEEK_SET:
+            return m_file.SeekTo64(m_offset + position);
+        case GS_SEEK_CUR:
+            return m_file.Seek(position, GS_SEEK_CUR);
+        case GS_SEEK_END:
+            return m_file.SeekTo64(m_offset + m_size + position);
+        default:
+            return 0;
     }
 }
 

@@ -62,13 +62,10 @@ bool CGsPackFile::HasSignature(const GsPackHeader& header) {
 }
 
 int CGsPackFile::RecordSizeFor(const GsPackHeader& header) {
-    return (HasSignature(header) && (header.version >> 16) == 5) ? GS_PACK_RECORD_SIZE
-                                                                  : GS_PACK_OLD_RECORD_SIZE;
+    return (HasSignature(header) && (header.version >> 16) == 5) ? GS_PACK_RECORD_SIZE : GS_PACK_OLD_RECORD_SIZE;
 }
 
-bool CGsPackFile::NamesEqual(const char* a, const char* b) {
-    return _strnicmp(a, b, GS_PACK_NAME_SIZE) == 0;
-}
+bool CGsPackFile::NamesEqual(const char* a, const char* b) { return _strnicmp(a, b, GS_PACK_NAME_SIZE) == 0; }
 
 uint32_t CGsPackFile::HashEntryName(const char* name) {
     uint32_t h = GS_PACK_HASH_SEED;
@@ -79,8 +76,8 @@ uint32_t CGsPackFile::HashEntryName(const char* name) {
 
 void CGsPackFile::ScrambleEntryData(void* data, size_t size, uint32_t key) {
     uint8_t* p = static_cast<uint8_t*>(data);
-    const uint8_t k[4] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
-                          static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 24)};
+    const uint8_t k[4] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8), static_cast<uint8_t>(key >> 16),
+                          static_cast<uint8_t>(key >> 24)};
     const size_t words = size / 4;
     for (size_t w = 0; w < words; ++w, p += 4) {
         p[0] ^= k[0];
@@ -129,8 +126,7 @@ int CGsPackFile::Open(const char* packName, const char* folder) {
     if (header.indexOffset + storedBytes > static_cast<uint64_t>(fileSize)) return Fail();
     if (storedBytes > static_cast<uint64_t>(INT_MAX)) return Fail();
     // LZSS expands at most 144 bytes out of 17: a larger index is damaged.
-    if (header.packedIndexSize && indexBytes > uint64_t{header.packedIndexSize} * 9)
-        return Fail();
+    if (header.packedIndexSize && indexBytes > uint64_t{header.packedIndexSize} * 9) return Fail();
 
     std::vector<uint8_t> records(static_cast<size_t>(indexBytes));
     if (!file.SeekTo64(header.indexOffset)) return Fail();
@@ -139,8 +135,7 @@ int CGsPackFile::Open(const char* packName, const char* folder) {
         file.Read(packed.data(), static_cast<int>(packed.size()), &got);
         if (got != static_cast<int>(packed.size())) return Fail();
         if (header.flags & GS_PACK_SCRAMBLED_INDEX) ScrambleIndex(packed.data(), packed.size());
-        if (!CGsLZSS::DecodeExact(packed.data(), packed.size(), records.data(), records.size()))
-            return Fail();
+        if (!CGsLZSS::DecodeExact(packed.data(), packed.size(), records.data(), records.size())) return Fail();
     } else if (!records.empty()) {
         file.Read(records.data(), static_cast<int>(records.size()), &got);
         if (got != static_cast<int>(records.size())) return Fail();
@@ -202,6 +197,5 @@ int CGsPackFile::OpenEntryStream(CGsPackEntryStream* stream, const char* name) {
     if (!stream || !FindEntry(name)) return 0;
     const GsPackEntry& e = m_entries[static_cast<size_t>(m_currentEntry)];
     if (e.size > static_cast<uint32_t>(INT_MAX)) return 0;
-    return stream->OpenEntry(m_path.c_str(), name, GetEntryOffset(m_currentEntry),
-                             static_cast<int>(e.size));
+    return stream->OpenEntry(m_path.c_str(), name, GetEntryOffset(m_currentEntry), static_cast<int>(e.size));
 }

@@ -18,15 +18,15 @@ struct GsPackHeader {
     uint32_t packedIndexSize;  // LZSS-packed index bytes; 0 = the index is stored plain
     uint32_t flags;            // GS_PACK_SCRAMBLED_INDEX | GS_PACK_SCRAMBLED_ENTRIES
     uint32_t entryCount;
-    uint32_t dataBase;         // file offset that entry offsets are relative to
-    uint32_t indexOffset;      // file offset of the index
+    uint32_t dataBase;     // file offset that entry offsets are relative to
+    uint32_t indexOffset;  // file offset of the index
 };
 
 // One index record. In memory every record has the current 104-byte layout;
 // records of the older 72-byte layout are widened with zero extra bytes.
 struct GsPackEntry {
-    char name[64];     // NUL-padded; at most 63 characters in the older layout
-    uint32_t offset;   // from the data base
+    char name[64];    // NUL-padded; at most 63 characters in the older layout
+    uint32_t offset;  // from the data base
     uint32_t size;
     uint8_t extra[32];  // current layout only; kept, not interpreted
 };
@@ -41,8 +41,8 @@ enum : uint32_t {
 
 enum : int {
     GS_PACK_HEADER_SIZE = 72,
-    GS_PACK_RECORD_SIZE = 104,      // current layout
-    GS_PACK_OLD_RECORD_SIZE = 72,   // older layout
+    GS_PACK_RECORD_SIZE = 104,     // current layout
+    GS_PACK_OLD_RECORD_SIZE = 72,  // older layout
     GS_PACK_NAME_SIZE = 64,
     GS_PACK_MAX_ENTRIES = 1 << 20,  // larger counts are refused as damaged
 };

@@ -15,8 +15,8 @@ namespace {
 
 CSsResourceManager* g_resources = nullptr;
 
-const char* const kBaseNames[CSsResourceManager::kBasePacks] = {
-    "Graphic.pak", "GraphicA.pak", "GraphicB.pak", "GraphicC.pak"};
+const char* const kBaseNames[CSsResourceManager::kBasePacks] = {"Graphic.pak", "GraphicA.pak", "GraphicB.pak",
+                                                                "GraphicC.pak"};
 const char kDiscProgram[] = "ZIZA\\ZIZA.EXE";
 const char kDiscGraphics[] = "ZIZA\\Graphic.pak";
 
@@ -67,8 +67,7 @@ int CSsResourceManager::Init() {
     std::string drive;
     bool found = system.FindDiscDrive(kDiscProgram, kDiscGraphics, &drive) != 0;
     if (!found && m_installType != SS_INSTALL_FULL) {
-        const UINT prompt =
-            m_installType == SS_INSTALL_DISC_VOICES ? IDD_SS_DISC_FOR_SOUND : IDD_SS_DISC_TO_START;
+        const UINT prompt = m_installType == SS_INSTALL_DISC_VOICES ? IDD_SS_DISC_FOR_SOUND : IDD_SS_DISC_TO_START;
         for (;;) {
             found = system.FindDiscDrive(kDiscProgram, kDiscGraphics, &drive) != 0;
             if (found) break;
@@ -88,9 +87,8 @@ int CSsResourceManager::Init() {
     std::string baseFolder = program;
     if (m_installType == SS_INSTALL_DISC_GRAPHICS) {
         if (!found) {
-            std::fprintf(stderr,
-                         "ziza: the data disc was not found: no optical drive holds %s and %s\n",
-                         kDiscProgram, kDiscGraphics);
+            std::fprintf(stderr, "ziza: the data disc was not found: no optical drive holds %s and %s\n", kDiscProgram,
+                         kDiscGraphics);
             return 0;
         }
         baseFolder = m_dataRoot;
@@ -129,8 +127,7 @@ int CSsResourceManager::LoadImage(CGsSurface* surface, const char* name, int eig
     CGsPackFile* order[kNumberedPacks + 6];
     SearchOrder(name, order);
     for (int i = 0; order[i]; ++i)
-        if (order[i]->FindEntry(name) && surface->LoadPngFromPack(name, order[i], eightBit ? 8 : 32))
-            return 1;
+        if (order[i]->FindEntry(name) && surface->LoadPngFromPack(name, order[i], eightBit ? 8 : 32)) return 1;
     return 0;
 }
 

@@ -23,8 +23,8 @@ enum SsInstallType : int {
 
 // Dialog templates of the insert-the-disc prompts.
 enum : int {
-    IDD_SS_DISC_TO_START = 143,  // retry or stop
-    IDD_SS_DISC_FOR_SOUND = 144, // retry or play without the disc's voices
+    IDD_SS_DISC_TO_START = 143,   // retry or stop
+    IDD_SS_DISC_FOR_SOUND = 144,  // retry or play without the disc's voices
 };
 
 class CSsResourceManager {

@@ -39,8 +39,7 @@ bool CSsSlotWriter::Write(const CSsLocalDataBody& body, uint8_t scramble, const 
     return true;
 }
 
-int CSsSlotWriter::Queue(std::unique_ptr<CSsLocalDataBody> body, int slot, uint8_t scramble,
-                         std::string enginePath) {
+int CSsSlotWriter::Queue(std::unique_ptr<CSsLocalDataBody> body, int slot, uint8_t scramble, std::string enginePath) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_ended.wait(lock, [this] { return m_queue.size() < kMaxQueued; });
     Job job;
@@ -78,8 +77,10 @@ void CSsSlotWriter::Run() {
         if (const int pace = g_pace; pace > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pace));
         Outcome outcome;
         outcome.path = path;
-        if (body) outcome.ok = Write(*body, scramble, path, &outcome.error);
-        else outcome.error = ERROR_WRITE_FAULT;
+        if (body)
+            outcome.ok = Write(*body, scramble, path, &outcome.error);
+        else
+            outcome.error = ERROR_WRITE_FAULT;
         body.reset();
         lock.lock();
         m_outcomes[m_queue.front().ticket] = std::move(outcome);
@@ -95,8 +96,10 @@ bool CSsSlotWriter::Take(int ticket, bool wait, Outcome* out) {
             if (job.ticket == ticket) return true;
         return false;
     };
-    if (wait) m_ended.wait(lock, [&] { return !queued(); });
-    else if (queued()) return false;
+    if (wait)
+        m_ended.wait(lock, [&] { return !queued(); });
+    else if (queued())
+        return false;
     auto it = m_outcomes.find(ticket);
     Outcome outcome;
     if (it != m_outcomes.end()) {

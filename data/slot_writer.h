@@ -39,8 +39,7 @@ public:
     // The whole write of one body, on the thread that calls it: the file
     // image (SsLocalData::Build) and its atomic replace. false and the error
     // when the image could not be made or the old file was kept.
-    static bool Write(const CSsLocalDataBody& body, uint8_t scramble, const std::string& enginePath,
-                      uint32_t* error);
+    static bool Write(const CSsLocalDataBody& body, uint8_t scramble, const std::string& enginePath, uint32_t* error);
 
     // Queues the write of `body` into `slot`'s file; its ticket (> 0).
     int Queue(std::unique_ptr<CSsLocalDataBody> body, int slot, uint8_t scramble, std::string enginePath);

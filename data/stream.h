@@ -12,10 +12,10 @@ typedef int GsOpenFlags;
 enum : int {
     GS_OPEN_READ = 0x01,
     GS_OPEN_WRITE = 0x02,
-    GS_OPEN_KEEP = 0x04,    // keep contents (only with read and write together)
+    GS_OPEN_KEEP = 0x04,  // keep contents (only with read and write together)
     GS_OPEN_APPEND = 0x08,
     GS_OPEN_TEXT = 0x10,
-    GS_OPEN_BINARY = 0x20,  // wins over text
+    GS_OPEN_BINARY = 0x20,                                  // wins over text
     GS_OPEN_READ_BINARY = GS_OPEN_READ | GS_OPEN_BINARY,    // 33
     GS_OPEN_WRITE_BINARY = GS_OPEN_WRITE | GS_OPEN_BINARY,  // 34
 };
@@ -37,7 +37,10 @@ enum : int { GS_SEEK_SET = 0, GS_SEEK_CUR = 1, GS_SEEK_END = 2 };
 class IGsStream : public IGsInterface {
 public:
     int AddRef() override { return 0; }
-    int Release() override { delete this; return 0; }
+    int Release() override {
+        delete this;
+        return 0;
+    }
     virtual int Open(const char* name, GsOpenFlags flags) = 0;
     virtual int Close() = 0;
     // Reads up to count bytes; *outCount (optional) receives the number moved.

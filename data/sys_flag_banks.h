@@ -18,9 +18,9 @@ public:
         kSystemIntegerCount = 10000,
         kSystemStringCount = 500,
         kSystemStringSize = 512,
-        kSystemIntegerBytes = kSystemIntegerCount * 4,                   // 40,000
-        kSystemStringBytes = kSystemStringCount * kSystemStringSize,     // 256,000
-        kSysFlagRawSize = kSystemIntegerBytes + kSystemStringBytes,      // 296,000
+        kSystemIntegerBytes = kSystemIntegerCount * 4,                // 40,000
+        kSystemStringBytes = kSystemStringCount * kSystemStringSize,  // 256,000
+        kSysFlagRawSize = kSystemIntegerBytes + kSystemStringBytes,   // 296,000
     };
 
     // Copies the system integer bank into integers (kSystemIntegerBytes) and

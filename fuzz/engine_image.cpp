@@ -11,8 +11,7 @@
 
 namespace {
 void Check(const CGsPixelBuffer& b, int depth) {
-    if (b.depth != depth || b.width != b.header.width || b.height != b.header.height || !b.bits)
-        std::abort();
+    if (b.depth != depth || b.width != b.header.width || b.height != b.header.height || !b.bits) std::abort();
     volatile uint8_t last = b.bits[size_t(b.pitch) * size_t(b.height) - 1];
     (void)last;
 }

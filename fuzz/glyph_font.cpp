@@ -40,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         std::vector<uint8_t> coverage;
         int cw = 0, ch = 0;
-        if (font.GlyphCoverage(code, &coverage, &cw, &ch) && coverage.size() != size_t(cw) * size_t(ch))
-            std::abort();
+        if (font.GlyphCoverage(code, &coverage, &cw, &ch) && coverage.size() != size_t(cw) * size_t(ch)) std::abort();
     }
     return 0;
 }

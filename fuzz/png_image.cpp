@@ -17,8 +17,7 @@ namespace {
 bool SameBuffer(const CGsPixelBuffer& a, const CGsPixelBuffer& b) {
     if (a.width != b.width || a.height != b.height || a.depth != b.depth || a.pitch != b.pitch) return false;
     if (std::memcmp(a.bits, b.bits, size_t(a.pitch) * size_t(a.height)) != 0) return false;
-    if (a.depth == 8 && std::memcmp(a.info->bmiColors, b.info->bmiColors, 256 * sizeof(RGBQUAD)) != 0)
-        return false;
+    if (a.depth == 8 && std::memcmp(a.info->bmiColors, b.info->bmiColors, 256 * sizeof(RGBQUAD)) != 0) return false;
     return a.header.anchorFlags == b.header.anchorFlags && a.header.anchor1X == b.header.anchor1X &&
            a.header.anchor1Y == b.header.anchor1Y && a.header.anchor2X == b.header.anchor2X &&
            a.header.anchor2Y == b.header.anchor2Y;

@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (entry->count < 0 || entry->flags.size() != static_cast<size_t>(entry->count)) std::abort();
         bytes += entry->flags.size();
     }
-    const uint64_t directory = CSsMessageFlag::kHeaderBytes +
-                               uint64_t(entries.size()) * CSsMessageFlag::kDirectoryBytes;
+    const uint64_t directory =
+        CSsMessageFlag::kHeaderBytes + uint64_t(entries.size()) * CSsMessageFlag::kDirectoryBytes;
     if (directory + bytes > size) std::abort();
     const std::vector<uint8_t> built = CSsMessageFlag::Build(entries);
     if (built.size() != directory + bytes) std::abort();

@@ -18,8 +18,7 @@ constexpr int32_t kRawSizeCap = 64 << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SsFileHeader layout;
-    if (SsLocalData::ParseInfo(data, size, size, nullptr, &layout, false) && layout.rawSize > kRawSizeCap)
-        std::abort();
+    if (SsLocalData::ParseInfo(data, size, size, nullptr, &layout, false) && layout.rawSize > kRawSizeCap) std::abort();
 
     CSsLocalDataBody info;
     info.SetCaption("kept");

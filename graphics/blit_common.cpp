@@ -9,61 +9,51 @@ const GsBlitParam kNoParam{};
 
 namespace {
 
-bool Inside(const RECT& r, CGsSurface* s)
-{
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-           r.right <= s->GetWidth() && r.bottom <= s->GetHeight();
+bool Inside(const RECT& r, CGsSurface* s) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= s->GetWidth() &&
+           r.bottom <= s->GetHeight();
 }
 
 }  // namespace
 
-int ClipSame(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcRect,
-             SizeRule rule, Bounds bounds, Region* out)
-{
+int ClipSame(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcRect, SizeRule rule, Bounds bounds,
+             Region* out) {
     RECT d = dstRect ? *dstRect : WholeRect(dst);
     RECT s = srcRect ? *srcRect : WholeRect(src);
     out->mirrorX = s.right < s.left;
     out->mirrorY = s.bottom < s.top;
     const int64_t sw = Width(s), sh = Height(s);
     if (rule == SizeRule::Same) {
-        if (Width(d) != sw || Height(d) != sh)
-            return kRefuse;
+        if (Width(d) != sw || Height(d) != sh) return kRefuse;
     } else if (Width(d) != std::abs(sw) || Height(d) != std::abs(sh)) {
         return kRefuse;
     }
     const RECT b = bounds == Bounds::Whole ? WholeRect(src) : ClipRectOf(src);
-    if (!dst->ClipBlt(&d, &s, &b))
-        return kEmpty;
+    if (!dst->ClipBlt(&d, &s, &b)) return kEmpty;
     out->width = int(Width(d));
     out->height = int(Height(d));
     // The clipping keeps both rectangles inside their buffers and equally
     // sized; anything else is not drawn.
-    if (!Inside(d, dst) || !Inside(s, src) || Width(s) != out->width || Height(s) != out->height)
-        return kEmpty;
+    if (!Inside(d, dst) || !Inside(s, src) || Width(s) != out->width || Height(s) != out->height) return kEmpty;
     out->dst = d;
     out->src = s;
     return kDraw;
 }
 
-int ClipFill(CGsSurface* dst, const RECT* dstRect, RECT* out)
-{
+int ClipFill(CGsSurface* dst, const RECT* dstRect, RECT* out) {
     RECT d = dstRect ? *dstRect : WholeRect(dst);
-    if (!dst->ClipDrawRect(&d) || !Inside(d, dst))
-        return kEmpty;
+    if (!dst->ClipDrawRect(&d) || !Inside(d, dst)) return kEmpty;
     *out = d;
     return kDraw;
 }
 
-int ClipStretch(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcRect,
-                int bilinear, Stretch* out)
-{
+int ClipStretch(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcRect, int bilinear,
+                Stretch* out) {
     RECT d = dstRect ? *dstRect : WholeRect(dst);
     RECT s = srcRect ? *srcRect : WholeRect(src);
     out->bilinear = bilinear;
-    if (!GsClipStretchSetup(src, &s, &d, dst, &out->step, &out->bilinear))
-        return kEmpty;
-    if (!Inside(d, dst) || s.left < 0 || s.top < 0 || s.left >= src->GetWidth() ||
-        s.top >= src->GetHeight())
+    if (!GsClipStretchSetup(src, &s, &d, dst, &out->step, &out->bilinear)) return kEmpty;
+    if (!Inside(d, dst) || s.left < 0 || s.top < 0 || s.left >= src->GetWidth() || s.top >= src->GetHeight())
         return kEmpty;
     out->dst = d;
     out->src = s;
@@ -84,12 +74,11 @@ int ClipStretch(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const REC
     return kDraw;
 }
 
-void PaletteWords(CGsSurface* s, uint32_t out[256])
-{
+void PaletteWords(CGsSurface* s, uint32_t out[256]) {
     const RGBQUAD* pal = s->GetPalette();
     for (int i = 0; i < 256; ++i) {
-        out[i] = pal ? uint32_t(pal[i].rgbBlue) | uint32_t(pal[i].rgbGreen) << 8 |
-                           uint32_t(pal[i].rgbRed) << 16 | uint32_t(pal[i].rgbReserved) << 24
+        out[i] = pal ? uint32_t(pal[i].rgbBlue) | uint32_t(pal[i].rgbGreen) << 8 | uint32_t(pal[i].rgbRed) << 16 |
+                           uint32_t(pal[i].rgbReserved) << 24
                      : uint32_t(i) * 0x010101u;
     }
 }
@@ -98,16 +87,14 @@ void PaletteWords(CGsSurface* s, uint32_t out[256])
 
 using namespace gsblit;
 
-int GsClipStretchSetup(CGsSurface* src, RECT* srcRect, RECT* dstRect, CGsSurface* dst,
-                       GsStretchStep* step, int* bilinear)
-{
+int GsClipStretchSetup(CGsSurface* src, RECT* srcRect, RECT* dstRect, CGsSurface* dst, GsStretchStep* step,
+                       int* bilinear) {
     RECT bounds = WholeRect(src);
     if (*bilinear) {
         const uint32_t sw = uint32_t(srcRect->right) - uint32_t(srcRect->left);
         const uint32_t sh = uint32_t(srcRect->bottom) - uint32_t(srcRect->top);
         const int64_t dw = Width(*dstRect), dh = Height(*dstRect);
-        if (!(sw > 1 && sh > 1 && dw > 0 && dh > 0 && uint64_t(dw) > sw / 2 && uint64_t(dh) > sh / 2))
-            *bilinear = 0;
+        if (!(sw > 1 && sh > 1 && dw > 0 && dh > 0 && uint64_t(dw) > sw / 2 && uint64_t(dh) > sh / 2)) *bilinear = 0;
     }
     if (*bilinear) {
         --srcRect->right;
@@ -118,7 +105,6 @@ int GsClipStretchSetup(CGsSurface* src, RECT* srcRect, RECT* dstRect, CGsSurface
     return dst->ClipStretchBlt(dstRect, srcRect, &bounds, step);
 }
 
-uint32_t GsBilinearPixel(const uint8_t* p, int pitch, uint32_t xFraction, uint32_t yFraction)
-{
+uint32_t GsBilinearPixel(const uint8_t* p, int pitch, uint32_t xFraction, uint32_t yFraction) {
     return BilinearSample(p, pitch, xFraction >> 24, yFraction >> 24);
 }

@@ -10,22 +10,18 @@
 using namespace gsblit;
 
 int CGsBlitEngine::MaskMerge(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcRect,
-                             const GsBlitParam* param)
-{
-    if (!dst || !src || !Is32(dst) || !Is32(src))
-        return 0;
+                             const GsBlitParam* param) {
+    if (!dst || !src || !Is32(dst) || !Is32(src)) return 0;
     Region r;
     const int c = ClipSame(dst, dstRect, src, srcRect, SizeRule::AbsSame, Bounds::Whole, &r);
-    if (c != kDraw)
-        return c == kRefuse ? 0 : 1;
+    if (c != kDraw) return c == kRefuse ? 0 : 1;
     const uint32_t mask = ParamOf(param).mask;
     if (const VectorForm* form = ChosenForm()) {
         ForRows32(dst, src, r, [&](uint32_t* d, const uint32_t* s, int n) { form->merge(d, s, n, mask); });
         return 1;
     }
     ForRows32(dst, src, r, [mask](uint32_t* d, const uint32_t* s, int n) {
-        for (int x = 0; x < n; ++x)
-            d[x] = (s[x] & mask) | (d[x] & ~mask);
+        for (int x = 0; x < n; ++x) d[x] = (s[x] & mask) | (d[x] & ~mask);
     });
     return 1;
 }
@@ -38,37 +34,30 @@ constexpr int kMaxBlurRadius = 128;
 enum class BlurOut { Replace, Blend, AlphaBlend };
 
 // (m * sum + 0x8000) >> 16 for the two 16-bit sums held in one word.
-inline uint32_t Average2(uint32_t sums, uint32_t m)
-{
+inline uint32_t Average2(uint32_t sums, uint32_t m) {
     return ((m * (sums & 0xFFFF) + 0x8000) >> 16) | (((m * (sums >> 16) + 0x8000) >> 16) << 16);
 }
 
 }  // namespace
 
 int CGsBlitEngine::BoxBlur(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcRect,
-                           const GsBlitParam* param)
-{
+                           const GsBlitParam* param) {
     const GsBlitParam& p = ParamOf(param);
     if (p.radius < 1) {
-        if (p.flags & kGsBlitSourceAlpha)
-            return AlphaBlend(dst, dstRect, src, srcRect, param);
-        return (p.flags & 7) ? Blend(dst, dstRect, src, srcRect, param)
-                             : Copy(dst, dstRect, src, srcRect, param);
+        if (p.flags & kGsBlitSourceAlpha) return AlphaBlend(dst, dstRect, src, srcRect, param);
+        return (p.flags & 7) ? Blend(dst, dstRect, src, srcRect, param) : Copy(dst, dstRect, src, srcRect, param);
     }
     const int opacity = Clamp255(p.opacity);
-    if ((p.flags & 7) && opacity == 0)
-        return 1;
-    if (!dst || !src || !Is32(dst) || !Is32(src))
-        return 0;
+    if ((p.flags & 7) && opacity == 0) return 1;
+    if (!dst || !src || !Is32(dst) || !Is32(src)) return 0;
     Region r;
     const int c = ClipSame(dst, dstRect, src, srcRect, SizeRule::Same, Bounds::Whole, &r);
-    if (c != kDraw)
-        return c == kRefuse ? 0 : 1;
+    if (c != kDraw) return c == kRefuse ? 0 : 1;
 
     // The sums are 16 bits per channel, which holds windows up to 257 pixels.
     const int radius = std::min(p.radius, kMaxBlurRadius);
     const uint32_t m = 0x10000u / uint32_t(2 * radius + 1);
-    const BlurOut out = (p.flags & kGsBlitSourceAlpha)          ? BlurOut::AlphaBlend
+    const BlurOut out = (p.flags & kGsBlitSourceAlpha)      ? BlurOut::AlphaBlend
                         : (opacity != 255 && (p.flags & 1)) ? BlurOut::Blend
                                                             : BlurOut::Replace;
     const uint8_t* weightOf = GsMultiplyTable[opacity];
@@ -98,8 +87,7 @@ int CGsBlitEngine::BoxBlur(CGsSurface* dst, const RECT* dstRect, CGsSurface* src
                 else if constexpr (Out == BlurOut::Blend)
                     d[x] = GsLerpWeight(d[x], blurred, w) | (d[x] & kAlpha);
                 else
-                    d[x] = GsLerpWeight(d[x], blurred, GsOpacityFactors[weightOf[blurred >> 24]][0]) |
-                           (d[x] & kAlpha);
+                    d[x] = GsLerpWeight(d[x], blurred, GsOpacityFactors[weightOf[blurred >> 24]][0]) | (d[x] & kAlpha);
                 const uint32_t in = e[x + 2 * radius + 1], leave = e[x];
                 rb += (in & 0x00FF00FFu) - (leave & 0x00FF00FFu);
                 ag += ((in >> 8) & 0x00FF00FFu) - ((leave >> 8) & 0x00FF00FFu);
@@ -116,21 +104,16 @@ int CGsBlitEngine::BoxBlur(CGsSurface* dst, const RECT* dstRect, CGsSurface* src
 }
 
 int CGsBlitEngine::Mosaic(CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcRect,
-                          const GsBlitParam* param)
-{
+                          const GsBlitParam* param) {
     const GsBlitParam& p = ParamOf(param);
     if (p.radius < 1)
-        return (p.flags & 7) ? Blend(dst, dstRect, src, srcRect, param)
-                             : Copy(dst, dstRect, src, srcRect, param);
+        return (p.flags & 7) ? Blend(dst, dstRect, src, srcRect, param) : Copy(dst, dstRect, src, srcRect, param);
     const int opacity = Clamp255(p.opacity);
-    if ((p.flags & 7) && opacity == 0)
-        return 1;
-    if (!dst || !src || !Is32(dst) || !Is32(src))
-        return 0;
+    if ((p.flags & 7) && opacity == 0) return 1;
+    if (!dst || !src || !Is32(dst) || !Is32(src)) return 0;
     Region r;
     const int c = ClipSame(dst, dstRect, src, srcRect, SizeRule::Same, Bounds::Clip, &r);
-    if (c != kDraw)
-        return c == kRefuse ? 0 : 1;
+    if (c != kDraw) return c == kRefuse ? 0 : 1;
 
     const int size = p.radius;
     const int blocks = int((int64_t(r.width) + size - 1) / size);
@@ -148,8 +131,7 @@ int CGsBlitEngine::Mosaic(CGsSurface* dst, const RECT* dstRect, CGsSurface* src,
             const int sampleRow = int(by == 0 ? r.src.top - offset : r.src.top + by);
             // Samples first, so that a surface can be drawn onto itself.
             const uint32_t* srow = Row32(src, r.src.left, sampleRow);
-            for (int k = 0; k < blocks; ++k)
-                samples[size_t(k)] = srow[int64_t(k) * size];
+            for (int k = 0; k < blocks; ++k) samples[size_t(k)] = srow[int64_t(k) * size];
             const int rows = int(std::min<int64_t>(blockHeight, r.height - by));
             for (int y = 0; y < rows; ++y) {
                 uint32_t* d = Row32(dst, r.dst.left, int(r.dst.top + by + y));

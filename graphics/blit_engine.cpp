@@ -43,16 +43,13 @@ const CGsBlitEngine::Operation CGsBlitEngine::kOperations[kOperationCount] = {
     &CGsBlitEngine::ColourBlurredMask,    // 29
 };
 
-int CGsBlitEngine::Run(int n, CGsSurface* dst, const RECT* dstRect, CGsSurface* src,
-                       const RECT* srcRect, const GsBlitParam* param)
-{
-    if (n < 0 || n >= kOperationCount)
-        return 0;
+int CGsBlitEngine::Run(int n, CGsSurface* dst, const RECT* dstRect, CGsSurface* src, const RECT* srcRect,
+                       const GsBlitParam* param) {
+    if (n < 0 || n >= kOperationCount) return 0;
     return (this->*kOperations[n])(dst, dstRect, src, srcRect, param);
 }
 
-int GsSelectBlitOp(uint32_t f)
-{
+int GsSelectBlitOp(uint32_t f) {
     if ((f & kGsBlitColour) == kGsBlitColour) {
         if ((f & 0x30) == 0x30) return 27;
         if (f & kGsBlitBlur) return 29;
@@ -82,20 +79,14 @@ int GsSelectBlitOp(uint32_t f)
     return 0;
 }
 
-int CGsBlitEngine::GsNotSupported(CGsSurface*, const RECT*, CGsSurface*, const RECT*, const GsBlitParam*)
-{
-    return 0;
-}
+int CGsBlitEngine::GsNotSupported(CGsSurface*, const RECT*, CGsSurface*, const RECT*, const GsBlitParam*) { return 0; }
 
-
-CGsBlitEngine* GsGetBlitEngine()
-{
+CGsBlitEngine* GsGetBlitEngine() {
     static CGsBlitEngine engine;
     return &engine;
 }
 
-int CGsSurface::Blt(const RECT* dstRect, CGsSurface* src, const RECT* srcRect, const GsBlitParam* param)
-{
+int CGsSurface::Blt(const RECT* dstRect, CGsSurface* src, const RECT* srcRect, const GsBlitParam* param) {
     RECT d;
     if (dstRect)
         d = *dstRect;
@@ -112,24 +103,19 @@ int CGsSurface::Blt(const RECT* dstRect, CGsSurface* src, const RECT* srcRect, c
         s = d;
     }
     CGsBlitEngine* engine = m_engine ? m_engine : GsGetBlitEngine();
-    if (!param || param->flags == 0)
-        return engine->Copy(this, &d, src, &s, param);
+    if (!param || param->flags == 0) return engine->Copy(this, &d, src, &s, param);
     const uint32_t f = uint32_t(param->flags);
-    if (f & kGsBlitMirrorX)
-        std::swap(s.left, s.right);
-    if (f & kGsBlitMirrorY)
-        std::swap(s.top, s.bottom);
+    if (f & kGsBlitMirrorX) std::swap(s.left, s.right);
+    if (f & kGsBlitMirrorY) std::swap(s.top, s.bottom);
     return engine->Run(GsSelectBlitOp(f), this, &d, src, &s, param);
 }
 
-int CGsSurface::BltAt(int x, int y, CGsSurface* src, const RECT* srcRect, const GsBlitParam* param)
-{
+int CGsSurface::BltAt(int x, int y, CGsSurface* src, const RECT* srcRect, const GsBlitParam* param) {
     RECT s;
     if (srcRect) {
         s = *srcRect;
     } else {
-        if (!src)
-            return 0;
+        if (!src) return 0;
         src->GetRect(&s);
     }
     const int64_t w = int64_t(s.right) - s.left, h = int64_t(s.bottom) - s.top;
@@ -138,8 +124,7 @@ int CGsSurface::BltAt(int x, int y, CGsSurface* src, const RECT* srcRect, const 
     return Blt(&d, src, &s, param);
 }
 
-int CGsSurface::FillRect(const RECT* rect, uint32_t color)
-{
+int CGsSurface::FillRect(const RECT* rect, uint32_t color) {
     RECT r;
     if (rect)
         r = *rect;

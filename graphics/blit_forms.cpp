@@ -4,22 +4,18 @@
 
 namespace gsblit {
 
-const VectorForm* ChosenForm()
-{
+const VectorForm* ChosenForm() {
     const CGsPixelEnv* e = CGsPixelEnv::Existing();
-    if (!e || !e->useMmx)
-        return nullptr;
+    if (!e || !e->useMmx) return nullptr;
     return e->hasAvx2 ? &kAvx2Form : &kSse2Form;
 }
 
-bool UseSse()
-{
+bool UseSse() {
     const CGsPixelEnv* e = CGsPixelEnv::Existing();
     return e && e->useSse;
 }
 
-bool FastStringMove()
-{
+bool FastStringMove() {
     const CGsPixelEnv* e = CGsPixelEnv::Existing();
     return e && e->hasFastStringMove;
 }

@@ -17,11 +17,11 @@ class CGsQuadMapper;
 // offsets; the pointer word is a real pointer.  Bytes not named here belong
 // to the map's producer.
 struct GsHeightMap {
-    int32_t word0 = 0;                  // 0
-    const int32_t* heights = nullptr;   // 8
-    uint8_t producer[256] = {};         // 16
-    int32_t width = 0;                  // 272
-    int32_t height = 0;                 // 276
+    int32_t word0 = 0;                 // 0
+    const int32_t* heights = nullptr;  // 8
+    uint8_t producer[256] = {};        // 16
+    int32_t width = 0;                 // 272
+    int32_t height = 0;                // 276
 };
 
 // The offset map of displacement (op 21): one quadrant of indexes into a
@@ -43,10 +43,10 @@ struct GsOffsetMap {
 
 // Flag bits of word 0.
 enum : uint32_t {
-    kGsBlitModeMask = 0x0F,        // blend mode 0..15
-    kGsBlitComposite = 0x10,       // the destination has its own alpha: composite
-    kGsBlitSourceAlpha = 0x20,     // use the source's alpha (colour ops: 8-bit mask)
-    kGsBlitColour = 0xC0,          // both bits: colour operation
+    kGsBlitModeMask = 0x0F,     // blend mode 0..15
+    kGsBlitComposite = 0x10,    // the destination has its own alpha: composite
+    kGsBlitSourceAlpha = 0x20,  // use the source's alpha (colour ops: 8-bit mask)
+    kGsBlitColour = 0xC0,       // both bits: colour operation
     kGsBlitOpacityValid = 0x100,
     kGsBlitMirrorX = 0x200,
     kGsBlitMirrorY = 0x400,
@@ -81,23 +81,23 @@ enum : int {
 };
 
 struct GsBlitParam {
-    int32_t flags = 0;                       // 0
-    int32_t reserved1 = 0;                   // 1: never read by the drawing code
-    int32_t opacity = 0;                     // 2: 0..255
-    int32_t progress = 0;                    // 3: rule progress 0..512 (also an effect parameter)
-    int32_t radius = 0;                      // 4: vague width, blur radius, mosaic block size
-    int32_t limit = 0;                       // 5: last ramp entry of the limited rule transition
-    uint32_t colour = 0;                     // 6: 0xAARRGGBB
-    uint32_t mask = 0;                       // 7: bit mask
-    int32_t ruleX = 0;                       // 8
-    int32_t ruleY = 0;                       // 9
-    CGsSurface* secondSurface = nullptr;     // 10: rule image or second source
-    int32_t reserved11 = 0;                  // 11: never read by the drawing code
-    CGsQuadMapper* mapper = nullptr;         // 12: spans of the textured-span operation
-    union {                                  // 13, as the operation reads it:
-        CGsSurface* image = nullptr;         //   the cross-fade's second image (op 5)
-        const GsHeightMap* heightMap;        //   refraction (ops 15, 16)
-        const GsOffsetMap* offsetMap;        //   displacement (op 21)
+    int32_t flags = 0;                    // 0
+    int32_t reserved1 = 0;                // 1: never read by the drawing code
+    int32_t opacity = 0;                  // 2: 0..255
+    int32_t progress = 0;                 // 3: rule progress 0..512 (also an effect parameter)
+    int32_t radius = 0;                   // 4: vague width, blur radius, mosaic block size
+    int32_t limit = 0;                    // 5: last ramp entry of the limited rule transition
+    uint32_t colour = 0;                  // 6: 0xAARRGGBB
+    uint32_t mask = 0;                    // 7: bit mask
+    int32_t ruleX = 0;                    // 8
+    int32_t ruleY = 0;                    // 9
+    CGsSurface* secondSurface = nullptr;  // 10: rule image or second source
+    int32_t reserved11 = 0;               // 11: never read by the drawing code
+    CGsQuadMapper* mapper = nullptr;      // 12: spans of the textured-span operation
+    union {                               // 13, as the operation reads it:
+        CGsSurface* image = nullptr;      //   the cross-fade's second image (op 5)
+        const GsHeightMap* heightMap;     //   refraction (ops 15, 16)
+        const GsOffsetMap* offsetMap;     //   displacement (op 21)
     };
 };
 
@@ -110,8 +110,7 @@ static_assert(offsetof(GsOffsetMap, width) == 8 && offsetof(GsOffsetMap, bandHei
 constexpr int kGsBlitParamWords = 14;
 
 // The 14 words in their order, the three object words written as 0.
-inline void GsBlitParamToWords(const GsBlitParam& p, int32_t words[kGsBlitParamWords])
-{
+inline void GsBlitParamToWords(const GsBlitParam& p, int32_t words[kGsBlitParamWords]) {
     words[0] = p.flags;
     words[1] = p.reserved1;
     words[2] = p.opacity;
@@ -130,8 +129,7 @@ inline void GsBlitParamToWords(const GsBlitParam& p, int32_t words[kGsBlitParamW
 
 // Reads the 14 words back; the object words come back null (the caller
 // derives them from its own state).
-inline void GsBlitParamFromWords(const int32_t words[kGsBlitParamWords], GsBlitParam* p)
-{
+inline void GsBlitParamFromWords(const int32_t words[kGsBlitParamWords], GsBlitParam* p) {
     p->flags = words[0];
     p->reserved1 = words[1];
     p->opacity = words[2];

@@ -16,8 +16,8 @@ struct SpanSource {
 
 // w is the weight (GsOpacityFactors word) of the blend handlers and the
 // opacity (0..255) of the per-pixel alpha handlers; the copies ignore it.
-using SpanHandler = void (*)(uint32_t* d, int n, const SpanSource& s, int32_t sx, int32_t sy,
-                             int32_t stepX, int32_t stepY, uint32_t w);
+using SpanHandler = void (*)(uint32_t* d, int n, const SpanSource& s, int32_t sx, int32_t sy, int32_t stepX,
+                             int32_t stepY, uint32_t w);
 
 // The handlers of one form, by kind; modes 0 normal, 1 add, 2 subtract,
 // 3 multiply.

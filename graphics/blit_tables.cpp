@@ -14,8 +14,7 @@ alignas(64) int32_t GsSineTable1024[1024];
 alignas(64) int32_t GsCosineTable1024[1024];
 alignas(64) int32_t GsSineTable4096[4096];
 
-void GsBuildTables()
-{
+void GsBuildTables() {
     // Saturation ramp.
     for (int i = 0; i < 1792; ++i) {
         const int v = i - kGsClampBias;
@@ -23,8 +22,7 @@ void GsBuildTables()
     }
 
     // Source share of the alpha-over composite, in double precision.
-    for (int s = 0; s < 256; ++s)
-        GsOverWeightTable[0][s] = 255;
+    for (int s = 0; s < 256; ++s) GsOverWeightTable[0][s] = 255;
     for (int d = 1; d < 256; ++d) {
         for (int s = 0; s < 256; ++s) {
             const double sa = double(s) / 255.0;
@@ -55,8 +53,7 @@ void GsBuildTables()
     }
 
     for (int a = 0; a < 256; ++a)
-        for (int b = 0; b < 256; ++b)
-            GsAddTable[a][b] = uint8_t(a + b > 255 ? 255 : a + b);
+        for (int b = 0; b < 256; ++b) GsAddTable[a][b] = uint8_t(a + b > 255 ? 255 : a + b);
 
     for (int i = 0; i < 256; ++i) {
         const uint16_t w = uint16_t(i == 0 ? 0 : i + 1);
@@ -68,8 +65,8 @@ void GsBuildTables()
 
     for (int d = 0; d < 256; ++d)
         for (int s = 0; s < 256; ++s)
-            GsCompositeWordTable[d][s] = uint32_t(GsOpacityFactors[GsOverWeightTable[d][s]][0]) |
-                                         (uint32_t(GsOverAlphaTable[d][s]) << 24);
+            GsCompositeWordTable[d][s] =
+                uint32_t(GsOpacityFactors[GsOverWeightTable[d][s]][0]) | (uint32_t(GsOverAlphaTable[d][s]) << 24);
 
     for (int i = 0; i < 640; ++i)
         GsSineTable512[i] = int32_t(std::sin(double(i) * 6.283185307179586 * 0.001953125) * 65536.0);
@@ -82,8 +79,7 @@ void GsBuildTables()
         GsSineTable4096[i] = int32_t(std::sin(double(i) * 6.283185307179586 / 4096.0) * 65536.0);
 }
 
-void GsShrinkTextMask(uint8_t* mask, int pitch, int width, int rows)
-{
+void GsShrinkTextMask(uint8_t* mask, int pitch, int width, int rows) {
     for (int r = 0; r < rows; ++r) {
         const uint8_t* in = mask + size_t(4 * r) * size_t(pitch);
         uint8_t* out = mask + size_t(r) * size_t(pitch);

@@ -44,8 +44,7 @@ inline uint8_t GsClamp(int v) { return GsClampTable[kGsClampBias + v]; }
 // base + floor((target - base) * w / 256) on blue, green and red, with w the
 // first word of GsOpacityFactors[index]; the alpha byte of the result is 0.
 // Blue and red travel together as one value masked with 0x00FF00FF.
-inline uint32_t GsLerpWeight(uint32_t base, uint32_t target, uint32_t w)
-{
+inline uint32_t GsLerpWeight(uint32_t base, uint32_t target, uint32_t w) {
     const uint32_t brb = base & 0x00FF00FFu;
     const uint32_t bg = base & 0x0000FF00u;
     const uint32_t rb = ((((target & 0x00FF00FFu) - brb) * w >> 8) + brb) & 0x00FF00FFu;
@@ -53,14 +52,12 @@ inline uint32_t GsLerpWeight(uint32_t base, uint32_t target, uint32_t w)
     return rb | g;
 }
 
-inline uint32_t GsLerpPixel(uint32_t base, uint32_t target, int index)
-{
+inline uint32_t GsLerpPixel(uint32_t base, uint32_t target, int index) {
     return GsLerpWeight(base, target, GsOpacityFactors[index][0]);
 }
 
 // Screen: 255 - M[255 - s][255 - d] per colour channel, then toward it.
-inline uint32_t GsScreenPixel(int index, uint32_t source, uint32_t destination)
-{
+inline uint32_t GsScreenPixel(int index, uint32_t source, uint32_t destination) {
     const uint32_t t =
         (uint32_t(255 - GsMultiplyTable[255 - (source & 0xFF)][255 - (destination & 0xFF)])) |
         (uint32_t(255 - GsMultiplyTable[255 - ((source >> 8) & 0xFF)][255 - ((destination >> 8) & 0xFF)]) << 8) |
@@ -69,18 +66,15 @@ inline uint32_t GsScreenPixel(int index, uint32_t source, uint32_t destination)
 }
 
 // Multiply: M[s][d] per colour channel, then toward it.
-inline uint32_t GsMultiplyPixel(int index, uint32_t destination, uint32_t source)
-{
-    const uint32_t t =
-        uint32_t(GsMultiplyTable[source & 0xFF][destination & 0xFF]) |
-        (uint32_t(GsMultiplyTable[(source >> 8) & 0xFF][(destination >> 8) & 0xFF]) << 8) |
-        (uint32_t(GsMultiplyTable[(source >> 16) & 0xFF][(destination >> 16) & 0xFF]) << 16);
+inline uint32_t GsMultiplyPixel(int index, uint32_t destination, uint32_t source) {
+    const uint32_t t = uint32_t(GsMultiplyTable[source & 0xFF][destination & 0xFF]) |
+                       (uint32_t(GsMultiplyTable[(source >> 8) & 0xFF][(destination >> 8) & 0xFF]) << 8) |
+                       (uint32_t(GsMultiplyTable[(source >> 16) & 0xFF][(destination >> 16) & 0xFF]) << 16);
     return GsLerpPixel(destination, t, index);
 }
 
 // Per-channel maximum (lighten) and minimum (darken) of the colours.
-inline uint32_t GsMaxChannels(uint32_t a, uint32_t b)
-{
+inline uint32_t GsMaxChannels(uint32_t a, uint32_t b) {
     uint32_t r = 0;
     for (int sh = 0; sh < 24; sh += 8) {
         const uint32_t x = (a >> sh) & 0xFF, y = (b >> sh) & 0xFF;
@@ -89,8 +83,7 @@ inline uint32_t GsMaxChannels(uint32_t a, uint32_t b)
     return r;
 }
 
-inline uint32_t GsMinChannels(uint32_t a, uint32_t b)
-{
+inline uint32_t GsMinChannels(uint32_t a, uint32_t b) {
     uint32_t r = 0;
     for (int sh = 0; sh < 24; sh += 8) {
         const uint32_t x = (a >> sh) & 0xFF, y = (b >> sh) & 0xFF;
@@ -99,37 +92,29 @@ inline uint32_t GsMinChannels(uint32_t a, uint32_t b)
     return r;
 }
 
-inline uint32_t GsLightenPixel(uint32_t destination, uint32_t source, int index)
-{
+inline uint32_t GsLightenPixel(uint32_t destination, uint32_t source, int index) {
     return GsLerpPixel(destination, GsMaxChannels(destination, source), index);
 }
 
-inline uint32_t GsDarkenPixel(uint32_t destination, uint32_t source, int index)
-{
+inline uint32_t GsDarkenPixel(uint32_t destination, uint32_t source, int index) {
     return GsLerpPixel(destination, GsMinChannels(destination, source), index);
 }
 
 // Cross-fade of source s and second image e onto destination d; opacityRow
 // is GsMultiplyTable[v], complementRow GsMultiplyTable[255 - v].  The result
 // carries 0 in its alpha byte (the caller puts the destination's back).
-inline uint32_t GsCrossFadePixel(uint32_t d, uint32_t s, uint32_t e,
-                                 const uint8_t* opacityRow, const uint8_t* complementRow)
-{
+inline uint32_t GsCrossFadePixel(uint32_t d, uint32_t s, uint32_t e, const uint8_t* opacityRow,
+                                 const uint8_t* complementRow) {
     const uint32_t f = opacityRow[s >> 24];
     const uint32_t g = complementRow[e >> 24];
     const uint32_t c = GsAddTable[f][g];
-    if (c == 0)
-        return d & 0x00FFFFFFu;
-    if (s == e)
-        return GsLerpPixel(d, s, int(c));
-    if (f == 0)
-        return GsLerpPixel(d, e, int(c));
-    if (g == 0)
-        return GsLerpPixel(d, s, int(c));
+    if (c == 0) return d & 0x00FFFFFFu;
+    if (s == e) return GsLerpPixel(d, s, int(c));
+    if (f == 0) return GsLerpPixel(d, e, int(c));
+    if (g == 0) return GsLerpPixel(d, s, int(c));
     if (c == 255) {
         uint32_t r = 0;
-        for (int sh = 0; sh < 24; sh += 8)
-            r |= (((g * ((e >> sh) & 0xFF) + f * ((s >> sh) & 0xFF)) >> 8) & 0xFF) << sh;
+        for (int sh = 0; sh < 24; sh += 8) r |= (((g * ((e >> sh) & 0xFF) + f * ((s >> sh) & 0xFF)) >> 8) & 0xFF) << sh;
         return r;
     }
     return GsLerpPixel(d, GsLerpPixel(s, e, int(g)), int(c));

@@ -39,8 +39,7 @@ struct VectorForm {
     void (*lerpConstant)(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t w);
     void (*lerpWeights)(uint32_t* out, const uint32_t* a, const uint32_t* b, const uint32_t* weights, int n);
     // The same with a = row[columns[x]] and b = row[columns[x] + 1].
-    void (*lerpAcross)(uint32_t* out, const uint32_t* row, const int32_t* columns, const uint32_t* weights,
-                       int n);
+    void (*lerpAcross)(uint32_t* out, const uint32_t* row, const int32_t* columns, const uint32_t* weights, int n);
     void (*fill)(uint32_t* d, int n, uint32_t colour);
     // Alpha-over composite: the colours d + floor((s - d) * w / 256) and a
     // new alpha byte, both per pixel from words[x]: w (0..256) in the low

@@ -35,7 +35,9 @@ struct V128 {
     static T Sub(T a, T b) { return _mm_sub_epi16(a, b); }
     static T Mul(T a, T b) { return _mm_mullo_epi16(a, b); }
     template <int N>
-    static T Srl(T a) { return _mm_srli_epi16(a, N); }
+    static T Srl(T a) {
+        return _mm_srli_epi16(a, N);
+    }
     static T And(T a, T b) { return _mm_and_si128(a, b); }
     static T Max(T a, T b) { return _mm_max_epi16(a, b); }
     static T Min(T a, T b) { return _mm_min_epi16(a, b); }
@@ -43,9 +45,13 @@ struct V128 {
     static T SubsU8(T a, T b) { return _mm_subs_epu8(a, b); }
     // The alpha lane of each pixel in all four of its lanes.
     template <int N>
-    static T Srl32(T a) { return _mm_srli_epi32(a, N); }
+    static T Srl32(T a) {
+        return _mm_srli_epi32(a, N);
+    }
     template <int N>
-    static T Sll32(T a) { return _mm_slli_epi32(a, N); }
+    static T Sll32(T a) {
+        return _mm_slli_epi32(a, N);
+    }
     static T Or(T a, T b) { return _mm_or_si128(a, b); }
     // ~a & b.
     static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }
@@ -55,16 +61,14 @@ struct V128 {
     // Every bit of m set.
     static bool AllSet(T m) { return _mm_movemask_epi8(m) == 0xFFFF; }
     // kPixels bytes from p, one per 32-bit lane.
-    static T Widen8(const uint8_t* p)
-    {
+    static T Widen8(const uint8_t* p) {
         int v;
         __builtin_memcpy(&v, p, 4);
         return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), Zero()), Zero());
     }
     // Lanes f(0) .. f(kPixels - 1), built in registers.
     template <class F>
-    static T Build(F&& f)
-    {
+    static T Build(F&& f) {
         return _mm_setr_epi32(int(f(0)), int(f(1)), int(f(2)), int(f(3)));
     }
     static T Lo32(T v) { return _mm_unpacklo_epi32(v, v); }
@@ -72,32 +76,26 @@ struct V128 {
     static void StoreAligned(void* p, T v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
     // The first count (0 to kPixels) pixels at p, the rest of the vector 0;
     // and the first count lanes of v stored at p.
-    static T LoadPart(const uint32_t* p, int count)
-    {
+    static T LoadPart(const uint32_t* p, int count) {
         alignas(16) uint32_t t[4] = {};
-        for (int i = 0; i < count; ++i)
-            t[i] = p[i];
+        for (int i = 0; i < count; ++i) t[i] = p[i];
         return _mm_load_si128(reinterpret_cast<const __m128i*>(t));
     }
-    static void StorePart(uint32_t* p, T v, int count)
-    {
+    static void StorePart(uint32_t* p, T v, int count) {
         alignas(16) uint32_t t[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(t), v);
-        for (int i = 0; i < count; ++i)
-            p[i] = t[i];
+        for (int i = 0; i < count; ++i) p[i] = t[i];
     }
     static bool AllEqual(T a, T b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF; }
     // Pixels row[c] and row[c + 1] of the columns c of kPixels pixels: the
     // left and right neighbours in pixel order.
-    static void Neighbours(const uint32_t* row, const int32_t* c, T* left, T* right)
-    {
+    static void Neighbours(const uint32_t* row, const int32_t* c, T* left, T* right) {
         const __m128 p = _mm_castsi128_ps(_mm_set_epi64x(Pair(row + c[1]), Pair(row + c[0])));
         const __m128 q = _mm_castsi128_ps(_mm_set_epi64x(Pair(row + c[3]), Pair(row + c[2])));
         *left = _mm_castps_si128(_mm_shuffle_ps(p, q, _MM_SHUFFLE(2, 0, 2, 0)));
         *right = _mm_castps_si128(_mm_shuffle_ps(p, q, _MM_SHUFFLE(3, 1, 3, 1)));
     }
-    static long long Pair(const uint32_t* p)
-    {
+    static long long Pair(const uint32_t* p) {
         long long v;
         __builtin_memcpy(&v, p, 8);
         return v;
@@ -122,28 +120,32 @@ struct V256 {
     static T Sub(T a, T b) { return _mm256_sub_epi16(a, b); }
     static T Mul(T a, T b) { return _mm256_mullo_epi16(a, b); }
     template <int N>
-    static T Srl(T a) { return _mm256_srli_epi16(a, N); }
+    static T Srl(T a) {
+        return _mm256_srli_epi16(a, N);
+    }
     static T And(T a, T b) { return _mm256_and_si256(a, b); }
     static T Max(T a, T b) { return _mm256_max_epi16(a, b); }
     static T Min(T a, T b) { return _mm256_min_epi16(a, b); }
     static T AddsU8(T a, T b) { return _mm256_adds_epu8(a, b); }
     static T SubsU8(T a, T b) { return _mm256_subs_epu8(a, b); }
     template <int N>
-    static T Srl32(T a) { return _mm256_srli_epi32(a, N); }
+    static T Srl32(T a) {
+        return _mm256_srli_epi32(a, N);
+    }
     template <int N>
-    static T Sll32(T a) { return _mm256_slli_epi32(a, N); }
+    static T Sll32(T a) {
+        return _mm256_slli_epi32(a, N);
+    }
     static T Or(T a, T b) { return _mm256_or_si256(a, b); }
     static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }
     static T CmpEq32(T a, T b) { return _mm256_cmpeq_epi32(a, b); }
     static T CmpGt32(T a, T b) { return _mm256_cmpgt_epi32(a, b); }
     static bool AllSet(T m) { return _mm256_movemask_epi8(m) == -1; }
-    static T Widen8(const uint8_t* p)
-    {
+    static T Widen8(const uint8_t* p) {
         return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
     }
     template <class F>
-    static T Build(F&& f)
-    {
+    static T Build(F&& f) {
         return _mm256_setr_epi32(int(f(0)), int(f(1)), int(f(2)), int(f(3)), int(f(4)), int(f(5)), int(f(6)),
                                  int(f(7)));
     }
@@ -151,22 +153,18 @@ struct V256 {
     static T Hi32(T v) { return _mm256_unpackhi_epi32(v, v); }
     static void StoreAligned(void* p, T v) { _mm256_store_si256(static_cast<__m256i*>(p), v); }
     // The masked loads and stores touch only the first count pixels.
-    static T PartMask(int count)
-    {
+    static T PartMask(int count) {
         alignas(32) static const int32_t lanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 8 - count));
     }
-    static T LoadPart(const uint32_t* p, int count)
-    {
+    static T LoadPart(const uint32_t* p, int count) {
         return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), PartMask(count));
     }
-    static void StorePart(uint32_t* p, T v, int count)
-    {
+    static void StorePart(uint32_t* p, T v, int count) {
         _mm256_maskstore_epi32(reinterpret_cast<int*>(p), PartMask(count), v);
     }
     static bool AllEqual(T a, T b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
-    static void Neighbours(const uint32_t* row, const int32_t* c, T* left, T* right)
-    {
+    static void Neighbours(const uint32_t* row, const int32_t* c, T* left, T* right) {
         const __m256 p = _mm256_castsi256_ps(
             _mm256_set_epi64x(Pair(row + c[3]), Pair(row + c[2]), Pair(row + c[1]), Pair(row + c[0])));
         const __m256 q = _mm256_castsi256_ps(
@@ -176,8 +174,7 @@ struct V256 {
         *left = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(p, q, 0x88)), 0xD8);
         *right = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(p, q, 0xDD)), 0xD8);
     }
-    static long long Pair(const uint32_t* p)
-    {
+    static long long Pair(const uint32_t* p) {
         long long v;
         __builtin_memcpy(&v, p, 8);
         return v;
@@ -187,12 +184,13 @@ struct V256 {
 
 // Lanes (0xFFFF, 0xFFFF, 0xFFFF, 0) of every pixel: the colour lanes.
 template <class V>
-typename V::T ColourLanes() { return V::Set64(0x0000FFFFFFFFFFFFull); }
+typename V::T ColourLanes() {
+    return V::Set64(0x0000FFFFFFFFFFFFull);
+}
 
 // d + (((t - d) * w) >> 8) on 16-bit lanes, low byte.
 template <class V>
-typename V::T Lerp(typename V::T d, typename V::T t, typename V::T w)
-{
+typename V::T Lerp(typename V::T d, typename V::T t, typename V::T w) {
     const typename V::T step = V::template Srl<8>(V::Mul(V::Sub(t, d), w));
     return V::And(V::Add(d, step), V::Set16(0xFF));
 }
@@ -200,24 +198,21 @@ typename V::T Lerp(typename V::T d, typename V::T t, typename V::T w)
 // The per-pixel-alpha normal blend of the two-pixel step: the destination
 // lane joins the product before the shift.
 template <class V>
-typename V::T LerpCarry(typename V::T d, typename V::T t, typename V::T w)
-{
+typename V::T LerpCarry(typename V::T d, typename V::T t, typename V::T w) {
     const typename V::T step = V::template Srl<8>(V::Add(V::Mul(V::Sub(t, d), w), d));
     return V::And(V::Add(d, step), V::Set16(0xFF));
 }
 
 // The channel product x + floor(x / 128), x = floor(a * b / 256).
 template <class V>
-typename V::T Product(typename V::T a, typename V::T b)
-{
+typename V::T Product(typename V::T a, typename V::T b) {
     const typename V::T x = V::template Srl<8>(V::Mul(a, b));
     return V::Add(x, V::template Srl<7>(x));
 }
 
 // Blend targets by mode (kMode*: the loops' modes 1-7) on unpacked lanes.
 template <class V, int Mode>
-typename V::T BlendLanes(typename V::T d, typename V::T s, typename V::T w)
-{
+typename V::T BlendLanes(typename V::T d, typename V::T s, typename V::T w) {
     using T = typename V::T;
     if constexpr (Mode == 4) {
         return Lerp<V>(d, Product<V>(s, d), w);
@@ -236,16 +231,14 @@ typename V::T BlendLanes(typename V::T d, typename V::T s, typename V::T w)
 // GsMultiplyTable[a][b] = (a * b + 127) / 255 of values 0..255 in the low
 // halves of 32-bit lanes (the high halves 0).
 template <class V>
-typename V::T MultiplyLanes(typename V::T a, typename V::T b)
-{
+typename V::T MultiplyLanes(typename V::T a, typename V::T b) {
     const typename V::T x = V::Add(V::Mul(a, b), V::Set32(127));
     return V::template Srl<8>(V::Add(V::Add(x, V::Set32(1)), V::template Srl<8>(x)));
 }
 
 // GsOpacityFactors[i][0] of the same lanes: 0 for 0, else i + 1.
 template <class V>
-typename V::T FactorLanes(typename V::T i)
-{
+typename V::T FactorLanes(typename V::T i) {
     return V::Add(i, V::template Srl<8>(V::Add(i, V::Set32(255))));
 }
 
@@ -253,8 +246,7 @@ typename V::T FactorLanes(typename V::T i)
 // all four 16-bit lanes of the pixel's unpacked form: lo for the pixels
 // V::Lo unpacks, hi for those of V::Hi.
 template <class V>
-void SpreadLanes(typename V::T v, typename V::T* lo, typename V::T* hi)
-{
+void SpreadLanes(typename V::T v, typename V::T* lo, typename V::T* hi) {
     const typename V::T both = V::Or(v, V::template Sll32<16>(v));
     *lo = V::Lo32(both);
     *hi = V::Hi32(both);
@@ -266,12 +258,10 @@ void SpreadLanes(typename V::T v, typename V::T* lo, typename V::T* hi)
 // pixel's colour lanes.  At opacity 255 (Full) the table gives the alpha
 // itself.
 template <class V, bool Full>
-void PixelWeights(typename V::T sv, typename V::T opacity, typename V::T* wl, typename V::T* wh)
-{
+void PixelWeights(typename V::T sv, typename V::T opacity, typename V::T* wl, typename V::T* wh) {
     using T = typename V::T;
     T a = V::template Srl32<24>(sv);
-    if constexpr (!Full)
-        a = MultiplyLanes<V>(a, opacity);
+    if constexpr (!Full) a = MultiplyLanes<V>(a, opacity);
     SpreadLanes<V>(FactorLanes<V>(a), wl, wh);
     *wl = V::And(*wl, ColourLanes<V>());
     *wh = V::And(*wh, ColourLanes<V>());
@@ -280,8 +270,7 @@ void PixelWeights(typename V::T sv, typename V::T opacity, typename V::T* wl, ty
 // One vector of pixels of a blend with the given weight lanes of its low and
 // high pixels.
 template <class V, int Mode, bool Carry>
-typename V::T BlendWeighted(typename V::T dv, typename V::T sv, typename V::T wl, typename V::T wh)
-{
+typename V::T BlendWeighted(typename V::T dv, typename V::T sv, typename V::T wl, typename V::T wh) {
     using T = typename V::T;
     const T dl = V::Lo(dv), dh = V::Hi(dv), sl = V::Lo(sv), sh = V::Hi(sv);
     if constexpr (Mode == 2 || Mode == 3) {
@@ -297,18 +286,15 @@ typename V::T BlendWeighted(typename V::T dv, typename V::T sv, typename V::T wl
 // One vector of pixels of a blend: constant weight lanes w (colour lanes
 // only) or, for per-pixel alpha, w from each source pixel's alpha.
 template <class V, int Mode, bool PerPixel, bool Carry, bool Full = false>
-typename V::T BlendVector(typename V::T dv, typename V::T sv, typename V::T w, typename V::T opacity)
-{
+typename V::T BlendVector(typename V::T dv, typename V::T sv, typename V::T w, typename V::T opacity) {
     typename V::T wl = w, wh = w;
-    if constexpr (PerPixel)
-        PixelWeights<V, Full>(sv, opacity, &wl, &wh);
+    if constexpr (PerPixel) PixelWeights<V, Full>(sv, opacity, &wl, &wh);
     return BlendWeighted<V, Mode, Carry>(dv, sv, wl, wh);
 }
 
 // Both rows fetched 2 KiB ahead: the loops stream from memory, faster than
 // the processor's own prefetch alone brings the lines.
-inline void Prefetch(const uint32_t* d, const uint32_t* s)
-{
+inline void Prefetch(const uint32_t* d, const uint32_t* s) {
     _mm_prefetch(reinterpret_cast<const char*>(s) + 2048, _MM_HINT_T0);
     _mm_prefetch(reinterpret_cast<const char*>(d) + 2048, _MM_HINT_T0);
 }
@@ -318,8 +304,7 @@ inline void Prefetch(const uint32_t* d, const uint32_t* s)
 // about half speed): 0 when d is not pixel-aligned, when the row is no
 // longer, or (Even) when the count would be odd.
 template <class V, bool Even = false>
-int HeadPixels(const uint32_t* d, int n)
-{
+int HeadPixels(const uint32_t* d, int n) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(d);
     const int head = (at & 3) ? 0 : int((-(at >> 2)) & (V::kPixels - 1));
     return (head >= n || (Even && (head & 1))) ? 0 : head;
@@ -327,8 +312,7 @@ int HeadPixels(const uint32_t* d, int n)
 
 // Add and subtract at full weight: the source colour as it is.
 template <class V, int Mode>
-void SaturatePixels(uint32_t* d, const uint32_t* s, int n)
-{
+void SaturatePixels(uint32_t* d, const uint32_t* s, int n) {
     for (int x = 0; x < n; ++x) {
         uint32_t r = d[x] & 0xFF000000u;
         for (int sh = 0; sh < 24; sh += 8) {
@@ -341,8 +325,7 @@ void SaturatePixels(uint32_t* d, const uint32_t* s, int n)
 }
 
 template <class V, int Mode>
-void SaturateRow(uint32_t* d, const uint32_t* s, int n)
-{
+void SaturateRow(uint32_t* d, const uint32_t* s, int n) {
     const typename V::T colour = V::Set32(0x00FFFFFFu);
     const int head = HeadPixels<V>(d, n);
     SaturatePixels<V, Mode>(d, s, head);
@@ -372,22 +355,19 @@ void SaturateRow(uint32_t* d, const uint32_t* s, int n)
 // and in the normal blend at opacity 255 a vector of opaque ones gives the
 // source colours (weight 256).
 template <class V, int Mode, bool PerPixel, bool Carry, bool Full>
-int BlendVectors(uint32_t* d, const uint32_t* s, int n, typename V::T w, typename V::T opacity)
-{
+int BlendVectors(uint32_t* d, const uint32_t* s, int n, typename V::T w, typename V::T opacity) {
     using T = typename V::T;
     const T alpha = V::Set32(0xFF000000u), colour = V::Set32(0x00FFFFFFu);
     // The weights of a vector of opaque source pixels, the same for all.
     T opaqueLow = w, opaqueHigh = w;
-    if constexpr (PerPixel)
-        PixelWeights<V, Full>(alpha, opacity, &opaqueLow, &opaqueHigh);
+    if constexpr (PerPixel) PixelWeights<V, Full>(alpha, opacity, &opaqueLow, &opaqueHigh);
     int x = 0;
     for (; x + V::kPixels <= n; x += V::kPixels) {
         Prefetch(d + x, s + x);
         const T sv = V::Load(s + x);
         if constexpr (PerPixel) {
             const T sa = V::And(sv, alpha);
-            if (V::AllEqual(sa, V::Zero()))
-                continue;
+            if (V::AllEqual(sa, V::Zero())) continue;
             if (V::AllEqual(sa, alpha)) {
                 if constexpr (Full && Mode <= 1)
                     V::Store(d + x, V::Or(V::And(sv, colour), V::And(V::Load(d + x), alpha)));
@@ -405,14 +385,11 @@ int BlendVectors(uint32_t* d, const uint32_t* s, int n, typename V::T w, typenam
 // of the per-pixel normal blend covers whole pixel pairs only, and an odd
 // last pixel (the end of a row) takes the plain rounding.
 template <class V, int Mode, bool PerPixel, bool Carry>
-void BlendPart(uint32_t* d, const uint32_t* s, int rest, typename V::T w, typename V::T opacity)
-{
-    if (rest <= 0)
-        return;
+void BlendPart(uint32_t* d, const uint32_t* s, int rest, typename V::T w, typename V::T opacity) {
+    if (rest <= 0) return;
     const typename V::T sv = V::LoadPart(s, rest);
     // Transparent source pixels leave the destination as it is.
-    if (PerPixel && V::AllEqual(V::And(sv, V::Set32(0xFF000000u)), V::Zero()))
-        return;
+    if (PerPixel && V::AllEqual(V::And(sv, V::Set32(0xFF000000u)), V::Zero())) return;
     const typename V::T dv = V::LoadPart(d, rest);
     const int pairs = Carry ? (rest & ~1) : rest;
     V::StorePart(d, BlendVector<V, Mode, PerPixel, Carry>(dv, sv, w, opacity), pairs);
@@ -426,8 +403,7 @@ void BlendPart(uint32_t* d, const uint32_t* s, int rest, typename V::T w, typena
 // A row: the pixels up to a vector boundary of d (an even count where the
 // carry rounding pairs them from the row's start), whole vectors, the rest.
 template <class V, int Mode, bool PerPixel, bool Carry>
-void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t wOrOpacity)
-{
+void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t wOrOpacity) {
     using T = typename V::T;
     if constexpr ((Mode == 2 || Mode == 3) && !PerPixel) {
         if (wOrOpacity == 256) {
@@ -450,8 +426,7 @@ void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t wOrOpacity)
 // Normal blend with a weight per pixel: weights[x] holds the pixel's
 // GsOpacityFactors word in both 16-bit halves.
 template <class V>
-typename V::T WeightedVector(typename V::T dv, typename V::T sv, typename V::T both)
-{
+typename V::T WeightedVector(typename V::T dv, typename V::T sv, typename V::T both) {
     const typename V::T wl = V::And(V::Lo32(both), ColourLanes<V>()), wh = V::And(V::Hi32(both), ColourLanes<V>());
     return V::Pack(Lerp<V>(V::Lo(dv), V::Lo(sv), wl), Lerp<V>(V::Hi(dv), V::Hi(sv), wh));
 }
@@ -479,23 +454,19 @@ struct PartVector {
 // vector boundary of d; the pixels before it and the last ones through
 // padded vectors.  d and s: the rows fetched ahead.
 template <class V, class F>
-void VectorRow(uint32_t* d, const uint32_t* s, int n, F&& vector)
-{
+void VectorRow(uint32_t* d, const uint32_t* s, int n, F&& vector) {
     int x = HeadPixels<V>(d, n);
-    if (x > 0)
-        vector(PartVector<V>{0, x});
+    if (x > 0) vector(PartVector<V>{0, x});
     for (; x + V::kPixels <= n; x += V::kPixels) {
         Prefetch(d + x, s + x);
         vector(WholeVector<V>{x});
     }
-    if (x < n)
-        vector(PartVector<V>{x, n - x});
+    if (x < n) vector(PartVector<V>{x, n - x});
 }
 
 // vector(d, s, words) over the row's d, s and per-pixel words.
 template <class V, class F>
-void ThreeRows(uint32_t* d, const uint32_t* s, const uint32_t* words, int n, F&& vector)
-{
+void ThreeRows(uint32_t* d, const uint32_t* s, const uint32_t* words, int n, F&& vector) {
     VectorRow<V>(d, s, n, [&](const auto& at) { at.Store(d, vector(at(d), at(s), at(words))); });
 }
 
@@ -504,11 +475,9 @@ void ThreeRows(uint32_t* d, const uint32_t* s, const uint32_t* words, int n, F&&
 // as it is (not read, not written), and the full weight 256 gives the
 // source's colours under the destination's alpha, as the blend would.
 template <class V, class At>
-void RuleVector(const At& at, uint32_t* d, const uint32_t* s, typename V::T wv)
-{
+void RuleVector(const At& at, uint32_t* d, const uint32_t* s, typename V::T wv) {
     using T = typename V::T;
-    if (V::AllEqual(wv, V::Zero()))
-        return;
+    if (V::AllEqual(wv, V::Zero())) return;
     const T dv = at(d), sv = at(s);
     if (V::AllEqual(wv, V::Set32(256u * 0x10001u))) {
         const T alpha = V::Set32(0xFF000000u);
@@ -522,19 +491,15 @@ void RuleVector(const At& at, uint32_t* d, const uint32_t* s, typename V::T wv)
 // word for all where every value lies below the table's low or from its high
 // on, else each value's own, value(i) the one of pixel i.
 template <class V, class F>
-typename V::T RuleWeights(typename V::T values, const gsblit::RuleWords& table, F&& value)
-{
-    if (V::AllSet(V::CmpGt32(V::Set32(uint32_t(table.low)), values)))
-        return V::Set32(table.words[0]);
-    if (V::AllSet(V::CmpGt32(values, V::Set32(uint32_t(table.high - 1)))))
-        return V::Set32(table.words[255]);
+typename V::T RuleWeights(typename V::T values, const gsblit::RuleWords& table, F&& value) {
+    if (V::AllSet(V::CmpGt32(V::Set32(uint32_t(table.low)), values))) return V::Set32(table.words[0]);
+    if (V::AllSet(V::CmpGt32(values, V::Set32(uint32_t(table.high - 1))))) return V::Set32(table.words[255]);
     return V::Build([&](int i) { return table.words[value(i)]; });
 }
 
 // A row of the rule blend.
 template <class V>
-void RuleBlendRow(uint32_t* d, const uint32_t* s, const uint8_t* values, const gsblit::RuleWords& table, int n)
-{
+void RuleBlendRow(uint32_t* d, const uint32_t* s, const uint8_t* values, const gsblit::RuleWords& table, int n) {
     VectorRow<V>(d, s, n, [&](const auto& at) {
         const auto value = [&](int i) { return values ? uint32_t(values[at.x + i]) : s[at.x + i] >> 24; };
         if constexpr (std::remove_cvref_t<decltype(at)>::kWhole) {
@@ -547,8 +512,7 @@ void RuleBlendRow(uint32_t* d, const uint32_t* s, const uint8_t* values, const g
 }
 
 // One pixel of the lerps below: a + (((b - a) * w) >> 8) per byte.
-inline uint32_t Lerp4(uint32_t p, uint32_t q, uint32_t w)
-{
+inline uint32_t Lerp4(uint32_t p, uint32_t q, uint32_t w) {
     uint32_t r = 0;
     for (int sh = 0; sh < 32; sh += 8) {
         const uint32_t pa = (p >> sh) & 0xFF, qa = (q >> sh) & 0xFF;
@@ -560,8 +524,7 @@ inline uint32_t Lerp4(uint32_t p, uint32_t q, uint32_t w)
 // a + (((b - a) * w) >> 8) on all four lanes: constant w, or per pixel from
 // weights holding each pixel's w in all four bytes.
 template <class V>
-void LerpRowConstant(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t w)
-{
+void LerpRowConstant(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t w) {
     using T = typename V::T;
     const T wv = V::Set16(int(w));
     int x = 0;
@@ -569,29 +532,24 @@ void LerpRowConstant(uint32_t* out, const uint32_t* a, const uint32_t* b, int n,
         const T av = V::Load(a + x), bv = V::Load(b + x);
         V::Store(out + x, V::Pack(Lerp<V>(V::Lo(av), V::Lo(bv), wv), Lerp<V>(V::Hi(av), V::Hi(bv), wv)));
     }
-    for (; x < n; ++x)
-        out[x] = Lerp4(a[x], b[x], w);
+    for (; x < n; ++x) out[x] = Lerp4(a[x], b[x], w);
 }
 
 template <class V>
-void LerpRowWeights(uint32_t* out, const uint32_t* a, const uint32_t* b, const uint32_t* weights, int n)
-{
+void LerpRowWeights(uint32_t* out, const uint32_t* a, const uint32_t* b, const uint32_t* weights, int n) {
     using T = typename V::T;
     int x = 0;
     for (; x + V::kPixels <= n; x += V::kPixels) {
         const T av = V::Load(a + x), bv = V::Load(b + x), wv = V::Load(weights + x);
-        V::Store(out + x, V::Pack(Lerp<V>(V::Lo(av), V::Lo(bv), V::Lo(wv)),
-                                  Lerp<V>(V::Hi(av), V::Hi(bv), V::Hi(wv))));
+        V::Store(out + x, V::Pack(Lerp<V>(V::Lo(av), V::Lo(bv), V::Lo(wv)), Lerp<V>(V::Hi(av), V::Hi(bv), V::Hi(wv))));
     }
-    for (; x < n; ++x)
-        out[x] = Lerp4(a[x], b[x], weights[x] & 0xFF);
+    for (; x < n; ++x) out[x] = Lerp4(a[x], b[x], weights[x] & 0xFF);
 }
 
 // out[x] = the lerp of row[columns[x]] and row[columns[x] + 1] by
 // weights[x]: a source row interpolated across for a bilinear stretch.
 template <class V>
-void LerpAcross(uint32_t* out, const uint32_t* row, const int32_t* columns, const uint32_t* weights, int n)
-{
+void LerpAcross(uint32_t* out, const uint32_t* row, const int32_t* columns, const uint32_t* weights, int n) {
     using T = typename V::T;
     int x = 0;
     for (; x + V::kPixels <= n; x += V::kPixels) {
@@ -619,8 +577,7 @@ void LerpAcross(uint32_t* out, const uint32_t* row, const int32_t* columns, cons
 // (s itself where g is 0 or s equals e).
 template <class V>
 typename V::T CrossFadeVector(typename V::T dv, typename V::T sv, typename V::T ev, typename V::T opacity,
-                              typename V::T complement)
-{
+                              typename V::T complement) {
     using T = typename V::T;
     const T zero = V::Zero(), full = V::Set32(255);
     const T f = MultiplyLanes<V>(V::template Srl32<24>(sv), opacity);
@@ -646,9 +603,7 @@ typename V::T CrossFadeVector(typename V::T dv, typename V::T sv, typename V::T 
 // The cross-fade of opaque s and e: f = o, g = 255 - o and c = 255, so
 // (g * e + f * s) >> 8 per colour where s != e, s where they are equal.
 template <class V>
-typename V::T CrossFadeOpaque(typename V::T dv, typename V::T sv, typename V::T ev, typename V::T f,
-                              typename V::T g)
-{
+typename V::T CrossFadeOpaque(typename V::T dv, typename V::T sv, typename V::T ev, typename V::T f, typename V::T g) {
     using T = typename V::T;
     const T summed = V::Pack(V::template Srl<8>(V::Add(V::Mul(g, V::Lo(ev)), V::Mul(f, V::Lo(sv)))),
                              V::template Srl<8>(V::Add(V::Mul(g, V::Hi(ev)), V::Mul(f, V::Hi(sv)))));
@@ -659,8 +614,7 @@ typename V::T CrossFadeOpaque(typename V::T dv, typename V::T sv, typename V::T 
 }
 
 template <class V>
-void CrossFadeRow(uint32_t* d, const uint32_t* s, const uint32_t* e, int n, uint32_t opacity)
-{
+void CrossFadeRow(uint32_t* d, const uint32_t* s, const uint32_t* e, int n, uint32_t opacity) {
     using T = typename V::T;
     const T o = V::Set32(opacity), complement = V::Set32(255 - opacity);
     const T f = V::Set16(int(opacity)), g = V::Set16(int(255 - opacity)), alpha = V::Set32(0xFF000000u);
@@ -668,8 +622,7 @@ void CrossFadeRow(uint32_t* d, const uint32_t* s, const uint32_t* e, int n, uint
         if constexpr (std::remove_cvref_t<decltype(at)>::kWhole)
             _mm_prefetch(reinterpret_cast<const char*>(e + at.x) + 2048, _MM_HINT_T0);
         const T sv = at(s), ev = at(e);
-        if (V::AllEqual(V::And(V::Or(sv, ev), alpha), V::Zero()))
-            return;  // both transparent: c is 0, d stays
+        if (V::AllEqual(V::And(V::Or(sv, ev), alpha), V::Zero())) return;  // both transparent: c is 0, d stays
         if (V::AllEqual(V::And(V::And(sv, ev), alpha), alpha))
             at.Store(d, CrossFadeOpaque<V>(at(d), sv, ev, f, g));
         else
@@ -683,8 +636,7 @@ void CrossFadeRow(uint32_t* d, const uint32_t* s, const uint32_t* e, int n, uint
 // measured (short rows: its start costs more than the row; rows of a
 // whole frame: 0.6 to 0.86 of the vector stores, in the cache or not).
 template <class V>
-void FillRow(uint32_t* d, int n, uint32_t colour)
-{
+void FillRow(uint32_t* d, int n, uint32_t colour) {
     size_t count = size_t(n > 0 ? n : 0);
     const typename V::T v = V::Set32(colour);
     size_t x = 0;
@@ -708,8 +660,7 @@ void FillRow(uint32_t* d, int n, uint32_t colour)
 }
 
 template <class V>
-void CompositeRow(uint32_t* d, const uint32_t* s, const uint32_t* words, int n)
-{
+void CompositeRow(uint32_t* d, const uint32_t* s, const uint32_t* words, int n) {
     using T = typename V::T;
     const T low = V::Set32(0xFFFFu), colour = V::Set32(0x00FFFFFFu), alpha = V::Set32(0xFF000000u);
     ThreeRows<V>(d, s, words, n, [&](T dv, T sv, T wv) {
@@ -720,16 +671,14 @@ void CompositeRow(uint32_t* d, const uint32_t* s, const uint32_t* words, int n)
 }
 
 template <class V>
-void MergeRow(uint32_t* d, const uint32_t* s, int n, uint32_t mask)
-{
+void MergeRow(uint32_t* d, const uint32_t* s, int n, uint32_t mask) {
     using T = typename V::T;
     const T m = V::Set32(mask), keep = V::Set32(~mask);
     ThreeRows<V>(d, s, s, n, [&](T dv, T sv, T) { return V::Or(V::And(sv, m), V::And(dv, keep)); });
 }
 
 template <class V>
-void MergeColourRow(uint32_t* d, int n, uint32_t colour, uint32_t mask)
-{
+void MergeColourRow(uint32_t* d, int n, uint32_t colour, uint32_t mask) {
     using T = typename V::T;
     const T bits = V::Set32(colour & mask), keep = V::Set32(~mask);
     int x = 0;
@@ -738,15 +687,13 @@ void MergeColourRow(uint32_t* d, int n, uint32_t colour, uint32_t mask)
         V::Store(d + x, V::Or(bits, V::And(V::Load(d + x), keep)));
         V::Store(d + x + V::kPixels, V::Or(bits, V::And(V::Load(d + x + V::kPixels), keep)));
     }
-    for (; x < n; ++x)
-        d[x] = (colour & mask) | (d[x] & ~mask);
+    for (; x < n; ++x) d[x] = (colour & mask) | (d[x] & ~mask);
 }
 
 // The span samples: eight per step with the processor's gather (AVX2), two
 // per step with scalar loads (SSE2, which has no gather).
 template <class V>
-void GatherRow(uint32_t* d, const uint32_t* row, int32_t sx, int32_t stepX, int n)
-{
+void GatherRow(uint32_t* d, const uint32_t* row, int32_t sx, int32_t stepX, int n) {
     int i = 0;
 #ifdef GS_BLIT_AVX2
     if constexpr (V::kPixels == 8) {
@@ -767,14 +714,12 @@ void GatherRow(uint32_t* d, const uint32_t* row, int32_t sx, int32_t stepX, int 
         d[i + 1] = row[int32_t(next) >> 16];
         at = next + uint32_t(stepX);
     }
-    if (i < n)
-        d[i] = row[int32_t(at) >> 16];
+    if (i < n) d[i] = row[int32_t(at) >> 16];
 }
 
 template <class V>
-void GatherAffine(uint32_t* d, const uint8_t* bits, int32_t pitch, int32_t sx, int32_t sy, int32_t stepX,
-                  int32_t stepY, int n)
-{
+void GatherAffine(uint32_t* d, const uint8_t* bits, int32_t pitch, int32_t sx, int32_t sy, int32_t stepX, int32_t stepY,
+                  int n) {
     int i = 0;
 #ifdef GS_BLIT_AVX2
     if constexpr (V::kPixels == 8) {
@@ -808,13 +753,11 @@ void GatherAffine(uint32_t* d, const uint8_t* bits, int32_t pitch, int32_t sx, i
         x = x1 + uint32_t(stepX);
         y = y1 + uint32_t(stepY);
     }
-    if (i < n)
-        d[i] = at(x, y);
+    if (i < n) d[i] = at(x, y);
 }
 
 template <class V>
-constexpr gsblit::VectorForm MakeForm()
-{
+constexpr gsblit::VectorForm MakeForm() {
     gsblit::VectorForm f{};
     f.blend[0] = f.blend[1] = BlendRow<V, 1, false, false>;
     f.blend[2] = BlendRow<V, 2, false, false>;

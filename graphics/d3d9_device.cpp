@@ -103,8 +103,7 @@ D3DPRESENT_PARAMETERS CGsD3D9Device::PresentParameters(int width, int height) co
     return p;
 }
 
-void CGsD3D9Device::AddAdapterMode(std::vector<D3DDISPLAYMODE>* list, const D3DDISPLAYMODE& mode,
-                                   UINT desktopRefresh) {
+void CGsD3D9Device::AddAdapterMode(std::vector<D3DDISPLAYMODE>* list, const D3DDISPLAYMODE& mode, UINT desktopRefresh) {
     for (D3DDISPLAYMODE& m : *list) {
         if (m.Format == mode.Format && m.Width == mode.Width && m.Height == mode.Height) {
             if (m.RefreshRate < mode.RefreshRate && mode.RefreshRate <= desktopRefresh) m = mode;
@@ -129,8 +128,8 @@ int CGsD3D9Device::Init(HWND window, int width, int height) {
         ShowError("Direct3DCreate9の取得に失敗しました");
         return 0;
     }
-    auto create = reinterpret_cast<GsDirect3DCreate9Proc>(
-        reinterpret_cast<void (*)()>(m_library.GetProc("Direct3DCreate9")));
+    auto create =
+        reinterpret_cast<GsDirect3DCreate9Proc>(reinterpret_cast<void (*)()>(m_library.GetProc("Direct3DCreate9")));
     m_d3d = create(D3D_SDK_VERSION);
     if (!m_d3d) {
         ShowError("Direct3Dの作成に失敗しました");
@@ -141,8 +140,7 @@ int CGsD3D9Device::Init(HWND window, int width, int height) {
     if (!CreateDevice(PresentParameters(width, height))) return 0;
     // 5.
     if (m_d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &m_desktopMode) == D3D_OK) {
-        GsAspectRatio a = GsReduceAspect(static_cast<int>(m_desktopMode.Width),
-                                         static_cast<int>(m_desktopMode.Height));
+        GsAspectRatio a = GsReduceAspect(static_cast<int>(m_desktopMode.Width), static_cast<int>(m_desktopMode.Height));
         if (a.denominator != 0) m_desktopAspect = a;
     }
     // 6.
@@ -210,9 +208,8 @@ int CGsD3D9Device::CreateTemporarySurface(int width, int height) {
     ReleaseTemporarySurface();
     if (m_device) {
         for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
-            if (m_device->CreateOffscreenPlainSurface(static_cast<UINT>(width), static_cast<UINT>(height),
-                                                      format, D3DPOOL_DEFAULT, &m_temporary,
-                                                      nullptr) == D3D_OK &&
+            if (m_device->CreateOffscreenPlainSurface(static_cast<UINT>(width), static_cast<UINT>(height), format,
+                                                      D3DPOOL_DEFAULT, &m_temporary, nullptr) == D3D_OK &&
                 m_temporary)
                 break;
             m_temporary = nullptr;
@@ -257,8 +254,7 @@ bool CGsD3D9Device::CopyFrame(CGsSurface* frame, const RECT* rect) {
     }
     // The whole surface is locked with discard (the driver need not keep
     // its old pixels); a part of it keeping the rest.
-    const bool whole =
-        !rect || (r.left == 0 && r.top == 0 && r.right == m_gameWidth && r.bottom == m_gameHeight);
+    const bool whole = !rect || (r.left == 0 && r.top == 0 && r.right == m_gameWidth && r.bottom == m_gameHeight);
     D3DLOCKED_RECT locked{};
     if (m_temporary->LockRect(&locked, whole ? nullptr : &r, whole ? D3DLOCK_DISCARD : 0) != D3D_OK) return false;
     CopyRows(static_cast<uint8_t*>(locked.pBits), locked.Pitch,
@@ -275,8 +271,7 @@ int CGsD3D9Device::BeginFrameCopy(CGsSurface* frame) {
     m_copyBits = nullptr;
     m_copiedRows = 0;
     D3DLOCKED_RECT locked{};
-    if (CopiedArea(frame, &m_copyArea) &&
-        m_temporary->LockRect(&locked, nullptr, D3DLOCK_DISCARD) == D3D_OK) {
+    if (CopiedArea(frame, &m_copyArea) && m_temporary->LockRect(&locked, nullptr, D3DLOCK_DISCARD) == D3D_OK) {
         m_copyBits = static_cast<uint8_t*>(locked.pBits);
         m_copyPitch = locked.Pitch;
     }
@@ -294,7 +289,8 @@ void CGsD3D9Device::CopyFrameBand(const RECT& band) {
              m_copying->GetPitch(), r.right - r.left, r.bottom - r.top);
     // Rows are counted as copied only in order from the top and across the
     // whole width: anything else is copied again at the end.
-    if (r.left == a.left && r.right == a.right && r.top <= m_copiedRows) m_copiedRows = std::max(m_copiedRows, r.bottom);
+    if (r.left == a.left && r.right == a.right && r.top <= m_copiedRows)
+        m_copiedRows = std::max(m_copiedRows, r.bottom);
 }
 
 int CGsD3D9Device::EndFrameCopy() {
@@ -359,8 +355,10 @@ int CGsD3D9Device::Present() {
     if (hr == D3DERR_DRIVERINTERNALERROR) return 0;
     if (hr == D3DERR_DEVICELOST) {
         HRESULT level = m_device->TestCooperativeLevel();
-        if (level == D3DERR_DEVICELOST) SleepEx(1000, TRUE);
-        else if (level == D3DERR_DEVICENOTRESET) ResetDevice();
+        if (level == D3DERR_DEVICELOST)
+            SleepEx(1000, TRUE);
+        else if (level == D3DERR_DEVICENOTRESET)
+            ResetDevice();
     }
     return 1;
 }
@@ -387,8 +385,10 @@ int CGsD3D9Device::Resize(int allowScaleUp, int fill, int width, int height) {
     m_backHeight = height;
     D3DPRESENT_PARAMETERS p = PresentParameters(width, height);
     D3DPRESENT_PARAMETERS q = p;
-    if (m_device->Reset(&q) == D3D_OK) m_params = p;
-    else if (!CreateDevice(p)) return 0;
+    if (m_device->Reset(&q) == D3D_OK)
+        m_params = p;
+    else if (!CreateDevice(p))
+        return 0;
     if (m_gameWidth > 0) CreateTemporarySurface(m_gameWidth, m_gameHeight);
     auto centreGame = [&] { m_destination = Centred(width, height, m_gameWidth, m_gameHeight); };
     if (SameAspect(GsReduceAspect(width, height), m_gameAspect)) {
@@ -455,13 +455,12 @@ int CGsD3D9Device::ChooseDisplayMode(SIZE* size, int sameAspectOnly) {
         }
         if (w >= size->cx && h >= size->cy) {
             // 4.
-            if (!choice || w < static_cast<int>(choice->dmPelsWidth) ||
-                h < static_cast<int>(choice->dmPelsHeight))
+            if (!choice || w < static_cast<int>(choice->dmPelsWidth) || h < static_cast<int>(choice->dmPelsHeight))
                 choice = &m;
         } else {
             // 5.
-            if (!fallBack || !(w < static_cast<int>(fallBack->dmPelsWidth) &&
-                               h < static_cast<int>(fallBack->dmPelsHeight)))
+            if (!fallBack ||
+                !(w < static_cast<int>(fallBack->dmPelsWidth) && h < static_cast<int>(fallBack->dmPelsHeight)))
                 fallBack = &m;
         }
     }
@@ -510,8 +509,7 @@ int CGsD3D9Device::WindowToGame(POINT* point) {
         return 1;
     }
     auto axis = [](LONG v, LONG low, LONG high, LONG size, LONG game) -> LONG {
-        if (v >= low && v <= high)
-            return static_cast<LONG>(static_cast<int64_t>(v - low) * game / size);
+        if (v >= low && v <= high) return static_cast<LONG>(static_cast<int64_t>(v - low) * game / size);
         return v < low ? -low : game;
     };
     const bool insideX = point->x >= d.left && point->x <= d.right;

@@ -34,7 +34,7 @@ public:
     ~CGsDllLoader();
     CGsDllLoader(const CGsDllLoader&) = delete;
     CGsDllLoader& operator=(const CGsDllLoader&) = delete;
-    int Load(const char* name);  // 1/0
+    int Load(const char* name);         // 1/0
     int ResolveProc(const char* name);  // 1 when found (the address is kept)
     FARPROC GetProc(const char* name) const;
     void Free();
@@ -95,8 +95,7 @@ public:
     // One mode reported by the adapter, merged into the list: an entry of the
     // same format and size is replaced only by a higher refresh rate that
     // does not exceed the desktop's; otherwise the mode is appended.
-    static void AddAdapterMode(std::vector<D3DDISPLAYMODE>* list, const D3DDISPLAYMODE& mode,
-                               UINT desktopRefresh);
+    static void AddAdapterMode(std::vector<D3DDISPLAYMODE>* list, const D3DDISPLAYMODE& mode, UINT desktopRefresh);
 
 private:
     CGsD3D9Device();

@@ -19,8 +19,8 @@ public:
 
     /* 0 */ virtual int AddRef();   // 0
     /* 1 */ virtual int Release();  // deletes the object, 0
-    // Cells rounded up to powers of two; every cell dirty. Nothing happens
-    // when cells exist for the same width and height. 1.
+                                    // Cells rounded up to powers of two; every cell dirty. Nothing happens
+                                    // when cells exist for the same width and height. 1.
     /* 2 */ virtual int Setup(int width, int height, int cellWidth, int cellHeight);
     // The power of two at or above size: shift = log2, mask = size - 1
     // (size 1 and below: 0 and 0).
@@ -39,9 +39,7 @@ public:
 
     int Columns() const { return m_columns; }
     int Rows() const { return m_rows; }
-    bool IsDirty(int row, int column) const {
-        return m_cells[static_cast<size_t>(row) * m_columns + column] != 0;
-    }
+    bool IsDirty(int row, int column) const { return m_cells[static_cast<size_t>(row) * m_columns + column] != 0; }
 
 private:
     uint8_t& Cell(int row, int column) { return m_cells[static_cast<size_t>(row) * m_columns + column]; }

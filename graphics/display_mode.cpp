@@ -86,10 +86,9 @@ int CGsDisplayMode::Init(HWND window) {
 
 int CGsDisplayMode::SetMode(HWND window, int width, int height, int bitsPerPixel) {
     if (!m_draw7 || m_exclusive) return 0;
-    if (m_draw7->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT) != DD_OK)
-        return 0;
-    if (m_draw7->SetDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height),
-                                static_cast<DWORD>(bitsPerPixel), 0, 0) != DD_OK)
+    if (m_draw7->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT) != DD_OK) return 0;
+    if (m_draw7->SetDisplayMode(static_cast<DWORD>(width), static_cast<DWORD>(height), static_cast<DWORD>(bitsPerPixel),
+                                0, 0) != DD_OK)
         return 0;
     m_exclusive = 1;
     return 1;

@@ -82,8 +82,7 @@ uint32_t* Row32(CGsPixelBuffer* b, int y) {
 }
 
 // One source row (bits per pixel `bits`) into buffer row y.
-void PutRow(CGsPixelBuffer* b, int y, const uint8_t* src, int width, int bits,
-            const RGBQUAD* table, uint32_t opaque) {
+void PutRow(CGsPixelBuffer* b, int y, const uint8_t* src, int width, int bits, const RGBQUAD* table, uint32_t opaque) {
     uint8_t* dst = b->bits + size_t(y) * size_t(b->pitch);
     if (b->depth == 8) {
         std::memcpy(dst, src, size_t(width));
@@ -106,19 +105,17 @@ void PutRow(CGsPixelBuffer* b, int y, const uint8_t* src, int width, int bits,
 // first row read fills the buffer's last row. 8-bit sources become opaque
 // words through the colour table, 24-bit ones opaque words, 32-bit rows are
 // copied; an 8-bit buffer takes the index bytes.
-void GsReadBmpPixels(CGsPixelBuffer* buffer, const BITMAPINFOHEADER& h, const uint8_t* pixels,
-                     size_t stride, const RGBQUAD* table) {
-    const int rowPixels =
-        buffer->depth == 8 ? std::min<int>(buffer->width, int(stride)) : h.biWidth;
+void GsReadBmpPixels(CGsPixelBuffer* buffer, const BITMAPINFOHEADER& h, const uint8_t* pixels, size_t stride,
+                     const RGBQUAD* table) {
+    const int rowPixels = buffer->depth == 8 ? std::min<int>(buffer->width, int(stride)) : h.biWidth;
     for (int r = 0; r < h.biHeight; ++r)
-        PutRow(buffer, h.biHeight - 1 - r, pixels + stride * size_t(r), rowPixels, h.biBitCount,
-               table, 0xFF000000u);
+        PutRow(buffer, h.biHeight - 1 - r, pixels + stride * size_t(r), rowPixels, h.biBitCount, table, 0xFF000000u);
 }
 
 // Loads an unpadded image whose rows follow each other in stored order (the
 // memory image and packed DIBs).
-int LoadUnpadded(CGsPixelBuffer* buffer, const void* data, size_t size, size_t infoAt,
-                 size_t tableAt, size_t pixels8, size_t pixelsOther, int depth) {
+int LoadUnpadded(CGsPixelBuffer* buffer, const void* data, size_t size, size_t infoAt, size_t tableAt, size_t pixels8,
+                 size_t pixelsOther, int depth) {
     if (!buffer || !data) return 0;
     if (depth == 0) depth = 32;
     if (depth != 8 && depth != 32) return 0;
@@ -168,8 +165,7 @@ void GetRow(const CGsPixelBuffer* b, int y, int width, int bits, uint8_t* out) {
     }
 }
 
-void PutInfo(uint8_t* p, int width, int height, int bits, int32_t xPels, int32_t yPels,
-             uint32_t important) {
+void PutInfo(uint8_t* p, int width, int height, int bits, int32_t xPels, int32_t yPels, uint32_t important) {
     Put32(p, kInfoSize);
     Put32(p + 4, static_cast<uint32_t>(width));
     Put32(p + 8, static_cast<uint32_t>(height));
@@ -277,17 +273,14 @@ int GsLoadBmp(int depth, CGsPixelBuffer* buffer, const char* path) {
 
 int GsLoadBmpFromMemory(CGsPixelBuffer* buffer, const void* image, size_t size, int depth) {
     return LoadUnpadded(buffer, image, size, kFileHeaderSize, kFileHeaderSize + kInfoSize,
-                        kFileHeaderSize + kInfoSize + kTableSize, kFileHeaderSize + kInfoSize,
-                        depth);
+                        kFileHeaderSize + kInfoSize + kTableSize, kFileHeaderSize + kInfoSize, depth);
 }
 
 int GsLoadDib(CGsPixelBuffer* buffer, const void* dib, size_t size, int depth) {
     return LoadUnpadded(buffer, dib, size, 0, kInfoSize, kInfoSize + kTableSize, kInfoSize, depth);
 }
 
-int GsSaveBmpFile(int depth, const char* path, CGsPixelBuffer* buffer) {
-    return SaveBmp(depth, path, buffer, false);
-}
+int GsSaveBmpFile(int depth, const char* path, CGsPixelBuffer* buffer) { return SaveBmp(depth, path, buffer, false); }
 
 int GsSaveBmpWithAnchors(int depth, const char* path, CGsPixelBuffer* buffer) {
     return SaveBmp(depth, path, buffer, true);
@@ -328,9 +321,12 @@ int GsGetBmpFileSize(CGsPixelBuffer* buffer, DWORD* sizeOut) {
     if (!buffer || !sizeOut) return 0;
     const uint64_t area = uint64_t(uint32_t(buffer->width)) * uint64_t(uint32_t(buffer->height));
     uint64_t size = 54;
-    if (buffer->depth == 8) size = 1078 + area;
-    else if (buffer->depth == 24) size = 54 + area * 3;
-    else if (buffer->depth == 32) size = 54 + area * 4;
+    if (buffer->depth == 8)
+        size = 1078 + area;
+    else if (buffer->depth == 24)
+        size = 54 + area * 3;
+    else if (buffer->depth == 32)
+        size = 54 + area * 4;
     *sizeOut = static_cast<DWORD>(size);
     return 1;
 }

@@ -5,12 +5,11 @@
 #include "data/lzss.h"
 #include "graphics/image_io.h"
 
-bool GsBuildImageFile(const CGsPixelBuffer& buffer, int storedDepth, bool packed,
-                      std::vector<uint8_t>* out) {
+bool GsBuildImageFile(const CGsPixelBuffer& buffer, int storedDepth, bool packed, std::vector<uint8_t>* out) {
     if (!out || !buffer.bits) return false;
     if (storedDepth == 0) storedDepth = buffer.depth;
-    const bool fits = (storedDepth == 8 && buffer.depth == 8) ||
-                      ((storedDepth == 24 || storedDepth == 32) && buffer.depth == 32);
+    const bool fits =
+        (storedDepth == 8 && buffer.depth == 8) || ((storedDepth == 24 || storedDepth == 32) && buffer.depth == 32);
     if (!fits) return false;
     const size_t area = size_t(buffer.width) * size_t(buffer.height);
     std::vector<uint8_t> body;

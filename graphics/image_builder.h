@@ -12,5 +12,4 @@
 // or, with packed false, stored plain (packed size 0, read only from pack
 // entries). The header keeps the buffer's anchors. False for other depths or
 // a buffer without pixels.
-bool GsBuildImageFile(const CGsPixelBuffer& buffer, int storedDepth, bool packed,
-                      std::vector<uint8_t>* out);
+bool GsBuildImageFile(const CGsPixelBuffer& buffer, int storedDepth, bool packed, std::vector<uint8_t>* out);

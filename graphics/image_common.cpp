@@ -19,8 +19,7 @@ void GsExpandRgb24(const uint8_t* triples, int count, uint32_t* out) {
 
 int GsFitBuffer(CGsPixelBuffer* buffer, int width, int height, int depth, size_t spareBytes) {
     if (!buffer) return 0;
-    const bool fits = buffer->bits && buffer->width == width && buffer->height == height &&
-                      buffer->depth == depth;
+    const bool fits = buffer->bits && buffer->width == width && buffer->height == height && buffer->depth == depth;
     if (!spareBytes) return fits || buffer->Create(width, height, depth);
     auto* dib = dynamic_cast<CGsMemoryDib*>(buffer);
     if (!dib) return 0;

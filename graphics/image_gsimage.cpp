@@ -54,8 +54,7 @@ int TakeBody(CGsPixelBuffer* b, const GsImageHeader& h, const uint8_t* body, int
 
 // An image of `size` bytes: header, then packed (or, where allowed, plain)
 // body. Packed bodies must unpack to exactly the body size.
-int LoadBytes(int depth, CGsPixelBuffer* buffer, const uint8_t* bytes, size_t size,
-              bool plainAllowed) {
+int LoadBytes(int depth, CGsPixelBuffer* buffer, const uint8_t* bytes, size_t size, bool plainAllowed) {
     if (!buffer || !bytes) return 0;
     if (depth == 0) depth = 32;
     if (depth != 8 && depth != 32) return 0;
@@ -99,8 +98,7 @@ int GsLoadImageEntryBytes(int depth, CGsPixelBuffer* buffer, const void* entry, 
     return 1;
 }
 
-int GsLoadImageFromPack(CGsPackFile* pack, CGsPixelBuffer* buffer, const char* entryName,
-                        int depth) {
+int GsLoadImageFromPack(CGsPackFile* pack, CGsPixelBuffer* buffer, const char* entryName, int depth) {
     if (!pack || !entryName || !pack->FindEntry(entryName)) return 0;
     const uint32_t size = pack->GetEntry(pack->GetCurrentEntry()).size;
     if (size > uint32_t(INT32_MAX)) return 0;
@@ -113,9 +111,12 @@ int GsGetImageFileSize(CGsPixelBuffer* buffer, DWORD* sizeOut) {
     if (!buffer || !sizeOut) return 0;
     const uint64_t area = uint64_t(uint32_t(buffer->width)) * uint64_t(uint32_t(buffer->height));
     uint64_t size = 116;
-    if (buffer->depth == 8) size = 1140 + area;
-    else if (buffer->depth == 24) size = 116 + area * 3;
-    else if (buffer->depth == 32) size = 116 + area * 4;
+    if (buffer->depth == 8)
+        size = 1140 + area;
+    else if (buffer->depth == 24)
+        size = 116 + area * 3;
+    else if (buffer->depth == 32)
+        size = 116 + area * 4;
     *sizeOut = static_cast<DWORD>(size);
     return 1;
 }

@@ -72,8 +72,7 @@ size_t GsBmpMemorySize(const CGsPixelBuffer* buffer, int depth);
 // ---- the engine image format ----
 int GsLoadImage(int depth, CGsPixelBuffer* buffer, const char* path);
 int GsLoadImageFromMemory(int depth, CGsPixelBuffer* buffer, const void* image, size_t size);
-int GsLoadImageFromPack(CGsPackFile* pack, CGsPixelBuffer* buffer, const char* entryName,
-                        int depth);
+int GsLoadImageFromPack(CGsPackFile* pack, CGsPixelBuffer* buffer, const char* entryName, int depth);
 // The bytes of a pack entry (the body may also be stored plain).
 int GsLoadImageEntryBytes(int depth, CGsPixelBuffer* buffer, const void* entry, size_t size);
 int GsGetImageFileSize(CGsPixelBuffer* buffer, DWORD* sizeOut);

@@ -27,8 +27,7 @@ int GsLoadPicture(const char* path, CGsPixelBuffer* buffer, int depth) {
         return 0;
     }
     IPicture* picture = nullptr;
-    HRESULT hr = OleLoadPicture(stream, size, FALSE, IID_IPicture,
-                                reinterpret_cast<LPVOID*>(&picture));
+    HRESULT hr = OleLoadPicture(stream, size, FALSE, IID_IPicture, reinterpret_cast<LPVOID*>(&picture));
     stream->Release();
     if (FAILED(hr) || !picture) return 0;
 
@@ -36,17 +35,14 @@ int GsLoadPicture(const char* path, CGsPixelBuffer* buffer, int depth) {
     SHORT type = PICTYPE_NONE;
     OLE_HANDLE handle = 0;
     BITMAP info{};
-    if (SUCCEEDED(picture->get_Type(&type)) && type == PICTYPE_BITMAP &&
-        SUCCEEDED(picture->get_Handle(&handle)) &&
+    if (SUCCEEDED(picture->get_Type(&type)) && type == PICTYPE_BITMAP && SUCCEEDED(picture->get_Handle(&handle)) &&
         GetObjectA(reinterpret_cast<HGDIOBJ>(handle), sizeof info, &info) &&
         GsFitBuffer(buffer, info.bmWidth, info.bmHeight, depth) && buffer->GetDC()) {
         HDC dc = CreateCompatibleDC(nullptr);
         if (dc) {
             HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(handle));
             if (old) {
-                ok = BitBlt(buffer->GetDC(), 0, 0, info.bmWidth, info.bmHeight, dc, 0, 0, SRCCOPY)
-                         ? 1
-                         : 0;
+                ok = BitBlt(buffer->GetDC(), 0, 0, info.bmWidth, info.bmHeight, dc, 0, 0, SRCCOPY) ? 1 : 0;
                 SelectObject(dc, old);
             }
             DeleteDC(dc);

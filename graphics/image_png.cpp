@@ -52,8 +52,8 @@ void PngWarning(png_structp, png_const_charp) {}
 void GsPngReadCallback(png_structp png, png_bytep data, png_size_t length) {
     IGsStream* stream = static_cast<IGsStream*>(png_get_io_ptr(png));
     int got = 0;
-    if (length > static_cast<png_size_t>(INT_MAX) ||
-        !stream->Read(data, static_cast<int>(length), &got) || got != static_cast<int>(length))
+    if (length > static_cast<png_size_t>(INT_MAX) || !stream->Read(data, static_cast<int>(length), &got) ||
+        got != static_cast<int>(length))
         png_error(png, "short read");
 }
 
@@ -84,8 +84,7 @@ int PngDecode(PngReadState* st) {
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-    if (width == 0 || height == 0 || width > png_uint_32(kGsPngMaxSide) ||
-        height > png_uint_32(kGsPngMaxSide))
+    if (width == 0 || height == 0 || width > png_uint_32(kGsPngMaxSide) || height > png_uint_32(kGsPngMaxSide))
         return 0;
     if (bitDepth > 8) return 0;
     const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
@@ -95,27 +94,29 @@ int PngDecode(PngReadState* st) {
         if (bitDepth < 8) png_set_packing(png);  // one index per byte
     } else {
         switch (colorType) {
-        case PNG_COLOR_TYPE_PALETTE:
-            png_set_palette_to_rgb(png);
-            if (hasTrns) png_set_tRNS_to_alpha(png);
-            else png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-            break;
-        case PNG_COLOR_TYPE_GRAY:
-            if (bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
-            if (hasTrns) png_set_tRNS_to_alpha(png);
-            png_set_gray_to_rgb(png);
-            if (!hasTrns) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-            break;
-        case PNG_COLOR_TYPE_GRAY_ALPHA:
-            png_set_gray_to_rgb(png);
-            break;
-        case PNG_COLOR_TYPE_RGB:
-            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-            break;
-        case PNG_COLOR_TYPE_RGB_ALPHA:
-            break;
-        default:
-            return 0;
+            case PNG_COLOR_TYPE_PALETTE:
+                png_set_palette_to_rgb(png);
+                if (hasTrns)
+                    png_set_tRNS_to_alpha(png);
+                else
+                    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+                break;
+            case PNG_COLOR_TYPE_GRAY:
+                if (bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+                if (hasTrns) png_set_tRNS_to_alpha(png);
+                png_set_gray_to_rgb(png);
+                if (!hasTrns) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+                break;
+            case PNG_COLOR_TYPE_GRAY_ALPHA:
+                png_set_gray_to_rgb(png);
+                break;
+            case PNG_COLOR_TYPE_RGB:
+                png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+                break;
+            case PNG_COLOR_TYPE_RGB_ALPHA:
+                break;
+            default:
+                return 0;
         }
         png_set_bgr(png);
     }
@@ -124,8 +125,7 @@ int PngDecode(PngReadState* st) {
 
     const size_t bytesPerPixel = st->depth == 8 ? 1 : 4;
     if (png_get_rowbytes(png, info) != size_t(width) * bytesPerPixel) return 0;
-    if (!GsFitBuffer(st->buffer, static_cast<int>(width), static_cast<int>(height), st->depth))
-        return 0;
+    if (!GsFitBuffer(st->buffer, static_cast<int>(width), static_cast<int>(height), st->depth)) return 0;
     CGsPixelBuffer* b = st->buffer;
     if (st->depth == 8) {
         png_colorp palette = nullptr;
@@ -170,13 +170,11 @@ int PngEncode(PngWriteState* st) {
     CGsPixelBuffer* b = st->buffer;
     png_set_write_fn(png, st->file, GsPngWriteCallback, PngFlush);
     if (b->depth == 32) {
-        png_set_IHDR(png, info, png_uint_32(b->width), png_uint_32(b->height), 8,
-                     PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, png_uint_32(b->width), png_uint_32(b->height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     } else {
-        png_set_IHDR(png, info, png_uint_32(b->width), png_uint_32(b->height), 8,
-                     PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, png_uint_32(b->width), png_uint_32(b->height), 8, PNG_COLOR_TYPE_PALETTE,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         st->palette = static_cast<png_color*>(std::malloc(sizeof(png_color) * 256));
         if (!st->palette) return 0;
         const RGBQUAD* table = GsGetPalette(b);
@@ -271,8 +269,7 @@ int GsLoadPngFile(const char* path, int depth, CGsPixelBuffer* buffer) {
     return LoadWholePng(buffer, &memory, depth);
 }
 
-int GsLoadPngFromPack(const char* entryName, CGsPixelBuffer* buffer, CGsPackFile* pack,
-                      int depth) {
+int GsLoadPngFromPack(const char* entryName, CGsPixelBuffer* buffer, CGsPackFile* pack, int depth) {
     if (!entryName || !pack) return 0;
     CGsPackEntryStream entry;
     if (!pack->OpenEntryStream(&entry, entryName)) return 0;
@@ -281,8 +278,7 @@ int GsLoadPngFromPack(const char* entryName, CGsPixelBuffer* buffer, CGsPackFile
     entry.Close();
     if (pack->GetHeader().flags & GS_PACK_SCRAMBLED_ENTRIES) {
         if (uint8_t* data = memory.GetData())
-            CGsPackFile::ScrambleEntryData(data, size_t(memory.GetSize()),
-                                           CGsPackFile::HashEntryName(entryName));
+            CGsPackFile::ScrambleEntryData(data, size_t(memory.GetSize()), CGsPackFile::HashEntryName(entryName));
     }
     return LoadWholePng(buffer, &memory, depth);
 }

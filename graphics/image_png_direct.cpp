@@ -117,8 +117,7 @@ bool ReadLayout(const uint8_t* data, size_t size, int depth, Layout* out) {
             continue;  // ancillary chunks after the image change no pixel
         }
         if (Named(type, "PLTE")) {
-            if (seenPalette || seenTransparency || length == 0 || length % 3 || length > 768)
-                return false;
+            if (seenPalette || seenTransparency || length == 0 || length % 3 || length > 768) return false;
             if (out->colorType == kGrey || out->colorType == kGreyAlpha) return false;
             seenPalette = true;
             out->palette = {body, length};
@@ -232,46 +231,47 @@ void UnfilterPixels(const uint8_t* src, const uint8_t* prior, uint8_t* out, size
 
 template <int Type>
 void UnfilterPixels(const uint8_t* src, const uint8_t* prior, uint8_t* out, size_t bytes, size_t bpp) {
-    if (bpp == 4) UnfilterPixels<Type, 4>(src, prior, out, bytes);
-    else UnfilterPixels<Type, 3>(src, prior, out, bytes);
+    if (bpp == 4)
+        UnfilterPixels<Type, 4>(src, prior, out, bytes);
+    else
+        UnfilterPixels<Type, 3>(src, prior, out, bytes);
 }
 
 // Undoes one row's filter from src into out; prior is the unfiltered row
 // above (zeros for the first row). False for an unknown filter type.
 bool Unfilter(int type, const uint8_t* src, const uint8_t* prior, uint8_t* out, size_t bytes, size_t bpp) {
     switch (type) {
-    case 0:
-        std::memcpy(out, src, bytes);
-        return true;
-    case 1:
-        if (bpp >= 3) return UnfilterPixels<1>(src, prior, out, bytes, bpp), true;
-        for (size_t i = 0; i < bpp; ++i) out[i] = src[i];
-        for (size_t i = bpp; i < bytes; ++i) out[i] = uint8_t(src[i] + out[i - bpp]);
-        return true;
-    case 2: {
-        size_t i = 0;
-        for (; i + 16 <= bytes; i += 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi8(x, b));
+        case 0:
+            std::memcpy(out, src, bytes);
+            return true;
+        case 1:
+            if (bpp >= 3) return UnfilterPixels<1>(src, prior, out, bytes, bpp), true;
+            for (size_t i = 0; i < bpp; ++i) out[i] = src[i];
+            for (size_t i = bpp; i < bytes; ++i) out[i] = uint8_t(src[i] + out[i - bpp]);
+            return true;
+        case 2: {
+            size_t i = 0;
+            for (; i + 16 <= bytes; i += 16) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi8(x, b));
+            }
+            for (; i < bytes; ++i) out[i] = uint8_t(src[i] + prior[i]);
+            return true;
         }
-        for (; i < bytes; ++i) out[i] = uint8_t(src[i] + prior[i]);
-        return true;
-    }
-    case 3:
-        if (bpp >= 3) return UnfilterPixels<3>(src, prior, out, bytes, bpp), true;
-        for (size_t i = 0; i < bpp; ++i) out[i] = uint8_t(src[i] + (prior[i] >> 1));
-        for (size_t i = bpp; i < bytes; ++i)
-            out[i] = uint8_t(src[i] + ((unsigned(out[i - bpp]) + prior[i]) >> 1));
-        return true;
-    case 4:
-        if (bpp >= 3) return UnfilterPixels<4>(src, prior, out, bytes, bpp), true;
-        for (size_t i = 0; i < bpp; ++i) out[i] = uint8_t(src[i] + prior[i]);
-        for (size_t i = bpp; i < bytes; ++i)
-            out[i] = uint8_t(src[i] + PaethPredict(out[i - bpp], prior[i], prior[i - bpp]));
-        return true;
-    default:
-        return false;
+        case 3:
+            if (bpp >= 3) return UnfilterPixels<3>(src, prior, out, bytes, bpp), true;
+            for (size_t i = 0; i < bpp; ++i) out[i] = uint8_t(src[i] + (prior[i] >> 1));
+            for (size_t i = bpp; i < bytes; ++i) out[i] = uint8_t(src[i] + ((unsigned(out[i - bpp]) + prior[i]) >> 1));
+            return true;
+        case 4:
+            if (bpp >= 3) return UnfilterPixels<4>(src, prior, out, bytes, bpp), true;
+            for (size_t i = 0; i < bpp; ++i) out[i] = uint8_t(src[i] + prior[i]);
+            for (size_t i = bpp; i < bytes; ++i)
+                out[i] = uint8_t(src[i] + PaethPredict(out[i - bpp], prior[i], prior[i - bpp]));
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -315,26 +315,30 @@ __attribute__((target("ssse3"))) void RgbRowShuffled(const uint8_t* in, uint32_t
 // Eight pixels of 24 bytes at a time: the second four read from 12 bytes
 // on, into the upper half.
 __attribute__((target("avx2"))) void RgbRowAvx2(const uint8_t* in, uint32_t* out, uint32_t width) {
-    const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5,
-                                           4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1, 2, 1, 0, -1, 5, 4, 3,
+                                           -1, 8, 7, 6, -1, 11, 10, 9, -1);
     const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
     uint32_t x = 0;
     // 16 bytes read for the last 12: ten pixels must follow.
     for (; x + 10 <= width; x += 8) {
         const uint8_t* p = in + size_t(x) * 3;
-        const __m256i v = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(_mm256_shuffle_epi8(v, order), opaque));
+        const __m256i v =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_or_si256(_mm256_shuffle_epi8(v, order), opaque));
     }
     RgbTail(in, out, x, width);
 }
 
 const bool kHasShuffle = __builtin_cpu_supports("ssse3");
 void RgbRow(const uint8_t* in, uint32_t* out, uint32_t width, bool avx2) {
-    if (avx2) RgbRowAvx2(in, out, width);
-    else if (kHasShuffle) RgbRowShuffled(in, out, width);
-    else RgbTail(in, out, 0, width);
+    if (avx2)
+        RgbRowAvx2(in, out, width);
+    else if (kHasShuffle)
+        RgbRowShuffled(in, out, width);
+    else
+        RgbTail(in, out, 0, width);
 }
 
 // One unfiltered row into the buffer's row. An RGB row is read a word at a
@@ -347,44 +351,47 @@ void ConvertRow(int colorType, int depth, const uint8_t* in, uint8_t* outBytes, 
     }
     uint32_t* out = reinterpret_cast<uint32_t*>(outBytes);
     switch (colorType) {
-    case kRgba: {
-        // Read as little-endian words, R G B A is 0xAABBGGRR: red and blue
-        // trade places, four pixels at a time.
-        const __m128i greenAlpha = _mm_set1_epi32(int(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
-        uint32_t x = 0;
-        for (; x + 4 <= width; x += 4, in += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-            const __m128i blue = _mm_and_si128(_mm_srli_epi32(v, 16), low);
-            const __m128i red = _mm_slli_epi32(_mm_and_si128(v, low), 16);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                             _mm_or_si128(_mm_and_si128(v, greenAlpha), _mm_or_si128(red, blue)));
+        case kRgba: {
+            // Read as little-endian words, R G B A is 0xAABBGGRR: red and blue
+            // trade places, four pixels at a time.
+            const __m128i greenAlpha = _mm_set1_epi32(int(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+            uint32_t x = 0;
+            for (; x + 4 <= width; x += 4, in += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+                const __m128i blue = _mm_and_si128(_mm_srli_epi32(v, 16), low);
+                const __m128i red = _mm_slli_epi32(_mm_and_si128(v, low), 16);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                                 _mm_or_si128(_mm_and_si128(v, greenAlpha), _mm_or_si128(red, blue)));
+            }
+            for (; x < width; ++x, in += 4)
+                out[x] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+            break;
         }
-        for (; x < width; ++x, in += 4)
-            out[x] = uint32_t(in[3]) << 24 | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
-        break;
-    }
-    case kRgb:
-        RgbRow(in, out, width, avx2);
-        break;
-    case kPalette:
-        for (uint32_t x = 0; x < width; ++x) out[x] = palette[in[x]];
-        break;
-    case kGrey:
-        for (uint32_t x = 0; x < width; ++x) out[x] = 0xFF000000u | uint32_t(in[x]) * 0x010101u;
-        break;
-    case kGreyAlpha:
-        for (uint32_t x = 0; x < width; ++x, in += 2)
-            out[x] = uint32_t(in[1]) << 24 | uint32_t(in[0]) * 0x010101u;
-        break;
+        case kRgb:
+            RgbRow(in, out, width, avx2);
+            break;
+        case kPalette:
+            for (uint32_t x = 0; x < width; ++x) out[x] = palette[in[x]];
+            break;
+        case kGrey:
+            for (uint32_t x = 0; x < width; ++x) out[x] = 0xFF000000u | uint32_t(in[x]) * 0x010101u;
+            break;
+        case kGreyAlpha:
+            for (uint32_t x = 0; x < width; ++x, in += 2) out[x] = uint32_t(in[1]) << 24 | uint32_t(in[0]) * 0x010101u;
+            break;
     }
 }
 
 size_t Channels(int colorType) {
     switch (colorType) {
-    case kRgba: return 4;
-    case kRgb: return 3;
-    case kGreyAlpha: return 2;
-    default: return 1;
+        case kRgba:
+            return 4;
+        case kRgb:
+            return 3;
+        case kGreyAlpha:
+            return 2;
+        default:
+            return 1;
     }
 }
 
@@ -457,8 +464,7 @@ int GsDecodePngDirect(CGsPixelBuffer* buffer, const uint8_t* data, size_t size, 
     if (depth == 8) {
         if (RGBQUAD* table = GsGetPalette(buffer)) {
             const uint8_t* p = layout.palette.data;
-            for (size_t i = 0; i < layout.palette.size / 3; ++i, p += 3)
-                table[i] = RGBQUAD{p[2], p[1], p[0], 0};
+            for (size_t i = 0; i < layout.palette.size / 3; ++i, p += 3) table[i] = RGBQUAD{p[2], p[1], p[0], 0};
         }
     }
     GsImageHeader& h = buffer->header;

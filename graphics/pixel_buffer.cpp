@@ -106,8 +106,8 @@ int CGsMemoryDib::CreateWithSpare(int w, int h, int bpp, size_t spareBytes) {
     // picture let go gives its memory back at once; both forms start zeroed.
     m_paged = bytes >= kGsPagedPixelBytes;
     if (m_paged)
-        bits = static_cast<uint8_t*>(VirtualAlloc(nullptr, static_cast<SIZE_T>(bytes), MEM_COMMIT | MEM_RESERVE,
-                                                  PAGE_READWRITE));
+        bits = static_cast<uint8_t*>(
+            VirtualAlloc(nullptr, static_cast<SIZE_T>(bytes), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     else if (bytes > 0)
         bits = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(bytes)));
     if (bytes > 0 && !bits) {

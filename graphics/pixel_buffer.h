@@ -20,9 +20,9 @@ int64_t GsPixelBytes(int width, int height, int bpp);
 class CGsPixelBuffer {
 public:
     CGsPixelBuffer() = default;
-    virtual ~CGsPixelBuffer();                         // slot 0
-    virtual void Free();                               // slot 1
-    virtual HDC GetDC();                               // slot 2
+    virtual ~CGsPixelBuffer();                           // slot 0
+    virtual void Free();                                 // slot 1
+    virtual HDC GetDC();                                 // slot 2
     virtual int Create(int width, int height, int bpp);  // slot 3 -> 1/0
 
     // The pages of large pixels made resident now, for a caller about to
@@ -32,11 +32,11 @@ public:
     CGsPixelBuffer(const CGsPixelBuffer&) = delete;
     CGsPixelBuffer& operator=(const CGsPixelBuffer&) = delete;
 
-    BITMAPINFO* info = nullptr;   // owned; 40 bytes, or 1,064 with a colour table
-    uint8_t* bits = nullptr;      // top row
+    BITMAPINFO* info = nullptr;  // owned; 40 bytes, or 1,064 with a colour table
+    uint8_t* bits = nullptr;     // top row
     int32_t width = 0;
     int32_t height = 0;
-    int32_t writtenWidth = 0;     // width the BMP writer uses (0 = width)
+    int32_t writtenWidth = 0;  // width the BMP writer uses (0 = width)
     int32_t pitch = 0;
     int32_t depthCopy = 0;
     int32_t depth = 0;

@@ -51,11 +51,9 @@ int CGsPixelEnv::ReadProcessorFeatures() {
 // Width and height are compared each: a wide, low scratch does not hold a
 // narrow, tall mask.
 CGsSurface* CGsPixelEnv::GetScratchSurface(int width, int height) {
-    if (scratch && scratch->GetBits() && scratch->GetWidth() >= width &&
-        scratch->GetHeight() >= height) {
+    if (scratch && scratch->GetBits() && scratch->GetWidth() >= width && scratch->GetHeight() >= height) {
         if (width != scratchWidth || height != scratchHeight) {
-            std::memset(scratch->GetBits(), 0,
-                        size_t(scratch->GetPitch()) * size_t(scratch->GetHeight()));
+            std::memset(scratch->GetBits(), 0, size_t(scratch->GetPitch()) * size_t(scratch->GetHeight()));
         }
     } else {
         delete scratch;
@@ -70,14 +68,14 @@ CGsSurface* CGsPixelEnv::GetScratchSurface(int width, int height) {
     return scratch;
 }
 
-int CGsPixelEnv::FindText(int width, int height, int edge, const char* text,
-                          const LOGFONTA* logFont, CGsSurface* target) {
+int CGsPixelEnv::FindText(int width, int height, int edge, const char* text, const LOGFONTA* logFont,
+                          CGsSurface* target) {
     if (!textCache) textCache = new CGsTextCache;
     return textCache->Find(GsTextKey{text, width, height, edge, logFont}, target);
 }
 
-void CGsPixelEnv::StoreText(int width, int height, int edge, const char* text,
-                            const LOGFONTA* logFont, CGsSurface* source) {
+void CGsPixelEnv::StoreText(int width, int height, int edge, const char* text, const LOGFONTA* logFont,
+                            CGsSurface* source) {
     if (!textCache) textCache = new CGsTextCache;
     textCache->Store(GsTextKey{text, width, height, edge, logFont}, source);
 }

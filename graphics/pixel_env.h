@@ -39,10 +39,8 @@ public:
 
     // The rendered-string cache (made on first use): a hit copies the mask
     // into target (-> 1); a store keeps a copy of source's mask.
-    int FindText(int width, int height, int edge, const char* text, const LOGFONTA* logFont,
-                 CGsSurface* target);
-    void StoreText(int width, int height, int edge, const char* text, const LOGFONTA* logFont,
-                   CGsSurface* source);
+    int FindText(int width, int height, int edge, const char* text, const LOGFONTA* logFont, CGsSurface* target);
+    void StoreText(int width, int height, int edge, const char* text, const LOGFONTA* logFont, CGsSurface* source);
 
     int32_t useMmx = 0, hasMmx = 0;
     int32_t useSse = 0, hasSse = 0;

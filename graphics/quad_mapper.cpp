@@ -19,24 +19,31 @@ struct Point {
     int32_t x, y;
 };
 
-Point Pivot(const GsQuad& q, int anchor)
-{
+Point Pivot(const GsQuad& q, int anchor) {
     const int32_t midX = Half(q.x0, q.x1), midY = Half(q.y0, q.y2);
     switch (anchor) {
-    case kGsAnchorP0: return {q.x0, q.y0};
-    case kGsAnchorP1: return {q.x1, q.y1};
-    case kGsAnchorP2: return {q.x2, q.y2};
-    case kGsAnchorCorner: return {q.x1, q.y2};
-    case kGsAnchorTop: return {midX, q.y0};
-    case kGsAnchorLeft: return {q.x0, midY};
-    case kGsAnchorRight: return {q.x1, midY};
-    case kGsAnchorBottom: return {midX, q.y2};
-    default: return {midX, midY};
+        case kGsAnchorP0:
+            return {q.x0, q.y0};
+        case kGsAnchorP1:
+            return {q.x1, q.y1};
+        case kGsAnchorP2:
+            return {q.x2, q.y2};
+        case kGsAnchorCorner:
+            return {q.x1, q.y2};
+        case kGsAnchorTop:
+            return {midX, q.y0};
+        case kGsAnchorLeft:
+            return {q.x0, midY};
+        case kGsAnchorRight:
+            return {q.x1, midY};
+        case kGsAnchorBottom:
+            return {midX, q.y2};
+        default:
+            return {midX, midY};
     }
 }
 
-void RotatePoints(const GsQuad& in, GsQuad* out, int angle512, int scale, Point pivot)
-{
+void RotatePoints(const GsQuad& in, GsQuad* out, int angle512, int scale, Point pivot) {
     const int a = angle512 & 511;
     const int32_t s = GsSineTable512[a], c = GsSineTable512[a + 128];
     const auto map = [&](int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
@@ -65,10 +72,8 @@ public:
 
     // Puts the walker on the edge that holds row `row` (passing over the
     // corners on or above it) and advances the edge to that row.
-    void Begin(int row)
-    {
-        while (m_at != m_bottom && m_c[Next()].y <= row)
-            m_at = Next();
+    void Begin(int row) {
+        while (m_at != m_bottom && m_c[Next()].y <= row) m_at = Next();
         StartEdge();
         if (m_at != m_bottom && m_c[m_at].y < row) {
             const int64_t k = int64_t(row) - m_c[m_at].y;
@@ -80,14 +85,11 @@ public:
 
     // After row `row`: at the edge's end corner the walker moves on to the
     // next edge of non-zero height, else the values advance one row.
-    void Step(int row)
-    {
-        if (m_at == m_bottom)
-            return;
+    void Step(int row) {
+        if (m_at == m_bottom) return;
         if (row >= m_c[Next()].y) {
             m_at = Next();
-            while (m_at != m_bottom && m_c[Next()].y == m_c[m_at].y)
-                m_at = Next();
+            while (m_at != m_bottom && m_c[Next()].y == m_c[m_at].y) m_at = Next();
             StartEdge();
             return;
         }
@@ -103,8 +105,7 @@ public:
 private:
     int Next() const { return (m_at + m_dir) & 3; }
 
-    void StartEdge()
-    {
+    void StartEdge() {
         const Corner& a = m_c[m_at];
         m_x = int32_t(uint32_t(a.x) << 16);
         m_sx = a.sx;
@@ -135,14 +136,12 @@ int32_t Fourth(int32_t p0, int32_t p1, int32_t p2) { return Sub32(Add32(p1, p2),
 
 }  // namespace
 
-int CGsQuadMapper::Release()
-{
+int CGsQuadMapper::Release() {
     delete this;
     return 0;
 }
 
-int CGsQuadMapper::GetBounds(const GsQuad* q, RECT* out)
-{
+int CGsQuadMapper::GetBounds(const GsQuad* q, RECT* out) {
     const int32_t x3 = Fourth(q->x0, q->x1, q->x2), y3 = Fourth(q->y0, q->y1, q->y2);
     out->left = std::min({q->x0, q->x1, q->x2, x3});
     out->top = std::min({q->y0, q->y1, q->y2, y3});
@@ -151,18 +150,14 @@ int CGsQuadMapper::GetBounds(const GsQuad* q, RECT* out)
     return 1;
 }
 
-int CGsQuadMapper::Transform(const GsQuad* in, GsQuad* out, int angle512, int scale, int anchor, RECT* bounds)
-{
+int CGsQuadMapper::Transform(const GsQuad* in, GsQuad* out, int angle512, int scale, int anchor, RECT* bounds) {
     RotatePoints(*in, out, angle512, scale, Pivot(*in, anchor));
     GetBounds(out, &m_bounds);
-    if (bounds)
-        *bounds = m_bounds;
+    if (bounds) *bounds = m_bounds;
     return 1;
 }
 
-int CGsQuadMapper::BuildSpans(const GsQuad* q, const RECT* columns, const RECT*, const RECT* rows,
-                              const RECT* source)
-{
+int CGsQuadMapper::BuildSpans(const GsQuad* q, const RECT* columns, const RECT*, const RECT* rows, const RECT* source) {
     const int32_t sl = int32_t(uint32_t(source->left) << 16), st = int32_t(uint32_t(source->top) << 16);
     const int32_t sr = Sub32(int32_t(uint32_t(source->right) << 16), 1);
     const int32_t sb = Sub32(int32_t(uint32_t(source->bottom) << 16), 1);
@@ -174,15 +169,12 @@ int CGsQuadMapper::BuildSpans(const GsQuad* q, const RECT* columns, const RECT*,
     };
     int top = 0, bottom = 0;
     for (int i = 1; i < 4; ++i) {
-        if (c[i].y < c[top].y)
-            top = i;
-        if (c[i].y > c[bottom].y)
-            bottom = i;
+        if (c[i].y < c[top].y) top = i;
+        if (c[i].y > c[bottom].y) bottom = i;
     }
     m_firstRow = std::max<int32_t>(rows->top, c[top].y);
     m_lastRow = int32_t(std::max<int64_t>(std::min<int64_t>(int64_t(rows->bottom) - 1, c[bottom].y), INT32_MIN));
-    if (int64_t(m_lastRow) + 1 < 0)
-        return 1;
+    if (int64_t(m_lastRow) + 1 < 0) return 1;
     m_spans.assign(size_t(m_lastRow) + 1, GsSpan{});
     m_built = true;
 
@@ -219,21 +211,29 @@ int CGsQuadMapper::BuildSpans(const GsQuad* q, const RECT* columns, const RECT*,
     return 1;
 }
 
-int CGsRotator::Release()
-{
+int CGsRotator::Release() {
     delete this;
     return 0;
 }
 
-int CGsRotator::Rotate(const GsQuad* in, GsQuad* out, int angle512, int scale, int anchor)
-{
+int CGsRotator::Rotate(const GsQuad* in, GsQuad* out, int angle512, int scale, int anchor) {
     Point pivot;
     switch (anchor) {
-    case 0: pivot = Pivot(*in, kGsAnchorCentre); break;
-    case 1: pivot = {in->x0, in->y0}; break;
-    case 2: pivot = {in->x1, in->y1}; break;
-    case 3: pivot = {in->x2, in->y2}; break;
-    default: pivot = {in->x1, in->y2}; break;
+        case 0:
+            pivot = Pivot(*in, kGsAnchorCentre);
+            break;
+        case 1:
+            pivot = {in->x0, in->y0};
+            break;
+        case 2:
+            pivot = {in->x1, in->y1};
+            break;
+        case 3:
+            pivot = {in->x2, in->y2};
+            break;
+        default:
+            pivot = {in->x1, in->y2};
+            break;
     }
     RotatePoints(*in, out, angle512, scale, pivot);
     return 1;

@@ -57,16 +57,15 @@ public:
     // quad's top) to min(rows->bottom - 1, its bottom), drawn columns inside
     // columns->left .. columns->right - 1; source positions walk the source
     // rectangle.  unused is not read. -> 1
-    /* 2 */ virtual int BuildSpans(const GsQuad* quad, const RECT* columns, const RECT* unused,
-                                   const RECT* rows, const RECT* source);
+    /* 2 */ virtual int BuildSpans(const GsQuad* quad, const RECT* columns, const RECT* unused, const RECT* rows,
+                                   const RECT* source);
     // The bounds of the quad's four corners (right and bottom are the
     // largest corner coordinates themselves). -> 1
     /* 3 */ virtual int GetBounds(const GsQuad* quad, RECT* out);
     // Rotates by angle512 and scales by scale about the anchor (kGsAnchor*;
     // any other value counts as the centre); keeps the bounds of the result
     // and copies them to bounds when given. -> 1
-    /* 4 */ virtual int Transform(const GsQuad* in, GsQuad* out, int angle512, int scale, int anchor,
-                                  RECT* bounds);
+    /* 4 */ virtual int Transform(const GsQuad* in, GsQuad* out, int angle512, int scale, int anchor, RECT* bounds);
     /* 5 */ virtual ~CGsQuadMapper() = default;
 
     // The span array, indexed by destination row from 0 to LastRow(); rows

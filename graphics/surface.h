@@ -73,10 +73,8 @@ public:
     /* 32 */ virtual void SetClipRect(const RECT* rect);
     /* 33 */ virtual void GetClipRect(RECT* out);
     /* 34 */ virtual int ClipRect(RECT* rect);
-    /* 35 */ virtual int Blt(const RECT* dstRect, CGsSurface* src, const RECT* srcRect,
-                             const GsBlitParam* param);
-    /* 36 */ virtual int BltAt(int x, int y, CGsSurface* src, const RECT* srcRect,
-                               const GsBlitParam* param);
+    /* 35 */ virtual int Blt(const RECT* dstRect, CGsSurface* src, const RECT* srcRect, const GsBlitParam* param);
+    /* 36 */ virtual int BltAt(int x, int y, CGsSurface* src, const RECT* srcRect, const GsBlitParam* param);
     /* 37 */ virtual int FillRect(const RECT* rect, uint32_t color);
     /* 38 */ virtual int Fill(int x, int y, int width, int height, uint32_t color);
     /* 39 */ virtual int Resample(int width, int height);
@@ -112,8 +110,7 @@ public:
     /* 69 */ virtual int GetEdgeWidth();
     /* 70 */ virtual void SetEdgeStrength(int value);
     /* 71 */ virtual int GetEdgeStrength();
-    /* 72 */ virtual int DrawText(int x, int y, const char* text, const GsBlitParam* param,
-                                  SIZE* sizeOut);
+    /* 72 */ virtual int DrawText(int x, int y, const char* text, const GsBlitParam* param, SIZE* sizeOut);
     /* 73 */ virtual int DrawTextDefault(int x, int y, const char* text, SIZE* sizeOut);
     /* 74 */ virtual int RenderTextMask(const char* text, CGsSurface* mask, SIZE* sizeOut);
     /* 75 */ virtual int MeasureText(const char* text, RECT* out);
@@ -123,8 +120,7 @@ public:
     /* 79 */ virtual int SavePng(const char* path);
     /* 80 */ virtual int ClipBlt(RECT* dst, RECT* src, const RECT* bounds);
     /* 81 */ virtual int ClipDrawRect(RECT* rect);
-    /* 82 */ virtual int ClipStretchBlt(RECT* dst, RECT* src, const RECT* bounds,
-                                        GsStretchStep* step);
+    /* 82 */ virtual int ClipStretchBlt(RECT* dst, RECT* src, const RECT* bounds, GsStretchStep* step);
     /* 83 */ virtual int GsNotSupported(void* a, void* b, void* c, void* d, void* e);
     /* 84 */ virtual void OnAreaDrawn(const RECT* rect);
 

@@ -17,51 +17,91 @@ LONG ToLong(int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_M
 // One axis of a pair of equally sized rectangles. d0/d1: destination edges
 // (origin added), s0/s1: source edges, c0/c1: clip, b0/b1: source bounds.
 // Returns with the source ordered.
-void ClipAxis(int64_t& d0, int64_t& d1, int64_t& s0, int64_t& s1, int64_t c0, int64_t c1,
-              int64_t b0, int64_t b1) {
+void ClipAxis(int64_t& d0, int64_t& d1, int64_t& s0, int64_t& s1, int64_t c0, int64_t c1, int64_t b0, int64_t b1) {
     if (s0 <= s1) {
-        if (s0 < b0) { d0 += b0 - s0; s0 = b0; }
-        if (d0 < c0) { s0 += c0 - d0; d0 = c0; }
-        if (s1 > b1) { d1 -= s1 - b1; s1 = b1; }
-        if (d1 > c1) { s1 -= d1 - c1; d1 = c1; }
+        if (s0 < b0) {
+            d0 += b0 - s0;
+            s0 = b0;
+        }
+        if (d0 < c0) {
+            s0 += c0 - d0;
+            d0 = c0;
+        }
+        if (s1 > b1) {
+            d1 -= s1 - b1;
+            s1 = b1;
+        }
+        if (d1 > c1) {
+            s1 -= d1 - c1;
+            d1 = c1;
+        }
     } else {
         // Mirrored: the destination's first edge pairs with the larger source edge.
-        if (s0 > b1) { d0 += s0 - b1; s0 = b1; }
-        if (d0 < c0) { s0 -= c0 - d0; d0 = c0; }
-        if (s1 < b0) { d1 -= b0 - s1; s1 = b0; }
-        if (d1 > c1) { s1 += d1 - c1; d1 = c1; }
+        if (s0 > b1) {
+            d0 += s0 - b1;
+            s0 = b1;
+        }
+        if (d0 < c0) {
+            s0 -= c0 - d0;
+            d0 = c0;
+        }
+        if (s1 < b0) {
+            d1 -= b0 - s1;
+            s1 = b0;
+        }
+        if (d1 > c1) {
+            s1 += d1 - c1;
+            d1 = c1;
+        }
         std::swap(s0, s1);
     }
 }
 
 // One axis of a stretched pair. dn: destination size (> 0), sn: |source size|
 // (> 0), step: 32.32 source pixels per destination pixel.
-void StretchAxis(int64_t& d0, int64_t& d1, int64_t& s0, int64_t& s1, int64_t c0, int64_t c1,
-                 int64_t b0, int64_t b1, int64_t dn, int64_t sn, uint64_t step,
-                 uint32_t& fraction) {
+void StretchAxis(int64_t& d0, int64_t& d1, int64_t& s0, int64_t& s1, int64_t c0, int64_t c1, int64_t b0, int64_t b1,
+                 int64_t dn, int64_t sn, uint64_t step, uint32_t& fraction) {
     auto scaled = [&](int64_t n) { return static_cast<int64_t>(u128(n) * u128(dn) / u128(sn)); };
     auto advance = [&](int64_t n) { return u128(n) * step; };
     fraction = 0;
     if (s0 <= s1) {
-        if (s0 < b0) { d0 += scaled(b0 - s0); s0 = b0; }
+        if (s0 < b0) {
+            d0 += scaled(b0 - s0);
+            s0 = b0;
+        }
         if (d0 < c0) {
             u128 p = advance(c0 - d0);
             s0 += static_cast<int64_t>(p >> 32);
             fraction = static_cast<uint32_t>(p);
             d0 = c0;
         }
-        if (s1 > b1) { d1 -= scaled(s1 - b1) + 1; s1 = b1; }
-        if (d1 > c1) { s1 -= static_cast<int64_t>(advance(d1 - c1) >> 32); d1 = c1; }
+        if (s1 > b1) {
+            d1 -= scaled(s1 - b1) + 1;
+            s1 = b1;
+        }
+        if (d1 > c1) {
+            s1 -= static_cast<int64_t>(advance(d1 - c1) >> 32);
+            d1 = c1;
+        }
     } else {
-        if (s0 > b1) { d0 += scaled(s0 - b1); s0 = b1; }
+        if (s0 > b1) {
+            d0 += scaled(s0 - b1);
+            s0 = b1;
+        }
         if (d0 < c0) {
             u128 p = advance(c0 - d0);
             s0 -= static_cast<int64_t>(p >> 32);
             fraction = static_cast<uint32_t>(p);
             d0 = c0;
         }
-        if (s1 < b0) { d1 -= scaled(b0 - s1) + 1; s1 = b0; }
-        if (d1 > c1) { s1 += static_cast<int64_t>(advance(d1 - c1) >> 32); d1 = c1; }
+        if (s1 < b0) {
+            d1 -= scaled(b0 - s1) + 1;
+            s1 = b0;
+        }
+        if (d1 > c1) {
+            s1 += static_cast<int64_t>(advance(d1 - c1) >> 32);
+            d1 = c1;
+        }
         std::swap(s0, s1);
     }
 }
@@ -133,8 +173,8 @@ int CGsSurface::ClipStretchBlt(RECT* dst, RECT* src, const RECT* bounds, GsStret
     int64_t sl = src->left, sr = src->right, st = src->top, sb = src->bottom;
 
     step->yStep = StepOf(sh, dh);
-    StretchAxis(dt, db, st, sb, m_clip.top, m_clip.bottom, bounds->top, bounds->bottom, dh, sh,
-                step->yStep, step->yFraction);
+    StretchAxis(dt, db, st, sb, m_clip.top, m_clip.bottom, bounds->top, bounds->bottom, dh, sh, step->yStep,
+                step->yFraction);
     dst->top = ToLong(dt);
     dst->bottom = ToLong(db);
     src->top = ToLong(st);
@@ -142,8 +182,8 @@ int CGsSurface::ClipStretchBlt(RECT* dst, RECT* src, const RECT* bounds, GsStret
     if (dt >= db) return 0;
 
     step->xStep = StepOf(sw, dw);
-    StretchAxis(dl, dr, sl, sr, m_clip.left, m_clip.right, bounds->left, bounds->right, dw, sw,
-                step->xStep, step->xFraction);
+    StretchAxis(dl, dr, sl, sr, m_clip.left, m_clip.right, bounds->left, bounds->right, dw, sw, step->xStep,
+                step->xFraction);
     dst->left = ToLong(dl);
     dst->right = ToLong(dr);
     src->left = ToLong(sl);

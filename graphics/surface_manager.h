@@ -30,10 +30,10 @@ public:
     CSsSurfaceData(const CSsSurfaceData&) = delete;
     CSsSurfaceData& operator=(const CSsSurfaceData&) = delete;
 
-    int32_t references = 0;        // 0: free to reuse
-    CGsSurface surface;            // the picture (plain memory)
-    std::string name;              // empty: holds no named picture
-    uint32_t flags = 0;            // the load flags stored with the picture
+    int32_t references = 0;              // 0: free to reuse
+    CGsSurface surface;                  // the picture (plain memory)
+    std::string name;                    // empty: holds no named picture
+    uint32_t flags = 0;                  // the load flags stored with the picture
     CSsSurfaceData* previous = nullptr;  // towards the most recently used
     CSsSurfaceData* next = nullptr;      // towards the least recently used
 };

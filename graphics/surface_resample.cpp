@@ -27,9 +27,7 @@ uint32_t GsAreaAverage(double x0, double y0, double x1, double y1, CGsSurface* s
         }
     }
     if (weights == 0) return 0;
-    auto channel = [&](double sum) {
-        return static_cast<uint32_t>(static_cast<int64_t>(sum / weights + 0.5)) & 0xFF;
-    };
+    auto channel = [&](double sum) { return static_cast<uint32_t>(static_cast<int64_t>(sum / weights + 0.5)) & 0xFF; };
     return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
 }
 
@@ -155,8 +153,8 @@ __attribute__((target("avx2"))) void ResampleRowsAvx2(const CGsPixelBuffer& from
                         int32_t p;
                         std::memcpy(&p, row[l] + at, 4);
                         // Blue, green, red, and a 1 in place of the alpha.
-                        const __m256d channels = _mm256_blend_pd(
-                            _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(p))), one, 8);
+                        const __m256d channels =
+                            _mm256_blend_pd(_mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(p))), one, 8);
                         const __m256d wk = decltype(wholeRow)::value ? w : _mm256_mul_pd(w, wy[l]);
                         acc[l] = _mm256_add_pd(acc[l], _mm256_mul_pd(wk, channels));
                     }

@@ -50,8 +50,7 @@ int CGsSurface::MeasureText(const char* text, RECT* out) {
     HGDIOBJ old = SelectObject(dc, font);
     SIZE size;
     TEXTMETRICA tm{};
-    const BOOL ok = GetTextExtentPoint32A(dc, text, int(std::strlen(text)), &size) &&
-                    GetTextMetricsA(dc, &tm);
+    const BOOL ok = GetTextExtentPoint32A(dc, text, int(std::strlen(text)), &size) && GetTextMetricsA(dc, &tm);
     SelectObject(dc, old);
     if (!ok) return 0;
     if (m_textAntialias) {
@@ -81,15 +80,14 @@ int CGsSurface::DrawText(int x, int y, const char* text, const GsBlitParam* para
         if (!RenderInto(mask, m_font, m_textAntialias, text, w, h)) return 0;
         if (e > 0) {
             if (!glow.Create(int(W), int(H), 8)) return 0;
-            GsSpreadMask(glow.GetBits(), glow.GetPitch(), int(H), mask->GetBits(), mask->GetPitch(),
-                         w, h, e, m_font->edgeStrength);
+            GsSpreadMask(glow.GetBits(), glow.GetPitch(), int(H), mask->GetBits(), mask->GetPitch(), w, h, e,
+                         m_font->edgeStrength);
             mask = &glow;
         }
         env->StoreText(int(W), int(H), e, text, &m_font->logFont, mask);
     }
     const RECT src{0, 0, LONG(W), LONG(H)};
-    const RECT dst{x, y, LONG(std::min<int64_t>(x + W, INT32_MAX)),
-                   LONG(std::min<int64_t>(y + H, INT32_MAX))};
+    const RECT dst{x, y, LONG(std::min<int64_t>(x + W, INT32_MAX)), LONG(std::min<int64_t>(y + H, INT32_MAX))};
     Blt(&dst, mask, &src, param);
     if (sizeOut) *sizeOut = SIZE{LONG(W), LONG(H)};
     return 1;

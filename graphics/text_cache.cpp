@@ -36,8 +36,8 @@ int CGsTextCache::Find(const GsTextKey& key, CGsSurface* target) {
     if (!key.text || !key.logFont || !target) return 0;
     const size_t length = std::strlen(key.text);
     for (Node* n = m_head; n; n = n->next) {
-        if (n->width != key.width || n->height != key.height || n->edge != key.edge ||
-            n->text.size() != length || std::memcmp(n->text.data(), key.text, length) != 0 ||
+        if (n->width != key.width || n->height != key.height || n->edge != key.edge || n->text.size() != length ||
+            std::memcmp(n->text.data(), key.text, length) != 0 ||
             std::memcmp(&n->logFont, key.logFont, sizeof(LOGFONTA)) != 0)
             continue;
         // Width and height are compared each (a wide, low surface does not
@@ -56,9 +56,8 @@ int CGsTextCache::Find(const GsTextKey& key, CGsSurface* target) {
 }
 
 void CGsTextCache::Store(const GsTextKey& key, CGsSurface* source) {
-    if (!key.text || !key.logFont || !source || !source->GetBits() || source->GetBitCount() != 8 ||
-        key.width <= 0 || key.height <= 0 || source->GetWidth() < key.width ||
-        source->GetHeight() < key.height)
+    if (!key.text || !key.logFont || !source || !source->GetBits() || source->GetBitCount() != 8 || key.width <= 0 ||
+        key.height <= 0 || source->GetWidth() < key.width || source->GetHeight() < key.height)
         return;
     Node* n = m_tail;
     n->text = key.text;
@@ -68,7 +67,7 @@ void CGsTextCache::Store(const GsTextKey& key, CGsSurface* source) {
     n->logFont = *key.logFont;
     n->mask.resize(size_t(key.width) * size_t(key.height));
     for (int y = 0; y < key.height; ++y)
-        std::memcpy(n->mask.data() + size_t(y) * size_t(key.width),
-                    source->GetBits() + int64_t(y) * source->GetPitch(), size_t(key.width));
+        std::memcpy(n->mask.data() + size_t(y) * size_t(key.width), source->GetBits() + int64_t(y) * source->GetPitch(),
+                    size_t(key.width));
     MoveToHead(n);
 }

@@ -28,9 +28,8 @@ int SpreadDistance(int dx, int dy) {
 
 }  // namespace
 
-void GsSpreadMask(uint8_t* destination, int destinationPitch, int destinationRows,
-                  const uint8_t* source, int sourcePitch, int width, int height, int radius,
-                  int intensity) {
+void GsSpreadMask(uint8_t* destination, int destinationPitch, int destinationRows, const uint8_t* source,
+                  int sourcePitch, int width, int height, int radius, int intensity) {
     if (!destination || destinationPitch <= 0 || destinationRows <= 0) return;
     std::memset(destination, 0, size_t(destinationPitch) * size_t(destinationRows));
     if (!source || width <= 0 || height <= 0 || radius < 0) return;

@@ -16,9 +16,8 @@ void GsAddScaledRow(uint8_t* destination, const uint8_t* source, int width, int 
 // to 65,536 and by intensity / 256. Source row k lands in destination row
 // k + dy + radius at column dx + radius; rows and columns outside the
 // destination are left out.
-void GsSpreadMask(uint8_t* destination, int destinationPitch, int destinationRows,
-                  const uint8_t* source, int sourcePitch, int width, int height, int radius,
-                  int intensity);
+void GsSpreadMask(uint8_t* destination, int destinationPitch, int destinationRows, const uint8_t* source,
+                  int sourcePitch, int width, int height, int radius, int intensity);
 
 // The outline of a 24 x 24 icon mask: spread (radius 2, intensity 96) into
 // 28 x 28 and drawn at (x, y) on the target in 0xFFFAFFFA.

@@ -9,8 +9,7 @@ struct CopyTarget {
 
 void CopyRect(const RECT* r, void* user) {
     auto* t = static_cast<CopyTarget*>(user);
-    BitBlt(t->target, r->left, r->top, r->right - r->left, r->bottom - r->top, t->source, r->left, r->top,
-           SRCCOPY);
+    BitBlt(t->target, r->left, r->top, r->right - r->left, r->bottom - r->top, t->source, r->left, r->top, SRCCOPY);
 }
 
 }  // namespace

@@ -17,9 +17,8 @@ bool IsRasterWave(int type) { return type == 10 || type == 11 || type == 24 || t
 
 // The order in which Update steps the tracks; the run-to-end loop of
 // FinishAllTracks uses it without the particle track.
-constexpr int kStepOrder[] = {kSsTrackTransition, kSsTrackMove,      kSsTrackResize,
-                              kSsTrackScroll,     kSsTrackCrop,      kSsTrackRotation,
-                              kSsTrackAnimation,  kSsTrackAction,    kSsTrackParticle};
+constexpr int kStepOrder[] = {kSsTrackTransition, kSsTrackMove,      kSsTrackResize, kSsTrackScroll,  kSsTrackCrop,
+                              kSsTrackRotation,   kSsTrackAnimation, kSsTrackAction, kSsTrackParticle};
 
 }  // namespace
 
@@ -58,16 +57,26 @@ void CSsBaseLayer::Update(SsFrameTick* tick) {
 
 int CSsBaseLayer::StepTrack(int track, SsFrameTick* tick) {
     switch (track) {
-    case kSsTrackTransition: return StepTransition(tick);
-    case kSsTrackMove: return StepMove(tick);
-    case kSsTrackResize: return StepResize(tick);
-    case kSsTrackScroll: return StepScroll(tick);
-    case kSsTrackCrop: return StepCrop(tick);
-    case kSsTrackRotation: return StepRotation(tick);
-    case kSsTrackParticle: return StepParticle(tick);
-    case kSsTrackAction: return StepAction(tick);
-    case kSsTrackAnimation: return StepAnimation(tick);
-    default: return 0;
+        case kSsTrackTransition:
+            return StepTransition(tick);
+        case kSsTrackMove:
+            return StepMove(tick);
+        case kSsTrackResize:
+            return StepResize(tick);
+        case kSsTrackScroll:
+            return StepScroll(tick);
+        case kSsTrackCrop:
+            return StepCrop(tick);
+        case kSsTrackRotation:
+            return StepRotation(tick);
+        case kSsTrackParticle:
+            return StepParticle(tick);
+        case kSsTrackAction:
+            return StepAction(tick);
+        case kSsTrackAnimation:
+            return StepAnimation(tick);
+        default:
+            return 0;
     }
 }
 

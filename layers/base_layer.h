@@ -68,7 +68,7 @@ public:
     // A non-zero flag clears the retune flag.
     /* 32 */ virtual int LoadParticleTrack(const SsLayerTrack* block, int flag);
     /* 33 */ virtual int StartParticle(int type, int rangeLow, int rangeHigh, int particleFlags, int variants,
-                                      const RECT* area, int first);
+                                       const RECT* area, int first);
     /* 34 */ virtual int SaveParticleTrack(SsLayerTrack* out);
     /* 35 */ virtual int RetuneParticle(int mode, int ms, int run);
     // The 60x60 cell of the weather sheet for a direction in degrees (0..360).

@@ -38,62 +38,126 @@ int CSsLayerManager::SetLayerProperty(int layer, int code, int value, int result
     CSsBaseLayer* l = GetLayer(layer);
     if (!l) return 0;
     switch (code) {
-    case kSsPropVisible: l->SetVisible(value); break;
-    case kSsPropStateFlags: return SetLayerStateFlags(layer, uint32_t(value));
-    case kSsPropDrawFlags: return SetLayerDrawFlags(layer, value);
-    case kSsPropSurface: return BindLayerSurface(layer, value, 0);
-    case kSsPropRuleSurface: return BindLayerSurface(layer, value, 1);
-    case kSsPropSurfaceFit: return BindLayerSurfaceFit(value, layer);
-    case kSsPropRefit: return BindLayerSurfaceFit(-1, layer);
-    case kSsPropRuleVague: l->SetRuleVague(value); break;
-    case kSsPropX: l->SetPosition(value, l->GetY()); break;
-    case kSsPropY: l->SetPosition(l->GetX(), value); break;
-    case kSsPropPriority: l->SetPriority(value); break;
-    case kSsPropAnchor: PlaceLayerByAnchor(layer, uint32_t(value)); break;
-    case kSsPropAddX: l->SetPosition(int(int64_t(l->GetX()) + value), l->GetY()); break;
-    case kSsPropAddY: l->SetPosition(l->GetX(), int(int64_t(l->GetY()) + value)); break;
-    case kSsPropAttachToScreen: l->SetParent(m_screen); break;
-    case kSsPropFillColor: l->SetFillColour(uint32_t(value) & 0xFFFFFF); break;
-    case kSsPropDelete: DeleteLayer(layer); break;
-    case kSsPropStartDelay: l->SetStartDelay(value); break;
-    case kSsPropCopyFrom: CopyLayer(value, layer); break;
-    case kSsPropBlitFlags: l->SetBlitFlags(value); break;
-    case kSsPropOpacity:
-        l->SetBlitFlags(int32_t(kGsBlitOpacityValid));
-        l->SetOpacity(value);
-        break;
-    case kSsPropClearOpacityFlag:
-        l->SetBlitFlags(int32_t(l->GetBlitParam().flags & ~kGsBlitOpacityValid));
-        break;
-    case kSsPropHighLevel: l->Track(kSsTrackTransition).At(kLevelA) = value; break;
-    case kSsPropLowLevel: l->Track(kSsTrackTransition).At(kLevelB) = value; break;
-    case kSsPropResetLevels:
-        l->Track(kSsTrackTransition).At(kLevelA) = 256;
-        l->Track(kSsTrackTransition).At(kLevelB) = 0;
-        break;
-    case kSsPropStopAllTracks: l->StopTrack(-1); break;
-    case kSsPropResetEffects: l->ResetEffects(); break;
-    case kSsPropEffectParam: {
-        GsBlitParam p = l->GetBlitParam();
-        p.progress = value;
-        l->SetBlitParam(&p, 1);
-        break;
-    }
-    case kSsPropStopTrack:
-        if (value >= -2 && value <= 9) l->StopTrack(value);
-        break;
-    case kSsPropTransitionDelay: l->Track(kSsTrackTransition).Delay() = value; break;
-    case kSsPropShowDelay: l->SetShowDelay(value); break;
-    case kSsPropMoveDelay: l->Track(kSsTrackMove).Delay() = value; break;
-    case kSsPropResizeDelay: l->Track(kSsTrackResize).Delay() = value; break;
-    case kSsPropScrollDelay: l->Track(kSsTrackScroll).Delay() = value; break;
-    case kSsPropCropDelay: l->Track(kSsTrackCrop).Delay() = value; break;
-    case kSsPropWashColorA: l->SetWash(l->GetWashAlpha(), uint32_t(value), l->GetWashColourB()); break;
-    case kSsPropWashColorB: l->SetWash(l->GetWashAlpha(), l->GetWashColourA(), uint32_t(value)); break;
-    case kSsPropWashAlpha: l->SetWash(value, l->GetWashColourA(), l->GetWashColourB()); break;
-    case kSsPropSurfaceKeepSource: return BindLayerSurfaceKeepSource(layer, value);
-    case kSsPropRedraw: l->Invalidate(nullptr); break;
-    default: break;  // 12, 13 and 23 do nothing
+        case kSsPropVisible:
+            l->SetVisible(value);
+            break;
+        case kSsPropStateFlags:
+            return SetLayerStateFlags(layer, uint32_t(value));
+        case kSsPropDrawFlags:
+            return SetLayerDrawFlags(layer, value);
+        case kSsPropSurface:
+            return BindLayerSurface(layer, value, 0);
+        case kSsPropRuleSurface:
+            return BindLayerSurface(layer, value, 1);
+        case kSsPropSurfaceFit:
+            return BindLayerSurfaceFit(value, layer);
+        case kSsPropRefit:
+            return BindLayerSurfaceFit(-1, layer);
+        case kSsPropRuleVague:
+            l->SetRuleVague(value);
+            break;
+        case kSsPropX:
+            l->SetPosition(value, l->GetY());
+            break;
+        case kSsPropY:
+            l->SetPosition(l->GetX(), value);
+            break;
+        case kSsPropPriority:
+            l->SetPriority(value);
+            break;
+        case kSsPropAnchor:
+            PlaceLayerByAnchor(layer, uint32_t(value));
+            break;
+        case kSsPropAddX:
+            l->SetPosition(int(int64_t(l->GetX()) + value), l->GetY());
+            break;
+        case kSsPropAddY:
+            l->SetPosition(l->GetX(), int(int64_t(l->GetY()) + value));
+            break;
+        case kSsPropAttachToScreen:
+            l->SetParent(m_screen);
+            break;
+        case kSsPropFillColor:
+            l->SetFillColour(uint32_t(value) & 0xFFFFFF);
+            break;
+        case kSsPropDelete:
+            DeleteLayer(layer);
+            break;
+        case kSsPropStartDelay:
+            l->SetStartDelay(value);
+            break;
+        case kSsPropCopyFrom:
+            CopyLayer(value, layer);
+            break;
+        case kSsPropBlitFlags:
+            l->SetBlitFlags(value);
+            break;
+        case kSsPropOpacity:
+            l->SetBlitFlags(int32_t(kGsBlitOpacityValid));
+            l->SetOpacity(value);
+            break;
+        case kSsPropClearOpacityFlag:
+            l->SetBlitFlags(int32_t(l->GetBlitParam().flags & ~kGsBlitOpacityValid));
+            break;
+        case kSsPropHighLevel:
+            l->Track(kSsTrackTransition).At(kLevelA) = value;
+            break;
+        case kSsPropLowLevel:
+            l->Track(kSsTrackTransition).At(kLevelB) = value;
+            break;
+        case kSsPropResetLevels:
+            l->Track(kSsTrackTransition).At(kLevelA) = 256;
+            l->Track(kSsTrackTransition).At(kLevelB) = 0;
+            break;
+        case kSsPropStopAllTracks:
+            l->StopTrack(-1);
+            break;
+        case kSsPropResetEffects:
+            l->ResetEffects();
+            break;
+        case kSsPropEffectParam: {
+            GsBlitParam p = l->GetBlitParam();
+            p.progress = value;
+            l->SetBlitParam(&p, 1);
+            break;
+        }
+        case kSsPropStopTrack:
+            if (value >= -2 && value <= 9) l->StopTrack(value);
+            break;
+        case kSsPropTransitionDelay:
+            l->Track(kSsTrackTransition).Delay() = value;
+            break;
+        case kSsPropShowDelay:
+            l->SetShowDelay(value);
+            break;
+        case kSsPropMoveDelay:
+            l->Track(kSsTrackMove).Delay() = value;
+            break;
+        case kSsPropResizeDelay:
+            l->Track(kSsTrackResize).Delay() = value;
+            break;
+        case kSsPropScrollDelay:
+            l->Track(kSsTrackScroll).Delay() = value;
+            break;
+        case kSsPropCropDelay:
+            l->Track(kSsTrackCrop).Delay() = value;
+            break;
+        case kSsPropWashColorA:
+            l->SetWash(l->GetWashAlpha(), uint32_t(value), l->GetWashColourB());
+            break;
+        case kSsPropWashColorB:
+            l->SetWash(l->GetWashAlpha(), l->GetWashColourA(), uint32_t(value));
+            break;
+        case kSsPropWashAlpha:
+            l->SetWash(value, l->GetWashColourA(), l->GetWashColourB());
+            break;
+        case kSsPropSurfaceKeepSource:
+            return BindLayerSurfaceKeepSource(layer, value);
+        case kSsPropRedraw:
+            l->Invalidate(nullptr);
+            break;
+        default:
+            break;  // 12, 13 and 23 do nothing
     }
     return result;
 }
@@ -306,8 +370,7 @@ void PrepareScripted(CSsBaseLayer* l, int flags) {
 }
 }  // namespace
 
-int CSsLayerManager::StartLayerAction(int layer, int type, int flags, int relative, const int32_t* params,
-                                      int run) {
+int CSsLayerManager::StartLayerAction(int layer, int type, int flags, int relative, const int32_t* params, int run) {
     CSsBaseLayer* l = GetLayer(layer);
     if (!l) return 0;
     PrepareScripted(l, flags);
@@ -315,8 +378,7 @@ int CSsLayerManager::StartLayerAction(int layer, int type, int flags, int relati
     return 1;
 }
 
-int CSsLayerManager::StartLayerAnimation(int layer, int type, int flags, int relative, const int32_t* params,
-                                         int run) {
+int CSsLayerManager::StartLayerAnimation(int layer, int type, int flags, int relative, const int32_t* params, int run) {
     CSsBaseLayer* l = GetLayer(layer);
     if (!l) return 0;
     PrepareScripted(l, flags);

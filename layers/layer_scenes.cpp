@@ -31,7 +31,7 @@ constexpr int kSlotNameBytes = 32;
 constexpr int kLayerRecordsAt = CSsLayerManager::kSlotsSaved * kSlotRecordBytes;  // 1,920
 constexpr int kSavedLayers = 1024;
 constexpr int kReservedAt = kLayerRecordsAt + kSavedLayers * SsLayerState::kBytes;  // 2,033,536
-constexpr int kWeatherAt = kReservedAt + 12;                                      // 2,033,548
+constexpr int kWeatherAt = kReservedAt + 12;                                        // 2,033,548
 static_assert(kWeatherAt + int(sizeof(SsWeatherBlock)) + 1024 == CSsLayerManager::kStateBlockSize);
 
 // The story layers that the state keeps (1022 and 1023 never).
@@ -288,8 +288,7 @@ int CSsLayerManager::LoadState(const void* block, int size) {
             layer->SetStateFlags(0);
         }
     }
-    for (int w = 0; w < SsWeatherBlock::kWords; ++w)
-        m_weather.words[w] = int32_t(Get32(bytes + kWeatherAt + 4 * w));
+    for (int w = 0; w < SsWeatherBlock::kWords; ++w) m_weather.words[w] = int32_t(Get32(bytes + kWeatherAt + 4 * w));
 
     CaptureScreen(GetSlotSurface(kSlotNewScene0));
     ResetScreenLayer();

@@ -18,7 +18,7 @@ struct SsLayerState {
         kY = 60,
         kSourceRect = 64,  // left, top, right, bottom
         kRect = 80,
-        kValid = 96,       // 1 in every written record
+        kValid = 96,  // 1 in every written record
         kVisible = 100,
         kPriority = 104,
         kStateFlags = 108,

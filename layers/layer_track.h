@@ -45,11 +45,11 @@ enum : int {
 
 // Bits of the common flags word (offset 8).
 enum : uint32_t {
-    kSsTrackNoFinish = 0x10,          // never finished by a run-to-end loop
-    kSsTrackEndAtTarget = 0x10000000, // transition: hide the layer at the end
-    kSsTrackOddFrames = 0x20000000,   // transition: show the link layer at the end
+    kSsTrackNoFinish = 0x10,           // never finished by a run-to-end loop
+    kSsTrackEndAtTarget = 0x10000000,  // transition: hide the layer at the end
+    kSsTrackOddFrames = 0x20000000,    // transition: show the link layer at the end
     kSsTrackThirdFrames = 0x40000000,
-    kSsTrackEndless = 0x80000000,     // endless or oscillating
+    kSsTrackEndless = 0x80000000,  // endless or oscillating
 };
 
 struct SsFrameTick;

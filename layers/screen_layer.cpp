@@ -121,11 +121,20 @@ int CSsScreenLayer::StartFade(int type, int ms, int, int prepareOnly) {
     if (ms < 1) ms = 1;
     int from, to;
     switch (type) {
-    case 1: from = 0, to = 255; break;
-    case 2: from = 255, to = 0; break;
-    case 3: from = 511, to = 255; break;
-    case 4: from = 255, to = 511; break;
-    default: return 0;
+        case 1:
+            from = 0, to = 255;
+            break;
+        case 2:
+            from = 255, to = 0;
+            break;
+        case 3:
+            from = 511, to = 255;
+            break;
+        case 4:
+            from = 255, to = 511;
+            break;
+        default:
+            return 0;
     }
     const int step = MulDiv(65536, 4266, ms);
     m_fade.At(kFadeLevel) = SsFixed(from);

@@ -22,7 +22,7 @@ public:
 
     CSsScreenLayer();
     /* 0 */ ~CSsScreenLayer() override;  // deletes the buffer surface
-    // Steps the fade, then the quake, while each is active.
+                                         // Steps the fade, then the quake, while each is active.
     /* 10 */ void Update(SsFrameTick* tick) override;
     // The background fill is left out where a layer covers the area with
     // its picture (CSsBaseLayer::CoversOpaquely): it would be painted over.

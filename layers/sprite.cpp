@@ -16,8 +16,7 @@ RECT GsRectUnion(const RECT& a, const RECT& b) {
 }
 
 RECT GsRectIntersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
     if (GsRectEmpty(r)) return RECT{0, 0, 0, 0};
     return r;
 }
@@ -281,8 +280,8 @@ int CGsSprite::CollectChanges(IGsDirtyCollector* collector, const RECT* clip, in
 
     if (!GsRectEmpty(m_redrawArea)) {
         RECT r = m_redrawArea;
-        bool whole = r.left == m_rect.left && r.top == m_rect.top && r.right == m_rect.right &&
-                     r.bottom == m_rect.bottom;
+        bool whole =
+            r.left == m_rect.left && r.top == m_rect.top && r.right == m_rect.right && r.bottom == m_rect.bottom;
         POINT at{static_cast<LONG>(int64_t(x) + r.left - m_rect.left),
                  static_cast<LONG>(int64_t(y) + r.top - m_rect.top)};
         static const RECT kNoClip{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
@@ -411,8 +410,7 @@ void CGsSprite::RebuildBands() {
     // Counted, then filled in list order: each band's indices ascend.
     m_bandStart.assign(bands + 1, 0);
     auto banded = [&](const ChildBounds& b) {
-        return bands && !TooTall(b) && BandOf(b.top) >= first &&
-               BandOf(b.bottom - 1) <= last;
+        return bands && !TooTall(b) && BandOf(b.top) >= first && BandOf(b.bottom - 1) <= last;
     };
     for (size_t i = 0; i < m_childBounds.size(); ++i) {
         const ChildBounds& b = m_childBounds[i];

@@ -12,7 +12,7 @@ public:
     // Starts with the surface's whole rectangle as both source and size.
     CGsSurfaceSprite(CGsSprite* parent, CGsSurface* surface);
     /* 0 */ ~CGsSurfaceSprite() override;  // the surface is not deleted
-    // Null (with a surface) takes the surface's whole rectangle.
+                                           // Null (with a surface) takes the surface's whole rectangle.
     /* 6 */ int SetRect(const RECT* rect) override;
     /* 13 */ int Draw(CGsSurface* target, const RECT* rect) override;
     /* 14 */ void DrawOverlay(CGsSurface* target, const RECT* rect) override;

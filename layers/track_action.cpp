@@ -13,17 +13,17 @@ namespace {
 
 // Words of the swinging types.
 enum : int {
-    kPhase = 32,        // 4-8, 12-17: phase of the 512-step circle
-    kCentreX = 96,      // 1, 3: 16.16; 2, 4-8, 16, 17: base position 16.16
+    kPhase = 32,    // 4-8, 12-17: phase of the 512-step circle
+    kCentreX = 96,  // 1, 3: 16.16; 2, 4-8, 16, 17: base position 16.16
     kCentreY = 100,
-    kStartAngle = 60,   // 1, 3: 1024 steps per turn
+    kStartAngle = 60,  // 1, 3: 1024 steps per turn
     kAngleSpeed = 68,
-    kRadiusGrowth = 72, // 16.16 per frame
-    kVelocityX = 120,   // 2: 16.16 per frame
+    kRadiusGrowth = 72,  // 16.16 per frame
+    kVelocityX = 120,    // 2: 16.16 per frame
     kVelocityY = 124,
-    kAmplitude = 60,    // 4-7: pixels
-    kSpeed = 68,        // 4-7, 12-17: phase steps per frame
-    kDecay = 72,        // 4, 5: amplitude decay; 6, 7: cycles left
+    kAmplitude = 60,  // 4-7: pixels
+    kSpeed = 68,      // 4-7, 12-17: phase steps per frame
+    kDecay = 72,      // 4, 5: amplitude decay; 6, 7: cycles left
 };
 
 // Words of the two-axis shake (type 8), x then y.
@@ -367,7 +367,8 @@ int MotionEffect() { return CSsConfigManager::GetInstance()->GetSettings().Motio
 void QuadFollows(CSsBaseLayer& l) {
     SsLayerTrack& r = l.Track(kSsTrackRotation);
     const int64_t x = l.GetX(), y = l.GetY();
-    const int32_t corners[6] = {Narrow(x), Narrow(y), Narrow(x + r.At(112)), Narrow(y), Narrow(x), Narrow(y + r.At(116))};
+    const int32_t corners[6] = {Narrow(x), Narrow(y), Narrow(x + r.At(112)),
+                                Narrow(y), Narrow(x), Narrow(y + r.At(116))};
     for (int i = 0; i < 6; ++i) r.At(120 + 4 * i) = corners[i];
 }
 
@@ -393,42 +394,46 @@ bool CSsBaseLayer::ActionNeverEnds(const SsLayerTrack& t) {
     if (!(uint32_t(t.Flags()) & kSsTrackEndAtTarget)) return false;
     const bool returns = PhaseReturns(t.At(kPhase), t.At(kSpeed));
     switch (t.Type()) {
-    case 4:
-    case 5: return !returns || (t.At(kDecay) <= 0 && t.At(kAmplitude) >= 1);
-    case 6:
-    case 7: return !returns;
-    case 8:
-        for (int o : {0, 4})
-            if (t.At(kShakeAlive + o) &&
-                (!PhaseReturns(t.At(kShakePhase + o), t.At(kShakeSpeed + o)) ||
-                 (t.At(kShakeAmp + o) > 0 && t.At(kShakeDecay + o) <= 0)))
-                return true;
-        return false;
-    case 12:
-        return !returns || (AmplitudeStays(t.At(kAmpX), t.At(kDecayX)) && AmplitudeStays(t.At(kAmpY), t.At(kDecayY)));
-    // The types that end by a rule of their own (10 and 24 reach their
-    // target or turn into 11 and 25).
-    case 10:
-    case 13:
-    case 14:
-    case 15:
-    case 24:
-    case 26:
-    case 27:
-    case 28:
-    case 30:
-    case 32:
-    case 35:
-    case 40:
-    case 41:
-    case 42:
-    case 43:
-    case 44:
-    case 51:
-    case 54: return false;
-    // The others (the waves 11 and 25, the blink 38, the arc 56 and the
-    // motions that run until stopped) end only by their duration word.
-    default: return true;
+        case 4:
+        case 5:
+            return !returns || (t.At(kDecay) <= 0 && t.At(kAmplitude) >= 1);
+        case 6:
+        case 7:
+            return !returns;
+        case 8:
+            for (int o : {0, 4})
+                if (t.At(kShakeAlive + o) && (!PhaseReturns(t.At(kShakePhase + o), t.At(kShakeSpeed + o)) ||
+                                              (t.At(kShakeAmp + o) > 0 && t.At(kShakeDecay + o) <= 0)))
+                    return true;
+            return false;
+        case 12:
+            return !returns ||
+                   (AmplitudeStays(t.At(kAmpX), t.At(kDecayX)) && AmplitudeStays(t.At(kAmpY), t.At(kDecayY)));
+        // The types that end by a rule of their own (10 and 24 reach their
+        // target or turn into 11 and 25).
+        case 10:
+        case 13:
+        case 14:
+        case 15:
+        case 24:
+        case 26:
+        case 27:
+        case 28:
+        case 30:
+        case 32:
+        case 35:
+        case 40:
+        case 41:
+        case 42:
+        case 43:
+        case 44:
+        case 51:
+        case 54:
+            return false;
+        // The others (the waves 11 and 25, the blink 38, the arc 56 and the
+        // motions that run until stopped) end only by their duration word.
+        default:
+            return true;
     }
 }
 
@@ -441,70 +446,80 @@ int CSsBaseLayer::StartAction(int type, int flags, int relative, const int32_t* 
     t.At(kFrame) = 0;
     bool clearPhase = false;
     switch (type) {
-    case 1:
-    case 3:
-        t.At(kCentreX) = SsFixed(p[0]);
-        t.At(kCentreY) = SsFixed(p[1]);
-        t.At(kStartAngle) = p[2];
-        t.At(kAngleSpeed) = p[3];
-        t.At(kRadiusGrowth) = p[4];
-        t.At(kDuration) = p[5];
-        break;
-    case 2:
-        t.At(kCentreX) = SsFixed(p[0]);
-        t.At(kCentreY) = SsFixed(p[1]);
-        t.At(kVelocityX) = p[2];
-        t.At(kVelocityY) = p[3];
-        t.At(kDuration) = p[4];
-        break;
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-        t.Flags() = int32_t(kSsTrackEndAtTarget);
-        t.At(kCentreX) = SsFixed(m_x);
-        t.At(kCentreY) = SsFixed(m_y);
-        t.At(kAmplitude) = p[0];
-        t.At(kSpeed) = p[1];
-        t.At(kDecay) = p[2];
-        clearPhase = true;
-        break;
-    case 8:
-        SetUpTwoAxisShake(*this, t, p);
-        clearPhase = true;
-        break;
-    case 10:
-    case 24: SetUpWave(t, p); break;
-    case 12:
-    case 14:
-        t.Flags() = int32_t(uint32_t(flags) | (type == 12 ? 0x10000000u : 0x90000000u));
-        SetUpPulse(*this, t, p);
-        t.At(kDecayX) = p[2];
-        t.At(kDecayY) = p[3];
-        t.At(kSpeed) = p[4];
-        clearPhase = true;
-        break;
-    case 13:
-        t.Flags() = int32_t(uint32_t(flags) | kSsTrackEndAtTarget);
-        SetUpPulse(*this, t, p);
-        t.At(kPhase) = p[2];
-        t.At(kEndPhase) = p[3];
-        t.At(kSpeed) = p[4];
-        break;
-    case 15: t.Flags() = int32_t(uint32_t(flags) | kSsTrackEndAtTarget); break;
-    case 16:
-    case 17:
-        t.Flags() = int32_t(0x90000000u);
-        t.At(kCentreX) = SsFixed(m_x);
-        t.At(kCentreY) = SsFixed(m_y);
-        t.At(kAmpX) = p[0];
-        t.At(kAmpY) = p[1];
-        t.At(kSpeed) = p[2];
-        t.At(kPhase) = relative ? 256 : 0;
-        break;
-    case 20: SetUpFlight(*this, t, p); break;
-    case 42: SetUpBubble(*this, t, flags, p); break;
-    default: clearPhase = SetUpPath(*this, t, type, flags, relative, p, run); break;
+        case 1:
+        case 3:
+            t.At(kCentreX) = SsFixed(p[0]);
+            t.At(kCentreY) = SsFixed(p[1]);
+            t.At(kStartAngle) = p[2];
+            t.At(kAngleSpeed) = p[3];
+            t.At(kRadiusGrowth) = p[4];
+            t.At(kDuration) = p[5];
+            break;
+        case 2:
+            t.At(kCentreX) = SsFixed(p[0]);
+            t.At(kCentreY) = SsFixed(p[1]);
+            t.At(kVelocityX) = p[2];
+            t.At(kVelocityY) = p[3];
+            t.At(kDuration) = p[4];
+            break;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            t.Flags() = int32_t(kSsTrackEndAtTarget);
+            t.At(kCentreX) = SsFixed(m_x);
+            t.At(kCentreY) = SsFixed(m_y);
+            t.At(kAmplitude) = p[0];
+            t.At(kSpeed) = p[1];
+            t.At(kDecay) = p[2];
+            clearPhase = true;
+            break;
+        case 8:
+            SetUpTwoAxisShake(*this, t, p);
+            clearPhase = true;
+            break;
+        case 10:
+        case 24:
+            SetUpWave(t, p);
+            break;
+        case 12:
+        case 14:
+            t.Flags() = int32_t(uint32_t(flags) | (type == 12 ? 0x10000000u : 0x90000000u));
+            SetUpPulse(*this, t, p);
+            t.At(kDecayX) = p[2];
+            t.At(kDecayY) = p[3];
+            t.At(kSpeed) = p[4];
+            clearPhase = true;
+            break;
+        case 13:
+            t.Flags() = int32_t(uint32_t(flags) | kSsTrackEndAtTarget);
+            SetUpPulse(*this, t, p);
+            t.At(kPhase) = p[2];
+            t.At(kEndPhase) = p[3];
+            t.At(kSpeed) = p[4];
+            break;
+        case 15:
+            t.Flags() = int32_t(uint32_t(flags) | kSsTrackEndAtTarget);
+            break;
+        case 16:
+        case 17:
+            t.Flags() = int32_t(0x90000000u);
+            t.At(kCentreX) = SsFixed(m_x);
+            t.At(kCentreY) = SsFixed(m_y);
+            t.At(kAmpX) = p[0];
+            t.At(kAmpY) = p[1];
+            t.At(kSpeed) = p[2];
+            t.At(kPhase) = relative ? 256 : 0;
+            break;
+        case 20:
+            SetUpFlight(*this, t, p);
+            break;
+        case 42:
+            SetUpBubble(*this, t, flags, p);
+            break;
+        default:
+            clearPhase = SetUpPath(*this, t, type, flags, relative, p, run);
+            break;
     }
     if (clearPhase) t.At(kPhase) = 0;
     if (run == 1) RunToEnd(kSsTrackAction);
@@ -522,27 +537,49 @@ int CSsBaseLayer::StepAction(SsFrameTick* tick) {
     // The types that end by time know it before they move.
     if (!(flags & kSsTrackEndAtTarget) && t.At(kFrame) >= t.At(kDuration)) s.ended = true;
     switch (t.Type()) {
-    case 1: StepSpiral(*this, t, false); break;
-    case 2: StepThrow(*this, t); break;
-    case 3: StepSpiral(*this, t, true); break;
-    case 4:
-    case 5:
-    case 6:
-    case 7: StepShake(*this, t, s); break;
-    case 8: StepTwoAxisShake(*this, t, s); break;
-    case 10:
-    case 11:
-    case 24:
-    case 25: StepWave(*this, t, s); break;
-    case 12:
-    case 13:
-    case 14:
-    case 15: StepPulse(*this, t, s); break;
-    case 16:
-    case 17: StepSway(*this, t, s); break;
-    case 20: StepFlight(*this, t, s); break;
-    case 42: StepBubble(*this, t, s); break;
-    default: StepPath(*this, t, s); break;
+        case 1:
+            StepSpiral(*this, t, false);
+            break;
+        case 2:
+            StepThrow(*this, t);
+            break;
+        case 3:
+            StepSpiral(*this, t, true);
+            break;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            StepShake(*this, t, s);
+            break;
+        case 8:
+            StepTwoAxisShake(*this, t, s);
+            break;
+        case 10:
+        case 11:
+        case 24:
+        case 25:
+            StepWave(*this, t, s);
+            break;
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            StepPulse(*this, t, s);
+            break;
+        case 16:
+        case 17:
+            StepSway(*this, t, s);
+            break;
+        case 20:
+            StepFlight(*this, t, s);
+            break;
+        case 42:
+            StepBubble(*this, t, s);
+            break;
+        default:
+            StepPath(*this, t, s);
+            break;
     }
     if (s.ended) EndTrack(kSsTrackAction);
     if (s.ended || tick->onTime) tick->changed = 1;

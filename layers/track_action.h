@@ -34,9 +34,7 @@ struct Step {
     int Mark() const { return (tick->onTime || ended) ? 1 : 0; }
 };
 
-inline int32_t Narrow(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+inline int32_t Narrow(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 // A non-negative remainder.
 inline int64_t Modulo(int64_t v, int64_t m) {
     const int64_t r = v % m;

@@ -412,10 +412,18 @@ void StepBlink(CSsBaseLayer& l, SsLayerTrack& t, Step& s) {
     const int64_t w = r[2] - r[0], h = r[3] - r[1];
     int64_t dx = 0, dy = 0;
     switch (t.At(kBlinkDirection)) {
-    case 1: dy = cell * h; break;
-    case 2: dx = -cell * w; break;
-    case 4: dy = -cell * h; break;
-    default: dx = cell * w; break;
+        case 1:
+            dy = cell * h;
+            break;
+        case 2:
+            dx = -cell * w;
+            break;
+        case 4:
+            dy = -cell * h;
+            break;
+        default:
+            dx = cell * w;
+            break;
     }
     const RECT moved{Narrow(r[0] + dx), Narrow(r[1] + dy), Narrow(r[2] + dx), Narrow(r[3] + dy)};
     l.SetSourceRect(&moved, 1);
@@ -462,34 +470,44 @@ void StepEased(CSsBaseLayer& l, SsLayerTrack& t, Step& s) {
     if (t.At(kFrame) >= t.At(kDuration)) t.At(kFrame) = std::max(1, t.At(kDuration));
     const int mark = s.Mark();
     switch (t.Type()) {
-    case 43: l.SetPositionEx(Eased(t, 0, 2), Eased(t, 1, 2), mark); break;
-    case 44: {
-        const RECT source{Eased(t, 0, 4), Eased(t, 1, 4), Eased(t, 2, 4), Eased(t, 3, 4)};
-        l.SetSourceRect(&source, mark);
-        break;
-    }
-    default: {
-        // The rectangle, then the source rectangle: four from-to pairs each.
-        int32_t v[8];
-        for (int i = 0; i < 4; ++i) {
-            v[i] = Eased(t, i, 4);
-            v[4 + i] = Eased(t, 8 + i, 4);
+        case 43:
+            l.SetPositionEx(Eased(t, 0, 2), Eased(t, 1, 2), mark);
+            break;
+        case 44: {
+            const RECT source{Eased(t, 0, 4), Eased(t, 1, 4), Eased(t, 2, 4), Eased(t, 3, 4)};
+            l.SetSourceRect(&source, mark);
+            break;
         }
-        if (mark) {
-            l.SetPosition(v[0], v[1]);
-            l.SetSize(Narrow(int64_t(v[2]) - v[0]), Narrow(int64_t(v[3]) - v[1]));
-            const RECT rect{v[0], v[1], v[2], v[3]};
-            l.SetRect(&rect);
-            const RECT source{v[4], v[5], v[6], v[7]};
-            l.SetSourceRect(&source, 1);
+        default: {
+            // The rectangle, then the source rectangle: four from-to pairs each.
+            int32_t v[8];
+            for (int i = 0; i < 4; ++i) {
+                v[i] = Eased(t, i, 4);
+                v[4 + i] = Eased(t, 8 + i, 4);
+            }
+            if (mark) {
+                l.SetPosition(v[0], v[1]);
+                l.SetSize(Narrow(int64_t(v[2]) - v[0]), Narrow(int64_t(v[3]) - v[1]));
+                const RECT rect{v[0], v[1], v[2], v[3]};
+                l.SetRect(&rect);
+                const RECT source{v[4], v[5], v[6], v[7]};
+                l.SetSourceRect(&source, 1);
+            }
+            break;
         }
-        break;
-    }
     }
     QuadFollows(l);
 }
 
-enum : int { kArcFrom = 36, kArcTo = 52, kArcCurve = 68, kArcRadiusX = 96, kArcRadiusY = 100, kArcX = 112, kArcY = 116 };
+enum : int {
+    kArcFrom = 36,
+    kArcTo = 52,
+    kArcCurve = 68,
+    kArcRadiusX = 96,
+    kArcRadiusY = 100,
+    kArcX = 112,
+    kArcY = 116
+};
 
 void StepArc(CSsBaseLayer& l, SsLayerTrack& t) {
     const int frames = std::max(1, t.At(kDuration));
@@ -517,21 +535,22 @@ enum : int { kSequenceState = 40, kSequenceCount = 128, kSequencePause = 132, kS
 void StepSequence(CSsBaseLayer& l, SsLayerTrack& t, Step& s) {
     const bool idle = !l.Track(kSsTrackTransition).Active();
     switch (t.At(kSequenceState)) {
-    case 0:
-        if (idle) {
-            t.At(kSequenceState) = 1;
-            t.At(kSequenceCount) = t.At(kSequencePause);
-        }
-        break;
-    case 1:
-        if (CountDown(t.At(kSequenceCount)) <= 0) {
-            t.At(kSequenceState) = 2;
-            l.StartTransition(t.At(kSecondFade), t.At(kSecondFade + 4), uint32_t(t.At(kSecondFade + 8)), 0, nullptr);
-        }
-        break;
-    default:
-        if (idle) s.ended = true;
-        break;
+        case 0:
+            if (idle) {
+                t.At(kSequenceState) = 1;
+                t.At(kSequenceCount) = t.At(kSequencePause);
+            }
+            break;
+        case 1:
+            if (CountDown(t.At(kSequenceCount)) <= 0) {
+                t.At(kSequenceState) = 2;
+                l.StartTransition(t.At(kSecondFade), t.At(kSecondFade + 4), uint32_t(t.At(kSecondFade + 8)), 0,
+                                  nullptr);
+            }
+            break;
+        default:
+            if (idle) s.ended = true;
+            break;
     }
 }
 
@@ -541,7 +560,8 @@ enum : int { kLeafX = 96, kLeafY = 100, kLeafW = 112, kLeafH = 116, kLeafQuad = 
 
 void PlaceLeafQuad(SsLayerTrack& t) {
     const int64_t x = t.At(kLeafX) >> 16, y = t.At(kLeafY) >> 16;
-    const int32_t quad[6] = {Narrow(x), Narrow(y), Narrow(x + t.At(kLeafW)), Narrow(y), Narrow(x), Narrow(y + t.At(kLeafH))};
+    const int32_t quad[6] = {Narrow(x), Narrow(y), Narrow(x + t.At(kLeafW)),
+                             Narrow(y), Narrow(x), Narrow(y + t.At(kLeafH))};
     for (int i = 0; i < 6; ++i) t.At(kLeafQuad + 4 * i) = quad[i];
 }
 
@@ -552,7 +572,7 @@ void SetUpLeaf(CSsBaseLayer& l, SsLayerTrack& t) {
     t.At(kLeafW) = Width(l);
     t.At(kLeafH) = Height(l);
     PlaceLeafQuad(t);
-    GsQuad quad{t.At(kLeafQuad), t.At(kLeafQuad + 4), t.At(kLeafQuad + 8),
+    GsQuad quad{t.At(kLeafQuad),      t.At(kLeafQuad + 4),  t.At(kLeafQuad + 8),
                 t.At(kLeafQuad + 12), t.At(kLeafQuad + 16), t.At(kLeafQuad + 20)};
     GsQuad out;
     l.Mapper().Transform(&quad, &out, 0, 0x10000, kGsAnchorTop, nullptr);
@@ -573,7 +593,7 @@ void StepLeaf(CSsBaseLayer& l, SsLayerTrack& t, Step& s) {
     }
     l.SetPosition(t.At(kLeafX) >> 16, t.At(kLeafY) >> 16);
     PlaceLeafQuad(t);
-    const GsQuad quad{t.At(kLeafQuad), t.At(kLeafQuad + 4), t.At(kLeafQuad + 8),
+    const GsQuad quad{t.At(kLeafQuad),      t.At(kLeafQuad + 4),  t.At(kLeafQuad + 8),
                       t.At(kLeafQuad + 12), t.At(kLeafQuad + 16), t.At(kLeafQuad + 20)};
     const int angle512 = int(tilt512 < 0 ? tilt512 + 512 : tilt512);
     GsQuad out;
@@ -604,131 +624,172 @@ namespace ssaction {
 
 bool SetUpPath(CSsBaseLayer& l, SsLayerTrack& t, int type, int flags, int relative, Params p, int run) {
     switch (type) {
-    case 26:
-        t.Flags() = int32_t(kSsTrackEndAtTarget);
-        for (int i = 0; i < 6; ++i) t.At(kBezierPoints + 4 * i) = p[i];
-        t.At(kBezierFrames) = Frames(p[6], 100);
-        return true;
-    case 27:
-    case 29: {
-        t.Flags() = int32_t(type == 27 ? 0x10000000u : 0x90000000u);
-        for (int i = 0; i < 12; ++i) t.At(kKept[i]) = p[i];
-        SetUpTween(t, p, 1000);
-        const RECT r{p[0], p[1], p[2], p[3]};
-        l.SetRect(&r);
-        return true;
-    }
-    case 28: {
-        t.Flags() = int32_t(kSsTrackEndAtTarget);
-        SetUpTween(t, p, 1000);
-        const RECT r{p[0], p[1], p[2], p[3]};
-        l.SetSourceRect(&r, 1);
-        return true;
-    }
-    case 30:
-        t.Flags() = int32_t(kSsTrackEndAtTarget);
-        for (int i = 0; i < 4; ++i) {
-            t.At(kEaseStart[i]) = p[i];
-            t.At(kEaseEnd[i]) = p[4 + i];
-            t.At(kEaseControl[i]) = Narrow(p[i] + (int64_t(p[4 + i]) - p[i]) * 3 / 4);
+        case 26:
+            t.Flags() = int32_t(kSsTrackEndAtTarget);
+            for (int i = 0; i < 6; ++i) t.At(kBezierPoints + 4 * i) = p[i];
+            t.At(kBezierFrames) = Frames(p[6], 100);
+            return true;
+        case 27:
+        case 29: {
+            t.Flags() = int32_t(type == 27 ? 0x10000000u : 0x90000000u);
+            for (int i = 0; i < 12; ++i) t.At(kKept[i]) = p[i];
+            SetUpTween(t, p, 1000);
+            const RECT r{p[0], p[1], p[2], p[3]};
+            l.SetRect(&r);
+            return true;
         }
-        t.At(kEaseFrames) = Frames(p[8], 100);
-        return true;
-    case 32: SetUpSparkle(l, t, p); return false;
-    case 34:
-    case 35: SetUpHops(l, t, type, relative, p); return false;
-    case 36: SetUpScroll(l, t, p); return false;
-    case 38: SetUpBlink(l, t, p); return false;
-    case 40:
-    case 41:
-        t.Flags() = int32_t(kSsTrackEndAtTarget);
-        t.At(kCurveStartX) = relative ? l.GetX() : p[0];
-        t.At(kCurveStartY) = relative ? l.GetY() : p[1];
-        t.At(kCurveTargetX) = p[2];
-        t.At(kCurveTargetY) = p[3];
-        t.At(kCurveFrames) = Frames(p[4], 100);
-        return true;
-    case 43: SetUpEased(t, p, 2, 5); return true;
-    case 44: SetUpEased(t, p, 4, 9); return true;
-    case 54: SetUpEased(t, p, 8, 17); return true;
-    case 49: SetUpLeaf(l, t); return false;
-    case 50:
-        t.Flags() = int32_t(0x90000000u);
-        t.At(kFlickerInterval) = p[0];
-        t.At(kFlickerExtra) = p[1];
-        t.At(kFlickerLow) = p[2];
-        t.At(kFlickerHigh) = p[3];
-        t.At(kFlickerCountdown) = 0;
-        return false;
-    case 51: {
-        t.Flags() = int32_t(0x90000000u);
-        t.At(kSequencePause) = SsMsToFrames(p[3]);
-        t.At(kSecondFade) = p[4];
-        t.At(kSecondFade + 4) = p[5];
-        t.At(kSecondFade + 8) = p[6];
-        t.At(kSequenceState) = 0;
-        l.StartTransition(p[0], p[1], uint32_t(p[2]), run, nullptr);
-        return false;
-    }
-    case 56:
-        t.Flags() = flags;
-        t.At(kArcX) = p[0];
-        t.At(kArcY) = p[1];
-        t.At(kArcRadiusX) = p[2];
-        t.At(kArcRadiusY) = p[3];
-        t.At(kArcFrom) = p[4];
-        t.At(kArcTo) = p[5];
-        t.At(kDuration) = std::max(1, SsMsToFrames(p[6]));
-        t.At(kArcCurve) = SsEaseCurve(p[7]);
-        return true;
-    default: return false;  // no motion: ends by the duration word
+        case 28: {
+            t.Flags() = int32_t(kSsTrackEndAtTarget);
+            SetUpTween(t, p, 1000);
+            const RECT r{p[0], p[1], p[2], p[3]};
+            l.SetSourceRect(&r, 1);
+            return true;
+        }
+        case 30:
+            t.Flags() = int32_t(kSsTrackEndAtTarget);
+            for (int i = 0; i < 4; ++i) {
+                t.At(kEaseStart[i]) = p[i];
+                t.At(kEaseEnd[i]) = p[4 + i];
+                t.At(kEaseControl[i]) = Narrow(p[i] + (int64_t(p[4 + i]) - p[i]) * 3 / 4);
+            }
+            t.At(kEaseFrames) = Frames(p[8], 100);
+            return true;
+        case 32:
+            SetUpSparkle(l, t, p);
+            return false;
+        case 34:
+        case 35:
+            SetUpHops(l, t, type, relative, p);
+            return false;
+        case 36:
+            SetUpScroll(l, t, p);
+            return false;
+        case 38:
+            SetUpBlink(l, t, p);
+            return false;
+        case 40:
+        case 41:
+            t.Flags() = int32_t(kSsTrackEndAtTarget);
+            t.At(kCurveStartX) = relative ? l.GetX() : p[0];
+            t.At(kCurveStartY) = relative ? l.GetY() : p[1];
+            t.At(kCurveTargetX) = p[2];
+            t.At(kCurveTargetY) = p[3];
+            t.At(kCurveFrames) = Frames(p[4], 100);
+            return true;
+        case 43:
+            SetUpEased(t, p, 2, 5);
+            return true;
+        case 44:
+            SetUpEased(t, p, 4, 9);
+            return true;
+        case 54:
+            SetUpEased(t, p, 8, 17);
+            return true;
+        case 49:
+            SetUpLeaf(l, t);
+            return false;
+        case 50:
+            t.Flags() = int32_t(0x90000000u);
+            t.At(kFlickerInterval) = p[0];
+            t.At(kFlickerExtra) = p[1];
+            t.At(kFlickerLow) = p[2];
+            t.At(kFlickerHigh) = p[3];
+            t.At(kFlickerCountdown) = 0;
+            return false;
+        case 51: {
+            t.Flags() = int32_t(0x90000000u);
+            t.At(kSequencePause) = SsMsToFrames(p[3]);
+            t.At(kSecondFade) = p[4];
+            t.At(kSecondFade + 4) = p[5];
+            t.At(kSecondFade + 8) = p[6];
+            t.At(kSequenceState) = 0;
+            l.StartTransition(p[0], p[1], uint32_t(p[2]), run, nullptr);
+            return false;
+        }
+        case 56:
+            t.Flags() = flags;
+            t.At(kArcX) = p[0];
+            t.At(kArcY) = p[1];
+            t.At(kArcRadiusX) = p[2];
+            t.At(kArcRadiusY) = p[3];
+            t.At(kArcFrom) = p[4];
+            t.At(kArcTo) = p[5];
+            t.At(kDuration) = std::max(1, SsMsToFrames(p[6]));
+            t.At(kArcCurve) = SsEaseCurve(p[7]);
+            return true;
+        default:
+            return false;  // no motion: ends by the duration word
     }
 }
 
 bool StepPath(CSsBaseLayer& l, SsLayerTrack& t, Step& s) {
     switch (t.Type()) {
-    case 26: StepBezier(l, t, s); return true;
-    case 27:
-    case 29: {
-        int32_t r[4];
-        const bool arrived = StepTween(t, r);
-        if (arrived && t.Type() == 27) s.ended = true;
-        SetRectAndPosition(l, r, s.Mark());
-        if (arrived && t.Type() == 29) {
-            s.reported = true;
-            RestartRectTween(l, t);
+        case 26:
+            StepBezier(l, t, s);
+            return true;
+        case 27:
+        case 29: {
+            int32_t r[4];
+            const bool arrived = StepTween(t, r);
+            if (arrived && t.Type() == 27) s.ended = true;
+            SetRectAndPosition(l, r, s.Mark());
+            if (arrived && t.Type() == 29) {
+                s.reported = true;
+                RestartRectTween(l, t);
+            }
+            return true;
         }
-        return true;
-    }
-    case 28: {
-        int32_t r[4];
-        if (StepTween(t, r)) s.ended = true;
-        const RECT source{r[0], r[1], r[2], r[3]};
-        l.SetSourceRect(&source, s.Mark());
-        return true;
-    }
-    case 30: {
-        const float time = TimeGone(t, kEaseFrames, s);
-        int32_t r[4];
-        for (int i = 0; i < 4; ++i) r[i] = Bezier(t.At(kEaseStart[i]), t.At(kEaseControl[i]), t.At(kEaseEnd[i]), time);
-        SetRectAndPosition(l, r, s.Mark());
-        return true;
-    }
-    case 32: StepSparkle(l, t, s); return true;
-    case 34:
-    case 35: StepHops(l, t, s); return true;
-    case 36: StepScroll(l, t, s); return true;
-    case 38: StepBlink(l, t, s); return true;
-    case 40:
-    case 41: StepCosine(l, t, s); return true;
-    case 43:
-    case 44:
-    case 54: StepEased(l, t, s); return true;
-    case 49: StepLeaf(l, t, s); return true;
-    case 50: StepFlicker(l, t); return true;
-    case 51: StepSequence(l, t, s); return true;
-    case 56: StepArc(l, t); return true;
-    default: return false;
+        case 28: {
+            int32_t r[4];
+            if (StepTween(t, r)) s.ended = true;
+            const RECT source{r[0], r[1], r[2], r[3]};
+            l.SetSourceRect(&source, s.Mark());
+            return true;
+        }
+        case 30: {
+            const float time = TimeGone(t, kEaseFrames, s);
+            int32_t r[4];
+            for (int i = 0; i < 4; ++i)
+                r[i] = Bezier(t.At(kEaseStart[i]), t.At(kEaseControl[i]), t.At(kEaseEnd[i]), time);
+            SetRectAndPosition(l, r, s.Mark());
+            return true;
+        }
+        case 32:
+            StepSparkle(l, t, s);
+            return true;
+        case 34:
+        case 35:
+            StepHops(l, t, s);
+            return true;
+        case 36:
+            StepScroll(l, t, s);
+            return true;
+        case 38:
+            StepBlink(l, t, s);
+            return true;
+        case 40:
+        case 41:
+            StepCosine(l, t, s);
+            return true;
+        case 43:
+        case 44:
+        case 54:
+            StepEased(l, t, s);
+            return true;
+        case 49:
+            StepLeaf(l, t, s);
+            return true;
+        case 50:
+            StepFlicker(l, t);
+            return true;
+        case 51:
+            StepSequence(l, t, s);
+            return true;
+        case 56:
+            StepArc(l, t);
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -188,10 +188,18 @@ int CSsBaseLayer::StepAnimation(SsFrameTick* tick) {
             const int64_t w = int64_t(base.right) - base.left, h = int64_t(base.bottom) - base.top;
             int64_t dx = 0, dy = 0;
             switch (t.At(kDirection)) {
-            case 1: dy = index * h; break;
-            case 2: dx = -index * w; break;
-            case 4: dy = -index * h; break;
-            default: dx = index * w; break;
+                case 1:
+                    dy = index * h;
+                    break;
+                case 2:
+                    dx = -index * w;
+                    break;
+                case 4:
+                    dy = -index * h;
+                    break;
+                default:
+                    dx = index * w;
+                    break;
             }
             const RECT source{int32_t(base.left + dx), int32_t(base.top + dy), int32_t(base.right + dx),
                               int32_t(base.bottom + dy)};

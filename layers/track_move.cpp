@@ -160,7 +160,8 @@ int CSsBaseLayer::StartResize(const SsLayerTrack* block, int fromCurrent, int ru
     SsLayerTrack& t = m_tracks[kSsTrackResize];
     t = block ? *block : SsLayerTrack{};
     if (fromCurrent)
-        StartFrom(t, SsFixed(Wrap(Length(m_rect.left, m_rect.right))), SsFixed(Wrap(Length(m_rect.top, m_rect.bottom))));
+        StartFrom(t, SsFixed(Wrap(Length(m_rect.left, m_rect.right))),
+                  SsFixed(Wrap(Length(m_rect.top, m_rect.bottom))));
     if (run == 1) RunToEnd(kSsTrackResize);
     return 1;
 }

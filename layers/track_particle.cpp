@@ -152,8 +152,7 @@ int32_t Fall(int a, int b, int c, int32_t unit, int32_t base) {
 }
 
 // Types 1-3: small cells falling with a wind.
-void StartSmall(CSsBaseLayer* layer, SsLayerTrack& t, int type, int64_t lo, int64_t hi, int variantsGiven,
-                int first) {
+void StartSmall(CSsBaseLayer* layer, SsLayerTrack& t, int type, int64_t lo, int64_t hi, int variantsGiven, int first) {
     const int64_t d = hi - lo;
     const int variants = variantsGiven < 1 ? 1 : variantsGiven > 7 ? 7 : variantsGiven;
     int v = Draw() % variants;
@@ -163,39 +162,41 @@ void StartSmall(CSsBaseLayer* layer, SsLayerTrack& t, int type, int64_t lo, int6
     ClearMotion(t);
     Wind(t, uint32_t(t.At(kParticleFlags)), false);
 
-    static constexpr RECT kCells[7] = {{0, 80, 8, 88},   {0, 0, 16, 16}, {8, 80, 28, 100}, {0, 32, 48, 80},
+    static constexpr RECT kCells[7] = {{0, 80, 8, 88},  {0, 0, 16, 16},  {8, 80, 28, 100}, {0, 32, 48, 80},
                                        {40, 0, 72, 32}, {0, 32, 48, 80}, {28, 80, 82, 134}};
     static constexpr int kSizes[7] = {8, 16, 20, 48, 32, 48, 54};
     int64_t priority = lo;
     int32_t vy = 0;
     switch (v) {
-    case 0:
-        SetDrawing(layer, kBlend, 256);
-        priority = hi;
-        if (Draw() % 4 == 0) priority = hi + Rem(Draw(), d);
-        vy = Fall(4, 4, 5, 16384, 65536);
-        break;
-    case 1:
-        SetDrawing(layer, kBlend, 256);
-        priority = lo + Rem(Draw(), d);
-        if (variants == 2 && Draw() % 2) priority = lo;
-        vy = Fall(6, 6, 9, 16384, 65536);
-        break;
-    case 2:
-        SetDrawing(layer, kBlend, 256);
-        priority = lo + Rem(Draw(), d);
-        if (variants == 3 && Draw() % 2) priority = lo;
-        vy = Fall(8, 8, 9, 16384, 65536);
-        break;
-    case 3:
-        SetDrawing(layer, kBlendWithOpacity, 128 - Draw() % 64);
-        vy = Fall(8, 4, 5, 65536, 262144);
-        break;
-    case 4:
-        priority = lo + Rem(Draw(), d);
-        vy = (Draw() % 12 + 3) * 65536;
-        break;
-    default: vy = (Draw() % 16 + 3) * 65536; break;  // 5 and 6 fall alike (their cells differ)
+        case 0:
+            SetDrawing(layer, kBlend, 256);
+            priority = hi;
+            if (Draw() % 4 == 0) priority = hi + Rem(Draw(), d);
+            vy = Fall(4, 4, 5, 16384, 65536);
+            break;
+        case 1:
+            SetDrawing(layer, kBlend, 256);
+            priority = lo + Rem(Draw(), d);
+            if (variants == 2 && Draw() % 2) priority = lo;
+            vy = Fall(6, 6, 9, 16384, 65536);
+            break;
+        case 2:
+            SetDrawing(layer, kBlend, 256);
+            priority = lo + Rem(Draw(), d);
+            if (variants == 3 && Draw() % 2) priority = lo;
+            vy = Fall(8, 8, 9, 16384, 65536);
+            break;
+        case 3:
+            SetDrawing(layer, kBlendWithOpacity, 128 - Draw() % 64);
+            vy = Fall(8, 4, 5, 65536, 262144);
+            break;
+        case 4:
+            priority = lo + Rem(Draw(), d);
+            vy = (Draw() % 12 + 3) * 65536;
+            break;
+        default:
+            vy = (Draw() % 16 + 3) * 65536;
+            break;  // 5 and 6 fall alike (their cells differ)
     }
     if (type == 3 && vy > 131072) vy /= 2;
     t.At(kVy) = vy;
@@ -242,8 +243,7 @@ void StartSmall(CSsBaseLayer* layer, SsLayerTrack& t, int type, int64_t lo, int6
 }
 
 // Types 4 and 5: a cell flying out from a random point, growing.
-void StartGrowing(CSsBaseLayer* layer, SsLayerTrack& t, int type, int64_t lo, int64_t hi, uint32_t flags,
-                  int first) {
+void StartGrowing(CSsBaseLayer* layer, SsLayerTrack& t, int type, int64_t lo, int64_t hi, uint32_t flags, int first) {
     (void)type;
     if (first) t.Delay() = Draw() % 256;
     SetDrawing(layer, kBlendWithOpacity, 256);
@@ -291,9 +291,9 @@ void StartLarge(CSsBaseLayer* layer, SsLayerTrack& t, int64_t lo, int64_t hi, in
     if (first) t.Delay() = 0;
     ClearMotion(t);
     Wind(t, uint32_t(t.At(kParticleFlags)), true);
-    static constexpr RECT kCells[8] = {{0, 0, 94, 102},    {94, 0, 170, 178},   {172, 0, 236, 78},
-                                       {242, 7, 344, 89},  {249, 97, 345, 187}, {359, 12, 465, 182},
-                                       {2, 181, 92, 253},  {106, 185, 236, 260}};
+    static constexpr RECT kCells[8] = {{0, 0, 94, 102},   {94, 0, 170, 178},   {172, 0, 236, 78},
+                                       {242, 7, 344, 89}, {249, 97, 345, 187}, {359, 12, 465, 182},
+                                       {2, 181, 92, 253}, {106, 185, 236, 260}};
     const RECT& cell = kCells[Draw() % 8];
     const int w = cell.right - cell.left, h = cell.bottom - cell.top;
     t.At(kWidth) = w;
@@ -322,8 +322,7 @@ int64_t StreakY(const Area& a, int first) {
 }
 
 // Types 11 and 12: streaks falling fast, straight or at an angle.
-void StartStreak(CSsBaseLayer* layer, SsLayerTrack& t, int type, int64_t lo, int64_t hi, int variants,
-                 int first) {
+void StartStreak(CSsBaseLayer* layer, SsLayerTrack& t, int type, int64_t lo, int64_t hi, int variants, int first) {
     SetDrawing(layer, kBlendWithOpacity, 256 - Draw() % 64);
     const Area a = AreaOf(t);
     const uint32_t flags = uint32_t(t.At(kParticleFlags));
@@ -445,8 +444,7 @@ int CSsBaseLayer::StartParticle(int type, int rangeLow, int rangeHigh, int parti
     SsLayerTrack& t = m_tracks[kSsTrackParticle];
     const bool known = (type >= 1 && type <= 6) || (type >= 11 && type <= 13);
     if (known) {
-        const RECT where = area ? *area
-                                : RECT{t.At(kAreaLeft), t.At(kAreaTop), t.At(kAreaRight), t.At(kAreaBottom)};
+        const RECT where = area ? *area : RECT{t.At(kAreaLeft), t.At(kAreaTop), t.At(kAreaRight), t.At(kAreaBottom)};
         t.At(kRangeLow) = rangeLow;
         t.At(kRangeHigh) = rangeHigh;
         t.At(kAreaLeft) = where.left;
@@ -456,15 +454,25 @@ int CSsBaseLayer::StartParticle(int type, int rangeLow, int rangeHigh, int parti
         t.At(kVariants) = variants;
         if (type != 4 && type != 5) t.At(kParticleFlags) = particleFlags;
         switch (type) {
-        case 1:
-        case 2:
-        case 3: StartSmall(this, t, type, rangeLow, rangeHigh, variants, first); break;
-        case 4:
-        case 5: StartGrowing(this, t, type, rangeLow, rangeHigh, uint32_t(particleFlags), first); break;
-        case 6: StartLarge(this, t, rangeLow, rangeHigh, first); break;
-        case 11:
-        case 12: StartStreak(this, t, type, rangeLow, rangeHigh, variants, first); break;
-        default: StartBurst(this, t, rangeLow, rangeHigh, particleFlags, variants); break;
+            case 1:
+            case 2:
+            case 3:
+                StartSmall(this, t, type, rangeLow, rangeHigh, variants, first);
+                break;
+            case 4:
+            case 5:
+                StartGrowing(this, t, type, rangeLow, rangeHigh, uint32_t(particleFlags), first);
+                break;
+            case 6:
+                StartLarge(this, t, rangeLow, rangeHigh, first);
+                break;
+            case 11:
+            case 12:
+                StartStreak(this, t, type, rangeLow, rangeHigh, variants, first);
+                break;
+            default:
+                StartBurst(this, t, rangeLow, rangeHigh, particleFlags, variants);
+                break;
         }
         if (first) {
             SetVisible(1);

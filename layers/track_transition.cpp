@@ -115,59 +115,129 @@ int CSsBaseLayer::StartTransition(int type, int ms, uint32_t startFlags, int run
     bool setOpacity = true;
     int durationScale = 1;
     switch (type) {
-    case 2: row = {0x2000000, false, A(256), B(0), 65536, Hide::None, 0, false}; break;
-    case 3: row = {0x2000000, false, B(0), A(256), 65536, Hide::Unless, 0, false}; break;
-    case 4: row = {0x1000000, false, 256, 0, 65536, Hide::None, 0, false}; break;
-    case 5: row = {0x1000000, false, 0, 256, 65536, Hide::None, 0x1000000, false}; break;
-    case 6:
-    case 34: row = {0x101, false, B(0), A(256), 65536, Hide::None, 0, true}; break;
-    case 7:
-    case 11:
-    case 35: row = {0x101, false, A(256), B(0), 65536, Hide::Unless, 0, true}; break;
-    case 8: row = {0x102, false, B(0), A(256), 65536, Hide::None, 0x102, false}; break;
-    case 9: row = {0x102, false, A(256), B(0), 65536, Hide::Unless, 0, true}; break;
-    case 10: row = {0x101, false, 0, A(256), 65536, Hide::None, 0, true}; break;
-    case 12: row = {0x10000, true, 0, A(256), 65536, Hide::None, 0, false}; break;
-    case 13: row = {0x10000, true, 256 + B(0), 512, 65536, Hide::Always, 0, false}; break;
-    case 14: row = {0x1000, false, 128, 0, 32768, Hide::None, 0, false}; break;
-    case 15: row = {0x1000, false, 0, 128, 32768, Hide::None, 0x1000, false}; break;
-    case 16: row = {0x1001, false, 128, 0, 32768, Hide::None, 0, false}; break;
-    case 17: row = {0x1001, false, 0, 128, 32768, Hide::Always, 0, false}; break;
-    case 18: row = {0x2000, false, 64, 0, 16384, Hide::None, 0, false}; break;
-    case 19: row = {0x2000, false, 0, 64, 16384, Hide::None, 0x2000, false}; break;
-    case 20: row = {0x2001, false, 64, 0, 16384, Hide::None, 0, false}; break;
-    case 21: row = {0x2001, false, 0, 64, 16384, Hide::Always, 0, false}; break;
-    case 23: row = {0x102, false, B(0), A(32), 8192, Hide::Unless, 0, false}; break;
-    case 24:
-    case 26:
-    case 28:
-    case 30: row = {0xC1 + (type - 24) / 2, false, B(255), A(0), 65536, Hide::Always, 0xC0, false}; break;
-    case 25:
-    case 27:
-    case 29:
-    case 31: row = {0xC1 + (type - 25) / 2, false, B(0), A(255), 65536, Hide::None, 0xC0, false}; break;
-    case 32:
-        row = {0xC1, false, B(128), A(0), 65536, Hide::Always, 0xC0, false};
-        durationScale = 2;
-        break;
-    case 33:
-        row = {0xC1, false, B(0), A(128), 65536, Hide::None, 0xC0, false};
-        durationScale = 2;
-        break;
-    case 36: row = {0x4100, false, B(0), A(256), 65536, Hide::None, 0, true}; break;
-    case 37: row = {0x4100, false, A(256), B(0), 65536, Hide::Unless, 0, true}; break;
-    case 38: row = {0x4000000, true, B(0), A(256), 65536, Hide::None, 0x100, false}; break;
-    case 52: row = {0x105, false, B(0), A(256), 65536, Hide::None, 5, true}; break;
-    case 53:
-    case 55: row = {0x105, false, A(256), B(0), 65536, Hide::Unless, 5, true}; break;
-    case 54: row = {0x105, false, 0, A(256), 65536, Hide::None, 5, true}; break;
-    case 58: row = {0x101, false, B(0), A(128), 65536, Hide::None, 0x100, false}; break;
-    case 59: row = {0x101, false, A(128), B(0), 65536, Hide::Unless, 0, true}; break;
-    case 60: row = {0x101, false, B(128), A(256), 65536, Hide::None, 0, true}; break;
-    case 61: row = {0x101, false, A(256), B(128), 65536, Hide::None, 0x100, false}; break;
-    case 88: row = {0x108, false, B(0), A(256), 65536, Hide::None, 0x108, false}; break;
-    case 89: row = {0x108, false, A(256), B(0), 65536, Hide::Unless, 0, true}; break;
-    default: known = false; break;
+        case 2:
+            row = {0x2000000, false, A(256), B(0), 65536, Hide::None, 0, false};
+            break;
+        case 3:
+            row = {0x2000000, false, B(0), A(256), 65536, Hide::Unless, 0, false};
+            break;
+        case 4:
+            row = {0x1000000, false, 256, 0, 65536, Hide::None, 0, false};
+            break;
+        case 5:
+            row = {0x1000000, false, 0, 256, 65536, Hide::None, 0x1000000, false};
+            break;
+        case 6:
+        case 34:
+            row = {0x101, false, B(0), A(256), 65536, Hide::None, 0, true};
+            break;
+        case 7:
+        case 11:
+        case 35:
+            row = {0x101, false, A(256), B(0), 65536, Hide::Unless, 0, true};
+            break;
+        case 8:
+            row = {0x102, false, B(0), A(256), 65536, Hide::None, 0x102, false};
+            break;
+        case 9:
+            row = {0x102, false, A(256), B(0), 65536, Hide::Unless, 0, true};
+            break;
+        case 10:
+            row = {0x101, false, 0, A(256), 65536, Hide::None, 0, true};
+            break;
+        case 12:
+            row = {0x10000, true, 0, A(256), 65536, Hide::None, 0, false};
+            break;
+        case 13:
+            row = {0x10000, true, 256 + B(0), 512, 65536, Hide::Always, 0, false};
+            break;
+        case 14:
+            row = {0x1000, false, 128, 0, 32768, Hide::None, 0, false};
+            break;
+        case 15:
+            row = {0x1000, false, 0, 128, 32768, Hide::None, 0x1000, false};
+            break;
+        case 16:
+            row = {0x1001, false, 128, 0, 32768, Hide::None, 0, false};
+            break;
+        case 17:
+            row = {0x1001, false, 0, 128, 32768, Hide::Always, 0, false};
+            break;
+        case 18:
+            row = {0x2000, false, 64, 0, 16384, Hide::None, 0, false};
+            break;
+        case 19:
+            row = {0x2000, false, 0, 64, 16384, Hide::None, 0x2000, false};
+            break;
+        case 20:
+            row = {0x2001, false, 64, 0, 16384, Hide::None, 0, false};
+            break;
+        case 21:
+            row = {0x2001, false, 0, 64, 16384, Hide::Always, 0, false};
+            break;
+        case 23:
+            row = {0x102, false, B(0), A(32), 8192, Hide::Unless, 0, false};
+            break;
+        case 24:
+        case 26:
+        case 28:
+        case 30:
+            row = {0xC1 + (type - 24) / 2, false, B(255), A(0), 65536, Hide::Always, 0xC0, false};
+            break;
+        case 25:
+        case 27:
+        case 29:
+        case 31:
+            row = {0xC1 + (type - 25) / 2, false, B(0), A(255), 65536, Hide::None, 0xC0, false};
+            break;
+        case 32:
+            row = {0xC1, false, B(128), A(0), 65536, Hide::Always, 0xC0, false};
+            durationScale = 2;
+            break;
+        case 33:
+            row = {0xC1, false, B(0), A(128), 65536, Hide::None, 0xC0, false};
+            durationScale = 2;
+            break;
+        case 36:
+            row = {0x4100, false, B(0), A(256), 65536, Hide::None, 0, true};
+            break;
+        case 37:
+            row = {0x4100, false, A(256), B(0), 65536, Hide::Unless, 0, true};
+            break;
+        case 38:
+            row = {0x4000000, true, B(0), A(256), 65536, Hide::None, 0x100, false};
+            break;
+        case 52:
+            row = {0x105, false, B(0), A(256), 65536, Hide::None, 5, true};
+            break;
+        case 53:
+        case 55:
+            row = {0x105, false, A(256), B(0), 65536, Hide::Unless, 5, true};
+            break;
+        case 54:
+            row = {0x105, false, 0, A(256), 65536, Hide::None, 5, true};
+            break;
+        case 58:
+            row = {0x101, false, B(0), A(128), 65536, Hide::None, 0x100, false};
+            break;
+        case 59:
+            row = {0x101, false, A(128), B(0), 65536, Hide::Unless, 0, true};
+            break;
+        case 60:
+            row = {0x101, false, B(128), A(256), 65536, Hide::None, 0, true};
+            break;
+        case 61:
+            row = {0x101, false, A(256), B(128), 65536, Hide::None, 0x100, false};
+            break;
+        case 88:
+            row = {0x108, false, B(0), A(256), 65536, Hide::None, 0x108, false};
+            break;
+        case 89:
+            row = {0x108, false, A(256), B(0), 65536, Hide::Unless, 0, true};
+            break;
+        default:
+            known = false;
+            break;
     }
 
     if (type == 56 || type == 57) {
@@ -189,42 +259,68 @@ int CSsBaseLayer::StartTransition(int type, int ms, uint32_t startFlags, int run
         t.At(kEndBlitFlags) = row.endFlags + (row.endLv ? lv : 0);
 
         switch (type) {
-        case 10: p.opacity = B(0); setOpacity = false; break;
-        case 12:
-        case 13:
-            p.opacity = type == 12 ? 0 : 256;
-            p.ruleX = 0;
-            p.ruleY = 0;
-            p.secondSurface = CSsLayerManager::GetInstance()->GetSlotSurface(m_ruleSlot);
-            p.radius = m_ruleVague;
-            setOpacity = false;
-            break;
-        case 14:
-        case 18: p.radius = row.start; setOpacity = false; break;
-        case 15:
-        case 19: p.radius = 0; setOpacity = false; break;
-        case 16:
-        case 20: p.opacity = 0; p.radius = row.start; setOpacity = false; break;
-        case 17:
-        case 21: p.opacity = 256; p.radius = 0; setOpacity = false; break;
-        case 23: p.colour = 0xFFFFFFFF; break;
-        case 24:
-        case 26:
-        case 28:
-        case 30: p.colour = 0xFF000000u + m_fillColour; break;
-        case 25:
-        case 27:
-        case 29:
-        case 31:
-        case 32:
-        case 33: p.colour = m_fillColour; break;
-        case 38:
-            p.image = image;
-            t.Flags() = int32_t(uint32_t(t.Flags()) | startFlags);
-            if (startFlags & kStartKeepShown) t.Flags() = int32_t(uint32_t(t.Flags()) & ~kHideAtEnd);
-            break;
-        case 54: t.Delay() = 0; break;
-        default: break;
+            case 10:
+                p.opacity = B(0);
+                setOpacity = false;
+                break;
+            case 12:
+            case 13:
+                p.opacity = type == 12 ? 0 : 256;
+                p.ruleX = 0;
+                p.ruleY = 0;
+                p.secondSurface = CSsLayerManager::GetInstance()->GetSlotSurface(m_ruleSlot);
+                p.radius = m_ruleVague;
+                setOpacity = false;
+                break;
+            case 14:
+            case 18:
+                p.radius = row.start;
+                setOpacity = false;
+                break;
+            case 15:
+            case 19:
+                p.radius = 0;
+                setOpacity = false;
+                break;
+            case 16:
+            case 20:
+                p.opacity = 0;
+                p.radius = row.start;
+                setOpacity = false;
+                break;
+            case 17:
+            case 21:
+                p.opacity = 256;
+                p.radius = 0;
+                setOpacity = false;
+                break;
+            case 23:
+                p.colour = 0xFFFFFFFF;
+                break;
+            case 24:
+            case 26:
+            case 28:
+            case 30:
+                p.colour = 0xFF000000u + m_fillColour;
+                break;
+            case 25:
+            case 27:
+            case 29:
+            case 31:
+            case 32:
+            case 33:
+                p.colour = m_fillColour;
+                break;
+            case 38:
+                p.image = image;
+                t.Flags() = int32_t(uint32_t(t.Flags()) | startFlags);
+                if (startFlags & kStartKeepShown) t.Flags() = int32_t(uint32_t(t.Flags()) & ~kHideAtEnd);
+                break;
+            case 54:
+                t.Delay() = 0;
+                break;
+            default:
+                break;
         }
         if (setOpacity) p.opacity = row.start;
     }

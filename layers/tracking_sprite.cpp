@@ -28,8 +28,7 @@ int32_t RoundUpToPowerOfTwo(int32_t v) {
 
 // ---------------------------------------------------------------- the grid
 
-CGsTrackingGrid::CGsTrackingGrid(CGsTrackingSprite* owner, int width, int height, int cellWidth,
-                                 int cellHeight)
+CGsTrackingGrid::CGsTrackingGrid(CGsTrackingSprite* owner, int width, int height, int cellWidth, int cellHeight)
     : m_width(width), m_height(height), m_owner(owner) {
     m_xShift = Log2(static_cast<uint32_t>(cellWidth));
     m_xMask = static_cast<uint32_t>(cellWidth) - 1;
@@ -49,8 +48,7 @@ void CGsTrackingGrid::AddRect(const RECT* rect) {
     if (left >= right || top >= bottom) return;
     int64_t c0 = left >> m_xShift, c1 = (right + m_xMask) >> m_xShift;
     int64_t r0 = top >> m_yShift, r1 = (bottom + m_yMask) >> m_yShift;
-    for (int64_t r = r0; r < r1; ++r)
-        std::fill_n(m_cells.begin() + r * m_columns + c0, c1 - c0, uint8_t{1});
+    for (int64_t r = r0; r < r1; ++r) std::fill_n(m_cells.begin() + r * m_columns + c0, c1 - c0, uint8_t{1});
 }
 
 void CGsTrackingGrid::MarkAll() { std::fill(m_cells.begin(), m_cells.end(), uint8_t{1}); }
@@ -142,8 +140,8 @@ void CGsTrackingSprite::RebuildGrid(int force) {
     delete m_grid;
     m_grid = nullptr;
     if (width > 0 && height > 0)
-        m_grid = new CGsTrackingGrid(this, static_cast<int>(width), static_cast<int>(height), m_cellWidth,
-                                     m_cellHeight);
+        m_grid =
+            new CGsTrackingGrid(this, static_cast<int>(width), static_cast<int>(height), m_cellWidth, m_cellHeight);
 }
 
 int CGsTrackingSprite::Redraw(int width, int height, const GsRedrawTarget& record, int full) {
@@ -161,8 +159,7 @@ int CGsTrackingSprite::Redraw(int width, int height, const GsRedrawTarget& recor
     } else {
         int64_t rw = int64_t(m_rect.right) - m_rect.left, rh = int64_t(m_rect.bottom) - m_rect.top;
         int64_t bw = int64_t(m_cellWidth) * std::max<int64_t>(1, (int64_t(width) + m_cellWidth - 1) / m_cellWidth);
-        int64_t bh =
-            int64_t(m_cellHeight) * std::max<int64_t>(1, (int64_t(height) + m_cellHeight - 1) / m_cellHeight);
+        int64_t bh = int64_t(m_cellHeight) * std::max<int64_t>(1, (int64_t(height) + m_cellHeight - 1) / m_cellHeight);
         for (int64_t y = 0; y < rh; y += bh) {
             for (int64_t x = 0; x < rw; x += bw) {
                 RECT r{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(std::min(x + bw, rw)),

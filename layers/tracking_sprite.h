@@ -22,10 +22,10 @@ class CGsTrackingSprite;
 
 // Where a redraw's result goes.
 struct GsRedrawTarget {
-    CGsSurface* target = nullptr;          // copy each rectangle into this surface, or
-    const GsBlitParam* param = nullptr;    //   with these parameters
-    HDC targetDC = nullptr;                // into this device context
-    HDC sourceDC = nullptr;                // the buffer's
+    CGsSurface* target = nullptr;        // copy each rectangle into this surface, or
+    const GsBlitParam* param = nullptr;  //   with these parameters
+    HDC targetDC = nullptr;              // into this device context
+    HDC sourceDC = nullptr;              // the buffer's
 };
 
 class CGsTrackingGrid : public IGsDirtyCollector {
@@ -96,7 +96,7 @@ class CGsBufferSprite : public CGsTrackingSprite {
 public:
     CGsBufferSprite();
     /* 0 */ ~CGsBufferSprite() override;  // the buffer is not deleted
-    // A buffer sprite stays a root: -> null, nothing changes.
+                                          // A buffer sprite stays a root: -> null, nothing changes.
     /* 8 */ CGsSprite* SetParent(CGsSprite* parent) override;
     // Fills the area with the background colour (when clearing is on).
     /* 13 */ int Draw(CGsSurface* target, const RECT* rect) override;
@@ -133,13 +133,11 @@ public:
     // redraw of the marked cells alone would show them moved in some cells
     // and not in others. TakeLateFrame tells whether one came since it was
     // last asked (and forgets it).
-    void NoteLateFrame()
-    {
+    void NoteLateFrame() {
         m_unmarked = true;
         m_late = true;
     }
-    bool TakeLateFrame()
-    {
+    bool TakeLateFrame() {
         const bool late = m_late;
         m_late = false;
         return late;

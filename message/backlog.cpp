@@ -21,31 +21,24 @@ constexpr int kThumbBottom = 648;
 constexpr int kThumbTravel = 554;
 constexpr int kBacklogPriority = 2000;
 
-} // namespace
+}  // namespace
 
-int CSsMessage::HasHistory() const
-{
-    return history && history->newest >= 0 ? 1 : 0;
-}
+int CSsMessage::HasHistory() const { return history && history->newest >= 0 ? 1 : 0; }
 
-void CSsMessage::AddPageToHistory()
-{
+void CSsMessage::AddPageToHistory() {
     // Every page of the message, those turned before this one too: the
     // backlog shows the whole message as one entry. One longer than a
     // backlog page fills a page alone.
     const int lines = layout.linesTurned + layout.line + 1;
     voice.lineCount = int16_t(std::clamp(lines, 1, CSsMessageHistory::kPageLines));
     SsMessageStyleTable[0].AppendPageText(this, messageText.c_str());
-    if (history)
-        history->Add(voice, messageText.c_str());
+    if (history) history->Add(voice, messageText.c_str());
 }
 
 // --- opening and closing -------------------------------------------------------------------
 
-int CSsMessage::EnterBacklogView()
-{
-    if (!backlogPanel)
-        return 0;
+int CSsMessage::EnterBacklogView() {
+    if (!backlogPanel) return 0;
     // 1-3. The backlog button pressed, the page complete, its glyphs kept.
     SetButtonLook(8, 2);
     FinishText();
@@ -64,26 +57,22 @@ int CSsMessage::EnterBacklogView()
     RenderBacklogPage(0);
     MoveBacklogThumb(0);
     ShowBacklogLayers(0);
-    if (buttonLayers[13])
-        buttonLayers[13]->SetVisible(backlogPageCount > 0);
+    if (buttonLayers[13]) buttonLayers[13]->SetVisible(backlogPageCount > 0);
     // 6. The window's own pieces go.
     HideFrame(0, backlogGlyphBase);
     HideButtons(0);
-    if (faceLayer)
-        faceLayer->SetVisible(0);
+    if (faceLayer) faceLayer->SetVisible(0);
     HideChoices(0);
     return 1;
 }
 
-void CSsMessage::LeaveBacklogView()
-{
+void CSsMessage::LeaveBacklogView() {
     const int base = backlogGlyphBase;
     // 1. The window's pieces come back.
     HideBacklogLayers(0);
     ShowFrame(0, base);
     ShowButtons(0);
-    if (faceShown && faceLayer)
-        faceLayer->SetVisible(1);
+    if (faceShown && faceLayer) faceLayer->SetVisible(1);
     ShowChoices(0);
     // 2. The backlog's glyphs go; the slots return to the page atlas.
     ClearGlyphs();
@@ -118,8 +107,7 @@ void CSsMessage::LeaveBacklogView()
     for (;;) {
         while (LayoutStep() != 0) {
         }
-        if (layout.state != kSsTextPageFull || layout.read >= shownEnd || layout.read <= turnedAt)
-            break;
+        if (layout.state != kSsTextPageFull || layout.read >= shownEnd || layout.read <= turnedAt) break;
         turnedAt = layout.read;
         ClearGlyphs();
         NextPage();
@@ -129,19 +117,15 @@ void CSsMessage::LeaveBacklogView()
 
 // --- a page of the history -----------------------------------------------------------------
 
-void CSsMessage::RenderBacklogPage(int page)
-{
+void CSsMessage::RenderBacklogPage(int page) {
     // 1. The entries of the page.
-    for (SsBacklogEntry& e : backlogEntries)
-        e = SsBacklogEntry{};
+    for (SsBacklogEntry& e : backlogEntries) e = SsBacklogEntry{};
     SsHistoryRecord records[kBacklogEntries];
     int n = 0;
-    if (!history || !history->GetPage(page, &n, records))
-        n = 0;
+    if (!history || !history->GetPage(page, &n, records)) n = 0;
     if (n <= 0) {
         for (int e = 0; e < kBacklogEntries; ++e)
-            if (buttonLayers[20 + e])
-                buttonLayers[20 + e]->SetVisible(0);
+            if (buttonLayers[20 + e]) buttonLayers[20 + e]->SetVisible(0);
         return;
     }
 
@@ -149,12 +133,10 @@ void CSsMessage::RenderBacklogPage(int page)
     // backlog atlas; the backlog pen home.
     const int base = std::clamp(backlogGlyphBase, 0, kGlyphSlots);
     ClearGlyphsFrom(base);
-    if (backlogAtlas)
-        backlogAtlas->SetFontSize(kDefaultSize);
+    if (backlogAtlas) backlogAtlas->SetFontSize(kDefaultSize);
     for (int i = base; i < kGlyphSlots; ++i) {
         SsGlyphSlot& s = slots[i];
-        if (!s.layer)
-            continue;
+        if (!s.layer) continue;
         s.layer->SetParent(parent);
         s.layer->SetSurface(backlogAtlas, nullptr);
         s.layer->SetPriority(kBacklogPriority);
@@ -188,8 +170,7 @@ void CSsMessage::RenderBacklogPage(int page)
         for (;;) {
             while (LayoutStep() != 0) {
             }
-            if (layout.state != kSsTextPageFull || layout.nextSlot >= kGlyphSlots)
-                break;
+            if (layout.state != kSsTextPageFull || layout.nextSlot >= kGlyphSlots) break;
             layout.state = kSsTextRunning;
             layout.line = 0;
             layout.column = 0;
@@ -201,11 +182,9 @@ void CSsMessage::RenderBacklogPage(int page)
 
     // 4. The spread over the panel.
     int sum = 0;
-    for (int k = 0; k < n; ++k)
-        sum += endY[k] - startY[k] + advance;
+    for (int k = 0; k < n; ++k) sum += endY[k] - startY[k] + advance;
     int gap = (kSpreadHeight - sum) / (n < 2 ? 1 : n - 1);
-    if (n == 2 && gap > kMaxGapOfTwo)
-        gap = kMaxGapOfTwo;
+    if (n == 2 && gap > kMaxGapOfTwo) gap = kMaxGapOfTwo;
     int top[kBacklogEntries];
     top[0] = startY[0];
     for (int k = 1; k < n; ++k) {
@@ -214,8 +193,7 @@ void CSsMessage::RenderBacklogPage(int page)
         const int E = endY[k - 1];
         const int shift = L >= E ? advance + (L - E) + gap : gap;
         for (int i = first[k]; i < end[k]; ++i)
-            if (CSsBaseLayer* l = slots[i].layer)
-                l->SetPosition(l->GetX(), l->GetY() + shift);
+            if (CSsBaseLayer* l = slots[i].layer) l->SetPosition(l->GetX(), l->GetY() + shift);
         top[k] = startY[k] + shift;
     }
 
@@ -224,8 +202,7 @@ void CSsMessage::RenderBacklogPage(int page)
         CSsBaseLayer* highlight = buttonLayers[15 + e];
         CSsBaseLayer* button = buttonLayers[20 + e];
         if (e >= n || !backlogEntries[e].present) {
-            if (button)
-                button->SetVisible(0);
+            if (button) button->SetVisible(0);
             continue;
         }
         if (highlight) {
@@ -243,63 +220,48 @@ void CSsMessage::RenderBacklogPage(int page)
 
 // --- paging and the thumb ------------------------------------------------------------------
 
-void CSsMessage::MoveBacklogThumb(int page)
-{
-    if (!backlogActive)
-        return;
+void CSsMessage::MoveBacklogThumb(int page) {
+    if (!backlogActive) return;
     CSsBaseLayer* thumb = buttonLayers[13];
-    if (!thumb)
-        return;
+    if (!thumb) return;
     if (backlogPageCount <= 0) {
         thumb->SetVisible(0);
         return;
     }
-    if (page > backlogPageCount)
-        return;
+    if (page > backlogPageCount) return;
     const int y = kThumbBottom - page * kThumbTravel / backlogPageCount;
     thumb->SetPosition(kThumbX, y);
-    if (hitLayers[13])
-        hitLayers[13]->SetPosition(kThumbX, y);
+    if (hitLayers[13]) hitLayers[13]->SetPosition(kThumbX, y);
 }
 
-void CSsMessage::DragBacklogThumb(int distance)
-{
-    if (!backlogActive)
-        return;
+void CSsMessage::DragBacklogThumb(int distance) {
+    if (!backlogActive) return;
     const int64_t moved = int64_t(distance) * backlogPageCount / kThumbTravel + backlogDragStart;
     const int page = int(std::clamp<int64_t>(moved, 0, backlogPageCount));
-    if (page == backlogPage)
-        return;
+    if (page == backlogPage) return;
     backlogPage = page;
     RenderBacklogPage(page);
     MoveBacklogThumb(page);
 }
 
-int CSsMessage::BacklogOlderPage()
-{
-    if (!backlogActive || backlogPage >= backlogPageCount)
-        return 0;
+int CSsMessage::BacklogOlderPage() {
+    if (!backlogActive || backlogPage >= backlogPageCount) return 0;
     ++backlogPage;
     RenderBacklogPage(backlogPage);
     MoveBacklogThumb(backlogPage);
     return 1;
 }
 
-int CSsMessage::BacklogNewerPage()
-{
-    if (!backlogActive || backlogPage <= 0)
-        return 0;
+int CSsMessage::BacklogNewerPage() {
+    if (!backlogActive || backlogPage <= 0) return 0;
     --backlogPage;
     RenderBacklogPage(backlogPage);
     MoveBacklogThumb(backlogPage);
     return 1;
 }
 
-int CSsMessage::GetBacklogEntryVoice(int entry, SsVoiceRecord* out) const
-{
-    if (entry < 0 || entry >= kBacklogEntries || !backlogEntries[entry].present)
-        return 0;
-    if (out)
-        *out = backlogEntries[entry].voice;
+int CSsMessage::GetBacklogEntryVoice(int entry, SsVoiceRecord* out) const {
+    if (entry < 0 || entry >= kBacklogEntries || !backlogEntries[entry].present) return 0;
+    if (out) *out = backlogEntries[entry].voice;
     return 1;
 }

@@ -17,45 +17,29 @@ namespace {
 constexpr int kGlideSpeed = 4000;
 constexpr int32_t kIdleActionSet = 0x10000000;
 
-CSsLayerManager* Layers()
-{
-    return CSsLayerManager::GetInstance();
-}
+CSsLayerManager* Layers() { return CSsLayerManager::GetInstance(); }
 
-SsSettings& Settings()
-{
-    return CSsConfigManager::GetInstance()->GetSettings();
-}
+SsSettings& Settings() { return CSsConfigManager::GetInstance()->GetSettings(); }
 
-CMainWindow* MainWindow()
-{
+CMainWindow* MainWindow() {
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
     return frame ? frame->GetMainWindow() : nullptr;
 }
 
-RECT Rect(int x, int y, int w, int h)
-{
-    return RECT{x, y, int(int64_t(x) + w), int(int64_t(y) + h)};
-}
+RECT Rect(int x, int y, int w, int h) { return RECT{x, y, int(int64_t(x) + w), int(int64_t(y) + h)}; }
 
-} // namespace
+}  // namespace
 
 CSsChipManager::CSsChipManager(CSsScript* host) : m_host(host) {}
 
-CSsChipManager::~CSsChipManager()
-{
-    DeleteAllChips();
-}
+CSsChipManager::~CSsChipManager() { DeleteAllChips(); }
 
-CSsChipData* CSsChipManager::Chip(int n) const
-{
-    if (n < 0 || n >= count || size_t(n) >= chips.size())
-        return nullptr;
+CSsChipData* CSsChipManager::Chip(int n) const {
+    if (n < 0 || n >= count || size_t(n) >= chips.size()) return nullptr;
     return chips[size_t(n)];
 }
 
-int CSsChipManager::Reset(int first, int slot)
-{
+int CSsChipManager::Reset(int first, int slot) {
     DeleteAllChips();
     firstLayer = first;
     defaultSlot = slot;
@@ -72,8 +56,7 @@ int CSsChipManager::Reset(int first, int slot)
     return 1;
 }
 
-void CSsChipManager::DeleteAllChips()
-{
+void CSsChipManager::DeleteAllChips() {
     for (CSsChipData*& chip : chips) {
         delete chip;
         chip = nullptr;
@@ -85,8 +68,7 @@ void CSsChipManager::DeleteAllChips()
     layersUsed = 0;
 }
 
-void CSsChipManager::DeleteChip(int n)
-{
+void CSsChipManager::DeleteChip(int n) {
     for (size_t i = 0; i < orderChip.size();) {
         if (orderChip[i] == n) {
             orderChip.erase(orderChip.begin() + std::ptrdiff_t(i));
@@ -99,34 +81,26 @@ void CSsChipManager::DeleteChip(int n)
     chips[size_t(n)] = nullptr;
 }
 
-int CSsChipManager::CreateChip(int n, int flags, const char* label)
-{
-    if (n < 0 || n >= kMaxChips)
-        return 0;
-    if (size_t(n) < chips.size() && chips[size_t(n)])
-        DeleteChip(n);
-    if (size_t(n) >= chips.size())
-        chips.resize(size_t(n) + 1, nullptr);
+int CSsChipManager::CreateChip(int n, int flags, const char* label) {
+    if (n < 0 || n >= kMaxChips) return 0;
+    if (size_t(n) < chips.size() && chips[size_t(n)]) DeleteChip(n);
+    if (size_t(n) >= chips.size()) chips.resize(size_t(n) + 1, nullptr);
     count = int32_t(chips.size());
     CSsChipData* chip = new CSsChipData(this);
     chips[size_t(n)] = chip;
     chip->enabled = (uint32_t(flags) & 0x0FFFFFFF) ? 1 : 0;
     chip->visible = (uint32_t(flags) & 0x10000000) ? 0 : 1;
     chip->label = label ? label : "";
-    if (defaultPriority != -1)
-        SetChipLayerProperty(n, 0, kSsPropPriority + 1, defaultPriority);
+    if (defaultPriority != -1) SetChipLayerProperty(n, 0, kSsPropPriority + 1, defaultPriority);
     return 1;
 }
 
-CSsBaseLayer* CSsChipManager::CreateChipLayer(SsChipLayerSlot* slot, int surfaceSlot)
-{
+CSsBaseLayer* CSsChipManager::CreateChipLayer(SsChipLayerSlot* slot, int surfaceSlot) {
     const int64_t number = int64_t(firstLayer) + layersUsed;
-    if (number < 0 || number > kLastLayer)
-        return nullptr;
+    if (number < 0 || number > kLastLayer) return nullptr;
     CSsLayerManager* layers = Layers();
     CSsBaseLayer* layer = layers->GetLayer(int(number));
-    if (!layer)
-        return nullptr;
+    if (!layer) return nullptr;
     layer->ResetEffects();
     layer->SetBlitFlags(0);
     layer->SetDrawFlags(0);
@@ -137,17 +111,14 @@ CSsBaseLayer* CSsChipManager::CreateChipLayer(SsChipLayerSlot* slot, int surface
     return layer;
 }
 
-int CSsChipManager::SetChipRects(int n, int x, int y, int w, int h, int sx, int sy, int hx, int hy)
-{
+int CSsChipManager::SetChipRects(int n, int x, int y, int w, int h, int sx, int sy, int hx, int hy) {
     return SetChipRectsEx(n, x, y, w, h, sx, sy, x, y, w, h, hx, hy);
 }
 
 int CSsChipManager::SetChipRectsEx(int n, int x, int y, int w, int h, int sx, int sy, int hx, int hy, int hw, int hh,
-                                   int hsx, int hsy)
-{
+                                   int hsx, int hsy) {
     CSsChipData* chip = Chip(n);
-    if (!chip)
-        return 0;
+    if (!chip) return 0;
     SsChipState& normal = chip->states[0];
     normal.x = x;
     normal.y = y;
@@ -161,11 +132,9 @@ int CSsChipManager::SetChipRectsEx(int n, int x, int y, int w, int h, int sx, in
     return 1;
 }
 
-int CSsChipManager::SetChipAnimFlags(int n, int p1, int p2, int p3, int hoverEffect, int stored)
-{
+int CSsChipManager::SetChipAnimFlags(int n, int p1, int p2, int p3, int hoverEffect, int stored) {
     CSsChipData* chip = Chip(n);
-    if (!chip)
-        return 0;
+    if (!chip) return 0;
     int32_t* extra = chip->states[0].extra;
     extra[0] = hoverEffect;
     extra[1] = stored;
@@ -176,11 +145,9 @@ int CSsChipManager::SetChipAnimFlags(int n, int p1, int p2, int p3, int hoverEff
 }
 
 int CSsChipManager::SetChipStateAnim(int n, int state, const RECT& base, int direction, int frameCount, int period,
-                                     int flags)
-{
+                                     int flags) {
     CSsChipData* chip = Chip(n);
-    if (!chip || state < 0 || state > 3)
-        return 0;
+    if (!chip || state < 0 || state > 3) return 0;
     SsChipState& s = chip->states[state];
     s.animBase = base;
     s.direction = direction;
@@ -195,22 +162,18 @@ int CSsChipManager::SetChipStateAnim(int n, int state, const RECT& base, int dir
     return 1;
 }
 
-int CSsChipManager::SetChipLink(int n, int linked, int flags, int ms)
-{
+int CSsChipManager::SetChipLink(int n, int linked, int flags, int ms) {
     CSsChipData* chip = Chip(n);
-    if (!chip)
-        return 0;
+    if (!chip) return 0;
     chip->linkedChip = linked;
     chip->linkFlags = flags;
     chip->linkTime = ms;
     return 1;
 }
 
-int CSsChipManager::SetChipIdleAction(int n, int flags, int p1, int p2, int p3)
-{
+int CSsChipManager::SetChipIdleAction(int n, int flags, int p1, int p2, int p3) {
     CSsChipData* chip = Chip(n);
-    if (!chip)
-        return 0;
+    if (!chip) return 0;
     chip->idleFlags = flags | kIdleActionSet;
     chip->idleParams[0] = p1;
     chip->idleParams[1] = p2;
@@ -219,17 +182,14 @@ int CSsChipManager::SetChipIdleAction(int n, int flags, int p1, int p2, int p3)
 }
 
 int CSsChipManager::SetChipCaption(int n, int x, int y, int w, int h, int sx, int sy, int hx, int hy, int priority,
-                                   int drawFlags)
-{
+                                   int drawFlags) {
     return SetChipCaptionEx(n, 0, x, y, w, h, sx, sy, hx, hy, priority, drawFlags);
 }
 
 int CSsChipManager::SetChipCaptionEx(int n, int second, int x, int y, int w, int h, int sx, int sy, int hx, int hy,
-                                     int priority, int drawFlags)
-{
+                                     int priority, int drawFlags) {
     CSsChipData* chip = Chip(n);
-    if (!chip)
-        return 0;
+    if (!chip) return 0;
     const int first = second ? 6 : 4;
     const int slot = second ? 5 : 4;
     for (int i = 0; i < 2; ++i) {
@@ -245,52 +205,41 @@ int CSsChipManager::SetChipCaptionEx(int n, int second, int x, int y, int w, int
 }
 
 int CSsChipManager::SetChipExtraLayer(int n, int slot, int x, int y, int w, int h, int sx, int sy, int priority,
-                                      int drawFlags)
-{
+                                      int drawFlags) {
     CSsChipData* chip = Chip(n);
     return chip ? chip->SetupExtraLayer(slot, x, y, w, h, sx, sy, priority, drawFlags) : 0;
 }
 
-int CSsChipManager::SetChipExtraFade(int n, int slot, int a, int b, int duration)
-{
+int CSsChipManager::SetChipExtraFade(int n, int slot, int a, int b, int duration) {
     CSsChipData* chip = Chip(n);
     return chip ? chip->SetExtraFade(slot, a, b, duration) : 0;
 }
 
-int CSsChipManager::SetChipLayerProperty(int n, int slot, int code, int value)
-{
+int CSsChipManager::SetChipLayerProperty(int n, int slot, int code, int value) {
     CSsChipData* chip = Chip(n);
-    if (!chip || code < 1 || code > kSsPropCount || slot < -1 || slot >= CSsChipData::kSlots)
-        return 0;
+    if (!chip || code < 1 || code > kSsPropCount || slot < -1 || slot >= CSsChipData::kSlots) return 0;
     const int from = slot == -1 ? 0 : slot;
     const int to = slot == -1 ? CSsChipData::kSlots - 1 : slot;
     int done = 0;
     for (int i = from; i <= to; ++i) {
-        if (!chip->NeedLayer(i))
-            continue;
+        if (!chip->NeedLayer(i)) continue;
         Layers()->SetLayerProperty(chip->slots[i].number, code - 1, value, 1);
         done = 1;
     }
     return done;
 }
 
-int CSsChipManager::SetAllChipsLayerProperty(int code, int slot, int value)
-{
-    if (code < 1 || code > kSsPropCount)
-        return 0;
-    if (code == kSsPropPriority + 1)
-        defaultPriority = value;
+int CSsChipManager::SetAllChipsLayerProperty(int code, int slot, int value) {
+    if (code < 1 || code > kSsPropCount) return 0;
+    if (code == kSsPropPriority + 1) defaultPriority = value;
     for (int n = 0; n < count; ++n)
-        if (Chip(n))
-            SetChipLayerProperty(n, slot, code, value);
+        if (Chip(n)) SetChipLayerProperty(n, slot, code, value);
     return 1;
 }
 
-int CSsChipManager::SetChipNeighbours(int n, int up, int down, int left, int right)
-{
+int CSsChipManager::SetChipNeighbours(int n, int up, int down, int left, int right) {
     CSsChipData* chip = Chip(n);
-    if (!chip)
-        return 0;
+    if (!chip) return 0;
     chip->neighbours[0] = up;
     chip->neighbours[1] = down;
     chip->neighbours[2] = left;
@@ -298,14 +247,11 @@ int CSsChipManager::SetChipNeighbours(int n, int up, int down, int left, int rig
     return 1;
 }
 
-int CSsChipManager::LinkChipsInOrder()
-{
+int CSsChipManager::LinkChipsInOrder() {
     std::vector<int> existing;
     for (int n = 0; n < count; ++n)
-        if (Chip(n))
-            existing.push_back(n);
-    if (existing.size() < 2)
-        return 0;
+        if (Chip(n)) existing.push_back(n);
+    if (existing.size() < 2) return 0;
     const size_t k = existing.size();
     for (size_t i = 0; i < k; ++i) {
         CSsChipData* chip = Chip(existing[i]);
@@ -317,36 +263,31 @@ int CSsChipManager::LinkChipsInOrder()
     return 1;
 }
 
-int CSsChipManager::SetChipHoverSound(int n, const char* name, int channel)
-{
+int CSsChipManager::SetChipHoverSound(int n, const char* name, int channel) {
     if (n == -1) {
         defaultHoverName = name ? name : "";
         defaultHoverChannel = channel;
         return 1;
     }
     CSsChipData* chip = Chip(n);
-    if (!chip)
-        return 0;
+    if (!chip) return 0;
     chip->hoverSound = name ? name : "";
     chip->hoverChannel = channel;
     return 1;
 }
 
-int CSsChipManager::ShowChips(int fadeMs, uint32_t stateFlags, int show)
-{
+int CSsChipManager::ShowChips(int fadeMs, uint32_t stateFlags, int show) {
     order.clear();
     orderChip.clear();
     for (int n = 0; n < count; ++n) {
         CSsChipData* chip = Chip(n);
-        if (!chip || !chip->Place(stateFlags, show, fadeMs))
-            continue;
+        if (!chip || !chip->Place(stateFlags, show, fadeMs)) continue;
         order.push_back(chip);
         orderChip.push_back(n);
     }
     // Lowest priority value first; equal priorities keep the chip order.
     std::vector<size_t> index(order.size());
-    for (size_t i = 0; i < index.size(); ++i)
-        index[i] = i;
+    for (size_t i = 0; i < index.size(); ++i) index[i] = i;
     std::stable_sort(index.begin(), index.end(), [this](size_t a, size_t b) {
         return order[a]->Layer(0)->GetPriority() < order[b]->Layer(0)->GetPriority();
     });
@@ -361,64 +302,49 @@ int CSsChipManager::ShowChips(int fadeMs, uint32_t stateFlags, int show)
     return 1;
 }
 
-int CSsChipManager::BeginSelect(int mode, int keep)
-{
+int CSsChipManager::BeginSelect(int mode, int keep) {
     modeWord = mode;
     keepOnCancel = keep;
     for (int n = 0; n < count; ++n)
-        if (CSsChipData* chip = Chip(n))
-            chip->StartIdleEffects();
+        if (CSsChipData* chip = Chip(n)) chip->StartIdleEffects();
     return 1;
 }
 
-void CSsChipManager::PlayHoverSound(const CSsChipData& chip)
-{
-    if (!m_host || m_host->IsSkipping())
-        return;
+void CSsChipManager::PlayHoverSound(const CSsChipData& chip) {
+    if (!m_host || m_host->IsSkipping()) return;
     if (chip.hoverChannel != -1 && !chip.hoverSound.empty())
         m_host->PlaySystemSeOn(chip.hoverSound.c_str(), chip.hoverChannel);
     else if (defaultHoverChannel != -1)
         m_host->PlaySystemSeOn(defaultHoverName.c_str(), defaultHoverChannel);
 }
 
-int CSsChipManager::UpdateHover(int x, int y)
-{
-    if (order.empty())
-        return -1;
+int CSsChipManager::UpdateHover(int x, int y) {
+    if (order.empty()) return -1;
     for (int n = 0; n < count; ++n)
-        if (CSsChipData* chip = Chip(n))
-            chip->linkRequest = 0;
+        if (CSsChipData* chip = Chip(n)) chip->linkRequest = 0;
     int result = -1;
     for (size_t i = 0; i < order.size(); ++i) {
         const int above = result != -1;
-        if (order[i]->UpdateHover(x, y, above) && !above)
-            result = orderChip[i];
+        if (order[i]->UpdateHover(x, y, above) && !above) result = orderChip[i];
     }
     for (int n = 0; n < count; ++n)
-        if (CSsChipData* chip = Chip(n))
-            chip->ApplyLinkRequest();
+        if (CSsChipData* chip = Chip(n)) chip->ApplyLinkRequest();
     if (result != -1 && result != hovered)
-        if (CSsChipData* chip = Chip(result))
-            PlayHoverSound(*chip);
+        if (CSsChipData* chip = Chip(result)) PlayHoverSound(*chip);
     hovered = result;
     return result;
 }
 
-void CSsChipManager::MovePointer(POINT at)
-{
-    if (CMainWindow* window = MainWindow())
-        window->SetCursorLogical(at);
+void CSsChipManager::MovePointer(POINT at) {
+    if (CMainWindow* window = MainWindow()) window->SetCursorLogical(at);
 }
 
-int CSsChipManager::NavigateChips(int direction, POINT* moved)
-{
-    if (direction < 0 || direction > 3)
-        return 0;
+int CSsChipManager::NavigateChips(int direction, POINT* moved) {
+    if (direction < 0 || direction > 3) return 0;
     POINT p{0, 0};
     auto send = [&](const POINT& at) {
         MovePointer(at);
-        if (moved)
-            *moved = at;
+        if (moved) *moved = at;
         return 1;
     };
     if (hovered == -1) {
@@ -427,25 +353,20 @@ int CSsChipManager::NavigateChips(int direction, POINT* moved)
         if (!first) {
             for (int n = 1; n < count; ++n) {
                 CSsChipData* chip = Chip(n);
-                if (chip && chip->enabled && chip->GetCursorPoint(&p))
-                    return send(p);
+                if (chip && chip->enabled && chip->GetCursorPoint(&p)) return send(p);
             }
             return 0;
         }
-        if (first->enabled && first->GetCursorPoint(&p))
-            return send(p);
+        if (first->enabled && first->GetCursorPoint(&p)) return send(p);
     }
     CSsChipData* chip = Chip(hovered);
-    if (count <= 1 || !chip)
-        return 0;
+    if (count <= 1 || !chip) return 0;
     for (int step = 0; step < count - 1; ++step) {
         const int next = chip->neighbours[direction];
         CSsChipData* neighbour = Chip(next);
-        if (!neighbour)
-            return 0;
+        if (!neighbour) return 0;
         if (neighbour->enabled) {
-            if (neighbour->GetCursorPoint(&p))
-                send(p);
+            if (neighbour->GetCursorPoint(&p)) send(p);
             return 1;
         }
         chip = neighbour;
@@ -453,36 +374,26 @@ int CSsChipManager::NavigateChips(int direction, POINT* moved)
     return 0;
 }
 
-int CSsChipManager::SelectChip(int n, std::string* label)
-{
+int CSsChipManager::SelectChip(int n, std::string* label) {
     CSsChipData* chosen = Chip(n);
-    if (!chosen)
-        return 0;
-    if (label)
-        *label = chosen->label;
+    if (!chosen) return 0;
+    if (label) *label = chosen->label;
     for (int i = 0; i < count; ++i)
-        if (CSsChipData* chip = Chip(i))
-            chip->HideOverlays(1);
+        if (CSsChipData* chip = Chip(i)) chip->HideOverlays(1);
     if (modeWord == 0)
         for (int i = 0; i < count; ++i)
-            if (CSsChipData* chip = Chip(i))
-                chip->StopIdleEffects();
-    if (modeWord & kSsChipModeDelete)
-        DeleteAllChips();
+            if (CSsChipData* chip = Chip(i)) chip->StopIdleEffects();
+    if (modeWord & kSsChipModeDelete) DeleteAllChips();
     return 1;
 }
 
-int CSsChipManager::Cancel(std::string* label, POINT* moved)
-{
+int CSsChipManager::Cancel(std::string* label, POINT* moved) {
     if (cancelMode == kSsChipCancelLabel) {
-        if (label)
-            *label = cancelLabel;
+        if (label) *label = cancelLabel;
         if (!keepOnCancel) {
             for (int i = 0; i < count; ++i)
-                if (CSsChipData* chip = Chip(i))
-                    chip->HideOverlays(1);
-            if (modeWord & kSsChipModeDelete)
-                DeleteAllChips();
+                if (CSsChipData* chip = Chip(i)) chip->HideOverlays(1);
+            if (modeWord & kSsChipModeDelete) DeleteAllChips();
         }
         return 1;
     }
@@ -491,106 +402,113 @@ int CSsChipManager::Cancel(std::string* label, POINT* moved)
         POINT p{0, 0};
         if (chip && chip->enabled && chip->GetCursorPoint(&p)) {
             MovePointer(p);
-            if (moved)
-                *moved = p;
+            if (moved) *moved = p;
         }
     }
     return 0;
 }
 
-int CSsChipManager::GetChipLabel(int n, std::string* out)
-{
+int CSsChipManager::GetChipLabel(int n, std::string* out) {
     CSsChipData* chip = Chip(n);
-    if (!chip)
-        return 0;
-    if (out)
-        *out = chip->label;
+    if (!chip) return 0;
+    if (out) *out = chip->label;
     return 1;
 }
 
-int CSsChipManager::GetChipCursorPoint(int n, POINT* out)
-{
+int CSsChipManager::GetChipCursorPoint(int n, POINT* out) {
     CSsChipData* chip = Chip(n);
     return chip ? chip->GetCursorPoint(out) : 0;
 }
 
-int CSsChipManager::GetChipLayerIndex(int n, int* out)
-{
+int CSsChipManager::GetChipLayerIndex(int n, int* out) {
     CSsChipData* chip = Chip(n);
-    if (!chip || chip->slots[0].number < 0)
-        return 0;
-    if (out)
-        *out = chip->slots[0].number;
+    if (!chip || chip->slots[0].number < 0) return 0;
+    if (out) *out = chip->slots[0].number;
     return 1;
 }
 
-int CSsChipManager::QueryChip(int n, int kind, int* out)
-{
+int CSsChipManager::QueryChip(int n, int kind, int* out) {
     CSsChipData* chip = Chip(n);
-    if (!chip)
-        return 0;
+    if (!chip) return 0;
     if (kind == 1) {
-        if (out)
-            *out = chip->enabled;
+        if (out) *out = chip->enabled;
         return 1;
     }
-    if (kind == 17)
-        return GetChipLayerIndex(n, out);
+    if (kind == 17) return GetChipLayerIndex(n, out);
     return 0;
 }
 
-int CSsChipManager::ChipCommand(int n, int command, int value)
-{
+int CSsChipManager::ChipCommand(int n, int command, int value) {
     CSsChipData* chip = Chip(n);
-    if (!chip || command < 0 || command > 21)
-        return 0;
+    if (!chip || command < 0 || command > 21) return 0;
     switch (command) {
-    case 0: chip->SetEnabled(value); break;
-    case 1: return chip->ResetGeometry(value);
-    case 2: chip->SetVisible(value); break;
-    case 3: chip->hitShape = value; break;
-    case 4: return chip->HideExtraSlotFade(value);
-    case 5: chip->StartIdleEffects(); break;
-    case 6:
-    case 7:
-        if (value < 1 || value > 5)
+        case 0:
+            chip->SetEnabled(value);
+            break;
+        case 1:
+            return chip->ResetGeometry(value);
+        case 2:
+            chip->SetVisible(value);
+            break;
+        case 3:
+            chip->hitShape = value;
+            break;
+        case 4:
+            return chip->HideExtraSlotFade(value);
+        case 5:
+            chip->StartIdleEffects();
+            break;
+        case 6:
+        case 7:
+            if (value < 1 || value > 5) return 0;
+            chip->slots[value].active = command == 6 ? 1 : 0;
+            break;
+        case 8:
+            return chip->SetSurfaceSlot(value, 0);
+        case 9:
+        case 10:
+        case 16:
             return 0;
-        chip->slots[value].active = command == 6 ? 1 : 0;
-        break;
-    case 8: return chip->SetSurfaceSlot(value, 0);
-    case 9:
-    case 10:
-    case 16: return 0;
-    case 11: {
-        POINT p{0, 0};
-        CMainWindow* window = MainWindow();
-        if (chip->GetCursorPoint(&p) && Settings().SmartMouse && window && window->IsActive()) {
-            window->LogicalToClient(&p);
-            window->GlideCursor(p, kGlideSpeed);
+        case 11: {
+            POINT p{0, 0};
+            CMainWindow* window = MainWindow();
+            if (chip->GetCursorPoint(&p) && Settings().SmartMouse && window && window->IsActive()) {
+                window->LogicalToClient(&p);
+                window->GlideCursor(p, kGlideSpeed);
+            }
+            break;
         }
-        break;
-    }
-    case 12: chip->hoverLock = chip->hovered; break;
-    case 13: break;
-    case 14: return chip->SetSurfaceSlot(value, 1);
-    case 15:
-        chip->SwapSourceRects();
-        return chip->ReapplySource(value);
-    case 17: return chip->ReapplySource(value);
-    case 18: chip->HideOverlays(value); break;
-    case 19: chip->HideCaptions(); break;
-    case 20: hovered = -1; break;
-    case 21: chip->ShowLinkedChip(value); break;
+        case 12:
+            chip->hoverLock = chip->hovered;
+            break;
+        case 13:
+            break;
+        case 14:
+            return chip->SetSurfaceSlot(value, 1);
+        case 15:
+            chip->SwapSourceRects();
+            return chip->ReapplySource(value);
+        case 17:
+            return chip->ReapplySource(value);
+        case 18:
+            chip->HideOverlays(value);
+            break;
+        case 19:
+            chip->HideCaptions();
+            break;
+        case 20:
+            hovered = -1;
+            break;
+        case 21:
+            chip->ShowLinkedChip(value);
+            break;
     }
     return 1;
 }
 
-int CSsChipManager::ChipCommandAll(int command, int value)
-{
-    if (command < 1 || command > 22)
-        return 0;
+int CSsChipManager::ChipCommandAll(int command, int value) {
+    if (command < 1 || command > 22) return 0;
     for (int n = 0; n < count; ++n)
-        if (Chip(n))
-            ChipCommand(n, command - 1, value);
+        if (Chip(n)) ChipCommand(n, command - 1, value);
     return 1;
 }

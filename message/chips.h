@@ -25,16 +25,16 @@ class CSsScript;
 
 // One geometry and animation record of a chip (eight per chip).
 struct SsChipState {
-    int32_t x = 0, y = 0;  // position of the layer
-    RECT source{};         // in the surface
-    RECT dest{};           // the layer rectangle
-    RECT animBase{};       // frame 0 of a source-rectangle animation
-    int32_t direction = 0; // 1 down, 2 left, 4 up, else right
+    int32_t x = 0, y = 0;   // position of the layer
+    RECT source{};          // in the surface
+    RECT dest{};            // the layer rectangle
+    RECT animBase{};        // frame 0 of a source-rectangle animation
+    int32_t direction = 0;  // 1 down, 2 left, 4 up, else right
     int32_t frameCount = 0;
     int32_t frame = 0;
     int32_t backwards = 0;
-    int32_t animFlags = 0; // kSsChipAnim* below
-    int32_t period = 0;    // frames between steps
+    int32_t animFlags = 0;  // kSsChipAnim* below
+    int32_t period = 0;     // frames between steps
     int32_t countdown = 0;
     // State 0: the hover-effect word, a stored value and the three
     // hover-action parameters.
@@ -43,12 +43,12 @@ struct SsChipState {
 
 // Animation flags of a state.
 enum : uint32_t {
-    kSsChipAnimIdle = 0x1,        // run while not hovered
-    kSsChipAnimHovered = 0x2,     // run while hovered
+    kSsChipAnimIdle = 0x1,     // run while not hovered
+    kSsChipAnimHovered = 0x2,  // run while hovered
     kSsChipAnimAlways = 0x4,
-    kSsChipAnimFlicker = 0x8,     // state 1: random opacity of the main layer
+    kSsChipAnimFlicker = 0x8,  // state 1: random opacity of the main layer
     kSsChipAnimRandomPause = 0x10,
-    kSsChipAnimState2 = 0x20,     // a hovered chip animates state 2
+    kSsChipAnimState2 = 0x20,  // a hovered chip animates state 2
     kSsChipAnimPingPong = 0x10000000,
 };
 
@@ -64,10 +64,10 @@ struct SsChipLayerSlot {
     CSsBaseLayer* layer = nullptr;  // made on first need
     int32_t number = -1;            // layer number, -1 none
     int32_t startLevel = 0;
-    int32_t endLevel = 256;         // slot 3: the last frame number
-    int32_t work[2] = {};           // slot 3: current frame, countdown
-    int32_t duration = 600;         // fade ms; slot 3: the period in frames
-    int32_t altFade = 0;            // transitions 52 / 53 in place of 8 / 9
+    int32_t endLevel = 256;  // slot 3: the last frame number
+    int32_t work[2] = {};    // slot 3: current frame, countdown
+    int32_t duration = 600;  // fade ms; slot 3: the period in frames
+    int32_t altFade = 0;     // transitions 52 / 53 in place of 8 / 9
     int32_t active = 0;
 };
 
@@ -162,9 +162,9 @@ enum : int {
 
 // Mode-word bits of a selection.
 enum : uint32_t {
-    kSsChipModeDelete = 0x1,       // delete every chip after a pick or cancel
-    kSsChipModeGlide = 0x2,        // glide the pointer to chip 0 at the start
-    kSsChipModeSaveSlot = 0x4,     // save slot 103 in play when the selection ends
+    kSsChipModeDelete = 0x1,    // delete every chip after a pick or cancel
+    kSsChipModeGlide = 0x2,     // glide the pointer to chip 0 at the start
+    kSsChipModeSaveSlot = 0x4,  // save slot 103 in play when the selection ends
     kSsChipModeConfirmCancels = 0x8,
 };
 
@@ -195,10 +195,9 @@ public:
     int SetChipStateAnim(int n, int state, const RECT& base, int direction, int frameCount, int period, int flags);
     int SetChipLink(int n, int linked, int flags, int ms);
     int SetChipIdleAction(int n, int flags, int p1, int p2, int p3);
-    int SetChipCaption(int n, int x, int y, int w, int h, int sx, int sy, int hx, int hy, int priority,
-                       int drawFlags);
-    int SetChipCaptionEx(int n, int second, int x, int y, int w, int h, int sx, int sy, int hx, int hy,
-                         int priority, int drawFlags);
+    int SetChipCaption(int n, int x, int y, int w, int h, int sx, int sy, int hx, int hy, int priority, int drawFlags);
+    int SetChipCaptionEx(int n, int second, int x, int y, int w, int h, int sx, int sy, int hx, int hy, int priority,
+                         int drawFlags);
     int SetChipExtraLayer(int n, int slot, int x, int y, int w, int h, int sx, int sy, int priority, int drawFlags);
     int SetChipExtraFade(int n, int slot, int a, int b, int duration);
     int SetChipLayerProperty(int n, int slot, int code, int value);
@@ -234,8 +233,8 @@ public:
     int32_t modeWord = 0;  // kSsChipMode* bits
     int32_t keepOnCancel = 0;
     std::vector<CSsChipData*> chips;
-    std::vector<CSsChipData*> order;     // by main-layer priority, lowest first
-    std::vector<int32_t> orderChip;      // the chip number of each entry
+    std::vector<CSsChipData*> order;  // by main-layer priority, lowest first
+    std::vector<int32_t> orderChip;   // the chip number of each entry
     int32_t count = 0;
     int32_t layersUsed = 0;
     int32_t hovered = -1;

@@ -20,32 +20,27 @@ constexpr int kChoiceFontSize = 17;
 
 // The point the pointer is put on for an item: inside its frame's bottom
 // right corner.
-POINT OutPoint(const CSsSelectWindow* item)
-{
+POINT OutPoint(const CSsSelectWindow* item) {
     const CSsBaseLayer* f = item->frame;
     const RECT& r = f->GetRect();
     return POINT{f->GetX() + (r.right - r.left) - 8, f->GetY() + (r.bottom - r.top) - 8};
 }
 
-} // namespace
+}  // namespace
 
-void CSsMessage::ClearChoices()
-{
+void CSsMessage::ClearChoices() {
     for (CSsSelectWindow*& item : choices) {
         delete item;
         item = nullptr;
     }
     choiceCount = 0;
     choiceHovered = -1;
-    if (choiceText)
-        choiceText->Fill(0, 0, choiceText->GetWidth(), choiceText->GetHeight(), 0);
+    if (choiceText) choiceText->Fill(0, 0, choiceText->GetWidth(), choiceText->GetHeight(), 0);
 }
 
-int CSsMessage::AddChoice(const char* text, const char* label, uint32_t argb)
-{
+int CSsMessage::AddChoice(const char* text, const char* label, uint32_t argb) {
     const int i = choiceCount;
-    if (i >= kMaxChoices || choices[i] || !choiceText || !choiceFrameImage || !choiceHighlightImage)
-        return 0;
+    if (i >= kMaxChoices || choices[i] || !choiceText || !choiceFrameImage || !choiceHighlightImage) return 0;
     const int w = choiceFrameImage->GetWidth(), h = choiceFrameImage->GetHeight();
 
     // The text, centred in its row by its byte length, clipped to the row.
@@ -76,99 +71,74 @@ int CSsMessage::AddChoice(const char* text, const char* label, uint32_t argb)
 
     CSsSelectWindow* item = new CSsSelectWindow;
     item->Create(choiceFrameImage, RECT{0, 0, w, h}, choiceText, row, choiceHighlightImage,
-                 RECT{0, 0, choiceHighlightImage->GetWidth(), choiceHighlightImage->GetHeight()}, label,
-                 windowOpacity, parent);
+                 RECT{0, 0, choiceHighlightImage->GetWidth(), choiceHighlightImage->GetHeight()}, label, windowOpacity,
+                 parent);
     choices[i] = item;
     ++choiceCount;
     return 1;
 }
 
-int CSsMessage::LayoutChoices(int quick, POINT* first)
-{
-    if (choiceCount < 1 || choiceCount > kMaxChoices || !choiceFrameImage)
-        return 0;
+int CSsMessage::LayoutChoices(int quick, POINT* first) {
+    if (choiceCount < 1 || choiceCount > kMaxChoices || !choiceFrameImage) return 0;
     const int x = 640 - choiceFrameImage->GetWidth() / 2;
     int y = kFirstY[choiceCount];
     for (int i = 0; i < choiceCount; ++i) {
         CSsSelectWindow* item = choices[i];
         item->PlaceAt(x, y);
-        if (i == 0 && first)
-            *first = OutPoint(item);
+        if (i == 0 && first) *first = OutPoint(item);
         item->PlayShowEffect(quick ? 3 : 2);
         y += kStepY[choiceCount];
     }
     return 1;
 }
 
-void CSsMessage::ShowChoices(int fade)
-{
-    for (int i = 0; i < choiceCount; ++i)
-        choices[i]->PlayShowEffect(fade ? 1 : 0);
+void CSsMessage::ShowChoices(int fade) {
+    for (int i = 0; i < choiceCount; ++i) choices[i]->PlayShowEffect(fade ? 1 : 0);
 }
 
-void CSsMessage::HideChoices(int fade)
-{
-    for (int i = 0; i < choiceCount; ++i)
-        choices[i]->PlayHideEffect(fade ? 1 : 0, 0);
+void CSsMessage::HideChoices(int fade) {
+    for (int i = 0; i < choiceCount; ++i) choices[i]->PlayHideEffect(fade ? 1 : 0, 0);
 }
 
-int CSsMessage::ChooseChoice(int index, int atOnce, std::string* label)
-{
+int CSsMessage::ChooseChoice(int index, int atOnce, std::string* label) {
     CSsSelectWindow* chosen = GetChoice(index);
-    if (!chosen)
-        return 0;
-    if (label)
-        *label = chosen->value;
-    for (int i = 0; i < choiceCount; ++i)
-        choices[i]->PlayHideEffect(atOnce ? 0 : 2, i == index);
+    if (!chosen) return 0;
+    if (label) *label = chosen->value;
+    for (int i = 0; i < choiceCount; ++i) choices[i]->PlayHideEffect(atOnce ? 0 : 2, i == index);
     return 1;
 }
 
-int CSsMessage::HitTestChoices(POINT p)
-{
+int CSsMessage::HitTestChoices(POINT p) {
     choiceHovered = -1;
     for (int i = 0; i < choiceCount; ++i)
-        if (choices[i]->HitTest(p.x, p.y))
-            choiceHovered = i;
+        if (choices[i]->HitTest(p.x, p.y)) choiceHovered = i;
     return choiceHovered;
 }
 
-int CSsMessage::ChoicesAnimating() const
-{
+int CSsMessage::ChoicesAnimating() const {
     for (int i = 0; i < choiceCount; ++i)
-        if (choices[i]->IsAnimating())
-            return 1;
+        if (choices[i]->IsAnimating()) return 1;
     return 0;
 }
 
-void CSsMessage::FinishChoiceEffects()
-{
-    for (int i = 0; i < choiceCount; ++i)
-        choices[i]->FinishEffects();
+void CSsMessage::FinishChoiceEffects() {
+    for (int i = 0; i < choiceCount; ++i) choices[i]->FinishEffects();
 }
 
-int CSsMessage::NextChoice(POINT* p)
-{
-    if (choiceCount < 1)
-        return 0;
+int CSsMessage::NextChoice(POINT* p) {
+    if (choiceCount < 1) return 0;
     choiceHovered = choiceHovered < 0 || choiceHovered + 1 >= choiceCount ? 0 : choiceHovered + 1;
-    if (p)
-        *p = OutPoint(choices[choiceHovered]);
+    if (p) *p = OutPoint(choices[choiceHovered]);
     return 1;
 }
 
-int CSsMessage::PrevChoice(POINT* p)
-{
-    if (choiceCount < 1)
-        return 0;
+int CSsMessage::PrevChoice(POINT* p) {
+    if (choiceCount < 1) return 0;
     choiceHovered = choiceHovered < 0 ? 0 : choiceHovered == 0 ? choiceCount - 1 : choiceHovered - 1;
-    if (p)
-        *p = OutPoint(choices[choiceHovered]);
+    if (p) *p = OutPoint(choices[choiceHovered]);
     return 1;
 }
 
-void SsSetChoiceAlpha(CSsMessage* m, int alpha)
-{
-    for (int i = 0; i < m->GetChoiceCount(); ++i)
-        m->GetChoice(i)->SetAlpha(alpha);
+void SsSetChoiceAlpha(CSsMessage* m, int alpha) {
+    for (int i = 0; i < m->GetChoiceCount(); ++i) m->GetChoice(i)->SetAlpha(alpha);
 }

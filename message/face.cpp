@@ -17,32 +17,26 @@ constexpr uint32_t kFaceLoadFlags = 3;
 
 }  // namespace
 
-int CSsMessage::SetFaceImage(const char* name)
-{
-    if (!faceLayer || !name || !*name)
-        return 0;
+int CSsMessage::SetFaceImage(const char* name) {
+    if (!faceLayer || !name || !*name) return 0;
     // The new picture is taken before the old one is let go: a name that
     // cannot be loaded leaves the slot and the face layer as they were, and
     // the picture the layer draws keeps its reference (so the cache cannot
     // reuse it for another name).
     CSsSurfaceData* entry = CSsSurfaceManager::GetInstance()->Acquire(name, kFaceLoadFlags);
-    if (!entry)
-        return 0;
+    if (!entry) return 0;
     CSsLayerManager::GetInstance()->SetSlotEntry(kFaceSlot, entry);
     return BindFaceLayer();
 }
 
-int CSsMessage::BindFaceLayer()
-{
-    if (!faceLayer)
-        return 1;
+int CSsMessage::BindFaceLayer() {
+    if (!faceLayer) return 1;
     CSsLayerManager* layers = CSsLayerManager::GetInstance();
     CSsSurfaceData* entry = layers->GetSlotEntry(kFaceSlot);
     if (!entry) {
         entry = CSsSurfaceManager::GetInstance()->CreateUncached();
         layers->SetSlotEntry(kFaceSlot, entry);
-        if (!entry)
-            return 1;
+        if (!entry) return 1;
     }
     CGsSurface* picture = &entry->surface;
     faceLayer->SetSurfaceSlot(kFaceSlot);

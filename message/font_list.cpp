@@ -15,27 +15,21 @@ constexpr char kVerticalMark = '@';
 
 }  // namespace
 
-CSsEnumFont* CSsEnumFont::GetInstance()
-{
-    if (!g_instance)
-        g_instance = new CSsEnumFont();
+CSsEnumFont* CSsEnumFont::GetInstance() {
+    if (!g_instance) g_instance = new CSsEnumFont();
     return g_instance;
 }
 
-void CSsEnumFont::DeleteInstance()
-{
+void CSsEnumFont::DeleteInstance() {
     delete g_instance;
     g_instance = nullptr;
 }
 
-CSsEnumFont::~CSsEnumFont()
-{
-    if (font)
-        DeleteObject(font);
+CSsEnumFont::~CSsEnumFont() {
+    if (font) DeleteObject(font);
 }
 
-int CSsEnumFont::Keep(const LOGFONTA* logFont, const TEXTMETRICA*, DWORD fontType, LPARAM list)
-{
+int CSsEnumFont::Keep(const LOGFONTA* logFont, const TEXTMETRICA*, DWORD fontType, LPARAM list) {
     auto* self = reinterpret_cast<CSsEnumFont*>(list);
     if (!logFont || !(fontType & TRUETYPE_FONTTYPE) || logFont->lfCharSet != SHIFTJIS_CHARSET ||
         !(logFont->lfPitchAndFamily & FIXED_PITCH) || logFont->lfFaceName[0] == kVerticalMark)
@@ -47,21 +41,18 @@ int CSsEnumFont::Keep(const LOGFONTA* logFont, const TEXTMETRICA*, DWORD fontTyp
     return 1;  // always the next face
 }
 
-int CSsEnumFont::Enumerate()
-{
+int CSsEnumFont::Enumerate() {
     entries.clear();
     count = 0;
     HDC screen = GetDC(nullptr);
     LOGFONTA all{};
     all.lfCharSet = SHIFTJIS_CHARSET;
     EnumFontFamiliesExA(screen, &all, Keep, reinterpret_cast<LPARAM>(this), 0);
-    if (screen)
-        ReleaseDC(nullptr, screen);
+    if (screen) ReleaseDC(nullptr, screen);
     return 1;
 }
 
-int CSsEnumFont::SelectFace(const char* face)
-{
+int CSsEnumFont::SelectFace(const char* face) {
     Enumerate();
     for (int i = 0; face && i < count; ++i)
         if (std::strcmp(entries[size_t(i)].lfFaceName, face) == 0) {
@@ -72,16 +63,11 @@ int CSsEnumFont::SelectFace(const char* face)
     return 0;
 }
 
-int CSsEnumFont::HasFace(const char* face)
-{
+int CSsEnumFont::HasFace(const char* face) {
     Enumerate();
     for (int i = 0; face && i < count; ++i)
-        if (std::strcmp(entries[size_t(i)].lfFaceName, face) == 0)
-            return 1;
+        if (std::strcmp(entries[size_t(i)].lfFaceName, face) == 0) return 1;
     return 0;
 }
 
-const char* CSsEnumFont::GetFaceName(int i) const
-{
-    return i >= 0 && i < count ? entries[size_t(i)].lfFaceName : "";
-}
+const char* CSsEnumFont::GetFaceName(int i) const { return i >= 0 && i < count ? entries[size_t(i)].lfFaceName : ""; }

@@ -21,13 +21,11 @@ constexpr uint32_t kOutlineColour = 0xFFFAFFFA;
 
 // The glyph code of each character of a cp932 text.
 template <typename F>
-void ForEachCode(const char* text, F f)
-{
+void ForEachCode(const char* text, F f) {
     for (size_t i = 0; text && text[i];) {
         const uint8_t c = uint8_t(text[i]);
         if (GsIsLeadByte(c)) {
-            if (!text[i + 1])
-                return;
+            if (!text[i + 1]) return;
             f(int(c) + 256 * uint8_t(text[i + 1]), std::string(text + i, 2));
             i += 2;
         } else {
@@ -38,9 +36,8 @@ void ForEachCode(const char* text, F f)
 }
 
 // The three passes of a text drawn with the surface's installed font.
-void GdiPasses(CGsSurface* s, int x, int y, const char* text, uint32_t colour, bool shadow, bool outline,
-               int edge, int strength, SIZE* out)
-{
+void GdiPasses(CGsSurface* s, int x, int y, const char* text, uint32_t colour, bool shadow, bool outline, int edge,
+               int strength, SIZE* out) {
     s->SetTextAntialias(1);
     if (shadow) {
         s->SetTextColor(kShadowColour);
@@ -62,8 +59,7 @@ void GdiPasses(CGsSurface* s, int x, int y, const char* text, uint32_t colour, b
 
 // The three passes of one glyph-font character at (x, y); -> its width.
 int GlyphPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t colour, bool shadow, bool outline,
-                int edge, int strength, CGsSurface* target)
-{
+                int edge, int strength, CGsSurface* target) {
     int w = 0, h = 0;
     if (shadow) {
         font.outlineWidth = 1;
@@ -78,8 +74,7 @@ int GlyphPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t c
         font.outlineWidth = 0;
     }
     w = 0;
-    if (!font.DrawGlyph(x, y, code, size, colour, target, &w, &h))
-        return 0;
+    if (!font.DrawGlyph(x, y, code, size, colour, target, &w, &h)) return 0;
     return w;
 }
 
@@ -91,15 +86,12 @@ constexpr size_t kMostCells = 256;
 // clear: a character drawn so before comes as its finished pixels, the same
 // the passes give. False (nothing drawn) where the area is not clear or not
 // wholly inside the target.
-bool CachedPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t colour, bool shadow,
-                  bool outline, int edge, int strength, CGsSurface* target)
-{
-    if (!target || target->GetBitCount() != 32 || !target->GetBits())
-        return false;
+bool CachedPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t colour, bool shadow, bool outline,
+                  int edge, int strength, CGsSurface* target) {
+    if (!target || target->GetBitCount() != 32 || !target->GetBits()) return false;
     int w = 0, h = 0;
     font.outlineWidth = 0;
-    if (!font.GetGlyphSize(code, size, &w, &h))
-        return false;
+    if (!font.GetGlyphSize(code, size, &w, &h)) return false;
     int left = 0, top = 0, right = w, bottom = h;
     if (shadow) {
         font.outlineWidth = 1;
@@ -128,38 +120,33 @@ bool CachedPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t
     for (int r = 0; r < H; ++r) {
         const uint32_t* p = row(r);
         for (int c = 0; c < W; ++c)
-            if (p[c])
-                return false;
+            if (p[c]) return false;
     }
-    const std::array<int64_t, 3> key{int64_t(code) | int64_t(size) << 20, int64_t(colour),
-                                     int64_t(shadow) | int64_t(outline) << 1 | int64_t(edge) << 2 |
-                                         int64_t(strength) << 16};
+    const std::array<int64_t, 3> key{
+        int64_t(code) | int64_t(size) << 20, int64_t(colour),
+        int64_t(shadow) | int64_t(outline) << 1 | int64_t(edge) << 2 | int64_t(strength) << 16};
     const auto found = font.cells.find(key);
     if (found != font.cells.end() && found->second.width == W && found->second.height == H) {
         const uint32_t* from = found->second.pixels.data();
-        for (int r = 0; r < H; ++r, from += W)
-            std::copy_n(from, W, row(r));
+        for (int r = 0; r < H; ++r, from += W) std::copy_n(from, W, row(r));
         return true;
     }
     GlyphPasses(font, code, size, x, y, colour, shadow, outline, edge, strength, target);
-    if (font.cells.size() >= kMostCells)
-        font.cells.clear();
+    if (font.cells.size() >= kMostCells) font.cells.clear();
     CGsGlyphFont::Cell& cell = font.cells[key];
     cell.width = W;
     cell.height = H;
     cell.pixels.resize(size_t(W) * size_t(H));
     uint32_t* to = cell.pixels.data();
-    for (int r = 0; r < H; ++r, to += W)
-        std::copy_n(row(r), W, to);
+    for (int r = 0; r < H; ++r, to += W) std::copy_n(row(r), W, to);
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // --- measuring -------------------------------------------------------------------------------
 
-void CSsMessage::MeasureText(int atSize, const char* text, CGsSurface* atlas, int* width, int* height)
-{
+void CSsMessage::MeasureText(int atSize, const char* text, CGsSurface* atlas, int* width, int* height) {
     *width = *height = 0;
     if (useGlyphFonts || !atlas) {
         MeasureGlyphText(text, atSize, width, height);
@@ -174,8 +161,7 @@ void CSsMessage::MeasureText(int atSize, const char* text, CGsSurface* atlas, in
     }
 }
 
-void CSsMessage::MeasureGlyphText(const char* text, int atSize, int* width, int* height)
-{
+void CSsMessage::MeasureGlyphText(const char* text, int atSize, int* width, int* height) {
     glyphFontSize = atSize;
     CGsGlyphFont& font = atSize == kRubySize ? rubyFont : mainFont;
     font.drawSize = atSize > 0 ? atSize : font.BaseSize();
@@ -193,8 +179,7 @@ void CSsMessage::MeasureGlyphText(const char* text, int atSize, int* width, int*
 
 // --- the atlas -------------------------------------------------------------------------------
 
-RECT CSsMessage::AllocateAtlasRect(int* width, int* height)
-{
+RECT CSsMessage::AllocateAtlasRect(int* width, int* height) {
     const int pad = (shadow || outline) ? 4 : 1;
     *width += pad;
     *height += pad;
@@ -216,8 +201,7 @@ RECT CSsMessage::AllocateAtlasRect(int* width, int* height)
 namespace {
 
 // Step 3 of drawing a glyph: the slot's layer shows the cell at (x, y).
-void ShowCell(SsGlyphSlot& s, const RECT& cell, int x, int y)
-{
+void ShowCell(SsGlyphSlot& s, const RECT& cell, int x, int y) {
     s.x0 = cell.left;
     s.y0 = cell.top;
     s.x1 = cell.right;
@@ -233,12 +217,10 @@ void ShowCell(SsGlyphSlot& s, const RECT& cell, int x, int y)
     l->StopTrack(-1);
 }
 
-} // namespace
+}  // namespace
 
-void CSsMessage::DrawGlyph(int ruby, const char* text, int slot, int x, int y, uint32_t argb)
-{
-    if (slot < 0 || slot >= kGlyphSlots || !slots[slot].layer)
-        return;
+void CSsMessage::DrawGlyph(int ruby, const char* text, int slot, int x, int y, uint32_t argb) {
+    if (slot < 0 || slot >= kGlyphSlots || !slots[slot].layer) return;
     SsGlyphSlot& s = slots[slot];
     const RECT cell = lastCell;
     const int x0 = cell.left, y0 = cell.top;
@@ -257,21 +239,19 @@ void CSsMessage::DrawGlyph(int ruby, const char* text, int slot, int x, int y, u
                 ++codes;
                 only = code;
             });
-            if (codes != 1 || !CachedPasses(font, only, atSize, pen, y0 + 2, argb, withShadow, outline != 0, edge,
-                                            strength, s.atlas))
+            if (codes != 1 ||
+                !CachedPasses(font, only, atSize, pen, y0 + 2, argb, withShadow, outline != 0, edge, strength, s.atlas))
                 ForEachCode(text, [&](int code, const std::string&) {
-                    pen += GlyphPasses(font, code, atSize, pen, y0 + 2, argb, withShadow, outline != 0, edge,
-                                       strength, s.atlas);
+                    pen += GlyphPasses(font, code, atSize, pen, y0 + 2, argb, withShadow, outline != 0, edge, strength,
+                                       s.atlas);
                 });
         }
     }
     ShowCell(s, cell, x, y);
 }
 
-void CSsMessage::DrawIcon(int slot, int x, int y, uint32_t argb)
-{
-    if (slot < 0 || slot >= kGlyphSlots || !slots[slot].layer)
-        return;
+void CSsMessage::DrawIcon(int slot, int x, int y, uint32_t argb) {
+    if (slot < 0 || slot >= kGlyphSlots || !slots[slot].layer) return;
     SsGlyphSlot& s = slots[slot];
     const RECT cell = lastCell;
     const int x0 = cell.left, y0 = cell.top;
@@ -283,8 +263,7 @@ void CSsMessage::DrawIcon(int slot, int x, int y, uint32_t argb)
             p.colour = kShadowColour;
             s.atlas->BltAt(x0 + 2, y0 + 2, iconImage, &source, &p);
         }
-        if (outline)
-            GsDrawIconOutline(iconImage, s.atlas, x0 - 2, y0 - 2);
+        if (outline) GsDrawIconOutline(iconImage, s.atlas, x0 - 2, y0 - 2);
         p.colour = argb;
         s.atlas->BltAt(x0, y0, iconImage, &source, &p);
     }
@@ -293,17 +272,13 @@ void CSsMessage::DrawIcon(int slot, int x, int y, uint32_t argb)
 
 // --- clearing --------------------------------------------------------------------------------
 
-void CSsMessage::ClearGlyphsFrom(int first)
-{
+void CSsMessage::ClearGlyphsFrom(int first) {
     for (CSsBaseLayer* icon : waitIcons)
-        if (icon)
-            icon->SetVisible(0);
+        if (icon) icon->SetVisible(0);
     for (int i = first < 0 ? 0 : first; i < kGlyphSlots; ++i) {
         SsGlyphSlot& s = slots[i];
-        if (!s.used || !s.layer)
-            continue;
-        if (s.atlas)
-            s.atlas->Fill(s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0, 0);
+        if (!s.used || !s.layer) continue;
+        if (s.atlas) s.atlas->Fill(s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0, 0);
         s.layer->SetVisible(0);
         s.layer->SetBlitFlags(0);
         s.layer->Invalidate(nullptr);
@@ -311,12 +286,10 @@ void CSsMessage::ClearGlyphsFrom(int first)
     }
 }
 
-void CSsMessage::ClearGlyphs()
-{
+void CSsMessage::ClearGlyphs() {
     ClearGlyphsFrom(0);
     for (SsGlyphSlot& s : slots) {
-        if (!s.layer)
-            continue;
+        if (!s.layer) continue;
         SsSetOpacity(s.layer, 256);
     }
     pageTextFlag = 0;
@@ -332,10 +305,8 @@ namespace {
 const POINT kIconAt[3] = {{987, 656}, {1010, 660}, {1030, 662}};
 const SIZE kIconSize[3] = {{22, 25}, {19, 20}, {17, 18}};
 
-void StartIcon(CSsBaseLayer* icon, int i)
-{
-    if (!icon)
-        return;
+void StartIcon(CSsBaseLayer* icon, int i) {
+    if (!icon) return;
     icon->StopTrack(-1);
     const RECT r{0, 0, kIconSize[i].cx, kIconSize[i].cy};
     icon->SetRect(&r);
@@ -346,71 +317,64 @@ void StartIcon(CSsBaseLayer* icon, int i)
     icon->StartAction(12, 0, 0, pulse, 0);
 }
 
-bool Ended(CSsBaseLayer* icon, int track)
-{
-    return !icon || !icon->IsVisible() || !icon->IsTrackActive(track);
-}
+bool Ended(CSsBaseLayer* icon, int track) { return !icon || !icon->IsVisible() || !icon->IsTrackActive(track); }
 
-} // namespace
+}  // namespace
 
-void CSsMessage::AnimateWaitIcon()
-{
+void CSsMessage::AnimateWaitIcon() {
     switch (waitIconState) {
-    case 0:
-        StartIcon(waitIcons[0], 0);
-        waitIconState = 1;
-        break;
-    case 1:
-    case 2:
-        if (Ended(waitIcons[waitIconState - 1], kSsTrackAction)) {
-            StartIcon(waitIcons[waitIconState], waitIconState);
-            ++waitIconState;
-        }
-        break;
-    case 3:
-        if (Ended(waitIcons[2], kSsTrackAction)) {
-            waitIconCounter = 60;
-            waitIconState = 4;
-        }
-        break;
-    case 4:
-        if (--waitIconCounter <= 0) {
-            for (int i = 0; i < kWaitIcons; ++i) {
-                CSsBaseLayer* icon = waitIcons[i];
-                if (!icon)
-                    continue;
-                SsLayerTrack block;
-                const RECT& r = icon->GetRect();
-                CSsLayerManager::GetInstance()->MakeSizeTrack(600, &block, r.right - r.left, r.bottom - r.top, 0, 0);
-                block.Flags() = int32_t(uint32_t(block.Flags()) | 0x44);
-                icon->StartResize(&block, 1, 0);
-                icon->StartTransition(7, 300, 0x100, 0, nullptr);
-                icon->SetStartDelay(i * 12);
+        case 0:
+            StartIcon(waitIcons[0], 0);
+            waitIconState = 1;
+            break;
+        case 1:
+        case 2:
+            if (Ended(waitIcons[waitIconState - 1], kSsTrackAction)) {
+                StartIcon(waitIcons[waitIconState], waitIconState);
+                ++waitIconState;
             }
-            waitIconState = 5;
-        }
-        break;
-    case 5:
-        if (Ended(waitIcons[2], kSsTrackTransition)) {
-            waitIconCounter = 30;
-            waitIconState = 6;
-        }
-        break;
-    case 6:
-        if (--waitIconCounter <= 0)
+            break;
+        case 3:
+            if (Ended(waitIcons[2], kSsTrackAction)) {
+                waitIconCounter = 60;
+                waitIconState = 4;
+            }
+            break;
+        case 4:
+            if (--waitIconCounter <= 0) {
+                for (int i = 0; i < kWaitIcons; ++i) {
+                    CSsBaseLayer* icon = waitIcons[i];
+                    if (!icon) continue;
+                    SsLayerTrack block;
+                    const RECT& r = icon->GetRect();
+                    CSsLayerManager::GetInstance()->MakeSizeTrack(600, &block, r.right - r.left, r.bottom - r.top, 0,
+                                                                  0);
+                    block.Flags() = int32_t(uint32_t(block.Flags()) | 0x44);
+                    icon->StartResize(&block, 1, 0);
+                    icon->StartTransition(7, 300, 0x100, 0, nullptr);
+                    icon->SetStartDelay(i * 12);
+                }
+                waitIconState = 5;
+            }
+            break;
+        case 5:
+            if (Ended(waitIcons[2], kSsTrackTransition)) {
+                waitIconCounter = 30;
+                waitIconState = 6;
+            }
+            break;
+        case 6:
+            if (--waitIconCounter <= 0) waitIconState = 0;
+            break;
+        default:
             waitIconState = 0;
-        break;
-    default:
-        waitIconState = 0;
-        break;
+            break;
     }
 }
 
-void CSsMessage::ResetWaitIcons()
-{
+void CSsMessage::ResetWaitIcons() {
     for (CSsBaseLayer* icon : waitIcons) {
-        if (!icon)
-            continue;
+        if (!icon) continue;
         icon->SetVisible(0);
         icon->StopTrack(-1);
     }
@@ -420,10 +384,8 @@ void CSsMessage::ResetWaitIcons()
 
 // --- samples and strings ---------------------------------------------------------------------
 
-void CSsMessage::DrawTextSample(int x, int y, CGsSurface* surface, const char* text, int withShadow, int withOutline)
-{
-    if (!surface)
-        return;
+void CSsMessage::DrawTextSample(int x, int y, CGsSurface* surface, const char* text, int withShadow, int withOutline) {
+    if (!surface) return;
     surface->SetFontSize(kDefaultSize);
     surface->SetTextAntialias(1);
     ForEachCode(text, [&](int, const std::string& ch) {
@@ -434,10 +396,8 @@ void CSsMessage::DrawTextSample(int x, int y, CGsSurface* surface, const char* t
     });
 }
 
-void CSsMessage::DrawDefaultFontSample(int x, int y, CGsSurface* surface, int withShadow, int withOutline)
-{
-    if (!surface)
-        return;
+void CSsMessage::DrawDefaultFontSample(int x, int y, CGsSurface* surface, int withShadow, int withOutline) {
+    if (!surface) return;
     mainFont.drawSize = kDefaultSize;
     mainFont.outlineWidth = 0;
     // The faces' samples are drawn at kDefaultSize points, which are more
@@ -446,32 +406,25 @@ void CSsMessage::DrawDefaultFontSample(int x, int y, CGsSurface* surface, int wi
     // size.
     const int size = MulDiv(kDefaultSize, 96, 72);
     ForEachCode("デフォルト", [&](int code, const std::string&) {
-        x += GlyphPasses(mainFont, code, size, x, y, kDefaultColour, withShadow != 0, withOutline != 0, 2, 96,
-                         surface);
+        x += GlyphPasses(mainFont, code, size, x, y, kDefaultColour, withShadow != 0, withOutline != 0, 2, 96, surface);
     });
 }
 
-void CSsMessage::DrawStringGdi(int y, CGsSurface* surface, const char* text, int x, uint32_t argb, SIZE* out)
-{
-    if (!surface)
-        return;
+void CSsMessage::DrawStringGdi(int y, CGsSurface* surface, const char* text, int x, uint32_t argb, SIZE* out) {
+    if (!surface) return;
     SIZE size{0, 0};
     GdiPasses(surface, x, y, text, argb, true, true, 2, 96, &size);
-    if (out)
-        *out = size;
+    if (out) *out = size;
 }
 
-void CSsMessage::DrawStringGlyph(const char* text, SIZE* out, int x, int y, uint32_t argb, CGsSurface* surface)
-{
+void CSsMessage::DrawStringGlyph(const char* text, SIZE* out, int x, int y, uint32_t argb, CGsSurface* surface) {
     const int startX = x;
     int height = 0;
     ForEachCode(text, [&](int code, const std::string&) {
         int gw = 0, gh = 0;
         mainFont.GetGlyphSize(code, mainFont.drawSize, &gw, &gh);
         height = std::max(height, gh);
-        if (surface)
-            x += GlyphPasses(mainFont, code, mainFont.drawSize, x, y, argb, true, true, 2, 96, surface);
+        if (surface) x += GlyphPasses(mainFont, code, mainFont.drawSize, x, y, argb, true, true, 2, 96, surface);
     });
-    if (out)
-        *out = SIZE{x - startX, height};
+    if (out) *out = SIZE{x - startX, height};
 }

@@ -86,13 +86,10 @@ void CGsGlyphCache::MoveToFront(Entry* e) {
 int CGsGlyphCache::Find(int code, int width, int height, int outline, CGsSurface* target, int fromWidth,
                         int fromHeight) {
     for (Entry* e = m_head; e; e = e->next) {
-        if (e->code != uint16_t(code) || e->width != width || e->height != height ||
-            e->outline != outline || e->fromWidth != fromWidth || e->fromHeight != fromHeight ||
-            e->pixels.empty())
+        if (e->code != uint16_t(code) || e->width != width || e->height != height || e->outline != outline ||
+            e->fromWidth != fromWidth || e->fromHeight != fromHeight || e->pixels.empty())
             continue;
-        if (!target || !target->GetBits() || target->GetWidth() < width ||
-            target->GetHeight() < height)
-            return 0;
+        if (!target || !target->GetBits() || target->GetWidth() < width || target->GetHeight() < height) return 0;
         uint8_t* row = target->GetBits();
         const int64_t pitch = target->GetPitch();
         for (int y = 0; y < height; ++y, row += pitch)
@@ -105,14 +102,14 @@ int CGsGlyphCache::Find(int code, int width, int height, int outline, CGsSurface
 
 void CGsGlyphCache::Store(int code, int width, int height, int outline, CGsSurface* source, int fromWidth,
                           int fromHeight) {
-    if (!source || !source->GetBits() || width <= 0 || height <= 0 ||
-        source->GetWidth() < width || source->GetHeight() < height)
+    if (!source || !source->GetBits() || width <= 0 || height <= 0 || source->GetWidth() < width ||
+        source->GetHeight() < height)
         return;
     Entry* e = m_tail;
     e->pixels.resize(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y)
-        std::memcpy(e->pixels.data() + size_t(y) * size_t(width),
-                    source->GetBits() + int64_t(y) * source->GetPitch(), size_t(width));
+        std::memcpy(e->pixels.data() + size_t(y) * size_t(width), source->GetBits() + int64_t(y) * source->GetPitch(),
+                    size_t(width));
     e->code = uint16_t(code);
     e->width = width;
     e->height = height;
@@ -205,29 +202,26 @@ int CGsGlyphFont::ReadChecked(const uint8_t* file, size_t size, uint64_t fileSiz
     const uint8_t key = header[kGsGlyphKeyAt];
     const uint64_t tableSize = Get32(header + kGsGlyphTableSizeAt);
     const uint64_t glyphData = Get32(header + kGsGlyphDataSizeAt);
-    if (headerSize != uint32_t(kGsGlyphHeaderSize) ||
-        std::memcmp(header, kGsGlyphMagic, kGsGlyphMagicSize) != 0 || count < 0 ||
-        count > kGsGlyphMaxCount || tableSize != uint64_t(count) * kGsGlyphEntrySize || base < 1 ||
+    if (headerSize != uint32_t(kGsGlyphHeaderSize) || std::memcmp(header, kGsGlyphMagic, kGsGlyphMagicSize) != 0 ||
+        count < 0 || count > kGsGlyphMaxCount || tableSize != uint64_t(count) * kGsGlyphEntrySize || base < 1 ||
         kGsGlyphHeaderSize + packedTable + glyphData > fileSize || kGsGlyphHeaderSize + packedTable > size)
         return 0;
 
-    std::vector<uint8_t> packed(file + kGsGlyphHeaderSize,
-                                file + kGsGlyphHeaderSize + packedTable);
+    std::vector<uint8_t> packed(file + kGsGlyphHeaderSize, file + kGsGlyphHeaderSize + packedTable);
     for (size_t i = 0; i < packed.size(); ++i) packed[i] ^= uint8_t(key & (i & 0xFF));
     std::vector<GsGlyphEntry> entries(static_cast<size_t>(count));
-    if (count > 0 &&
-        !CGsLZSS::DecodeExact(packed.data(), packed.size(), entries.data(), size_t(tableSize)))
-        return 0;
+    if (count > 0 && !CGsLZSS::DecodeExact(packed.data(), packed.size(), entries.data(), size_t(tableSize))) return 0;
     // Only the codes with a glyph are kept, in code order.
     size_t kept = 0;
     for (GsGlyphEntry& e : entries) {
         if (e.packed == 0 && e.unpacked == 0) continue;
         const bool fits = uint64_t(e.offset) + e.packed <= glyphData && e.packed > 0;
-        const bool sized = e.width > 0 && e.height > 0 && e.width <= kGsGlyphMaxSide &&
-                           e.height <= kGsGlyphMaxSide &&
+        const bool sized = e.width > 0 && e.height > 0 && e.width <= kGsGlyphMaxSide && e.height <= kGsGlyphMaxSide &&
                            uint64_t(e.width) * uint64_t(e.height) == e.unpacked;
-        if (!fits || !sized) e = GsGlyphEntry{};
-        else ++kept;
+        if (!fits || !sized)
+            e = GsGlyphEntry{};
+        else
+            ++kept;
     }
     codes.clear();
     table.clear();
@@ -263,9 +257,7 @@ GsGlyphEntry* CGsGlyphFont::EntryOf(int code) {
     return e.packed == 0 && e.unpacked == 0 ? nullptr : &e;
 }
 
-const GsGlyphEntry* CGsGlyphFont::EntryOf(int code) const {
-    return const_cast<CGsGlyphFont*>(this)->EntryOf(code);
-}
+const GsGlyphEntry* CGsGlyphFont::EntryOf(int code) const { return const_cast<CGsGlyphFont*>(this)->EntryOf(code); }
 
 // The glyph's packed bytes, from the copy or from the file.
 bool CGsGlyphFont::PackedBytes(const GsGlyphEntry& e, std::vector<uint8_t>* out) const {
@@ -297,8 +289,7 @@ bool CGsGlyphFont::GlyphCoverage(int code, std::vector<uint8_t>* out, int* width
     if (!e) return false;
     out->assign(e->unpacked, 0);
     std::vector<uint8_t> packed;
-    if (!PackedBytes(*e, &packed) ||
-        !CGsLZSS::DecodeExact(packed.data(), packed.size(), out->data(), e->unpacked)) {
+    if (!PackedBytes(*e, &packed) || !CGsLZSS::DecodeExact(packed.data(), packed.size(), out->data(), e->unpacked)) {
         // A glyph that does not unpack to its size is missing from now on.
         *e = GsGlyphEntry{};
         out->clear();
@@ -309,8 +300,8 @@ bool CGsGlyphFont::GlyphCoverage(int code, std::vector<uint8_t>* out, int* width
     return true;
 }
 
-int CGsGlyphFont::DrawGlyph(int x, int y, int code, int size, uint32_t colour, CGsSurface* target,
-                            int* width, int* height) {
+int CGsGlyphFont::DrawGlyph(int x, int y, int code, int size, uint32_t colour, CGsSurface* target, int* width,
+                            int* height) {
     const GsGlyphEntry* entry = EntryOf(code);
     if (!loaded || !target || !entry) return 0;
     if (size <= 0) size = baseSize;
@@ -344,12 +335,12 @@ int CGsGlyphFont::DrawGlyph(int x, int y, int code, int size, uint32_t colour, C
         int cw = 0, ch = 0;
         if (!GlyphCoverage(code, &coverage, &cw, &ch)) return 0;
         for (int row = 0; row < h; ++row)
-            std::memcpy(work1->GetBits() + int64_t(row) * work1->GetPitch(),
-                        coverage.data() + size_t(row) * size_t(w), size_t(w));
+            std::memcpy(work1->GetBits() + int64_t(row) * work1->GetPitch(), coverage.data() + size_t(row) * size_t(w),
+                        size_t(w));
         if (o > 0) {
             if (!spread.Create(W, H, 8)) return 0;
-            GsSpreadMask(spread.GetBits(), spread.GetPitch(), H, work1->GetBits(), work1->GetPitch(),
-                         w, h, o, outlineStrength);
+            GsSpreadMask(spread.GetBits(), spread.GetPitch(), H, work1->GetBits(), work1->GetPitch(), w, h, o,
+                         outlineStrength);
             source = &spread;
         }
         cache->Store(code, W, H, o, source);

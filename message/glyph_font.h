@@ -64,12 +64,10 @@ public:
 
     // On a hit the entry's width x height bytes go into target's top-left
     // rows and the entry moves to the front. -> 1, or 0 on a miss.
-    int Find(int code, int width, int height, int outline, CGsSurface* target, int fromWidth = 0,
-             int fromHeight = 0);
+    int Find(int code, int width, int height, int outline, CGsSurface* target, int fromWidth = 0, int fromHeight = 0);
     // The least recently used entry takes a copy of source's top-left
     // width x height bytes and the key, and moves to the front.
-    void Store(int code, int width, int height, int outline, CGsSurface* source, int fromWidth = 0,
-               int fromHeight = 0);
+    void Store(int code, int width, int height, int outline, CGsSurface* source, int fromWidth = 0, int fromHeight = 0);
 
     struct Entry {
         std::vector<uint8_t> pixels;
@@ -77,7 +75,7 @@ public:
         int width = 0;
         int height = 0;
         int outline = 0;
-        int fromWidth = 0;   // the size a stretched glyph was stretched from
+        int fromWidth = 0;  // the size a stretched glyph was stretched from
         int fromHeight = 0;
         Entry* next = nullptr;
         Entry* previous = nullptr;
@@ -124,8 +122,7 @@ public:
     // the outline width is above 0) in the colour through blit flags 0xF1,
     // stretched bilinearly when size differs from the base size. 0 when the
     // code has no glyph or nothing is loaded.
-    int DrawGlyph(int x, int y, int code, int size, uint32_t colour, CGsSurface* target,
-                  int* width, int* height);
+    int DrawGlyph(int x, int y, int code, int size, uint32_t colour, CGsSurface* target, int* width, int* height);
 
     bool IsLoaded() const { return loaded; }
     int BaseSize() const { return baseSize; }
@@ -145,7 +142,7 @@ public:
     // the glyph is unpacked (the cache holds the glyphs in use).
     std::vector<uint8_t> data;
     FILE* dataFile = nullptr;
-    uint64_t dataAt = 0;    // of the glyph data in the file
+    uint64_t dataAt = 0;  // of the glyph data in the file
     uint64_t dataSize = 0;
     int drawSize = 0;
     int outlineWidth = 0;

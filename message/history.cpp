@@ -13,25 +13,19 @@ namespace {
 
 // Bytes of a text up to its NUL, at most `limit`, never ending inside a
 // double-byte character (a lead byte whose trail is missing ends the text).
-size_t BoundedLength(const char* text, size_t limit)
-{
+size_t BoundedLength(const char* text, size_t limit) {
     size_t n = 0;
     while (text && text[n]) {
         const bool lead = GsIsLeadByte(uint8_t(text[n]));
-        if (lead && !text[n + 1])
-            break;
+        if (lead && !text[n + 1]) break;
         const size_t w = lead ? 2 : 1;
-        if (n + w > limit)
-            break;
+        if (n + w > limit) break;
         n += w;
     }
     return n;
 }
 
-int Lines(const SsHistoryEntry& e)
-{
-    return e.voice.lineCount;
-}
+int Lines(const SsHistoryEntry& e) { return e.voice.lineCount; }
 
 // Little-endian fields of the save block.
 using ssbytes::Read16;
@@ -39,16 +33,13 @@ using ssbytes::Read32;
 using ssbytes::Write16;
 using ssbytes::Write32;
 
-void PutVoice(uint8_t*& p, const SsVoiceRecord& v)
-{
+void PutVoice(uint8_t*& p, const SsVoiceRecord& v) {
     std::memcpy(p, v.name, sizeof v.name);
     p += sizeof v.name;
-    for (int16_t f : {v.attenuation, v.pan, v.channel, v.playMode, v.lineCount, v.unused})
-        Write16(p, uint16_t(f));
+    for (int16_t f : {v.attenuation, v.pan, v.channel, v.playMode, v.lineCount, v.unused}) Write16(p, uint16_t(f));
 }
 
-SsVoiceRecord GetVoice(const uint8_t*& p)
-{
+SsVoiceRecord GetVoice(const uint8_t*& p) {
     SsVoiceRecord v;
     std::memcpy(v.name, p, sizeof v.name);
     v.name[sizeof v.name - 1] = 0;
@@ -62,47 +53,39 @@ SsVoiceRecord GetVoice(const uint8_t*& p)
     return v;
 }
 
-} // namespace
+}  // namespace
 
-void CSsMessageHistory::Add(const SsVoiceRecord& voice, const char* text)
-{
+void CSsMessageHistory::Add(const SsVoiceRecord& voice, const char* text) {
     if (!entries) {
         entries = std::make_unique<SsHistoryEntry[]>(kEntries);
         writePos = 0;
         newest = -1;
     } else {
         writePos = (writePos + 1) % kEntries;
-        entries[(writePos + 1) % kEntries].older = -1; // now the oldest
+        entries[(writePos + 1) % kEntries].older = -1;  // now the oldest
     }
     SsHistoryEntry& e = entries[writePos];
     e.older = newest;
     e.newer = -1;
-    if (newest >= 0)
-        entries[newest].newer = writePos;
+    if (newest >= 0) entries[newest].newer = writePos;
     newest = writePos;
     const size_t n = BoundedLength(text, sizeof e.text - 1);
     std::memset(e.text, 0, sizeof e.text);
-    if (n)
-        std::memcpy(e.text, text, n);
+    if (n) std::memcpy(e.text, text, n);
     e.voice = voice;
     e.voice.name[sizeof e.voice.name - 1] = 0;
 }
 
-int CSsMessageHistory::Count() const
-{
+int CSsMessageHistory::Count() const {
     int n = 0;
-    for (int i = entries ? newest : -1; i >= 0 && n < kEntries; i = entries[i].older)
-        ++n;
+    for (int i = entries ? newest : -1; i >= 0 && n < kEntries; i = entries[i].older) ++n;
     return n;
 }
 
-int CSsMessageHistory::PageCount() const
-{
-    if (!entries || newest < 0)
-        return 0;
+int CSsMessageHistory::PageCount() const {
+    if (!entries || newest < 0) return 0;
     int oldest = newest;
-    for (int n = 1; entries[oldest].older >= 0 && n < kEntries; ++n)
-        oldest = entries[oldest].older;
+    for (int n = 1; entries[oldest].older >= 0 && n < kEntries; ++n) oldest = entries[oldest].older;
     int breaks = 0, lines = 0, gathered = 0;
     for (int i = oldest, n = 0; i >= 0 && n < kEntries; i = entries[i].newer, ++n) {
         const int l = Lines(entries[i]);
@@ -116,45 +99,37 @@ int CSsMessageHistory::PageCount() const
     return breaks;
 }
 
-int CSsMessageHistory::GetPage(int page, int* count, SsHistoryRecord out[kPageEntries]) const
-{
-    if (count)
-        *count = 0;
-    if (!entries || newest < 0 || page < 0 || page > PageCount())
-        return 0;
+int CSsMessageHistory::GetPage(int page, int* count, SsHistoryRecord out[kPageEntries]) const {
+    if (count) *count = 0;
+    if (!entries || newest < 0 || page < 0 || page > PageCount()) return 0;
     int current = 0, lines = 0, gathered = 0;
     int taken[kPageEntries];
     int n = 0;
     for (int i = newest, walked = 0; i >= 0 && walked < kEntries; i = entries[i].older, ++walked) {
         const int l = Lines(entries[i]);
         if (lines + l > kPageLines || gathered == kPageEntries) {
-            if (current == page)
-                break;
+            if (current == page) break;
             ++current;
             lines = gathered = 0;
         }
         lines += l;
         ++gathered;
-        if (current == page)
-            taken[n++] = i;
+        if (current == page) taken[n++] = i;
     }
     for (int k = 0; k < n; ++k) {
         const SsHistoryEntry& e = entries[taken[n - 1 - k]];
         std::memcpy(out[k].text, e.text, sizeof e.text);
         out[k].voice = e.voice;
     }
-    if (count)
-        *count = n;
+    if (count) *count = n;
     return n > 0 ? 1 : 0;
 }
 
-void CSsMessageHistory::Save(void* buffer) const
-{
+void CSsMessageHistory::Save(void* buffer) const {
     uint8_t* p = static_cast<uint8_t*>(buffer);
     std::memset(p, 0, kBlockBytes);
     Write32(p, uint32_t(entries ? writePos : 0));
-    if (!entries)
-        return;
+    if (!entries) return;
     for (int i = 0; i < kEntries; ++i) {
         const SsHistoryEntry& e = entries[i];
         std::memcpy(p, e.text, sizeof e.text);
@@ -163,10 +138,8 @@ void CSsMessageHistory::Save(void* buffer) const
     }
 }
 
-int CSsMessageHistory::Load(const void* block, int size)
-{
-    if (!block || size != kBlockBytes)
-        return 0;
+int CSsMessageHistory::Load(const void* block, int size) {
+    if (!block || size != kBlockBytes) return 0;
     const uint8_t* base = static_cast<const uint8_t*>(block);
     const uint8_t* p = base;
     const int saved = ((int32_t(Read32(p)) % kEntries) + kEntries) % kEntries;
@@ -177,8 +150,7 @@ int CSsMessageHistory::Load(const void* block, int size)
         char text[512];
         std::memcpy(text, r, sizeof text);
         text[sizeof text - 1] = 0;
-        if (!text[0])
-            continue;
+        if (!text[0]) continue;
         r += sizeof text;
         SsVoiceRecord voice = GetVoice(r);
         voice.lineCount = int16_t(std::clamp<int>(voice.lineCount, 1, kPageLines));
@@ -187,8 +159,7 @@ int CSsMessageHistory::Load(const void* block, int size)
     return 1;
 }
 
-void CSsMessageHistory::Clear()
-{
+void CSsMessageHistory::Clear() {
     entries.reset();
     newest = -1;
     cursor = -1;

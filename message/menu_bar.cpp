@@ -346,22 +346,42 @@ int CSsMenuBar::GetItemCenter(int item, POINT* out) {
 
 int CSsMenuBar::FocusNext() {
     switch (hovered) {
-    case 0: hovered = 1; break;
-    case 1: hovered = 8; break;
-    case 8: hovered = 5; break;
-    case 5: hovered = 6; break;
-    default: hovered = 0; break;
+        case 0:
+            hovered = 1;
+            break;
+        case 1:
+            hovered = 8;
+            break;
+        case 8:
+            hovered = 5;
+            break;
+        case 5:
+            hovered = 6;
+            break;
+        default:
+            hovered = 0;
+            break;
     }
     return hovered;
 }
 
 int CSsMenuBar::FocusPrev() {
     switch (hovered) {
-    case 6: hovered = 5; break;
-    case 5: hovered = 8; break;
-    case 8: hovered = 1; break;
-    case 1: hovered = 0; break;
-    default: hovered = 6; break;
+        case 6:
+            hovered = 5;
+            break;
+        case 5:
+            hovered = 8;
+            break;
+        case 8:
+            hovered = 1;
+            break;
+        case 1:
+            hovered = 0;
+            break;
+        default:
+            hovered = 6;
+            break;
     }
     return hovered;
 }

@@ -157,8 +157,12 @@ private:
 // Hides the menu bar for the life of the scope (one push, one pop).
 class CSsMenuBarAutoCapture {
 public:
-    explicit CSsMenuBarAutoCapture(CSsMenuBar* bar) : m_bar(bar) { if (m_bar) m_bar->PushHide(); }
-    virtual ~CSsMenuBarAutoCapture() { if (m_bar) m_bar->PopHide(); }
+    explicit CSsMenuBarAutoCapture(CSsMenuBar* bar) : m_bar(bar) {
+        if (m_bar) m_bar->PushHide();
+    }
+    virtual ~CSsMenuBarAutoCapture() {
+        if (m_bar) m_bar->PopHide();
+    }
     CSsMenuBarAutoCapture(const CSsMenuBarAutoCapture&) = delete;
     CSsMenuBarAutoCapture& operator=(const CSsMenuBarAutoCapture&) = delete;
 

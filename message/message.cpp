@@ -24,24 +24,18 @@
 namespace {
 
 // Page-wait icons: sources in the frame image and screen positions.
-const RECT kWaitIconSource[CSsMessage::kWaitIcons] = {
-    {308, 470, 330, 495}, {331, 474, 350, 494}, {351, 476, 368, 494}};
+const RECT kWaitIconSource[CSsMessage::kWaitIcons] = {{308, 470, 330, 495}, {331, 474, 350, 494}, {351, 476, 368, 494}};
 const POINT kWaitIconAt[CSsMessage::kWaitIcons] = {{987, 656}, {1010, 660}, {1030, 662}};
 
-SsSettings& Settings()
-{
-    return CSsConfigManager::GetInstance()->m_settings;
-}
+SsSettings& Settings() { return CSsConfigManager::GetInstance()->m_settings; }
 
 // A picture the window cannot do without is missing: say which.
-int Missing(const char* name)
-{
+int Missing(const char* name) {
     std::fprintf(stderr, "ziza: the message window's picture %s is not in the graphic packs\n", name);
     return 0;
 }
 
-void Place(CSsBaseLayer* layer, const RECT& source, int x, int y)
-{
+void Place(CSsBaseLayer* layer, const RECT& source, int x, int y) {
     layer->SetSourceRect(&source, 1);
     const RECT r{0, 0, source.right - source.left, source.bottom - source.top};
     layer->SetRect(&r);
@@ -49,12 +43,9 @@ void Place(CSsBaseLayer* layer, const RECT& source, int x, int y)
 }
 
 // The frame image's band for a style.
-RECT FrameBand(int forStyle)
-{
-    return forStyle ? RECT{0, 220, 1280, 440} : RECT{0, 0, 1280, 220};
-}
+RECT FrameBand(int forStyle) { return forStyle ? RECT{0, 220, 1280, 440} : RECT{0, 0, 1280, 220}; }
 
-} // namespace
+}  // namespace
 
 // --- the style table ---------------------------------------------------------------------
 
@@ -63,10 +54,8 @@ namespace {
 template <int S>
 struct StyleCells {
     static void ResetText(CSsMessage* m, int f) { m->ResetTextAttributes(f); }
-    static int Start(CSsMessage* m, int f)
-    {
-        if (m->messageText.empty())
-            return 0;
+    static int Start(CSsMessage* m, int f) {
+        if (m->messageText.empty()) return 0;
         m->ResetTextAttributes(f);
         m->HomeCursor();
         return 1;
@@ -88,15 +77,13 @@ struct StyleCells {
 };
 
 template <int S>
-constexpr SsMessageStyleOps Ops()
-{
+constexpr SsMessageStyleOps Ops() {
     using C = StyleCells<S>;
-    return {C::ResetText, C::Start,   C::Clear,    C::Layout, C::Show,        C::Hide,
-            C::Home,      C::Redraw,  C::Fit,      C::Row9,   C::Row10,       C::Relayout,
-            C::Append,    C::ShowButtons, C::HideButtons, C::Hit};
+    return {C::ResetText, C::Start, C::Clear, C::Layout,   C::Show,   C::Hide,        C::Home,        C::Redraw,
+            C::Fit,       C::Row9,  C::Row10, C::Relayout, C::Append, C::ShowButtons, C::HideButtons, C::Hit};
 }
 
-} // namespace
+}  // namespace
 
 const SsMessageStyleOps SsMessageStyleTable[2] = {Ops<0>(), Ops<1>()};
 
@@ -104,13 +91,9 @@ const SsMessageStyleOps SsMessageStyleTable[2] = {Ops<0>(), Ops<1>()};
 
 CSsMessage::CSsMessage() = default;
 
-CSsMessage::~CSsMessage()
-{
-    FreeObjects();
-}
+CSsMessage::~CSsMessage() { FreeObjects(); }
 
-void CSsMessage::FreeObjects()
-{
+void CSsMessage::FreeObjects() {
     ClearChoices();
     for (SsGlyphSlot& s : slots) {
         delete s.layer;
@@ -125,13 +108,13 @@ void CSsMessage::FreeObjects()
         delete hitLayers[id];
         buttonLayers[id] = hitLayers[id] = nullptr;
     }
-    for (CSsBaseLayer** l : {&buttonStrip, &frame, &backlogPanel, &backlogTrack, &backlogTop, &backlogBottom,
-                             &faceLayer}) {
+    for (CSsBaseLayer** l :
+         {&buttonStrip, &frame, &backlogPanel, &backlogTrack, &backlogTop, &backlogBottom, &faceLayer}) {
         delete *l;
         *l = nullptr;
     }
-    for (CGsSurface** s : {&frameImage, &pageAtlas, &choiceFrameImage, &choiceText, &choiceHighlightImage,
-                           &iconImage, &backlogAtlas}) {
+    for (CGsSurface** s :
+         {&frameImage, &pageAtlas, &choiceFrameImage, &choiceText, &choiceHighlightImage, &iconImage, &backlogAtlas}) {
         delete *s;
         *s = nullptr;
     }
@@ -139,8 +122,7 @@ void CSsMessage::FreeObjects()
     readFlags.reset();  // writes "SysMsgFlag.dat"
 }
 
-CSsBaseLayer* CSsMessage::NewLayer(CGsSurface* surface, int priority)
-{
+CSsBaseLayer* CSsMessage::NewLayer(CGsSurface* surface, int priority) {
     CSsBaseLayer* layer = new CSsBaseLayer(surface, parent);
     layer->SetDrawFlags(kSsDrawSourceAlpha);
     layer->SetBlitFlags(kSsDrawSourceAlpha);
@@ -150,18 +132,15 @@ CSsBaseLayer* CSsMessage::NewLayer(CGsSurface* surface, int priority)
     return layer;
 }
 
-int CSsMessage::Init()
-{
+int CSsMessage::Init() {
     FreeObjects();
-    if (!parentSet)
-        parent = CSsLayerManager::GetInstance()->GetScreenLayer();
+    if (!parentSet) parent = CSsLayerManager::GetInstance()->GetScreenLayer();
     CSsResourceManager* resources = CSsResourceManager::GetInstance();
     SsSettings& settings = Settings();
 
     // 1-2. The frame image and the window's opacity.
     frameImage = new CGsSurface;
-    if (!resources->LoadImage(frameImage, "SYSMSGWND", 0))
-        return Missing("SYSMSGWND");
+    if (!resources->LoadImage(frameImage, "SYSMSGWND", 0)) return Missing("SYSMSGWND");
     windowOpacity = int(std::clamp<int64_t>(int64_t(settings.WindowOpacity) * 256 / 10, INT32_MIN, INT32_MAX));
 
     // 3. The frame layer (LayoutForStyle binds it).
@@ -179,8 +158,7 @@ int CSsMessage::Init()
 
     // 6. Buttons with a row in the table.
     for (int id = 0; id < 25; ++id) {
-        if (!SsButtonRow(id).created)
-            continue;
+        if (!SsButtonRow(id).created) continue;
         buttonLayers[id] = NewLayer(frameImage, 2016);
         hitLayers[id] = NewLayer(frameImage, 2016);
         SsApplyButtonLook(buttonLayers[id], id, 0, true);
@@ -189,8 +167,7 @@ int CSsMessage::Init()
 
     // 7. The page atlas.
     pageAtlas = new CGsSurface;
-    if (!pageAtlas->Create(kAtlasWidth, kAtlasHeight, 32))
-        return 0;
+    if (!pageAtlas->Create(kAtlasWidth, kAtlasHeight, 32)) return 0;
     pageAtlas->SetFontSize(kDefaultSize);
     colour = defaultColour = kDefaultColour;
     size = defaultSize = kDefaultSize;
@@ -239,20 +216,16 @@ int CSsMessage::Init()
 
     // 13. The backlog atlas.
     backlogAtlas = new CGsSurface;
-    if (!backlogAtlas->Create(kAtlasWidth, kAtlasHeight, 32))
-        return 0;
+    if (!backlogAtlas->Create(kAtlasWidth, kAtlasHeight, 32)) return 0;
     backlogAtlas->SetFontSize(kDefaultSize);
 
     // 14. Choice images and the choice text surface (one row per choice).
     choiceFrameImage = new CGsSurface;
     choiceHighlightImage = new CGsSurface;
-    if (!resources->LoadImage(choiceFrameImage, "SYSSELWND1", 0))
-        return Missing("SYSSELWND1");
-    if (!resources->LoadImage(choiceHighlightImage, "SYSSELWND2", 0))
-        return Missing("SYSSELWND2");
+    if (!resources->LoadImage(choiceFrameImage, "SYSSELWND1", 0)) return Missing("SYSSELWND1");
+    if (!resources->LoadImage(choiceHighlightImage, "SYSSELWND2", 0)) return Missing("SYSSELWND2");
     choiceText = new CGsSurface;
-    if (!choiceText->Create(choiceFrameImage->GetWidth(), choiceFrameImage->GetHeight() * kMaxChoices, 32))
-        return 0;
+    if (!choiceText->Create(choiceFrameImage->GetWidth(), choiceFrameImage->GetHeight() * kMaxChoices, 32)) return 0;
 
     // 15. The text face of the settings (one not installed is cleared).
     useGlyphFonts = 1;
@@ -260,8 +233,7 @@ int CSsMessage::Init()
         names->fontFace[SsNameBlock::kFieldSize - 1] = 0;
         if (names->fontFace[0] && !CSsEnumFont::GetInstance()->HasFace(names->fontFace))
             std::memset(names->fontFace, 0, sizeof names->fontFace);
-        if (names->fontFace[0])
-            SetFontFace(names->fontFace);
+        if (names->fontFace[0]) SetFontFace(names->fontFace);
     }
 
     // 16. Shadow and outline.
@@ -292,8 +264,7 @@ int CSsMessage::Init()
 
 // --- styles --------------------------------------------------------------------------------
 
-void CSsMessage::LayoutForStyle(int forStyle)
-{
+void CSsMessage::LayoutForStyle(int forStyle) {
     if (frame) {
         frame->SetDrawFlags(kSsDrawSourceAlpha);
         frame->SetSurface(frameImage, nullptr);
@@ -304,8 +275,7 @@ void CSsMessage::LayoutForStyle(int forStyle)
         frame->SetVisible(0);
     }
     for (int id = 0; id < 25; ++id) {
-        if (!SsButtonRow(id).created)
-            continue;
+        if (!SsButtonRow(id).created) continue;
         if (buttonLayers[id]) {
             buttonLayers[id]->SetVisible(0);
             SsApplyButtonLook(buttonLayers[id], id, 0, true);
@@ -317,37 +287,30 @@ void CSsMessage::LayoutForStyle(int forStyle)
     }
 }
 
-int CSsMessage::SetStyle(int newStyle)
-{
+int CSsMessage::SetStyle(int newStyle) {
     newStyle = newStyle < 0 ? 0 : newStyle > 1 ? 1 : newStyle;
-    if (newStyle == style)
-        return style;
+    if (newStyle == style) return style;
     SsMessageStyleTable[newStyle].LayoutForStyle(this);
     style = newStyle;
     // Skip and auto keep their "on" look in the new style.
     for (int id : {0, 1})
-        if (buttonStates[id] == 2 && buttonLayers[id])
-            SsApplyButtonLook(buttonLayers[id], id, 2, true);
+        if (buttonStates[id] == 2 && buttonLayers[id]) SsApplyButtonLook(buttonLayers[id], id, 2, true);
     return style;
 }
 
-int CSsMessage::SetFontFace(const char* face)
-{
+int CSsMessage::SetFontFace(const char* face) {
     if (!face || !*face) {
         useGlyphFonts = 1;
         return 1;
     }
     useGlyphFonts = 0;
     for (CGsSurface* s : {pageAtlas, choiceText, backlogAtlas})
-        if (s)
-            s->SetFontFace(face);
+        if (s) s->SetFontFace(face);
     return 1;
 }
 
-int CSsMessage::SetWindowAlpha(int alpha, int mark)
-{
-    if (!frame || alpha == windowOpacity)
-        return -1;
+int CSsMessage::SetWindowAlpha(int alpha, int mark) {
+    if (!frame || alpha == windowOpacity) return -1;
     SsSetOpacity(frame, alpha);
     windowOpacity = alpha;
     const RECT band = FrameBand(style);
@@ -358,98 +321,51 @@ int CSsMessage::SetWindowAlpha(int alpha, int mark)
     SsSetChoiceAlpha(this, alpha);
     if (mark) {
         frame->Invalidate(nullptr);
-        if (backlogActive && backlogPanel)
-            backlogPanel->Invalidate(nullptr);
+        if (backlogActive && backlogPanel) backlogPanel->Invalidate(nullptr);
     }
     return alpha;
 }
 
-int CSsMessage::IsVisible() const
-{
-    return frame ? frame->IsVisible() : 0;
-}
+int CSsMessage::IsVisible() const { return frame ? frame->IsVisible() : 0; }
 
-int CSsMessage::IsAnimating() const
-{
+int CSsMessage::IsAnimating() const {
     for (CSsBaseLayer* l : buttonLayers)
-        if (l && l->IsVisible() && l->IsAnyTrackActive())
-            return 1;
+        if (l && l->IsVisible() && l->IsAnyTrackActive()) return 1;
     return frame && frame->IsVisible() && frame->IsAnyTrackActive() ? 1 : 0;
 }
 
-void CSsMessage::Show(int fade)
-{
-    SsStyleOf(this).ShowWindow(this, fade);
-}
+void CSsMessage::Show(int fade) { SsStyleOf(this).ShowWindow(this, fade); }
 
-void CSsMessage::Hide(int fade)
-{
-    SsStyleOf(this).HideWindow(this, fade);
-}
+void CSsMessage::Hide(int fade) { SsStyleOf(this).HideWindow(this, fade); }
 
-void CSsMessage::ShowWindow(int fade)
-{
-    SsStyleOf(this).ShowWindow(this, fade);
-}
+void CSsMessage::ShowWindow(int fade) { SsStyleOf(this).ShowWindow(this, fade); }
 
-void CSsMessage::HideWindow(int fade)
-{
-    SsStyleOf(this).HideWindow(this, fade);
-}
+void CSsMessage::HideWindow(int fade) { SsStyleOf(this).HideWindow(this, fade); }
 
-void CSsMessage::ShowButtons(int fade)
-{
-    SsStyleOf(this).ShowButtons(this, fade);
-}
+void CSsMessage::ShowButtons(int fade) { SsStyleOf(this).ShowButtons(this, fade); }
 
-void CSsMessage::HideButtons(int fade)
-{
-    SsStyleOf(this).HideButtons(this, fade);
-}
+void CSsMessage::HideButtons(int fade) { SsStyleOf(this).HideButtons(this, fade); }
 
-int CSsMessage::HitTestButton(int x, int y)
-{
-    return SsStyleOf(this).HitTestButton(this, x, y);
-}
+int CSsMessage::HitTestButton(int x, int y) { return SsStyleOf(this).HitTestButton(this, x, y); }
 
-int CSsMessage::BeginPage()
-{
-    return SsStyleOf(this).StartPage(this, 256);
-}
+int CSsMessage::BeginPage() { return SsStyleOf(this).StartPage(this, 256); }
 
-int CSsMessage::StartPage(int factor)
-{
-    return SsStyleOf(this).StartPage(this, factor);
-}
+int CSsMessage::StartPage(int factor) { return SsStyleOf(this).StartPage(this, factor); }
 
-void CSsMessage::ClearPage()
-{
-    SsStyleOf(this).ClearPageGlyphs(this);
-}
+void CSsMessage::ClearPage() { SsStyleOf(this).ClearPageGlyphs(this); }
 
-void CSsMessage::ClearPageGlyphs()
-{
-    SsStyleOf(this).ClearPageGlyphs(this);
-}
+void CSsMessage::ClearPageGlyphs() { SsStyleOf(this).ClearPageGlyphs(this); }
 
-int CSsMessage::Redraw(int mark)
-{
-    return SsStyleOf(this).Redraw(this, mark);
-}
+int CSsMessage::Redraw(int mark) { return SsStyleOf(this).Redraw(this, mark); }
 
-int CSsMessage::FitGlyph(const char* glyph, int width)
-{
-    return SsStyleOf(this).FitGlyph(this, glyph, width);
-}
+int CSsMessage::FitGlyph(const char* glyph, int width) { return SsStyleOf(this).FitGlyph(this, glyph, width); }
 
-void CSsMessage::Reset()
-{
+void CSsMessage::Reset() {
     faceShown = 0;
     SetStyle(0);
     backlogActive = 0;
     backlogGlyphBase = 0;
-    if (frame)
-        frame->SetPriority(2048);
+    if (frame) frame->SetPriority(2048);
     ClearGlyphs();
     SsStyleOf(this).HomeCursor(this);
     RebindGlyphSlots();
@@ -458,11 +374,9 @@ void CSsMessage::Reset()
     pageText.clear();
 }
 
-void CSsMessage::RebindGlyphSlots()
-{
+void CSsMessage::RebindGlyphSlots() {
     for (SsGlyphSlot& s : slots) {
-        if (!s.layer)
-            continue;
+        if (!s.layer) continue;
         s.layer->SetParent(parent);
         s.layer->SetPriority(2020);
         s.layer->SetSurface(pageAtlas, nullptr);

@@ -47,14 +47,14 @@ struct SsGlyphSlot {
 struct SsTextLayout {
     int32_t penX = 0, penY = 0;  // where the next glyph's top left goes
     int32_t lineStartX = 0;
-    int32_t line = 0;            // 0..3 on a page
-    int32_t column = 0;          // bytes laid out on the line
-    int32_t state = 0;           // 0 ended, 1 running, 3 page full
-    int32_t glyphCount = 0;      // slots used on this page
-    int32_t instantRun = 0;      // between two "#F"
-    size_t read = 0;             // next byte of the message text
-    int32_t nextSlot = 0;        // the slot the next glyph takes
-    int32_t linesTurned = 0;     // lines of the message's pages before this one
+    int32_t line = 0;         // 0..3 on a page
+    int32_t column = 0;       // bytes laid out on the line
+    int32_t state = 0;        // 0 ended, 1 running, 3 page full
+    int32_t glyphCount = 0;   // slots used on this page
+    int32_t instantRun = 0;   // between two "#F"
+    size_t read = 0;          // next byte of the message text
+    int32_t nextSlot = 0;     // the slot the next glyph takes
+    int32_t linesTurned = 0;  // lines of the message's pages before this one
 };
 
 // Block 0x40 of a saved game: this header (32-bit little-endian words),

@@ -11,10 +11,10 @@ class CSsMessage;
 // frame image ("SYSMSGWND"); look 2 has look 1's source. Both styles use
 // the same values.
 struct SsButtonRowInfo {
-    bool created;      // Init makes a button and a hit layer from this row
+    bool created;  // Init makes a button and a hit layer from this row
     RECT screen;
-    RECT normal;       // look 0
-    RECT hover;        // looks 1 and 2
+    RECT normal;  // look 0
+    RECT hover;   // looks 1 and 2
 };
 const SsButtonRowInfo& SsButtonRow(int id);
 

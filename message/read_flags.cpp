@@ -19,29 +19,23 @@ using ssbytes::Append32;
 using ssbytes::Get32;
 
 // The name cut to 63 bytes and NUL-padded to 64.
-void CopyName(char (&to)[SsReadFlagEntry::kNameBytes], const char* from)
-{
+void CopyName(char (&to)[SsReadFlagEntry::kNameBytes], const char* from) {
     std::memset(to, 0, sizeof to);
     if (from) std::strncpy(to, from, sizeof to - 1);
 }
 
-} // namespace
+}  // namespace
 
-CSsMessageFlag::~CSsMessageFlag()
-{
-    Save();
-}
+CSsMessageFlag::~CSsMessageFlag() { Save(); }
 
-std::string CSsMessageFlag::Path() const
-{
+std::string CSsMessageFlag::Path() const {
     CSsConfigManager* config = CSsConfigManager::GetInstance();
     const std::string& folder = config->GetSaveFolder();
     if (folder.empty()) return {};
     return folder + "\\" + kFileName;
 }
 
-int CSsMessageFlag::Parse(const uint8_t* data, size_t size, Entries* entries)
-{
+int CSsMessageFlag::Parse(const uint8_t* data, size_t size, Entries* entries) {
     if (!data || size < static_cast<size_t>(kHeaderBytes)) return 0;
     const int64_t count = static_cast<int32_t>(Get32(data + 16));
     if (count < 0 || count > static_cast<int64_t>((size - kHeaderBytes) / kDirectoryBytes)) return 0;
@@ -67,8 +61,7 @@ int CSsMessageFlag::Parse(const uint8_t* data, size_t size, Entries* entries)
     return 1;
 }
 
-std::vector<uint8_t> CSsMessageFlag::Build(const Entries& entries)
-{
+std::vector<uint8_t> CSsMessageFlag::Build(const Entries& entries) {
     std::vector<uint8_t> out(kTag, kTag + sizeof kTag);
     Append32(out, static_cast<int32_t>(entries.size()));
     Append32(out, 0);
@@ -80,8 +73,7 @@ std::vector<uint8_t> CSsMessageFlag::Build(const Entries& entries)
     return out;
 }
 
-int CSsMessageFlag::Load()
-{
+int CSsMessageFlag::Load() {
     const std::string path = Path();
     if (path.empty()) return 0;
     if (_access(path.c_str(), 0) != 0) {
@@ -100,8 +92,7 @@ int CSsMessageFlag::Load()
     return 1;
 }
 
-int CSsMessageFlag::Save()
-{
+int CSsMessageFlag::Save() {
     if (m_entries.empty()) return 0;
     const std::string path = Path();
     if (path.empty()) return 0;
@@ -123,8 +114,7 @@ int CSsMessageFlag::Save()
     return 1;
 }
 
-int CSsMessageFlag::RegisterFile(const char* name, int count)
-{
+int CSsMessageFlag::RegisterFile(const char* name, int count) {
     count = std::clamp(count, 0, kMaxCount);
     char key[SsReadFlagEntry::kNameBytes];
     CopyName(key, name);
@@ -147,27 +137,23 @@ int CSsMessageFlag::RegisterFile(const char* name, int count)
     return 1;
 }
 
-SsReadFlagEntry* CSsMessageFlag::Current() const
-{
+SsReadFlagEntry* CSsMessageFlag::Current() const {
     if (m_current < 0 || m_current >= static_cast<int>(m_entries.size())) return nullptr;
     return m_entries[static_cast<size_t>(m_current)].get();
 }
 
-const SsReadFlagEntry* CSsMessageFlag::GetEntry(int index) const
-{
+const SsReadFlagEntry* CSsMessageFlag::GetEntry(int index) const {
     if (index < 0 || index >= static_cast<int>(m_entries.size())) return nullptr;
     return m_entries[static_cast<size_t>(index)].get();
 }
 
-int CSsMessageFlag::IsRead(int m) const
-{
+int CSsMessageFlag::IsRead(int m) const {
     const SsReadFlagEntry* entry = Current();
     if (!entry || m < 0 || m >= entry->count) return 0;
     return (entry->flags[static_cast<size_t>(m / 8)] >> (m % 8)) & 1;
 }
 
-int CSsMessageFlag::SetRead(int m)
-{
+int CSsMessageFlag::SetRead(int m) {
     SsReadFlagEntry* entry = Current();
     if (!entry || m < 0 || m >= entry->count) return 0;
     entry->flags[static_cast<size_t>(m / 8)] |= static_cast<uint8_t>(1u << (m % 8));

@@ -20,50 +20,37 @@ namespace {
 // Line-breaking lists (cp932).
 const char* const kOpeners[] = {"\x81\x75", "\x81\x77", "\x81\x79", "\x81\x69"};
 const char* const kHangingStops[] = {"\x81\x42", "\x81\x41"};
-const char* const kClosers[] = {
-    "\x81\x76", "\x81\x78", "\x81\x7A", "\x81\x84", "\x81\x49", "\x81\x48", "\x81\x5C", "\x84\x9F",
-    "\x81\x69", "\x81\x6A", "\x81\x60", "\x81\x45", "\x81\x63", "\x81\x5B", "\x81\x95", "\x81\x93",
-    "\x81\xF4", "\x81\x9A", "\x81\x99", "\x81\x5E", "\x81\x66", "\x81\x65", "\x81\x68", "\x81\x67"};
+const char* const kClosers[] = {"\x81\x76", "\x81\x78", "\x81\x7A", "\x81\x84", "\x81\x49", "\x81\x48",
+                                "\x81\x5C", "\x84\x9F", "\x81\x69", "\x81\x6A", "\x81\x60", "\x81\x45",
+                                "\x81\x63", "\x81\x5B", "\x81\x95", "\x81\x93", "\x81\xF4", "\x81\x9A",
+                                "\x81\x99", "\x81\x5E", "\x81\x66", "\x81\x65", "\x81\x68", "\x81\x67"};
 
 template <size_t N>
-bool InList(const char* const (&list)[N], const std::string& ch)
-{
+bool InList(const char* const (&list)[N], const std::string& ch) {
     for (const char* entry : list)
-        if (ch == entry)
-            return true;
+        if (ch == entry) return true;
     return false;
 }
 
-bool IsFollower(const std::string& ch)
-{
-    return InList(kClosers, ch) || InList(kHangingStops, ch);
-}
+bool IsFollower(const std::string& ch) { return InList(kClosers, ch) || InList(kHangingStops, ch); }
 
-int HexDigit(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+int HexDigit(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return 0;
 }
 
 // The text up to its first NUL, cut to `limit` bytes without splitting a
 // double-byte character; a lead byte whose trail is missing ends the text.
-std::string Bounded(const char* text, size_t limit)
-{
+std::string Bounded(const char* text, size_t limit) {
     std::string out;
-    if (!text)
-        return out;
+    if (!text) return out;
     for (size_t i = 0; text[i];) {
         const bool lead = GsIsLeadByte(uint8_t(text[i]));
-        if (lead && !text[i + 1])
-            break;
+        if (lead && !text[i + 1]) break;
         const size_t n = lead ? 2 : 1;
-        if (out.size() + n > limit)
-            break;
+        if (out.size() + n > limit) break;
         out.append(text + i, n);
         i += n;
     }
@@ -74,27 +61,20 @@ std::string Bounded(const char* text, size_t limit)
 int g_stepCounter = 0;
 const int kStepDelay[5] = {0, 0, 1, 2, 3};
 
-} // namespace
+}  // namespace
 
-std::string SsBoundedText(const char* text, size_t limit)
-{
-    return Bounded(text, limit);
-}
+std::string SsBoundedText(const char* text, size_t limit) { return Bounded(text, limit); }
 
-std::string CSsMessage::CharAt(size_t at) const
-{
+std::string CSsMessage::CharAt(size_t at) const {
     const int c = ByteAt(at);
-    if (!c)
-        return {};
-    if (GsIsLeadByte(uint8_t(c)))
-        return ByteAt(at + 1) ? messageText.substr(at, 2) : std::string{};
+    if (!c) return {};
+    if (GsIsLeadByte(uint8_t(c))) return ByteAt(at + 1) ? messageText.substr(at, 2) : std::string{};
     return messageText.substr(at, 1);
 }
 
 // --- setting the text ----------------------------------------------------------------------
 
-int CSsMessage::SetMessage(const char* text, const char* voiceName, int channel, int attenuation, int playMode)
-{
+int CSsMessage::SetMessage(const char* text, const char* voiceName, int channel, int attenuation, int playMode) {
     SsVoiceRecord record;
     const std::string name = Bounded(voiceName, sizeof record.name - 1);
     std::memcpy(record.name, name.data(), name.size());
@@ -105,8 +85,7 @@ int CSsMessage::SetMessage(const char* text, const char* voiceName, int channel,
     return SetText(text, record);
 }
 
-int CSsMessage::SetText(const char* text, const SsVoiceRecord& record)
-{
+int CSsMessage::SetText(const char* text, const SsVoiceRecord& record) {
     messageText = Bounded(text, kMaxTextBytes);
     speakerName.clear();
     voice = record;
@@ -114,8 +93,7 @@ int CSsMessage::SetText(const char* text, const SsVoiceRecord& record)
     if (SsNameBlock* names = CSsConfigManager::GetInstance()->GetNameBlock()) {
         static const char* const kTokens[SsNameBlock::kUserNames] = {"#N1", "#N2", "#N3", "#N4"};
         for (int i = 0; i < SsNameBlock::kUserNames; ++i) {
-            if (messageText.find(kTokens[i]) == std::string::npos)
-                continue;
+            if (messageText.find(kTokens[i]) == std::string::npos) continue;
             const std::string name = Bounded(names->userName[i], SsNameBlock::kFieldSize - 1);
             GsReplaceWord(messageText, kTokens[i], name);
         }
@@ -130,40 +108,35 @@ int CSsMessage::SetText(const char* text, const SsVoiceRecord& record)
         size_t at = 4;
         while (at < messageText.size() && (end == std::string::npos || at < end))
             at += GsIsLeadByte(uint8_t(messageText[at])) ? 2 : 1;
-        if (end != std::string::npos && at != end)
-            end = std::string::npos;
+        if (end != std::string::npos && at != end) end = std::string::npos;
         speakerName = Bounded(messageText.substr(4, end == std::string::npos ? std::string::npos : end - 4).c_str(),
                               kMaxNameBytes);
     }
     return 1;
 }
 
-void CSsMessage::ResetTextAttributes(int factor)
-{
+void CSsMessage::ResetTextAttributes(int factor) {
     SetTextColour(defaultColour, factor);
     colourFactor = factor;
     size = defaultSize = kDefaultSize;
     mainFont.drawSize = kDefaultSize;
     rubyFont.drawSize = kRubySize;
     glyphFontSize = kDefaultSize;
-    if (pageAtlas)
-        pageAtlas->SetFontSize(kDefaultSize);
+    if (pageAtlas) pageAtlas->SetFontSize(kDefaultSize);
     layout.state = kSsTextRunning;
     layout.instantRun = 0;
     layout.read = 0;
     layout.linesTurned = 0;
 }
 
-void CSsMessage::SetTextColour(uint32_t argb, int factor)
-{
+void CSsMessage::SetTextColour(uint32_t argb, int factor) {
     const uint32_t r = ((argb >> 16) & 0xFF) * uint32_t(factor) / 256;
     const uint32_t g = ((argb >> 8) & 0xFF) * uint32_t(factor) / 256;
     const uint32_t b = (argb & 0xFF) * uint32_t(factor) / 256;
     colour = (argb & 0xFF000000u) | (r > 255 ? 255 : r) << 16 | (g > 255 ? 255 : g) << 8 | (b > 255 ? 255 : b);
 }
 
-void CSsMessage::HomeCursor()
-{
+void CSsMessage::HomeCursor() {
     layout.penX = 360;
     layout.penY = 563;
     layout.lineStartX = 360;
@@ -178,12 +151,9 @@ void CSsMessage::HomeCursor()
 
 // --- typing --------------------------------------------------------------------------------
 
-int CSsMessage::StepText(int speed)
-{
-    if (speed < 0 || speed > 4)
-        speed = 0;
-    if (speed == 0)
-        return FinishText();
+int CSsMessage::StepText(int speed) {
+    if (speed < 0 || speed > 4) speed = 0;
+    if (speed == 0) return FinishText();
     if (g_stepCounter > 0) {
         --g_stepCounter;
         return layout.state;
@@ -193,17 +163,14 @@ int CSsMessage::StepText(int speed)
     return layout.state;
 }
 
-int CSsMessage::FinishText()
-{
+int CSsMessage::FinishText() {
     while (LayoutStep() != 0) {
     }
     return layout.state;
 }
 
-void CSsMessage::NextPage()
-{
-    if (layout.state != kSsTextPageFull)
-        return;
+void CSsMessage::NextPage() {
+    if (layout.state != kSsTextPageFull) return;
     layout.state = kSsTextRunning;
     const int turned = layout.linesTurned + 4;  // a full page has four lines
     SsStyleOf(this).HomeCursor(this);
@@ -213,8 +180,7 @@ void CSsMessage::NextPage()
 
 // --- one step ------------------------------------------------------------------------------
 
-int CSsMessage::BreakLine()
-{
+int CSsMessage::BreakLine() {
     layout.penX = layout.lineStartX;
     layout.penY += atlasRowHeight;
     ++layout.line;
@@ -226,36 +192,26 @@ int CSsMessage::BreakLine()
     return 1;
 }
 
-int CSsMessage::FitGlyphFor(int forStyle, const char* glyph, int width)
-{
+int CSsMessage::FitGlyphFor(int forStyle, const char* glyph, int width) {
     const int c = layout.column;
     const std::string ch = glyph ? glyph : "";
     auto general = [&]() {
         const int room = 54 - width - c;
-        if (room <= 0)
-            return BreakLine();
-        if (size_t(room) >= BytesLeft(layout.read))
-            return 1;
+        if (room <= 0) return BreakLine();
+        if (size_t(room) >= BytesLeft(layout.read)) return 1;
         return BreakLine();
     };
-    if (c <= 46)
-        return 1;
-    if (c <= 49)
-        return width == 2 && InList(kOpeners, ch) ? BreakLine() : 1;
+    if (c <= 46) return 1;
+    if (c <= 49) return width == 2 && InList(kOpeners, ch) ? BreakLine() : 1;
     if (c <= 53) {
-        if (InList(kHangingStops, ch))
-            return 1;
+        if (InList(kHangingStops, ch)) return 1;
         const std::string next = CharAt(layout.read);
         const std::string afterNext = next.empty() ? std::string{} : CharAt(layout.read + next.size());
-        if (forStyle == 0 && c == 50 && !next.empty() && (afterNext.empty() || afterNext == "\n"))
-            return 1;
+        if (forStyle == 0 && c == 50 && !next.empty() && (afterNext.empty() || afterNext == "\n")) return 1;
         if (InList(kClosers, ch)) {
-            if (next.empty())
-                return 1;
-            if (afterNext.empty() || (forStyle == 0 && afterNext == "\n"))
-                return 1;
-            if (!IsFollower(next))
-                return 1;
+            if (next.empty()) return 1;
+            if (afterNext.empty() || (forStyle == 0 && afterNext == "\n")) return 1;
+            if (!IsFollower(next)) return 1;
         }
         return general();
     }
@@ -263,10 +219,8 @@ int CSsMessage::FitGlyphFor(int forStyle, const char* glyph, int width)
 }
 
 // Every glyph layer is in use: the page ends before the glyph at `start`.
-bool CSsMessage::SlotsFull(size_t start)
-{
-    if (layout.nextSlot < kGlyphSlots)
-        return false;
+bool CSsMessage::SlotsFull(size_t start) {
+    if (layout.nextSlot < kGlyphSlots) return false;
     layout.read = start;
     layout.state = kSsTextPageFull;
     return true;
@@ -274,16 +228,14 @@ bool CSsMessage::SlotsFull(size_t start)
 
 // A glyph of one or two bytes that starts at `start` (the read pointer is
 // past it): fitted, drawn and advanced past. 0 when it did not go on.
-int CSsMessage::LayoutGlyph(const char* glyph, int width, size_t start)
-{
+int CSsMessage::LayoutGlyph(const char* glyph, int width, size_t start) {
     int w = 0, h = 0;
     MeasureText(size, glyph, slots[layout.nextSlot < kGlyphSlots ? layout.nextSlot : 0].atlas, &w, &h);
     if (!FitGlyph(glyph, width)) {
         layout.read = start;
         return 0;
     }
-    if (SlotsFull(start))
-        return 0;
+    if (SlotsFull(start)) return 0;
     int cw = w, ch = h;
     AllocateAtlasRect(&cw, &ch);
     DrawGlyph(0, glyph, layout.nextSlot, layout.penX, layout.penY, colour);
@@ -294,14 +246,12 @@ int CSsMessage::LayoutGlyph(const char* glyph, int width, size_t start)
     return 1;
 }
 
-int CSsMessage::LayoutIcon(size_t start)
-{
+int CSsMessage::LayoutIcon(size_t start) {
     if (!FitGlyph("\x81\x76", 2)) {
         layout.read = start;
         return 0;
     }
-    if (SlotsFull(start))
-        return 0;
+    if (SlotsFull(start)) return 0;
     int w = 28, h = 28;
     AllocateAtlasRect(&w, &h);
     DrawIcon(layout.nextSlot, layout.penX, layout.penY, colour);
@@ -312,16 +262,13 @@ int CSsMessage::LayoutIcon(size_t start)
     return 1;
 }
 
-int CSsMessage::LayoutRuby()
-{
+int CSsMessage::LayoutRuby() {
     const size_t close = messageText.find('>', layout.read);
-    if (close == std::string::npos)
-        return layout.state; // laid out as ordinary text
+    if (close == std::string::npos) return layout.state;  // laid out as ordinary text
     const std::string ruby = messageText.substr(layout.read, close - layout.read);
     layout.read = close + 1;
     const int base = backlogGlyphBase + layout.glyphCount - 1;
-    if (base < 0 || base >= kGlyphSlots || layout.nextSlot >= kGlyphSlots || ruby.empty())
-        return layout.state;
+    if (base < 0 || base >= kGlyphSlots || layout.nextSlot >= kGlyphSlots || ruby.empty()) return layout.state;
     // Measured on the atlas it is drawn into (the backlog's in the backlog
     // view): with an installed font that atlas's font then stands at the
     // ruby's size for the drawing.
@@ -340,10 +287,8 @@ int CSsMessage::LayoutRuby()
     return layout.state;
 }
 
-int CSsMessage::LayoutStep()
-{
-    if (layout.state != kSsTextRunning)
-        return 0;
+int CSsMessage::LayoutStep() {
+    if (layout.state != kSsTextRunning) return 0;
     for (;;) {
         const size_t start = layout.read;
         const int c = ByteAt(start);
@@ -356,109 +301,97 @@ int CSsMessage::LayoutStep()
         if (GsIsLeadByte(uint8_t(c))) {
             const std::string glyph = messageText.substr(start, 2);
             layout.read = start + 2;
-            if (!LayoutGlyph(glyph.c_str(), 2, start))
-                return 0;
-            if (ByteAt(layout.read) == '#')
-                continue;
+            if (!LayoutGlyph(glyph.c_str(), 2, start)) return 0;
+            if (ByteAt(layout.read) == '#') continue;
             return layout.state;
         }
         if (c == '\n') {
             layout.read = start + 1;
-            if (!BreakLine())
-                return 0;
+            if (!BreakLine()) return 0;
             continue;
         }
         if (c == '#') {
             const int code = ByteAt(start + 1);
             switch (code) {
-            case 'F':
-                layout.read = start + 2;
-                if (layout.instantRun) {
-                    layout.instantRun = 0;
+                case 'F':
+                    layout.read = start + 2;
+                    if (layout.instantRun) {
+                        layout.instantRun = 0;
+                        return layout.state;
+                    }
+                    layout.instantRun = 1;
+                    while (LayoutStep() != 0 && layout.instantRun) {
+                    }
                     return layout.state;
-                }
-                layout.instantRun = 1;
-                while (LayoutStep() != 0 && layout.instantRun) {
-                }
-                return layout.state;
-            case 'C': {
-                layout.read = start + 2;
-                if (ByteAt(layout.read) == '$') {
-                    ++layout.read;
-                    SetTextColour(defaultColour, colourFactor);
+                case 'C': {
+                    layout.read = start + 2;
+                    if (ByteAt(layout.read) == '$') {
+                        ++layout.read;
+                        SetTextColour(defaultColour, colourFactor);
+                        continue;
+                    }
+                    int digits[4] = {0, 0, 0, 0};
+                    for (int& d : digits) {
+                        const int b = ByteAt(layout.read);
+                        if (!b) break;  // cut short: the text ends here
+                        d = HexDigit(b) * 17;
+                        ++layout.read;
+                    }
+                    if (!ByteAt(layout.read) && layout.read < start + 7) continue;  // the end of the text comes next
+                    SetTextColour(uint32_t(digits[0]) << 24 | uint32_t(digits[1]) << 16 | uint32_t(digits[2]) << 8 |
+                                      uint32_t(digits[3]),
+                                  colourFactor);
                     continue;
                 }
-                int digits[4] = {0, 0, 0, 0};
-                for (int& d : digits) {
-                    const int b = ByteAt(layout.read);
-                    if (!b)
-                        break; // cut short: the text ends here
-                    d = HexDigit(b) * 17;
-                    ++layout.read;
-                }
-                if (!ByteAt(layout.read) && layout.read < start + 7)
-                    continue; // the end of the text comes next
-                SetTextColour(uint32_t(digits[0]) << 24 | uint32_t(digits[1]) << 16 | uint32_t(digits[2]) << 8 |
-                                  uint32_t(digits[3]),
-                              colourFactor);
-                continue;
-            }
-            case 'S': {
-                layout.read = start + 2;
-                if (ByteAt(layout.read) == '$') {
-                    ++layout.read;
-                    size = defaultSize;
-                } else {
-                    const int a = ByteAt(layout.read);
-                    const int b = a ? ByteAt(layout.read + 1) : 0;
-                    if (!a || !b) {
-                        layout.read += a ? 1 : 0;
-                        continue; // cut short: the text ends here
+                case 'S': {
+                    layout.read = start + 2;
+                    if (ByteAt(layout.read) == '$') {
+                        ++layout.read;
+                        size = defaultSize;
+                    } else {
+                        const int a = ByteAt(layout.read);
+                        const int b = a ? ByteAt(layout.read + 1) : 0;
+                        if (!a || !b) {
+                            layout.read += a ? 1 : 0;
+                            continue;  // cut short: the text ends here
+                        }
+                        layout.read += 2;
+                        size = 10 * uint8_t(a - 0x30) + uint8_t(b - 0x30);
                     }
-                    layout.read += 2;
-                    size = 10 * uint8_t(a - 0x30) + uint8_t(b - 0x30);
+                    const int slot = layout.nextSlot < kGlyphSlots ? layout.nextSlot : kGlyphSlots - 1;
+                    if (slots[slot].atlas) slots[slot].atlas->SetFontSize(size);
+                    continue;
                 }
-                const int slot = layout.nextSlot < kGlyphSlots ? layout.nextSlot : kGlyphSlots - 1;
-                if (slots[slot].atlas)
-                    slots[slot].atlas->SetFontSize(size);
-                continue;
-            }
-            case '$':
-                layout.read = start + 2;
-                if (!LayoutIcon(start))
-                    return 0;
-                return layout.state;
-            case '<':
-                layout.read = start + 2;
-                return LayoutRuby();
-            default:
-                layout.read = start + 1;
-                if (!LayoutGlyph("#", 1, start))
-                    return 0;
-                return layout.state;
+                case '$':
+                    layout.read = start + 2;
+                    if (!LayoutIcon(start)) return 0;
+                    return layout.state;
+                case '<':
+                    layout.read = start + 2;
+                    return LayoutRuby();
+                default:
+                    layout.read = start + 1;
+                    if (!LayoutGlyph("#", 1, start)) return 0;
+                    return layout.state;
             }
         }
         const char glyph[2] = {char(c), 0};
         layout.read = start + 1;
-        if (!LayoutGlyph(glyph, 1, start))
-            return 0;
+        if (!LayoutGlyph(glyph, 1, start)) return 0;
         return layout.state;
     }
 }
 
 // --- laying the text out again ---------------------------------------------------------------
 
-int CSsMessage::RedrawFor(int forStyle, int mark)
-{
+int CSsMessage::RedrawFor(int forStyle, int mark) {
     if (backlogActive) {
         // The backlog view lays its open page out again.
         RenderBacklogPage(backlogPage);
-        if (mark && backlogPanel)
-            backlogPanel->Invalidate(nullptr);
+        if (mark && backlogPanel) backlogPanel->Invalidate(nullptr);
         return 1;
     }
-    if (messageText.empty())
-        return 0;
+    if (messageText.empty()) return 0;
     const std::string text = messageText;
     const SsVoiceRecord record = voice;
     ClearGlyphs();
@@ -466,21 +399,16 @@ int CSsMessage::RedrawFor(int forStyle, int mark)
     StartPage(256);
     FinishText();
     if (!frame || !frame->IsVisible()) {
-        if (frame)
-            frame->SetVisible(0);
+        if (frame) frame->SetVisible(0);
         for (SsGlyphSlot& s : slots)
-            if (s.layer)
-                s.layer->SetVisible(0);
-        if (forStyle == 0 && buttonStrip)
-            buttonStrip->SetVisible(0);
+            if (s.layer) s.layer->SetVisible(0);
+        if (forStyle == 0 && buttonStrip) buttonStrip->SetVisible(0);
     }
-    if (mark && frame)
-        frame->Invalidate(nullptr);
+    if (mark && frame) frame->Invalidate(nullptr);
     return 1;
 }
 
-int CSsMessage::Relayout()
-{
+int CSsMessage::Relayout() {
     if (!pageTextFlag) {
         ClearGlyphs();
         return 0;
@@ -498,8 +426,7 @@ int CSsMessage::Relayout()
     return 1;
 }
 
-void CSsMessage::AppendPageText(const char* text, int forStyle)
-{
+void CSsMessage::AppendPageText(const char* text, int forStyle) {
     std::string added = forStyle ? std::string("\r\n") + (text ? text : "") : std::string(text ? text : "");
     pageText = Bounded((pageText + added).c_str(), kMaxPageTextBytes);
     ++pageCount;

@@ -8,10 +8,8 @@
 #include "script/script_bin.h"
 #include "win32/window.h"
 
-int CSsScriptBin::UpdateChipHover()
-{
-    if (!m_chips)
-        return -1;
+int CSsScriptBin::UpdateChipHover() {
+    if (!m_chips) return -1;
     CSsInput* input = CSsInput::GetInstance();
     auto pressed = [input](int vk) { return (input->snapshot[vk] & 1) != 0; };
     if (!CSsMenuBar::GetInstance()->IsVisible()) {
@@ -24,12 +22,10 @@ int CSsScriptBin::UpdateChipHover()
             direction = 2;
         else if (pressed(VK_RIGHT))
             direction = 3;
-        if (direction != -1)
-            m_chips->NavigateChips(direction);
+        if (direction != -1) m_chips->NavigateChips(direction);
     }
     POINT at{0, 0};
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    if (CMainWindow* window = frame ? frame->GetMainWindow() : nullptr)
-        window->GetMousePosLogical(&at);
+    if (CMainWindow* window = frame ? frame->GetMainWindow() : nullptr) window->GetMousePosLogical(&at);
     return m_chips->UpdateHover(at.x, at.y);
 }

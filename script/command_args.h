@@ -19,14 +19,12 @@ class SsCommandArgs {
 public:
     SsCommandArgs(CSsScript* host, CSsScriptBin* context) : m_host(host), m_context(context) {}
 
-    int Int()
-    {
+    int Int() {
         int v = 0;
         SsGetArgInt(m_host->GetData(), m_context->ArgPointer(), &v);
         return v;
     }
-    std::string Text()
-    {
+    std::string Text() {
         std::string s;
         SsGetArgString(m_host->GetData(), m_context->ArgPointer(), &s);
         return s;
@@ -35,12 +33,9 @@ public:
     bool More() const { return !SsIsArgListEnd(*m_context->ArgPointer()); }
     // Up to `count` further integers until the list ends; the rest of `out`
     // stays 0.
-    void IntList(int32_t* out, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            out[i] = 0;
-        for (int i = 0; i < count && More(); ++i)
-            out[i] = Int();
+    void IntList(int32_t* out, int count) {
+        for (int i = 0; i < count; ++i) out[i] = 0;
+        for (int i = 0; i < count && More(); ++i) out[i] = Int();
     }
 
 private:
@@ -49,29 +44,25 @@ private:
 };
 
 // Command endings shared by the families.
-inline SsEnding SsNext(CSsScriptBin* context)
-{
+inline SsEnding SsNext(CSsScriptBin* context) {
     context->Advance();
     return SsEnding::Continue;
 }
 
 // Run flag 0 and the pointer moved on: the opcode waits on the stack.
-inline SsEnding SsWaitOn(CSsScriptBin* context)
-{
+inline SsEnding SsWaitOn(CSsScriptBin* context) {
     context->SetRunFlag(0);
     context->Advance();
     return SsEnding::Wait;
 }
 
 // Run flag 0 with the pointer on the instruction: the poll moves it on.
-inline SsEnding SsHoldHere(CSsScriptBin* context)
-{
+inline SsEnding SsHoldHere(CSsScriptBin* context) {
     context->SetRunFlag(0);
     return SsEnding::Hold;
 }
 
-inline void SsSetWaitParams(CSsScriptBin* context, int first, int second)
-{
+inline void SsSetWaitParams(CSsScriptBin* context, int first, int second) {
     context->CurrentLevel().waitParam1 = first;
     context->CurrentLevel().waitParam2 = second;
 }
@@ -94,16 +85,15 @@ constexpr bool kTakesArgument = !std::is_same_v<P, CSsScript*> && !std::is_same_
 
 // The arguments taken by the parameters before the I-th.
 template <typename Params, std::size_t I>
-constexpr int ArgumentsBefore()
-{
+constexpr int ArgumentsBefore() {
     return []<std::size_t... J>(std::index_sequence<J...>) {
         return (0 + ... + int(kTakesArgument<std::tuple_element_t<J, Params>>));
-    }(std::make_index_sequence<I>{});
+    }
+    (std::make_index_sequence<I>{});
 }
 
 template <typename P>
-P Pass(CSsScript* host, CSsScriptBin* context, const int* values, int i)
-{
+P Pass(CSsScript* host, CSsScriptBin* context, const int* values, int i) {
     if constexpr (std::is_same_v<P, CSsScript*>)
         return host;
     else if constexpr (std::is_same_v<P, CSsScriptBin*>)
@@ -112,7 +102,7 @@ P Pass(CSsScript* host, CSsScriptBin* context, const int* values, int i)
         return values[i];
 }
 
-} // namespace ss_bind
+}  // namespace ss_bind
 
 // A command that decodes its integer arguments in the script's order and
 // hands them to one call: Body is a lambda whose parameters are, in any
@@ -121,18 +111,17 @@ P Pass(CSsScript* host, CSsScriptBin* context, const int* values, int i)
 // (the pointer moved on, by default); Reader decodes them (its Int() gives
 // the next one).
 template <auto Body, SsEnding (*End)(CSsScriptBin*) = SsNext, typename Reader = SsCommandArgs>
-SsEnding SsInts(CSsScript* host, CSsScriptBin* context, SsFrameTick*)
-{
+SsEnding SsInts(CSsScript* host, CSsScriptBin* context, SsFrameTick*) {
     using Params = typename ss_bind::Signature<decltype(&decltype(Body)::operator())>::Params;
     constexpr std::size_t kParams = std::tuple_size_v<Params>;
     constexpr int kCount = ss_bind::ArgumentsBefore<Params, kParams>();
     int values[kCount > 0 ? kCount : 1] = {};
     Reader args(host, context);
-    for (int i = 0; i < kCount; ++i)
-        values[i] = args.Int();
+    for (int i = 0; i < kCount; ++i) values[i] = args.Int();
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         Body(ss_bind::Pass<std::tuple_element_t<I, Params>>(host, context, values,
-                                                           ss_bind::ArgumentsBefore<Params, I>())...);
-    }(std::make_index_sequence<kParams>{});
+                                                            ss_bind::ArgumentsBefore<Params, I>())...);
+    }
+    (std::make_index_sequence<kParams>{});
     return End(context);
 }

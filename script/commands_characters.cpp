@@ -18,8 +18,7 @@ using Args = SsCommandArgs;
 
 // The wait on a character slot: the poll finishes effects on a click and
 // ends the wait once the slot is no longer busy.
-SsEnding WaitForCharacter(Ctx* ctx, Tick* tick, int slot)
-{
+SsEnding WaitForCharacter(Ctx* ctx, Tick* tick, int slot) {
     ctx->CurrentLevel().waitParam1 = slot;
     tick->confirm = 0;
     return SsWaitOn(ctx);
@@ -27,36 +26,31 @@ SsEnding WaitForCharacter(Ctx* ctx, Tick* tick, int slot)
 
 // 397 shows; 401 waits when an effect started; 678 always waits.
 template <int kOpcode>
-SsEnding ShowCharacter(Host* host, Ctx* ctx, Tick* tick)
-{
+SsEnding ShowCharacter(Host* host, Ctx* ctx, Tick* tick) {
     Args a(host, ctx);
     const int slot = a.Int();
     const std::string picture = a.Text();
     const int anchor = a.Int(), type = a.Int(), ms = a.Int(), flags = a.Int();
     const int started = host->ShowCharacter(slot, picture.c_str(), anchor, type, ms, flags);
-    if (kOpcode == 678 || (kOpcode == 401 && started == 1))
-        return WaitForCharacter(ctx, tick, slot);
+    if (kOpcode == 678 || (kOpcode == 401 && started == 1)) return WaitForCharacter(ctx, tick, slot);
     return SsNext(ctx);
 }
 
-SsEnding CharacterWait(Host* host, Ctx* ctx, Tick* tick)
-{
+SsEnding CharacterWait(Host* host, Ctx* ctx, Tick* tick) {
     Args a(host, ctx);
     return WaitForCharacter(ctx, tick, a.Int());
 }
 
 // 410 hides; 411 hides and waits.
 template <bool kWait>
-SsEnding HideCharacter(Host* host, Ctx* ctx, Tick* tick)
-{
+SsEnding HideCharacter(Host* host, Ctx* ctx, Tick* tick) {
     Args a(host, ctx);
     const int slot = a.Int(), type = a.Int(), ms = a.Int(), flags = a.Int();
     host->HideCharacter(slot, type, ms, flags);
     return kWait ? WaitForCharacter(ctx, tick, slot) : SsNext(ctx);
 }
 
-SsEnding CharacterPriority(Host* host, Ctx* ctx, Tick* tick)
-{
+SsEnding CharacterPriority(Host* host, Ctx* ctx, Tick* tick) {
     Args a(host, ctx);
     const int slot = a.Int(), priority = a.Int();
     host->SetCharacterPriority(slot, priority);
@@ -64,8 +58,7 @@ SsEnding CharacterPriority(Host* host, Ctx* ctx, Tick* tick)
 }
 
 // 414: i, i, i, s, i, i decoded and not used.
-SsEnding Unused414(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Unused414(Host* host, Ctx* ctx, Tick*) {
     Args a(host, ctx);
     a.Int();
     a.Int();
@@ -76,8 +69,7 @@ SsEnding Unused414(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-SsEnding AnimSlot(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding AnimSlot(Host* host, Ctx* ctx, Tick*) {
     Args a(host, ctx);
     const std::string name = a.Text();
     const int flags = a.Int(), period = a.Int();
@@ -86,8 +78,7 @@ SsEnding AnimSlot(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-SsEnding AnimStop(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding AnimStop(Host* host, Ctx* ctx, Tick*) {
     Args a(host, ctx);
     const std::string name = a.Text();
     a.Int();
@@ -95,8 +86,7 @@ SsEnding AnimStop(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-SsEnding SlotText(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding SlotText(Host* host, Ctx* ctx, Tick*) {
     Args a(host, ctx);
     const int slot = a.Int(), x = a.Int(), y = a.Int(), points = a.Int(), colour = a.Int();
     const std::string text = a.Text();
@@ -104,33 +94,47 @@ SsEnding SlotText(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-} // namespace
+}  // namespace
 
-SsCommand SsCharacterCommand(int opcode)
-{
+SsCommand SsCharacterCommand(int opcode) {
     switch (opcode) {
-    case 397: return ShowCharacter<397>;
-    case 401: return ShowCharacter<401>;
-    case 678: return ShowCharacter<678>;
-    case 402: case 403: case 404: case 405: return CharacterWait;
-    case 410: return HideCharacter<false>;
-    case 411: return HideCharacter<true>;
-    case 412: return CharacterPriority;
-    case 413: return SsInts<[](Host* host, int order) { host->ReorderCharacters(order); }>;
-    case 418:
-        return SsInts<[](Host* host, int slot, int front, int variable) {
-            host->StoreCharacterLayer(front, slot, variable);
-        }>;
-    case 414: return Unused414;
-    case 415: return AnimSlot;
-    case 416: return AnimStop;
-    case 417: return SsInts<[](Host* host, int which, int variable) { host->GetBackgroundPage(variable, which); }>;
-    case 420:
-        return SsInts<[](Host* host, int destination, int x, int y, int w, int h, int source, int sx, int sy,
-                         int flags) {
-            host->BlitSlotSurface(source, destination, x, y, w, h, sx, sy, flags);
-        }>;
-    case 421: return SlotText;
-    default: return nullptr;
+        case 397:
+            return ShowCharacter<397>;
+        case 401:
+            return ShowCharacter<401>;
+        case 678:
+            return ShowCharacter<678>;
+        case 402:
+        case 403:
+        case 404:
+        case 405:
+            return CharacterWait;
+        case 410:
+            return HideCharacter<false>;
+        case 411:
+            return HideCharacter<true>;
+        case 412:
+            return CharacterPriority;
+        case 413:
+            return SsInts<[](Host* host, int order) { host->ReorderCharacters(order); }>;
+        case 418:
+            return SsInts<[](Host* host, int slot, int front, int variable) {
+                host->StoreCharacterLayer(front, slot, variable);
+            }>;
+        case 414:
+            return Unused414;
+        case 415:
+            return AnimSlot;
+        case 416:
+            return AnimStop;
+        case 417:
+            return SsInts<[](Host* host, int which, int variable) { host->GetBackgroundPage(variable, which); }>;
+        case 420:
+            return SsInts<[](Host* host, int destination, int x, int y, int w, int h, int source, int sx, int sy,
+                             int flags) { host->BlitSlotSurface(source, destination, x, y, w, h, sx, sy, flags); }>;
+        case 421:
+            return SlotText;
+        default:
+            return nullptr;
     }
 }

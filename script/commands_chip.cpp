@@ -26,19 +26,16 @@ constexpr int kSelectionSaveSlot = 103;
 // The next `n` integer arguments, decoded in order.
 template <int N>
 struct Ints {
-    Ints(Host* host, Ctx* ctx)
-    {
+    Ints(Host* host, Ctx* ctx) {
         SsCommandArgs args(host, ctx);
-        for (int i = 0; i < N; ++i)
-            v[i] = args.Int();
+        for (int i = 0; i < N; ++i) v[i] = args.Int();
     }
     int operator[](int i) const { return v[i]; }
     int v[N];
 };
 
 // The context's chips; every context has a manager once a file is loaded.
-CSsChipManager& Chips(Ctx* ctx)
-{
+CSsChipManager& Chips(Ctx* ctx) {
     static CSsChipManager none;
     CSsChipManager* chips = ctx->ChipManager();
     return chips ? *chips : none;
@@ -46,22 +43,18 @@ CSsChipManager& Chips(Ctx* ctx)
 
 // The menu bar closes with its animation when it is shown and its open
 // state is not 0 (open, or -1 after Init or a flagged close).
-void CloseMenuBar()
-{
+void CloseMenuBar() {
     CSsMenuBar* bar = CSsMenuBar::GetInstance();
-    if (bar->IsVisible() && bar->GetOpenState() != 0)
-        bar->Close(0, 1);
+    if (bar->IsVisible() && bar->GetOpenState() != 0) bar->Close(0, 1);
 }
 
-CMainWindow* MainWindow()
-{
+CMainWindow* MainWindow() {
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
     return frame ? frame->GetMainWindow() : nullptr;
 }
 
 // 498: lock, reset the chips with the first layer and the default slot.
-SsEnding Screen(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Screen(Host* host, Ctx* ctx, Tick*) {
     const Ints<2> a(host, ctx);
     ctx->LockAll();
     Chips(ctx).Reset(a[0], a[1]);
@@ -70,8 +63,7 @@ SsEnding Screen(Host* host, Ctx* ctx, Tick*)
 }
 
 // 499: the locks released.
-SsEnding ScreenEnd(Host*, Ctx* ctx, Tick*)
-{
+SsEnding ScreenEnd(Host*, Ctx* ctx, Tick*) {
     ctx->UnlockAll();
     CloseMenuBar();
     return SsNext(ctx);
@@ -79,8 +71,7 @@ SsEnding ScreenEnd(Host*, Ctx* ctx, Tick*)
 
 // 500, 541: the selection starts and the context waits; with mode bit 1
 // the pointer first glides to chip 0.
-SsEnding Select(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Select(Host* host, Ctx* ctx, Tick*) {
     const Ints<2> a(host, ctx);
     CSsChipManager& chips = Chips(ctx);
     chips.BeginSelect(a[0], a[1]);
@@ -97,8 +88,7 @@ SsEnding Select(Host* host, Ctx* ctx, Tick*)
 }
 
 // 542: the end of a chip screen.
-SsEnding End(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding End(Host* host, Ctx* ctx, Tick*) {
     ctx->Advance();
     if ((uint32_t(Chips(ctx).modeWord) & kSsChipModeSaveSlot) && host->inPlay)
         host->StartSave(kSelectionSaveSlot, 0, 0);
@@ -107,14 +97,12 @@ SsEnding End(Host* host, Ctx* ctx, Tick*)
     return SsEnding::Continue;
 }
 
-SsEnding DeleteAll(Host*, Ctx* ctx, Tick*)
-{
+SsEnding DeleteAll(Host*, Ctx* ctx, Tick*) {
     Chips(ctx).DeleteAllChips();
     return SsNext(ctx);
 }
 
-SsEnding CancelToDefault(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding CancelToDefault(Host* host, Ctx* ctx, Tick*) {
     const Ints<1> a(host, ctx);
     CSsChipManager& chips = Chips(ctx);
     chips.cancelMode = kSsChipCancelToDefault;
@@ -122,8 +110,7 @@ SsEnding CancelToDefault(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-SsEnding CancelLabel(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding CancelLabel(Host* host, Ctx* ctx, Tick*) {
     SsCommandArgs args(host, ctx);
     CSsChipManager& chips = Chips(ctx);
     chips.cancelMode = kSsChipCancelLabel;
@@ -131,8 +118,7 @@ SsEnding CancelLabel(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-SsEnding Create(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Create(Host* host, Ctx* ctx, Tick*) {
     SsCommandArgs args(host, ctx);
     const int chip = args.Int();
     const int flags = args.Int();
@@ -141,30 +127,25 @@ SsEnding Create(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-SsEnding LinkInOrder(Host*, Ctx* ctx, Tick*)
-{
+SsEnding LinkInOrder(Host*, Ctx* ctx, Tick*) {
     Chips(ctx).LinkChipsInOrder();
     return SsNext(ctx);
 }
 
-SsEnding Command(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Command(Host* host, Ctx* ctx, Tick*) {
     const Ints<3> a(host, ctx);
-    if (a[1] >= 1 && a[1] <= 22)
-        Chips(ctx).ChipCommand(a[0], a[1] - 1, a[2]);
+    if (a[1] >= 1 && a[1] <= 22) Chips(ctx).ChipCommand(a[0], a[1] - 1, a[2]);
     return SsNext(ctx);
 }
 
-SsEnding StateAnim(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding StateAnim(Host* host, Ctx* ctx, Tick*) {
     const Ints<10> a(host, ctx);
     const RECT base{a[2], a[3], int(int64_t(a[2]) + a[4]), int(int64_t(a[3]) + a[5])};
     Chips(ctx).SetChipStateAnim(a[0], a[1], base, a[6], a[7], a[8], a[9]);
     return SsNext(ctx);
 }
 
-SsEnding HoverSound(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding HoverSound(Host* host, Ctx* ctx, Tick*) {
     SsCommandArgs args(host, ctx);
     const int chip = args.Int();
     const int channel = args.Int();
@@ -174,101 +155,111 @@ SsEnding HoverSound(Host* host, Ctx* ctx, Tick*)
 }
 
 // 519: the chip's main layer number, -1 without one.
-SsEnding LayerOf(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding LayerOf(Host* host, Ctx* ctx, Tick*) {
     const Ints<3> a(host, ctx);
     int layer = -1;
-    if (a[0] < 0 || !Chips(ctx).GetChipLayerIndex(a[0], &layer))
-        layer = -1;
+    if (a[0] < 0 || !Chips(ctx).GetChipLayerIndex(a[0], &layer)) layer = -1;
     host->SetIntVar(SS_BANK_INT, a[2], layer);
     return SsNext(ctx);
 }
 
 // 520: a chip's value of a kind; the variable stays when there is none.
-SsEnding Query(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Query(Host* host, Ctx* ctx, Tick*) {
     const Ints<3> a(host, ctx);
     int value = 0;
-    if (Chips(ctx).QueryChip(a[0], a[1], &value))
-        host->SetIntVar(SS_BANK_INT, a[2], value);
+    if (Chips(ctx).QueryChip(a[0], a[1], &value)) host->SetIntVar(SS_BANK_INT, a[2], value);
     return SsNext(ctx);
 }
 
-} // namespace
+}  // namespace
 
-SsCommand SsChipCommand(int opcode)
-{
+SsCommand SsChipCommand(int opcode) {
     switch (opcode) {
-    case 498: return Screen;
-    case 499: return ScreenEnd;
-    case 500: case 541: return Select;
-    case 501: return Create;
-    case 502: return LinkInOrder;
-    case 503: return Command;
-    case 504:
-        return SsInts<[](Ctx* ctx, int n, int slot, int code, int value) {
-            Chips(ctx).SetChipLayerProperty(n, slot, code, value);
-        }>;
-    case 505:
-        return SsInts<[](Ctx* ctx, int n, int x, int y, int w, int h, int sx, int sy, int hx, int hy) {
-            Chips(ctx).SetChipRects(n, x, y, w, h, sx, sy, hx, hy);
-        }>;
-    case 509:
-        return SsInts<[](Ctx* ctx, int n, int up, int down, int left, int right) {
-            Chips(ctx).SetChipNeighbours(n, up, down, left, right);
-        }>;
-    case 510:
-        return SsInts<[](Ctx* ctx, int n, int slot, int x, int y, int w, int h, int sx, int sy, int priority,
-                         int draw) {
-            Chips(ctx).SetChipExtraLayer(n, slot, x, y, w, h, sx, sy, priority, draw);
-        }>;
-    case 511:
-        return SsInts<[](Ctx* ctx, int n, int slot, int a, int b, int ms) {
-            Chips(ctx).SetChipExtraFade(n, slot, a, b, ms);
-        }>;
-    case 512: return StateAnim;
-    case 514:
-        return SsInts<[](Ctx* ctx, int state, int show, int ms) {
-            Chips(ctx).ShowChips(ms, uint32_t(state), show);
-        }>;
-    case 516: return DeleteAll;
-    case 517: return CancelToDefault;
-    case 518: return CancelLabel;
-    case 519: return LayerOf;
-    case 520: return Query;
-    case 521:
-        return SsInts<[](Ctx* ctx, int slot, int code, int value) {
-            Chips(ctx).SetAllChipsLayerProperty(code, slot, value);
-        }>;
-    case 522: return SsInts<[](Ctx* ctx, int command, int value) { Chips(ctx).ChipCommandAll(command, value); }>;
-    case 523: return HoverSound;
-    case 524:
-        return SsInts<[](Ctx* ctx, int n, int x, int y, int w, int h, int sx, int sy, int hx, int hy, int priority,
-                         int draw) { Chips(ctx).SetChipCaption(n, x, y, w, h, sx, sy, hx, hy, priority, draw); }>;
-    case 526:
-        return SsInts<[](Ctx* ctx, int n, int second, int x, int y, int w, int h, int sx, int sy, int hx, int hy,
-                         int priority, int draw) {
-            Chips(ctx).SetChipCaptionEx(n, second, x, y, w, h, sx, sy, hx, hy, priority, draw);
-        }>;
-    case 527:
-        return SsInts<[](Ctx* ctx, int n, int x, int y, int w, int h, int sx, int sy, int hx, int hy, int hw, int hh,
-                         int hsx, int hsy) {
-            Chips(ctx).SetChipRectsEx(n, x, y, w, h, sx, sy, hx, hy, hw, hh, hsx, hsy);
-        }>;
-    case 528:
-        return SsInts<[](Ctx* ctx, int n, int p1, int p2, int p3, int hover, int stored) {
-            Chips(ctx).SetChipAnimFlags(n, p1, p2, p3, hover, stored);
-        }>;
-    case 529:
-        return SsInts<[](Ctx* ctx, int n, int linked, int flags, int ms) {
-            Chips(ctx).SetChipLink(n, linked, flags, ms);
-        }>;
-    case 530:
-        return SsInts<[](Ctx* ctx, int n, int p1, int p2, int p3, int flags) {
-            Chips(ctx).SetChipIdleAction(n, flags, p1, p2, p3);
-        }>;
-    case 531: return SsInts<[](Ctx* ctx, int mode, int keep) { Chips(ctx).BeginSelect(mode, keep); }>;  // idle effects
-    case 542: return End;
-    default: return nullptr;
+        case 498:
+            return Screen;
+        case 499:
+            return ScreenEnd;
+        case 500:
+        case 541:
+            return Select;
+        case 501:
+            return Create;
+        case 502:
+            return LinkInOrder;
+        case 503:
+            return Command;
+        case 504:
+            return SsInts<[](Ctx* ctx, int n, int slot, int code, int value) {
+                Chips(ctx).SetChipLayerProperty(n, slot, code, value);
+            }>;
+        case 505:
+            return SsInts<[](Ctx* ctx, int n, int x, int y, int w, int h, int sx, int sy, int hx, int hy) {
+                Chips(ctx).SetChipRects(n, x, y, w, h, sx, sy, hx, hy);
+            }>;
+        case 509:
+            return SsInts<[](Ctx* ctx, int n, int up, int down, int left, int right) {
+                Chips(ctx).SetChipNeighbours(n, up, down, left, right);
+            }>;
+        case 510:
+            return SsInts<[](Ctx* ctx, int n, int slot, int x, int y, int w, int h, int sx, int sy, int priority,
+                             int draw) { Chips(ctx).SetChipExtraLayer(n, slot, x, y, w, h, sx, sy, priority, draw); }>;
+        case 511:
+            return SsInts<[](Ctx* ctx, int n, int slot, int a, int b, int ms) {
+                Chips(ctx).SetChipExtraFade(n, slot, a, b, ms);
+            }>;
+        case 512:
+            return StateAnim;
+        case 514:
+            return SsInts<[](Ctx* ctx, int state, int show, int ms) {
+                Chips(ctx).ShowChips(ms, uint32_t(state), show);
+            }>;
+        case 516:
+            return DeleteAll;
+        case 517:
+            return CancelToDefault;
+        case 518:
+            return CancelLabel;
+        case 519:
+            return LayerOf;
+        case 520:
+            return Query;
+        case 521:
+            return SsInts<[](Ctx* ctx, int slot, int code, int value) {
+                Chips(ctx).SetAllChipsLayerProperty(code, slot, value);
+            }>;
+        case 522:
+            return SsInts<[](Ctx* ctx, int command, int value) { Chips(ctx).ChipCommandAll(command, value); }>;
+        case 523:
+            return HoverSound;
+        case 524:
+            return SsInts<[](Ctx* ctx, int n, int x, int y, int w, int h, int sx, int sy, int hx, int hy, int priority,
+                             int draw) { Chips(ctx).SetChipCaption(n, x, y, w, h, sx, sy, hx, hy, priority, draw); }>;
+        case 526:
+            return SsInts<[](Ctx* ctx, int n, int second, int x, int y, int w, int h, int sx, int sy, int hx, int hy,
+                             int priority, int draw) {
+                Chips(ctx).SetChipCaptionEx(n, second, x, y, w, h, sx, sy, hx, hy, priority, draw);
+            }>;
+        case 527:
+            return SsInts<[](Ctx* ctx, int n, int x, int y, int w, int h, int sx, int sy, int hx, int hy, int hw,
+                             int hh, int hsx,
+                             int hsy) { Chips(ctx).SetChipRectsEx(n, x, y, w, h, sx, sy, hx, hy, hw, hh, hsx, hsy); }>;
+        case 528:
+            return SsInts<[](Ctx* ctx, int n, int p1, int p2, int p3, int hover, int stored) {
+                Chips(ctx).SetChipAnimFlags(n, p1, p2, p3, hover, stored);
+            }>;
+        case 529:
+            return SsInts<[](Ctx* ctx, int n, int linked, int flags, int ms) {
+                Chips(ctx).SetChipLink(n, linked, flags, ms);
+            }>;
+        case 530:
+            return SsInts<[](Ctx* ctx, int n, int p1, int p2, int p3, int flags) {
+                Chips(ctx).SetChipIdleAction(n, flags, p1, p2, p3);
+            }>;
+        case 531:
+            return SsInts<[](Ctx* ctx, int mode, int keep) { Chips(ctx).BeginSelect(mode, keep); }>;  // idle effects
+        case 542:
+            return End;
+        default:
+            return nullptr;
     }
 }

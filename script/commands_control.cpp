@@ -22,73 +22,48 @@ using Host = CSsScript;
 using Ctx = CSsScriptBin;
 using Tick = SsFrameTick;
 
-CSsScriptData* Data(Host* host)
-{
-    return host->GetData();
-}
+CSsScriptData* Data(Host* host) { return host->GetData(); }
 
-int ArgInt(Host* host, Ctx* ctx, int* out)
-{
-    return SsGetArgInt(Data(host), ctx->ArgPointer(), out);
-}
+int ArgInt(Host* host, Ctx* ctx, int* out) { return SsGetArgInt(Data(host), ctx->ArgPointer(), out); }
 
-int ArgBool(Host* host, Ctx* ctx, int* out)
-{
-    return SsGetArgBool(Data(host), ctx->ArgPointer(), out);
-}
+int ArgBool(Host* host, Ctx* ctx, int* out) { return SsGetArgBool(Data(host), ctx->ArgPointer(), out); }
 
-int ArgString(Host* host, Ctx* ctx, std::string* out)
-{
-    return SsGetArgString(Data(host), ctx->ArgPointer(), out);
-}
+int ArgString(Host* host, Ctx* ctx, std::string* out) { return SsGetArgString(Data(host), ctx->ArgPointer(), out); }
 
 // Error ending: past the instruction, then the report.
 template <typename... A>
-SsEnding Fail(Host* host, Ctx* ctx, bool advance, const char* format, A... args)
-{
-    if (advance)
-        ctx->Advance();
+SsEnding Fail(Host* host, Ctx* ctx, bool advance, const char* format, A... args) {
+    if (advance) ctx->Advance();
     CSsScript::ReportError(host, format, args...);
     return SsEnding::Error;
 }
 
-SsEnding Next(Ctx* ctx)
-{
+SsEnding Next(Ctx* ctx) {
     ctx->Advance();
     return SsEnding::Continue;
 }
 
-SsEnding WaitHere(Ctx* ctx)
-{
+SsEnding WaitHere(Ctx* ctx) {
     ctx->SetRunFlag(0);
     ctx->Advance();
     return SsEnding::Wait;
 }
 
-int IsSkipping(Host* host)
-{
-    return (host->skipBits & 0x0F) != 0;
-}
+int IsSkipping(Host* host) { return (host->skipBits & 0x0F) != 0; }
 
 // --- control flow -----------------------------------------------------------
 
-SsEnding Stop9(Host*, Ctx* ctx, Tick*)
-{
+SsEnding Stop9(Host*, Ctx* ctx, Tick*) {
     ctx->SetRunFlag(0);
     return SsEnding::Stop;
 }
 
-SsEnding Nothing(Host*, Ctx* ctx, Tick*)
-{
-    return Next(ctx);
-}
+SsEnding Nothing(Host*, Ctx* ctx, Tick*) { return Next(ctx); }
 
-SsEnding Jump(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Jump(Host* host, Ctx* ctx, Tick*) {
     ctx->Advance();
     std::string label;
-    if (!ArgString(host, ctx, &label))
-        return Fail(host, ctx, false, "_Jump ジャンプ先ラベル取得エラー");
+    if (!ArgString(host, ctx, &label)) return Fail(host, ctx, false, "_Jump ジャンプ先ラベル取得エラー");
     int offset = 0;
     if (!Data(host)->FindLabel(label.c_str(), &offset))
         return Fail(host, ctx, false, "_Jump ジャンプ先が見つかりません : %s", label.c_str());
@@ -96,17 +71,13 @@ SsEnding Jump(Host* host, Ctx* ctx, Tick*)
     return SsEnding::Continue;
 }
 
-SsEnding FJump(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding FJump(Host* host, Ctx* ctx, Tick*) {
     int condition = 0;
-    if (!ArgBool(host, ctx, &condition))
-        return Fail(host, ctx, true, "_FJump 式判定エラー");
-    if (condition == 0)
-        return Next(ctx);
+    if (!ArgBool(host, ctx, &condition)) return Fail(host, ctx, true, "_FJump 式判定エラー");
+    if (condition == 0) return Next(ctx);
     ctx->Advance();
     std::string label;
-    if (!ArgString(host, ctx, &label))
-        return Fail(host, ctx, false, "_FJump ジャンプ先ラベル取得エラー");
+    if (!ArgString(host, ctx, &label)) return Fail(host, ctx, false, "_FJump ジャンプ先ラベル取得エラー");
     int offset = 0;
     if (!Data(host)->FindLabel(label.c_str(), &offset))
         return Fail(host, ctx, false, "_FJump ジャンプ先が見つかりません : %s", label.c_str());
@@ -117,8 +88,7 @@ SsEnding FJump(Host* host, Ctx* ctx, Tick*)
 // The jump target of a conditional block record: the position index in the
 // 32-bit word at byte 8 of the 16 bytes before the argument blocks. Moves the
 // argument pointer past the record.
-int IfTarget(Ctx* ctx)
-{
+int IfTarget(Ctx* ctx) {
     const BYTE** arg = ctx->ArgPointer();
     SsInstruction ins = ctx->CurrentInstruction();
     int index = -1;
@@ -130,8 +100,7 @@ int IfTarget(Ctx* ctx)
     return index;
 }
 
-void JumpToTarget(Host* host, Ctx* ctx, int index, const char* missing)
-{
+void JumpToTarget(Host* host, Ctx* ctx, int index, const char* missing) {
     int offset = 0;
     if (!Data(host)->GetPosition(index, &offset)) {
         CSsScript::ReportError(host, missing);
@@ -140,8 +109,7 @@ void JumpToTarget(Host* host, Ctx* ctx, int index, const char* missing)
     ctx->JumpTo(offset);
 }
 
-SsEnding If(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding If(Host* host, Ctx* ctx, Tick*) {
     int target = IfTarget(ctx);
     int condition = 0;
     ArgBool(host, ctx, &condition);
@@ -155,11 +123,10 @@ SsEnding If(Host* host, Ctx* ctx, Tick*)
     return SsEnding::Continue;
 }
 
-SsEnding ElseIf(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding ElseIf(Host* host, Ctx* ctx, Tick*) {
     int target = IfTarget(ctx);
     int condition = 0;
-    ArgBool(host, ctx, &condition); // evaluated in every case, for its assignments
+    ArgBool(host, ctx, &condition);  // evaluated in every case, for its assignments
     if (ctx->GetIfResult() == 1) {
         JumpToTarget(host, ctx, target, "_ElseIf ジャンプ先アドレスが不明");
         return SsEnding::Continue;
@@ -172,8 +139,7 @@ SsEnding ElseIf(Host* host, Ctx* ctx, Tick*)
     return SsEnding::Continue;
 }
 
-SsEnding Else(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Else(Host* host, Ctx* ctx, Tick*) {
     int target = IfTarget(ctx);
     if (ctx->GetIfResult() == 1) {
         JumpToTarget(host, ctx, target, "_Else ジャンプ先アドレスが不明");
@@ -183,68 +149,55 @@ SsEnding Else(Host* host, Ctx* ctx, Tick*)
     return Next(ctx);
 }
 
-SsEnding EndIf(Host*, Ctx* ctx, Tick*)
-{
+SsEnding EndIf(Host*, Ctx* ctx, Tick*) {
     ctx->PopIf();
     return Next(ctx);
 }
 
-SsEnding Move(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Move(Host* host, Ctx* ctx, Tick*) {
     ctx->Advance();
     std::string file;
-    if (!ArgString(host, ctx, &file))
-        return Fail(host, ctx, false, "_Move ファイル名取得エラー");
-    if (!ctx->LoadFile(file.c_str(), 1))
-        return Fail(host, ctx, false, "_Move ファイル移動失敗 : %s", file.c_str());
+    if (!ArgString(host, ctx, &file)) return Fail(host, ctx, false, "_Move ファイル名取得エラー");
+    if (!ctx->LoadFile(file.c_str(), 1)) return Fail(host, ctx, false, "_Move ファイル移動失敗 : %s", file.c_str());
     return SsEnding::Continue;
 }
 
-SsEnding Move2(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Move2(Host* host, Ctx* ctx, Tick*) {
     ctx->Advance();
     std::string file;
-    if (!ArgString(host, ctx, &file))
-        return Fail(host, ctx, false, "_Move2 ファイル名取得エラー");
+    if (!ArgString(host, ctx, &file)) return Fail(host, ctx, false, "_Move2 ファイル名取得エラー");
     ctx->PushZuf();
-    if (!ctx->LoadFile(file.c_str(), 1))
-        return Fail(host, ctx, false, "_Move2 ファイル移動失敗 : %s", file.c_str());
+    if (!ctx->LoadFile(file.c_str(), 1)) return Fail(host, ctx, false, "_Move2 ファイル移動失敗 : %s", file.c_str());
     return SsEnding::Continue;
 }
 
-SsEnding MoveRet(Host*, Ctx* ctx, Tick*)
-{
+SsEnding MoveRet(Host*, Ctx* ctx, Tick*) {
     ctx->Advance();
     ctx->PopZuf();
     return SsEnding::Continue;
 }
 
-SsEnding ForgetLevels(Host*, Ctx* ctx, Tick*)
-{
+SsEnding ForgetLevels(Host*, Ctx* ctx, Tick*) {
     ctx->ForgetLevels();
     ctx->SetIfLevel(0);
     return Next(ctx);
 }
 
-SsEnding NewGame(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding NewGame(Host* host, Ctx* ctx, Tick*) {
     host->ResetPlay(1);
-    if (CSsMessage* message = host->GetMessage(); message && message->history)
-        message->history->Clear();
+    if (CSsMessage* message = host->GetMessage(); message && message->history) message->history->Clear();
     ctx->SetRunFlag(1);
     return Next(ctx);
 }
 
-SsEnding DisplayName(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding DisplayName(Host* host, Ctx* ctx, Tick*) {
     std::string text;
     ArgString(host, ctx, &text);
     ctx->SetDisplayName(text.c_str());
     return Next(ctx);
 }
 
-SsEnding GoSub(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding GoSub(Host* host, Ctx* ctx, Tick*) {
     ctx->Advance();
     ctx->PushCall();
     std::string label;
@@ -256,16 +209,14 @@ SsEnding GoSub(Host* host, Ctx* ctx, Tick*)
     return SsEnding::Continue;
 }
 
-SsEnding Ret(Host*, Ctx* ctx, Tick*)
-{
+SsEnding Ret(Host*, Ctx* ctx, Tick*) {
     ctx->Advance();
     ctx->PopCall();
     ctx->SetIfLevel(ctx->CurrentInstruction().ifLevel);
     return SsEnding::Continue;
 }
 
-SsEnding ZufOpen(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding ZufOpen(Host* host, Ctx* ctx, Tick*) {
     ctx->Advance();
     std::string file;
     ArgString(host, ctx, &file);
@@ -273,38 +224,32 @@ SsEnding ZufOpen(Host* host, Ctx* ctx, Tick*)
     return SsEnding::Continue;
 }
 
-SsEnding Quit(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Quit(Host* host, Ctx* ctx, Tick*) {
     host->RequestQuit();
     ctx->Advance();
     ctx->SetRunFlag(0);
     return SsEnding::Wait;
 }
 
-SsEnding SetStateWord(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding SetStateWord(Host* host, Ctx* ctx, Tick*) {
     int which = 0, value = 0;
     ArgInt(host, ctx, &which);
     ArgInt(host, ctx, &value);
-    if (which != 0 && which != 1)
-        which = 0;
+    if (which != 0 && which != 1) which = 0;
     host->stateWords[which] = value;
     return Next(ctx);
 }
 
-SsEnding GetStateWord(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding GetStateWord(Host* host, Ctx* ctx, Tick*) {
     int which = 0, variable = 0;
     ArgInt(host, ctx, &which);
     ArgInt(host, ctx, &variable);
-    if (which != 0 && which != 1)
-        which = 0;
+    if (which != 0 && which != 1) which = 0;
     Data(host)->SetIntVar(SS_BANK_INT, variable, host->stateWords[which]);
     return Next(ctx);
 }
 
-SsEnding WaitGlide(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding WaitGlide(Host* host, Ctx* ctx, Tick*) {
     ctx->Advance();
     if (host->IsCursorGliding()) {
         ctx->SetRunFlag(0);
@@ -314,8 +259,7 @@ SsEnding WaitGlide(Host* host, Ctx* ctx, Tick*)
     return SsEnding::Continue;
 }
 
-SsEnding OpenScreen(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding OpenScreen(Host* host, Ctx* ctx, Tick*) {
     int screen = 0;
     ArgInt(host, ctx, &screen);
     ctx->Advance();
@@ -326,54 +270,40 @@ SsEnding OpenScreen(Host* host, Ctx* ctx, Tick*)
 
 // --- timers, clicks and events --------------------------------------------------
 
-SsEnding TimedWait(Host* host, Ctx* ctx, bool skippable)
-{
+SsEnding TimedWait(Host* host, Ctx* ctx, bool skippable) {
     int ms = 0;
     ArgInt(host, ctx, &ms);
     ctx->Advance();
-    if (skippable && IsSkipping(host))
-        return SsEnding::Continue;
+    if (skippable && IsSkipping(host)) return SsEnding::Continue;
     ctx->SetRunFlag(0);
     host->timer.start = timeGetTime();
     host->timer.duration = uint32_t(ms);
     return SsEnding::Wait;
 }
 
-SsEnding Wait223(Host* host, Ctx* ctx, Tick*)
-{
-    return TimedWait(host, ctx, true);
-}
+SsEnding Wait223(Host* host, Ctx* ctx, Tick*) { return TimedWait(host, ctx, true); }
 
-SsEnding Wait689(Host* host, Ctx* ctx, Tick*)
-{
-    return TimedWait(host, ctx, false);
-}
+SsEnding Wait689(Host* host, Ctx* ctx, Tick*) { return TimedWait(host, ctx, false); }
 
-SsEnding WaitClick(Host* host, Ctx* ctx, Tick*)
-{
-    if (IsSkipping(host))
-        return Next(ctx);
+SsEnding WaitClick(Host* host, Ctx* ctx, Tick*) {
+    if (IsSkipping(host)) return Next(ctx);
     return WaitHere(ctx);
 }
 
-SsEnding StopwatchStart(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding StopwatchStart(Host* host, Ctx* ctx, Tick*) {
     host->stopwatch.start = timeGetTime();
     return Next(ctx);
 }
 
-SsEnding StopwatchWait(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding StopwatchWait(Host* host, Ctx* ctx, Tick*) {
     int ms = 0;
     ArgInt(host, ctx, &ms);
     host->stopwatch.duration = uint32_t(ms);
-    if (uint32_t(timeGetTime() - host->stopwatch.start) >= uint32_t(ms))
-        return Next(ctx);
+    if (uint32_t(timeGetTime() - host->stopwatch.start) >= uint32_t(ms)) return Next(ctx);
     return WaitHere(ctx);
 }
 
-SsEnding ArmEvent(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding ArmEvent(Host* host, Ctx* ctx, Tick*) {
     int kinds = 0, value = 0, limit = 0;
     std::string label;
     ArgInt(host, ctx, &kinds);
@@ -384,8 +314,7 @@ SsEnding ArmEvent(Host* host, Ctx* ctx, Tick*)
     return Next(ctx);
 }
 
-SsEnding DisarmEvent(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding DisarmEvent(Host* host, Ctx* ctx, Tick*) {
     host->interfaceWord = 0;
     ctx->MutableEvent().active = 0;
     return Next(ctx);
@@ -393,14 +322,12 @@ SsEnding DisarmEvent(Host* host, Ctx* ctx, Tick*)
 
 // --- variables ----------------------------------------------------------------
 
-SsEnding Evaluate(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Evaluate(Host* host, Ctx* ctx, Tick*) {
     SsEvalArg(Data(host), ctx->ArgPointer());
     return Next(ctx);
 }
 
-SsEnding FillInts(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding FillInts(Host* host, Ctx* ctx, Tick*) {
     int flag = 0, first = 0, count = 0, value = 0;
     ArgInt(host, ctx, &flag);
     ArgInt(host, ctx, &first);
@@ -411,30 +338,25 @@ SsEnding FillInts(Host* host, Ctx* ctx, Tick*)
     // of the run that lies inside it.
     int64_t from = first < 0 ? 0 : first;
     int64_t to = int64_t(first) + (count < 0 ? 0 : count);
-    if (to > SS_INT_VARS)
-        to = SS_INT_VARS;
-    for (int64_t i = from; i < to; ++i)
-        Data(host)->SetIntVar(bank, int(i), value);
+    if (to > SS_INT_VARS) to = SS_INT_VARS;
+    for (int64_t i = from; i < to; ++i) Data(host)->SetIntVar(bank, int(i), value);
     return Next(ctx);
 }
 
-SsEnding RandomInt(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding RandomInt(Host* host, Ctx* ctx, Tick*) {
     int flag = 0, index = 0, base = 0, range = 0;
     ArgInt(host, ctx, &flag);
     ArgInt(host, ctx, &index);
     ArgInt(host, ctx, &base);
     ArgInt(host, ctx, &range);
     int bank = flag == 0 ? SS_BANK_SYSINT : SS_BANK_INT;
-    if (range == 0)
-        range = 1;
+    if (range == 0) range = 1;
     int64_t r = int64_t(GsRand()) % int64_t(range);
     Data(host)->SetIntVar(bank, index, int(uint32_t(r) + uint32_t(base)));
     return Next(ctx);
 }
 
-SsEnding ClearStrings(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding ClearStrings(Host* host, Ctx* ctx, Tick*) {
     int flag = 0, first = 0, count = 0;
     ArgInt(host, ctx, &flag);
     ArgInt(host, ctx, &first);
@@ -442,15 +364,12 @@ SsEnding ClearStrings(Host* host, Ctx* ctx, Tick*)
     int bank = flag == 0 ? SS_BANK_SYSSTR : SS_BANK_STR;
     int64_t from = first < 0 ? 0 : first;
     int64_t to = int64_t(first) + (count < 0 ? 0 : count);
-    if (to > SS_STR_VARS)
-        to = SS_STR_VARS;
-    for (int64_t i = from; i < to; ++i)
-        Data(host)->SetStringVar(bank, int(i), "");
+    if (to > SS_STR_VARS) to = SS_STR_VARS;
+    for (int64_t i = from; i < to; ++i) Data(host)->SetStringVar(bank, int(i), "");
     return Next(ctx);
 }
 
-SsEnding StrFmt(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding StrFmt(Host* host, Ctx* ctx, Tick*) {
     int target = 0, fullWidth = 0;
     std::string text;
     ArgInt(host, ctx, &target);
@@ -458,8 +377,7 @@ SsEnding StrFmt(Host* host, Ctx* ctx, Tick*)
     ArgString(host, ctx, &text);
     size_t pos = text.find('%');
     while (pos != std::string::npos) {
-        if (pos + 1 >= text.size())
-            break; // a '%' that ends the text stays
+        if (pos + 1 >= text.size()) break;  // a '%' that ends the text stays
         char kind = text[pos + 1];
         std::string insert;
         bool handled = false;
@@ -490,36 +408,30 @@ SsEnding StrFmt(Host* host, Ctx* ctx, Tick*)
     return Next(ctx);
 }
 
-SsEnding SetSystemValue(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding SetSystemValue(Host* host, Ctx* ctx, Tick*) {
     int v[5] = {0, 0, 0, 0, 0};
-    for (int& x : v)
-        ArgInt(host, ctx, &x);
+    for (int& x : v) ArgInt(host, ctx, &x);
     // Past the command after the setter, so that a snapshot taken here
     // returns to this command when it is restored (and is taken again). A
     // restore that reset the play has put the context where it goes on (the
     // first instruction of the script it continues in): it stays there.
     const unsigned resets = ctx->ResetCount();
     host->SetSystemValue(v[0], v[1], v[2], v[3], v[4]);
-    if (ctx->ResetCount() == resets)
-        ctx->Advance();
+    if (ctx->ResetCount() == resets) ctx->Advance();
     return SsEnding::Continue;
 }
 
-SsEnding FontQuery(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding FontQuery(Host* host, Ctx* ctx, Tick*) {
     int query = 0, variable = 0;
     ArgInt(host, ctx, &query);
     ArgInt(host, ctx, &variable);
-    if (query == 28)
-        host->GetFontFace(variable);
+    if (query == 28) host->GetFontFace(variable);
     return Next(ctx);
 }
 
 // --- play state and saves ---------------------------------------------------------
 
-SsEnding Save(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Save(Host* host, Ctx* ctx, Tick*) {
     int slot = 0;
     ArgInt(host, ctx, &slot);
     host->slotToLoad = slot;
@@ -528,20 +440,17 @@ SsEnding Save(Host* host, Ctx* ctx, Tick*)
     return Next(ctx);
 }
 
-SsEnding MainLock(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding MainLock(Host* host, Ctx* ctx, Tick*) {
     host->Lock();
     return Next(ctx);
 }
 
-SsEnding MainUnlock(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding MainUnlock(Host* host, Ctx* ctx, Tick*) {
     host->Unlock();
     return Next(ctx);
 }
 
-SsEnding LoadGame(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding LoadGame(Host* host, Ctx* ctx, Tick*) {
     int slot = 0;
     ArgInt(host, ctx, &slot);
     host->slotToLoad = slot;
@@ -549,57 +458,109 @@ SsEnding LoadGame(Host* host, Ctx* ctx, Tick*)
     return SsEnding::Hold;
 }
 
-} // namespace
+}  // namespace
 
-SsCommand SsControlCommand(int opcode)
-{
+SsCommand SsControlCommand(int opcode) {
     switch (opcode) {
-    case 9: return Stop9;
-    case 218: case 394: case 395: case 396: case 472: return Nothing;
-    case 445: return Jump;
-    case 446: return FJump;
-    case 447: return If;
-    case 448: return ElseIf;
-    case 449: return Else;
-    case 450: return EndIf;
-    case 451: return Move;
-    case 452: return Move2;
-    case 454: return MoveRet;
-    case 455: return ForgetLevels;
-    case 456: return NewGame;
-    case 457: return DisplayName;
-    case 463: return GoSub;
-    case 464: return Ret;
-    case 547: return ZufOpen;
-    case 221: return Quit;
-    case 222: return SsInts<[](Host* host, int on) { host->SetFullScreen(on); }>;
-    case 235: return SsInts<[](Ctx* ctx, int code) { ctx->PushWaitState(uint16_t(code & 0xFFFF)); }, WaitHere>;
-    case 548: return SetStateWord;
-    case 549: return GetStateWord;
-    case 555: return WaitGlide;
-    case 554: return OpenScreen;
-    case 223: return Wait223;
-    case 689: return Wait689;
-    case 225: return WaitClick;
-    case 229: return StopwatchStart;
-    case 230: case 690: return StopwatchWait;
-    case 227: return ArmEvent;
-    case 228: return DisarmEvent;
-    case 200: case 203: return Evaluate;
-    case 201: return FillInts;
-    case 202: return RandomInt;
-    case 204: return ClearStrings;
-    case 205: return StrFmt;
-    case 206: return SetSystemValue;
-    case 208: return SsInts<[](Host* host, int code, int n) { host->GetSystemValue(code, n); }>;
-    case 209: return FontQuery;
-    case 210: return SsInts<[](Host* host, int mode) { host->SetSkipMode(mode); }>;
-    case 211: return SsInts<[](Host* host, int mode) { host->SetAutoMode(mode); }>;
-    case 212: return SsInts<[](Host* host, int state) { host->SetPlayState(state); }>;
-    case 213: return Save;
-    case 214: return MainLock;
-    case 215: return MainUnlock;
-    case 216: return LoadGame;
-    default: return nullptr;
+        case 9:
+            return Stop9;
+        case 218:
+        case 394:
+        case 395:
+        case 396:
+        case 472:
+            return Nothing;
+        case 445:
+            return Jump;
+        case 446:
+            return FJump;
+        case 447:
+            return If;
+        case 448:
+            return ElseIf;
+        case 449:
+            return Else;
+        case 450:
+            return EndIf;
+        case 451:
+            return Move;
+        case 452:
+            return Move2;
+        case 454:
+            return MoveRet;
+        case 455:
+            return ForgetLevels;
+        case 456:
+            return NewGame;
+        case 457:
+            return DisplayName;
+        case 463:
+            return GoSub;
+        case 464:
+            return Ret;
+        case 547:
+            return ZufOpen;
+        case 221:
+            return Quit;
+        case 222:
+            return SsInts<[](Host* host, int on) { host->SetFullScreen(on); }>;
+        case 235:
+            return SsInts<[](Ctx* ctx, int code) { ctx->PushWaitState(uint16_t(code & 0xFFFF)); }, WaitHere>;
+        case 548:
+            return SetStateWord;
+        case 549:
+            return GetStateWord;
+        case 555:
+            return WaitGlide;
+        case 554:
+            return OpenScreen;
+        case 223:
+            return Wait223;
+        case 689:
+            return Wait689;
+        case 225:
+            return WaitClick;
+        case 229:
+            return StopwatchStart;
+        case 230:
+        case 690:
+            return StopwatchWait;
+        case 227:
+            return ArmEvent;
+        case 228:
+            return DisarmEvent;
+        case 200:
+        case 203:
+            return Evaluate;
+        case 201:
+            return FillInts;
+        case 202:
+            return RandomInt;
+        case 204:
+            return ClearStrings;
+        case 205:
+            return StrFmt;
+        case 206:
+            return SetSystemValue;
+        case 208:
+            return SsInts<[](Host* host, int code, int n) { host->GetSystemValue(code, n); }>;
+        case 209:
+            return FontQuery;
+        case 210:
+            return SsInts<[](Host* host, int mode) { host->SetSkipMode(mode); }>;
+        case 211:
+            return SsInts<[](Host* host, int mode) { host->SetAutoMode(mode); }>;
+        case 212:
+            return SsInts<[](Host* host, int state) { host->SetPlayState(state); }>;
+        case 213:
+            return Save;
+        case 214:
+            return MainLock;
+        case 215:
+            return MainUnlock;
+        case 216:
+            return LoadGame;
+        default:
+            return nullptr;
     }
 }

@@ -25,45 +25,34 @@ using Tick = SsFrameTick;
 
 constexpr int kSecondVoiceChannel = 33;
 
-SsSettings& Settings()
-{
-    return CSsConfigManager::GetInstance()->m_settings;
-}
+SsSettings& Settings() { return CSsConfigManager::GetInstance()->m_settings; }
 
-SsEnding Fail(Host* host, Ctx* ctx, const char* text)
-{
+SsEnding Fail(Host* host, Ctx* ctx, const char* text) {
     ctx->Advance();
     CSsScript::ReportError(host, "%s", text);
     return SsEnding::Error;
 }
 
 // Effects are animated unless the player skips or switched them off.
-bool Animated(Host* host)
-{
-    return !host->EffectsAtOnce();
-}
+bool Animated(Host* host) { return !host->EffectsAtOnce(); }
 
 // A message while the window is hidden: the window appears first (wait
 // 607); the same instruction runs again once it is there.
-bool ShowWindowFirst(Host* host, Ctx* ctx, CSsMessage* message)
-{
-    if (message->IsVisible())
-        return false;
+bool ShowWindowFirst(Host* host, Ctx* ctx, CSsMessage* message) {
+    if (message->IsVisible()) return false;
     message->Show(Animated(host) ? 1 : 0);
     ctx->PushWaitState(607);
     ctx->SetRunFlag(0);
     return true;
 }
 
-void ClearMessageState(Host* host)
-{
+void ClearMessageState(Host* host) {
     host->pageEndTime = 0;
     host->autoWait = 0;
     host->pageFlags = 0;
 }
 
-void ClearVoiceState(Host* host)
-{
+void ClearVoiceState(Host* host) {
     host->voiceChannel = 0;
     host->voiceChannel2 = 0;
     host->voiceAttenuation = 0;
@@ -73,14 +62,11 @@ void ClearVoiceState(Host* host)
 }
 
 // 424, 426, 440: a message (with a voice on channel 0 for 424 and 426).
-SsEnding Message(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Message(Host* host, Ctx* ctx, Tick*) {
     const int opcode = ctx->CurrentInstruction().opcode;
     CSsMessage* message = host->GetMessage();
-    if (!message)
-        return SsNext(ctx);
-    if (ShowWindowFirst(host, ctx, message))
-        return SsEnding::Hold;
+    if (!message) return SsNext(ctx);
+    if (ShowWindowFirst(host, ctx, message)) return SsEnding::Hold;
     ClearMessageState(host);
     ClearVoiceState(host);
 
@@ -92,8 +78,7 @@ SsEnding Message(Host* host, Ctx* ctx, Tick*)
     if (opcode != 440 && args.More()) {
         host->voiceGiven = 1;
         voice = args.Text();
-        if (sound)
-            sound->SetChannel(SS_SOUND_VOICE, 0, voice.c_str(), 0, 0, 0, 0);
+        if (sound) sound->SetChannel(SS_SOUND_VOICE, 0, voice.c_str(), 0, 0, 0, 0);
     }
     host->SetCurrentMessage(number);
     host->UpdateAutoSkip();
@@ -101,25 +86,19 @@ SsEnding Message(Host* host, Ctx* ctx, Tick*)
     message->ClearPageGlyphs();
     message->SetMessage(text.c_str(), voice.c_str(), 0, 0, 0);
     host->SyncFaceForMessage();
-    if (!message->BeginPage())
-        return Fail(host, ctx, "文字出力処理に失敗しました");
-    if (!host->IsSkipping() && host->voiceGiven && sound)
-        sound->Play(SS_SOUND_VOICE, 0);
+    if (!message->BeginPage()) return Fail(host, ctx, "文字出力処理に失敗しました");
+    if (!host->IsSkipping() && host->voiceGiven && sound) sound->Play(SS_SOUND_VOICE, 0);
     host->messageJustStarted = 1;
     host->pageDone = 0;
-    if (opcode == 426)
-        message->FinishText();
+    if (opcode == 426) message->FinishText();
     return SsHoldHere(ctx);
 }
 
 // 425: a message with a voice on a chosen channel, optionally doubled.
-SsEnding MessageTwoVoices(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding MessageTwoVoices(Host* host, Ctx* ctx, Tick*) {
     CSsMessage* message = host->GetMessage();
-    if (!message)
-        return SsNext(ctx);
-    if (ShowWindowFirst(host, ctx, message))
-        return SsEnding::Hold;
+    if (!message) return SsNext(ctx);
+    if (ShowWindowFirst(host, ctx, message)) return SsEnding::Hold;
     ClearMessageState(host);
     host->voiceGiven = 1;
 
@@ -149,13 +128,11 @@ SsEnding MessageTwoVoices(Host* host, Ctx* ctx, Tick*)
     message->SetMessage(text.c_str(), voice.c_str(), channel, attenuation, two);
     message->ClearPage();
     host->SyncFaceForMessage();
-    if (!message->BeginPage())
-        return Fail(host, ctx, "文字出力処理に失敗しました(MV)");
+    if (!message->BeginPage()) return Fail(host, ctx, "文字出力処理に失敗しました(MV)");
     if (!host->IsSkipping() && sound) {
         host->StopOtherVoices(channel);
         sound->Play(SS_SOUND_VOICE, channel);
-        if (two)
-            sound->Play(SS_SOUND_VOICE, kSecondVoiceChannel);
+        if (two) sound->Play(SS_SOUND_VOICE, kSecondVoiceChannel);
         sound->MuteVoiceStream(channel);
     }
     host->messageJustStarted = 1;
@@ -164,68 +141,56 @@ SsEnding MessageTwoVoices(Host* host, Ctx* ctx, Tick*)
 }
 
 // 430: the page wait without new text.
-SsEnding PageWait(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding PageWait(Host* host, Ctx* ctx, Tick*) {
     CSsMessage* message = host->GetMessage();
-    if (!host->IsSkipping() && message && message->IsVisible())
-        return SsHoldHere(ctx);
+    if (!host->IsSkipping() && message && message->IsVisible()) return SsHoldHere(ctx);
     return SsNext(ctx);
 }
 
 // 431
-SsEnding ClearText(Host* host, Ctx* ctx, Tick*)
-{
-    if (CSsMessage* message = host->GetMessage())
-        message->ClearGlyphs();
+SsEnding ClearText(Host* host, Ctx* ctx, Tick*) {
+    if (CSsMessage* message = host->GetMessage()) message->ClearGlyphs();
     return SsNext(ctx);
 }
 
 // 432 (show, wait)
-SsEnding ShowHideWindow(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding ShowHideWindow(Host* host, Ctx* ctx, Tick*) {
     SsCommandArgs args(host, ctx);
     const int show = args.Int();
     const int wait = args.Int();
     CSsMessage* message = host->GetMessage();
-    if (!message)
-        return SsNext(ctx);
+    if (!message) return SsNext(ctx);
     const int fade = wait != 0 && Animated(host) ? 1 : 0;
     if (message->IsVisible() && show == 0) {
         message->Hide(fade);
         message->HideChoices(fade);
         CSsMenuBar* bar = CSsMenuBar::GetInstance();
-        if (bar->IsOpen())
-            bar->Close(0, fade);
+        if (bar->IsOpen()) bar->Close(0, fade);
     } else if (!message->IsVisible() && show != 0) {
         message->Show(fade);
         message->ShowChoices(fade);
     } else {
         return SsNext(ctx);
     }
-    if (wait == 0)
-        return SsNext(ctx);
+    if (wait == 0) return SsNext(ctx);
     host->locks[1].Lock();
     return SsWaitOn(ctx);
 }
 
 // 434 (style)
-SsEnding WindowStyle(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding WindowStyle(Host* host, Ctx* ctx, Tick*) {
     const int style = SsCommandArgs(host, ctx).Int();
     host->SetIntVar(SS_BANK_INT, 90, style);
-    if (CSsMessage* message = host->GetMessage())
-        message->SetStyle(style);
+    if (CSsMessage* message = host->GetMessage()) message->SetStyle(style);
     return SsNext(ctx);
 }
 
 // 435: the window as it was saved (style, face, page text).
-SsEnding WindowRestore(Host* host, Ctx* ctx, Tick*)
-{
-    SsCommandArgs(host, ctx).Int(); // not used
+SsEnding WindowRestore(Host* host, Ctx* ctx, Tick*) {
+    SsCommandArgs(host, ctx).Int();  // not used
     CSsMessage* message = host->GetMessage();
     host->stopwatch.start = timeGetTime();
-    if (!message)
-        return SsNext(ctx);
+    if (!message) return SsNext(ctx);
     int style = 0, face = 0;
     host->GetIntVar(90, &style);
     host->GetIntVar(93, &face);
@@ -234,48 +199,40 @@ SsEnding WindowRestore(Host* host, Ctx* ctx, Tick*)
         message->ShowFace(1);
         message->BindFaceLayer();
     }
-    if (SsStyleOf(message).Relayout(message) != 1)
-        return SsNext(ctx);
+    if (SsStyleOf(message).Relayout(message) != 1) return SsNext(ctx);
     message->Show(Animated(host) ? 1 : 0);
     host->locks[1].Lock();
     return SsWaitOn(ctx);
 }
 
 // 436 (picture), 437 (on)
-SsEnding FacePicture(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding FacePicture(Host* host, Ctx* ctx, Tick*) {
     host->SetFacePicture(SsCommandArgs(host, ctx).Text().c_str());
     return SsNext(ctx);
 }
 
-SsEnding FaceSwitch(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding FaceSwitch(Host* host, Ctx* ctx, Tick*) {
     host->SetFaceVisible(SsCommandArgs(host, ctx).Int());
     return SsNext(ctx);
 }
 
 // 460, 462, 461: a choice screen.
-SsEnding ChoiceClear(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding ChoiceClear(Host* host, Ctx* ctx, Tick*) {
     host->Lock();
-    if (CSsMessage* message = host->GetMessage())
-        message->ClearChoices();
+    if (CSsMessage* message = host->GetMessage()) message->ClearChoices();
     return SsNext(ctx);
 }
 
-SsEnding ChoiceAdd(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding ChoiceAdd(Host* host, Ctx* ctx, Tick*) {
     SsCommandArgs args(host, ctx);
     const std::string text = args.Text();
     const std::string label = args.Text();
     const int colour = args.More() ? args.Int() : int(0xFF000000);
-    if (CSsMessage* message = host->GetMessage())
-        message->AddChoice(text.c_str(), label.c_str(), uint32_t(colour));
+    if (CSsMessage* message = host->GetMessage()) message->AddChoice(text.c_str(), label.c_str(), uint32_t(colour));
     return SsNext(ctx);
 }
 
-SsEnding Choice(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Choice(Host* host, Ctx* ctx, Tick*) {
     CSsMessage* message = host->GetMessage();
     // Without an item nothing could ever be picked: the script goes on,
     // and the lock that 460 took is released as a pick releases it (else
@@ -301,23 +258,37 @@ SsEnding Choice(Host* host, Ctx* ctx, Tick*)
     return SsHoldHere(ctx);
 }
 
-} // namespace
+}  // namespace
 
-SsCommand SsMessageCommand(int opcode)
-{
+SsCommand SsMessageCommand(int opcode) {
     switch (opcode) {
-    case 424: case 426: case 440: return Message;
-    case 425: return MessageTwoVoices;
-    case 430: return PageWait;
-    case 431: return ClearText;
-    case 432: return ShowHideWindow;
-    case 434: return WindowStyle;
-    case 435: return WindowRestore;
-    case 436: return FacePicture;
-    case 437: return FaceSwitch;
-    case 460: return ChoiceClear;
-    case 461: return Choice;
-    case 462: return ChoiceAdd;
-    default: return nullptr;
+        case 424:
+        case 426:
+        case 440:
+            return Message;
+        case 425:
+            return MessageTwoVoices;
+        case 430:
+            return PageWait;
+        case 431:
+            return ClearText;
+        case 432:
+            return ShowHideWindow;
+        case 434:
+            return WindowStyle;
+        case 435:
+            return WindowRestore;
+        case 436:
+            return FacePicture;
+        case 437:
+            return FaceSwitch;
+        case 460:
+            return ChoiceClear;
+        case 461:
+            return Choice;
+        case 462:
+            return ChoiceAdd;
+        default:
+            return nullptr;
     }
 }

@@ -27,22 +27,17 @@ using Tick = SsFrameTick;
 class Args {
 public:
     Args(Host* host, Ctx* ctx) : m_data(host->GetData()), m_arg(ctx->ArgPointer()) {}
-    Args& Int(int* out)
-    {
-        if (m_ok && !(m_ok = SsGetArgInt(m_data, m_arg, out) != 0))
-            *out = 0;
+    Args& Int(int* out) {
+        if (m_ok && !(m_ok = SsGetArgInt(m_data, m_arg, out) != 0)) *out = 0;
         return *this;
     }
-    int Int()
-    {
+    int Int() {
         int v = 0;
         Int(&v);
         return v;
     }
-    Args& Str(std::string* out)
-    {
-        if (m_ok && !(m_ok = SsGetArgString(m_data, m_arg, out) != 0))
-            out->clear();
+    Args& Str(std::string* out) {
+        if (m_ok && !(m_ok = SsGetArgString(m_data, m_arg, out) != 0)) out->clear();
         return *this;
     }
     // True when an optional group follows.
@@ -72,42 +67,30 @@ struct PlayArgs {
     Group group;
 };
 
-PlayArgs ReadPlay(Args& a, int defaultPlayMode)
-{
+PlayArgs ReadPlay(Args& a, int defaultPlayMode) {
     PlayArgs p;
     p.group.playMode = defaultPlayMode;
     a.Int(&p.channel).Str(&p.name);
-    if (a.More())
-        a.Int(&p.group.attenuation).Int(&p.group.pan).Int(&p.group.playMode).Int(&p.group.loopStart);
+    if (a.More()) a.Int(&p.group.attenuation).Int(&p.group.pan).Int(&p.group.playMode).Int(&p.group.loopStart);
     return p;
 }
 
-CSsScriptSoundCtrl* Records(Host* host)
-{
-    static CSsScriptSoundCtrl none; // a host whose records are freed: a silent set
+CSsScriptSoundCtrl* Records(Host* host) {
+    static CSsScriptSoundCtrl none;  // a host whose records are freed: a silent set
     CSsScriptSoundCtrl* r = host->GetSoundCtrl();
     return r ? r : &none;
 }
 
-CSsSound* Sound()
-{
-    return CSsSound::GetInstance();
-}
+CSsSound* Sound() { return CSsSound::GetInstance(); }
 
-bool Skipping(Host* host)
-{
-    return host->IsSkipping() != 0;
-}
+bool Skipping(Host* host) { return host->IsSkipping() != 0; }
 
 // Clears a record; when there was one, its channel stops.
-void ClearStop(Host* host, int kind, int channel)
-{
-    if (Records(host)->ClearChannel(kind, channel) == 1)
-        Records(host)->Stop(kind, channel);
+void ClearStop(Host* host, int kind, int channel) {
+    if (Records(host)->ClearChannel(kind, channel) == 1) Records(host)->Stop(kind, channel);
 }
 
-void SetAndPlay(Host* host, int kind, const PlayArgs& p)
-{
+void SetAndPlay(Host* host, int kind, const PlayArgs& p) {
     CSsScriptSoundCtrl* r = Records(host);
     if (r->SetChannel(kind, p.channel, p.name.c_str(), p.group.attenuation, p.group.playMode, p.group.loopStart,
                       p.group.pan))
@@ -116,8 +99,7 @@ void SetAndPlay(Host* host, int kind, const PlayArgs& p)
 
 // The kind of a command of the play, stop, fade, wait and query rows.
 template <int Kind>
-SsEnding PlaySound(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding PlaySound(Host* host, Ctx* ctx, Tick*) {
     Args a(host, ctx);
     PlayArgs p = ReadPlay(a, 0);
     SetAndPlay(host, Kind, p);
@@ -125,8 +107,7 @@ SsEnding PlaySound(Host* host, Ctx* ctx, Tick*)
 }
 
 template <int Kind>
-SsEnding StopSound(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding StopSound(Host* host, Ctx* ctx, Tick*) {
     int channel = 0;
     Args(host, ctx).Int(&channel);
     ClearStop(host, Kind, channel);
@@ -134,8 +115,7 @@ SsEnding StopSound(Host* host, Ctx* ctx, Tick*)
 }
 
 template <int Kind>
-SsEnding FadeSound(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding FadeSound(Host* host, Ctx* ctx, Tick*) {
     int channel = 0, fadeFlags = 0, extraFlags = 0, target = 0, ms = 0;
     Args(host, ctx).Int(&channel).Int(&fadeFlags).Int(&extraFlags).Int(&target).Int(&ms);
     Records(host)->Fade(Kind, channel, fadeFlags, extraFlags, target, ms);
@@ -143,8 +123,7 @@ SsEnding FadeSound(Host* host, Ctx* ctx, Tick*)
 }
 
 template <int Kind>
-SsEnding QuerySound(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding QuerySound(Host* host, Ctx* ctx, Tick*) {
     int channel = 0, variable = 0;
     Args(host, ctx).Int(&channel).Int(&variable);
     host->SetIntVar(SS_BANK_INT, variable, Sound()->IsPlaying(Kind, channel) ? 1 : 0);
@@ -153,13 +132,11 @@ SsEnding QuerySound(Host* host, Ctx* ctx, Tick*)
 
 // --- music ------------------------------------------------------------------------
 
-SsEnding Bgm(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Bgm(Host* host, Ctx* ctx, Tick*) {
     Args a(host, ctx);
     PlayArgs p = ReadPlay(a, 1);
     int force = 0;
-    if (a.More())
-        a.Int(&force);
+    if (a.More()) a.Int(&force);
     // The music already set on the channel plays on undisturbed.
     if (force == 0 && Records(host)->IsSameChannel(p.channel, p.name.c_str(), p.group.attenuation, p.group.pan,
                                                    p.group.playMode, p.group.loopStart))
@@ -168,8 +145,7 @@ SsEnding Bgm(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-SsEnding BgmCross(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding BgmCross(Host* host, Ctx* ctx, Tick*) {
     std::string name;
     int flags = 0, unused = 0, fadeIn = 0, fadeOut = 0, attenuation = 0, pan = 0, playMode = 0, loopStart = 0;
     Args(host, ctx)
@@ -186,40 +162,33 @@ SsEnding BgmCross(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-SsEnding BgmWait(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding BgmWait(Host* host, Ctx* ctx, Tick*) {
     int channel = 0;
     Args(host, ctx).Int(&channel);
     host->soundWaitChannel = channel;
-    if (channel == -1)
-        host->GetActiveBgmChannel(&host->soundWaitChannel);
+    if (channel == -1) host->GetActiveBgmChannel(&host->soundWaitChannel);
     return SsWaitOn(ctx);
 }
 
 // --- effects and voices -------------------------------------------------------------
 
-SsEnding Se(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Se(Host* host, Ctx* ctx, Tick*) {
     Args a(host, ctx);
     PlayArgs p = ReadPlay(a, 0);
     // Whatever the channel held stops, skipping or not.
     ClearStop(host, SS_SOUND_SE, p.channel);
-    if (!Skipping(host) || p.group.playMode == 1)
-        SetAndPlay(host, SS_SOUND_SE, p);
+    if (!Skipping(host) || p.group.playMode == 1) SetAndPlay(host, SS_SOUND_SE, p);
     return SsNext(ctx);
 }
 
-SsEnding Voice(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Voice(Host* host, Ctx* ctx, Tick*) {
     Args a(host, ctx);
     PlayArgs p = ReadPlay(a, 0);
-    if (!Skipping(host) || p.group.playMode == 1)
-        SetAndPlay(host, SS_SOUND_VOICE, p);
+    if (!Skipping(host) || p.group.playMode == 1) SetAndPlay(host, SS_SOUND_VOICE, p);
     return SsNext(ctx);
 }
 
-SsEnding VoiceStream(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding VoiceStream(Host* host, Ctx* ctx, Tick*) {
     Args a(host, ctx);
     PlayArgs p = ReadPlay(a, 0);
     SetAndPlay(host, SS_SOUND_VOICE_STREAM, p);
@@ -229,8 +198,7 @@ SsEnding VoiceStream(Host* host, Ctx* ctx, Tick*)
 }
 
 template <int Kind>
-SsEnding PrepareSound(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding PrepareSound(Host* host, Ctx* ctx, Tick*) {
     int channel = 0, attenuation = 0, pan = 0, loop = 0;
     std::string name;
     Args(host, ctx).Int(&channel).Str(&name).Int(&attenuation).Int(&pan).Int(&loop);
@@ -240,23 +208,19 @@ SsEnding PrepareSound(Host* host, Ctx* ctx, Tick*)
     return SsNext(ctx);
 }
 
-SsEnding SeStart(Host* host, Ctx* ctx, Tick* tick)
-{
+SsEnding SeStart(Host* host, Ctx* ctx, Tick* tick) {
     int channel = 0;
     Args(host, ctx).Int(&channel);
-    if (!tick->confirm && !Skipping(host))
-        Records(host)->StartPrepared(SS_SOUND_SE, channel);
+    if (!tick->confirm && !Skipping(host)) Records(host)->StartPrepared(SS_SOUND_SE, channel);
     return SsNext(ctx);
 }
 
-SsEnding VoiceStart(Host* host, Ctx* ctx, Tick* tick)
-{
+SsEnding VoiceStart(Host* host, Ctx* ctx, Tick* tick) {
     int channel = 0;
     Args(host, ctx).Int(&channel);
     if (!tick->confirm && !Skipping(host)) {
         SsSoundChannel* r = Records(host)->FindChannel(channel, SS_SOUND_VOICE);
-        if (r && r->name[0])
-            Sound()->StartPreparedVoice(channel, r->playMode & 1);
+        if (r && r->name[0]) Sound()->StartPreparedVoice(channel, r->playMode & 1);
     }
     return SsNext(ctx);
 }
@@ -265,31 +229,26 @@ SsEnding VoiceStart(Host* host, Ctx* ctx, Tick* tick)
 
 // Closes the menu bar, arms the click flag and starts the movie: 1 when it
 // plays (the context waits), else the player is stopped and 0.
-int StartMovie(Host* host, const std::string& movie, int click)
-{
+int StartMovie(Host* host, const std::string& movie, int click) {
     CSsMenuBar::GetInstance()->Close(1, 0);
     host->movieClick = click;
-    if (Sound()->PlayMovie(movie.c_str()) == 1)
-        return 1;
+    if (Sound()->PlayMovie(movie.c_str()) == 1) return 1;
     Sound()->StopMovie();
     return 0;
 }
 
-SsEnding Movie(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding Movie(Host* host, Ctx* ctx, Tick*) {
     std::string movie;
     int click = 0;
     Args(host, ctx).Str(&movie).Int(&click);
     return StartMovie(host, movie, click) ? SsWaitOn(ctx) : SsNext(ctx);
 }
 
-SsEnding MovieSe(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding MovieSe(Host* host, Ctx* ctx, Tick*) {
     std::string movie, sound;
     int click = 0;
     Args(host, ctx).Str(&movie).Str(&sound).Int(&click);
-    if (!StartMovie(host, movie, click))
-        return SsNext(ctx);
+    if (!StartMovie(host, movie, click)) return SsNext(ctx);
     // The movie's own sound is silenced; its sound plays as streamed effect 0.
     Sound()->MuteMovie();
     CSsScriptSoundCtrl* r = Records(host);
@@ -298,43 +257,71 @@ SsEnding MovieSe(Host* host, Ctx* ctx, Tick*)
     return SsWaitOn(ctx);
 }
 
-} // namespace
+}  // namespace
 
-SsCommand SsSoundCommand(int opcode)
-{
+SsCommand SsSoundCommand(int opcode) {
     switch (opcode) {
-    case 465: return Bgm;
-    case 466: return StopSound<SS_SOUND_BGM>;
-    case 467: return FadeSound<SS_SOUND_BGM>;
-    case 469: return BgmCross;
-    case 470: return Ints<[](Host* host, int fade, int ms) { host->StopAllBgm(fade, ms); }>;
-    case 471: return Ints<[](Host* host, int flag) { host->HaltBgmChannels(flag); }>;
-    case 473: return PlaySound<SS_SOUND_SE_STREAM>;
-    case 474: return StopSound<SS_SOUND_SE_STREAM>;
-    case 476:
-    case 482:
-    case 488:
-        return Ints<[](Host* host, int channel) { host->soundWaitChannel = channel; }, SsWaitOn>;
-    case 477: return FadeSound<SS_SOUND_SE_STREAM>;
-    case 478: return QuerySound<SS_SOUND_SE_STREAM>;
-    case 479: return Se;
-    case 480: return StopSound<SS_SOUND_SE>;
-    case 483: return FadeSound<SS_SOUND_SE>;
-    case 484: return QuerySound<SS_SOUND_SE>;
-    case 485: return Voice;
-    case 486: return StopSound<SS_SOUND_VOICE>;
-    case 489: return FadeSound<SS_SOUND_VOICE>;
-    case 490: return QuerySound<SS_SOUND_VOICE>;
-    case 491: return PrepareSound<SS_SOUND_SE>;
-    case 492: return SeStart;
-    case 493: return PrepareSound<SS_SOUND_VOICE>;
-    case 494: return VoiceStart;
-    case 495: return Movie;
-    case 496: return MovieSe;
-    case 661: return BgmWait;
-    case 662: return VoiceStream;
-    case 663: return StopSound<SS_SOUND_VOICE_STREAM>;
-    case 666: return FadeSound<SS_SOUND_VOICE_STREAM>;
-    default: return nullptr;
+        case 465:
+            return Bgm;
+        case 466:
+            return StopSound<SS_SOUND_BGM>;
+        case 467:
+            return FadeSound<SS_SOUND_BGM>;
+        case 469:
+            return BgmCross;
+        case 470:
+            return Ints<[](Host* host, int fade, int ms) { host->StopAllBgm(fade, ms); }>;
+        case 471:
+            return Ints<[](Host* host, int flag) { host->HaltBgmChannels(flag); }>;
+        case 473:
+            return PlaySound<SS_SOUND_SE_STREAM>;
+        case 474:
+            return StopSound<SS_SOUND_SE_STREAM>;
+        case 476:
+        case 482:
+        case 488:
+            return Ints<[](Host* host, int channel) { host->soundWaitChannel = channel; }, SsWaitOn>;
+        case 477:
+            return FadeSound<SS_SOUND_SE_STREAM>;
+        case 478:
+            return QuerySound<SS_SOUND_SE_STREAM>;
+        case 479:
+            return Se;
+        case 480:
+            return StopSound<SS_SOUND_SE>;
+        case 483:
+            return FadeSound<SS_SOUND_SE>;
+        case 484:
+            return QuerySound<SS_SOUND_SE>;
+        case 485:
+            return Voice;
+        case 486:
+            return StopSound<SS_SOUND_VOICE>;
+        case 489:
+            return FadeSound<SS_SOUND_VOICE>;
+        case 490:
+            return QuerySound<SS_SOUND_VOICE>;
+        case 491:
+            return PrepareSound<SS_SOUND_SE>;
+        case 492:
+            return SeStart;
+        case 493:
+            return PrepareSound<SS_SOUND_VOICE>;
+        case 494:
+            return VoiceStart;
+        case 495:
+            return Movie;
+        case 496:
+            return MovieSe;
+        case 661:
+            return BgmWait;
+        case 662:
+            return VoiceStream;
+        case 663:
+            return StopSound<SS_SOUND_VOICE_STREAM>;
+        case 666:
+            return FadeSound<SS_SOUND_VOICE_STREAM>;
+        default:
+            return nullptr;
     }
 }

@@ -11,16 +11,14 @@
 
 namespace {
 
-SsEnding OutsideMap(CSsScript* host, CSsScriptBin* context, SsFrameTick*)
-{
+SsEnding OutsideMap(CSsScript* host, CSsScriptBin* context, SsFrameTick*) {
     int opcode = context->CurrentInstruction().opcode;
     CSsScript::ReportError(host, "解析不明な命令です : %d [%08x]", opcode, unsigned(opcode));
     context->SetRunFlag(0);
     return SsEnding::Stop;
 }
 
-std::array<SsCommand, kSsOpcodeLimit> BuildCommands()
-{
+std::array<SsCommand, kSsOpcodeLimit> BuildCommands() {
     std::array<SsCommand, kSsOpcodeLimit> table{};
     for (int op = 0; op < kSsOpcodeLimit; ++op) {
         if (!SsFindOpcode(op)) {
@@ -49,23 +47,17 @@ std::array<SsCommand, kSsOpcodeLimit> BuildCommands()
 // What an instruction counts towards the bound of one frame: a change of
 // file (move, move2, moveret) reads and checks a whole script, so it counts
 // as a thousand.
-uint32_t FrameCost(int opcode)
-{
-    return opcode == 451 || opcode == 452 || opcode == 454 ? 1000 : 1;
-}
+uint32_t FrameCost(int opcode) { return opcode == 451 || opcode == 452 || opcode == 454 ? 1000 : 1; }
 
-} // namespace
+}  // namespace
 
-SsCommand SsCommandFor(int opcode)
-{
+SsCommand SsCommandFor(int opcode) {
     static const std::array<SsCommand, kSsOpcodeLimit> commands = BuildCommands();
-    if (opcode < 0 || opcode >= kSsOpcodeLimit)
-        return OutsideMap;
+    if (opcode < 0 || opcode >= kSsOpcodeLimit) return OutsideMap;
     return commands[opcode];
 }
 
-int CSsScriptBin::Execute(CSsScript* host, SsFrameTick* tick)
-{
+int CSsScriptBin::Execute(CSsScript* host, SsFrameTick* tick) {
     uint32_t executed = 0;
     while (m_runFlag) {
         if (executed >= kSsFrameInstructionLimit) {
@@ -81,13 +73,11 @@ int CSsScriptBin::Execute(CSsScript* host, SsFrameTick* tick)
             m_runFlag = 0;
             return 0;
         }
-        if (m_waitIndex < 0 || m_waitIndex >= kSsWaitStack)
-            m_waitIndex = 0;
+        if (m_waitIndex < 0 || m_waitIndex >= kSsWaitStack) m_waitIndex = 0;
         // The code was walked at load, so the pointer stands on a whole
         // instruction; at the end of the code (a script that ran off its last
         // instruction) there is none and the context stops.
-        if (!m_codeBase || m_ip < m_codeBase ||
-            uint64_t(m_ip - m_codeBase) + kSsInstructionSize > m_codeSize) {
+        if (!m_codeBase || m_ip < m_codeBase || uint64_t(m_ip - m_codeBase) + kSsInstructionSize > m_codeSize) {
             m_runFlag = 0;
             return 1;
         }
@@ -96,10 +86,8 @@ int CSsScriptBin::Execute(CSsScript* host, SsFrameTick* tick)
         const int opcode = m_waitStack[m_waitIndex].opcode;
         executed += FrameCost(opcode);
         SsEnding ending = SsCommandFor(opcode)(host, this, tick);
-        if (ending == SsEnding::Continue)
-            continue;
-        if (ending == SsEnding::Error)
-            return 0;
+        if (ending == SsEnding::Continue) continue;
+        if (ending == SsEnding::Error) return 0;
         break;
     }
     return 1;

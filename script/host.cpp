@@ -31,14 +31,12 @@ namespace {
 CSsScript* g_instance = nullptr;
 CSsScript::FreeObserver g_freeObserver = nullptr;
 
-CMainWindow* MainWindow()
-{
+CMainWindow* MainWindow() {
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
     return frame ? frame->GetMainWindow() : nullptr;
 }
 
-std::string ProgramFolder()
-{
+std::string ProgramFolder() {
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
     return frame ? frame->GetProgramFolder() : "";
 }
@@ -46,49 +44,35 @@ std::string ProgramFolder()
 // Frees an object the host owns; the pointer in use is cleared when it
 // pointed at it (a lent object stays).
 template <typename T>
-void FreeOwned(std::unique_ptr<T>& owned, T** inUse)
-{
-    if (*inUse == owned.get())
-        *inUse = nullptr;
+void FreeOwned(std::unique_ptr<T>& owned, T** inUse) {
+    if (*inUse == owned.get()) *inUse = nullptr;
     owned.reset();
 }
 
 // Engine text (cp932) for stderr.
-std::string Shown(const std::string& cp932)
-{
+std::string Shown(const std::string& cp932) {
     std::string out;
     return GsCp932ToUtf8(cp932, &out) ? out : cp932;
 }
 
-} // namespace
+}  // namespace
 
 // The sound records and the save bodies exist with the host (zeroed), so
 // contexts driven without Init keep their channels and lock snapshots too.
-CSsScript::CSsScript() : m_sound(std::make_unique<CSsScriptSoundCtrl>())
-{
-    for (auto& body : m_bodies)
-        body = std::make_unique<CSsLocalDataBody>();
+CSsScript::CSsScript() : m_sound(std::make_unique<CSsScriptSoundCtrl>()) {
+    for (auto& body : m_bodies) body = std::make_unique<CSsLocalDataBody>();
 }
 
-CSsScript::~CSsScript()
-{
-    FreeObjects();
-}
+CSsScript::~CSsScript() { FreeObjects(); }
 
-CSsScript* CSsScript::GetInstance()
-{
-    if (!g_instance)
-        g_instance = new CSsScript();
+CSsScript* CSsScript::GetInstance() {
+    if (!g_instance) g_instance = new CSsScript();
     return g_instance;
 }
 
-CSsScript* CSsScript::Peek()
-{
-    return g_instance;
-}
+CSsScript* CSsScript::Peek() { return g_instance; }
 
-void CSsScript::DeleteInstance()
-{
+void CSsScript::DeleteInstance() {
     CSsScript* host = g_instance;
     g_instance = nullptr;
     delete host;
@@ -96,8 +80,7 @@ void CSsScript::DeleteInstance()
 
 // --- Init and FreeObjects ---------------------------------------------------------
 
-int CSsScript::Init()
-{
+int CSsScript::Init() {
     FreeObjects();
     SurveySlots();
 
@@ -106,8 +89,7 @@ int CSsScript::Init()
 
     const std::string folder = ProgramFolder();
     for (int n = 0; n < kSsScriptPacks; ++n) {
-        if (!m_ownPacks[n])
-            m_ownPacks[n] = std::make_unique<CGsPackFile>();
+        if (!m_ownPacks[n]) m_ownPacks[n] = std::make_unique<CGsPackFile>();
         m_packs[n] = m_ownPacks[n].get();
     }
     if (!m_packs[0]->Open("Scr.pak", folder.c_str())) {
@@ -118,22 +100,19 @@ int CSsScript::Init()
     for (int n = 1; n < kSsScriptPacks; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "Scr%02d.pak", n);
-        m_packs[n]->Open(name, folder.c_str()); // numbered packs are optional
+        m_packs[n]->Open(name, folder.c_str());  // numbered packs are optional
     }
     scriptPackVersion = int32_t(m_packs[0]->GetHeader().version);
 
-    LoadSystemData(); // a missing or unreadable SysFlag.dat keeps the defaults
+    LoadSystemData();  // a missing or unreadable SysFlag.dat keeps the defaults
 
     m_sound = std::make_unique<CSsScriptSoundCtrl>();
-    for (auto& body : m_bodies)
-        body = std::make_unique<CSsLocalDataBody>();
+    for (auto& body : m_bodies) body = std::make_unique<CSsLocalDataBody>();
 
     m_message = std::make_unique<CSsMessage>();
-    if (!m_message->Init())
-        return 0;
+    if (!m_message->Init()) return 0;
 
-    for (int i = 0; i < 10; ++i)
-        m_data->SetIntVar(SS_BANK_SYSINT, i, 0);
+    for (int i = 0; i < 10; ++i) m_data->SetIntVar(SS_BANK_SYSINT, i, 0);
 
     for (int i = 0; i < kSsContexts; ++i) {
         m_ownContexts[i] = std::make_unique<CSsScriptBin>(this);
@@ -143,58 +122,44 @@ int CSsScript::Init()
 
     m_glyphFont = std::make_unique<CGsGlyphFont>();
     std::string fontPath = folder + "\\ZIZA3.dat";
-    m_glyphFont->LoadOrReport(fontPath.c_str()); // without it the screen commands draw no glyph text
+    m_glyphFont->LoadOrReport(fontPath.c_str());  // without it the screen commands draw no glyph text
     return 1;
 }
 
-void CSsScript::SetFreeObserver(FreeObserver observer)
-{
-    g_freeObserver = observer;
-}
+void CSsScript::SetFreeObserver(FreeObserver observer) { g_freeObserver = observer; }
 
-void CSsScript::FreeObjects()
-{
+void CSsScript::FreeObjects() {
     DeliverSaves(true);
     if (m_ownData) {
-        if (g_freeObserver)
-            g_freeObserver(this);
+        if (g_freeObserver) g_freeObserver(this);
         // Only system data that were read (or found missing) are written
         // back: a start-up that failed before reading them keeps the file.
-        if (m_systemDataRead)
-            SaveSystemData();
+        if (m_systemDataRead) SaveSystemData();
         m_systemDataRead = false;
         FreeOwned(m_ownData, &m_data);
     }
-    for (int i = 0; i < kSsContexts; ++i)
-        FreeOwned(m_ownContexts[i], &m_contexts[i]);
+    for (int i = 0; i < kSsContexts; ++i) FreeOwned(m_ownContexts[i], &m_contexts[i]);
     m_sound.reset();
-    for (auto& body : m_bodies)
-        body.reset();
+    for (auto& body : m_bodies) body.reset();
     m_message.reset();
-    for (int n = 0; n < kSsScriptPacks; ++n)
-        FreeOwned(m_ownPacks[n], &m_packs[n]);
+    for (int n = 0; n < kSsScriptPacks; ++n) FreeOwned(m_ownPacks[n], &m_packs[n]);
     m_glyphFont.reset();
 }
 
-int CSsScript::LoadSystemData()
-{
-    if (!m_data)
-        return 0;
+int CSsScript::LoadSystemData() {
+    if (!m_data) return 0;
     m_systemDataRead = true;
     return CSsConfigManager::GetInstance()->LoadSysFlag(static_cast<IGsSysFlagBanks*>(m_data));
 }
 
-int CSsScript::SaveSystemData()
-{
-    if (!m_data)
-        return 0;
+int CSsScript::SaveSystemData() {
+    if (!m_data) return 0;
     return CSsConfigManager::GetInstance()->SaveSysFlag(static_cast<const IGsSysFlagBanks*>(m_data));
 }
 
 // --- a new story ---------------------------------------------------------------------
 
-void CSsScript::ResetPlay(int withSound)
-{
+void CSsScript::ResetPlay(int withSound) {
     hoveredItem = hoveredButton = hoveredMenuItem = -1;
     pageAnimSlot = -1;
     menuBarByCancel = 0;
@@ -207,42 +172,32 @@ void CSsScript::ResetPlay(int withSound)
     modeStack.Clear();
 
     for (CSsScriptBin* context : m_contexts)
-        if (context)
-            context->Reset();
+        if (context) context->Reset();
     m_current = 0;
-    for (CSsLock& lock : locks)
-        lock.count = 0;
-    for (CSsDelayCounter& delay : delays)
-        delay.Restart();
+    for (CSsLock& lock : locks) lock.count = 0;
+    for (CSsDelayCounter& delay : delays) delay.Restart();
 
     CSsLayerManager::GetInstance()->ResetAll();
 
     if (CSsMessage* message = m_message.get()) {
         message->HideWindow(0);
-        if (message->HasWaitIcons())
-            message->HideWaitIcons();
+        if (message->HasWaitIcons()) message->HideWaitIcons();
         message->HideBacklogLayers(0);
         for (int i = 0; i < message->GetChoiceCount(); ++i)
-            if (CSsSelectWindow* item = message->GetChoice(i))
-                item->PlayHideEffect(0, 0);
+            if (CSsSelectWindow* item = message->GetChoice(i)) item->PlayHideEffect(0, 0);
         message->ClearChoices();
-        for (int id = 0; id < 26; ++id)
-            message->ResetButton(id);
+        for (int id = 0; id < 26; ++id) message->ResetButton(id);
         message->Reset();
     }
 
-    for (int n : {90, 93, 107, 108, 109})
-        SetIntVar(SS_BANK_INT, n, 0);
+    for (int n : {90, 93, 107, 108, 109}) SetIntVar(SS_BANK_INT, n, 0);
     static const char* const kDefaultNames[4] = {"デフォルト１", "デフォルト２", "デフォルト３", "デフォルト４"};
-    for (int i = 0; i < 4; ++i)
-        SetStringVarText(i + 1, kDefaultNames[i]);
+    for (int i = 0; i < 4; ++i) SetStringVarText(i + 1, kDefaultNames[i]);
 
-    if (withSound == 1 && m_sound)
-        m_sound->Reset();
+    if (withSound == 1 && m_sound) m_sound->Reset();
 
     stateWords[0] = stateWords[1] = 0;
-    for (SsAnimSlot& slot : animSlots)
-        slot.state = 0;
+    for (SsAnimSlot& slot : animSlots) slot.state = 0;
     ClearCharSlot(-1);
 
     CSsMenuBar* bar = CSsMenuBar::GetInstance();
@@ -251,27 +206,22 @@ void CSsScript::ResetPlay(int withSound)
     bar->enabled[1] = 1;
     bar->enabled[8] = 1;
 
-    if (CMainWindow* window = MainWindow())
-        window->GetFrameTimer().SetFrameRate(60);
+    if (CMainWindow* window = MainWindow()) window->GetFrameTimer().SetFrameRate(60);
 }
 
-int CSsScript::Start()
-{
+int CSsScript::Start() {
     ResetPlay(1);
     CSsScriptBin* story = GetContext(0);
-    if (story && story->Load("SysEntry"))
-        return 1;
+    if (story && story->Load("SysEntry")) return 1;
     std::fprintf(stderr, "ziza: the script SysEntry was not found in the script packs\n");
     return 0;
 }
 
 // The saves in flight end first (the quit waits for every one of them);
 // the exit save is written at once.
-void CSsScript::SaveExitSlot()
-{
+void CSsScript::SaveExitSlot() {
     DeliverSaves(true);
-    if (inPlay && SaveSlot(102, 0))
-        exitSavePresent = 1;
+    if (inPlay && SaveSlot(102, 0)) exitSavePresent = 1;
 }
 
 // --- the frame tick -------------------------------------------------------------------
@@ -280,15 +230,12 @@ void CSsScript::SaveExitSlot()
 // save under it writes that body); once the lock is free its blocks (some
 // 2.5 MB, most of them the layer state) and its thumbnail go. The next first
 // lock captures the game anew.
-void CSsScript::ReleaseFreeLockBody()
-{
+void CSsScript::ReleaseFreeLockBody() {
     CSsLocalDataBody* first = GetSaveBody(0);
-    if (locks[0].count == 0 && first && first->GetBlockCount() > 0)
-        first->Clear();
+    if (locks[0].count == 0 && first && first->GetBlockCount() > 0) first->Clear();
 }
 
-int CSsScript::Tick()
-{
+int CSsScript::Tick() {
     skipBits &= ~(kSsSkipHeld | kSsSkipForced);
     ++frameCounter;
     tickResult = 0;
@@ -298,13 +245,10 @@ int CSsScript::Tick()
     CSsInput* input = CSsInput::GetInstance();
     auto down = [input](int vk) { return (input->snapshot[vk] & 3) != 0; };
     if (skipBits & kSsSkipLatch) {
-        if (!down(VK_CONTROL) && !down(VK_MBUTTON) && !down(VK_NUMPAD0))
-            skipBits &= ~kSsSkipLatch;
+        if (!down(VK_CONTROL) && !down(VK_MBUTTON) && !down(VK_NUMPAD0)) skipBits &= ~kSsSkipLatch;
     } else if (!inputSuspended) {
-        if (down(VK_CONTROL) || (input->snapshot[VK_MBUTTON] & 2))
-            skipBits |= kSsSkipHeld;
-        if (down(VK_NUMPAD0))
-            skipBits |= kSsSkipForced;
+        if (down(VK_CONTROL) || (input->snapshot[VK_MBUTTON] & 2)) skipBits |= kSsSkipHeld;
+        if (down(VK_NUMPAD0)) skipBits |= kSsSkipForced;
     }
 
     CMainWindow* window = MainWindow();
@@ -324,53 +268,42 @@ int CSsScript::Tick()
     tick.skip = IsSkipping();
     m_lastTick = tick;
 
-    if (CSsScriptBin* context = GetContext(m_current))
-        context->RunFrame(this, &tick);
+    if (CSsScriptBin* context = GetContext(m_current)) context->RunFrame(this, &tick);
 
     CSsLayerManager* layers = CSsLayerManager::GetInstance();
-    if (CGsSprite* screen = layers->GetScreenLayer())
-        screen->UpdateTree(&tick);
+    if (CGsSprite* screen = layers->GetScreenLayer()) screen->UpdateTree(&tick);
 
     HWND hwnd = window ? window->GetHandle() : nullptr;
     HDC dc = hwnd ? GetDC(hwnd) : nullptr;
     layers->RenderFrame(0);
-    if (dc)
-        ReleaseDC(hwnd, dc);
+    if (dc) ReleaseDC(hwnd, dc);
     return tickResult;
 }
 
 // --- window services ---------------------------------------------------------------------
 
-void CSsScript::RequestQuit()
-{
+void CSsScript::RequestQuit() {
     quitRequested = 1;
-    if (CMainWindow* window = MainWindow())
-        window->PostMessage(WM_SS_QUIT, 0, 0);
+    if (CMainWindow* window = MainWindow()) window->PostMessage(WM_SS_QUIT, 0, 0);
 }
 
-void CSsScript::SetFullScreen(int on)
-{
-    if (CMainWindow* window = MainWindow())
-        window->SetFullScreen(on);
+void CSsScript::SetFullScreen(int on) {
+    if (CMainWindow* window = MainWindow()) window->SetFullScreen(on);
 }
 
-int CSsScript::IsCursorGliding()
-{
+int CSsScript::IsCursorGliding() {
     CMainWindow* window = MainWindow();
     return window ? window->GetCursorGlide().IsActive() : 0;
 }
 
-int CSsScript::StepCursorGlide()
-{
+int CSsScript::StepCursorGlide() {
     CMainWindow* window = MainWindow();
     return window ? window->GetCursorGlide().Step() : 0;
 }
 
-uint32_t CSsScript::GetPointerPosition()
-{
+uint32_t CSsScript::GetPointerPosition() {
     CMainWindow* window = MainWindow();
-    if (!window)
-        return pointer;
+    if (!window) return pointer;
     POINT p{0, 0};
     window->GetMousePos(&p);
     return (uint32_t(p.x) & 0xFFFF) | (uint32_t(p.y) << 16);

@@ -29,21 +29,21 @@ struct SsModeCall;
 
 // What a save in flight does once its file was written well.
 enum SsSaveFollow : uint32_t {
-    kSsFollowPresent = 0x1, // MarkSlotPresent
-    kSsFollowNewest = 0x2,  // the slot becomes the newest slot
-    kSsFollowSound = 0x4,   // "SSE001", the quick save's sound
+    kSsFollowPresent = 0x1,  // MarkSlotPresent
+    kSsFollowNewest = 0x2,   // the slot becomes the newest slot
+    kSsFollowSound = 0x4,    // "SSE001", the quick save's sound
 };
 
 // The frame record every tick builds and hands to the running context and
 // to the sprite tree.
 struct SsFrameTick {
-    int32_t onTime = 1;     // 0 when the frame pacer flagged the frame late
-    int32_t oddFrame = 0;   // the frame counter is odd
-    int32_t thirdFrame = 0; // the frame counter is a multiple of 3
-    int32_t confirm = 0;    // the player confirmed this frame (0 while input is suspended)
-    int32_t finishing = 0;  // set by loops that run effects to their end
-    int32_t changed = 0;    // written by sprites that changed
-    int32_t skip = 0;       // any of skip bits 0-3
+    int32_t onTime = 1;      // 0 when the frame pacer flagged the frame late
+    int32_t oddFrame = 0;    // the frame counter is odd
+    int32_t thirdFrame = 0;  // the frame counter is a multiple of 3
+    int32_t confirm = 0;     // the player confirmed this frame (0 while input is suspended)
+    int32_t finishing = 0;   // set by loops that run effects to their end
+    int32_t changed = 0;     // written by sprites that changed
+    int32_t skip = 0;        // any of skip bits 0-3
 };
 
 struct SsWaitTimer {
@@ -64,9 +64,9 @@ struct SsEdgeScroll {
 // face chosen on the text page and the sound switches as they were when the
 // settings page opened.
 struct SsScreenState {
-    int32_t selectedFont = -1; // entry of CSsEnumFont; -1 the built-in glyph fonts
-    int32_t fontListBuilt = 0; // 1 once BeginFontList ran: selectedFont then names a choice
-    int32_t bgmOn = 1;         // remembered by BeginSettingsPage
+    int32_t selectedFont = -1;  // entry of CSsEnumFont; -1 the built-in glyph fonts
+    int32_t fontListBuilt = 0;  // 1 once BeginFontList ran: selectedFont then names a choice
+    int32_t bgmOn = 1;          // remembered by BeginSettingsPage
     int32_t seOn = 1;
     int32_t voiceOn = 1;
 };
@@ -79,12 +79,12 @@ constexpr int kSsSaveBodies = 3;
 constexpr int kSsScreenParams = 8;
 
 // Skip bits.
-constexpr int kSsSkipHeld = 0x01;     // Ctrl or the middle button held
-constexpr int kSsSkipMode = 0x02;     // skip mode switched on
-constexpr int kSsSkipForced = 0x04;   // numpad 0 held: skips unread text too
-constexpr int kSsSkipRead = 0x08;     // automatic skip of read text
-constexpr int kSsSkipLatch = 0x10;    // held keys ignored until all released
-constexpr int kSsSkipReadStop = 0x20; // stop request of the read-text skip
+constexpr int kSsSkipHeld = 0x01;      // Ctrl or the middle button held
+constexpr int kSsSkipMode = 0x02;      // skip mode switched on
+constexpr int kSsSkipForced = 0x04;    // numpad 0 held: skips unread text too
+constexpr int kSsSkipRead = 0x08;      // automatic skip of read text
+constexpr int kSsSkipLatch = 0x10;     // held keys ignored until all released
+constexpr int kSsSkipReadStop = 0x20;  // stop request of the read-text skip
 constexpr int kSsSkipping = 0x0F;
 
 // Delay counters by use.
@@ -95,7 +95,7 @@ constexpr int kSsDelayButtons = 2;
 class CSsScript {
 public:
     CSsScript();
-    virtual ~CSsScript(); // FreeObjects, which saves the system data
+    virtual ~CSsScript();  // FreeObjects, which saves the system data
     CSsScript(const CSsScript&) = delete;
     CSsScript& operator=(const CSsScript&) = delete;
 
@@ -173,11 +173,11 @@ public:
     void ToggleMenuBar();
 
     // --- window services ---------------------------------------------------------
-    void RequestQuit();            // posts the orderly quit to the main window
+    void RequestQuit();  // posts the orderly quit to the main window
     void SetFullScreen(int on);
     int IsCursorGliding();
-    int StepCursorGlide();         // 1 while the main window's glide runs
-    uint32_t GetPointerPosition(); // client pixels: x low 16 bits, y high 16 bits
+    int StepCursorGlide();          // 1 while the main window's glide runs
+    uint32_t GetPointerPosition();  // client pixels: x low 16 bits, y high 16 bits
 
     // --- system-script calls and modes (host_system.cpp) ------------------------
     // The system calls by id 0-17 (other ids: 0). Each -> 1 started or acted,
@@ -286,7 +286,7 @@ public:
     int StepChipMenu(CSsScriptBin* context, SsFrameTick* tick);
     int BeginChipSelect(CSsScriptBin* context);
     int StepChipSelect(CSsScriptBin* context, SsFrameTick* tick);
-    int32_t lastHoveredChip = -1; // the chip menus' last hovered chip (-1 none)
+    int32_t lastHoveredChip = -1;  // the chip menus' last hovered chip (-1 none)
     // The jump of every screen's chip: to the label (a missing one is
     // reported and position 0 used), the run flag set, the locks released
     // when asked.
@@ -402,8 +402,8 @@ public:
     // 1 with the channel of the music that plays (and is not ending), else
     // 0 with channel 0.
     int GetActiveBgmChannel(int* channel);
-    int PlayBgmCrossFade(const char* name, int flags, int fadeIn, int fadeOut, int attenuation, int pan,
-                         int playMode, int loopStart);
+    int PlayBgmCrossFade(const char* name, int flags, int fadeIn, int fadeOut, int attenuation, int pan, int playMode,
+                         int loopStart);
     int StopAllBgm(int fade, int ms);
     int HaltBgmChannels(int flag);
     // The reader advanced past a voiced page: a muted streamed voice resumes,
@@ -439,22 +439,15 @@ public:
     int IsMessageRead() const;
     CGsGlyphFont* GetGlyphFont() const { return m_glyphFont.get(); }  // "ZIZA3.dat", the screen text
     CSsScriptSoundCtrl* GetSoundCtrl() const { return m_sound.get(); }
-    CSsLocalDataBody* GetSaveBody(int n) const
-    {
-        return (n >= 0 && n < kSsSaveBodies) ? m_bodies[n].get() : nullptr;
-    }
+    CSsLocalDataBody* GetSaveBody(int n) const { return (n >= 0 && n < kSsSaveBodies) ? m_bodies[n].get() : nullptr; }
     // Objects that a caller owns and lends to the host (tools and tests
     // that drive contexts without Init); the host never deletes them.
     void SetData(CSsScriptData* data) { m_data = data; }
-    void SetScriptPack(int n, CGsPackFile* pack)
-    {
-        if (n >= 0 && n < kSsScriptPacks)
-            m_packs[n] = pack;
+    void SetScriptPack(int n, CGsPackFile* pack) {
+        if (n >= 0 && n < kSsScriptPacks) m_packs[n] = pack;
     }
-    void SetContext(int n, CSsScriptBin* context)
-    {
-        if (n >= 0 && n < kSsContexts)
-            m_contexts[n] = context;
+    void SetContext(int n, CSsScriptBin* context) {
+        if (n >= 0 && n < kSsContexts) m_contexts[n] = context;
     }
 
     // The latest script errors reported (newest last), for tests and tools:
@@ -465,17 +458,17 @@ public:
     void ClearReports() { m_reports.clear(); }
 
     // --- fields that commands, the wait poll and the interface share ------------
-    int32_t stateWords[2] = {0, 0}; // word 0 is the mode word
+    int32_t stateWords[2] = {0, 0};  // word 0 is the mode word
     int32_t scriptPackVersion = 0;
     CSsStackType modeStack;
     CSsLock locks[kSsLockCounters];
     CSsDelayCounter delays[kSsDelayCounters] = {{15, 3, 15, 15}, {15, 3, 15, 15}, {30, 3, 15, 30}};
     int32_t saveTimeValue = 0;
     int32_t movieClick = 0;
-    SsWaitTimer stopwatch;          // commands 229, 230, 690
-    SsWaitTimer timer;              // commands 223, 689
-    uint32_t pageEndTime = 0;       // message page: when it ended (0 = not yet)
-    uint32_t autoWait = 0;          // automatic-advance wait in ms
+    SsWaitTimer stopwatch;     // commands 229, 230, 690
+    SsWaitTimer timer;         // commands 223, 689
+    uint32_t pageEndTime = 0;  // message page: when it ended (0 = not yet)
+    uint32_t autoWait = 0;     // automatic-advance wait in ms
     int32_t pageDone = 0;
     int32_t messageJustStarted = 0;
     int32_t choiceState = 0;
@@ -486,8 +479,8 @@ public:
     int32_t twoVoices = 0;
     int32_t voiceGiven = 0;
     int32_t voiceHold = 0;
-    int32_t soundWaitChannel = 0;   // the channel a sound wait watches
-    int32_t interfaceWord = 0;      // cleared by command 228
+    int32_t soundWaitChannel = 0;  // the channel a sound wait watches
+    int32_t interfaceWord = 0;     // cleared by command 228
     uint32_t frameCounter = 0;
     int32_t tickResult = 0;
     int32_t slotToLoad = 0;
@@ -506,19 +499,19 @@ public:
     int32_t hoveredButton = -1;
     int32_t pageFlags = 0;
     int32_t hoveredMenuItem = -1;
-    int32_t keyPosition = 0;        // keyboard position of the window buttons
-    int32_t pointerMovedByKeys = 0; // the menu-bar keys moved the pointer this frame
-    SsVoiceRecord backlogVoice;     // the backlog voice being replayed
+    int32_t keyPosition = 0;         // keyboard position of the window buttons
+    int32_t pointerMovedByKeys = 0;  // the menu-bar keys moved the pointer this frame
+    SsVoiceRecord backlogVoice;      // the backlog voice being replayed
     int32_t bgmState = 0;
     SsCharSlot charSlots[kSsCharSlots] = {};
-    int32_t charSlotWord = 0;       // cleared with the character slots
+    int32_t charSlotWord = 0;  // cleared with the character slots
     SsAnimSlot animSlots[kSsAnimSlots] = {};
     int32_t pageAnimSlot = -1;
     int32_t faceSync = 0;
     int32_t menuBarUsable = 0;
     int32_t screenParams[kSsScreenParams] = {};
-    int32_t quitRequested = 0;      // the script asked for the orderly quit
-    SsEdgeScroll edgeScroll;        // command 609
+    int32_t quitRequested = 0;  // the script asked for the orderly quit
+    SsEdgeScroll edgeScroll;    // command 609
     // Without a main window (a context driven directly) the pointer
     // position the event's idle test reads.
     uint32_t pointer = 0;
@@ -555,7 +548,7 @@ private:
     CSsScriptBin* m_contexts[kSsContexts] = {};
     int m_current = 0;
     SsFrameTick m_lastTick;
-    bool m_systemDataRead = false; // SysFlag.dat was read (or found missing)
+    bool m_systemDataRead = false;  // SysFlag.dat was read (or found missing)
     std::vector<std::string> m_reports;
     std::vector<std::string> m_failedPictures;  // told once a run (ReportPictureFailure)
     // The saves in flight, oldest first: the writer's ticket, the slot and

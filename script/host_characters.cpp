@@ -20,76 +20,58 @@ namespace {
 
 constexpr uint32_t kPictureLoadFlags = 3;
 constexpr int kCrossFadeType = 38;
-constexpr uint32_t kCrossFadeFlags = kSsTrackEndAtTarget | kSsTrackOddFrames; // hide at the end, show the link
+constexpr uint32_t kCrossFadeFlags = kSsTrackEndAtTarget | kSsTrackOddFrames;  // hide at the end, show the link
 constexpr int kClearGlyphsFlag = 0x2;
 
-CSsLayerManager* Layers()
-{
-    return CSsLayerManager::GetInstance();
-}
+CSsLayerManager* Layers() { return CSsLayerManager::GetInstance(); }
 
-bool ValidSlot(int slot)
-{
-    return slot >= 0 && slot < kSsCharSlots;
-}
+bool ValidSlot(int slot) { return slot >= 0 && slot < kSsCharSlots; }
 
-bool Visible(const CSsBaseLayer* layer)
-{
-    return layer && layer->IsVisible();
-}
+bool Visible(const CSsBaseLayer* layer) { return layer && layer->IsVisible(); }
 
 // The tracks a new picture stops before it is shown: move, resize, action,
 // particle and animation.
-void StopPictureTracks(CSsBaseLayer* layer)
-{
+void StopPictureTracks(CSsBaseLayer* layer) {
     for (int track : {kSsTrackMove, kSsTrackResize, kSsTrackAction, kSsTrackParticle, kSsTrackAnimation})
         layer->StopTrack(track);
 }
 
-void Hide(CSsBaseLayer* layer)
-{
+void Hide(CSsBaseLayer* layer) {
     layer->SetVisible(0);
     layer->StopTrack(-1);
 }
 
-void CopyName(char (&out)[16], const char* name)
-{
+void CopyName(char (&out)[16], const char* name) {
     std::memset(out, 0, sizeof out);
     std::strncpy(out, name, sizeof out - 1);
 }
 
-RECT Placed(const CSsBaseLayer* layer)
-{
+RECT Placed(const CSsBaseLayer* layer) {
     const RECT& r = layer->GetRect();
     return RECT{layer->GetX(), layer->GetY(), layer->GetX() + (r.right - r.left), layer->GetY() + (r.bottom - r.top)};
 }
 
 // The source rectangle of a layer's picture drawn into a work surface at
 // its place in `area`.
-void DrawInto(CGsSurface* work, CGsSurface* picture, CSsBaseLayer* layer, const RECT& area)
-{
-    if (!work || !picture)
-        return;
+void DrawInto(CGsSurface* work, CGsSurface* picture, CSsBaseLayer* layer, const RECT& area) {
+    if (!work || !picture) return;
     RECT source{};
     layer->GetSourceRect(&source);
     GsBlitParam plain{};
     work->BltAt(layer->GetX() - area.left, layer->GetY() - area.top, picture, &source, &plain);
 }
 
-} // namespace
+}  // namespace
 
 // --- character slots ---------------------------------------------------------------
 
-int CSsScript::ShowCharacter(int slot, const char* name, int anchor, int type, int ms, int flags)
-{
-    if (!ValidSlot(slot))
-        return 0;
+int CSsScript::ShowCharacter(int slot, const char* name, int anchor, int type, int ms, int flags) {
+    if (!ValidSlot(slot)) return 0;
     const int a = SsCharLayerA(slot), b = SsCharLayerB(slot), c = SsCharFadeLayer(slot);
     CSsBaseLayer* la = Layers()->GetLayer(a);
     CSsBaseLayer* lb = Layers()->GetLayer(b);
     CSsBaseLayer* lc = Layers()->GetLayer(c);
-    if (!la || !lb || !lc)
-        return 0;
+    if (!la || !lb || !lc) return 0;
 
     int n = a;
     CSsBaseLayer* newLayer = la;
@@ -108,8 +90,7 @@ int CSsScript::ShowCharacter(int slot, const char* name, int anchor, int type, i
     StopPictureTracks(newLayer);
 
     const int surfaceSlot = newLayer->GetSurfaceSlot();
-    if (surfaceSlot < 0 || !Layers()->LoadSlotSurface(name, surfaceSlot, kPictureLoadFlags))
-        return 0;
+    if (surfaceSlot < 0 || !Layers()->LoadSlotSurface(name, surfaceSlot, kPictureLoadFlags)) return 0;
     Layers()->SetLayerProperty(n, kSsPropRefit, 0, 1);
     Layers()->SetLayerProperty(n, kSsPropAnchor, anchor, 1);
 
@@ -118,12 +99,10 @@ int CSsScript::ShowCharacter(int slot, const char* name, int anchor, int type, i
     record.anchor = anchor;
     record.shown = 1;
     record.committed = 0;
-    if (std::strlen(name) > 2)
-        record.digit = name[2] - '0';
+    if (std::strlen(name) > 2) record.digit = name[2] - '0';
 
     if (flags & kClearGlyphsFlag) {
-        if (CSsMessage* message = GetMessage())
-            message->ClearGlyphs();
+        if (CSsMessage* message = GetMessage()) message->ClearGlyphs();
         flags &= ~kClearGlyphsFlag;
     }
 
@@ -164,8 +143,8 @@ int CSsScript::ShowCharacter(int slot, const char* name, int anchor, int type, i
                 lb->SetVisible(0);
                 newLayer->SetStateFlags(kSsLayerPendingShow);
                 lc->SetLinkLayer(newLayer);
-                Layers()->StartLayerTransition(c, kCrossFadeType, ms, uint32_t(flags) | kCrossFadeFlags,
-                                               IsSkipping(), w2);
+                Layers()->StartLayerTransition(c, kCrossFadeType, ms, uint32_t(flags) | kCrossFadeFlags, IsSkipping(),
+                                               w2);
                 return 1;
             }
         }
@@ -174,23 +153,19 @@ int CSsScript::ShowCharacter(int slot, const char* name, int anchor, int type, i
     // At once: the new picture shown, the old one hidden.
     newLayer->StopTrack(-1);
     newLayer->SetVisible(1);
-    if (oldLayer)
-        Hide(oldLayer);
+    if (oldLayer) Hide(oldLayer);
     return 0;
 }
 
-int CSsScript::HideCharacter(int slot, int type, int ms, int flags)
-{
-    if (!ValidSlot(slot))
-        return 0;
+int CSsScript::HideCharacter(int slot, int type, int ms, int flags) {
+    if (!ValidSlot(slot)) return 0;
     const int a = SsCharLayerA(slot), b = SsCharLayerB(slot);
     int shown = -1;
     if (Visible(Layers()->GetLayer(a)))
         shown = a;
     else if (Visible(Layers()->GetLayer(b)))
         shown = b;
-    if (shown < 0)
-        return 0;
+    if (shown < 0) return 0;
     ClearCharSlot(slot);
     if (ms != 0 && type != 1 && !IsSkipping())
         Layers()->StartLayerTransition(shown, type, ms, flags, 0, nullptr);
@@ -199,18 +174,14 @@ int CSsScript::HideCharacter(int slot, int type, int ms, int flags)
     return 1;
 }
 
-int CSsScript::IsCharacterBusy(int slot)
-{
-    if (!ValidSlot(slot))
-        return 0;
+int CSsScript::IsCharacterBusy(int slot) {
+    if (!ValidSlot(slot)) return 0;
     CSsBaseLayer* la = Layers()->GetLayer(SsCharLayerA(slot));
     CSsBaseLayer* lb = Layers()->GetLayer(SsCharLayerB(slot));
     CSsBaseLayer* lc = Layers()->FindLayer(SsCharFadeLayer(slot));
-    if (!la || !lb)
-        return 0;
+    if (!la || !lb) return 0;
     if (Visible(lc)) {
-        if (lc->IsTrackActive(kSsTrackTransition))
-            return 1;
+        if (lc->IsTrackActive(kSsTrackTransition)) return 1;
         lc->SetVisible(0);
         CSsBaseLayer* shown = la->IsVisible() ? lb : la;
         CSsBaseLayer* hidden = la->IsVisible() ? la : lb;
@@ -221,68 +192,53 @@ int CSsScript::IsCharacterBusy(int slot)
         hidden->SetVisible(0);
         return 0;
     }
-    if (la->IsTrackActive(kSsTrackTransition) || lb->IsTrackActive(kSsTrackTransition))
-        return 1;
-    if (lc)
-        lc->SetVisible(0);
+    if (la->IsTrackActive(kSsTrackTransition) || lb->IsTrackActive(kSsTrackTransition)) return 1;
+    if (lc) lc->SetVisible(0);
     return 0;
 }
 
-int CSsScript::SetCharacterPriority(int slot, int priority)
-{
-    if (!ValidSlot(slot))
-        return 0;
+int CSsScript::SetCharacterPriority(int slot, int priority) {
+    if (!ValidSlot(slot)) return 0;
     CSsBaseLayer* la = Layers()->GetLayer(SsCharLayerA(slot));
     CSsBaseLayer* lb = Layers()->GetLayer(SsCharLayerB(slot));
-    if (!la || !lb)
-        return 0;
+    if (!la || !lb) return 0;
     const bool aFirst = la->IsVisible() || !lb->IsVisible();
     la->SetPriority(aFirst ? priority : priority + 1);
     lb->SetPriority(aFirst ? priority + 1 : priority);
     return 1;
 }
 
-int CSsScript::ReorderCharacters(int pair)
-{
-    if (pair < 0 || pair >= kSsCharPairs)
-        return 0;
+int CSsScript::ReorderCharacters(int pair) {
+    if (pair < 0 || pair >= kSsCharPairs) return 0;
     int base = 0x10000;
     for (int i = 0; i < kSsCharPairs; ++i)
-        if (CSsBaseLayer* l = Layers()->GetLayer(SsCharLayerA(i)))
-            base = std::min(base, l->GetPriority());
+        if (CSsBaseLayer* l = Layers()->GetLayer(SsCharLayerA(i))) base = std::min(base, l->GetPriority());
     auto place = [](int i, int priority) {
         for (int layer : {SsCharLayerA(i), SsCharLayerB(i)})
-            if (CSsBaseLayer* l = Layers()->GetLayer(layer))
-                l->SetPriority(priority);
+            if (CSsBaseLayer* l = Layers()->GetLayer(layer)) l->SetPriority(priority);
     };
     place(pair, base);
     int next = base;
     for (int i = 0; i < kSsCharPairs; ++i)
-        if (i != pair)
-            place(i, next += 10);
+        if (i != pair) place(i, next += 10);
     return 1;
 }
 
-int CSsScript::GetCharacterLayer(int slot, int frontFlag)
-{
+int CSsScript::GetCharacterLayer(int slot, int frontFlag) {
     const int a = SsCharLayerA(slot), b = SsCharLayerB(slot);
     const bool aShown = Visible(Layers()->GetLayer(a));
     const bool bShown = Visible(Layers()->GetLayer(b));
-    if (frontFlag)
-        return aShown || !bShown ? a : b;
+    if (frontFlag) return aShown || !bShown ? a : b;
     return aShown && !bShown ? b : a;
 }
 
-int CSsScript::StoreCharacterLayer(int frontFlag, int slot, int variable)
-{
-    if (!ValidSlot(slot))
-        return 0;
+int CSsScript::StoreCharacterLayer(int frontFlag, int slot, int variable) {
+    if (!ValidSlot(slot)) return 0;
     SetIntVar(SS_BANK_INT, variable, GetCharacterLayer(slot, frontFlag));
     return 1;
 }
 
-void CSsScript::ClearCharSlot(int slot)
-{
+void CSsScript::ClearCharSlot(int slot) {
     if (slot == -1) {
         std::memset(charSlots, 0, sizeof charSlots);
         charSlotWord = 0;
@@ -291,81 +247,61 @@ void CSsScript::ClearCharSlot(int slot)
     }
 }
 
-void CSsScript::CommitCharSlots()
-{
-    for (SsCharSlot& record : charSlots)
-        record.committed = record.shown;
+void CSsScript::CommitCharSlots() {
+    for (SsCharSlot& record : charSlots) record.committed = record.shown;
 }
 
 // --- animation slots ------------------------------------------------------------------
 
-SsAnimSlot* CSsScript::FindAnimSlot(const char* text)
-{
-    if (!text || !*text)
-        return nullptr;
+SsAnimSlot* CSsScript::FindAnimSlot(const char* text) {
+    if (!text || !*text) return nullptr;
     for (SsAnimSlot& slot : animSlots) {
         char name[17] = {};
         std::memcpy(name, slot.name, sizeof slot.name);
-        if (name[0] && GsFindNoCase(text, name))
-            return &slot;
+        if (name[0] && GsFindNoCase(text, name)) return &slot;
     }
     return nullptr;
 }
 
-SsAnimSlot* CSsScript::FreeAnimSlot()
-{
+SsAnimSlot* CSsScript::FreeAnimSlot() {
     for (SsAnimSlot& slot : animSlots)
-        if (!slot.name[0])
-            return &slot;
+        if (!slot.name[0]) return &slot;
     for (int i = kSsAnimSlots - 1; i >= 0; --i)
-        if (animSlots[i].state == 0)
-            return &animSlots[i];
+        if (animSlots[i].state == 0) return &animSlots[i];
     return &animSlots[15];
 }
 
-int CSsScript::SetAnimSlot(const char* name, int flags, int period)
-{
+int CSsScript::SetAnimSlot(const char* name, int flags, int period) {
     SsAnimSlot* slot = FindAnimSlot(name);
-    if (!slot)
-        slot = FreeAnimSlot();
+    if (!slot) slot = FreeAnimSlot();
     CopyName(slot->name, name);
     slot->active = 1;
     slot->flags = uint32_t(flags);
     slot->period = period > 0 ? period : 3;
-    if (slot->frame == 0)
-        slot->countdown = 32 + GsRand() % 128;
+    if (slot->frame == 0) slot->countdown = 32 + GsRand() % 128;
     return 1;
 }
 
-int CSsScript::StopAnimSlot(const char* name)
-{
-    if (SsAnimSlot* slot = FindAnimSlot(name))
-        slot->flags |= kSsAnimStopAtCycleEnd;
+int CSsScript::StopAnimSlot(const char* name) {
+    if (SsAnimSlot* slot = FindAnimSlot(name)) slot->flags |= kSsAnimStopAtCycleEnd;
     return 1;
 }
 
-int CSsScript::UpdateAnimSlots()
-{
+int CSsScript::UpdateAnimSlots() {
     const bool instant = EffectsAtOnce();
     for (SsAnimSlot& slot : animSlots) {
-        if (slot.active != 1 || slot.state == 0)
-            continue;
+        if (slot.active != 1 || slot.state == 0) continue;
         CSsBaseLayer* layer = Layers()->FindLayer(slot.layer);
-        if (!Visible(layer) || layer->IsTrackActive(kSsTrackTransition))
-            continue;
-        if (instant && slot.frame == 0)
-            continue;
+        if (!Visible(layer) || layer->IsTrackActive(kSsTrackTransition)) continue;
+        if (instant && slot.frame == 0) continue;
         StepAnimSlot(&slot, layer);
     }
     return 1;
 }
 
-void CSsScript::StepAnimSlot(SsAnimSlot* slot, CSsBaseLayer* layer)
-{
-    if (slot->pageBound && slot->frame == 0)
-        return;
-    if (--slot->countdown > 0)
-        return;
+void CSsScript::StepAnimSlot(SsAnimSlot* slot, CSsBaseLayer* layer) {
+    if (slot->pageBound && slot->frame == 0) return;
+    if (--slot->countdown > 0) return;
     const int f = std::clamp(slot->frame, 0, std::max(slot->lastFrame, 0)) + slot->step;
     slot->frame = f;
     slot->countdown = slot->period > 1 && (slot->flags & kSsAnimDoubleDue) ? slot->period - 1 : slot->period;
@@ -395,12 +331,10 @@ void CSsScript::StepAnimSlot(SsAnimSlot* slot, CSsBaseLayer* layer)
         slot->step = -slot->step;
     }
     // The frame drawn into the target slot, then the layer's area redrawn.
-    if (slot->frameHeight <= 0 || slot->frameWidth <= 0)
-        return;
+    if (slot->frameHeight <= 0 || slot->frameWidth <= 0) return;
     CGsSurface* source = Layers()->GetSlotSurface(slot->sourceSlot);
     CGsSurface* target = Layers()->GetSlotSurface(slot->targetSlot);
-    if (!source || !target)
-        return;
+    if (!source || !target) return;
     const RECT frame{0, f * slot->frameHeight, slot->frameWidth, (f + 1) * slot->frameHeight};
     GsBlitParam plain{};
     target->BltAt(slot->x, slot->y, source, &frame, &plain);

@@ -11,8 +11,7 @@
 #include "script/script_bin.h"
 #include "script/host.h"
 
-void CSsScript::ReportError(CSsScript* host, const char* format, ...)
-{
+void CSsScript::ReportError(CSsScript* host, const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = GsFormatV(format, args);
@@ -25,27 +24,20 @@ void CSsScript::ReportError(CSsScript* host, const char* format, ...)
         // No dialog can be made (a tool without the program's frame): the
         // report is not lost.
         std::string shown;
-        if (!GsCp932ToUtf8(text, &shown))
-            shown = text;
+        if (!GsCp932ToUtf8(text, &shown)) shown = text;
         std::fprintf(stderr, "script error: %s\n", shown.c_str());
     }
-    if (!host)
-        return;
-    if (host->m_reports.size() >= kKeptReports)
-        host->m_reports.erase(host->m_reports.begin());
+    if (!host) return;
+    if (host->m_reports.size() >= kKeptReports) host->m_reports.erase(host->m_reports.begin());
     host->m_reports.push_back(text);
-    if (CSsScriptBin* current = host->GetContext(host->GetCurrentContext()))
-        current->SetRunFlag(1);
+    if (CSsScriptBin* current = host->GetContext(host->GetCurrentContext())) current->SetRunFlag(1);
 }
 
-void CSsScript::ReportPictureFailure(CSsScript* host, const std::string& name)
-{
-    if (name.empty())
-        return;
+void CSsScript::ReportPictureFailure(CSsScript* host, const std::string& name) {
+    if (name.empty()) return;
     if (host) {
         std::vector<std::string>& told = host->m_failedPictures;
-        if (std::find(told.begin(), told.end(), name) != told.end())
-            return;
+        if (std::find(told.begin(), told.end(), name) != told.end()) return;
         told.push_back(name);
     }
     ReportError(host, "画像ファイル読み込み失敗 : %s", name.c_str());

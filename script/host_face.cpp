@@ -14,35 +14,26 @@ constexpr int kFaceSwitch = 93;
 
 }  // namespace
 
-void CSsScript::SetFaceVisible(int value)
-{
+void CSsScript::SetFaceVisible(int value) {
     CSsMessage* message = GetMessage();
     // 0 takes the page text away with the face; a negative value hides the
     // face and keeps the page.
-    if (value == 0 && message)
-        message->ClearGlyphs();
-    if (value < 0)
-        value = 0;
-    if (message)
-        message->ShowFace(value);  // only 1 shows
+    if (value == 0 && message) message->ClearGlyphs();
+    if (value < 0) value = 0;
+    if (message) message->ShowFace(value);  // only 1 shows
     SetIntVar(SS_BANK_INT, kFaceSwitch, value);
 }
 
-int CSsScript::SetFacePicture(const char* name)
-{
+int CSsScript::SetFacePicture(const char* name) {
     CSsMessage* message = GetMessage();
-    if (!message)
-        return 0;
+    if (!message) return 0;
     const int result = message->SetFaceImage(name);
-    if (result != 1)
-        return result;  // the switch and integer 93 stay as they were
+    if (result != 1) return result;  // the switch and integer 93 stay as they were
     int face = 0;
     GetIntVar(kFaceSwitch, &face);
-    if (face != 0)
-        return 1;  // the new picture replaces the shown one
+    if (face != 0) return 1;  // the new picture replaces the shown one
     message->faceShown = 1;
-    if (message->IsFrameVisible() && message->faceLayer)
-        message->faceLayer->SetVisible(1);
+    if (message->IsFrameVisible() && message->faceLayer) message->faceLayer->SetVisible(1);
     SetIntVar(SS_BANK_INT, kFaceSwitch, 1);
     return 1;
 }

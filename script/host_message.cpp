@@ -7,26 +7,21 @@
 #include "script/host.h"
 #include "script/script_data.h"
 
-CSsMessageFlag* CSsScript::GetReadFlags() const
-{
+CSsMessageFlag* CSsScript::GetReadFlags() const {
     CSsMessage* message = GetMessage();
     return message ? message->readFlags.get() : nullptr;
 }
 
-void CSsScript::SetCurrentMessage(int number)
-{
-    if (CSsMessageFlag* flags = GetReadFlags())
-        flags->SetCurrentMessage(number);
+void CSsScript::SetCurrentMessage(int number) {
+    if (CSsMessageFlag* flags = GetReadFlags()) flags->SetCurrentMessage(number);
 }
 
-int CSsScript::IsMessageRead() const
-{
+int CSsScript::IsMessageRead() const {
     const CSsMessageFlag* flags = GetReadFlags();
     return flags ? flags->IsCurrentRead() : 0;
 }
 
-void CSsScript::UpdateAutoSkip()
-{
+void CSsScript::UpdateAutoSkip() {
     if (CSsConfigManager::GetInstance()->m_settings.AutoSkipRead) {
         if (IsMessageRead()) {
             if (skipBits & kSsSkipReadStop)
@@ -37,17 +32,14 @@ void CSsScript::UpdateAutoSkip()
             skipBits &= ~(kSsSkipRead | kSsSkipReadStop);
         }
     }
-    if ((skipBits & kSsSkipRead) &&
-        (CSsInput::GetInstance()->IsConfirmPressed() || (skipBits & kSsSkipReadStop)))
+    if ((skipBits & kSsSkipRead) && (CSsInput::GetInstance()->IsConfirmPressed() || (skipBits & kSsSkipReadStop)))
         skipBits &= ~(kSsSkipRead | kSsSkipReadStop);
     skipBits &= ~kSsSkipReadStop;
 }
 
-void CSsScript::SyncFaceForMessage()
-{
+void CSsScript::SyncFaceForMessage() {
     CSsMessage* message = GetMessage();
-    if (!message || faceSync == 0 || !message->GetSpeakerName().empty())
-        return;
+    if (!message || faceSync == 0 || !message->GetSpeakerName().empty()) return;
     message->ClearGlyphs();
     message->ShowFace(0);
     SetIntVar(SS_BANK_INT, 93, 0);

@@ -35,9 +35,9 @@ constexpr int kThumbnailWidth = 142;
 constexpr int kThumbnailHeight = 80;
 constexpr int kPerSaveIntegers = 10000;
 constexpr int kSurfaceSlots = 85;
-constexpr int kLoadItem = 1;  // the menu bar's load item
-constexpr int kSnapshotShift = 16;  // TakeSnapshot, RestoreSnapshot
-constexpr int kSnapshot2Shift = 24; // RestoreSnapshot2
+constexpr int kLoadItem = 1;         // the menu bar's load item
+constexpr int kSnapshotShift = 16;   // TakeSnapshot, RestoreSnapshot
+constexpr int kSnapshot2Shift = 24;  // RestoreSnapshot2
 
 constexpr uint32_t kSnapshotBlocks = kSsBlockLevels | kSsBlockSound | kSsBlockLayers | kSsBlockMessage;
 constexpr uint32_t kSnapshot2Blocks = kSnapshotBlocks | kSsBlockIntegers;
@@ -49,14 +49,12 @@ static_assert(sizeof(SsMessageState) + CSsMessage::kMaxPageTextBytes + 1 == size
 using ssbytes::Read32;
 using ssbytes::Write32;
 
-void PutName(uint8_t*& p, const char (&name)[16])
-{
+void PutName(uint8_t*& p, const char (&name)[16]) {
     std::memcpy(p, name, 16);
     p += 16;
 }
 
-void GetName(const uint8_t*& p, char (&name)[16])
-{
+void GetName(const uint8_t*& p, char (&name)[16]) {
     std::memcpy(name, p, 16);
     name[15] = 0;
     p += 16;
@@ -64,8 +62,7 @@ void GetName(const uint8_t*& p, char (&name)[16])
 
 // The 23 words of an animation slot after its name, in their order.
 template <typename Slot, typename F>
-void ForEachAnimWord(Slot& s, F f)
-{
+void ForEachAnimWord(Slot& s, F f) {
     f(s.active);
     f(s.pageBound);
     f(s.unused24);
@@ -85,27 +82,21 @@ void ForEachAnimWord(Slot& s, F f)
     f(s.frameHeight);
     f(s.x);
     f(s.y);
-    for (auto& w : s.redraw)
-        f(w);
+    for (auto& w : s.redraw) f(w);
 }
 
 template <typename Slot, typename F>
-void ForEachCharWord(Slot& s, F f)
-{
+void ForEachCharWord(Slot& s, F f) {
     f(s.digit);
     f(s.shown);
     f(s.anchor);
     f(s.committed);
 }
 
-bool SlotInRange(int32_t slot)
-{
-    return slot >= 0 && slot < kSurfaceSlots;
-}
+bool SlotInRange(int32_t slot) { return slot >= 0 && slot < kSurfaceSlots; }
 
 // The local time into description words 0-6 (seconds are not stored).
-void WriteTime(CSsLocalDataBody* body)
-{
+void WriteTime(CSsLocalDataBody* body) {
     SYSTEMTIME t{};
     GetLocalTime(&t);
     body->SetWord(CSsLocalDataBody::kWordYear, t.wYear);
@@ -118,24 +109,21 @@ void WriteTime(CSsLocalDataBody* body)
 }
 
 // Words 0, 1, 2, 4, 5, 6 in that order: > 0 when a is newer than b.
-int CompareTimes(const CSsLocalDataBody& a, const CSsLocalDataBody& b)
-{
+int CompareTimes(const CSsLocalDataBody& a, const CSsLocalDataBody& b) {
     static const int kWords[] = {0, 1, 2, 4, 5, 6};
     for (int w : kWords) {
-        if (a.GetWord(w) != b.GetWord(w))
-            return a.GetWord(w) > b.GetWord(w) ? 1 : -1;
+        if (a.GetWord(w) != b.GetWord(w)) return a.GetWord(w) > b.GetWord(w) ? 1 : -1;
     }
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 // --- blocks --------------------------------------------------------------------------
 
 // Block 0x80: the animation slots, the character slots, then the character-slot
 // word, the page animation slot and the face-sync value.
-static void WriteSlotsBlock(const CSsScript& host, uint8_t* out)
-{
+static void WriteSlotsBlock(const CSsScript& host, uint8_t* out) {
     uint8_t* p = out;
     for (const SsAnimSlot& s : host.animSlots) {
         PutName(p, s.name);
@@ -152,8 +140,7 @@ static void WriteSlotsBlock(const CSsScript& host, uint8_t* out)
 
 // Animation slots whose surface slots are outside 0-84 or whose frames have
 // no size are cleared (free).
-static void ReadSlotsBlock(CSsScript& host, const uint8_t* in)
-{
+static void ReadSlotsBlock(CSsScript& host, const uint8_t* in) {
     const uint8_t* p = in;
     for (SsAnimSlot& s : host.animSlots) {
         GetName(p, s.name);
@@ -173,8 +160,7 @@ static void ReadSlotsBlock(CSsScript& host, const uint8_t* in)
 // A block's bytes, left as they come, for a writer that sets every one of
 // them (the layer state: 2 MB, which would otherwise be cleared twice in the
 // frame); its pages are taken in one call, not faulted in one by one.
-static std::unique_ptr<uint8_t[]> NewWrittenBlock(int size)
-{
+static std::unique_ptr<uint8_t[]> NewWrittenBlock(int size) {
     std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(size)]);
     GsTakePages(block.get(), size_t(size));
     return block;
@@ -182,8 +168,7 @@ static std::unique_ptr<uint8_t[]> NewWrittenBlock(int size)
 
 // The same zeroed, written in place and then handed to the body (each block
 // is made once, not built aside and copied in).
-static std::unique_ptr<uint8_t[]> NewBlock(int size)
-{
+static std::unique_ptr<uint8_t[]> NewBlock(int size) {
     std::unique_ptr<uint8_t[]> block = NewWrittenBlock(size);
     std::memset(block.get(), 0, size_t(size));
     return block;
@@ -192,8 +177,7 @@ static std::unique_ptr<uint8_t[]> NewBlock(int size)
 // The first three blocks of a save or a snapshot: context 0's levels, the
 // sound records and the layer state (only when it could be written); their
 // flags.
-uint32_t CSsScript::AddPlayBlocks(CSsLocalDataBody* body)
-{
+uint32_t CSsScript::AddPlayBlocks(CSsLocalDataBody* body) {
     uint32_t flags = 0;
     if (CSsScriptBin* story = GetContext(0)) {
         std::unique_ptr<uint8_t[]> levels = NewBlock(kSsBlockLevelsSize);
@@ -202,8 +186,7 @@ uint32_t CSsScript::AddPlayBlocks(CSsLocalDataBody* body)
         flags |= kSsBlockLevels;
     }
     std::unique_ptr<uint8_t[]> sound = NewBlock(kSsBlockSoundSize);
-    if (m_sound)
-        m_sound->WriteBlock(sound.get());
+    if (m_sound) m_sound->WriteBlock(sound.get());
     body->AddBlock(std::move(sound), kSsBlockSoundSize);
     flags |= kSsBlockSound;
     std::unique_ptr<uint8_t[]> layers = NewWrittenBlock(kSsBlockLayersSize);
@@ -216,34 +199,27 @@ uint32_t CSsScript::AddPlayBlocks(CSsLocalDataBody* body)
 
 // Block 0x40, the message window's page, of the size the window gives (its
 // SaveState answers 1 when it wrote the block); its flag, or 0.
-uint32_t CSsScript::AddMessageBlock(CSsLocalDataBody* body)
-{
+uint32_t CSsScript::AddMessageBlock(CSsLocalDataBody* body) {
     CSsMessage* message = m_message.get();
     const int size = message ? message->StateSize() : 0;
-    if (size <= 0)
-        return 0;
+    if (size <= 0) return 0;
     std::unique_ptr<uint8_t[]> block = NewBlock(size);
-    if (message->SaveState(block.get(), size) != 1)
-        return 0;
+    if (message->SaveState(block.get(), size) != 1) return 0;
     body->AddBlock(std::move(block), size);
     return kSsBlockMessage;
 }
 
-void CSsScript::BuildSaveBlocks(CSsLocalDataBody* body)
-{
-    if (!body)
-        return;
+void CSsScript::BuildSaveBlocks(CSsLocalDataBody* body) {
+    if (!body) return;
     uint32_t flags = AddPlayBlocks(body);
 
     std::unique_ptr<uint8_t[]> integers = NewBlock(kSsBlockIntegersSize);
-    if (m_data)
-        m_data->GetIntBank(SS_BANK_INT, reinterpret_cast<INT*>(integers.get()), kPerSaveIntegers);
+    if (m_data) m_data->GetIntBank(SS_BANK_INT, reinterpret_cast<INT*>(integers.get()), kPerSaveIntegers);
     body->AddBlock(std::move(integers), kSsBlockIntegersSize);
     flags |= kSsBlockIntegers;
 
     std::unique_ptr<uint8_t[]> strings = NewBlock(kSsBlockStringsSize);
-    if (m_data)
-        m_data->GetStringBank(SS_BANK_STR, strings.get(), kSsBlockStringsSize);
+    if (m_data) m_data->GetStringBank(SS_BANK_STR, strings.get(), kSsBlockStringsSize);
     body->AddBlock(std::move(strings), kSsBlockStringsSize);
     flags |= kSsBlockStrings;
 
@@ -267,103 +243,83 @@ void CSsScript::BuildSaveBlocks(CSsLocalDataBody* body)
 
 // Restores the blocks of `wanted` that the body holds; their flags stand at
 // `shift` in the body's flags word.
-void CSsScript::RestoreBlocks(const CSsLocalDataBody& body, int shift, uint32_t wanted)
-{
+void CSsScript::RestoreBlocks(const CSsLocalDataBody& body, int shift, uint32_t wanted) {
     const uint32_t present = (body.GetFlags() >> shift) & kAllBlocks;
     int index = 0;
     for (uint32_t bit = 1; bit <= 0x80; bit <<= 1) {
-        if (!(present & bit))
-            continue;
+        if (!(present & bit)) continue;
         const SsLocalDataBlock* block = body.GetBlock(index++);
-        if (!block || !(wanted & bit))
-            continue;
+        if (!block || !(wanted & bit)) continue;
         const uint8_t* data = block->data.get();
         const int size = block->size;
         switch (bit) {
-        case kSsBlockLevels:
-            if (size == kSsBlockLevelsSize && GetContext(0))
-                GetContext(0)->LoadLevels(data, size_t(size));
-            break;
-        case kSsBlockSound:
-            if (m_sound)
-                m_sound->ReadBlock(data, size_t(size));
-            break;
-        case kSsBlockLayers:
-            CSsLayerManager::GetInstance()->LoadState(data, size);
-            // The face layer draws the face picture the load put back in its
-            // slot, whether or not the face shows now: a later face switch
-            // shows this picture, not the one of the play before (or none).
-            if (m_message)
-                m_message->BindFaceLayer();
-            break;
-        case kSsBlockIntegers:
-            if (size == kSsBlockIntegersSize && m_data)
-                m_data->SetIntBank(SS_BANK_INT, reinterpret_cast<const INT*>(data), kPerSaveIntegers);
-            break;
-        case kSsBlockStrings:
-            if (size == kSsBlockStringsSize && m_data)
-                m_data->SetStringBank(SS_BANK_STR, data, size_t(size));
-            break;
-        case kSsBlockHistory:
-            if (size == kSsBlockHistorySize && m_message && m_message->history)
-                m_message->history->Load(data, size);
-            break;
-        case kSsBlockMessage:
-            if (m_message && size > 0)
-                m_message->LoadState(data, size);
-            break;
-        case kSsBlockAnimation:
-            if (size == kSsBlockAnimationSize)
-                ReadSlotsBlock(*this, data);
-            break;
+            case kSsBlockLevels:
+                if (size == kSsBlockLevelsSize && GetContext(0)) GetContext(0)->LoadLevels(data, size_t(size));
+                break;
+            case kSsBlockSound:
+                if (m_sound) m_sound->ReadBlock(data, size_t(size));
+                break;
+            case kSsBlockLayers:
+                CSsLayerManager::GetInstance()->LoadState(data, size);
+                // The face layer draws the face picture the load put back in its
+                // slot, whether or not the face shows now: a later face switch
+                // shows this picture, not the one of the play before (or none).
+                if (m_message) m_message->BindFaceLayer();
+                break;
+            case kSsBlockIntegers:
+                if (size == kSsBlockIntegersSize && m_data)
+                    m_data->SetIntBank(SS_BANK_INT, reinterpret_cast<const INT*>(data), kPerSaveIntegers);
+                break;
+            case kSsBlockStrings:
+                if (size == kSsBlockStringsSize && m_data) m_data->SetStringBank(SS_BANK_STR, data, size_t(size));
+                break;
+            case kSsBlockHistory:
+                if (size == kSsBlockHistorySize && m_message && m_message->history)
+                    m_message->history->Load(data, size);
+                break;
+            case kSsBlockMessage:
+                if (m_message && size > 0) m_message->LoadState(data, size);
+                break;
+            case kSsBlockAnimation:
+                if (size == kSsBlockAnimationSize) ReadSlotsBlock(*this, data);
+                break;
         }
     }
 }
 
 // --- saves ----------------------------------------------------------------------------
 
-void CSsScript::MakeThumbnail(CSsLocalDataBody* body, int fresh)
-{
-    if (!body)
-        return;
+void CSsScript::MakeThumbnail(CSsLocalDataBody* body, int fresh) {
+    if (!body) return;
     CSsLayerManager* layers = CSsLayerManager::GetInstance();
-    if (fresh && !layers->IsSceneFrozen())
-        layers->CaptureScreenWithoutMenuBar();
+    if (fresh && !layers->IsSceneFrozen()) layers->CaptureScreenWithoutMenuBar();
     // The capture is averaged down straight into the thumbnail; a copy of
     // it is made only when it is not a whole 32-bit screen.
     CGsSurface work;
     CGsSurface* capture = layers->GetSlotSurface(CSsLayerManager::kSlotFrozen);
     if (capture && capture->GetWidth() == CSsLayerManager::kScreenWidth &&
         capture->GetHeight() == CSsLayerManager::kScreenHeight && capture->GetBitCount() == 32) {
-        if (!GsResampleInto(capture, &work, kThumbnailWidth, kThumbnailHeight))
-            return;
+        if (!GsResampleInto(capture, &work, kThumbnailWidth, kThumbnailHeight)) return;
     } else {
-        if (!work.Create(CSsLayerManager::kScreenWidth, CSsLayerManager::kScreenHeight, 32))
-            return;
+        if (!work.Create(CSsLayerManager::kScreenWidth, CSsLayerManager::kScreenHeight, 32)) return;
         layers->CopyCapture(&work);
-        if (!work.Resample(kThumbnailWidth, kThumbnailHeight))
-            return;
+        if (!work.Resample(kThumbnailWidth, kThumbnailHeight)) return;
     }
     DWORD size = 0;
-    if (!GsGetBmpFileSize(work.Buffer(), &size) || size == 0)
-        return;
+    if (!GsGetBmpFileSize(work.Buffer(), &size) || size == 0) return;
     std::vector<uint8_t> image(size);
-    if (!GsSaveBmpToMemory(work.Buffer(), image.data(), image.size(), 32))
-        return;
+    if (!GsSaveBmpToMemory(work.Buffer(), image.data(), image.size(), 32)) return;
     body->SetThumbnail(image.data(), int(image.size()));
 }
 
 // Caption, save time and the per-save integers of the description.
-void CSsScript::DescribeSave(CSsLocalDataBody* body, bool withIntegers)
-{
+void CSsScript::DescribeSave(CSsLocalDataBody* body, bool withIntegers) {
     WriteTime(body);
     std::string caption;
-    if (CSsScriptBin* story = GetContext(0))
-        story->GetDisplayName(&caption);
+    if (CSsScriptBin* story = GetContext(0)) story->GetDisplayName(&caption);
     body->SetCaption(caption.c_str());
     body->SetWord(CSsLocalDataBody::kWordSaveTime, saveTimeValue);
-    if (!withIntegers)
-        return;
+    if (!withIntegers) return;
     int v = 0;
     GetIntVar(99, &v);
     body->SetWord(CSsLocalDataBody::kWordInt99, v);
@@ -377,8 +333,7 @@ void CSsScript::DescribeSave(CSsLocalDataBody* body, bool withIntegers)
 // is the body of the first lock: the state from before the choice, with the
 // time and caption of now. A lock taken outside play captured nothing: the
 // save then takes the game as it is now, into a new body held by `owned`.
-const CSsLocalDataBody* CSsScript::PrepareSaveBody(int slot, std::unique_ptr<CSsLocalDataBody>* owned)
-{
+const CSsLocalDataBody* CSsScript::PrepareSaveBody(int slot, std::unique_ptr<CSsLocalDataBody>* owned) {
     CSsLocalDataBody* first = GetSaveBody(0);
     if (locks[0].count > 0 && first && first->GetBlockCount() > 0) {
         DescribeSave(first, false);
@@ -391,8 +346,7 @@ const CSsLocalDataBody* CSsScript::PrepareSaveBody(int slot, std::unique_ptr<CSs
     return owned->get();
 }
 
-int CSsScript::SaveSlot(int slot, int withSystem)
-{
+int CSsScript::SaveSlot(int slot, int withSystem) {
     int value = 0;
     GetIntVar(105, &value);
     saveTimeValue = value;
@@ -401,8 +355,7 @@ int CSsScript::SaveSlot(int slot, int withSystem)
     if (slot == 111) {
         GsNoteFrameWork("capture", slot);
         CSsLocalDataBody* first = GetSaveBody(0);
-        if (!first)
-            return 0;
+        if (!first) return 0;
         first->Clear();
         DescribeSave(first, true);
         MakeThumbnail(first, 1);
@@ -411,18 +364,14 @@ int CSsScript::SaveSlot(int slot, int withSystem)
         std::unique_ptr<CSsLocalDataBody> owned;
         const CSsLocalDataBody* body = PrepareSaveBody(slot, &owned);
         result = CSsConfigManager::GetInstance()->SaveLocalData(body, slot);
-        if (!result)
-            FollowSave(slot, 0, result);
+        if (!result) FollowSave(slot, 0, result);
     }
-    if (withSystem)
-        SaveSystemData();
+    if (withSystem) SaveSystemData();
     return result;
 }
 
-int CSsScript::StartSave(int slot, int withSystem, uint32_t follow)
-{
-    if (slot == 111)
-        return SaveSlot(slot, withSystem);
+int CSsScript::StartSave(int slot, int withSystem, uint32_t follow) {
+    if (slot == 111) return SaveSlot(slot, withSystem);
     int value = 0;
     GetIntVar(105, &value);
     saveTimeValue = value;
@@ -431,27 +380,22 @@ int CSsScript::StartSave(int slot, int withSystem, uint32_t follow)
     const CSsLocalDataBody* body = PrepareSaveBody(slot, &owned);
     // The write owns what it writes: body 0 stays for the next save under
     // the lock.
-    if (!owned)
-        owned = body->Clone();
+    if (!owned) owned = body->Clone();
     const int ticket = CSsConfigManager::GetInstance()->StartSaveLocalData(std::move(owned), slot);
     m_pendingSaves.push_back({ticket, slot, follow});
     // Its end is told at the start of a later tick, never here: the saves
     // made after it in this frame hold the same whatever the writer's speed.
-    if (withSystem)
-        SaveSystemData();
+    if (withSystem) SaveSystemData();
     return 1;
 }
 
-void CSsScript::DeliverSaves(bool wait)
-{
-    if (m_pendingSaves.empty())
-        return;
+void CSsScript::DeliverSaves(bool wait) {
+    if (m_pendingSaves.empty()) return;
     CSsConfigManager* config = CSsConfigManager::GetInstance();
     while (!m_pendingSaves.empty()) {
         const PendingSave save = m_pendingSaves.front();
         const int result = config->SaveResult(save.ticket, wait);
-        if (result < 0)
-            return;
+        if (result < 0) return;
         // Taken off first: what follows may show a message box.
         m_pendingSaves.erase(m_pendingSaves.begin());
         FollowSave(save.slot, save.follow, result);
@@ -461,66 +405,51 @@ void CSsScript::DeliverSaves(bool wait)
 // A save the player asked for (the save screen's slots, the quick save) or
 // the exit save that failed is told in the game, not only on stderr; one
 // that was written does what `follow` asks.
-void CSsScript::FollowSave(int slot, uint32_t follow, int result)
-{
+void CSsScript::FollowSave(int slot, uint32_t follow, int result) {
     if (!result) {
         // The exit save too: the player would find the story gone at the
         // next start (the message box says so once a run).
-        if ((slot >= 0 && slot <= 100) || slot == 102)
-            CSsConfigManager::GetInstance()->TellSaveFailure(slot);
+        if ((slot >= 0 && slot <= 100) || slot == 102) CSsConfigManager::GetInstance()->TellSaveFailure(slot);
         return;
     }
-    if (follow & kSsFollowPresent)
-        MarkSlotPresent(slot);
-    if (follow & kSsFollowNewest)
-        newestSlot = slot;
-    if (follow & kSsFollowSound)
-        PlaySystemSe("SSE001");
+    if (follow & kSsFollowPresent) MarkSlotPresent(slot);
+    if (follow & kSsFollowNewest) newestSlot = slot;
+    if (follow & kSsFollowSound) PlaySystemSe("SSE001");
 }
 
-void CSsScript::MarkSlotPresent(int slot)
-{
+void CSsScript::MarkSlotPresent(int slot) {
     if (slot == 100)
         quickSavePresent = 1;
     else if (slot == 101)
         returnPointPresent = 1;
 }
 
-void CSsScript::SurveySlots()
-{
+void CSsScript::SurveySlots() {
     CSsConfigManager* config = CSsConfigManager::GetInstance();
     CSsLocalDataBody newest, probe;
     int found = -1;
     for (int slot = 0; slot < 100; ++slot) {
-        if (!config->LoadLocalDataInfo(slot, &probe))
-            continue;
+        if (!config->LoadLocalDataInfo(slot, &probe)) continue;
         if (found < 0 || CompareTimes(probe, newest) > 0) {
             found = slot;
             std::memcpy(newest.m_description, probe.m_description, sizeof newest.m_description);
         }
     }
-    if (found >= 0)
-        newestSlot = found;
-    if (config->LoadLocalDataInfo(101, &probe))
-        returnPointPresent = 1;
-    if (config->LoadLocalDataInfo(100, &probe))
-        quickSavePresent = 1;
-    if (config->LoadLocalDataInfo(102, &probe))
-        exitSavePresent = 1;
+    if (found >= 0) newestSlot = found;
+    if (config->LoadLocalDataInfo(101, &probe)) returnPointPresent = 1;
+    if (config->LoadLocalDataInfo(100, &probe)) quickSavePresent = 1;
+    if (config->LoadLocalDataInfo(102, &probe)) exitSavePresent = 1;
 }
 
-int CSsScript::TakeSnapshot(CSsLocalDataBody* body)
-{
-    if (!body)
-        return 0;
+int CSsScript::TakeSnapshot(CSsLocalDataBody* body) {
+    if (!body) return 0;
     int value = 0;
     GetIntVar(105, &value);
     saveTimeValue = value;
     body->Clear();
     std::string caption;
     CSsScriptBin* story = GetContext(0);
-    if (story)
-        story->GetDisplayName(&caption);
+    if (story) story->GetDisplayName(&caption);
     body->SetCaption(caption.c_str());
     body->SetWord(CSsLocalDataBody::kWordSaveTime, saveTimeValue);
 
@@ -532,14 +461,11 @@ int CSsScript::TakeSnapshot(CSsLocalDataBody* body)
 // --- loads -----------------------------------------------------------------------------
 
 // Block `bit` of a body whose flags stand at `shift`, or null.
-static const SsLocalDataBlock* FindBlock(const CSsLocalDataBody& body, int shift, uint32_t bit)
-{
+static const SsLocalDataBlock* FindBlock(const CSsLocalDataBody& body, int shift, uint32_t bit) {
     const uint32_t present = (body.GetFlags() >> shift) & kAllBlocks;
-    if (!(present & bit))
-        return nullptr;
+    if (!(present & bit)) return nullptr;
     int index = 0;
-    for (uint32_t b = 1; b < bit; b <<= 1)
-        index += (present & b) ? 1 : 0;
+    for (uint32_t b = 1; b < bit; b <<= 1) index += (present & b) ? 1 : 0;
     return body.GetBlock(index);
 }
 
@@ -549,10 +475,8 @@ static const SsLocalDataBlock* FindBlock(const CSsLocalDataBody& body, int shift
 class CSsKeepRunFlag {
 public:
     explicit CSsKeepRunFlag(CSsScriptBin* context) : m_context(context), m_flag(context ? context->GetRunFlag() : 0) {}
-    void Restore() const
-    {
-        if (m_context)
-            m_context->SetRunFlag(m_flag);
+    void Restore() const {
+        if (m_context) m_context->SetRunFlag(m_flag);
     }
 
 private:
@@ -565,20 +489,16 @@ private:
 // script of the packs, its position is one of that script's, and the script
 // the load goes on in (`next`) is there. 0 after a report, with the messages
 // of the steps that would fail; the current context's wait is kept.
-int CSsScript::CheckContinuation(const CSsLocalDataBody& body, int shift, const char* next)
-{
+int CSsScript::CheckContinuation(const CSsLocalDataBody& body, int shift, const char* next) {
     const CSsKeepRunFlag kept(GetContext(GetCurrentContext()));
     const int ok = ProbeContinuation(body, shift, next);
-    if (!ok)
-        kept.Restore();
+    if (!ok) kept.Restore();
     return ok;
 }
 
-int CSsScript::ProbeContinuation(const CSsLocalDataBody& body, int shift, const char* next)
-{
+int CSsScript::ProbeContinuation(const CSsLocalDataBody& body, int shift, const char* next) {
     CSsScriptBin* story = GetContext(0);
-    if (!story)
-        return 0;
+    if (!story) return 0;
     SsFileLevel level = story->CurrentLevel();
     const SsLocalDataBlock* levels = FindBlock(body, shift, kSsBlockLevels);
     if (levels && levels->size == kSsBlockLevelsSize) {
@@ -605,11 +525,9 @@ int CSsScript::ProbeContinuation(const CSsLocalDataBody& body, int shift, const 
 
 // Steps 6-8 of a load: the script of context 0's current level at its saved
 // position, then `next` on a new file level. 0 after a report.
-int CSsScript::ContinueAt(const char* next)
-{
+int CSsScript::ContinueAt(const char* next) {
     CSsScriptBin* story = GetContext(0);
-    if (!story)
-        return 0;
+    if (!story) return 0;
     std::string name = story->GetFileName();
     if (!story->LoadFile(name.c_str(), 0)) {
         ReportError(this, "ロード時にスクリプトファイルが開けませんでした : %s", name.c_str());
@@ -632,8 +550,7 @@ int CSsScript::ContinueAt(const char* next)
 // A continuation that failed after the reset leaves a game half restored:
 // it is not played on, and nothing of it is written as the exit save. -1:
 // the script that asked for the load is gone.
-int CSsScript::AbandonLoad()
-{
+int CSsScript::AbandonLoad() {
     SetPlayState(0);
     SysRetTitle();
     return -1;
@@ -642,19 +559,14 @@ int CSsScript::AbandonLoad()
 // The screen as it stands goes into surface slot 48 before the reset: layer
 // 1022 shows it once the load is done, and the continuing script fades from
 // it to the restored scene.
-static void CaptureScreenBeforeLoad()
-{
-    CSsLayerManager::GetInstance()->CaptureScreenChanges(nullptr);
-}
+static void CaptureScreenBeforeLoad() { CSsLayerManager::GetInstance()->CaptureScreenChanges(nullptr); }
 
-static void ShowLayer1022()
-{
+static void ShowLayer1022() {
     if (CSsBaseLayer* layer = CSsLayerManager::GetInstance()->GetLayer(CSsLayerManager::kLayerOldScene0))
         layer->SetVisible(1);
 }
 
-int CSsScript::LoadSlot(int slot)
-{
+int CSsScript::LoadSlot(int slot) {
     CSsMenuBarAutoCapture hidden(CSsMenuBar::GetInstance());
     CSsLocalDataBody body;
     if (!CSsConfigManager::GetInstance()->LoadLocalData(&body, slot)) {
@@ -664,62 +576,45 @@ int CSsScript::LoadSlot(int slot)
         kept.Restore();
         return 0;
     }
-    if (!CheckContinuation(body, 0, "SYSLOAD"))
-        return 0;
+    if (!CheckContinuation(body, 0, "SYSLOAD")) return 0;
     CaptureScreenBeforeLoad();
     ResetPlay(1);
     // A save without a history must not show the backlog of the play before.
-    if (m_message && m_message->history)
-        m_message->history->Clear();
-    if (CSsScriptBin* story = GetContext(0))
-        story->SetDisplayName(body.GetCaption());
+    if (m_message && m_message->history) m_message->history->Clear();
+    if (CSsScriptBin* story = GetContext(0)) story->SetDisplayName(body.GetCaption());
     RestoreBlocks(body, 0, kAllBlocks);
-    if (!ContinueAt("SYSLOAD"))
-        return AbandonLoad();
+    if (!ContinueAt("SYSLOAD")) return AbandonLoad();
 
     ShowLayer1022();
-    if (m_sound)
-        m_sound->RestoreAfterLoad();
+    if (m_sound) m_sound->RestoreAfterLoad();
     ClearCharSlot(-1);
     GetContext(0)->SetRunFlag(1);
     CSsMenuBar::GetInstance()->enabled[kLoadItem] = 1;
     return 1;
 }
 
-int CSsScript::RestoreFrom(CSsLocalDataBody* body, int shift, uint32_t wanted)
-{
+int CSsScript::RestoreFrom(CSsLocalDataBody* body, int shift, uint32_t wanted) {
     // Without the script position there is nothing to go on from: the game
     // is left as it is.
-    if (!body || !((body->GetFlags() >> shift) & kSsBlockLevels) || body->GetBlockCount() == 0)
-        return 0;
+    if (!body || !((body->GetFlags() >> shift) & kSsBlockLevels) || body->GetBlockCount() == 0) return 0;
     CSsMenuBarAutoCapture hidden(CSsMenuBar::GetInstance());
-    if (!CheckContinuation(*body, shift, "SYSTEMPLOAD"))
-        return 0;
+    if (!CheckContinuation(*body, shift, "SYSTEMPLOAD")) return 0;
     const int skipMode = (skipBits & kSsSkipMode) ? 2 : 0;
     const int autoFlag = autoMode;
     CaptureScreenBeforeLoad();
     ResetPlay(1);
-    if (CSsScriptBin* story = GetContext(0))
-        story->SetDisplayName(body->GetCaption());
+    if (CSsScriptBin* story = GetContext(0)) story->SetDisplayName(body->GetCaption());
     RestoreBlocks(*body, shift, wanted);
     body->SetFlags(0);
-    if (!ContinueAt("SYSTEMPLOAD"))
-        return AbandonLoad();
+    if (!ContinueAt("SYSTEMPLOAD")) return AbandonLoad();
     ShowLayer1022();
-    if (m_sound)
-        m_sound->RestoreAfterLoad();
+    if (m_sound) m_sound->RestoreAfterLoad();
     GetContext(0)->SetRunFlag(1);
     SetSkipMode(skipMode);
     SetAutoMode(autoFlag);
     return 1;
 }
 
-int CSsScript::RestoreSnapshot(CSsLocalDataBody* body)
-{
-    return RestoreFrom(body, kSnapshotShift, kSnapshotBlocks);
-}
+int CSsScript::RestoreSnapshot(CSsLocalDataBody* body) { return RestoreFrom(body, kSnapshotShift, kSnapshotBlocks); }
 
-int CSsScript::RestoreSnapshot2(CSsLocalDataBody* body)
-{
-    return RestoreFrom(body, kSnapshot2Shift, kSnapshot2Blocks);
-}
+int CSsScript::RestoreSnapshot2(CSsLocalDataBody* body) { return RestoreFrom(body, kSnapshot2Shift, kSnapshot2Blocks); }

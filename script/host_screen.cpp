@@ -20,14 +20,14 @@
 namespace {
 
 // Capture flags of the screen commands.
-constexpr int kCaptureLeaveHidden = 0x1;      // leave the message window hidden
-constexpr int kCaptureClearGlyphs = 0x2;      // clear the window's text
-constexpr int kCaptureKeepWindow = 0x4;       // the window stays in the capture
-constexpr int kCaptureNoOldScreen = 0x8;      // no capture of the old screen
-constexpr int kCaptureOddSlot = 0x4000000;    // freeze: the odd capture slot
-constexpr int kCaptureKeepLayers = 0x8000000; // freeze: the layers stay shown
-constexpr int kCaptureBank1 = 0x10000000;     // bank 1 instead of bank 0
-constexpr int kCaptureHideAll = 0x20000000;   // hide every bank, also for bank 1
+constexpr int kCaptureLeaveHidden = 0x1;       // leave the message window hidden
+constexpr int kCaptureClearGlyphs = 0x2;       // clear the window's text
+constexpr int kCaptureKeepWindow = 0x4;        // the window stays in the capture
+constexpr int kCaptureNoOldScreen = 0x8;       // no capture of the old screen
+constexpr int kCaptureOddSlot = 0x4000000;     // freeze: the odd capture slot
+constexpr int kCaptureKeepLayers = 0x8000000;  // freeze: the layers stay shown
+constexpr int kCaptureBank1 = 0x10000000;      // bank 1 instead of bank 0
+constexpr int kCaptureHideAll = 0x20000000;    // hide every bank, also for bank 1
 
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 720;
@@ -44,38 +44,26 @@ uint32_t BankOf(int flags) { return uint32_t(flags) & kSsBank1Flag; }
 // capture unless it is kept in it.
 class WindowAround {
 public:
-    WindowAround(CSsMessage* message, int flags) : m_message(message)
-    {
+    WindowAround(CSsMessage* message, int flags) : m_message(message) {
         m_shown = message && message->IsFrameVisible();
-        if (m_shown && !(flags & kCaptureKeepWindow))
-            message->HideWindow(0);
+        if (m_shown && !(flags & kCaptureKeepWindow)) message->HideWindow(0);
     }
     bool Shown() const { return m_shown; }
-    void Show() const
-    {
-        if (m_message)
-            m_message->ShowWindow(0);
+    void Show() const {
+        if (m_message) m_message->ShowWindow(0);
     }
-    void Hide() const
-    {
-        if (m_message)
-            m_message->HideWindow(0);
+    void Hide() const {
+        if (m_message) m_message->HideWindow(0);
     }
-    void ClearGlyphs() const
-    {
-        if (m_message)
-            m_message->ClearGlyphs();
+    void ClearGlyphs() const {
+        if (m_message) m_message->ClearGlyphs();
     }
     // After a scene change: shown again unless bit 0 leaves it hidden; bit 1
     // clears its text.
-    void After(int flags) const
-    {
-        if (m_shown && !(flags & kCaptureLeaveHidden))
-            Show();
-        if (flags & kCaptureClearGlyphs)
-            ClearGlyphs();
-        if (flags & kCaptureLeaveHidden)
-            Hide();
+    void After(int flags) const {
+        if (m_shown && !(flags & kCaptureLeaveHidden)) Show();
+        if (flags & kCaptureClearGlyphs) ClearGlyphs();
+        if (flags & kCaptureLeaveHidden) Hide();
     }
 
 private:
@@ -85,19 +73,16 @@ private:
 
 // Places a capture layer at (0, 0) with a screen-sized rectangle from its
 // own top-left corner.
-void CoverScreen(int layerNumber)
-{
+void CoverScreen(int layerNumber) {
     CSsBaseLayer* layer = Layers()->GetLayer(layerNumber);
-    if (!layer)
-        return;
+    if (!layer) return;
     layer->SetPosition(0, 0);
     const RECT& r = layer->GetRect();
     RECT sized{r.left, r.top, r.left + kScreenWidth, r.top + kScreenHeight};
     layer->SetRect(&sized);
 }
 
-void HideBanks(int flags)
-{
+void HideBanks(int flags) {
     CSsLayerManager* layers = Layers();
     if ((flags & kCaptureHideAll) || !(flags & kCaptureBank1)) {
         layers->HideBank0Layers(0);
@@ -109,20 +94,15 @@ void HideBanks(int flags)
 }
 
 // The pointer in game pixels: the main window's, else the host's own.
-POINT GamePointer(const CSsScript* host)
-{
+POINT GamePointer(const CSsScript* host) {
     POINT p{LONG(host->pointer & 0xFFFF), LONG(host->pointer >> 16)};
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    if (CMainWindow* window = frame ? frame->GetMainWindow() : nullptr)
-        window->GetMousePosLogical(&p);
+    if (CMainWindow* window = frame ? frame->GetMainWindow() : nullptr) window->GetMousePosLogical(&p);
     return p;
 }
 
 // The background page in front: layer 0 when it is shown, else layer 1.
-CSsBaseLayer* FrontPage(CSsScript* host)
-{
-    return Layers()->GetLayer(1 - host->BackPage());
-}
+CSsBaseLayer* FrontPage(CSsScript* host) { return Layers()->GetLayer(1 - host->BackPage()); }
 
 constexpr int32_t kEdgeFast = 0x8000;
 constexpr int32_t kEdgeSlow = 0x4000;
@@ -132,9 +112,8 @@ constexpr int32_t kEdgeBrake = 0x2000;
 // One axis of the edge scroll: accelerates towards a limit each time the
 // counter's countdown is 0; an axis outside its zones restarts the counter.
 // Returns whether the axis is idle.
-bool EdgeAxis(CSsDelayCounter& counter, int zone, int32_t step, int32_t position, int32_t maximum,
-              int32_t minimum, int32_t& velocity)
-{
+bool EdgeAxis(CSsDelayCounter& counter, int zone, int32_t step, int32_t position, int32_t maximum, int32_t minimum,
+              int32_t& velocity) {
     if (zone == 0) {
         counter.Restart();
         return true;
@@ -150,8 +129,7 @@ bool EdgeAxis(CSsDelayCounter& counter, int zone, int32_t step, int32_t position
 }
 
 // Slows an idle axis by the brake; true when it came to a stop.
-bool Brake(int32_t& velocity)
-{
+bool Brake(int32_t& velocity) {
     if (velocity > 0) {
         velocity -= kEdgeBrake;
         if (velocity <= 0) {
@@ -170,8 +148,7 @@ bool Brake(int32_t& velocity)
 
 // Moves a position by its velocity and holds it inside its limits; true when
 // it reached a limit.
-bool MoveWithin(int32_t& position, int32_t& velocity, int32_t minimum, int32_t maximum)
-{
+bool MoveWithin(int32_t& position, int32_t& velocity, int32_t minimum, int32_t maximum) {
     const int64_t next = int64_t(position) + velocity;
     if (next > maximum || next < minimum) {
         position = next > maximum ? maximum : minimum;
@@ -182,26 +159,23 @@ bool MoveWithin(int32_t& position, int32_t& velocity, int32_t minimum, int32_t m
     return false;
 }
 
-} // namespace
+}  // namespace
 
 // --- scene changes ------------------------------------------------------------
 
-int CSsScript::SceneTransition(int flags, int type, int ms, int transitionFlags)
-{
+int CSsScript::SceneTransition(int flags, int type, int ms, int transitionFlags) {
     CSsMenuBarAutoCapture menuHidden(CSsMenuBar::GetInstance());
     CSsLayerManager* layers = Layers();
     const WindowAround window(GetMessage(), flags);
 
-    if (!(flags & kCaptureNoOldScreen))
-        layers->CaptureScreenChanges(layers->GetSlotSurface(OldSlot(flags)));
+    if (!(flags & kCaptureNoOldScreen)) layers->CaptureScreenChanges(layers->GetSlotSurface(OldSlot(flags)));
     HideBanks(flags);
     layers->StopBankTracks(BankOf(flags));
     layers->CaptureMarkedLayers(BankOf(flags));
 
     if (!(flags & kCaptureNoOldScreen)) {
         CoverScreen(OldLayer(flags));
-        if (CSsBaseLayer* old = layers->GetLayer(OldLayer(flags)))
-            old->SetVisible(1);
+        if (CSsBaseLayer* old = layers->GetLayer(OldLayer(flags))) old->SetVisible(1);
     }
     CSsBaseLayer* front = layers->GetLayer(NewLayer(flags));
     if (front) {
@@ -215,56 +189,47 @@ int CSsScript::SceneTransition(int flags, int type, int ms, int transitionFlags)
     return 1;
 }
 
-int CSsScript::PrepareSceneTransition()
-{
+int CSsScript::PrepareSceneTransition() {
     CSsMenuBarAutoCapture menuHidden(CSsMenuBar::GetInstance());
     Layers()->PrepareTransition();
     return 1;
 }
 
-int CSsScript::EndBank0Transition()
-{
+int CSsScript::EndBank0Transition() {
     Layers()->EndSceneTransition(0);
     return 1;
 }
 
-int CSsScript::EndBankTransition(int flags)
-{
+int CSsScript::EndBankTransition(int flags) {
     Layers()->EndSceneTransition(BankOf(flags));
     return 1;
 }
 
-int CSsScript::HideForTransition(int flags)
-{
+int CSsScript::HideForTransition(int flags) {
     HideBanks(flags);
     return 1;
 }
 
 // --- captures -----------------------------------------------------------------
 
-int CSsScript::FreezeScreen(int flags)
-{
+int CSsScript::FreezeScreen(int flags) {
     CSsMenuBarAutoCapture menuHidden(CSsMenuBar::GetInstance());
     CSsLayerManager* layers = Layers();
     const WindowAround window(GetMessage(), flags);
 
     const int slot = 48 + ((flags & kCaptureBank1) ? 2 : 0) + ((flags & kCaptureOddSlot) ? 1 : 0);
     layers->CaptureScreenChanges(layers->GetSlotSurface(slot));
-    if (!(flags & kCaptureKeepLayers))
-        HideBanks(flags);
+    if (!(flags & kCaptureKeepLayers)) HideBanks(flags);
     if (CSsBaseLayer* old = layers->GetLayer(OldLayer(flags))) {
-        if (!(flags & kCaptureKeepLayers))
-            old->SetVisible(1);
+        if (!(flags & kCaptureKeepLayers)) old->SetVisible(1);
         CoverScreen(OldLayer(flags));
     }
-    if (window.Shown() && !(flags & (kCaptureLeaveHidden | kCaptureKeepWindow)))
-        window.Show();
+    if (window.Shown() && !(flags & (kCaptureLeaveHidden | kCaptureKeepWindow))) window.Show();
     CommitCharSlots();
     return 1;
 }
 
-int CSsScript::CaptureNewScene(int flags)
-{
+int CSsScript::CaptureNewScene(int flags) {
     CSsMenuBarAutoCapture menuHidden(CSsMenuBar::GetInstance());
     const WindowAround window(GetMessage(), flags);
     Layers()->CaptureMarkedLayers(BankOf(flags));
@@ -272,25 +237,21 @@ int CSsScript::CaptureNewScene(int flags)
     return 1;
 }
 
-int CSsScript::CaptureScreenTo(CGsSurface* surface, int flags)
-{
+int CSsScript::CaptureScreenTo(CGsSurface* surface, int flags) {
     CSsMenuBarAutoCapture menuHidden(CSsMenuBar::GetInstance());
     const WindowAround window(GetMessage(), flags);
     Layers()->CaptureScreen(surface);
-    if (window.Shown() && !(flags & (kCaptureLeaveHidden | kCaptureKeepWindow)))
-        window.Show();
+    if (window.Shown() && !(flags & (kCaptureLeaveHidden | kCaptureKeepWindow))) window.Show();
     return 1;
 }
 
-int CSsScript::CaptureOverlay(int flags)
-{
+int CSsScript::CaptureOverlay(int flags) {
     CSsMenuBarAutoCapture menuHidden(CSsMenuBar::GetInstance());
     Layers()->CaptureOverlayLayers(uint32_t(flags));
     return 1;
 }
 
-int CSsScript::CaptureMarkedOverlay(int flags)
-{
+int CSsScript::CaptureMarkedOverlay(int flags) {
     CSsMenuBarAutoCapture menuHidden(CSsMenuBar::GetInstance());
     Layers()->CaptureMarkedOverlayLayers(uint32_t(flags));
     return 1;
@@ -298,21 +259,17 @@ int CSsScript::CaptureMarkedOverlay(int flags)
 
 // --- surface slots --------------------------------------------------------------
 
-int CSsScript::BlitSlotSurface(int sourceSlot, int destinationSlot, int x, int y, int w, int h, int sx,
-                               int sy, int blitFlags)
-{
+int CSsScript::BlitSlotSurface(int sourceSlot, int destinationSlot, int x, int y, int w, int h, int sx, int sy,
+                               int blitFlags) {
     if (sourceSlot < 0 || sourceSlot >= CSsLayerManager::kSlots || destinationSlot < 0 ||
         destinationSlot >= CSsLayerManager::kSlots)
         return 0;
     CSsLayerManager* layers = Layers();
     CGsSurface* source = layers->GetSlotSurface(sourceSlot);
     CGsSurface* destination = layers->GetSlotSurface(destinationSlot);
-    if (!source || !destination)
-        return 0;
-    if (w == -1)
-        w = source->GetWidth();
-    if (h == -1)
-        h = source->GetHeight();
+    if (!source || !destination) return 0;
+    if (w == -1) w = source->GetWidth();
+    if (h == -1) h = source->GetHeight();
     const RECT rect{sx, sy, LONG(int64_t(sx) + w), LONG(int64_t(sy) + h)};
     GsBlitParam param{};
     param.flags = blitFlags;
@@ -320,32 +277,25 @@ int CSsScript::BlitSlotSurface(int sourceSlot, int destinationSlot, int x, int y
     return 1;
 }
 
-int CSsScript::DrawSlotText(int slot, const char* text, int x, int y, int points, int colour)
-{
-    if (slot < 0 || slot >= CSsLayerManager::kSlots)
-        return 0;
+int CSsScript::DrawSlotText(int slot, const char* text, int x, int y, int points, int colour) {
+    if (slot < 0 || slot >= CSsLayerManager::kSlots) return 0;
     CGsSurface* surface = Layers()->GetSlotSurface(slot);
-    if (!surface)
-        return 0;
+    if (!surface) return 0;
     surface->SetFontSize(points);
     surface->SetTextColor(uint32_t(colour));
     surface->SetTextAntialias(1);
-    if (!text)
-        return 1;
+    if (!text) return 1;
     for (int n = GsCharLength(text); n > 0; text += n, n = GsCharLength(text)) {
         char one[3] = {text[0], n == 2 ? text[1] : '\0', '\0'};
         SIZE drawn{0, 0};
-        if (surface->DrawTextDefault(x, y, one, &drawn))
-            x += drawn.cx;
+        if (surface->DrawTextDefault(x, y, one, &drawn)) x += drawn.cx;
     }
     return 1;
 }
 
-int CSsScript::DrawGlyphText(const char* text, int x, int y, CGsGlyphFont* font, CGsSurface* target,
-                             int bytesPerLine, int maxLines, int lineGap)
-{
-    if (!font || !text)
-        return 1;
+int CSsScript::DrawGlyphText(const char* text, int x, int y, CGsGlyphFont* font, CGsSurface* target, int bytesPerLine,
+                             int maxLines, int lineGap) {
+    if (!font || !text) return 1;
     int size = font->drawSize;
     if (size <= 0) {
         size = font->BaseSize();
@@ -395,8 +345,7 @@ int CSsScript::DrawGlyphText(const char* text, int x, int y, CGsGlyphFont* font,
 
 // --- edge scroll ------------------------------------------------------------------
 
-int CSsScript::SetEdgeScroll(int right, int bottom, int left, int top)
-{
+int CSsScript::SetEdgeScroll(int right, int bottom, int left, int top) {
     SsEdgeScroll& s = edgeScroll;
     s.maxX = int32_t(uint32_t(right) << 16);
     s.maxY = int32_t(uint32_t(bottom) << 16);
@@ -410,8 +359,7 @@ int CSsScript::SetEdgeScroll(int right, int bottom, int left, int top)
     return 1;
 }
 
-int CSsScript::StepEdgeScroll(CSsScriptBin* context, SsFrameTick* tick)
-{
+int CSsScript::StepEdgeScroll(CSsScriptBin* context, SsFrameTick* tick) {
     CSsInput* input = CSsInput::GetInstance();
     if (input->IsConfirmPressed() || IsSkipping()) {
         SetIntVar(4, 0, 0);
@@ -445,10 +393,8 @@ int CSsScript::StepEdgeScroll(CSsScriptBin* context, SsFrameTick* tick)
         stepY = p.y > 568 ? kEdgeFast : kEdgeSlow;
     }
     bool stop = false;
-    if (EdgeAxis(delays[0], zoneX, stepX, s.x, s.maxX, s.minX, s.velocityX))
-        stop |= Brake(s.velocityX);
-    if (EdgeAxis(delays[1], zoneY, stepY, s.y, s.maxY, s.minY, s.velocityY))
-        stop |= Brake(s.velocityY);
+    if (EdgeAxis(delays[0], zoneX, stepX, s.x, s.maxX, s.minX, s.velocityX)) stop |= Brake(s.velocityX);
+    if (EdgeAxis(delays[1], zoneY, stepY, s.y, s.maxY, s.minY, s.velocityY)) stop |= Brake(s.velocityY);
 
     if (s.velocityX != 0 || s.velocityY != 0) {
         stop |= MoveWithin(s.x, s.velocityX, s.minX, s.maxX);

@@ -40,8 +40,7 @@ constexpr int kHoverChannel = 0;
 constexpr int kMenuSkippedChip = 17;
 
 // Pastes a cell of the sheet onto itself with source alpha.
-void Paste(CGsSurface* sheet, int x, int y, int sx, int sy, int w, int h)
-{
+void Paste(CGsSurface* sheet, int x, int y, int sx, int sy, int w, int h) {
     const RECT cell{sx, sy, sx + w, sy + h};
     GsBlitParam param{};
     param.flags = 0x20;
@@ -50,94 +49,100 @@ void Paste(CGsSurface* sheet, int x, int y, int sx, int sy, int w, int h)
 
 // --- the executor's entries --------------------------------------------------------
 
-SsEnding SettingsPage(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding SettingsPage(Host* host, Ctx* ctx, Tick*) {
     host->BeginSettingsPage(ctx);
     return SsEnding::Wait;
 }
 
-SsEnding ApplySettings(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding ApplySettings(Host* host, Ctx* ctx, Tick*) {
     host->ApplySettings(ctx);
     return SsEnding::Continue;
 }
 
-SsEnding ConfirmSave(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding ConfirmSave(Host* host, Ctx* ctx, Tick*) {
     const int slot = SsCommandArgs(host, ctx).Int();
     host->ConfirmSaveSlot(ctx, slot);
     return SsEnding::Wait;
 }
 
-SsEnding ConfirmLoad(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding ConfirmLoad(Host* host, Ctx* ctx, Tick*) {
     host->ConfirmLoad(ctx);
     return SsEnding::Wait;
 }
 
-SsEnding SaveList(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding SaveList(Host* host, Ctx* ctx, Tick*) {
     host->DrawSaveList(ctx);
     return SsEnding::Continue;
 }
 
-SsEnding ChipMenu(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding ChipMenu(Host* host, Ctx* ctx, Tick*) {
     host->BeginChipMenu(ctx);
     return SsEnding::Wait;
 }
 
-SsEnding ChipSelect(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding ChipSelect(Host* host, Ctx* ctx, Tick*) {
     host->BeginChipSelect(ctx);
     return SsEnding::Wait;
 }
 
-SsEnding FontList(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding FontList(Host* host, Ctx* ctx, Tick*) {
     host->BeginFontList(ctx);
     return SsEnding::Continue;
 }
 
-SsEnding ScreenWait(Host* host, Ctx* ctx, Tick*)
-{
+SsEnding ScreenWait(Host* host, Ctx* ctx, Tick*) {
     host->BeginScreenWait(ctx);
     return SsEnding::Wait;
 }
 
-} // namespace
+}  // namespace
 
-SsCommand SsScreenCommand(int opcode)
-{
+SsCommand SsScreenCommand(int opcode) {
     switch (opcode) {
-    case 655: return FontList;
-    case 658: case 659: return ScreenWait;
-    case 653: return SettingsPage;
-    case 656: return ApplySettings;
-    case 651: return ConfirmSave;
-    case 652: return ConfirmLoad;
-    case 654: return SaveList;
-    case 657: return ChipMenu;
-    case 660: return ChipSelect;
-    default: return nullptr;
+        case 655:
+            return FontList;
+        case 658:
+        case 659:
+            return ScreenWait;
+        case 653:
+            return SettingsPage;
+        case 656:
+            return ApplySettings;
+        case 651:
+            return ConfirmSave;
+        case 652:
+            return ConfirmLoad;
+        case 654:
+            return SaveList;
+        case 657:
+            return ChipMenu;
+        case 660:
+            return ChipSelect;
+        default:
+            return nullptr;
     }
 }
 
-int CSsScript::PollSystemScreen(int code, CSsScriptBin* context, SsFrameTick* tick)
-{
-    if (!context)
-        return 0;
+int CSsScript::PollSystemScreen(int code, CSsScriptBin* context, SsFrameTick* tick) {
+    if (!context) return 0;
     switch (code) {
-    case 651: case 652: return ResumeAfterConfirm(context, tick);
-    case 653: return StepSettingsPage(context, tick);
-    case 657: return StepChipMenu(context, tick);
-    case 660: return StepChipSelect(context, tick);
-    case 658: return StepMusicPlayer(context, tick);
-    case 659: return WaitChipMove(context, tick);
-    default:
-        // A code whose start handler does not wait: nothing holds it.
-        context->SetRunFlag(1);
-        return 1;
+        case 651:
+        case 652:
+            return ResumeAfterConfirm(context, tick);
+        case 653:
+            return StepSettingsPage(context, tick);
+        case 657:
+            return StepChipMenu(context, tick);
+        case 660:
+            return StepChipSelect(context, tick);
+        case 658:
+            return StepMusicPlayer(context, tick);
+        case 659:
+            return WaitChipMove(context, tick);
+        default:
+            // A code whose start handler does not wait: nothing holds it.
+            context->SetRunFlag(1);
+            return 1;
     }
 }
 
@@ -146,13 +151,11 @@ int CSsScript::PollSystemScreen(int code, CSsScriptBin* context, SsFrameTick* ti
 // Whether the confirmation query may open over the screen: not while a movie
 // plays, while the mode word bars system calls, or while the query itself
 // (mode `query`) is on top.
-static bool QueryMayOpen(CSsScript* host, int query)
-{
+static bool QueryMayOpen(CSsScript* host, int query) {
     return !CSsSound::GetInstance()->IsMoviePlaying() && host->stateWords[0] != 1 && host->modeStack.Top() != query;
 }
 
-int CSsScript::ConfirmSaveSlot(CSsScriptBin* context, int slot)
-{
+int CSsScript::ConfirmSaveSlot(CSsScriptBin* context, int slot) {
     SetIntVar(SS_BANK_SYSINT, 13, 0);
     context->SetRunFlag(0);
     context->Advance();
@@ -170,8 +173,7 @@ int CSsScript::ConfirmSaveSlot(CSsScriptBin* context, int slot)
     return 1;
 }
 
-int CSsScript::ConfirmLoad(CSsScriptBin* context)
-{
+int CSsScript::ConfirmLoad(CSsScriptBin* context) {
     SetIntVar(SS_BANK_SYSINT, 13, 0);
     context->SetRunFlag(0);
     context->Advance();
@@ -184,42 +186,40 @@ int CSsScript::ConfirmLoad(CSsScriptBin* context)
 
 // The query paused and resumed the context; the script goes on and tests
 // system integer 13.
-int CSsScript::ResumeAfterConfirm(CSsScriptBin* context, SsFrameTick*)
-{
+int CSsScript::ResumeAfterConfirm(CSsScriptBin* context, SsFrameTick*) {
     context->SetRunFlag(1);
     return 1;
 }
 
 // --- the save list ---------------------------------------------------------------------
 
-int SsSaveListLabelX(int slot)
-{
+int SsSaveListLabelX(int slot) {
     switch (slot) {
-    case 100: return 580;
-    case 101: return 550;
-    case 102: return 610;
-    default: return -1;
+        case 100:
+            return 580;
+        case 101:
+            return 550;
+        case 102:
+            return 610;
+        default:
+            return -1;
     }
 }
 
-std::string SsCutCaption(const std::string& caption, int limit)
-{
+std::string SsCutCaption(const std::string& caption, int limit) {
     const char* text = caption.c_str();
     size_t end = 0;
     for (int n = GsCharLength(text); n > 0; n = GsCharLength(text + end)) {
-        if (end + size_t(n) > size_t(limit < 0 ? 0 : limit))
-            break;
+        if (end + size_t(n) > size_t(limit < 0 ? 0 : limit)) break;
         end += size_t(n);
     }
     return caption.substr(0, end);
 }
 
 void SsDrawSaveListPage(CSsScript* host, CGsSurface* sheet, int page, CGsGlyphFont* font,
-                        const SsSaveListReader& read)
-{
+                        const SsSaveListReader& read) {
     using namespace sslist;
-    if (!sheet)
-        return;
+    if (!sheet) return;
     sheet->SetFontFace(kSaveListFace);
     const RECT clean{kPageWidth, 0, 2 * kPageWidth, kPageHeight};
     GsBlitParam copy{};
@@ -234,15 +234,15 @@ void SsDrawSaveListPage(CSsScript* host, CGsSurface* sheet, int page, CGsGlyphFo
         for (int half = 0; half < 2; ++half) {
             const int dy = half * kHighlight;
             if (special) {
-                Paste(sheet, 418, y0 + 81 + dy, SsSaveListLabelX(int(slot64)),
-                      kLabelY + half * kLabelHeight, kLabelWidth, kLabelHeight);
+                Paste(sheet, 418, y0 + 81 + dy, SsSaveListLabelX(int(slot64)), kLabelY + half * kLabelHeight,
+                      kLabelWidth, kLabelHeight);
             } else {
                 // The digits of the slot's number, each modulo 10 of its magnitude.
                 const uint64_t number = uint64_t(std::llabs(slot64 + 1));
                 const int digits[3] = {int(number / 100 % 10), int(number / 10 % 10), int(number % 10)};
                 for (int d = 0; d < 3; ++d)
-                    Paste(sheet, x0 + 410 + 12 * d, y0 + 82 + dy, kDigitSize * digits[d],
-                          kDigitY + half * kDigitSize, kDigitSize, kDigitSize);
+                    Paste(sheet, x0 + 410 + 12 * d, y0 + 82 + dy, kDigitSize * digits[d], kDigitY + half * kDigitSize,
+                          kDigitSize, kDigitSize);
             }
         }
 
@@ -270,12 +270,11 @@ void SsDrawSaveListPage(CSsScript* host, CGsSurface* sheet, int page, CGsGlyphFo
 
         const std::string caption = SsCutCaption(info.caption, kCaptionBytes);
         char date[64];
-        std::snprintf(date, sizeof date, "%04d/%02d/%02d　%02d:%02d", info.words[0], info.words[1],
-                      info.words[2], info.words[4], info.words[5]);
+        std::snprintf(date, sizeof date, "%04d/%02d/%02d　%02d:%02d", info.words[0], info.words[1], info.words[2],
+                      info.words[4], info.words[5]);
         CGsSurface thumbnail(0);
         const bool hasThumbnail =
-            !info.thumbnail.empty() &&
-            thumbnail.LoadBmpFromMemory(info.thumbnail.data(), info.thumbnail.size(), 32);
+            !info.thumbnail.empty() && thumbnail.LoadBmpFromMemory(info.thumbnail.data(), info.thumbnail.size(), 32);
         for (int half = 0; half < 2; ++half) {
             const int dy = half * kHighlight;
             host->DrawGlyphText(caption.c_str(), x0 + 170, y0 + 24 + dy, font, sheet, kCaptionLineBytes, 1, 4);
@@ -292,8 +291,7 @@ void SsDrawSaveListPage(CSsScript* host, CGsSurface* sheet, int page, CGsGlyphFo
     }
 }
 
-int CSsScript::DrawSaveList(CSsScriptBin* context)
-{
+int CSsScript::DrawSaveList(CSsScriptBin* context) {
     // The list shows the saves made so far and their newest slot.
     DeliverSaves(true);
     int page = 0;
@@ -309,13 +307,11 @@ int CSsScript::DrawSaveList(CSsScriptBin* context)
     }
     CGsSurface* sheet = CSsLayerManager::GetInstance()->GetSlotSurface(sslist::kSheetSlot);
     SsDrawSaveListPage(this, sheet, page, GetGlyphFont(), SsReadSaveListSlot);
-    if (context)
-        context->Advance();
+    if (context) context->Advance();
     return 1;
 }
 
-void CSsScript::JumpToChipLabel(CSsScriptBin* context, const std::string& label, bool unlock)
-{
+void CSsScript::JumpToChipLabel(CSsScriptBin* context, const std::string& label, bool unlock) {
     int offset = 0;
     if (!m_data || !m_data->FindLabel(label.c_str(), &offset)) {
         ReportError(this, "チップのジャンプ先が見つかりません : %s", label.c_str());
@@ -323,30 +319,25 @@ void CSsScript::JumpToChipLabel(CSsScriptBin* context, const std::string& label,
     }
     context->JumpToLabel(offset);
     context->SetRunFlag(1);
-    if (unlock)
-        context->UnlockAll();
+    if (unlock) context->UnlockAll();
 }
 
 // --- the chip menus ---------------------------------------------------------------------
 
-int CSsScript::BeginChipMenu(CSsScriptBin* context)
-{
+int CSsScript::BeginChipMenu(CSsScriptBin* context) {
     // The story's own menus end its choices; a system page's menu leaves
     // them to the story it paused (the save screen opened at a choice goes
     // back to that choice).
     CSsMessage* message = GetMessage();
-    if (message && context == GetContext(0))
-        message->ClearChoices();
-    if (CSsChipManager* chips = context->ChipManager())
-        chips->BeginSelect(0, 0);
+    if (message && context == GetContext(0)) message->ClearChoices();
+    if (CSsChipManager* chips = context->ChipManager()) chips->BeginSelect(0, 0);
     context->SetRunFlag(0);
     context->Advance();
     lastHoveredChip = -1;
     return 1;
 }
 
-int CSsScript::BeginChipSelect(CSsScriptBin* context)
-{
+int CSsScript::BeginChipSelect(CSsScriptBin* context) {
     context->SetRunFlag(0);
     context->Advance();
     lastHoveredChip = -1;
@@ -355,8 +346,7 @@ int CSsScript::BeginChipSelect(CSsScriptBin* context)
 
 // One frame of a chip menu: the cancel label, else the hover sound on a
 // newly hovered chip and the jump on a confirm; `select` is 660's form.
-static void StepMenu(CSsScript* host, CSsScriptBin* context, bool select)
-{
+static void StepMenu(CSsScript* host, CSsScriptBin* context, bool select) {
     CSsInput* input = CSsInput::GetInstance();
     CSsChipManager* chips = context->ChipManager();
     const int k = context->UpdateChipHover();
@@ -364,12 +354,10 @@ static void StepMenu(CSsScript* host, CSsScriptBin* context, bool select)
     if (input->IsCancelPressed() && chips && chips->Cancel(&label)) {
         host->JumpToChipLabel(context, label, true);
     } else if (k != -1 && (select || k != kMenuSkippedChip)) {
-        if (k != host->lastHoveredChip)
-            host->PlaySystemSeOn(kHoverSound, kHoverChannel);
+        if (k != host->lastHoveredChip) host->PlaySystemSeOn(kHoverSound, kHoverChannel);
         if (input->IsConfirmPressed() && chips) {
             if (select) {
-                if (chips->SelectChip(k, &label))
-                    host->JumpToChipLabel(context, label, true);
+                if (chips->SelectChip(k, &label)) host->JumpToChipLabel(context, label, true);
             } else if (chips->GetChipLabel(k, &label)) {
                 host->JumpToChipLabel(context, label, false);
             }
@@ -378,14 +366,12 @@ static void StepMenu(CSsScript* host, CSsScriptBin* context, bool select)
     host->lastHoveredChip = k;
 }
 
-int CSsScript::StepChipMenu(CSsScriptBin* context, SsFrameTick*)
-{
+int CSsScript::StepChipMenu(CSsScriptBin* context, SsFrameTick*) {
     StepMenu(this, context, false);
     return 1;
 }
 
-int CSsScript::StepChipSelect(CSsScriptBin* context, SsFrameTick*)
-{
+int CSsScript::StepChipSelect(CSsScriptBin* context, SsFrameTick*) {
     StepMenu(this, context, true);
     return 1;
 }

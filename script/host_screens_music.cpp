@@ -39,14 +39,12 @@ constexpr int kTextLook = 60;
 
 // A face name as the message window may use it: at most the field's bytes,
 // and a lead byte before the terminator ends the name.
-std::string CleanFace(const char* face, size_t limit)
-{
+std::string CleanFace(const char* face, size_t limit) {
     std::string out;
     for (size_t i = 0; face && i < limit && face[i];) {
         const unsigned char c = static_cast<unsigned char>(face[i]);
         if (GsIsLeadByte(c)) {
-            if (i + 1 >= limit || !face[i + 1])
-                break;
+            if (i + 1 >= limit || !face[i + 1]) break;
             out.append(face + i, 2);
             i += 2;
         } else {
@@ -58,51 +56,41 @@ std::string CleanFace(const char* face, size_t limit)
 }
 
 // The face stored in the settings ("" for the built-in glyph fonts).
-std::string StoredFace()
-{
+std::string StoredFace() {
     const SsNameBlock* names = CSsConfigManager::GetInstance()->GetNameBlock();
     return names ? CleanFace(names->fontFace, sizeof names->fontFace) : std::string();
 }
 
-bool Pressed(int vk)
-{
-    return (CSsInput::GetInstance()->snapshot[vk] & 1) != 0;
-}
+bool Pressed(int vk) { return (CSsInput::GetInstance()->snapshot[vk] & 1) != 0; }
 
-} // namespace
+}  // namespace
 
 // --- the font list -----------------------------------------------------------------------
 
-int CSsScript::BeginFontList(CSsScriptBin* context)
-{
+int CSsScript::BeginFontList(CSsScriptBin* context) {
     CSsEnumFont* fonts = CSsEnumFont::GetInstance();
     fonts->Enumerate();
     const std::string stored = StoredFace();
     int selected = -1;
     for (int i = 0; !stored.empty() && i < fonts->GetCount(); ++i)
-        if (stored == CleanFace(fonts->GetFaceName(i), LF_FACESIZE))
-            selected = i;
+        if (stored == CleanFace(fonts->GetFaceName(i), LF_FACESIZE)) selected = i;
     screenState.selectedFont = selected;
     screenState.fontListBuilt = 1;
     DrawFontPreview(-1, selected);
-    if (context)
-        context->Advance();
+    if (context) context->Advance();
     return 1;
 }
 
-void CSsScript::ClearFontPreview()
-{
+void CSsScript::ClearFontPreview() {
     if (CGsSurface* sheet = CSsLayerManager::GetInstance()->GetSlotSurface(kPreviewSlot))
         sheet->FillRect(&kPreviewRect, 0);
 }
 
-int CSsScript::DrawFontPreview(int look, int index)
-{
+int CSsScript::DrawFontPreview(int look, int index) {
     ClearFontPreview();
     if (look == -1) {
         int v = 0;
-        if (m_data)
-            m_data->GetIntVar(SS_BANK_INT, kTextLook, &v);
+        if (m_data) m_data->GetIntVar(SS_BANK_INT, kTextLook, &v);
         look = v;
     }
     const int shadow = look == 1 ? 1 : 0;
@@ -144,15 +132,13 @@ int CSsScript::DrawFontPreview(int look, int index)
 
 // --- the music player and the chip list's slide ------------------------------------------
 
-int CSsScript::BeginScreenWait(CSsScriptBin* context)
-{
+int CSsScript::BeginScreenWait(CSsScriptBin* context) {
     context->SetRunFlag(0);
     context->Advance();
     return 1;
 }
 
-int CSsScript::StepMusicPlayer(CSsScriptBin* context, SsFrameTick*)
-{
+int CSsScript::StepMusicPlayer(CSsScriptBin* context, SsFrameTick*) {
     CSsInput* input = CSsInput::GetInstance();
     CSsChipManager* chips = context->ChipManager();
     const int k = context->UpdateChipHover();
@@ -175,23 +161,19 @@ int CSsScript::StepMusicPlayer(CSsScriptBin* context, SsFrameTick*)
     }
 
     if (input->IsCancelPressed()) {
-        if (!MenuBarTakesCancel() && chips && chips->Cancel(&label))
-            JumpToChipLabel(context, label, true);
+        if (!MenuBarTakesCancel() && chips && chips->Cancel(&label)) JumpToChipLabel(context, label, true);
         return 1;
     }
-    if (!input->IsConfirmPressed() || !chips || k == -1)
-        return 1;
+    if (!input->IsConfirmPressed() || !chips || k == -1) return 1;
     if (k == kPickChip) {
-        if (chips->SelectChip(kPickChip, &label))
-            JumpToChipLabel(context, label, true);
+        if (chips->SelectChip(kPickChip, &label)) JumpToChipLabel(context, label, true);
     } else if (chips->GetChipLabel(k, &label)) {
         JumpToChipLabel(context, label, false);
     }
     return 1;
 }
 
-int CSsScript::WaitChipMove(CSsScriptBin* context, SsFrameTick*)
-{
+int CSsScript::WaitChipMove(CSsScriptBin* context, SsFrameTick*) {
     if (!Pressed(VK_UP) && !Pressed(VK_DOWN) && !Pressed(kGsWheelAway) && !Pressed(kGsWheelTowards))
         context->UpdateChipHover();
     CSsLayerManager* layers = CSsLayerManager::GetInstance();

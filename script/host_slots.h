@@ -19,22 +19,22 @@ static_assert(sizeof(SsCharSlot) == 32);
 // One animation slot: frames one below the other in a source surface slot,
 // drawn in turn into a target surface slot while a layer shows it.
 struct SsAnimSlot {
-    char name[16];        // empty: free
-    int32_t active;       // 1 while it runs; 0 after it stopped at the end of a cycle
-    int32_t pageBound;    // 1: stays at its first frame until the message page finishes
+    char name[16];      // empty: free
+    int32_t active;     // 1 while it runs; 0 after it stopped at the end of a cycle
+    int32_t pageBound;  // 1: stays at its first frame until the message page finishes
     int32_t unused24;
-    int32_t state;        // non-zero enables stepping; cleared by a new story
-    int32_t layer;        // the layer that gates the stepping and is redrawn
-    int32_t sourceSlot;   // surface slot holding the frames
-    int32_t targetSlot;   // surface slot the frame is drawn into
-    int32_t lastFrame;    // highest frame index
-    int32_t step;         // +1 or -1
-    uint32_t flags;       // kSsAnim* bits
+    int32_t state;       // non-zero enables stepping; cleared by a new story
+    int32_t layer;       // the layer that gates the stepping and is redrawn
+    int32_t sourceSlot;  // surface slot holding the frames
+    int32_t targetSlot;  // surface slot the frame is drawn into
+    int32_t lastFrame;   // highest frame index
+    int32_t step;        // +1 or -1
+    uint32_t flags;      // kSsAnim* bits
     int32_t unused56;
-    int32_t frame;        // current frame index
-    int32_t period;       // frames per picture
-    int32_t countdown;    // frames until the next picture
-    int32_t repeat;       // cycles until the next double blink
+    int32_t frame;      // current frame index
+    int32_t period;     // frames per picture
+    int32_t countdown;  // frames until the next picture
+    int32_t repeat;     // cycles until the next double blink
     int32_t frameWidth;
     int32_t frameHeight;  // frame k occupies rows k*h to (k+1)*h
     int32_t x, y;         // where the frame goes in the target surface

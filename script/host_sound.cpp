@@ -9,41 +9,34 @@
 namespace {
 
 // A music channel is busy while its voice plays or its record is named.
-bool Busy(CSsScriptSoundCtrl* records, int channel)
-{
+bool Busy(CSsScriptSoundCtrl* records, int channel) {
     SsSoundChannel* r = records->FindChannel(channel, SS_SOUND_BGM);
     return CSsSound::GetInstance()->IsPlaying(SS_SOUND_BGM, channel) || (r && r->name[0]);
 }
 
-bool Ending(CSsScriptSoundCtrl* records, int channel)
-{
+bool Ending(CSsScriptSoundCtrl* records, int channel) {
     SsSoundChannel* r = records->FindChannel(channel, SS_SOUND_BGM);
     return r && (r->flags & kSsChannelEnding);
 }
 
-void ClearStop(CSsScriptSoundCtrl* records, int kind, int channel)
-{
+void ClearStop(CSsScriptSoundCtrl* records, int kind, int channel) {
     records->ClearChannel(kind, channel);
     records->Stop(kind, channel);
 }
 
-} // namespace
+}  // namespace
 
-int CSsScript::GetBgmPlayingMask()
-{
+int CSsScript::GetBgmPlayingMask() {
     int mask = 0;
     if (m_sound)
         for (int ch = 0; ch < 2; ++ch)
-            if (Busy(m_sound.get(), ch))
-                mask |= 1 << ch;
+            if (Busy(m_sound.get(), ch)) mask |= 1 << ch;
     return mask;
 }
 
-int CSsScript::GetActiveBgmChannel(int* channel)
-{
+int CSsScript::GetActiveBgmChannel(int* channel) {
     *channel = 0;
-    if (!m_sound)
-        return 0;
+    if (!m_sound) return 0;
     for (int ch = 0; ch < 2; ++ch) {
         SsSoundChannel* r = m_sound->FindChannel(ch, SS_SOUND_BGM);
         if (CSsSound::GetInstance()->IsPlaying(SS_SOUND_BGM, ch) && r->name[0] && !(r->flags & kSsChannelEnding)) {
@@ -55,11 +48,9 @@ int CSsScript::GetActiveBgmChannel(int* channel)
 }
 
 int CSsScript::PlayBgmCrossFade(const char* name, int flags, int fadeIn, int fadeOut, int attenuation, int pan,
-                                int playMode, int loopStart)
-{
+                                int playMode, int loopStart) {
     CSsScriptSoundCtrl* records = m_sound.get();
-    if (!records)
-        return 0;
+    if (!records) return 0;
     CSsSound* sound = CSsSound::GetInstance();
 
     // The channel of the new music.
@@ -79,15 +70,13 @@ int CSsScript::PlayBgmCrossFade(const char* name, int flags, int fadeIn, int fad
     const bool keepSame = (flags & 0x10000000) != 0;
     SsSoundChannel* other = records->FindChannel(o, SS_SOUND_BGM);
     if (sound->IsPlaying(SS_SOUND_BGM, o)) {
-        if (keepSame && records->IsSameChannel(o, name, attenuation, pan, playMode, loopStart))
-            return 1;
+        if (keepSame && records->IsSameChannel(o, name, attenuation, pan, playMode, loopStart)) return 1;
         if (fadeOut != 0 && !(other->flags & kSsChannelEnding))
             records->Fade(SS_SOUND_BGM, o, kSsChannelVolumeFade, kSsChannelEnding, 1024, fadeOut);
         else if (fadeOut == 0)
             ClearStop(records, SS_SOUND_BGM, o);
     } else if (other->name[0]) {
-        if (keepSame && records->IsSameChannel(o, name, attenuation, pan, playMode, loopStart))
-            return 1;
+        if (keepSame && records->IsSameChannel(o, name, attenuation, pan, playMode, loopStart)) return 1;
         ClearStop(records, SS_SOUND_BGM, o);
     }
 
@@ -103,16 +92,13 @@ int CSsScript::PlayBgmCrossFade(const char* name, int flags, int fadeIn, int fad
     return 1;
 }
 
-int CSsScript::StopAllBgm(int fade, int ms)
-{
+int CSsScript::StopAllBgm(int fade, int ms) {
     CSsScriptSoundCtrl* records = m_sound.get();
-    if (!records)
-        return 0;
+    if (!records) return 0;
     for (int ch = 0; ch < 2; ++ch) {
         const bool playing = CSsSound::GetInstance()->IsPlaying(SS_SOUND_BGM, ch) != 0;
         if (playing && fade) {
-            if (!Ending(records, ch))
-                records->Fade(SS_SOUND_BGM, ch, kSsChannelVolumeFade, kSsChannelEnding, 1024, ms);
+            if (!Ending(records, ch)) records->Fade(SS_SOUND_BGM, ch, kSsChannelVolumeFade, kSsChannelEnding, 1024, ms);
         } else {
             ClearStop(records, SS_SOUND_BGM, ch);
         }
@@ -120,16 +106,13 @@ int CSsScript::StopAllBgm(int fade, int ms)
     return 1;
 }
 
-int CSsScript::HaltBgmChannels(int flag)
-{
+int CSsScript::HaltBgmChannels(int flag) {
     CSsScriptSoundCtrl* records = m_sound.get();
-    if (!records)
-        return 0;
+    if (!records) return 0;
     CSsSound* sound = CSsSound::GetInstance();
     for (int ch = 0; ch < 2; ++ch) {
         SsSoundChannel* r = records->FindChannel(ch, SS_SOUND_BGM);
-        if (!r->name[0])
-            continue;
+        if (!r->name[0]) continue;
         const bool playing = sound->IsPlaying(SS_SOUND_BGM, ch) != 0;
         if (flag && playing)
             sound->Halt(SS_SOUND_BGM, ch, 1);
@@ -139,42 +122,30 @@ int CSsScript::HaltBgmChannels(int flag)
     return 1;
 }
 
-int CSsScript::CutVoiceOnAdvance()
-{
+int CSsScript::CutVoiceOnAdvance() {
     CSsScriptSoundCtrl* records = m_sound.get();
-    if (!records)
-        return 1;
+    if (!records) return 1;
     const int resumed = records->UnmuteVoiceStream(voiceChannel);
     const SsSettings& settings = CSsConfigManager::GetInstance()->GetSettings();
-    if (resumed != 0 || (settings.VoiceCut && voiceHold == 0))
-        ClearStop(records, SS_SOUND_VOICE, voiceChannel);
+    if (resumed != 0 || (settings.VoiceCut && voiceHold == 0)) ClearStop(records, SS_SOUND_VOICE, voiceChannel);
     return 1;
 }
 
-int CSsScript::StopOtherVoices(int keptChannel)
-{
+int CSsScript::StopOtherVoices(int keptChannel) {
     CSsScriptSoundCtrl* records = m_sound.get();
-    if (!records)
-        return 1;
+    if (!records) return 1;
     for (int ch = 0; ch < 3; ++ch) {
-        if (ch == keptChannel)
-            continue;
+        if (ch == keptChannel) continue;
         SsSoundChannel* r = records->FindChannel(ch, SS_SOUND_VOICE);
-        if (r->playMode == 0)
-            ClearStop(records, SS_SOUND_VOICE, ch);
+        if (r->playMode == 0) ClearStop(records, SS_SOUND_VOICE, ch);
     }
     return 1;
 }
 
-int CSsScript::PlaySystemSe(const char* name)
-{
-    return PlaySystemSeOn(name, 31);
-}
+int CSsScript::PlaySystemSe(const char* name) { return PlaySystemSeOn(name, 31); }
 
-int CSsScript::PlaySystemSeOn(const char* name, int channel)
-{
-    if (!name || !m_sound)
-        return 1;
+int CSsScript::PlaySystemSeOn(const char* name, int channel) {
+    if (!name || !m_sound) return 1;
     m_sound->SetChannel(SS_SOUND_SE, channel, name, 0, 0, 0, 0);
     m_sound->Play(SS_SOUND_SE, channel);
     return 1;

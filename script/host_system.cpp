@@ -57,83 +57,69 @@ constexpr int kBank1Capture = 0x10000000;
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 720;
 
-bool IsQueryCode(int m)
-{
+bool IsQueryCode(int m) {
     return m == kModeTitleQuery || m == kModeExitQuery || (m >= kModeReturnQuery && m <= kModeExitLoadQuery);
 }
 
-bool IsModeScreen(int m)
-{
+bool IsModeScreen(int m) {
     return m == kModeSave || m == kModeLoad || m == kModeConfig || m == kModeConfigText || m == kModeConfigSound ||
            m == kModeConfigScreen;
 }
 
-bool IsSettingsPage(int m)
-{
+bool IsSettingsPage(int m) {
     return m == kModeConfig || m == kModeConfigText || m == kModeConfigSound || m == kModeConfigScreen;
 }
 
 // The lock counter of a mode screen (9-15), -1 for other codes.
-int CounterOfMode(int m)
-{
+int CounterOfMode(int m) {
     switch (m) {
-    case kModeSave: return 9;
-    case kModeLoad: return 10;
-    case kModeConfig: return 11;
-    case kModeConfigText: return 12;
-    case kModeConfigSound: return 13;
-    case kModeConfigScreen: return 14;
-    case kModePreview: return 15;
-    default: return -1;
+        case kModeSave:
+            return 9;
+        case kModeLoad:
+            return 10;
+        case kModeConfig:
+            return 11;
+        case kModeConfigText:
+            return 12;
+        case kModeConfigSound:
+            return 13;
+        case kModeConfigScreen:
+            return 14;
+        case kModePreview:
+            return 15;
+        default:
+            return -1;
     }
 }
 
 // The menu-bar item of a mode screen: save, load or the settings item.
-int ItemOfMode(int m)
-{
-    return m == kModeSave ? kItemSave : m == kModeLoad ? kItemLoad : kItemConfig;
-}
+int ItemOfMode(int m) { return m == kModeSave ? kItemSave : m == kModeLoad ? kItemLoad : kItemConfig; }
 
-bool In(int value, std::initializer_list<int> set)
-{
+bool In(int value, std::initializer_list<int> set) {
     for (int v : set)
-        if (v == value)
-            return true;
+        if (v == value) return true;
     return false;
 }
 
 // The mode stack's index, put back to 0 when it left 0-63.
-int& ModeIndex(CSsStackType& stack)
-{
-    if (stack.index < 0 || stack.index >= kSsModeStackSize)
-        stack.index = 0;
+int& ModeIndex(CSsStackType& stack) {
+    if (stack.index < 0 || stack.index >= kSsModeStackSize) stack.index = 0;
     return stack.index;
 }
 
-CSsLayerManager* Layers()
-{
-    return CSsLayerManager::GetInstance();
-}
+CSsLayerManager* Layers() { return CSsLayerManager::GetInstance(); }
 
-int QuickConfirmation()
-{
-    return CSsConfigManager::GetInstance()->GetSettings().QuickConfirm;
-}
+int QuickConfirmation() { return CSsConfigManager::GetInstance()->GetSettings().QuickConfirm; }
 
-constexpr uint32_t Set(std::initializer_list<int> codes)
-{
+constexpr uint32_t Set(std::initializer_list<int> codes) {
     uint32_t bits = 0;
-    for (int c : codes)
-        bits |= 1u << c;
+    for (int c : codes) bits |= 1u << c;
     return bits;
 }
 
-bool InSet(int value, uint32_t set)
-{
-    return value >= 0 && value < 32 && (set & (1u << value)) != 0;
-}
+bool InSet(int value, uint32_t set) { return value >= 0 && value < 32 && (set & (1u << value)) != 0; }
 
-} // namespace
+}  // namespace
 
 // One row of the mode calls' table: own code and counter, the script, the
 // mode words of the screens it replaces and of the queries it closes, the
@@ -149,98 +135,105 @@ struct SsModeCall {
 
 namespace {
 
-const SsModeCall kSaveMode{kModeSave, 9, "SysSaveMode", Set({3, 4, 13, 14, 15}), Set({8}),
-                           Set({10, 11, 12, 13, 14})};
-const SsModeCall kLoadMode{kModeLoad, 10, "SysLoadMode", Set({2, 4, 13, 14, 15}), Set({7}),
-                           Set({9, 11, 12, 13, 14})};
+const SsModeCall kSaveMode{kModeSave, 9, "SysSaveMode", Set({3, 4, 13, 14, 15}), Set({8}), Set({10, 11, 12, 13, 14})};
+const SsModeCall kLoadMode{kModeLoad, 10, "SysLoadMode", Set({2, 4, 13, 14, 15}), Set({7}), Set({9, 11, 12, 13, 14})};
 const SsModeCall kConfigMode{kModeConfig, 11, "SysConfigMode", Set({2, 3}), Set({8, 7}), Set({9, 10, 12, 13, 14})};
-const SsModeCall kConfigTextMode{kModeConfigText, 12, "SysConfigTextMode", Set({2, 3, 4, 14, 15}), Set({8, 7}),
-                                 Set({9, 10, 13, 14})};
-const SsModeCall kConfigSoundMode{kModeConfigSound, 13, "SysConfigSoundMode", Set({2, 3, 4, 13, 15}), Set({8, 7}),
-                                  Set({9, 10, 12, 14})};
-const SsModeCall kConfigScreenMode{kModeConfigScreen, 14, "SysConfigScreenMode", Set({2, 3, 4, 13, 14}),
-                                   Set({8, 7}), Set({9, 10, 12, 13})};
-const SsModeCall kItemPreview{kModePreview, 15, "SysItemPreview", Set({2, 3, 4, 13, 14, 15}), Set({8, 7}),
-                              Set({9, 10})};
+const SsModeCall kConfigTextMode{kModeConfigText,        12,          "SysConfigTextMode",
+                                 Set({2, 3, 4, 14, 15}), Set({8, 7}), Set({9, 10, 13, 14})};
+const SsModeCall kConfigSoundMode{kModeConfigSound,       13,          "SysConfigSoundMode",
+                                  Set({2, 3, 4, 13, 15}), Set({8, 7}), Set({9, 10, 12, 14})};
+const SsModeCall kConfigScreenMode{kModeConfigScreen,      14,          "SysConfigScreenMode",
+                                   Set({2, 3, 4, 13, 14}), Set({8, 7}), Set({9, 10, 12, 13})};
+const SsModeCall kItemPreview{kModePreview, 15,          "SysItemPreview", Set({2, 3, 4, 13, 14, 15}),
+                              Set({8, 7}),  Set({9, 10})};
 
-} // namespace
+}  // namespace
 
 // --- the calls -------------------------------------------------------------------------
 
-int CSsScript::CallSystem(int id)
-{
+int CSsScript::CallSystem(int id) {
     switch (id) {
-    case 0: return SysSaveMode();
-    case 1: return SysLoadMode();
-    case 2: return SysConfigMode();
-    case 3: return SysQueryTitle();
-    case 4: return SysQueryExit();
-    case 5: return SysQuerySave();
-    case 6: return SysQueryLoad();
-    case 7: return SysItemPreview();
-    case 11: return SysConfigTextMode();
-    case 12: return SysConfigSoundMode();
-    case 13: return SysConfigScreenMode();
-    case 14: return SysQueryReturn();
-    case 15: return SysQueryQSave();
-    case 16: return SysQueryQLoad();
-    case 17: return SysQueryQASave();
-    default: return 0;
+        case 0:
+            return SysSaveMode();
+        case 1:
+            return SysLoadMode();
+        case 2:
+            return SysConfigMode();
+        case 3:
+            return SysQueryTitle();
+        case 4:
+            return SysQueryExit();
+        case 5:
+            return SysQuerySave();
+        case 6:
+            return SysQueryLoad();
+        case 7:
+            return SysItemPreview();
+        case 11:
+            return SysConfigTextMode();
+        case 12:
+            return SysConfigSoundMode();
+        case 13:
+            return SysConfigScreenMode();
+        case 14:
+            return SysQueryReturn();
+        case 15:
+            return SysQueryQSave();
+        case 16:
+            return SysQueryQLoad();
+        case 17:
+            return SysQueryQASave();
+        default:
+            return 0;
     }
 }
 
-int CSsScript::CanCallSystem(int mode)
-{
-    if (CSsSound::GetInstance()->IsMoviePlaying() || stateWords[0] == kModeBarred)
-        return 0;
+int CSsScript::CanCallSystem(int mode) {
+    if (CSsSound::GetInstance()->IsMoviePlaying() || stateWords[0] == kModeBarred) return 0;
     const int top = modeStack.Top();
     switch (mode) {
-    case kModeSave: return inPlay && !In(top, {2, 7, 8, 6, 5});
-    case kModeLoad: return !In(top, {3, 7, 8, 6, 5});
-    case kModeConfig: return !In(top, {4, 13, 14, 15, 7, 8, 6, 5});
-    default: return 1;
+        case kModeSave:
+            return inPlay && !In(top, {2, 7, 8, 6, 5});
+        case kModeLoad:
+            return !In(top, {3, 7, 8, 6, 5});
+        case kModeConfig:
+            return !In(top, {4, 13, 14, 15, 7, 8, 6, 5});
+        default:
+            return 1;
     }
 }
 
-void CSsScript::ReportCallFailure(const char* script)
-{
+void CSsScript::ReportCallFailure(const char* script) {
     ReportError(this, "%s 呼び出し失敗 致命的なエラーです", script);
 }
 
 // The seven steps of a query: pause what runs, lock the query's context,
 // push a level over a mode screen, load the script into context 2.
-int CSsScript::RunQuery(int code, const char* script, int clearsStale, int saveOrLoad)
-{
+int CSsScript::RunQuery(int code, const char* script, int clearsStale, int saveOrLoad) {
     const int m = stateWords[0];
-    if (m == kModeBarred)
-        return 0;
+    if (m == kModeBarred) return 0;
     CSsScriptBin* screens = GetContext(1);
     CSsScriptBin* query = GetContext(2);
     CSsScriptBin* story = GetContext(0);
     if (IsQueryCode(m)) {
         // A query replaces a query: nothing more is paused.
     } else if (IsModeScreen(m) || (!saveOrLoad && (m == kModeSaveQuery || m == kModeLoadQuery))) {
-        if (screens)
-            screens->PauseZuf();
+        if (screens) screens->PauseZuf();
     } else {
         if (clearsStale) {
             for (int k = 9; k <= 14; ++k) {
-                if (locks[k].count <= 0)
-                    continue;
+                if (locks[k].count <= 0) continue;
                 modeStack.modes[ModeIndex(modeStack)] = 0;
-                if (screens)
-                    screens->Reset();
+                if (screens) screens->Reset();
                 locks[k].Unlock();
             }
         }
-        if (story)
-            story->PauseZuf();
+        if (story) story->PauseZuf();
         Layers()->FreezeScene();
     }
     if (query) {
         query->Reset();
-        for (int type = 0; type < 4; ++type)
-            query->LockType(type, type);
+        for (int type = 0; type < 4; ++type) query->LockType(type, type);
     }
     if (IsModeScreen(modeStack.Top())) {
         int& index = ModeIndex(modeStack);
@@ -257,55 +250,35 @@ int CSsScript::RunQuery(int code, const char* script, int clearsStale, int saveO
     return 1;
 }
 
-int CSsScript::SysQueryTitle()
-{
-    return RunQuery(kModeTitleQuery, "SysQueryTitle", 1, 0);
-}
+int CSsScript::SysQueryTitle() { return RunQuery(kModeTitleQuery, "SysQueryTitle", 1, 0); }
 
-int CSsScript::SysQueryExit()
-{
-    return RunQuery(kModeExitQuery, "SysQueryExit", 1, 0);
-}
+int CSsScript::SysQueryExit() { return RunQuery(kModeExitQuery, "SysQueryExit", 1, 0); }
 
-int CSsScript::SysQuerySave()
-{
-    return RunQuery(kModeSaveQuery, "SysQuerySave", 0, 1);
-}
+int CSsScript::SysQuerySave() { return RunQuery(kModeSaveQuery, "SysQuerySave", 0, 1); }
 
-int CSsScript::SysQueryLoad()
-{
-    return RunQuery(kModeLoadQuery, "SysQueryLoad", 0, 1);
-}
+int CSsScript::SysQueryLoad() { return RunQuery(kModeLoadQuery, "SysQueryLoad", 0, 1); }
 
-void CSsScript::CloseMenuBarAtOnce()
-{
+void CSsScript::CloseMenuBarAtOnce() {
     CSsMenuBar* bar = CSsMenuBar::GetInstance();
-    if (bar->IsOpen())
-        bar->Close(0, 0);
+    if (bar->IsOpen()) bar->Close(0, 0);
 }
 
-int CSsScript::LoadSpecialSlot(int slot)
-{
+int CSsScript::LoadSpecialSlot(int slot) {
     PlaySystemSe("SSE002");
     SetIntVar(SS_BANK_SYSINT, 11, 10);
     LoadSlot(slot);
     return 1;
 }
 
-int CSsScript::SysQueryReturn()
-{
-    if (!returnPointPresent)
-        return 0;
+int CSsScript::SysQueryReturn() {
+    if (!returnPointPresent) return 0;
     CloseMenuBarAtOnce();
-    if (!QuickConfirmation())
-        return LoadSpecialSlot(kSlotReturn);
+    if (!QuickConfirmation()) return LoadSpecialSlot(kSlotReturn);
     return RunQuery(kModeReturnQuery, "SysQueryReturn", 1, 0);
 }
 
-int CSsScript::SysQueryQSave()
-{
-    if (!inPlay)
-        return 0;
+int CSsScript::SysQueryQSave() {
+    if (!inPlay) return 0;
     if (!QuickConfirmation()) {
         // Only a slot that was written is present and heard as saved: both
         // follow the write's end.
@@ -315,33 +288,25 @@ int CSsScript::SysQueryQSave()
     return RunQuery(kModeQuickSaveQuery, "SysQueryQSave", 1, 0);
 }
 
-int CSsScript::SysQueryQLoad()
-{
-    if (!quickSavePresent)
-        return 0;
+int CSsScript::SysQueryQLoad() {
+    if (!quickSavePresent) return 0;
     CloseMenuBarAtOnce();
-    if (!QuickConfirmation())
-        return LoadSpecialSlot(kSlotQuick);
+    if (!QuickConfirmation()) return LoadSpecialSlot(kSlotQuick);
     return RunQuery(kModeQuickLoadQuery, "SysQueryQLoad", 1, 0);
 }
 
-int CSsScript::SysQueryQASave()
-{
-    if (!exitSavePresent)
-        return 0;
+int CSsScript::SysQueryQASave() {
+    if (!exitSavePresent) return 0;
     CloseMenuBarAtOnce();
-    if (!QuickConfirmation())
-        return LoadSpecialSlot(kSlotExit);
+    if (!QuickConfirmation()) return LoadSpecialSlot(kSlotExit);
     return RunQuery(kModeExitLoadQuery, "SysQueryQASave", 1, 0);
 }
 
 // --- mode screens ------------------------------------------------------------------------
 
-int CSsScript::RunModeScreen(const SsModeCall& call)
-{
+int CSsScript::RunModeScreen(const SsModeCall& call) {
     const int m = stateWords[0];
-    if (m == kModeBarred)
-        return 0;
+    if (m == kModeBarred) return 0;
     const bool preview = call.code == kModePreview;
     CSsMenuBar* bar = CSsMenuBar::GetInstance();
     CSsScriptBin* story = GetContext(0);
@@ -354,39 +319,29 @@ int CSsScript::RunModeScreen(const SsModeCall& call)
         bar->SetLayout(1);
     }
     if (IsQueryCode(m) && (!preview || m == kModeTitleQuery || m == kModeExitQuery)) {
-        if (query)
-            query->Reset();
+        if (query) query->Reset();
     } else if (InSet(m, call.replaces)) {
-        if (!preview)
-            bar->enabled[ItemOfMode(m)] = 1;
-        if ((call.code == kModeSave || call.code == kModeLoad) && IsSettingsPage(m))
-            ApplySettings(nullptr);
+        if (!preview) bar->enabled[ItemOfMode(m)] = 1;
+        if ((call.code == kModeSave || call.code == kModeLoad) && IsSettingsPage(m)) ApplySettings(nullptr);
         HoldScreenOverlay();
-        if (screens)
-            screens->Reset();
+        if (screens) screens->Reset();
         locks[CounterOfMode(m)].Unlock();
     } else if (InSet(m, call.queryCases)) {
         HoldScreenOverlay();
-        if (screens)
-            screens->Reset();
-        if (query)
-            query->Reset();
+        if (screens) screens->Reset();
+        if (query) query->Reset();
         modeStack.Pop();
         locks[m == kModeLoadQuery ? 10 : 9].Unlock();
     } else {
-        if (story)
-            story->PauseZuf();
+        if (story) story->PauseZuf();
         Layers()->FreezeScene();
     }
     for (int k = 0; k < kSsLockCounters; ++k)
-        if (InSet(k, call.lowered))
-            locks[k].Unlock();
-    if (!preview)
-        bar->enabled[ItemOfMode(call.code)] = 0;
+        if (InSet(k, call.lowered)) locks[k].Unlock();
+    if (!preview) bar->enabled[ItemOfMode(call.code)] = 0;
     locks[call.counter].Lock();
     if (screens)
-        for (int type = 1; type < 4; ++type)
-            screens->LockType(type, type);
+        for (int type = 1; type < 4; ++type) screens->LockType(type, type);
     modeStack.modes[ModeIndex(modeStack)] = call.code;
     SetCurrentContext(1);
     if (!screens || !screens->Load(call.script)) {
@@ -396,53 +351,31 @@ int CSsScript::RunModeScreen(const SsModeCall& call)
     return 1;
 }
 
-int CSsScript::SysSaveMode()
-{
-    return RunModeScreen(kSaveMode);
-}
+int CSsScript::SysSaveMode() { return RunModeScreen(kSaveMode); }
 
-int CSsScript::SysLoadMode()
-{
-    return RunModeScreen(kLoadMode);
-}
+int CSsScript::SysLoadMode() { return RunModeScreen(kLoadMode); }
 
-int CSsScript::SysConfigMode()
-{
-    return RunModeScreen(kConfigMode);
-}
+int CSsScript::SysConfigMode() { return RunModeScreen(kConfigMode); }
 
-int CSsScript::SysConfigTextMode()
-{
-    return RunModeScreen(kConfigTextMode);
-}
+int CSsScript::SysConfigTextMode() { return RunModeScreen(kConfigTextMode); }
 
-int CSsScript::SysConfigSoundMode()
-{
-    return RunModeScreen(kConfigSoundMode);
-}
+int CSsScript::SysConfigSoundMode() { return RunModeScreen(kConfigSoundMode); }
 
-int CSsScript::SysConfigScreenMode()
-{
-    return RunModeScreen(kConfigScreenMode);
-}
+int CSsScript::SysConfigScreenMode() { return RunModeScreen(kConfigScreenMode); }
 
-int CSsScript::SysItemPreview()
-{
+int CSsScript::SysItemPreview() {
     // Not while the backlog holds its lock.
-    if (locks[3].count > 0)
-        return 0;
+    if (locks[3].count > 0) return 0;
     return RunModeScreen(kItemPreview);
 }
 
 // The screen below stays up on layer 1455 until the next screen draws.
-void CSsScript::HoldScreenOverlay()
-{
+void CSsScript::HoldScreenOverlay() {
     CaptureOverlay(kBank1Capture);
     CSsLayerManager* layers = Layers();
     layers->HideBank1Layers(0);
     CSsBaseLayer* layer = layers->GetLayer(CSsLayerManager::kLayerNewScene1);
-    if (!layer)
-        return;
+    if (!layer) return;
     layers->BindLayerSurface(CSsLayerManager::kLayerNewScene1, CSsLayerManager::kSlotOldScene1, 0);
     const RECT rect{0, 0, kScreenWidth, kScreenHeight};
     layer->SetRect(&rect);
@@ -457,24 +390,20 @@ void CSsScript::HoldScreenOverlay()
 
 // One level less: the screen below goes on, or the story when the last
 // level ends.
-int CSsScript::EndModeLevel()
-{
+int CSsScript::EndModeLevel() {
     int& index = ModeIndex(modeStack);
     if (index != 0) {
         --index;
         const bool valid = index >= 0 && index < kSsModeStackSize;
-        if (!valid)
-            index = 0;
+        if (!valid) index = 0;
         stateWords[0] = valid ? modeStack.saved[index] : 0;
         SetCurrentContext(1);
-        if (CSsScriptBin* screens = GetContext(1))
-            screens->ResumeZuf();
+        if (CSsScriptBin* screens = GetContext(1)) screens->ResumeZuf();
         return 1;
     }
     Layers()->ThawScene();
     SetCurrentContext(0);
-    if (CSsScriptBin* story = GetContext(0))
-        story->ResumeZuf();
+    if (CSsScriptBin* story = GetContext(0)) story->ResumeZuf();
     modeStack.modes[index] = 0;
     stateWords[0] = 0;
     CSsMenuBar* bar = CSsMenuBar::GetInstance();
@@ -486,96 +415,83 @@ int CSsScript::EndModeLevel()
 }
 
 // Back to the story after an answer that leaves every screen.
-void CSsScript::LeaveToStory()
-{
+void CSsScript::LeaveToStory() {
     Layers()->ThawScene();
     SetCurrentContext(0);
-    if (CSsScriptBin* query = GetContext(2))
-        query->Reset();
+    if (CSsScriptBin* query = GetContext(2)) query->Reset();
 }
 
-void CSsScript::ClearModeLevel()
-{
+void CSsScript::ClearModeLevel() {
     modeStack.modes[ModeIndex(modeStack)] = 0;
     stateWords[0] = 0;
 }
 
-void CSsScript::AnswerQuery()
-{
+void CSsScript::AnswerQuery() {
     CSsScriptBin* query = GetContext(2);
     const int top = modeStack.Top();
     switch (top) {
-    case kModeTitleQuery:
-        if (ModeIndex(modeStack) != 0) {
-            modeStack.Pop();
-            if (IsSettingsPage(modeStack.Top()))
-                ApplySettings(nullptr);
-        }
-        LeaveToStory();
-        SysRetTitle();
-        ClearModeLevel();
-        return;
-    case kModeExitQuery:
-        LeaveToStory();
-        if (CSsScriptBin* story = GetContext(0)) {
-            story->SetRunFlag(0);
-            story->PushWaitState(221);
-        }
-        RequestQuit();
-        ClearModeLevel();
-        return;
-    case kModeSaveQuery:
-    case kModeLoadQuery:
-        if (query)
-            query->Reset();
-        EndModeLevel();
-        return;
-    case kModeReturnQuery:
-    case kModeQuickLoadQuery:
-    case kModeExitLoadQuery:
-        LeaveToStory();
-        SetIntVar(SS_BANK_SYSINT, 11, 10);
-        LoadSlot(top == kModeReturnQuery ? kSlotReturn : top == kModeQuickLoadQuery ? kSlotQuick : kSlotExit);
-        ClearModeLevel();
-        return;
-    case kModeQuickSaveQuery:
-        if (query)
-            query->Reset();
-        StartSave(kSlotQuick, 1, kSsFollowPresent);
-        EndModeLevel();
-        return;
-    default:
-        EndModeLevel();
-        return;
+        case kModeTitleQuery:
+            if (ModeIndex(modeStack) != 0) {
+                modeStack.Pop();
+                if (IsSettingsPage(modeStack.Top())) ApplySettings(nullptr);
+            }
+            LeaveToStory();
+            SysRetTitle();
+            ClearModeLevel();
+            return;
+        case kModeExitQuery:
+            LeaveToStory();
+            if (CSsScriptBin* story = GetContext(0)) {
+                story->SetRunFlag(0);
+                story->PushWaitState(221);
+            }
+            RequestQuit();
+            ClearModeLevel();
+            return;
+        case kModeSaveQuery:
+        case kModeLoadQuery:
+            if (query) query->Reset();
+            EndModeLevel();
+            return;
+        case kModeReturnQuery:
+        case kModeQuickLoadQuery:
+        case kModeExitLoadQuery:
+            LeaveToStory();
+            SetIntVar(SS_BANK_SYSINT, 11, 10);
+            LoadSlot(top == kModeReturnQuery ? kSlotReturn : top == kModeQuickLoadQuery ? kSlotQuick : kSlotExit);
+            ClearModeLevel();
+            return;
+        case kModeQuickSaveQuery:
+            if (query) query->Reset();
+            StartSave(kSlotQuick, 1, kSsFollowPresent);
+            EndModeLevel();
+            return;
+        default:
+            EndModeLevel();
+            return;
     }
 }
 
-void CSsScript::EndSystemScreen()
-{
+void CSsScript::EndSystemScreen() {
     const int top = modeStack.Top();
     if (IsModeScreen(top)) {
         CSsMenuBar::GetInstance()->enabled[ItemOfMode(top)] = 1;
-        if (CSsScriptBin* screens = GetContext(1))
-            screens->Reset();
+        if (CSsScriptBin* screens = GetContext(1)) screens->Reset();
         locks[CounterOfMode(top)].Unlock();
     } else if (top == kModePreview) {
-        if (CSsScriptBin* screens = GetContext(1))
-            screens->Reset();
+        if (CSsScriptBin* screens = GetContext(1)) screens->Reset();
         locks[15].Unlock();
     } else if ((top >= kModeTitleQuery && top <= kModeLoadQuery) ||
                (top >= kModeReturnQuery && top <= kModeExitLoadQuery)) {
-        if (CSsScriptBin* query = GetContext(2))
-            query->Reset();
+        if (CSsScriptBin* query = GetContext(2)) query->Reset();
     }
     EndModeLevel();
 }
 
 // --- the window's close request ------------------------------------------------------------
 
-int CSsScript::RequestClose()
-{
-    if (stateWords[0] == kModeBarred)
-        return 0;
+int CSsScript::RequestClose() {
+    if (stateWords[0] == kModeBarred) return 0;
     if (modeStack.Top() == kModeExitQuery) {
         // Asked again while the exit query shows: quit.
         RequestQuit();
@@ -588,17 +504,14 @@ int CSsScript::RequestClose()
 
 // --- command 554 ---------------------------------------------------------------------------
 
-int CSsScript::OpenSystemScreen(int type)
-{
-    if (type < 0 || type > 5)
-        return 0;
+int CSsScript::OpenSystemScreen(int type) {
+    if (type < 0 || type > 5) return 0;
     CSsMenuBar* bar = CSsMenuBar::GetInstance();
     CSsScriptBin* caller = GetContext(m_current);
     auto open = [bar](int item) {
         bar->SetItemFrame(1, item);
         bar->SetItemFrame(2, item);
-        if (bar->IsOpen())
-            bar->Close(0, 1);
+        if (bar->IsOpen()) bar->Close(0, 1);
     };
     int started = 0;
     if (type <= 2) {
@@ -613,21 +526,19 @@ int CSsScript::OpenSystemScreen(int type)
         const int top = modeStack.Top();
         if (!CSsSound::GetInstance()->IsMoviePlaying() && stateWords[0] != kModeBarred &&
             !In(top, {page, 7, 8, 6, 5})) {
-            open(type - 1); // items 2, 3, 4
+            open(type - 1);  // items 2, 3, 4
             started = type == 3 ? SysConfigTextMode() : type == 4 ? SysConfigSoundMode() : SysConfigScreenMode();
         }
     }
     // A refused screen leaves the calling script to go on with its next
     // instruction (the command stopped it for the screen).
-    if (!started && caller && caller == GetContext(m_current))
-        caller->SetRunFlag(1);
+    if (!started && caller && caller == GetContext(m_current)) caller->SetRunFlag(1);
     return 1;
 }
 
 // --- the title and the script switch ---------------------------------------------------------
 
-int CSsScript::SysRetTitle()
-{
+int CSsScript::SysRetTitle() {
     CSsMenuBar* bar = CSsMenuBar::GetInstance();
     {
         // The screen as it stands stays up while the story resets.
@@ -651,11 +562,9 @@ int CSsScript::SysRetTitle()
     return 1;
 }
 
-int CSsScript::ZufOpen(const char* name)
-{
+int CSsScript::ZufOpen(const char* name) {
     char file[260] = {};
-    if (name)
-        std::strncpy(file, name, sizeof file - 1);
+    if (name) std::strncpy(file, name, sizeof file - 1);
     ResetPlay(1);
     CSsScriptBin* story = GetContext(0);
     if (!story || !story->Load(file)) {
@@ -665,8 +574,7 @@ int CSsScript::ZufOpen(const char* name)
     return 1;
 }
 
-int CSsScript::GetFontFace(int variable)
-{
+int CSsScript::GetFontFace(int variable) {
     const SsNameBlock* names = CSsConfigManager::GetInstance()->GetNameBlock();
     char face[SsNameBlock::kFieldSize] = {};
     if (names) {

@@ -44,14 +44,14 @@ const SsOpcodeInfo kOpcodes[] = {
 
     // Variables, system values, play state, saves, locks, timers, events.
     {200, F::Variables, "eval", "e"},
-    {201, F::Variables, "fill", "iiii"},          // bank flag, first, count, value
-    {202, F::Variables, "rand", "iiii"},          // bank flag, index, base, range
+    {201, F::Variables, "fill", "iiii"},  // bank flag, first, count, value
+    {202, F::Variables, "rand", "iiii"},  // bank flag, index, base, range
     {203, F::Variables, "eval203", "e"},
-    {204, F::Variables, "strclear", "iii"},       // bank flag, first, count
-    {205, F::Variables, "strfmt", "iisa*"},       // target, full-width, format, values
+    {204, F::Variables, "strclear", "iii"},  // bank flag, first, count
+    {205, F::Variables, "strfmt", "iisa*"},  // target, full-width, format, values
     {206, F::SystemValues, "sysset", "iiiii"},
     {208, F::SystemValues, "sysget", "ii"},
-    {209, F::SystemValues, "fontface", "ii"},     // query, variable
+    {209, F::SystemValues, "fontface", "ii"},  // query, variable
     {210, F::PlayState, "skipmode", "i"},
     {211, F::PlayState, "automode", "i"},
     {212, F::PlayState, "playstate", "i"},
@@ -64,7 +64,7 @@ const SsOpcodeInfo kOpcodes[] = {
     {222, F::Control, "fullscreen", "i"},
     {223, F::Timers, "wait", "i"},
     {225, F::Timers, "click", ""},
-    {227, F::Events, "event", "iiis"},            // kinds, value, limit ms, label
+    {227, F::Events, "event", "iiis"},  // kinds, value, limit ms, label
     {228, F::Events, "eventoff", ""},
     {229, F::Timers, "swstart", ""},
     {230, F::Timers, "swwait", "i"},
@@ -295,8 +295,8 @@ const SsOpcodeInfo* SsOpcodeTable(size_t* count) {
 
 const SsOpcodeInfo* SsFindOpcode(int opcode) {
     const SsOpcodeInfo* end = kOpcodes + kCount;
-    const SsOpcodeInfo* it = std::lower_bound(
-        kOpcodes, end, opcode, [](const SsOpcodeInfo& e, int op) { return e.opcode < op; });
+    const SsOpcodeInfo* it =
+        std::lower_bound(kOpcodes, end, opcode, [](const SsOpcodeInfo& e, int op) { return e.opcode < op; });
     return it != end && it->opcode == opcode ? it : nullptr;
 }
 
@@ -307,19 +307,27 @@ const SsOpcodeInfo* SsFindMnemonic(const char* mnemonic) {
     return nullptr;
 }
 
-int SsOpcodeHasIfBlock(int opcode) {
-    return opcode == 447 || opcode == 448 || opcode == 449;
-}
+int SsOpcodeHasIfBlock(int opcode) { return opcode == 447 || opcode == 448 || opcode == 449; }
 
 void SsSignatureCounts(const char* args, int* minCount, int* maxCount) {
     int lo = 0, hi = 0;
     bool optional = false, unlimited = false;
     for (const char* p = args; *p; ++p) {
         char c = *p;
-        if (c == '[') { optional = true; continue; }
-        if (c == ']') { optional = false; continue; }
+        if (c == '[') {
+            optional = true;
+            continue;
+        }
+        if (c == ']') {
+            optional = false;
+            continue;
+        }
         if (c == 'B') continue;
-        if (p[1] == '*') { unlimited = true; ++p; continue; }
+        if (p[1] == '*') {
+            unlimited = true;
+            ++p;
+            continue;
+        }
         ++hi;
         if (!optional) ++lo;
     }

@@ -23,60 +23,49 @@ constexpr int kHostTypeOfCounter[4] = {0, 1, 2, 3};
 // Looks the name up in one pack and opens its entry: -1 when the pack has no
 // such entry or it does not open; else the whole entry is read: 1, or 0 when
 // it cannot be read whole.
-int ReadPackEntry(CGsPackFile* pack, const char* name, std::vector<BYTE>* out)
-{
+int ReadPackEntry(CGsPackFile* pack, const char* name, std::vector<BYTE>* out) {
     CGsPackEntryStream stream;
-    if (!pack->OpenEntryStream(&stream, name))
-        return -1;
+    if (!pack->OpenEntryStream(&stream, name)) return -1;
     const int size = stream.GetSize();
     out->assign(size_t(size), 0);
     int got = 0;
-    if (size > 0 && !stream.Read(out->data(), size, &got))
-        return 0;
+    if (size > 0 && !stream.Read(out->data(), size, &got)) return 0;
     return got == size ? 1 : 0;
 }
 
-void CopyName(char* field, const char* name)
-{
+void CopyName(char* field, const char* name) {
     std::memset(field, 0, kSsNameField);
-    if (name)
-        std::strncpy(field, name, kSsNameField - 1);
+    if (name) std::strncpy(field, name, kSsNameField - 1);
 }
 
-} // namespace
+}  // namespace
 
-CSsScriptBin::CSsScriptBin(CSsScript* host) : m_host(host)
-{
+CSsScriptBin::CSsScriptBin(CSsScript* host) : m_host(host) {
     std::memset(m_levels, 0, sizeof m_levels);
     std::memset(&m_header, 0, sizeof m_header);
     std::memset(m_waitStack, 0, sizeof m_waitStack);
 }
 
-CSsScriptBin::~CSsScriptBin()
-{
+CSsScriptBin::~CSsScriptBin() {
     delete m_chips;
     FreeCode();
 }
 
-void CSsScriptBin::FreeCode()
-{
+void CSsScriptBin::FreeCode() {
     CSsScriptData::FreeCode(m_codeBase);
     m_codeBase = nullptr;
     m_codeSize = 0;
     m_ip = nullptr;
 }
 
-SsFileLevel& CSsScriptBin::CurrentLevel()
-{
-    if (m_levelIndex < 0 || m_levelIndex >= kSsFileLevels)
-        m_levelIndex = 0;
+SsFileLevel& CSsScriptBin::CurrentLevel() {
+    if (m_levelIndex < 0 || m_levelIndex >= kSsFileLevels) m_levelIndex = 0;
     return m_levels[m_levelIndex];
 }
 
 // --- loading ----------------------------------------------------------------
 
-int CSsScriptBin::Load(const char* name)
-{
+int CSsScriptBin::Load(const char* name) {
     delete m_chips;
     m_chips = nullptr;
     FreeCode();
@@ -86,47 +75,38 @@ int CSsScriptBin::Load(const char* name)
     return ok;
 }
 
-int CSsScriptBin::LoadFile(const char* name, int fallback)
-{
+int CSsScriptBin::LoadFile(const char* name, int fallback) {
     char previous[kSsNameField];
     std::memcpy(previous, CurrentLevel().fileName, kSsNameField);
     previous[kSsNameField - 1] = 0;
     m_event.active = 0;
-    if (ReadScript(name))
-        return 1;
-    if (fallback == 1 && previous[0] != 0)
-        ReadScript(previous);
+    if (ReadScript(name)) return 1;
+    if (fallback == 1 && previous[0] != 0) ReadScript(previous);
     return 0;
 }
 
 // The entry of a script: -1 when no pack holds it, 0 when it cannot be
 // read whole. The first pack whose entry opens wins, read or not.
-int CSsScriptBin::FindScript(const char* name, std::vector<BYTE>* entry) const
-{
+int CSsScriptBin::FindScript(const char* name, std::vector<BYTE>* entry) const {
     int read = -1;
     for (int n = kSsScriptPacks - 1; n >= 0 && read < 0; --n) {
         CGsPackFile* pack = m_host->GetScriptPack(n);
-        if (pack)
-            read = ReadPackEntry(pack, name, entry);
+        if (pack) read = ReadPackEntry(pack, name, entry);
     }
     return read;
 }
 
-int CSsScriptBin::ProbeScript(const char* name) const
-{
+int CSsScriptBin::ProbeScript(const char* name) const {
     std::vector<BYTE> entry;
     int positions = 0;
     CSsScriptData* data = m_host->GetData();
-    if (!data || FindScript(name ? name : "", &entry) != 1 ||
-        !data->CheckImage(entry.data(), entry.size(), &positions))
+    if (!data || FindScript(name ? name : "", &entry) != 1 || !data->CheckImage(entry.data(), entry.size(), &positions))
         return -1;
     return positions;
 }
 
-int CSsScriptBin::ReadScript(const char* name)
-{
-    if (!name)
-        name = "";
+int CSsScriptBin::ReadScript(const char* name) {
+    if (!name) name = "";
     std::vector<BYTE> entry;
     const int read = FindScript(name, &entry);
     if (read < 0) {
@@ -149,20 +129,16 @@ int CSsScriptBin::ReadScript(const char* name)
     m_codeSize = uint32_t(header.codeBytes);
     m_ip = m_codeBase;
     CopyName(CurrentLevel().fileName, name);
-    if (CSsMessageFlag* flags = m_host->GetReadFlags())
-        flags->RegisterFile(name, m_header.readFlagCount);
+    if (CSsMessageFlag* flags = m_host->GetReadFlags()) flags->RegisterFile(name, m_header.readFlagCount);
     return 1;
 }
 
-void CSsScriptBin::Reset()
-{
+void CSsScriptBin::Reset() {
     for (int i = 0; i < 4; ++i) {
-        if (m_locks[i] != 0)
-            m_host->UnlockByType(kHostTypeOfCounter[i]);
+        if (m_locks[i] != 0) m_host->UnlockByType(kHostTypeOfCounter[i]);
         m_locks[i] = 0;
     }
-    if (m_chips)
-        m_chips->DeleteAllChips();
+    if (m_chips) m_chips->DeleteAllChips();
     m_event.active = 0;
     m_event.kinds = 0;
     m_pausedEvent.active = 0;
@@ -176,106 +152,78 @@ void CSsScriptBin::Reset()
 
 // --- names --------------------------------------------------------------------
 
-const char* CSsScriptBin::GetFileName()
-{
-    return CurrentLevel().fileName;
-}
+const char* CSsScriptBin::GetFileName() { return CurrentLevel().fileName; }
 
-void CSsScriptBin::SetDisplayName(const char* text)
-{
-    CopyName(CurrentLevel().displayName, text);
-}
+void CSsScriptBin::SetDisplayName(const char* text) { CopyName(CurrentLevel().displayName, text); }
 
-void CSsScriptBin::GetDisplayName(std::string* out)
-{
-    *out = CurrentLevel().displayName;
-}
+void CSsScriptBin::GetDisplayName(std::string* out) { *out = CurrentLevel().displayName; }
 
-int CSsScriptBin::IsCurrentFile(const char* name)
-{
+int CSsScriptBin::IsCurrentFile(const char* name) {
     return name && _strnicmp(CurrentLevel().fileName, name, kSsNameField) == 0 ? 1 : 0;
 }
 
 // --- wait stack and instruction pointer --------------------------------------
 
-uint16_t CSsScriptBin::GetWaitState() const
-{
+uint16_t CSsScriptBin::GetWaitState() const {
     int i = (m_waitIndex < 0 || m_waitIndex >= kSsWaitStack) ? 0 : m_waitIndex;
     return m_waitStack[i].opcode;
 }
 
-void CSsScriptBin::PushWaitState(uint16_t code)
-{
+void CSsScriptBin::PushWaitState(uint16_t code) {
     ++m_waitIndex;
-    if (m_waitIndex < 0 || m_waitIndex >= kSsWaitStack)
-        m_waitIndex = kSsWaitStack - 1;
+    if (m_waitIndex < 0 || m_waitIndex >= kSsWaitStack) m_waitIndex = kSsWaitStack - 1;
     m_waitStack[m_waitIndex].opcode = code;
 }
 
-void CSsScriptBin::PopWaitState()
-{
+void CSsScriptBin::PopWaitState() {
     --m_waitIndex;
-    if (m_waitIndex < 0 || m_waitIndex >= kSsWaitStack)
-        m_waitIndex = 0;
+    if (m_waitIndex < 0 || m_waitIndex >= kSsWaitStack) m_waitIndex = 0;
 }
 
-SsInstruction CSsScriptBin::CurrentInstruction() const
-{
+SsInstruction CSsScriptBin::CurrentInstruction() const {
     SsInstruction ins{};
-    if (m_codeBase && m_ip >= m_codeBase &&
-        uint64_t(m_ip - m_codeBase) + kSsInstructionSize <= m_codeSize)
+    if (m_codeBase && m_ip >= m_codeBase && uint64_t(m_ip - m_codeBase) + kSsInstructionSize <= m_codeSize)
         ins = SsReadInstruction(m_ip);
     return ins;
 }
 
-int CSsScriptBin::ComDataIndexAtPointer() const
-{
+int CSsScriptBin::ComDataIndexAtPointer() const {
     if (!m_codeBase || m_ip < m_codeBase || uint64_t(m_ip - m_codeBase) + kSsInstructionSize > m_codeSize)
-        return -1; // no instruction there (past the end of the code)
+        return -1;  // no instruction there (past the end of the code)
     return SsReadInstruction(m_ip).comDataIndex;
 }
 
-int CSsScriptBin::PositionOffset(int index, int* offset)
-{
+int CSsScriptBin::PositionOffset(int index, int* offset) {
     *offset = 0;
-    if (index < 0)
-        return 0;
+    if (index < 0) return 0;
     return m_host->GetData()->GetPosition(index, offset);
 }
 
-void CSsScriptBin::Advance()
-{
+void CSsScriptBin::Advance() {
     SsInstruction ins = CurrentInstruction();
-    if (!m_codeBase)
-        return;
+    if (!m_codeBase) return;
     // Validation at load guarantees lengths of at least a header inside the
     // code; never step outside it whatever the word says.
     uint64_t off = uint64_t(m_ip - m_codeBase) + (ins.length ? ins.length : kSsInstructionSize);
-    if (off > m_codeSize)
-        off = m_codeSize;
+    if (off > m_codeSize) off = m_codeSize;
     m_ip = m_codeBase + off;
 }
 
-void CSsScriptBin::JumpTo(int offset)
-{
-    if (!m_codeBase)
-        return;
+void CSsScriptBin::JumpTo(int offset) {
+    if (!m_codeBase) return;
     uint32_t off = offset < 0 ? 0 : uint32_t(offset);
-    if (off > m_codeSize)
-        off = m_codeSize;
+    if (off > m_codeSize) off = m_codeSize;
     m_ip = m_codeBase + off;
 }
 
-void CSsScriptBin::JumpToLabel(int offset)
-{
+void CSsScriptBin::JumpToLabel(int offset) {
     JumpTo(offset);
     SetIfLevel(CurrentInstruction().ifLevel);
 }
 
 // --- event --------------------------------------------------------------------
 
-void CSsScriptBin::SetEvent(int kinds, int value, const char* label, uint32_t limit)
-{
+void CSsScriptBin::SetEvent(int kinds, int value, const char* label, uint32_t limit) {
     m_event.active = 1;
     m_event.kinds = kinds;
     m_event.value = value;
@@ -286,10 +234,8 @@ void CSsScriptBin::SetEvent(int kinds, int value, const char* label, uint32_t li
     m_event.cursor = 0;
 }
 
-int CSsScriptBin::CheckEvent()
-{
-    if (!m_event.active)
-        return 0;
+int CSsScriptBin::CheckEvent() {
+    if (!m_event.active) return 0;
     CSsInput* input = CSsInput::GetInstance();
     auto measure = [this]() {
         DWORD now = timeGetTime();
@@ -303,8 +249,7 @@ int CSsScriptBin::CheckEvent()
     };
 
     bool fired = false;
-    if (m_event.kinds & kSsEventTimeLimit)
-        fired = measure();
+    if (m_event.kinds & kSsEventTimeLimit) fired = measure();
     if (!fired && (m_event.kinds & kSsEventPointerIdle)) {
         uint32_t pos = m_host->GetPointerPosition();
         if (pos != m_event.cursor) {
@@ -315,16 +260,13 @@ int CSsScriptBin::CheckEvent()
         }
         fired = measure();
     }
-    if (!fired && (m_event.kinds & kSsEventConfirm))
-        fired = input->IsConfirmPressed() != 0;
-    if (!fired && (m_event.kinds & kSsEventRight))
-        fired = (input->snapshot[0x02] & 1) != 0;
+    if (!fired && (m_event.kinds & kSsEventConfirm)) fired = input->IsConfirmPressed() != 0;
+    if (!fired && (m_event.kinds & kSsEventRight)) fired = (input->snapshot[0x02] & 1) != 0;
     if (!fired && (m_event.kinds & kSsEventSkipKey) && !(m_host->skipBits & 0x10)) {
         const BYTE* s = input->snapshot;
         fired = ((s[0x11] | s[0x04] | s[0x60] | s[0x4B]) & 3) != 0;
     }
-    if (!fired)
-        return 0;
+    if (!fired) return 0;
 
     m_event.active = 0;
     int offset = 0;
@@ -339,42 +281,32 @@ int CSsScriptBin::CheckEvent()
 
 // --- lock counters ----------------------------------------------------------
 
-void CSsScriptBin::LockType(int type, int hostType)
-{
-    if (type < 0 || type > 3)
-        return;
-    if (m_locks[type] == 0)
-        m_host->LockByType(hostType);
+void CSsScriptBin::LockType(int type, int hostType) {
+    if (type < 0 || type > 3) return;
+    if (m_locks[type] == 0) m_host->LockByType(hostType);
     ++m_locks[type];
 }
 
-void CSsScriptBin::UnlockType(int type, int hostType)
-{
-    if (type < 0 || type > 3)
-        return;
+void CSsScriptBin::UnlockType(int type, int hostType) {
+    if (type < 0 || type > 3) return;
     if (m_locks[type] <= 0) {
         m_locks[type] = 0;
         return;
     }
     --m_locks[type];
-    if (m_locks[type] == 0 && hostType >= 0 && hostType <= 4)
-        m_host->UnlockByType(hostType);
+    if (m_locks[type] == 0 && hostType >= 0 && hostType <= 4) m_host->UnlockByType(hostType);
 }
 
-void CSsScriptBin::LockAll()
-{
-    if (m_lockAll)
-        return;
+void CSsScriptBin::LockAll() {
+    if (m_lockAll) return;
     LockType(0, 0);
     LockType(1, 1);
     LockType(3, 3);
     m_lockAll = 1;
 }
 
-void CSsScriptBin::UnlockAll()
-{
-    if (m_lockAll != 1)
-        return;
+void CSsScriptBin::UnlockAll() {
+    if (m_lockAll != 1) return;
     m_lockAll = 0;
     UnlockType(0, 0);
     UnlockType(1, 1);

@@ -17,14 +17,14 @@ struct SsFrameTick;
 
 // One armed timed or input event of a context.
 struct SsScriptEvent {
-    int32_t active = 0;   // 1 while armed
-    int32_t kinds = 0;    // bit 0 confirm, 1 right button, 2 skip key, 3 time limit, 4 pointer idle
-    int32_t value = 0;    // stored, not read
-    uint32_t limit = 0;   // milliseconds for bits 3 and 4
-    uint32_t elapsed = 0; // milliseconds measured so far
-    uint32_t start = 0;   // timeGetTime at the start of the measurement, 0 = not started
-    uint32_t cursor = 0;  // last pointer position: x low 16 bits, y high 16 bits
-    std::string label;    // label to jump to
+    int32_t active = 0;    // 1 while armed
+    int32_t kinds = 0;     // bit 0 confirm, 1 right button, 2 skip key, 3 time limit, 4 pointer idle
+    int32_t value = 0;     // stored, not read
+    uint32_t limit = 0;    // milliseconds for bits 3 and 4
+    uint32_t elapsed = 0;  // milliseconds measured so far
+    uint32_t start = 0;    // timeGetTime at the start of the measurement, 0 = not started
+    uint32_t cursor = 0;   // last pointer position: x low 16 bits, y high 16 bits
+    std::string label;     // label to jump to
 };
 
 constexpr int kSsInstructionSize = SS_INSTRUCTION_BYTES;
@@ -47,7 +47,7 @@ constexpr uint32_t kSsFrameInstructionLimit = 1000000;
 constexpr unsigned kSsOverflowFiles = 1;
 constexpr unsigned kSsOverflowCalls = 2;
 constexpr unsigned kSsOverflowIfs = 4;
-constexpr int kSsNameField = 64;   // file and display name fields, NUL at 63
+constexpr int kSsNameField = 64;  // file and display name fields, NUL at 63
 
 // One file level. Saved as a 1,088-byte record (see SsWriteFileLevels).
 struct SsFileLevel {
@@ -57,7 +57,7 @@ struct SsFileLevel {
     int32_t positionIndex;  // ComDataIndex of the instruction at the saved pointer
     int32_t ifDepth;        // 0-31
     int32_t ifResults[kSsIfResults];
-    int32_t callDepth;      // 0-32
+    int32_t callDepth;  // 0-32
     int32_t callStack[kSsCallDepth];
     int32_t runFlag;
     uint16_t waitCode;
@@ -66,7 +66,7 @@ struct SsFileLevel {
 };
 
 constexpr size_t kSsFileLevelBytes = 1088;
-constexpr size_t kSsFileLevelsBlockBytes = kSsFileLevels * kSsFileLevelBytes + 4; // 17,412
+constexpr size_t kSsFileLevelsBlockBytes = kSsFileLevels * kSsFileLevelBytes + 4;  // 17,412
 
 // The 16 levels and the level index as the save block stores them
 // (32-bit little-endian, field by field).

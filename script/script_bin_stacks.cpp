@@ -8,23 +8,16 @@
 
 namespace {
 
-void ClearLevel(SsFileLevel& level)
-{
-    std::memset(&level, 0, sizeof level);
-}
+void ClearLevel(SsFileLevel& level) { std::memset(&level, 0, sizeof level); }
 
 using ssbytes::Read32;
 using ssbytes::Write32;
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-} // namespace
+}  // namespace
 
-void SsWriteFileLevels(const SsFileLevel* levels, int32_t index, BYTE* out)
-{
+void SsWriteFileLevels(const SsFileLevel* levels, int32_t index, BYTE* out) {
     std::memset(out, 0, kSsFileLevelsBlockBytes);
     for (int i = 0; i < kSsFileLevels; ++i) {
         const SsFileLevel& l = levels[i];
@@ -35,11 +28,9 @@ void SsWriteFileLevels(const SsFileLevel* levels, int32_t index, BYTE* out)
         Write32(p, uint32_t(l.codeOffset));
         Write32(p, uint32_t(l.positionIndex));
         Write32(p, uint32_t(l.ifDepth));
-        for (int k = 0; k < kSsIfResults; ++k)
-            Write32(p, uint32_t(l.ifResults[k]));
+        for (int k = 0; k < kSsIfResults; ++k) Write32(p, uint32_t(l.ifResults[k]));
         Write32(p, uint32_t(l.callDepth));
-        for (int k = 0; k < kSsCallDepth; ++k)
-            Write32(p, uint32_t(l.callStack[k]));
+        for (int k = 0; k < kSsCallDepth; ++k) Write32(p, uint32_t(l.callStack[k]));
         p = rec + 984;
         Write32(p, uint32_t(l.runFlag));
         ssbytes::Put16(p, l.waitCode);
@@ -51,10 +42,8 @@ void SsWriteFileLevels(const SsFileLevel* levels, int32_t index, BYTE* out)
     Write32(p, uint32_t(index));
 }
 
-int SsReadFileLevels(const BYTE* in, size_t size, SsFileLevel* levels, int32_t* index)
-{
-    if (size < kSsFileLevelsBlockBytes)
-        return 0;
+int SsReadFileLevels(const BYTE* in, size_t size, SsFileLevel* levels, int32_t* index) {
+    if (size < kSsFileLevelsBlockBytes) return 0;
     for (int i = 0; i < kSsFileLevels; ++i) {
         SsFileLevel& l = levels[i];
         ClearLevel(l);
@@ -67,11 +56,9 @@ int SsReadFileLevels(const BYTE* in, size_t size, SsFileLevel* levels, int32_t* 
         l.codeOffset = int32_t(Read32(p));
         l.positionIndex = int32_t(Read32(p));
         l.ifDepth = Clamp(int32_t(Read32(p)), 0, kSsIfDepthMax);
-        for (int k = 0; k < kSsIfResults; ++k)
-            l.ifResults[k] = int32_t(Read32(p));
+        for (int k = 0; k < kSsIfResults; ++k) l.ifResults[k] = int32_t(Read32(p));
         l.callDepth = Clamp(int32_t(Read32(p)), 0, kSsCallDepth);
-        for (int k = 0; k < kSsCallDepth; ++k)
-            l.callStack[k] = int32_t(Read32(p));
+        for (int k = 0; k < kSsCallDepth; ++k) l.callStack[k] = int32_t(Read32(p));
         p = rec + 984;
         l.runFlag = int32_t(Read32(p));
         l.waitCode = ssbytes::Get16(p);
@@ -86,8 +73,7 @@ int SsReadFileLevels(const BYTE* in, size_t size, SsFileLevel* levels, int32_t* 
 
 // --- file levels ------------------------------------------------------------
 
-void CSsScriptBin::RecordPosition(SsFileLevel& level, bool withRun)
-{
+void CSsScriptBin::RecordPosition(SsFileLevel& level, bool withRun) {
     level.codeOffset = m_codeBase ? GetCodeOffset() : 0;
     level.positionIndex = ComDataIndexAtPointer();
     if (withRun) {
@@ -96,15 +82,13 @@ void CSsScriptBin::RecordPosition(SsFileLevel& level, bool withRun)
     }
 }
 
-bool CSsScriptBin::FirstOverflow(unsigned stack)
-{
+bool CSsScriptBin::FirstOverflow(unsigned stack) {
     const bool first = (m_overflowsTold & stack) == 0;
     m_overflowsTold |= stack;
     return first;
 }
 
-int CSsScriptBin::PushZuf()
-{
+int CSsScriptBin::PushZuf() {
     RecordPosition(CurrentLevel(), true);
     if (m_levelIndex >= kSsFileLevels - 1) {
         if (FirstOverflow(kSsOverflowFiles))
@@ -121,10 +105,8 @@ int CSsScriptBin::PushZuf()
     return 1;
 }
 
-int CSsScriptBin::PopZuf()
-{
-    if (m_levelIndex < 0 || m_levelIndex >= kSsFileLevels)
-        m_levelIndex = 0;
+int CSsScriptBin::PopZuf() {
+    if (m_levelIndex < 0 || m_levelIndex >= kSsFileLevels) m_levelIndex = 0;
     if (m_levelIndex == 0) {
         CSsScript::ReportError(m_host, "_MoveRet Zufスタックが0です");
         return 0;
@@ -140,16 +122,14 @@ int CSsScriptBin::PopZuf()
     return 1;
 }
 
-int CSsScriptBin::PopZufInside()
-{
+int CSsScriptBin::PopZufInside() {
     if (m_levelIndex <= 0 || m_levelIndex >= kSsFileLevels) {
         CSsScript::ReportError(m_host, "PopZufInside スタックが異常 : %d", m_levelIndex);
         m_levelIndex = 0;
         return 0;
     }
     --m_levelIndex;
-    if (m_levelIndex == 0)
-        m_overflowsTold &= ~kSsOverflowFiles;
+    if (m_levelIndex == 0) m_overflowsTold &= ~kSsOverflowFiles;
     int offset = 0;
     if (!PositionOffset(m_levels[m_levelIndex].positionIndex, &offset)) {
         CSsScript::ReportError(m_host, "PopZufInside ComDataIndexが取得できない");
@@ -159,8 +139,7 @@ int CSsScriptBin::PopZufInside()
     return 1;
 }
 
-int CSsScriptBin::PauseZuf()
-{
+int CSsScriptBin::PauseZuf() {
     RecordPosition(CurrentLevel(), true);
     m_pausedEvent = m_event;
     m_pausedEvent.start = 0;
@@ -169,8 +148,7 @@ int CSsScriptBin::PauseZuf()
     return 1;
 }
 
-int CSsScriptBin::ResumeZuf()
-{
+int CSsScriptBin::ResumeZuf() {
     SsFileLevel& level = CurrentLevel();
     char name[kSsNameField];
     std::memcpy(name, level.fileName, kSsNameField);
@@ -181,8 +159,7 @@ int CSsScriptBin::ResumeZuf()
     }
     int offset = 0;
     if (!PositionOffset(level.positionIndex, &offset)) {
-        CSsScript::ReportError(m_host, "ResumeZuf ComDataIndexが取得できない : %d (%s)",
-                               level.positionIndex, name);
+        CSsScript::ReportError(m_host, "ResumeZuf ComDataIndexが取得できない : %d (%s)", level.positionIndex, name);
         offset = 0;
     }
     JumpTo(offset);
@@ -192,27 +169,23 @@ int CSsScriptBin::ResumeZuf()
     return 1;
 }
 
-void CSsScriptBin::SaveLevels(BYTE* destination)
-{
+void CSsScriptBin::SaveLevels(BYTE* destination) {
     SsFileLevel& level = CurrentLevel();
     level.codeOffset = m_codeBase ? GetCodeOffset() : 0;
     level.positionIndex = ComDataIndexAtPointer();
     SsWriteFileLevels(m_levels, m_levelIndex, destination);
 }
 
-int CSsScriptBin::LoadLevels(const BYTE* in, size_t size)
-{
+int CSsScriptBin::LoadLevels(const BYTE* in, size_t size) {
     int32_t index = 0;
-    if (!SsReadFileLevels(in, size, m_levels, &index))
-        return 0;
+    if (!SsReadFileLevels(in, size, m_levels, &index)) return 0;
     m_levelIndex = index;
     return 1;
 }
 
 // --- calls --------------------------------------------------------------------
 
-int CSsScriptBin::PushCall()
-{
+int CSsScriptBin::PushCall() {
     SsFileLevel& level = CurrentLevel();
     if (level.callDepth < 0) {
         CSsScript::ReportError(m_host, "PushCall スタックが異常 : %d 強制的に0に設定します", level.callDepth);
@@ -229,18 +202,15 @@ int CSsScriptBin::PushCall()
     return 1;
 }
 
-int CSsScriptBin::PopCall()
-{
+int CSsScriptBin::PopCall() {
     SsFileLevel& level = CurrentLevel();
     if (level.callDepth < 1) {
         CSsScript::ReportError(m_host, "_Ret Callスタックが異常 : %d", level.callDepth);
         return 0;
     }
-    if (level.callDepth > kSsCallDepth)
-        level.callDepth = kSsCallDepth;
+    if (level.callDepth > kSsCallDepth) level.callDepth = kSsCallDepth;
     --level.callDepth;
-    if (level.callDepth == 0)
-        m_overflowsTold &= ~kSsOverflowCalls;
+    if (level.callDepth == 0) m_overflowsTold &= ~kSsOverflowCalls;
     int offset = 0;
     if (!PositionOffset(level.callStack[level.callDepth], &offset)) {
         CSsScript::ReportError(m_host, "PopCall ComDataIndexが取得できない");
@@ -252,8 +222,7 @@ int CSsScriptBin::PopCall()
 
 // --- conditionals -------------------------------------------------------------
 
-void CSsScriptBin::PushIf()
-{
+void CSsScriptBin::PushIf() {
     SsFileLevel& level = CurrentLevel();
     ++level.ifDepth;
     if (level.ifDepth > kSsIfDepthMax) {
@@ -261,27 +230,23 @@ void CSsScriptBin::PushIf()
             CSsScript::ReportError(m_host, "If階層スタックオーバーフロー : %d", level.ifDepth);
         level.ifDepth = kSsIfDepthMax;
     }
-    if (level.ifDepth < 1) // a depth that was below 0 before the push
+    if (level.ifDepth < 1)  // a depth that was below 0 before the push
         level.ifDepth = 1;
     level.ifResults[level.ifDepth - 1] = 0;
 }
 
-void CSsScriptBin::PopIf()
-{
+void CSsScriptBin::PopIf() {
     SsFileLevel& level = CurrentLevel();
     --level.ifDepth;
     if (level.ifDepth < 0) {
         CSsScript::ReportError(m_host, "%s : If階層スタックアンダーフロー : %d", level.fileName, level.ifDepth);
         level.ifDepth = 0;
     }
-    if (level.ifDepth > kSsIfDepthMax)
-        level.ifDepth = kSsIfDepthMax;
-    if (level.ifDepth == 0)
-        m_overflowsTold &= ~kSsOverflowIfs;
+    if (level.ifDepth > kSsIfDepthMax) level.ifDepth = kSsIfDepthMax;
+    if (level.ifDepth == 0) m_overflowsTold &= ~kSsOverflowIfs;
 }
 
-void CSsScriptBin::SetIfLevel(int n)
-{
+void CSsScriptBin::SetIfLevel(int n) {
     SsFileLevel& level = CurrentLevel();
     if (n < 0) {
         CSsScript::ReportError(m_host, "If階層指定エラー : %d", n);
@@ -291,12 +256,10 @@ void CSsScriptBin::SetIfLevel(int n)
         n = kSsIfDepthMax;
     }
     level.ifDepth = n;
-    for (int i = 0; i < n; ++i)
-        level.ifResults[i] = 1;
+    for (int i = 0; i < n; ++i) level.ifResults[i] = 1;
 }
 
-void CSsScriptBin::SetIfResult(int value)
-{
+void CSsScriptBin::SetIfResult(int value) {
     SsFileLevel& level = CurrentLevel();
     int i = level.ifDepth - 1;
     if (i < 0) {
@@ -309,8 +272,7 @@ void CSsScriptBin::SetIfResult(int value)
     level.ifResults[i] = value;
 }
 
-int CSsScriptBin::GetIfResult()
-{
+int CSsScriptBin::GetIfResult() {
     SsFileLevel& level = CurrentLevel();
     int i = level.ifDepth - 1;
     if (i < 0) {

@@ -16,12 +16,9 @@ int g_reserved[2] = {};
 const char kIntOfText[] = "値を取得したが結果は文字列系";
 const char kTextOfInt[] = "文字列を取得したが結果は数値系";
 
-bool IsIntType(INT t) {
-    return t == SS_VALUE_INT || t == SS_VALUE_SYSINT_REF || t == SS_VALUE_INT_REF;
-}
+bool IsIntType(INT t) { return t == SS_VALUE_INT || t == SS_VALUE_SYSINT_REF || t == SS_VALUE_INT_REF; }
 bool IsTextType(INT t) {
-    return t == SS_VALUE_TEXT || t == SS_VALUE_SYSSTR_REF || t == SS_VALUE_STR_REF ||
-           t == SS_VALUE_TEXT256;
+    return t == SS_VALUE_TEXT || t == SS_VALUE_SYSSTR_REF || t == SS_VALUE_STR_REF || t == SS_VALUE_TEXT256;
 }
 
 // Arithmetic wraps at 32 bits.
@@ -62,42 +59,42 @@ void CSsScriptValue::CopyFrom(const CSsScriptValue& other) {
 
 INT CSsScriptValue::ToInt() const {
     switch (type) {
-    case SS_VALUE_INT:
-        return integer;
-    case SS_VALUE_SYSINT_REF:
-    case SS_VALUE_INT_REF: {
-        int v = 0;
-        if (owner) owner->GetIntVar(type, integer, &v);
-        return v;
-    }
-    case SS_VALUE_TEXT:
-    case SS_VALUE_SYSSTR_REF:
-    case SS_VALUE_STR_REF:
-    case SS_VALUE_TEXT256:
-        if (owner) SsReportValueError("%s", kIntOfText);
-        return 0;
-    default:
-        return 0;
+        case SS_VALUE_INT:
+            return integer;
+        case SS_VALUE_SYSINT_REF:
+        case SS_VALUE_INT_REF: {
+            int v = 0;
+            if (owner) owner->GetIntVar(type, integer, &v);
+            return v;
+        }
+        case SS_VALUE_TEXT:
+        case SS_VALUE_SYSSTR_REF:
+        case SS_VALUE_STR_REF:
+        case SS_VALUE_TEXT256:
+            if (owner) SsReportValueError("%s", kIntOfText);
+            return 0;
+        default:
+            return 0;
     }
 }
 
 int CSsScriptValue::ToText(std::string* out) const {
     switch (type) {
-    case SS_VALUE_INT:
-    case SS_VALUE_SYSINT_REF:
-    case SS_VALUE_INT_REF:
-        if (owner) SsReportValueError("%s", kTextOfInt);
-        return 0;
-    case SS_VALUE_TEXT:
-    case SS_VALUE_TEXT256:
-        *out = text;
-        return 1;
-    case SS_VALUE_SYSSTR_REF:
-    case SS_VALUE_STR_REF:
-        if (owner) owner->GetStringVar(type, integer, out);
-        return 1;
-    default:
-        return 1;
+        case SS_VALUE_INT:
+        case SS_VALUE_SYSINT_REF:
+        case SS_VALUE_INT_REF:
+            if (owner) SsReportValueError("%s", kTextOfInt);
+            return 0;
+        case SS_VALUE_TEXT:
+        case SS_VALUE_TEXT256:
+            *out = text;
+            return 1;
+        case SS_VALUE_SYSSTR_REF:
+        case SS_VALUE_STR_REF:
+            if (owner) owner->GetStringVar(type, integer, out);
+            return 1;
+        default:
+            return 1;
     }
 }
 
@@ -112,19 +109,19 @@ std::string CSsScriptValue::TextOf() const {
 
 int CSsScriptValue::IsTrue() const {
     switch (type) {
-    case SS_VALUE_INT:
-        return integer != 0;
-    case SS_VALUE_SYSINT_REF:
-    case SS_VALUE_INT_REF:
-        return ToInt() != 0;
-    case SS_VALUE_TEXT:
-    case SS_VALUE_TEXT256:
-        return !text.empty();
-    case SS_VALUE_SYSSTR_REF:
-    case SS_VALUE_STR_REF:
-        return !TextOf().empty();
-    default:
-        return 0;
+        case SS_VALUE_INT:
+            return integer != 0;
+        case SS_VALUE_SYSINT_REF:
+        case SS_VALUE_INT_REF:
+            return ToInt() != 0;
+        case SS_VALUE_TEXT:
+        case SS_VALUE_TEXT256:
+            return !text.empty();
+        case SS_VALUE_SYSSTR_REF:
+        case SS_VALUE_STR_REF:
+            return !TextOf().empty();
+        default:
+            return 0;
     }
 }
 
@@ -140,39 +137,39 @@ void CSsScriptValue::MakeReference(INT bank) {
 
 CSsScriptValue& CSsScriptValue::Assign(const CSsScriptValue& source) {
     switch (type) {
-    case SS_VALUE_INT:
-        break;
-    case SS_VALUE_SYSINT_REF:
-    case SS_VALUE_INT_REF: {
-        INT v = source.ToInt();
-        if (owner) owner->SetIntVar(type, integer, v);
-        type = SS_VALUE_INT;
-        integer = v;
-        break;
-    }
-    case SS_VALUE_SYSSTR_REF:
-    case SS_VALUE_STR_REF: {
-        std::string t;
-        source.ToText(&t);
-        std::string stored;
-        if (owner) {
-            owner->SetStringVar(type, integer, t.c_str());
-            // What the variable holds (a long text is cut to its field).
-            if (!owner->GetStringVar(type, integer, &stored)) stored = t;
-        } else {
-            stored = t;
+        case SS_VALUE_INT:
+            break;
+        case SS_VALUE_SYSINT_REF:
+        case SS_VALUE_INT_REF: {
+            INT v = source.ToInt();
+            if (owner) owner->SetIntVar(type, integer, v);
+            type = SS_VALUE_INT;
+            integer = v;
+            break;
         }
-        type = SS_VALUE_TEXT;
-        text = stored;
-        break;
-    }
-    case SS_VALUE_TEXT:
-    case SS_VALUE_TEXT256:
-        text = source.TextOf();
-        break;
-    default:
-        CopyFrom(source);
-        break;
+        case SS_VALUE_SYSSTR_REF:
+        case SS_VALUE_STR_REF: {
+            std::string t;
+            source.ToText(&t);
+            std::string stored;
+            if (owner) {
+                owner->SetStringVar(type, integer, t.c_str());
+                // What the variable holds (a long text is cut to its field).
+                if (!owner->GetStringVar(type, integer, &stored)) stored = t;
+            } else {
+                stored = t;
+            }
+            type = SS_VALUE_TEXT;
+            text = stored;
+            break;
+        }
+        case SS_VALUE_TEXT:
+        case SS_VALUE_TEXT256:
+            text = source.TextOf();
+            break;
+        default:
+            CopyFrom(source);
+            break;
     }
     return *this;
 }
@@ -297,9 +294,9 @@ int CSsScriptData::GetStringBank(int bank, void* destination, size_t bytes) {
 }
 
 void CSsScriptData::GetSystemBanks(uint8_t* integers, uint8_t* strings) const {
-    static_assert(int{kSystemIntegerBytes} == int{SS_INT_BANK_BYTES} &&
-                      int{kSystemStringBytes} == int{SS_STR_BANK_BYTES},
-                  "SysFlag.dat holds the whole system banks");
+    static_assert(
+        int{kSystemIntegerBytes} == int{SS_INT_BANK_BYTES} && int{kSystemStringBytes} == int{SS_STR_BANK_BYTES},
+        "SysFlag.dat holds the whole system banks");
     for (int i = 0; i < SS_INT_VARS; ++i) ssbytes::Put32(integers + i * 4, static_cast<uint32_t>(m_bank2[i]));
     std::memcpy(strings, m_bank32.get(), SS_STR_BANK_BYTES);
 }
@@ -395,8 +392,7 @@ int CSsScriptData::GetPosition(int index, int* offset) {
 // Value stack
 
 CSsScriptValue* CSsScriptData::PushSlot() {
-    if (static_cast<size_t>(m_count) == m_pool.size())
-        m_pool.push_back(std::make_unique<CSsScriptValue>(this));
+    if (static_cast<size_t>(m_count) == m_pool.size()) m_pool.push_back(std::make_unique<CSsScriptValue>(this));
     CSsScriptValue* v = m_pool[m_count++].get();
     return v;
 }
@@ -434,24 +430,24 @@ int CSsScriptData::MakeVarRef(INT bank) {
 
 int CSsScriptData::PushToken(const SsToken& token) {
     switch (token.type) {
-    case SS_TOKEN_INT:
-        return PushInt(token.value);
-    case SS_TOKEN_BANK_SYSINT:
-    case SS_TOKEN_BANK_INT:
-    case SS_TOKEN_BANK_SYSSTR:
-    case SS_TOKEN_BANK_STR:
-        return MakeVarRef(token.type);
-    case SS_TOKEN_TEXT:
-    case SS_TOKEN_TEXT256: {
-        CSsScriptValue* v = PushSlot();
-        v->integer = 0;
-        v->SetText(token.type, GetStringTextPtr(token.value));
-        return 1;
-    }
-    case SS_TOKEN_OPERATOR:
-        return ApplyOperator(token.value);
-    default:
-        return 1;
+        case SS_TOKEN_INT:
+            return PushInt(token.value);
+        case SS_TOKEN_BANK_SYSINT:
+        case SS_TOKEN_BANK_INT:
+        case SS_TOKEN_BANK_SYSSTR:
+        case SS_TOKEN_BANK_STR:
+            return MakeVarRef(token.type);
+        case SS_TOKEN_TEXT:
+        case SS_TOKEN_TEXT256: {
+            CSsScriptValue* v = PushSlot();
+            v->integer = 0;
+            v->SetText(token.type, GetStringTextPtr(token.value));
+            return 1;
+        }
+        case SS_TOKEN_OPERATOR:
+            return ApplyOperator(token.value);
+        default:
+            return 1;
     }
 }
 
@@ -482,8 +478,7 @@ int CSsScriptData::EvaluateList(SsTokenNode** node) {
 int CSsScriptData::GetIntResult(int* out) {
     if (m_count != 1) return 0;
     const CSsScriptValue* v = m_pool[0].get();
-    if (v->type == SS_VALUE_TEXT || v->type == SS_VALUE_SYSSTR_REF || v->type == SS_VALUE_STR_REF)
-        return 0;
+    if (v->type == SS_VALUE_TEXT || v->type == SS_VALUE_SYSSTR_REF || v->type == SS_VALUE_STR_REF) return 0;
     *out = v->ToInt();
     return 1;
 }
@@ -509,9 +504,7 @@ namespace {
 
 bool IsUnary(INT c) { return c == SS_OP_NEG || c == SS_OP_NOT; }
 
-bool IsKnownOperator(INT c) {
-    return (c >= 20 && c <= 27) || c == 39 || (c >= 43 && c <= 63);
-}
+bool IsKnownOperator(INT c) { return (c >= 20 && c <= 27) || c == 39 || (c >= 43 && c <= 63); }
 
 // The two-operand operator a compound assignment 53-61 applies.
 INT CompoundBase(INT c) {
@@ -525,23 +518,40 @@ INT CompoundBase(INT c) {
 bool IntArith(INT c, INT l, INT r, INT* out) {
     uint32_t ul = static_cast<uint32_t>(l), ur = static_cast<uint32_t>(r);
     switch (c) {
-    case SS_OP_ADD: *out = Wrap(ul + ur); return true;
-    case SS_OP_SUB: *out = Wrap(ul - ur); return true;
-    case SS_OP_MUL: *out = Wrap(ul * ur); return true;
-    case SS_OP_DIV:
-        if (r == 0) return false;
-        *out = (l == INT_MIN && r == -1) ? INT_MIN : l / r;
-        return true;
-    case SS_OP_MOD:
-        if (r == 0) return false;
-        *out = (r == -1) ? 0 : l % r;
-        return true;
-    case SS_OP_OR: *out = l | r; return true;
-    case SS_OP_AND: *out = l & r; return true;
-    case SS_OP_XOR: *out = l ^ r; return true;
-    case SS_OP_SHR: *out = l >> (r & 31); return true;
-    case SS_OP_SHL: *out = Wrap(ul << (r & 31)); return true;
-    default: return false;
+        case SS_OP_ADD:
+            *out = Wrap(ul + ur);
+            return true;
+        case SS_OP_SUB:
+            *out = Wrap(ul - ur);
+            return true;
+        case SS_OP_MUL:
+            *out = Wrap(ul * ur);
+            return true;
+        case SS_OP_DIV:
+            if (r == 0) return false;
+            *out = (l == INT_MIN && r == -1) ? INT_MIN : l / r;
+            return true;
+        case SS_OP_MOD:
+            if (r == 0) return false;
+            *out = (r == -1) ? 0 : l % r;
+            return true;
+        case SS_OP_OR:
+            *out = l | r;
+            return true;
+        case SS_OP_AND:
+            *out = l & r;
+            return true;
+        case SS_OP_XOR:
+            *out = l ^ r;
+            return true;
+        case SS_OP_SHR:
+            *out = l >> (r & 31);
+            return true;
+        case SS_OP_SHL:
+            *out = Wrap(ul << (r & 31));
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -602,46 +612,63 @@ int CSsScriptData::ApplyOperator(INT c) {
     };
 
     switch (c) {
-    case SS_OP_ASSIGN:
-        l->Assign(*r);
-        ++m_count;
-        return 1;
-    case SS_OP_GT: case SS_OP_GE: case SS_OP_LT: case SS_OP_LE: case SS_OP_NE: case SS_OP_EQ: {
-        if (text) {
-            int cmp = std::strcmp(l->TextOf().c_str(), r->TextOf().c_str());
+        case SS_OP_ASSIGN:
+            l->Assign(*r);
+            ++m_count;
+            return 1;
+        case SS_OP_GT:
+        case SS_OP_GE:
+        case SS_OP_LT:
+        case SS_OP_LE:
+        case SS_OP_NE:
+        case SS_OP_EQ: {
+            if (text) {
+                int cmp = std::strcmp(l->TextOf().c_str(), r->TextOf().c_str());
+                switch (c) {
+                    case SS_OP_GT:
+                        return pushBool(cmp < 0);
+                    case SS_OP_GE:
+                        return pushBool(cmp <= 0);
+                    case SS_OP_LT:
+                        return pushBool(cmp > 0);
+                    case SS_OP_LE:
+                        return pushBool(cmp >= 0);
+                    case SS_OP_NE:
+                        return pushBool(cmp != 0);
+                    default:
+                        return pushBool(cmp == 0);
+                }
+            }
+            INT a = l->ToInt(), b = r->ToInt();
             switch (c) {
-            case SS_OP_GT: return pushBool(cmp < 0);
-            case SS_OP_GE: return pushBool(cmp <= 0);
-            case SS_OP_LT: return pushBool(cmp > 0);
-            case SS_OP_LE: return pushBool(cmp >= 0);
-            case SS_OP_NE: return pushBool(cmp != 0);
-            default: return pushBool(cmp == 0);
+                case SS_OP_GT:
+                    return pushBool(a > b);
+                case SS_OP_GE:
+                    return pushBool(a >= b);
+                case SS_OP_LT:
+                    return pushBool(a < b);
+                case SS_OP_LE:
+                    return pushBool(a <= b);
+                case SS_OP_NE:
+                    return pushBool(a != b);
+                default:
+                    return pushBool(a == b);
             }
         }
-        INT a = l->ToInt(), b = r->ToInt();
-        switch (c) {
-        case SS_OP_GT: return pushBool(a > b);
-        case SS_OP_GE: return pushBool(a >= b);
-        case SS_OP_LT: return pushBool(a < b);
-        case SS_OP_LE: return pushBool(a <= b);
-        case SS_OP_NE: return pushBool(a != b);
-        default: return pushBool(a == b);
+        case SS_OP_LAND:
+        case SS_OP_LOR: {
+            bool a, b;
+            if (text) {
+                a = !l->TextOf().empty();
+                b = !r->TextOf().empty();
+            } else {
+                a = l->ToInt() != 0;
+                b = r->ToInt() != 0;
+            }
+            return pushBool(c == SS_OP_LAND ? (a && b) : (a || b));
         }
-    }
-    case SS_OP_LAND:
-    case SS_OP_LOR: {
-        bool a, b;
-        if (text) {
-            a = !l->TextOf().empty();
-            b = !r->TextOf().empty();
-        } else {
-            a = l->ToInt() != 0;
-            b = r->ToInt() != 0;
-        }
-        return pushBool(c == SS_OP_LAND ? (a && b) : (a || b));
-    }
-    default:
-        break;
+        default:
+            break;
     }
 
     if (c >= SS_OP_ADD_ASSIGN && c <= SS_OP_XOR_ASSIGN) {

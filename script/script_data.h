@@ -15,9 +15,9 @@
 // Header of a compiled script image (456 bytes, little-endian).
 struct SsScriptHeader {
     BYTE reserved00[20];
-    INT packedFlag;      // -1: the payload is LZSS-packed; else stored as is
-    INT payloadSize;     // bytes of the unpacked payload
-    INT packedSize;      // bytes of the payload as stored when packed
+    INT packedFlag;   // -1: the payload is LZSS-packed; else stored as is
+    INT payloadSize;  // bytes of the unpacked payload
+    INT packedSize;   // bytes of the payload as stored when packed
     INT reserved20;
     INT positionCount;
     INT stringCount;
@@ -26,7 +26,7 @@ struct SsScriptHeader {
     INT stringTextBytes;
     INT labelTextBytes;
     INT reserved3C;
-    INT readFlagCount;   // read-message flags of this file
+    INT readFlagCount;  // read-message flags of this file
     BYTE reserved44[388];
 };
 static_assert(sizeof(SsScriptHeader) == 456, "SsScriptHeader is 456 bytes");
@@ -38,15 +38,15 @@ enum : int {
 
 // Variable banks and their sizes.
 enum : int {
-    SS_BANK_SYSINT = 2,    // system integers (SysFlag.dat)
-    SS_BANK_INT = 4,       // per-save integers (save block 8)
-    SS_BANK_SYSSTR = 32,   // system strings (SysFlag.dat)
-    SS_BANK_STR = 64,      // per-save strings (save block 0x10)
+    SS_BANK_SYSINT = 2,   // system integers (SysFlag.dat)
+    SS_BANK_INT = 4,      // per-save integers (save block 8)
+    SS_BANK_SYSSTR = 32,  // system strings (SysFlag.dat)
+    SS_BANK_STR = 64,     // per-save strings (save block 0x10)
     SS_INT_VARS = 10000,
     SS_STR_VARS = 500,
-    SS_STR_FIELD = 512,    // 511 bytes of text and the NUL
-    SS_INT_BANK_BYTES = SS_INT_VARS * 4,             // 40,000
-    SS_STR_BANK_BYTES = SS_STR_VARS * SS_STR_FIELD,  // 256,000
+    SS_STR_FIELD = 512,                                            // 511 bytes of text and the NUL
+    SS_INT_BANK_BYTES = SS_INT_VARS * 4,                           // 40,000
+    SS_STR_BANK_BYTES = SS_STR_VARS * SS_STR_FIELD,                // 256,000
     SS_SYSTEM_DATA_BYTES = SS_INT_BANK_BYTES + SS_STR_BANK_BYTES,  // 296,000
 };
 
@@ -104,7 +104,7 @@ public:
     CSsScriptData& operator=(const CSsScriptData&) = delete;
 
     int AddRef() { return 0; }
-    int Release();            // deletes the store
+    int Release();  // deletes the store
     int GetVersion() { return 0x5000000; }
     static int SetErrorCallback(SsErrorCallback callback);
     // Reserved: keeps two values in process-wide variables nothing reads.

@@ -31,19 +31,17 @@ bool WalkCode(const BYTE* code, size_t size, std::vector<bool>* starts, std::str
     size_t o = 0;
     while (o < size) {
         if (size - o < SS_INSTRUCTION_BYTES) {
-            *error = Format("instruction at 0x%zx: header runs past the end of the code (%zu bytes)",
-                            o, size);
+            *error = Format("instruction at 0x%zx: header runs past the end of the code (%zu bytes)", o, size);
             return false;
         }
         SsInstruction ins = SsReadInstruction(code + o);
         if (ins.length < SS_INSTRUCTION_BYTES) {
-            *error = Format("instruction at 0x%zx (opcode %u): length %u is under 24", o,
-                            ins.opcode, ins.length);
+            *error = Format("instruction at 0x%zx (opcode %u): length %u is under 24", o, ins.opcode, ins.length);
             return false;
         }
         if (ins.length > size - o) {
-            *error = Format("instruction at 0x%zx (opcode %u): length %u runs past the end of the code",
-                            o, ins.opcode, ins.length);
+            *error = Format("instruction at 0x%zx (opcode %u): length %u runs past the end of the code", o, ins.opcode,
+                            ins.length);
             return false;
         }
         (*starts)[o] = true;
@@ -52,22 +50,23 @@ bool WalkCode(const BYTE* code, size_t size, std::vector<bool>* starts, std::str
         if (SsOpcodeHasIfBlock(ins.opcode)) {
             a += SS_IF_BLOCK_BYTES;
             if (a > end) {
-                *error = Format("instruction at 0x%zx (opcode %u): conditional block runs past the instruction",
-                                o, ins.opcode);
+                *error = Format("instruction at 0x%zx (opcode %u): conditional block runs past the instruction", o,
+                                ins.opcode);
                 return false;
             }
         }
         for (;;) {
             if (end - a < 2) {
-                *error = Format("instruction at 0x%zx (opcode %u): arguments not closed by the end marker",
-                                o, ins.opcode);
+                *error =
+                    Format("instruction at 0x%zx (opcode %u): arguments not closed by the end marker", o, ins.opcode);
                 return false;
             }
             WORD marker = SsReadU16(code + a);
             if (marker == SS_ARG_LIST_END) break;
             if (marker != SS_ARG_BLOCK_MARKER) {
-                *error = Format("instruction at 0x%zx (opcode %u): bytes at 0x%zx are neither an argument block nor the end marker",
-                                o, ins.opcode, a);
+                *error = Format(
+                    "instruction at 0x%zx (opcode %u): bytes at 0x%zx are neither an argument block nor the end marker",
+                    o, ins.opcode, a);
                 return false;
             }
             if (end - a < 4) {
@@ -77,8 +76,8 @@ bool WalkCode(const BYTE* code, size_t size, std::vector<bool>* starts, std::str
             }
             size_t n = SsReadU16(code + a + 2);
             if (n == 0) {
-                *error = Format("instruction at 0x%zx (opcode %u): argument block at 0x%zx has no tokens",
-                                o, ins.opcode, a);
+                *error =
+                    Format("instruction at 0x%zx (opcode %u): argument block at 0x%zx has no tokens", o, ins.opcode, a);
                 return false;
             }
             if (end - a - 4 < n * 8) {
@@ -106,12 +105,19 @@ int CSsScriptData::ParseImage(const BYTE* image, size_t imageSize, ImageParts* o
     SsScriptHeader h;
     std::memcpy(&h, image, sizeof h);
     const bool packed = h.packedFlag == SS_PACKED_FLAG;
-    struct Field { const char* name; INT value; };
+    struct Field {
+        const char* name;
+        INT value;
+    };
     const Field fields[] = {
-        {"payload size", h.payloadSize},       {"packed size", packed ? h.packedSize : 0},
-        {"position count", h.positionCount},   {"string count", h.stringCount},
-        {"label count", h.labelCount},         {"code bytes", h.codeBytes},
-        {"string text bytes", h.stringTextBytes}, {"label text bytes", h.labelTextBytes},
+        {"payload size", h.payloadSize},
+        {"packed size", packed ? h.packedSize : 0},
+        {"position count", h.positionCount},
+        {"string count", h.stringCount},
+        {"label count", h.labelCount},
+        {"code bytes", h.codeBytes},
+        {"string text bytes", h.stringTextBytes},
+        {"label text bytes", h.labelTextBytes},
     };
     for (const Field& f : fields)
         if (f.value < 0) return fail(Format("header: %s is negative (%d)", f.name, f.value));
@@ -120,8 +126,8 @@ int CSsScriptData::ParseImage(const BYTE* image, size_t imageSize, ImageParts* o
     if (SS_SCRIPT_HEADER_BYTES + stored > static_cast<int64_t>(imageSize))
         return fail(Format("header: stored payload of %lld bytes runs past the image (%zu bytes)",
                            static_cast<long long>(stored), imageSize));
-    const int64_t parts = 8 * (static_cast<int64_t>(h.positionCount) + h.stringCount + h.labelCount) +
-                          h.codeBytes + h.stringTextBytes + h.labelTextBytes;
+    const int64_t parts = 8 * (static_cast<int64_t>(h.positionCount) + h.stringCount + h.labelCount) + h.codeBytes +
+                          h.stringTextBytes + h.labelTextBytes;
     if (parts != h.payloadSize)
         return fail(Format("header: tables, code and texts (%lld bytes) do not add up to the payload size (%d)",
                            static_cast<long long>(parts), h.payloadSize));
@@ -155,30 +161,28 @@ int CSsScriptData::ParseImage(const BYTE* image, size_t imageSize, ImageParts* o
 
     for (INT i = 0; i < h.stringCount; ++i) {
         const TextRecord& r = strings[i];
-        if (r.offset < 0 || r.length < 1 ||
-            static_cast<int64_t>(r.offset) + r.length > h.stringTextBytes ||
+        if (r.offset < 0 || r.length < 1 || static_cast<int64_t>(r.offset) + r.length > h.stringTextBytes ||
             stringText[r.offset + r.length - 1] != 0)
-            return fail(Format("string %d {offset %d, length %d} is not a terminated text inside the string text (%d bytes)",
-                               i, r.offset, r.length, h.stringTextBytes));
+            return fail(
+                Format("string %d {offset %d, length %d} is not a terminated text inside the string text (%d bytes)", i,
+                       r.offset, r.length, h.stringTextBytes));
     }
     std::vector<bool> starts;
     std::string why;
-    if (!WalkCode(codePart, static_cast<size_t>(h.codeBytes), &starts, &why))
-        return fail(why);
+    if (!WalkCode(codePart, static_cast<size_t>(h.codeBytes), &starts, &why)) return fail(why);
     auto isStart = [&](INT off) { return off >= 0 && off < h.codeBytes && starts[off]; };
     for (INT i = 0; i < h.labelCount; ++i) {
         const TextRecord& r = labels[i];
         if (r.offset < 0 || r.offset >= h.labelTextBytes || labelText.back() != 0)
-            return fail(Format("label %d: name offset %d is not a terminated name inside the label text (%d bytes)",
-                               i, r.offset, h.labelTextBytes));
+            return fail(Format("label %d: name offset %d is not a terminated name inside the label text (%d bytes)", i,
+                               r.offset, h.labelTextBytes));
         if (!isStart(r.length))
             return fail(Format("label %d (%s): code offset %d is not the start of an instruction", i,
                                labelText.data() + r.offset, r.length));
     }
     for (INT i = 0; i < h.positionCount; ++i)
         if (!isStart(positions[i]))
-            return fail(Format("position %d: code offset %d is not the start of an instruction", i,
-                               positions[i]));
+            return fail(Format("position %d: code offset %d is not the start of an instruction", i, positions[i]));
 
     out->payload = std::move(stage);  // the code part stays where it is
     out->code = codePart;
@@ -190,8 +194,7 @@ int CSsScriptData::ParseImage(const BYTE* image, size_t imageSize, ImageParts* o
     return 1;
 }
 
-int CSsScriptData::LoadImage(const BYTE* image, size_t imageSize, SsScriptHeader* header,
-                             BYTE** code) {
+int CSsScriptData::LoadImage(const BYTE* image, size_t imageSize, SsScriptHeader* header, BYTE** code) {
     m_loadError.clear();
     ImageParts parts;
     if (!ParseImage(image, imageSize, &parts, &m_loadError)) return 0;

@@ -15,14 +15,14 @@ static_assert(sizeof(SsToken) == 8, "SsToken is 8 bytes in the image");
 
 // Token types.
 enum SsTokenType : INT {
-    SS_TOKEN_INT = 1,          // push the integer value
-    SS_TOKEN_BANK_SYSINT = 2,  // top value -> reference into bank 2
-    SS_TOKEN_BANK_INT = 4,     // top value -> reference into bank 4
-    SS_TOKEN_TEXT = 16,        // push string-table text (value type 16)
-    SS_TOKEN_BANK_SYSSTR = 32, // top value -> reference into bank 32
-    SS_TOKEN_BANK_STR = 64,    // top value -> reference into bank 64
-    SS_TOKEN_TEXT256 = 256,    // push string-table text (value type 256)
-    SS_TOKEN_OPERATOR = 4096,  // apply operator (value = code 20-63)
+    SS_TOKEN_INT = 1,           // push the integer value
+    SS_TOKEN_BANK_SYSINT = 2,   // top value -> reference into bank 2
+    SS_TOKEN_BANK_INT = 4,      // top value -> reference into bank 4
+    SS_TOKEN_TEXT = 16,         // push string-table text (value type 16)
+    SS_TOKEN_BANK_SYSSTR = 32,  // top value -> reference into bank 32
+    SS_TOKEN_BANK_STR = 64,     // top value -> reference into bank 64
+    SS_TOKEN_TEXT256 = 256,     // push string-table text (value type 256)
+    SS_TOKEN_OPERATOR = 4096,   // apply operator (value = code 20-63)
 };
 
 // Operator codes of SS_TOKEN_OPERATOR tokens.
@@ -69,6 +69,4 @@ struct SsTokenNode {
 // Little-endian reads from image bytes at any alignment.
 inline WORD SsReadU16(const BYTE* p) { return ssbytes::Get16(p); }
 inline INT SsReadI32(const BYTE* p) { return static_cast<INT>(ssbytes::Get32(p)); }
-inline SsToken SsReadToken(const BYTE* p) {
-    return SsToken{SsReadI32(p), SsReadI32(p + 4)};
-}
+inline SsToken SsReadToken(const BYTE* p) { return SsToken{SsReadI32(p), SsReadI32(p + 4)}; }

@@ -24,18 +24,11 @@
 
 namespace {
 
-bool Elapsed(const SsWaitTimer& t)
-{
-    return uint32_t(timeGetTime() - t.start) >= t.duration;
-}
+bool Elapsed(const SsWaitTimer& t) { return uint32_t(timeGetTime() - t.start) >= t.duration; }
 
-SsSettings& Settings()
-{
-    return CSsConfigManager::GetInstance()->m_settings;
-}
+SsSettings& Settings() { return CSsConfigManager::GetInstance()->m_settings; }
 
-CMainWindow* MainWindow()
-{
+CMainWindow* MainWindow() {
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
     return frame ? frame->GetMainWindow() : nullptr;
 }
@@ -53,8 +46,7 @@ struct FrameInput {
 };
 
 // Clears a sound record and stops its channel (nothing without records).
-void ClearStop(CSsScriptSoundCtrl* sound, int kind, int channel)
-{
+void ClearStop(CSsScriptSoundCtrl* sound, int kind, int channel) {
     if (sound) {
         sound->ClearChannel(kind, channel);
         sound->Stop(kind, channel);
@@ -63,46 +55,34 @@ void ClearStop(CSsScriptSoundCtrl* sound, int kind, int channel)
 
 // The automatic advance's base wait in ms (any setting: the product is
 // taken in 64 bits and kept to its low 32, as the wait is).
-int64_t BaseWait(const SsSettings& settings)
-{
-    return int64_t(settings.AutoWaitBase) * 4000 / 10;
-}
+int64_t BaseWait(const SsSettings& settings) { return int64_t(settings.AutoWaitBase) * 4000 / 10; }
 
 // The automatic advance's wait after a page in ms: a share per counted text
 // unit of the page and a base.
-uint32_t AutoWait(const CSsMessage* message, const SsSettings& settings)
-{
+uint32_t AutoWait(const CSsMessage* message, const SsSettings& settings) {
     int units = message->CountTextUnits();
-    if (units < 0)
-        units = 0;
+    if (units < 0) units = 0;
     const int64_t perUnit = int64_t(settings.AutoWaitPerChar) * 200 / 10;
     return uint32_t(uint64_t(units) * uint64_t(perUnit) + uint64_t(BaseWait(settings)));
 }
 
 // Closes the menu bar when it is open (its closing animation starts).
-void CloseOpenBar(CSsMenuBar* bar)
-{
-    if (bar->IsOpen())
-        bar->Close(0, 1);
+void CloseOpenBar(CSsMenuBar* bar) {
+    if (bar->IsOpen()) bar->Close(0, 1);
 }
 
-} // namespace
+}  // namespace
 
-int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick)
-{
+int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick) {
     host->inputTaken = 0;
     Execute(host, tick);
 
-    for (CSsDelayCounter& delay : host->delays)
-        delay.Step();
+    for (CSsDelayCounter& delay : host->delays) delay.Step();
     CSsScriptSoundCtrl* sound = host->GetSoundCtrl();
-    if (sound)
-        sound->UpdateTimers();
+    if (sound) sound->UpdateTimers();
 
-    if (host->UpdateMenuBar(this) == 1)
-        return 0;
-    if (CheckEvent() == 1)
-        return 0;
+    if (host->UpdateMenuBar(this) == 1) return 0;
+    if (CheckEvent() == 1) return 0;
     host->UpdateAnimSlots();
 
     const FrameInput in(CSsInput::GetInstance());
@@ -112,8 +92,7 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick)
 
     // Cancel keys: close the bar, hide the window, or open the bar.
     if (host->locks[1].count == 0 && host->menuBarByCancel == 0) {
-        if (in.Cancel() && frameVisible && host->locks[3].count == 0 && !bar->IsAnimating() &&
-            bar->IsVisible()) {
+        if (in.Cancel() && frameVisible && host->locks[3].count == 0 && !bar->IsAnimating() && bar->IsVisible()) {
             CloseOpenBar(bar);
             return 0;
         }
@@ -137,25 +116,20 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick)
         }
     }
 
-    if (host->NavigateMenuBar() != 0)
-        return 0;
-    if (host->UpdateMessageButtons(this) != 0)
-        return 0;
+    if (host->NavigateMenuBar() != 0) return 0;
+    if (host->UpdateMessageButtons(this) != 0) return 0;
 
     // Backlog keys.
     if (host->locks[3].count == 0 && frameVisible && !message->IsAnimating() && !message->ChoicesAnimating() &&
         ((host->locks[4].count == 0 && !bar->IsVisible() && in.WheelUp()) || in.Pressed(VK_PRIOR))) {
-        if (message->HasHistory())
-            host->EnterBacklog(this);
+        if (message->HasHistory()) host->EnterBacklog(this);
         return 0;
     }
 
     // A confirm input switches skipping and auto mode off.
     if (host->locks[2].count == 0 && in.Confirm()) {
-        if (host->skipBits & (kSsSkipHeld | kSsSkipMode))
-            host->SetSkipMode(0);
-        if (host->autoMode && Settings().ClickStopsAuto)
-            host->SetAutoMode(0);
+        if (host->skipBits & (kSsSkipHeld | kSsSkipMode)) host->SetSkipMode(0);
+        if (host->autoMode && Settings().ClickStopsAuto) host->SetAutoMode(0);
     }
 
     const uint16_t code = GetWaitState();
@@ -178,242 +152,233 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick)
     }
 
     switch (code) {
-    case 216:
-        // A load refused before anything changed goes on after the command.
-        if (host->LoadSlot(host->slotToLoad) == 0) {
-            Advance();
-            m_runFlag = 1;
-        }
-        break;
-    case 218:
-    case 554:
-        m_runFlag = 1;
-        break;
-    case 223:
-        if (Elapsed(host->timer) || confirmOrSkip)
-            m_runFlag = 1;
-        break;
-    case 230:
-        if (Elapsed(host->stopwatch) || confirmOrSkip)
-            m_runFlag = 1;
-        break;
-    case 689:
-        if (Elapsed(host->timer))
-            m_runFlag = 1;
-        break;
-    case 690:
-        if (Elapsed(host->stopwatch))
-            m_runFlag = 1;
-        break;
-    case 225:
-        if (confirm || skipping) {
-            host->SetIntVar(SS_BANK_INT, 0, 0);
-            m_runFlag = 1;
-        } else if (in.Cancel()) {
-            host->SetIntVar(SS_BANK_INT, 0, 1);
-            m_runFlag = 1;
-        }
-        break;
-    case 342:
-    case 381:
-    case 390:
-    case 391:
-        if (tick->confirm == 1 || skipping)
-            layers->FinishAllEffects();
-        // A track outside -1..9 has no block: idle.
-        if (param2 < -1 || param2 > 9 || !layers->IsTrackActive(param2, param1)) {
-            Advance();
-            m_runFlag = 1;
-        }
-        break;
-    case 363:
-    case 364:
-        if (!layers->IsLayerVisible(1023) || !layers->IsTrackActive(7, 1023)) {
-            host->EndBank0Transition();
-            if (code == 364 && param1 && message)
-                message->ShowWindow(0);
-            m_runFlag = 1;
-        }
-        break;
-    case 365: {
-        bool idle = true;
-        if (param1 == -1)
-            idle = !layers->IsFadeActive() && !layers->IsQuakeActive();
-        else if (param1 == 0)
-            idle = !layers->IsQuakeActive();
-        else if (param1 == 1)
-            idle = !layers->IsFadeActive();
-        if (idle) {
-            Advance();
-            m_runFlag = 1;
-        }
-        break;
-    }
-    case 401: case 402: case 403: case 404: case 405:
-    case 411: case 412: case 678:
-        if (tick->confirm == 1)
-            layers->FinishAllEffects();
-        if (!host->IsCharacterBusy(param1))
-            m_runFlag = 1;
-        break;
-    case 424: case 425: case 426: case 440:
-        PollMessagePage(host, code);
-        break;
-    case 430:
-        if (host->autoMode) {
-            Advance();
-            host->pageEndTime = timeGetTime();
-            host->autoWait = uint32_t(BaseWait(Settings()));
-            PushWaitState(553);
-        } else if (confirm || in.WheelDown() || in.Pressed(VK_NEXT)) {
-            Advance();
-            m_runFlag = 1;
-        } else if (message) {
-            message->AnimateWaitIcon();
-        }
-        break;
-    case 432:
-    case 435:
-        if (!message || !message->IsAnimating()) {
-            host->locks[1].Unlock();
-            m_runFlag = 1;
-        }
-        break;
-    case 461:
-        PollChoice(host);
-        break;
-    case 476:
-        if (!soundManager->IsPlaying(SS_SOUND_SE_STREAM, watched) || confirm || skipping) {
-            ClearStop(sound, SS_SOUND_SE_STREAM, watched);
-            m_runFlag = 1;
-        }
-        break;
-    case 482:
-        if (!soundManager->IsPlaying(SS_SOUND_SE, watched) || confirmOrSkip)
-            m_runFlag = 1;
-        break;
-    case 488:
-        if (!soundManager->IsPlaying(SS_SOUND_VOICE, watched) || confirmOrSkip) {
-            ClearStop(sound, SS_SOUND_VOICE, watched);
-            m_runFlag = 1;
-        }
-        break;
-    case 661:
-        if (!soundManager->IsPlaying(SS_SOUND_BGM, watched) || confirm || skipping)
-            m_runFlag = 1;
-        break;
-    case 495:
-    case 496:
-        if (soundManager->PollMovie() == 0 || (host->movieClick && confirm)) {
-            soundManager->StopMovie();
-            if (code == 496)
-                ClearStop(sound, SS_SOUND_SE_STREAM, 0);
-            m_runFlag = 1;
-        }
-        break;
-    case 500:
-    case 541:
-        PollChipSelection(host, code);
-        break;
-    case 551:
-        PollBacklog(host);
-        break;
-    case 552:
-    case 555:
-        if (!host->StepCursorGlide()) {
-            if (code == 555)
+        case 216:
+            // A load refused before anything changed goes on after the command.
+            if (host->LoadSlot(host->slotToLoad) == 0) {
+                Advance();
                 m_runFlag = 1;
-            PopWaitState();
-        }
-        break;
-    case 553:
-        if (timeGetTime() - host->pageEndTime >= host->autoWait || confirm || in.Held(VK_NUMPAD0)) {
-            if (host->voiceGiven)
-                host->CutVoiceOnAdvance();
-            m_runFlag = 1;
-            PopWaitState();
-        }
-        break;
-    case 600:
-        if (!message || !message->IsAnimating()) {
-            host->menuBarByCancel = 0;
-            host->locks[3].Unlock();
-            PopWaitState();
-        }
-        break;
-    case 601:
-        if ((!message || !message->IsAnimating()) && (confirm || in.Cancel() || in.Pressed(VK_SHIFT))) {
-            if (message) {
-                message->ShowWindow(1);
-                message->ShowChoices(1);
             }
-            PopWaitState();
-            PushWaitState(600);
+            break;
+        case 218:
+        case 554:
+            m_runFlag = 1;
+            break;
+        case 223:
+            if (Elapsed(host->timer) || confirmOrSkip) m_runFlag = 1;
+            break;
+        case 230:
+            if (Elapsed(host->stopwatch) || confirmOrSkip) m_runFlag = 1;
+            break;
+        case 689:
+            if (Elapsed(host->timer)) m_runFlag = 1;
+            break;
+        case 690:
+            if (Elapsed(host->stopwatch)) m_runFlag = 1;
+            break;
+        case 225:
+            if (confirm || skipping) {
+                host->SetIntVar(SS_BANK_INT, 0, 0);
+                m_runFlag = 1;
+            } else if (in.Cancel()) {
+                host->SetIntVar(SS_BANK_INT, 0, 1);
+                m_runFlag = 1;
+            }
+            break;
+        case 342:
+        case 381:
+        case 390:
+        case 391:
+            if (tick->confirm == 1 || skipping) layers->FinishAllEffects();
+            // A track outside -1..9 has no block: idle.
+            if (param2 < -1 || param2 > 9 || !layers->IsTrackActive(param2, param1)) {
+                Advance();
+                m_runFlag = 1;
+            }
+            break;
+        case 363:
+        case 364:
+            if (!layers->IsLayerVisible(1023) || !layers->IsTrackActive(7, 1023)) {
+                host->EndBank0Transition();
+                if (code == 364 && param1 && message) message->ShowWindow(0);
+                m_runFlag = 1;
+            }
+            break;
+        case 365: {
+            bool idle = true;
+            if (param1 == -1)
+                idle = !layers->IsFadeActive() && !layers->IsQuakeActive();
+            else if (param1 == 0)
+                idle = !layers->IsQuakeActive();
+            else if (param1 == 1)
+                idle = !layers->IsFadeActive();
+            if (idle) {
+                Advance();
+                m_runFlag = 1;
+            }
+            break;
         }
-        break;
-    case 603:
-        if (!message || !message->ChoicesAnimating()) {
-            host->locks[1].Unlock();
-            if (message)
-                message->ClearChoices();
+        case 401:
+        case 402:
+        case 403:
+        case 404:
+        case 405:
+        case 411:
+        case 412:
+        case 678:
+            if (tick->confirm == 1) layers->FinishAllEffects();
+            if (!host->IsCharacterBusy(param1)) m_runFlag = 1;
+            break;
+        case 424:
+        case 425:
+        case 426:
+        case 440:
+            PollMessagePage(host, code);
+            break;
+        case 430:
+            if (host->autoMode) {
+                Advance();
+                host->pageEndTime = timeGetTime();
+                host->autoWait = uint32_t(BaseWait(Settings()));
+                PushWaitState(553);
+            } else if (confirm || in.WheelDown() || in.Pressed(VK_NEXT)) {
+                Advance();
+                m_runFlag = 1;
+            } else if (message) {
+                message->AnimateWaitIcon();
+            }
+            break;
+        case 432:
+        case 435:
+            if (!message || !message->IsAnimating()) {
+                host->locks[1].Unlock();
+                m_runFlag = 1;
+            }
+            break;
+        case 461:
+            PollChoice(host);
+            break;
+        case 476:
+            if (!soundManager->IsPlaying(SS_SOUND_SE_STREAM, watched) || confirm || skipping) {
+                ClearStop(sound, SS_SOUND_SE_STREAM, watched);
+                m_runFlag = 1;
+            }
+            break;
+        case 482:
+            if (!soundManager->IsPlaying(SS_SOUND_SE, watched) || confirmOrSkip) m_runFlag = 1;
+            break;
+        case 488:
+            if (!soundManager->IsPlaying(SS_SOUND_VOICE, watched) || confirmOrSkip) {
+                ClearStop(sound, SS_SOUND_VOICE, watched);
+                m_runFlag = 1;
+            }
+            break;
+        case 661:
+            if (!soundManager->IsPlaying(SS_SOUND_BGM, watched) || confirm || skipping) m_runFlag = 1;
+            break;
+        case 495:
+        case 496:
+            if (soundManager->PollMovie() == 0 || (host->movieClick && confirm)) {
+                soundManager->StopMovie();
+                if (code == 496) ClearStop(sound, SS_SOUND_SE_STREAM, 0);
+                m_runFlag = 1;
+            }
+            break;
+        case 500:
+        case 541:
+            PollChipSelection(host, code);
+            break;
+        case 551:
+            PollBacklog(host);
+            break;
+        case 552:
+        case 555:
+            if (!host->StepCursorGlide()) {
+                if (code == 555) m_runFlag = 1;
+                PopWaitState();
+            }
+            break;
+        case 553:
+            if (timeGetTime() - host->pageEndTime >= host->autoWait || confirm || in.Held(VK_NUMPAD0)) {
+                if (host->voiceGiven) host->CutVoiceOnAdvance();
+                m_runFlag = 1;
+                PopWaitState();
+            }
+            break;
+        case 600:
+            if (!message || !message->IsAnimating()) {
+                host->menuBarByCancel = 0;
+                host->locks[3].Unlock();
+                PopWaitState();
+            }
+            break;
+        case 601:
+            if ((!message || !message->IsAnimating()) && (confirm || in.Cancel() || in.Pressed(VK_SHIFT))) {
+                if (message) {
+                    message->ShowWindow(1);
+                    message->ShowChoices(1);
+                }
+                PopWaitState();
+                PushWaitState(600);
+            }
+            break;
+        case 603:
+            if (!message || !message->ChoicesAnimating()) {
+                host->locks[1].Unlock();
+                if (message) message->ClearChoices();
+                m_runFlag = 1;
+                PopWaitState();
+            } else if (tick->confirm == 1) {
+                message->FinishChoiceEffects();
+            }
+            break;
+        case 604:
+            if (m_chips) m_chips->DeleteAllChips();
             m_runFlag = 1;
             PopWaitState();
-        } else if (tick->confirm == 1) {
-            message->FinishChoiceEffects();
-        }
-        break;
-    case 604:
-        if (m_chips)
-            m_chips->DeleteAllChips();
-        m_runFlag = 1;
-        PopWaitState();
-        break;
-    case 605:
-        host->AnswerQuery();
-        break;
-    case 606:
-        host->EndSystemScreen();
-        break;
-    case 607:
-        if (!message || !message->IsAnimating()) {
-            host->locks[1].Unlock();
-            m_runFlag = 1;
-            PopWaitState();
-        }
-        break;
-    case 608:
-        if (!message || !message->IsAnimating()) {
-            PopWaitState();
-            PushWaitState(607);
-        }
-        break;
-    case 609:
-        host->StepEdgeScroll(this, tick);
-        break;
-    default:
-        break; // any other code: the context stays stopped
+            break;
+        case 605:
+            host->AnswerQuery();
+            break;
+        case 606:
+            host->EndSystemScreen();
+            break;
+        case 607:
+            if (!message || !message->IsAnimating()) {
+                host->locks[1].Unlock();
+                m_runFlag = 1;
+                PopWaitState();
+            }
+            break;
+        case 608:
+            if (!message || !message->IsAnimating()) {
+                PopWaitState();
+                PushWaitState(607);
+            }
+            break;
+        case 609:
+            host->StepEdgeScroll(this, tick);
+            break;
+        default:
+            break;  // any other code: the context stays stopped
     }
     return 0;
 }
 
 // Codes 424, 425, 426 and 440: types the page, waits for the reader (or the
 // voice, or the automatic advance) and moves on.
-void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code)
-{
+void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code) {
     CSsMessage* message = host->GetMessage();
     CSsScriptSoundCtrl* sound = host->GetSoundCtrl();
     CSsInput* input = CSsInput::GetInstance();
     const FrameInput in(input);
     SsSettings& settings = Settings();
-    if (!message)
-        return;
+    if (!message) return;
 
     bool skipping = host->IsSkipping();
     if (skipping) {
-        if (host->IsMessageRead() || settings.SkipUnread ||
-            (host->skipBits & kSsSkipForced)) {
+        if (host->IsMessageRead() || settings.SkipUnread || (host->skipBits & kSsSkipForced)) {
             host->pageDone = 1;
-            input->snapshot[VK_LBUTTON] |= 1; // a click for this frame
+            input->snapshot[VK_LBUTTON] |= 1;  // a click for this frame
             message->FinishText();
         } else if (host->messageJustStarted == 1) {
             // Skipping stops at the first unread message; its voice starts late.
@@ -426,46 +391,44 @@ void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code)
         }
     }
     skipping = host->IsSkipping();
-    if (code == 426)
-        host->pageDone = 1;
+    if (code == 426) host->pageDone = 1;
     host->messageJustStarted = 0;
 
-    const bool advance = in.Confirm() || (in.WheelDown() && !CSsMenuBar::GetInstance()->IsVisible()) ||
-                         in.Pressed(VK_NEXT);
+    const bool advance =
+        in.Confirm() || (in.WheelDown() && !CSsMenuBar::GetInstance()->IsVisible()) || in.Pressed(VK_NEXT);
     switch (message->GetLayoutState()) {
-    case kSsTextPageFull: {
-        // In auto mode a full page turns by itself once the reader has had
-        // the time its text is given at a page's end.
-        bool turn = advance;
-        if (!turn && host->autoMode && !skipping) {
-            const uint32_t now = timeGetTime();
-            if (host->pageEndTime == 0) {
-                host->pageEndTime = now;
-                host->autoWait = AutoWait(message, settings);
+        case kSsTextPageFull: {
+            // In auto mode a full page turns by itself once the reader has had
+            // the time its text is given at a page's end.
+            bool turn = advance;
+            if (!turn && host->autoMode && !skipping) {
+                const uint32_t now = timeGetTime();
+                if (host->pageEndTime == 0) {
+                    host->pageEndTime = now;
+                    host->autoWait = AutoWait(message, settings);
+                }
+                turn = now - host->pageEndTime >= host->autoWait;
             }
-            turn = now - host->pageEndTime >= host->autoWait;
+            if (turn) {
+                host->pageEndTime = 0;
+                message->ClearGlyphs();
+                message->NextPage();
+            }
+            return;
         }
-        if (turn) {
-            host->pageEndTime = 0;
-            message->ClearGlyphs();
-            message->NextPage();
-        }
-        return;
-    }
-    case 1:
-        if (advance)
-            message->FinishText();
-        else
-            message->StepText(settings.TextSpeedIndex(), skipping ? 1 : 0);
-        return;
-    case 0:
-        break;
-    default:
-        return;
+        case 1:
+            if (advance)
+                message->FinishText();
+            else
+                message->StepText(settings.TextSpeedIndex(), skipping ? 1 : 0);
+            return;
+        case 0:
+            break;
+        default:
+            return;
     }
 
-    if (host->pageEndTime == 0)
-        host->pageEndTime = timeGetTime();
+    if (host->pageEndTime == 0) host->pageEndTime = timeGetTime();
     if (host->pageDone) {
         if (code == 426) {
             host->FinishMessagePage();
@@ -473,8 +436,7 @@ void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code)
             m_runFlag = 1;
         } else if (host->autoMode && !skipping) {
             host->FinishMessagePage();
-            if (sound)
-                sound->ClearChannel(SS_SOUND_VOICE, host->voiceChannel);
+            if (sound) sound->ClearChannel(SS_SOUND_VOICE, host->voiceChannel);
             Advance();
             host->autoWait = AutoWait(message, settings);
             PushWaitState(553);
@@ -482,10 +444,8 @@ void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code)
             message->AnimateWaitIcon();
         } else {
             host->FinishMessagePage();
-            if (sound)
-                sound->ClearChannel(SS_SOUND_VOICE, host->voiceChannel);
-            if (host->voiceGiven)
-                host->CutVoiceOnAdvance();
+            if (sound) sound->ClearChannel(SS_SOUND_VOICE, host->voiceChannel);
+            if (host->voiceGiven) host->CutVoiceOnAdvance();
             Advance();
             m_runFlag = 1;
         }
@@ -504,18 +464,14 @@ void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code)
 }
 
 // Code 461: the choices appear, then the reader picks one.
-void CSsScriptBin::PollChoice(CSsScript* host)
-{
+void CSsScriptBin::PollChoice(CSsScript* host) {
     CSsMessage* message = host->GetMessage();
-    if (!message)
-        return;
+    if (!message) return;
     if (host->choiceState == 0) {
-        if (message->ChoicesAnimating())
-            return;
+        if (message->ChoicesAnimating()) return;
         host->locks[1].Unlock();
         host->choiceState = 1;
-        if (host->inPlay)
-            host->MakeThumbnail(host->GetSaveBody(0), 1);
+        if (host->inPlay) host->MakeThumbnail(host->GetSaveBody(0), 1);
         return;
     }
     const FrameInput in(CSsInput::GetInstance());
@@ -534,21 +490,17 @@ void CSsScriptBin::PollChoice(CSsScript* host)
     }
     // Without a main window the pointer is the one the host holds.
     POINT at{LONG(host->pointer & 0xFFFF), LONG(host->pointer >> 16)};
-    if (window)
-        window->GetMousePosLogical(&at);
+    if (window) window->GetMousePosLogical(&at);
     int chosen = message->HitTestChoices(at);
-    if (chosen < 0 || !in.Confirm())
-        return;
+    if (chosen < 0 || !in.Confirm()) return;
 
     SsSettings& settings = Settings();
     if (!settings.SkipAfterChoice) {
         host->SetSkipMode(0);
-        if (settings.AutoSkipRead)
-            host->skipBits |= kSsSkipReadStop;
+        if (settings.AutoSkipRead) host->skipBits |= kSsSkipReadStop;
     }
     const bool skipping = host->IsSkipping();
-    if (!skipping)
-        host->PlaySystemSe("SSE002");
+    if (!skipping) host->PlaySystemSe("SSE002");
     std::string label;
     message->ChooseChoice(chosen, host->EffectsAtOnce(), &label);
     int offset = 0;
@@ -558,8 +510,7 @@ void CSsScriptBin::PollChoice(CSsScript* host)
     }
     JumpToLabel(offset);
     PushWaitState(603);
-    if (host->inPlay)
-        host->StartSave(101, 0, kSsFollowPresent);
+    if (host->inPlay) host->StartSave(101, 0, kSsFollowPresent);
     host->Unlock();
     host->locks[2].Unlock();
     host->locks[4].Unlock();
@@ -567,8 +518,7 @@ void CSsScriptBin::PollChoice(CSsScript* host)
 }
 
 // Codes 500 and 541: a chip chosen, or the selection cancelled.
-void CSsScriptBin::PollChipSelection(CSsScript* host, uint16_t code)
-{
+void CSsScriptBin::PollChipSelection(CSsScript* host, uint16_t code) {
     const FrameInput in(CSsInput::GetInstance());
     CSsMenuBar* bar = CSsMenuBar::GetInstance();
     std::string label;
@@ -585,8 +535,7 @@ void CSsScriptBin::PollChipSelection(CSsScript* host, uint16_t code)
     } else if (m_chips && (m_chips->modeWord & kSsChipModeConfirmCancels) && in.Confirm()) {
         have = m_chips->Cancel(&label);
     }
-    if (!have)
-        return;
+    if (!have) return;
     int offset = 0;
     if (!host->GetData()->FindLabel(label.c_str(), &offset)) {
         CSsScript::ReportError(host, "チップのジャンプ先が見つかりません : %s", label.c_str());
@@ -595,20 +544,16 @@ void CSsScriptBin::PollChipSelection(CSsScript* host, uint16_t code)
     JumpToLabel(offset);
     m_runFlag = 1;
     if (code == 500) {
-        if (m_chips && (m_chips->modeWord & kSsChipModeSaveSlot) && host->inPlay)
-            host->StartSave(103, 0, 0);
+        if (m_chips && (m_chips->modeWord & kSsChipModeSaveSlot) && host->inPlay) host->StartSave(103, 0, 0);
         UnlockAll();
-        if (bar->IsVisible())
-            CloseOpenBar(bar);
+        if (bar->IsVisible()) CloseOpenBar(bar);
     }
 }
 
 // Code 551: pages of the backlog view, with key repeat while held.
-void CSsScriptBin::PollBacklog(CSsScript* host)
-{
+void CSsScriptBin::PollBacklog(CSsScript* host) {
     CSsMessage* message = host->GetMessage();
-    if (!message)
-        return;
+    if (!message) return;
     const FrameInput in(CSsInput::GetInstance());
     CSsDelayCounter& repeat = host->delays[kSsDelayBacklog];
     auto newer = [&]() {

@@ -11,8 +11,7 @@
 namespace {
 
 template <class T>
-void ReleaseInterface(T*& p)
-{
+void ReleaseInterface(T*& p) {
     if (p) p->Release();
     p = nullptr;
 }
@@ -25,16 +24,14 @@ CGsMoviePlayer::~CGsMoviePlayer() { ReleaseGraph(); }
 
 int CGsMoviePlayer::AddRef() { return 0; }
 
-int CGsMoviePlayer::Release()
-{
+int CGsMoviePlayer::Release() {
     delete this;
     return 0;
 }
 
 int CGsMoviePlayer::Reserved() { return 0; }
 
-int CGsMoviePlayer::Open(HWND window, const char* path, const RECT* rect)
-{
+int CGsMoviePlayer::Open(HWND window, const char* path, const RECT* rect) {
     ReleaseGraph();
     m_path = path ? path : "";
     m_window = window;
@@ -42,8 +39,7 @@ int CGsMoviePlayer::Open(HWND window, const char* path, const RECT* rect)
     if (MultiByteToWideChar(CP_ACP, 0, m_path.c_str(), -1, wide, 260) <= 0) return 0;
 
     void* made = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, &made)))
-        return 0;
+    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, &made))) return 0;
     m_graph = static_cast<IGraphBuilder*>(made);
     if (FAILED(m_graph->RenderFile(wide, nullptr))) return 0;
 
@@ -60,8 +56,10 @@ int CGsMoviePlayer::Open(HWND window, const char* path, const RECT* rect)
         m_videoWindow->put_MessageDrain(reinterpret_cast<OAHWND>(window));
         m_videoWindow->put_AutoShow(OAFALSE);
         RECT r{0, 0, 0, 0};
-        if (rect) r = *rect;
-        else GetClientRect(window, &r);
+        if (rect)
+            r = *rect;
+        else
+            GetClientRect(window, &r);
         m_videoWindow->SetWindowPosition(r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
 
@@ -73,8 +71,7 @@ int CGsMoviePlayer::Open(HWND window, const char* path, const RECT* rect)
     return 1;
 }
 
-void CGsMoviePlayer::ReleaseGraph()
-{
+void CGsMoviePlayer::ReleaseGraph() {
     if (m_control) m_control->Stop();
     ReleaseInterface(m_event);
     ReleaseInterface(m_seeking);
@@ -86,8 +83,7 @@ void CGsMoviePlayer::ReleaseGraph()
     m_open = 0;
 }
 
-int CGsMoviePlayer::Poll()
-{
+int CGsMoviePlayer::Poll() {
     if (!m_event) return 0;
     LONG code = 0;
     LONG_PTR p1 = 0, p2 = 0;
@@ -96,24 +92,21 @@ int CGsMoviePlayer::Poll()
     return (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) ? 0 : 1;
 }
 
-int CGsMoviePlayer::Stop()
-{
+int CGsMoviePlayer::Stop() {
     ReleaseGraph();
     m_resumeSeek = 0;
     m_path.clear();
     return 1;
 }
 
-int CGsMoviePlayer::Suspend(HWND, int)
-{
+int CGsMoviePlayer::Suspend(HWND, int) {
     if (!m_graph) return 1;
     if (m_seeking && SUCCEEDED(m_seeking->GetPositions(&m_savedCurrent, &m_savedStop))) m_resumeSeek = 1;
     ReleaseGraph();
     return 1;
 }
 
-int CGsMoviePlayer::Resume(HWND window, int, const RECT* rect)
-{
+int CGsMoviePlayer::Resume(HWND window, int, const RECT* rect) {
     if (m_path.empty()) return 1;
     const std::string path = m_path;
     Open(window, path.c_str(), rect);
@@ -128,8 +121,7 @@ int CGsMoviePlayer::Resume(HWND window, int, const RECT* rect)
 
 int CGsMoviePlayer::IsPlaying() { return m_open; }
 
-int CGsMoviePlayer::Hide()
-{
+int CGsMoviePlayer::Hide() {
     if (!m_videoWindow) {
         m_hideCount = 0;
         return 0;
@@ -138,8 +130,7 @@ int CGsMoviePlayer::Hide()
     return ++m_hideCount;
 }
 
-int CGsMoviePlayer::Show()
-{
+int CGsMoviePlayer::Show() {
     if (!m_videoWindow) {
         m_hideCount = 0;
         return 0;
@@ -149,15 +140,13 @@ int CGsMoviePlayer::Show()
     return m_hideCount;
 }
 
-int CGsMoviePlayer::IsVisible()
-{
+int CGsMoviePlayer::IsVisible() {
     LONG visible = OAFALSE;
     if (!m_videoWindow || FAILED(m_videoWindow->get_Visible(&visible))) return 0;
     return visible != OAFALSE ? 1 : 0;
 }
 
-int CGsMoviePlayer::SetMute(int flag)
-{
+int CGsMoviePlayer::SetMute(int flag) {
     if (flag != m_mute) {
         m_mute = flag;
         SetVolume(m_volume);
@@ -165,11 +154,11 @@ int CGsMoviePlayer::SetMute(int flag)
     return flag;
 }
 
-int CGsMoviePlayer::SetVolume(int volume)
-{
+int CGsMoviePlayer::SetVolume(int volume) {
     m_volume = volume;
     if (m_audio) {
-        const LONG v = m_mute ? -10000 : static_cast<LONG>(std::clamp(5 * static_cast<long long>(volume), -10000LL, 0LL));
+        const LONG v =
+            m_mute ? -10000 : static_cast<LONG>(std::clamp(5 * static_cast<long long>(volume), -10000LL, 0LL));
         m_audio->put_Volume(v);
     }
     return volume;

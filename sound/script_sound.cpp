@@ -86,8 +86,8 @@ int CSsScriptSoundCtrl::IsSameChannel(int channel, const char* name, int attenua
                                       int loopStart) {
     SsSoundChannel* r = FindChannel(channel, SS_SOUND_BGM);
     if (!r || !name) return 0;
-    return _strnicmp(r->name, name, sizeof r->name) == 0 && r->playMode == playMode &&
-           r->loopStart == loopStart && r->attenuation == attenuation && r->pan == pan;
+    return _strnicmp(r->name, name, sizeof r->name) == 0 && r->playMode == playMode && r->loopStart == loopStart &&
+           r->attenuation == attenuation && r->pan == pan;
 }
 
 int CSsScriptSoundCtrl::ClearChannel(int kind, int channel) {

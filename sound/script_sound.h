@@ -12,12 +12,12 @@
 
 // One channel record, 128 bytes; its layout is part of the save files.
 struct SsSoundChannel {
-    char name[48];             // NUL-terminated, at most 47 characters; empty = free
-    int32_t attenuation;       // 0 full .. 1024 silent; a fade's target once it starts
+    char name[48];        // NUL-terminated, at most 47 characters; empty = free
+    int32_t attenuation;  // 0 full .. 1024 silent; a fade's target once it starts
     int32_t volumeTarget;
     int32_t volumeStart;
-    int32_t volumeStep;        // 16.16 per millisecond
-    int32_t pan;               // -1024 .. 1024; a fade's target once it starts
+    int32_t volumeStep;  // 16.16 per millisecond
+    int32_t pan;         // -1024 .. 1024; a fade's target once it starts
     int32_t panTarget;
     int32_t panStart;
     int32_t panStep;
@@ -26,10 +26,10 @@ struct SsSoundChannel {
     int32_t playMode;          // 1 loops endlessly; bit 28 prepared; 0 one-shot
     int32_t mutedAttenuation;  // saved while a streamed voice is muted
     int32_t reserved96[2];
-    int32_t duration;          // volume fade or delayed start: ms, or frames with kSsChannelFrames
-    int32_t panDuration;       // ms
+    int32_t duration;     // volume fade or delayed start: ms, or frames with kSsChannelFrames
+    int32_t panDuration;  // ms
     int32_t reserved112;
-    uint32_t startTime;        // timeGetTime of the volume fade or delayed start
+    uint32_t startTime;  // timeGetTime of the volume fade or delayed start
     uint32_t panStartTime;
     int32_t reserved124;
 };
@@ -47,7 +47,7 @@ constexpr int32_t kSsChannelFrames = 0x40000000;
 constexpr int32_t kSsPlayPrepared = 0x10000000;
 
 constexpr int kSsSoundChannels = 90;
-constexpr size_t kSsSoundBlockBytes = kSsSoundChannels * sizeof(SsSoundChannel); // 11,520
+constexpr size_t kSsSoundBlockBytes = kSsSoundChannels * sizeof(SsSoundChannel);  // 11,520
 
 class CSsScriptSoundCtrl {
 public:

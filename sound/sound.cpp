@@ -37,8 +37,7 @@ void ReportDamagedPack(const std::string& path, const char* sound) {
     static std::set<std::string> reported;
     if (!reported.insert(path).second) return;
     std::string shown;
-    if (!GsEnginePathToLinux(path.c_str(), &shown))
-        shown = path;
+    if (!GsEnginePathToLinux(path.c_str(), &shown)) shown = path;
     if (sound)
         std::fprintf(stderr, "ziza: the sound pack %s is damaged; its sound %s is not heard\n", shown.c_str(), sound);
     else
@@ -48,8 +47,7 @@ void ReportDamagedPack(const std::string& path, const char* sound) {
 std::unique_ptr<CGsPackFile> OpenPack(const char* name, const std::string& folder, bool required,
                                       std::vector<std::string>* missing, std::vector<std::string>* damaged) {
     auto pack = std::make_unique<CGsPackFile>();
-    if (pack->Open(name, folder.c_str()))
-        return pack;
+    if (pack->Open(name, folder.c_str())) return pack;
     // A pack that is there but does not open (its sounds stay silent) is
     // reported; a missing one only when every game has it (the music and
     // the effects; voices and numbered packs are a game's own choice).
@@ -182,8 +180,8 @@ void CSsSound::SetMasterVolume(int volume) {
 // --- kinds, channels, packs --------------------------------------------------------
 
 int CSsSound::Bound(int kind) {
-    static const int bounds[SS_SOUND_KINDS] = {kBgmChannels, kStreamChannels, kPlainChannels,
-                                               kPlainChannels, kPlainChannels, kStreamChannels};
+    static const int bounds[SS_SOUND_KINDS] = {kBgmChannels,   kStreamChannels, kPlainChannels,
+                                               kPlainChannels, kPlainChannels,  kStreamChannels};
     return kind >= 0 && kind < SS_SOUND_KINDS ? bounds[kind] : 0;
 }
 
@@ -195,24 +193,34 @@ int CSsSound::VolumeSlot(int kind) {
 CGsXAudioVoice* CSsSound::GetVoice(int kind, int channel) {
     if (channel < 0 || channel >= Bound(kind)) return nullptr;
     switch (kind) {
-    case SS_SOUND_BGM: return m_bgm[channel].get();
-    case SS_SOUND_SE_STREAM: return m_seStream[channel].get();
-    case SS_SOUND_SE: return m_se[channel].get();
-    case SS_SOUND_VOICE:
-    case SS_SOUND_VOICE_ALT: return m_voice[channel].get();
-    default: return m_voiceStream[channel].get();
+        case SS_SOUND_BGM:
+            return m_bgm[channel].get();
+        case SS_SOUND_SE_STREAM:
+            return m_seStream[channel].get();
+        case SS_SOUND_SE:
+            return m_se[channel].get();
+        case SS_SOUND_VOICE:
+        case SS_SOUND_VOICE_ALT:
+            return m_voice[channel].get();
+        default:
+            return m_voiceStream[channel].get();
     }
 }
 
 int* CSsSound::AttenuationOf(int kind, int channel) {
     if (channel < 0 || channel >= Bound(kind)) return nullptr;
     switch (kind) {
-    case SS_SOUND_BGM: return &m_attBgm[channel];
-    case SS_SOUND_SE_STREAM: return &m_attSeStream[channel];
-    case SS_SOUND_SE: return &m_attSe[channel];
-    case SS_SOUND_VOICE:
-    case SS_SOUND_VOICE_ALT: return &m_attVoice[channel];
-    default: return &m_attVoiceStream[channel];
+        case SS_SOUND_BGM:
+            return &m_attBgm[channel];
+        case SS_SOUND_SE_STREAM:
+            return &m_attSeStream[channel];
+        case SS_SOUND_SE:
+            return &m_attSe[channel];
+        case SS_SOUND_VOICE:
+        case SS_SOUND_VOICE_ALT:
+            return &m_attVoice[channel];
+        default:
+            return &m_attVoiceStream[channel];
     }
 }
 
@@ -236,12 +244,24 @@ int CSsSound::IsVoiceAllowed(const char* name) {
     int bit = 5;
     if (std::tolower(static_cast<unsigned char>(name[1])) == 'a') {
         switch (std::tolower(static_cast<unsigned char>(name[2]))) {
-        case 'a': bit = 0; break;
-        case 'b': bit = 3; break;
-        case 'c': bit = 2; break;
-        case 'd': bit = 1; break;
-        case 'e': bit = 4; break;
-        default: bit = 5; break;
+            case 'a':
+                bit = 0;
+                break;
+            case 'b':
+                bit = 3;
+                break;
+            case 'c':
+                bit = 2;
+                break;
+            case 'd':
+                bit = 1;
+                break;
+            case 'e':
+                bit = 4;
+                break;
+            default:
+                bit = 5;
+                break;
         }
     }
     return (s.CharVoiceMaskX >> bit) & 1;
@@ -250,12 +270,16 @@ int CSsSound::IsVoiceAllowed(const char* name) {
 int CSsSound::SwitchedOn(int kind, const char* name) {
     const SsSettings& s = Settings();
     switch (kind) {
-    case SS_SOUND_BGM: return s.BgmOn != 0;
-    case SS_SOUND_SE_STREAM:
-    case SS_SOUND_SE: return s.SeOn != 0;
-    case SS_SOUND_VOICE:
-    case SS_SOUND_VOICE_ALT: return s.VoiceOn != 0 && IsVoiceAllowed(name);
-    default: return s.VoiceOn != 0 && s.SoundKind5On != 0 && IsVoiceAllowed(name);
+        case SS_SOUND_BGM:
+            return s.BgmOn != 0;
+        case SS_SOUND_SE_STREAM:
+        case SS_SOUND_SE:
+            return s.SeOn != 0;
+        case SS_SOUND_VOICE:
+        case SS_SOUND_VOICE_ALT:
+            return s.VoiceOn != 0 && IsVoiceAllowed(name);
+        default:
+            return s.VoiceOn != 0 && s.SoundKind5On != 0 && IsVoiceAllowed(name);
     }
 }
 
@@ -271,8 +295,7 @@ CGsPackFile* CSsSound::FindPack(int kind, const char* name) {
     for (int i = kNumberedPacks - 1; i >= 0; --i)
         if (holds(m_voicePacks[i])) return m_voicePacks[i].get();
     const bool x = name[0] == 'x' || name[0] == 'X';
-    const std::unique_ptr<CGsPackFile>* order[3] = {x ? &m_voicePack : &m_voiceAPack, &m_voicePack,
-                                                    &m_voiceAPack};
+    const std::unique_ptr<CGsPackFile>* order[3] = {x ? &m_voicePack : &m_voiceAPack, &m_voicePack, &m_voiceAPack};
     for (auto* p : order)
         if (holds(*p)) return p->get();
     return nullptr;
@@ -295,7 +318,8 @@ int CSsSound::OpenOn(CGsXAudioVoice* voice, int kind, const char* name) {
 void CSsSound::ApplyGain(int kind, int channel) {
     CGsXAudioVoice* voice = GetVoice(kind, channel);
     if (!voice || !voice->GetSourceVoice()) return;
-    voice->SetVolume(std::clamp(ComputeGain(m_kindVolume[VolumeSlot(kind)], *AttenuationOf(kind, channel)), 0.0f, 1.0f));
+    voice->SetVolume(
+        std::clamp(ComputeGain(m_kindVolume[VolumeSlot(kind)], *AttenuationOf(kind, channel)), 0.0f, 1.0f));
 }
 
 // --- the cells -------------------------------------------------------------------
@@ -326,8 +350,7 @@ int CSsSound::HaltBgm(int channel, int force) {
 template <int K>
 int CSsSound::IsPlayingCell(int channel) {
     CGsXAudioVoice* voice = GetVoice(K, channel);
-    return voice && voice->GetState() == GS_VOICE_PLAYING && voice->GetSourceVoice() &&
-           voice->GetQueuedBuffers() > 0;
+    return voice && voice->GetState() == GS_VOICE_PLAYING && voice->GetSourceVoice() && voice->GetQueuedBuffers() > 0;
 }
 
 template <int K>
@@ -391,8 +414,8 @@ int CSsSound::SetKindVolumeCell(int volume) {
                 const uint32_t left = elapsed < fade.duration ? fade.duration - elapsed : 1;
                 const float from = oldCurve > 0.0f ? fade.ValueAt(now) * VolumeCurve(volume) / oldCurve
                                                    : ComputeGain(volume, span->from);
-                voice->StartVolumeFade(fade.flags & GS_FADE_STOP_AT_END, left, from,
-                                       ComputeGain(volume, span->to), 1.0f);
+                voice->StartVolumeFade(fade.flags & GS_FADE_STOP_AT_END, left, from, ComputeGain(volume, span->to),
+                                       1.0f);
             } else {
                 ApplyGain(kind, ch);
             }
@@ -414,8 +437,8 @@ int CSsSound::FadeVolumeCell(int channel, int from, int to, int ms, int stopAtEn
     *AttenuationOf(K, channel) = to;
     *FadeSpanOf(K, channel) = FadeSpan{from, to};
     const int v = m_kindVolume[VolumeSlot(K)];
-    voice->StartVolumeFade(stopAtEnd, static_cast<uint32_t>(std::max(ms, 0)), ComputeGain(v, from),
-                           ComputeGain(v, to), 1.0f);
+    voice->StartVolumeFade(stopAtEnd, static_cast<uint32_t>(std::max(ms, 0)), ComputeGain(v, from), ComputeGain(v, to),
+                           1.0f);
     return 1;
 }
 
@@ -433,18 +456,12 @@ int CSsSound::FadePanCell(int channel, int from, int to, int ms, int stopAtEnd) 
 
 template <int K>
 const SsSoundOps CSsSound::kOps = {
-    &CSsSound::PlayCell<K>,
-    K == SS_SOUND_BGM ? &CSsSound::HaltBgm : &CSsSound::HaltNone,
-    &CSsSound::IsPlayingCell<K>,
-    &CSsSound::HasLoopedCell<K>,
-    &CSsSound::StopCell<K>,
-    &CSsSound::SetAttenuationCell<K>,
-    &CSsSound::GetLevelCell<K>,
-    &CSsSound::SetPanCell<K>,
-    &CSsSound::SetKindVolumeCell<K>,
-    &CSsSound::GetKindVolumeCell<K>,
-    &CSsSound::FadeVolumeCell<K>,
-    &CSsSound::FadePanCell<K>,
+    &CSsSound::PlayCell<K>,          K == SS_SOUND_BGM ? &CSsSound::HaltBgm : &CSsSound::HaltNone,
+    &CSsSound::IsPlayingCell<K>,     &CSsSound::HasLoopedCell<K>,
+    &CSsSound::StopCell<K>,          &CSsSound::SetAttenuationCell<K>,
+    &CSsSound::GetLevelCell<K>,      &CSsSound::SetPanCell<K>,
+    &CSsSound::SetKindVolumeCell<K>, &CSsSound::GetKindVolumeCell<K>,
+    &CSsSound::FadeVolumeCell<K>,    &CSsSound::FadePanCell<K>,
 };
 
 // Column 4 holds the cells of column 3; column 1 shares the effect volume.

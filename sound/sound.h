@@ -114,20 +114,34 @@ private:
     void ApplyGain(int kind, int channel);
 
     // The cells of the table.
-    template <int K> int PlayCell(int channel, const char* name, int attenuation, int pan, int loop, int loopStart);
+    template <int K>
+    int PlayCell(int channel, const char* name, int attenuation, int pan, int loop, int loopStart);
     int HaltBgm(int channel, int force);
     int HaltNone(int, int) { return 0; }
-    template <int K> int IsPlayingCell(int channel);
-    template <int K> int HasLoopedCell(int channel);
-    template <int K> int StopCell(int channel);
-    template <int K> int SetAttenuationCell(int channel, int attenuation);
-    template <int K> int GetLevelCell();
-    template <int K> int SetPanCell(int channel, int pan);
-    template <int K> int SetKindVolumeCell(int volume);
-    template <int K> int GetKindVolumeCell() { return m_kindVolume[VolumeSlot(K)]; }
-    template <int K> int FadeVolumeCell(int channel, int from, int to, int ms, int stopAtEnd);
-    template <int K> int FadePanCell(int channel, int from, int to, int ms, int stopAtEnd);
-    template <int K> static const SsSoundOps kOps;
+    template <int K>
+    int IsPlayingCell(int channel);
+    template <int K>
+    int HasLoopedCell(int channel);
+    template <int K>
+    int StopCell(int channel);
+    template <int K>
+    int SetAttenuationCell(int channel, int attenuation);
+    template <int K>
+    int GetLevelCell();
+    template <int K>
+    int SetPanCell(int channel, int pan);
+    template <int K>
+    int SetKindVolumeCell(int volume);
+    template <int K>
+    int GetKindVolumeCell() {
+        return m_kindVolume[VolumeSlot(K)];
+    }
+    template <int K>
+    int FadeVolumeCell(int channel, int from, int to, int ms, int stopAtEnd);
+    template <int K>
+    int FadePanCell(int channel, int from, int to, int ms, int stopAtEnd);
+    template <int K>
+    static const SsSoundOps kOps;
     static const SsSoundOps* const SsSoundOpTable[SS_SOUND_KINDS];
 
     int m_kindVolume[SS_SOUND_KINDS] = {};
@@ -143,12 +157,15 @@ private:
     int m_attVoiceStream[kStreamChannels] = {};
     // The attenuations a running volume fade goes between, per voice, so a
     // change of the kind volume can recompute its gains.
-    struct FadeSpan { int from = 0; int to = 0; };
+    struct FadeSpan {
+        int from = 0;
+        int to = 0;
+    };
     FadeSpan* FadeSpanOf(int kind, int channel);
     FadeSpan m_spans[5][kPlainChannels];
     std::unique_ptr<CGsPackFile> m_bgmPack, m_sePack, m_voicePack, m_voiceAPack;
-    std::vector<std::string> m_missingPacks, m_damagedPacks;  // engine paths, as Init found them
-    std::unique_ptr<CGsPackFile> m_sePacks[kNumberedPacks];    // SE01 ... SE10
-    std::unique_ptr<CGsPackFile> m_voicePacks[kNumberedPacks]; // Voice01 ... Voice10
+    std::vector<std::string> m_missingPacks, m_damagedPacks;    // engine paths, as Init found them
+    std::unique_ptr<CGsPackFile> m_sePacks[kNumberedPacks];     // SE01 ... SE10
+    std::unique_ptr<CGsPackFile> m_voicePacks[kNumberedPacks];  // Voice01 ... Voice10
     std::unique_ptr<CGsMoviePlayer> m_movie;
 };

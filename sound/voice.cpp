@@ -98,8 +98,7 @@ int CGsXAudioVoice::CreateSourceVoice(const WAVEFORMATEX& format) {
     IXAudio2* engine = Engine();
     if (engine == nullptr) return 0;
     IXAudio2SourceVoice* source = nullptr;
-    if (FAILED(engine->CreateSourceVoice(&source, &m_format, 0, 2.0f, nullptr, nullptr, nullptr)) ||
-        source == nullptr)
+    if (FAILED(engine->CreateSourceVoice(&source, &m_format, 0, 2.0f, nullptr, nullptr, nullptr)) || source == nullptr)
         return 0;
     m_source = source;
     return 1;

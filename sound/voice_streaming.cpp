@@ -110,8 +110,7 @@ int CGsXAudioVoiceStreaming::Prime() {
     if (filled == 0) return 0;
     for (int i = 0; i < filled; ++i) {
         UINT32 flags = 0;
-        if (i == filled - 1 && filled < kBufferCount && endMet && m_remainingPasses == 0)
-            flags = XAUDIO2_END_OF_STREAM;
+        if (i == filled - 1 && filled < kBufferCount && endMet && m_remainingPasses == 0) flags = XAUDIO2_END_OF_STREAM;
         if (!Submit(i, flags)) return 0;
     }
     return 1;
@@ -145,9 +144,7 @@ void CGsXAudioVoiceStreaming::Refill() {
     }
 }
 
-void CGsXAudioVoiceStreaming::BufferEndHook(void* context) {
-    static_cast<CGsXAudioVoiceStreaming*>(context)->Refill();
-}
+void CGsXAudioVoiceStreaming::BufferEndHook(void* context) { static_cast<CGsXAudioVoiceStreaming*>(context)->Refill(); }
 
 void CGsXAudioVoiceStreaming::RemoveBufferEndHook() {
     auto it = std::find(m_bufferEnd.begin(), m_bufferEnd.end(), &CGsXAudioVoiceStreaming::BufferEndHook);

@@ -57,8 +57,8 @@ int CGsXAudio::StartEngine(int flags) {
     m_engine = nullptr;
     const CLSID& clsid = (m_flags & 1) ? CLSID_XAudio2_Debug : CLSID_XAudio2;
     IXAudio2* engine = nullptr;
-    if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXAudio2,
-                                reinterpret_cast<void**>(&engine))) ||
+    if (FAILED(
+            CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXAudio2, reinterpret_cast<void**>(&engine))) ||
         engine == nullptr)
         return Fail("XAudio2 初期化に失敗しました\r\nDirectXの最新版をインストールしてください");
     if (FAILED(engine->Initialize(static_cast<UINT32>(m_flags), XAUDIO2_ANY_PROCESSOR))) {

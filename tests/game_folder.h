@@ -37,8 +37,7 @@ inline std::vector<uint8_t> PngOf(const std::string& folder, CGsSurface& s) {
 
 // A PNG of width x height pixels of one colour (0xAARRGGBB), made with the
 // engine's own writer in a scratch file of the given Linux folder.
-inline std::vector<uint8_t> SolidPng(const std::string& folder, uint32_t argb, int width = 1,
-                                     int height = 1) {
+inline std::vector<uint8_t> SolidPng(const std::string& folder, uint32_t argb, int width = 1, int height = 1) {
     CGsSurface s;
     if (!s.Create(width, height, 32)) return {};
     for (int y = 0; y < height; ++y)
@@ -65,8 +64,7 @@ inline const std::vector<GsPackBuildEntry>& WindowPictureEntries(const std::stri
     if (!entries.empty()) return entries;
     CGsSurface frame, choice, highlight, icon, bar;
     if (!ziza_demo::DrawMessageWindow(frame) || !ziza_demo::DrawChoiceFrame(choice) ||
-        !ziza_demo::DrawChoiceHighlight(highlight) || !ziza_demo::DrawIconMask(icon) ||
-        !ziza_demo::DrawMenuBar(bar))
+        !ziza_demo::DrawChoiceHighlight(highlight) || !ziza_demo::DrawIconMask(icon) || !ziza_demo::DrawMenuBar(bar))
         return entries;
     std::vector<GsPackBuildEntry> made = {{"SYSMSGWND", PngOf(folder, frame)},
                                           {"SYSSELWND1", PngOf(folder, choice)},

@@ -30,22 +30,21 @@ struct Spec {
     int width = 64;
     int height = 36;
     int fps = 10;
-    int frames = 10;  // 0: no video stream
-    bool pattern = false;      // false: picture n is grey LevelOf(n)
-    int luma = -1;             // >= 0: every picture is this Y, Cb, Cr
+    int frames = 10;       // 0: no video stream
+    bool pattern = false;  // false: picture n is grey LevelOf(n)
+    int luma = -1;         // >= 0: every picture is this Y, Cb, Cr
     int cb = 128, cr = 128;
     AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
     AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
-    double soundSeconds = 0;   // 0: no sound stream
-    double soundDelay = 0;     // the time of the first sample
+    double soundSeconds = 0;  // 0: no sound stream
+    double soundDelay = 0;    // the time of the first sample
     int soundRate = 48000;
 };
 
 // The grey of picture n (kept away from the ends of the video range).
 inline int LevelOf(int n) { return 40 + (n * 24) % 176; }
 
-inline bool Write(const std::string& path, const Spec& spec)
-{
+inline bool Write(const std::string& path, const Spec& spec) {
     av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* out = nullptr;
     if (avformat_alloc_output_context2(&out, nullptr, spec.container, path.c_str()) < 0) return false;
@@ -136,8 +135,8 @@ inline bool Write(const std::string& path, const Spec& spec)
             const int level = spec.luma >= 0 ? spec.luma : LevelOf(picture);
             for (int y = 0; y < spec.height; ++y)
                 for (int x = 0; x < spec.width; ++x)
-                    frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(
-                        spec.pattern ? 16 + (x + y * 3 + picture * 8) % 220 : level);
+                    frame->data[0][y * frame->linesize[0] + x] =
+                        static_cast<uint8_t>(spec.pattern ? 16 + (x + y * 3 + picture * 8) % 220 : level);
             for (int y = 0; y < spec.height / 2; ++y)
                 for (int x = 0; x < spec.width / 2; ++x) {
                     frame->data[1][y * frame->linesize[1] + x] =
@@ -149,7 +148,8 @@ inline bool Write(const std::string& path, const Spec& spec)
             ok = avcodec_send_frame(v, frame) >= 0;
             drain(v, vs);
         } else {
-            const int n = static_cast<int>(std::min<int64_t>(a->frame_size > 0 ? a->frame_size : 1024, samples - sample));
+            const int n =
+                static_cast<int>(std::min<int64_t>(a->frame_size > 0 ? a->frame_size : 1024, samples - sample));
             frame->format = AV_SAMPLE_FMT_FLTP;
             frame->nb_samples = n;
             frame->sample_rate = spec.soundRate;
@@ -207,8 +207,7 @@ inline int PictureLuma(int digit) { return 40 + 16 * digit; }
 
 // The shell command that makes the movie at `path`: written under another
 // name and renamed when whole.
-inline std::string EncodeCommand(const std::string& path, const Encoding& e)
-{
+inline std::string EncodeCommand(const std::string& path, const Encoding& e) {
     char video[512];
     std::snprintf(video, sizeof video,
                   "-f lavfi -i \"color=c=black:s=64x64:r=%d:d=%g,format=yuv420p,"
@@ -232,8 +231,7 @@ inline std::string EncodeCommand(const std::string& path, const Encoding& e)
 
 // Makes every movie at once (each ffmpeg takes a while to start); a movie
 // ffmpeg could not make is absent afterwards.
-inline void EncodeAll(const std::vector<std::pair<std::string, Encoding>>& movies)
-{
+inline void EncodeAll(const std::vector<std::pair<std::string, Encoding>>& movies) {
     std::string script;
     for (const auto& [path, e] : movies) script += "(" + EncodeCommand(path, e) + ") & ";
     script += "wait";

@@ -50,8 +50,7 @@ namespace detail {
 
 // The largest channel difference between `p` and the nearest colour on the
 // line from `a` to `b` (RGB only).
-inline int DistanceToSpan(uint32_t p, uint32_t a, uint32_t b)
-{
+inline int DistanceToSpan(uint32_t p, uint32_t a, uint32_t b) {
     double pc[3], ac[3], bc[3];
     for (int i = 0; i < 3; ++i) {
         const int shift = 16 - 8 * i;
@@ -72,8 +71,7 @@ inline int DistanceToSpan(uint32_t p, uint32_t a, uint32_t b)
 
 // The distance of pixel (x, y) of `from` to the neighbourhood of (x, y) in `to`.
 inline int DistanceToNeighbourhood(const uint32_t* from, const uint32_t* to, int width, int height, int x, int y,
-                                   int near)
-{
+                                   int near) {
     const uint32_t p = from[size_t(y) * size_t(width) + size_t(x)];
     const uint32_t centre = to[size_t(y) * size_t(width) + size_t(x)];
     int best = DistanceToSpan(p, centre, centre);
@@ -86,12 +84,11 @@ inline int DistanceToNeighbourhood(const uint32_t* from, const uint32_t* to, int
     return best;
 }
 
-} // namespace detail
+}  // namespace detail
 
 // Compares two pictures of one size (0xAARRGGBB, row by row), both ways.
-inline PictureDifference ComparePictures(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want,
-                                         int width, int height, int near)
-{
+inline PictureDifference ComparePictures(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want, int width,
+                                         int height, int near) {
     PictureDifference result;
     if (got.size() != want.size() || got.size() != size_t(width) * size_t(height)) {
         result.off = int(got.size());
@@ -113,17 +110,15 @@ inline PictureDifference ComparePictures(const std::vector<uint32_t>& got, const
 }
 
 // Expects `pixels` to match the stored picture at `stored` (or stores it).
-inline void ExpectStoredPicture(const std::string& stored, const std::vector<uint32_t>& pixels, int width,
-                                int height, PictureTolerance tolerance)
-{
+inline void ExpectStoredPicture(const std::string& stored, const std::vector<uint32_t>& pixels, int width, int height,
+                                PictureTolerance tolerance) {
     ASSERT_EQ(pixels.size(), size_t(width) * size_t(height));
     if (std::getenv("ZIZA_WRITE_REFERENCES")) {
         std::filesystem::create_directories(std::filesystem::path(stored).parent_path());
         CGsSurface out;
         ASSERT_EQ(out.Create(width, height, 32), 1);
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                out.SetPixel(x, y, pixels[size_t(y) * size_t(width) + size_t(x)]);
+            for (int x = 0; x < width; ++x) out.SetPixel(x, y, pixels[size_t(y) * size_t(width) + size_t(x)]);
         std::string path;
         ASSERT_TRUE(GsLinuxPathToEngine(stored.c_str(), &path));
         ASSERT_EQ(out.SavePng(path.c_str()), 1);
@@ -140,8 +135,7 @@ inline void ExpectStoredPicture(const std::string& stored, const std::vector<uin
 
 // The picture at half its width and height: each pixel the rounded mean of
 // a 2x2 block (opaque), so shots are stored at a quarter of their size.
-inline std::vector<uint32_t> HalfSizePicture(const std::vector<uint32_t>& pixels, int width, int height)
-{
+inline std::vector<uint32_t> HalfSizePicture(const std::vector<uint32_t>& pixels, int width, int height) {
     const int w = width / 2, h = height / 2;
     std::vector<uint32_t> half(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
@@ -159,4 +153,4 @@ inline std::vector<uint32_t> HalfSizePicture(const std::vector<uint32_t>& pixels
     return half;
 }
 
-} // namespace gstest
+}  // namespace gstest

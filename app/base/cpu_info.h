@@ -12,18 +12,18 @@ public:
     static int Identify(CGsCpuInfo* info);
 
     uint32_t highestFunction = 0;
-    uint32_t features = 0;     // EDX of leaf 1
-    int32_t type = 0;          // EAX of leaf 1, bits 12-15
-    int32_t family = 0;        // bits 8-11
-    int32_t model = 0;         // bits 4-7
-    int32_t stepping = 0;      // bits 0-3
-    int32_t l2CacheKb = 0;     // from leaf 2 (or the unknown descriptor byte)
-    char vendor[13] = {};      // 12 characters
+    uint32_t features = 0;  // EDX of leaf 1
+    int32_t type = 0;       // EAX of leaf 1, bits 12-15
+    int32_t family = 0;     // bits 8-11
+    int32_t model = 0;      // bits 4-7
+    int32_t stepping = 0;   // bits 0-3
+    int32_t l2CacheKb = 0;  // from leaf 2 (or the unknown descriptor byte)
+    char vendor[13] = {};   // 12 characters
     int32_t vendorKnown = 0;
     const char* vendorShortName = "";
     const char* vendorCompanyName = "";
     int32_t vendorNumber = 0;
-    char modelName[65] = {};   // at most 64 characters
+    char modelName[65] = {};  // at most 64 characters
     // Read for the vector forms of the pixel loops.
     uint32_t featuresEcx = 0;       // ECX of leaf 1
     uint32_t extendedFeatures = 0;  // EBX of leaf 7 (0 when the processor has no leaf 7)
@@ -40,8 +40,7 @@ constexpr uint32_t kGsCpuErms = 1u << 9;      // extendedFeatures: fast string m
 
 // AVX2 is usable: the processor has it and the operating system saves the
 // SSE and AVX registers (XCR0 bits 1 and 2).
-inline bool GsCpuCanAvx2(const CGsCpuInfo& c)
-{
+inline bool GsCpuCanAvx2(const CGsCpuInfo& c) {
     return (c.featuresEcx & (kGsCpuOsxsave | kGsCpuAvx)) == (kGsCpuOsxsave | kGsCpuAvx) &&
            (c.extendedFeatures & kGsCpuAvx2) && (c.xcr0 & 6) == 6;
 }

@@ -5,7 +5,6 @@
 
 namespace {
 
-
 // Copies into a MAX_PATH buffer, never splitting a character.
 void CopyOut(const std::string& text, char* out) {
     if (!out) return;

@@ -14,8 +14,8 @@ public:
     CGsFileFinder(const CGsFileFinder&) = delete;
     CGsFileFinder& operator=(const CGsFileFinder&) = delete;
 
-    /* 0 */ int AddRef() override;   // 0
-    /* 1 */ int Release() override;  // deletes the object, 0
+    /* 0 */ int AddRef() override;                     // 0
+    /* 1 */ int Release() override;                    // deletes the object, 0
     /* 2 */ virtual void SetFolder(const char* path);  // one trailing backslash removed
     /* 3 */ virtual void SetExtension(const char* text);
     /* 4 */ virtual void SetNamePattern(const char* text);

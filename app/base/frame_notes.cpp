@@ -7,8 +7,6 @@ GsFrameNoteObserver g_observer = nullptr;
 
 void GsSetFrameNoteObserver(GsFrameNoteObserver observer) { g_observer = observer; }
 
-void GsNoteFrameWork(const char* what, int number)
-{
-    if (g_observer)
-        g_observer(what, number);
+void GsNoteFrameWork(const char* what, int number) {
+    if (g_observer) g_observer(what, number);
 }

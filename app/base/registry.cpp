@@ -24,8 +24,8 @@ int CGsRegistry::Create(HKEY root, const char* subKey) {
     HKEY key = nullptr;
     DWORD disposition = 0;
     char emptyClass[] = "";
-    if (RegCreateKeyExA(root, subKey, 0, emptyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &key, &disposition) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(root, subKey, 0, emptyClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                        &disposition) != ERROR_SUCCESS)
         return 0;
     m_key = key;
     return 1;
@@ -86,8 +86,7 @@ int CGsRegistry::GetString(const char* name, char* buffer, DWORD* size, const ch
     DWORD type = 0;
     DWORD got = capacity;
     bool read = buffer != nullptr && capacity > 0 &&
-                RegQueryValueExA(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &got) ==
-                    ERROR_SUCCESS &&
+                RegQueryValueExA(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &got) == ERROR_SUCCESS &&
                 type == REG_SZ;
     // A stored text without its NUL must still end inside the buffer.
     if (read && (got == 0 || buffer[got - 1] != '\0')) {
@@ -106,10 +105,7 @@ int CGsRegistry::GetString(const char* name, char* buffer, DWORD* size, const ch
 int CGsRegistry::SetString(const char* name, const char* text) {
     if (m_key == nullptr || text == nullptr) return 0;
     DWORD size = static_cast<DWORD>(std::strlen(text) + 1);
-    return RegSetValueExA(m_key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), size) ==
-                   ERROR_SUCCESS
-               ? 1
-               : 0;
+    return RegSetValueExA(m_key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), size) == ERROR_SUCCESS ? 1 : 0;
 }
 
 DWORD CGsRegistry::GetDword(const char* name, DWORD defaultValue) {
@@ -117,8 +113,7 @@ DWORD CGsRegistry::GetDword(const char* name, DWORD defaultValue) {
     DWORD value = 0;
     DWORD type = 0;
     DWORD size = sizeof value;
-    if (RegQueryValueExA(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
-            ERROR_SUCCESS &&
+    if (RegQueryValueExA(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
         type == REG_DWORD && size == sizeof value)
         return value;
     return defaultValue;
@@ -136,8 +131,8 @@ int CGsRegistry::GetDwordTo(const char* name, DWORD* out, DWORD defaultValue) {
 
 int CGsRegistry::SetDword(const char* name, DWORD value) {
     if (m_key == nullptr) return 0;
-    return RegSetValueExA(m_key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                          sizeof value) == ERROR_SUCCESS
+    return RegSetValueExA(m_key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+                   ERROR_SUCCESS
                ? 1
                : 0;
 }
@@ -146,8 +141,7 @@ int CGsRegistry::GetBinary(const char* name, void* buffer, DWORD* size) {
     if (m_key == nullptr || size == nullptr) return 0;
     DWORD type = 0;
     DWORD got = *size;
-    if (RegQueryValueExA(m_key, name, nullptr, &type, static_cast<BYTE*>(buffer), &got) !=
-            ERROR_SUCCESS ||
+    if (RegQueryValueExA(m_key, name, nullptr, &type, static_cast<BYTE*>(buffer), &got) != ERROR_SUCCESS ||
         type != REG_BINARY)
         return 0;
     *size = got;
@@ -156,8 +150,5 @@ int CGsRegistry::GetBinary(const char* name, void* buffer, DWORD* size) {
 
 int CGsRegistry::SetBinary(const char* name, const void* bytes, DWORD size) {
     if (m_key == nullptr) return 0;
-    return RegSetValueExA(m_key, name, 0, REG_BINARY, static_cast<const BYTE*>(bytes), size) ==
-                   ERROR_SUCCESS
-               ? 1
-               : 0;
+    return RegSetValueExA(m_key, name, 0, REG_BINARY, static_cast<const BYTE*>(bytes), size) == ERROR_SUCCESS ? 1 : 0;
 }

@@ -71,12 +71,9 @@ std::string RootOf(const char* path, int from) {
     return sep < 0 ? std::string(path) : std::string(path, sep + 1);
 }
 
-constexpr GUID kClsidRegistry = {0x260CF829, 0x9ABC, 0x46AD,
-                                 {0x95, 0x68, 0xF5, 0xD3, 0x50, 0xDA, 0x6F, 0x8C}};
-constexpr GUID kClsidShellLink = {0x06649AC0, 0x7CA4, 0x4EF8,
-                                  {0x80, 0xC4, 0xBC, 0xA5, 0x35, 0x2C, 0x75, 0xB8}};
-constexpr GUID kClsidFileFinder = {0xA2A95A9A, 0x6C74, 0x4AED,
-                                   {0x8F, 0x14, 0x5C, 0x4D, 0xAF, 0xDB, 0x63, 0x40}};
+constexpr GUID kClsidRegistry = {0x260CF829, 0x9ABC, 0x46AD, {0x95, 0x68, 0xF5, 0xD3, 0x50, 0xDA, 0x6F, 0x8C}};
+constexpr GUID kClsidShellLink = {0x06649AC0, 0x7CA4, 0x4EF8, {0x80, 0xC4, 0xBC, 0xA5, 0x35, 0x2C, 0x75, 0xB8}};
+constexpr GUID kClsidFileFinder = {0xA2A95A9A, 0x6C74, 0x4AED, {0x8F, 0x14, 0x5C, 0x4D, 0xAF, 0xDB, 0x63, 0x40}};
 
 }  // namespace
 
@@ -101,8 +98,7 @@ int CGsSystemUtil::GetSystemDrive(char* buffer, int size) {
 }
 
 int CGsSystemUtil::GetProgramFilesDir(char* buffer, int size) {
-    std::string dir = RegString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion",
-                                "ProgramFilesDir");
+    std::string dir = RegString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir");
     if (!dir.empty()) return CopyTo(dir, buffer, size);
     char path[MAX_PATH];
     if (!SHGetSpecialFolderPathA(nullptr, path, CSIDL_PROGRAM_FILES, FALSE)) return 0;
@@ -286,8 +282,8 @@ int FileDialog(bool save, HWND owner, std::string* path, std::string* fileTitle,
     ofn.nMaxFileTitle = static_cast<DWORD>(title.size());
     ofn.lpstrInitialDir = folder ? folder->c_str() : nullptr;
     ofn.lpstrDefExt = defaultExt;
-    ofn.Flags = save ? (OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT)
-                     : (OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
+    ofn.Flags =
+        save ? (OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT) : (OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
     if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn))) return 0;
     std::string chosen = file.data();
     if (path) *path = chosen;
@@ -304,13 +300,13 @@ int CALLBACK SelectInitialFolder(HWND hwnd, UINT message, LPARAM, LPARAM data) {
 
 }  // namespace
 
-int CGsSystemUtil::SaveFileDialog(HWND owner, std::string* path, std::string* fileTitle,
-                                  std::string* folder, const char* filter, const char* defaultExt) {
+int CGsSystemUtil::SaveFileDialog(HWND owner, std::string* path, std::string* fileTitle, std::string* folder,
+                                  const char* filter, const char* defaultExt) {
     return FileDialog(true, owner, path, fileTitle, folder, filter, defaultExt);
 }
 
-int CGsSystemUtil::OpenFileDialog(HWND owner, std::string* path, std::string* fileTitle,
-                                  std::string* folder, const char* filter, const char* defaultExt) {
+int CGsSystemUtil::OpenFileDialog(HWND owner, std::string* path, std::string* fileTitle, std::string* folder,
+                                  const char* filter, const char* defaultExt) {
     return FileDialog(false, owner, path, fileTitle, folder, filter, defaultExt);
 }
 

@@ -47,14 +47,11 @@ public:
     // The save dialog: on success path holds the chosen file, fileTitle its
     // name and folder the chosen path cut before its last backslash (the
     // next dialog starts there). Cancel leaves all three unchanged.
-    /* 24 */ virtual int SaveFileDialog(HWND owner, std::string* path, std::string* fileTitle,
-                                        std::string* folder, const char* filter,
-                                        const char* defaultExt);
-    /* 25 */ virtual int OpenFileDialog(HWND owner, std::string* path, std::string* fileTitle,
-                                        std::string* folder, const char* filter,
-                                        const char* defaultExt);
-    /* 26 */ virtual int BrowseFolder(HWND owner, std::string* path, const char* title,
-                                      const char* initialFolder);
+    /* 24 */ virtual int SaveFileDialog(HWND owner, std::string* path, std::string* fileTitle, std::string* folder,
+                                        const char* filter, const char* defaultExt);
+    /* 25 */ virtual int OpenFileDialog(HWND owner, std::string* path, std::string* fileTitle, std::string* folder,
+                                        const char* filter, const char* defaultExt);
+    /* 26 */ virtual int BrowseFolder(HWND owner, std::string* path, const char* title, const char* initialFolder);
     // 1 when folder + first (and folder + second when given) open for reading.
     /* 27 */ virtual int FilesExist(const char* first, const char* second, const char* folder);
     // 1 with the root ("D:\") of the first optical drive that holds both

@@ -9,8 +9,9 @@ CGsThread::CGsThread() = default;
 
 CGsThread::~CGsThread() {
     if (m_thread != nullptr && m_alive.load() != 0) {
-        std::fprintf(stderr, "ziza: a worker thread still ran when its object was destroyed: "
-                             "its class must call Stop() in its own destructor\n");
+        std::fprintf(stderr,
+                     "ziza: a worker thread still ran when its object was destroyed: "
+                     "its class must call Stop() in its own destructor\n");
         std::abort();
     }
     CGsThread::Stop();  // a worker that ended by itself: its handle

@@ -31,15 +31,13 @@ namespace ziza_demo {
 // takes colour(y, onRim), the corners outside keep what lies under them (a
 // field drawn on the page does not cut holes through it).
 template <typename Colour>
-void RoundedBox(CGsSurface& s, int left, int top, int width, int height, int radius, Colour colour)
-{
+void RoundedBox(CGsSurface& s, int left, int top, int width, int height, int radius, Colour colour) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const int dx = std::max(0, std::max(radius - x, x - (width - 1 - radius)));
             const int dy = std::max(0, std::max(radius - y, y - (height - 1 - radius)));
             const double r = std::hypot(dx, dy);
-            if (r > radius)
-                continue;
+            if (r > radius) continue;
             const bool edge = r > radius - 2 || x < 2 || x > width - 3 || y < 2 || y > height - 3;
             s.SetPixel(left + x, top + y, colour(y, edge));
         }
@@ -47,14 +45,12 @@ void RoundedBox(CGsSurface& s, int left, int top, int width, int height, int rad
 
 // A rounded box at (left, top): `fill` inside a rim of `rim` (two pixels).
 inline void ConfigBox(CGsSurface& s, int left, int top, int width, int height, int radius, uint32_t fill,
-                      uint32_t rim)
-{
+                      uint32_t rim) {
     RoundedBox(s, left, top, width, height, radius, [&](int, bool edge) { return edge ? rim : fill; });
 }
 
 // An arrow pointing left (or right) centred in a 60x40 cell.
-inline void ConfigArrow(CGsSurface& s, int left, int top, bool right, uint32_t colour)
-{
+inline void ConfigArrow(CGsSurface& s, int left, int top, bool right, uint32_t colour) {
     for (int y = 0; y < 24; ++y) {
         const int half = 12 - std::abs(y - 12);
         for (int x = 0; x < half; ++x) {
@@ -64,19 +60,15 @@ inline void ConfigArrow(CGsSurface& s, int left, int top, bool right, uint32_t c
     }
 }
 
-inline bool DrawConfigSheet(CGsSurface& s)
-{
-    if (!s.Create(1280, 816, 32))
-        return false;
+inline bool DrawConfigSheet(CGsSurface& s) {
+    if (!s.Create(1280, 816, 32)) return false;
     const uint32_t clear = 0;
     s.Fill(0, 0, 1280, 816, clear);
     // The page.
     ConfigBox(s, 40, 12, 1200, 696, 24, Argb(255, 12, 18, 44), Argb(255, 150, 160, 200));
     const uint32_t field = Argb(255, 30, 40, 86);
-    for (int r = 0; r < 4; ++r)
-        ConfigBox(s, 262, 126 + 70 * r, 924, 52, 10, field, Argb(255, 90, 100, 150));
-    for (int x = 60; x < 1220; ++x)
-        s.SetPixel(x, 96, Argb(200, 150, 160, 200));
+    for (int r = 0; r < 4; ++r) ConfigBox(s, 262, 126 + 70 * r, 924, 52, 10, field, Argb(255, 90, 100, 150));
+    for (int x = 60; x < 1220; ++x) s.SetPixel(x, 96, Argb(200, 150, 160, 200));
     // The plates of row 720.
     const uint32_t rim = Argb(255, 150, 160, 200), gold = Argb(255, 240, 214, 130);
     ConfigBox(s, 0, 720, 200, 48, 12, Argb(40, 60, 70, 120), rim);
@@ -101,4 +93,4 @@ inline bool DrawConfigSheet(CGsSurface& s)
     return true;
 }
 
-} // namespace ziza_demo
+}  // namespace ziza_demo

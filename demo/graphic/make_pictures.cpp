@@ -156,8 +156,10 @@ std::vector<uint8_t> ImageData(CGsSurface& w, bool opaque) {
         row.clear();
         for (int x = 0; x < w.GetWidth(); ++x) {
             const uint32_t p = w.GetPixel(x, y, 1);
-            if (samples == 1) row.push_back(uint8_t(p));
-            else row.insert(row.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+            if (samples == 1)
+                row.push_back(uint8_t(p));
+            else
+                row.insert(row.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
             if (samples == 4) row.push_back(uint8_t(p >> 24));
         }
         plain.push_back(0);
@@ -188,7 +190,8 @@ bool StoreImageData(const std::string& file, CGsSurface& w, bool opaque, size_t 
     std::vector<uint8_t> out(png.begin(), png.begin() + std::min<size_t>(8, png.size()));
     bool stored = false;
     for (size_t at = 8; at + 12 <= png.size();) {
-        const uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+        const uint32_t length =
+            uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
         if (png.size() - at - 12 < length) return false;
         const char* type = reinterpret_cast<const char*>(&png[at + 4]);
         const std::vector<uint8_t> body(png.begin() + long(at + 8), png.begin() + long(at + 8 + length));
@@ -295,13 +298,15 @@ bool Figure(const std::string& folder, const char* name, int bodyRadius, uint32_
 }
 
 bool Character(const std::string& folder) {
-    return Figure(folder, "CH001", 120, [](int a, int y) { return Argb(a, 200 - y / 6, 60, 90 + y / 8); },
-                  POINT{180, 100});  // anchor 1 at the face
+    return Figure(
+        folder, "CH001", 120, [](int a, int y) { return Argb(a, 200 - y / 6, 60, 90 + y / 8); },
+        POINT{180, 100});  // anchor 1 at the face
 }
 
 bool SecondCharacter(const std::string& folder) {
-    return Figure(folder, "CH002", 110, [](int a, int y) { return Argb(a, 40 + y / 10, 120 + y / 8, 200 - y / 6); },
-                  POINT{460, 120});
+    return Figure(
+        folder, "CH002", 110, [](int a, int y) { return Argb(a, 40 + y / 10, 120 + y / 8, 200 - y / 6); },
+        POINT{460, 120});
 }
 
 bool Rule(const std::string& folder) {
@@ -339,8 +344,9 @@ bool Station(const std::string& folder, DayTime time, const char* name) {
             uint32_t c;
             const bool sign = x >= 1400 && x < 1640 && y >= 360 && y < 420;
             if (y < 300 && std::hypot(x - sunX, y - sunY) < sunR) {
-                c = night ? Argb(255, 236, 232, 210) : time == DayTime::Morning ? Argb(255, 255, 250, 226)
-                                                                                : Argb(255, 255, 236, 180);
+                c = night                      ? Argb(255, 236, 232, 210)
+                    : time == DayTime::Morning ? Argb(255, 255, 250, 226)
+                                               : Argb(255, 255, 236, 180);
             } else if (y < 300) {
                 const int t = y * 255 / 300;
                 if (time == DayTime::Morning) {  // pale blue, brighter at the horizon
@@ -441,11 +447,11 @@ bool WeatherSheet(const std::string& folder) {
     if (!s.Create(480, 600, 32)) return false;
     s.FillRect(nullptr, 0);
     // The large cells of the falling leaves and petals.
-    const RECT large[] = {{0, 0, 94, 102},   {94, 0, 170, 178},  {172, 0, 236, 78},  {242, 7, 344, 89},
+    const RECT large[] = {{0, 0, 94, 102},     {94, 0, 170, 178},   {172, 0, 236, 78}, {242, 7, 344, 89},
                           {249, 97, 345, 187}, {359, 12, 465, 182}, {2, 181, 92, 253}, {106, 185, 236, 260}};
     for (const RECT& cell : large) Flake(s, cell);
     // The small flakes and drops, over the large cells where they meet.
-    const RECT small[] = {{0, 80, 8, 88}, {0, 0, 16, 16}, {8, 80, 28, 100}, {0, 32, 48, 80},
+    const RECT small[] = {{0, 80, 8, 88},  {0, 0, 16, 16},  {8, 80, 28, 100}, {0, 32, 48, 80},
                           {40, 0, 72, 32}, {16, 0, 40, 24}, {28, 80, 82, 134}};
     for (const RECT& cell : small) {
         for (int y = cell.top; y < cell.bottom; ++y)
@@ -466,7 +472,7 @@ bool WeatherSheet(const std::string& folder) {
     const struct {
         int left, top;
         double degrees;
-    } rain[] = {{202, 540, 90}, {202, 480, 80}, {202, 420, 70}, {202, 360, 60}, {202, 240, 45},
+    } rain[] = {{202, 540, 90},  {202, 480, 80},  {202, 420, 70},  {202, 360, 60}, {202, 240, 45},
                 {262, 480, 100}, {262, 420, 110}, {262, 360, 120}, {262, 240, 135}};
     for (const auto& r : rain) {
         const RECT cell{r.left, r.top, r.left + 60, r.top + 60};
@@ -696,10 +702,9 @@ bool WindowPictures(const std::string& folder) {
     const std::pair<int, const char*> arrows[] = {{846, "▲"}, {878, "▲"}, {910, "▼"}, {942, "▼"}};
     for (const auto& [cx, word] : arrows)
         if (!Word(frame, cx, 486, 14, 0xFFFFFFFF, word)) return false;
-    return Save(frame, folder, "SYSMSGWND") &&
-           ziza_demo::DrawChoiceFrame(choice) && Save(choice, folder, "SYSSELWND1") &&
-           ziza_demo::DrawChoiceHighlight(highlight) && Save(highlight, folder, "SYSSELWND2") &&
-           ziza_demo::DrawIconMask(icon) && Save(icon, folder, "SysMsgChar");
+    return Save(frame, folder, "SYSMSGWND") && ziza_demo::DrawChoiceFrame(choice) &&
+           Save(choice, folder, "SYSSELWND1") && ziza_demo::DrawChoiceHighlight(highlight) &&
+           Save(highlight, folder, "SYSSELWND2") && ziza_demo::DrawIconMask(icon) && Save(icon, folder, "SysMsgChar");
 }
 
 // The in-game menu's picture: its items' words written after their marks,
@@ -804,8 +809,7 @@ bool SaveListPicture(const std::string& folder) {
 void QueryBox(CGsSurface& s, int left, int top, int width, int height, int radius, bool bright, bool opaque = false) {
     ziza_demo::RoundedBox(s, left, top, width, height, radius, [&](int y, bool rim) {
         const int shade = y * 40 / height;
-        if (rim)
-            return bright ? Argb(255, 240, 214, 130) : Argb(255, 150, 160, 200);
+        if (rim) return bright ? Argb(255, 240, 214, 130) : Argb(255, 150, 160, 200);
         return bright ? Argb(225, 80 + shade, 88 + shade, 150) : Argb(opaque ? 255 : 235, 16, 22, 56 + shade);
     });
 }
@@ -814,7 +818,7 @@ void QueryBox(CGsSurface& s, int left, int top, int width, int height, int radiu
 bool QueryPictures(const std::string& folder) {
     CGsSurface s;
     if (!s.Create(560, 312, 32)) return false;
-    s.FillRect(nullptr, 0);  // the boxes' corners stay clear
+    s.FillRect(nullptr, 0);                        // the boxes' corners stay clear
     QueryBox(s, 0, 0, 560, 200, 18, false, true);  // the panel hides what lies behind the question
     for (int column = 0; column < 2; ++column) {
         QueryBox(s, column * 200, 200, 200, 56, 12, false);
@@ -829,8 +833,7 @@ bool Cover(const std::string& folder) {
     CGsSurface s;
     if (!s.Create(1280, 720, 32)) return false;
     for (int y = 0; y < 720; ++y)
-        for (int x = 0; x < 1280; ++x)
-            s.SetPixel(x, y, Argb(250, 22 - y / 48, 28 - y / 48, 62 - y / 36));
+        for (int x = 0; x < 1280; ++x) s.SetPixel(x, y, Argb(250, 22 - y / 48, 28 - y / 48, 62 - y / 36));
     return Save(s, folder, "SYSCOVER");
 }
 
@@ -849,13 +852,12 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     GsBuildTables();  // the blits of the words
     CGsSurface config;
-    if (!ziza_demo::DrawConfigSheet(config) || !Save(config, folder, "SYSCONFIG"))
-        return 1;
-    return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) &&
-                   Stations(folder) && TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) &&
-                   WindowPictures(folder) && StationThings(folder) && MenuBarPicture(folder) && Leaf(folder) &&
-                   TitleLine(folder) && StationMenu(folder) && Faces(folder) && SaveListPicture(folder) &&
-                   QueryPictures(folder) && Cover(folder)
+    if (!ziza_demo::DrawConfigSheet(config) || !Save(config, folder, "SYSCONFIG")) return 1;
+    return Background(folder) && Character(folder) && SecondCharacter(folder) && Rule(folder) && Stations(folder) &&
+                   TitleCard(folder) && Moon(folder) && Bird(folder) && TitleMenu(folder) && WindowPictures(folder) &&
+                   StationThings(folder) && MenuBarPicture(folder) && Leaf(folder) && TitleLine(folder) &&
+                   StationMenu(folder) && Faces(folder) && SaveListPicture(folder) && QueryPictures(folder) &&
+                   Cover(folder)
                ? 0
                : 1;
 }

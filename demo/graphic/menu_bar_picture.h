@@ -19,35 +19,39 @@ namespace ziza_demo {
 // shape that tells the items apart (0 save, 1 load, 2 settings, 3 title,
 // 4 exit), drawn in `c`, with a bar of dashes for its label unless the
 // label is written over it (`dashes` off).
-inline void MenuItemMark(CGsSurface& s, int x, int y, int kind, uint32_t c, bool dashes = true)
-{
+inline void MenuItemMark(CGsSurface& s, int x, int y, int kind, uint32_t c, bool dashes = true) {
     const int cx = x + 24, cy = y + 20;
     for (int py = y + 8; py < y + 32; ++py)
         for (int px = x + 12; px < x + 36; ++px) {
             const int dx = px - cx, dy = py - cy;
             bool on = false;
             switch (kind) {
-            case 0: on = std::abs(dx) <= 8 && std::abs(dy) <= 8 && !(dy < -3 && std::abs(dx) < 4); break;
-            case 1: on = (std::abs(dx) <= 2 && dy < 4 && dy > -9) || (dy >= 0 && dy <= 8 && std::abs(dx) <= 8 - dy); break;
-            case 2: {
-                const double r = std::hypot(dx, dy);
-                on = (r <= 9 && r >= 4) || (r <= 11 && (std::abs(dx) <= 1 || std::abs(dy) <= 1));
-                break;
+                case 0:
+                    on = std::abs(dx) <= 8 && std::abs(dy) <= 8 && !(dy < -3 && std::abs(dx) < 4);
+                    break;
+                case 1:
+                    on = (std::abs(dx) <= 2 && dy < 4 && dy > -9) || (dy >= 0 && dy <= 8 && std::abs(dx) <= 8 - dy);
+                    break;
+                case 2: {
+                    const double r = std::hypot(dx, dy);
+                    on = (r <= 9 && r >= 4) || (r <= 11 && (std::abs(dx) <= 1 || std::abs(dy) <= 1));
+                    break;
+                }
+                case 3:
+                    on = StarCoverage(px, py, cx + 0.5, cy + 0.5, 10, 4.5) > 127;
+                    break;
+                default:
+                    on = (std::abs(dx - dy) <= 1 || std::abs(dx + dy) <= 1) && std::abs(dx) <= 8;
+                    break;
             }
-            case 3: on = StarCoverage(px, py, cx + 0.5, cy + 0.5, 10, 4.5) > 127; break;
-            default: on = (std::abs(dx - dy) <= 1 || std::abs(dx + dy) <= 1) && std::abs(dx) <= 8; break;
-            }
-            if (on)
-                s.SetPixel(px, py, c);
+            if (on) s.SetPixel(px, py, c);
         }
-    if (!dashes)
-        return;
+    if (!dashes) return;
     // The label: a bar of text-like dashes.
     for (int i = 0; i < 5; ++i) {
         const int left = x + 48 + i * 22, right = left + 16 - (i * 7 + kind * 3) % 6;
         for (int py = cy - 2; py <= cy + 1; ++py)
-            for (int px = left; px < right; ++px)
-                s.SetPixel(px, py, c);
+            for (int px = left; px < right; ++px) s.SetPixel(px, py, c);
     }
 }
 
@@ -56,10 +60,8 @@ inline void MenuItemMark(CGsSurface& s, int x, int y, int kind, uint32_t c, bool
 // last items start 116 pixels right of the block's left edge: plates up to
 // 136 wide stay in the block); without `dashes` they carry no dashes, for
 // the words the demo writes over them.
-inline bool DrawMenuBar(CGsSurface& s, bool dashes = true, int plateWidth = 166)
-{
-    if (!s.Create(830, 576, 32))
-        return false;
+inline bool DrawMenuBar(CGsSurface& s, bool dashes = true, int plateWidth = 166) {
+    if (!s.Create(830, 576, 32)) return false;
     s.Fill(0, 0, 830, 576, 0);
     // Backgrounds: a rounded panel for the block, a tall band for the strip.
     Box(s, 262, 2, 518, 232, 22, Argb(170, 18, 22, 40), Argb(220, 150, 170, 220), 2);
@@ -82,8 +84,8 @@ inline bool DrawMenuBar(CGsSurface& s, bool dashes = true, int plateWidth = 166)
         for (int f = 0; f < 4; ++f) {
             const int x = f * 170;
             const auto& look = looks[f];
-            const uint32_t fill = f == 3 ? Argb(look.alpha, 90, 90, 96)
-                                         : Argb(look.alpha, r + look.dr, g + look.dr, b + look.dr);
+            const uint32_t fill =
+                f == 3 ? Argb(look.alpha, 90, 90, 96) : Argb(look.alpha, r + look.dr, g + look.dr, b + look.dr);
             Box(s, x + 2 + look.shift, y + 2 + look.shift, x + 2 + plateWidth, y + 38, 10, fill,
                 f == 3 ? Argb(200, 140, 140, 140) : Argb(255, 240, 240, 250), look.border);
             MenuItemMark(s, x + look.shift, y + look.shift, row, look.mark, dashes);
@@ -92,4 +94,4 @@ inline bool DrawMenuBar(CGsSurface& s, bool dashes = true, int plateWidth = 166)
     return true;
 }
 
-} // namespace ziza_demo
+}  // namespace ziza_demo

@@ -37,8 +37,7 @@ namespace ziza_demo {
 
 // 5x7 pixel letters: digits 0-9, then Q, R, E (rows top to bottom, bit 4
 // the leftmost column).
-inline const uint8_t* SaveListGlyph(int n)
-{
+inline const uint8_t* SaveListGlyph(int n) {
     static const uint8_t glyphs[13][7] = {
         {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},
         {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},
@@ -52,8 +51,7 @@ inline const uint8_t* SaveListGlyph(int n)
 }
 
 // A letter at twice its size with a dark one-pixel shadow.
-inline void SaveListLetter(CGsSurface& s, int x, int y, int n, uint32_t c)
-{
+inline void SaveListLetter(CGsSurface& s, int x, int y, int n, uint32_t c) {
     const uint8_t* rows = SaveListGlyph(n);
     for (int pass = 0; pass < 2; ++pass)
         for (int r = 0; r < 7; ++r)
@@ -67,8 +65,7 @@ inline void SaveListLetter(CGsSurface& s, int x, int y, int n, uint32_t c)
 
 // One entry plate at (x, y): a light rounded panel with a recessed box where
 // the thumbnail goes; the highlighted look is warmer with a gold rim.
-inline void SaveListPlate(CGsSurface& s, int x, int y, bool hover)
-{
+inline void SaveListPlate(CGsSurface& s, int x, int y, bool hover) {
     for (int py = 0; py < 100; ++py)
         for (int px = 0; px < 466; ++px) {
             const int dx = std::max(0, std::max(10 - px, px - 455)), dy = std::max(0, std::max(10 - py, py - 89));
@@ -87,10 +84,8 @@ inline void SaveListPlate(CGsSurface& s, int x, int y, bool hover)
         }
 }
 
-inline bool DrawSaveListSheet(CGsSurface& s)
-{
-    if (!s.Create(1864, 1100, 32))
-        return false;
+inline bool DrawSaveListSheet(CGsSurface& s) {
+    if (!s.Create(1864, 1100, 32)) return false;
     s.Fill(0, 0, 1864, 1100, 0);
     for (int copy = 0; copy < 2; ++copy)
         for (int half = 0; half < 2; ++half)
@@ -99,11 +94,9 @@ inline bool DrawSaveListSheet(CGsSurface& s)
     const uint32_t normal = Argb(255, 60, 64, 96), bright = Argb(255, 170, 90, 20);
     for (int half = 0; half < 2; ++half) {
         const uint32_t c = half ? bright : normal;
-        for (int d = 0; d < 10; ++d)
-            SaveListLetter(s, 15 * d, 1000 + 15 * half, d, c);
+        for (int d = 0; d < 10; ++d) SaveListLetter(s, 15 * d, 1000 + 15 * half, d, c);
         const int labels[3][2] = {{550, 11}, {580, 10}, {610, 12}};  // return, quick, exit
-        for (const auto& label : labels)
-            SaveListLetter(s, label[0] + 9, 1030 + 20 * half + 3, label[1], c);
+        for (const auto& label : labels) SaveListLetter(s, label[0] + 9, 1030 + 20 * half + 3, label[1], c);
         for (int k = 0; k <= 10; ++k) {
             const int bx = 150 + 36 * k, by = 1000 + 30 * half;
             for (int py = 0; py < 24; ++py)
@@ -126,8 +119,7 @@ inline bool DrawSaveListSheet(CGsSurface& s)
         const uint32_t rim = half ? Argb(255, 236, 200, 110) : Argb(255, 230, 232, 244);
         for (int py = 0; py < 82; ++py)
             for (int px = 0; px < 146; ++px)
-                if (px < 2 || px > 143 || py < 2 || py > 79)
-                    s.SetPixel(fx + px, 1000 + py, rim);
+                if (px < 2 || px > 143 || py < 2 || py > 79) s.SetPixel(fx + px, 1000 + py, rim);
     }
     // The "もどる" plate, as the heading's in both looks, the highlighted one
     // brighter.
@@ -136,8 +128,7 @@ inline bool DrawSaveListSheet(CGsSurface& s)
             for (int px = 0; px < 120; ++px) {
                 const int dx = std::max(0, std::max(10 - px, px - 109)), dy = std::max(0, std::max(10 - py, py - 33));
                 const double r = std::hypot(dx, dy);
-                if (r > 10)
-                    continue;
+                if (r > 10) continue;
                 const uint32_t fill = half ? Argb(235, 70, 84, 170 + py / 2) : Argb(220, 24, 30, 70 + py / 2);
                 const uint32_t rim = half ? Argb(255, 255, 236, 170) : Argb(255, 236, 200, 110);
                 s.SetPixel(650 + px, 1000 + 50 * half + py, r > 8 ? rim : fill);
@@ -147,20 +138,17 @@ inline bool DrawSaveListSheet(CGsSurface& s)
     const uint32_t gold = Argb(255, 255, 206, 84);
     for (int py = 0; py < 28; ++py)
         for (int px = 0; px < 40; ++px)
-            if (px < 2 || px > 37 || py < 2 || py > 25)
-                s.SetPixel(780 + px, 1000 + py, gold);
+            if (px < 2 || px > 37 || py < 2 || py > 25) s.SetPixel(780 + px, 1000 + py, gold);
     for (int py = 0; py < 9; ++py)
-        for (int px = 20 - py - 1; px <= 20 + py; ++px)
-            s.SetPixel(780 + px, 1030 + py, gold);
+        for (int px = 20 - py - 1; px <= 20 + py; ++px) s.SetPixel(780 + px, 1030 + py, gold);
     for (int py = 0; py < 56; ++py)
         for (int px = 0; px < 300; ++px) {
             const int dx = std::max(0, std::max(12 - px, px - 287)), dy = std::max(0, std::max(12 - py, py - 43));
             const double r = std::hypot(dx, dy);
             if (r <= 12)
-                s.SetPixel(1404 + px, 1000 + py,
-                           r > 10 ? Argb(255, 236, 200, 110) : Argb(200, 24, 30, 70 + py / 2));
+                s.SetPixel(1404 + px, 1000 + py, r > 10 ? Argb(255, 236, 200, 110) : Argb(200, 24, 30, 70 + py / 2));
         }
     return true;
 }
 
-} // namespace ziza_demo
+}  // namespace ziza_demo

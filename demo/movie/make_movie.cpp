@@ -54,9 +54,7 @@ void Picture(int n, std::vector<uint8_t>* rgb) {
 // Two bell strokes (A5 at 0.4 s, E6 at 2.2 s), each a few decaying partials.
 std::vector<int16_t> Chime() {
     std::vector<int16_t> out(size_t(kRate) * kSeconds * 2);
-    const struct {
-        double at, base;
-    } strokes[] = {{0.4, 880.0}, {2.2, 1318.5}};
+    const struct { double at, base; } strokes[] = {{0.4, 880.0}, {2.2, 1318.5}};
     const double partials[][3] = {{1.0, 1.0, 1.6}, {2.76, 0.45, 2.6}, {5.40, 0.25, 4.0}, {0.5, 0.3, 1.2}};
     for (size_t i = 0; i < out.size() / 2; ++i) {
         const double t = double(i) / kRate;
@@ -111,8 +109,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string command =
-        Quoted(argv[1]) + " -nostdin -hide_banner -loglevel error -y -threads 1"
-        " -f rawvideo -pix_fmt rgb24 -s 640x360 -r 30 -i - -i " + Quoted(wav) +
+        Quoted(argv[1]) +
+        " -nostdin -hide_banner -loglevel error -y -threads 1"
+        " -f rawvideo -pix_fmt rgb24 -s 640x360 -r 30 -i - -i " +
+        Quoted(wav) +
         " -map 0:v -map 1:a -c:v mpeg4 -q:v 5 -g 30 -bf 0 -pix_fmt yuv420p -threads 1"
         " -c:a libvorbis -q:a 2 -fflags +bitexact -flags +bitexact -flags:v +bitexact -flags:a +bitexact " +
         Quoted(out);

@@ -24,11 +24,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kRate = 44100;
-constexpr int kBeat = kRate / 2;           // 120 beats a minute
+constexpr int kBeat = kRate / 2;  // 120 beats a minute
 constexpr int kBar = 4 * kBeat;
 constexpr int kBodyBars = 8;
-constexpr int kBody = kBodyBars * kBar;     // 705,600 frames, 16 s
-constexpr int kIntro = 2 * kBar;            // 176,400 frames, 4 s
+constexpr int kBody = kBodyBars * kBar;  // 705,600 frames, 16 s
+constexpr int kIntro = 2 * kBar;         // 176,400 frames, 4 s
 constexpr int kBgmLoopStart = kIntro;
 
 double Midi(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
@@ -178,8 +178,13 @@ struct Wav {
 bool Write(const Wav& w, const std::filesystem::path& path) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    auto u32 = [f](uint32_t v) { for (int i = 0; i < 4; ++i) std::fputc(int((v >> (8 * i)) & 0xFF), f); };
-    auto u16 = [f](uint32_t v) { std::fputc(int(v & 0xFF), f); std::fputc(int((v >> 8) & 0xFF), f); };
+    auto u32 = [f](uint32_t v) {
+        for (int i = 0; i < 4; ++i) std::fputc(int((v >> (8 * i)) & 0xFF), f);
+    };
+    auto u16 = [f](uint32_t v) {
+        std::fputc(int(v & 0xFF), f);
+        std::fputc(int((v >> 8) & 0xFF), f);
+    };
     const uint32_t bytes = uint32_t(w.samples.size() * 2);
     std::fputs("RIFF", f);
     u32(36 + bytes);
@@ -207,7 +212,9 @@ void Normalise(std::vector<double>& s, double peak) {
 // --- the music -------------------------------------------------------------------
 
 Wav Music() {
-    struct Chord { double root, notes[3]; };
+    struct Chord {
+        double root, notes[3];
+    };
     const Chord chords[4] = {{48, {60, 64, 67}}, {45, {57, 60, 64}}, {41, {53, 57, 60}}, {43, {55, 59, 62}}};
     // The lead: (note, beats) bar by bar.
     const std::vector<std::pair<double, int>> lead = {
@@ -270,17 +277,19 @@ Wav Music() {
 // the end of a one-bar intro; laid out on its own circle like the first.
 constexpr int kBeat2 = kRate * 60 / 96;
 constexpr int kBar2 = 4 * kBeat2;
-constexpr int kBody2 = 4 * kBar2;            // 440,992 frames, 10 s
-constexpr int kIntro2 = kBar2;               // 110,248 frames, 2.5 s
+constexpr int kBody2 = 4 * kBar2;  // 440,992 frames, 10 s
+constexpr int kIntro2 = kBar2;     // 110,248 frames, 2.5 s
 constexpr int kBgm2LoopStart = kIntro2;
 
 Wav Music2() {
-    struct Chord { double root, notes[3]; };
+    struct Chord {
+        double root, notes[3];
+    };
     const Chord chords[4] = {{45, {57, 60, 64}}, {41, {53, 57, 60}}, {48, {55, 60, 64}}, {43, {55, 59, 62}}};
     // The melody: (note, eighths) over the four bars.
     const std::vector<std::pair<double, int>> melody = {
-        {76, 2}, {72, 1}, {69, 1}, {72, 2}, {76, 2}, {77, 3}, {76, 1}, {74, 4},
-        {72, 2}, {71, 2}, {72, 2}, {74, 2}, {76, 4}, {71, 4},
+        {76, 2}, {72, 1}, {69, 1}, {72, 2}, {76, 2}, {77, 3}, {76, 1},
+        {74, 4}, {72, 2}, {71, 2}, {72, 2}, {74, 2}, {76, 4}, {71, 4},
     };
     Circle dry(kBody2), bells(kBody2), mix(kBody2);
     for (int bar = 0; bar < 4; ++bar) {
@@ -365,9 +374,9 @@ double Tick(double t, Noise&) { return std::sin(2 * kPi * 3200 * t) * std::exp(-
 struct Segment {
     double seconds;
     double f1, f2, f3;
-    double voice;   // 0..1
-    double noise;   // 0..1
-    double noiseHz; // centre of the noise band
+    double voice;    // 0..1
+    double noise;    // 0..1
+    double noiseHz;  // centre of the noise band
 };
 
 // A two-pole resonator whose centre may move from sample to sample, with a
@@ -390,16 +399,19 @@ Wav VoiceLine() {
     const Segment a{0.16, 850, 1220, 2810, 1, 0.02, 0}, i{0.09, 310, 2790, 3310, 1, 0.02, 0},
         o{0.11, 500, 850, 2800, 1, 0.02, 0}, n{0.09, 250, 1700, 2500, 0.3, 0, 0};
     const std::vector<Segment> line = {
-        {0.08, 500, 850, 2800, 0, 0, 0},      // silence
-        {0.04, 500, 850, 2800, 0, 0, 0},      // k closure
-        {0.025, 500, 850, 2800, 0, 0.9, 2400}, // k burst
-        o, n, n, i,
-        {0.05, 310, 2790, 3310, 0, 0, 0},     // ch closure
-        {0.09, 310, 2790, 3310, 0, 0.8, 4200}, // ch frication
+        {0.08, 500, 850, 2800, 0, 0, 0},        // silence
+        {0.04, 500, 850, 2800, 0, 0, 0},        // k closure
+        {0.025, 500, 850, 2800, 0, 0.9, 2400},  // k burst
+        o,
+        n,
+        n,
         i,
-        {0.06, 370, 900, 2600, 0.9, 0, 0},    // w glide
+        {0.05, 310, 2790, 3310, 0, 0, 0},       // ch closure
+        {0.09, 310, 2790, 3310, 0, 0.8, 4200},  // ch frication
+        i,
+        {0.06, 370, 900, 2600, 0.9, 0, 0},  // w glide
         a,
-        {0.12, 850, 1220, 2810, 0, 0, 0},     // silence
+        {0.12, 850, 1220, 2810, 0, 0, 0},  // silence
     };
     double total = 0;
     for (const Segment& s : line) total += s.seconds;

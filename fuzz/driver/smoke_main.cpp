@@ -36,27 +36,27 @@ int main(int argc, char** argv) {
         const int edits = 1 + static_cast<int>(rng() % 8);
         for (int e = 0; e < edits; ++e) {
             switch (rng() % 5) {
-            case 0:  // flip a byte
-                if (!d.empty()) d[rng() % d.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
-                break;
-            case 1:  // random byte
-                if (!d.empty()) d[rng() % d.size()] = static_cast<uint8_t>(rng());
-                break;
-            case 2:  // truncate
-                if (!d.empty()) d.resize(rng() % d.size());
-                break;
-            case 3:  // insert bytes
-                d.insert(d.begin() + (d.empty() ? 0 : rng() % (d.size() + 1)), 1 + rng() % 16,
-                         static_cast<uint8_t>(rng()));
-                break;
-            default:  // extreme 32-bit word
-                if (d.size() >= 4) {
-                    static const uint32_t words[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x10000};
-                    uint32_t w = words[rng() % 6];
-                    size_t at = rng() % (d.size() - 3);
-                    for (int b = 0; b < 4; ++b) d[at + b] = static_cast<uint8_t>(w >> (8 * b));
-                }
-                break;
+                case 0:  // flip a byte
+                    if (!d.empty()) d[rng() % d.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
+                    break;
+                case 1:  // random byte
+                    if (!d.empty()) d[rng() % d.size()] = static_cast<uint8_t>(rng());
+                    break;
+                case 2:  // truncate
+                    if (!d.empty()) d.resize(rng() % d.size());
+                    break;
+                case 3:  // insert bytes
+                    d.insert(d.begin() + (d.empty() ? 0 : rng() % (d.size() + 1)), 1 + rng() % 16,
+                             static_cast<uint8_t>(rng()));
+                    break;
+                default:  // extreme 32-bit word
+                    if (d.size() >= 4) {
+                        static const uint32_t words[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x10000};
+                        uint32_t w = words[rng() % 6];
+                        size_t at = rng() % (d.size() - 3);
+                        for (int b = 0; b < 4; ++b) d[at + b] = static_cast<uint8_t>(w >> (8 * b));
+                    }
+                    break;
             }
         }
         LLVMFuzzerTestOneInput(d.data(), d.size());

@@ -27,8 +27,8 @@ constexpr int kMaxSourceChannels = 255;
 
 bool ValidFormat(const WAVEFORMATEX* f) {
     return f != nullptr && f->wFormatTag == WAVE_FORMAT_PCM && f->wBitsPerSample == 16 && f->nChannels >= 1 &&
-           f->nChannels <= kMaxSourceChannels && f->nBlockAlign == f->nChannels * 2 &&
-           f->nSamplesPerSec >= 1000 && f->nSamplesPerSec <= 200000;
+           f->nChannels <= kMaxSourceChannels && f->nBlockAlign == f->nChannels * 2 && f->nSamplesPerSec >= 1000 &&
+           f->nSamplesPerSec <= 200000;
 }
 
 // The ramp's place at each output frame of a pass, (i + 1) / 480, each
@@ -37,8 +37,7 @@ bool ValidFormat(const WAVEFORMATEX* f) {
 struct RampTable {
     float t2[2 * kPassFrames];
     RampTable() {
-        for (int i = 0; i < kPassFrames; ++i)
-            t2[2 * i] = t2[2 * i + 1] = static_cast<float>(i + 1) / kPassFrames;
+        for (int i = 0; i < kPassFrames; ++i) t2[2 * i] = t2[2 * i + 1] = static_cast<float>(i + 1) / kPassFrames;
     }
 };
 const RampTable kRamp;
@@ -58,9 +57,7 @@ void ToFloats(const int16_t* src, float* out, int samples) {
 }
 
 // Two floats from p (at any alignment) in the low lanes, zeros above.
-__m128 LoadTwo(const float* p) {
-    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(p)));
-}
+__m128 LoadTwo(const float* p) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(p))); }
 
 // Two mono samples as (s0, s0, s1, s1).
 __m128 MonoPair(const float* p) {
@@ -140,14 +137,13 @@ void Resample(const float* ext, float* dst, const int32_t* idx, const float* t) 
 
 // The same, added straight into the output with steady levels k.
 template <int CH>
-void ResampleMix(const float* ext, float* out, const int32_t* idx, const float* t, const float* t2,
-                 const float* k) {
+void ResampleMix(const float* ext, float* out, const int32_t* idx, const float* t, const float* t2, const float* k) {
     if (CH == 2 && k[1] == 0.0f && k[2] == 0.0f) {
         // Left to left and right to right (any pan): two frames per step,
         // each lane computed as the plain form would.
         const __m128 kk = _mm_setr_ps(k[0], k[3], k[0], k[3]);
         for (int j = 0; j < kPassFrames; j += 2) {
-            const __m128 p0 = _mm_loadu_ps(ext + idx[j]);      // a.l a.r b.l b.r
+            const __m128 p0 = _mm_loadu_ps(ext + idx[j]);  // a.l a.r b.l b.r
             const __m128 p1 = _mm_loadu_ps(ext + idx[j + 1]);
             const __m128 a = _mm_movelh_ps(p0, p1);
             const __m128 b = _mm_movehl_ps(p1, p0);
@@ -481,8 +477,10 @@ void SourceVoice::MixPass(float* out) {
 
     // Gain and matrix, ramped over the pass when they changed.
     if (!mixed) {
-        if (ch == 1) MixMono(src, out, ramp, g0, g1, m0, m1, k);
-        else MixStereo(src, out, ramp, g0, g1, m0, m1, k);
+        if (ch == 1)
+            MixMono(src, out, ramp, g0, g1, m0, m1, k);
+        else
+            MixStereo(src, out, ramp, g0, g1, m0, m1, k);
     }
     if (m_callback) m_callback->OnVoiceProcessingPassEnd();
 }
@@ -573,8 +571,7 @@ HRESULT Engine::CreateMasteringVoice(IXAudio2MasteringVoice** voice, UINT32 inpu
     if (voice == nullptr) return E_POINTER;
     *voice = nullptr;
     if (!m_initialized || m_master) return XAUDIO2_E_INVALID_CALL;
-    if (deviceIndex != 0 || (inputChannels != XAUDIO2_DEFAULT_CHANNELS && inputChannels != 2))
-        return E_INVALIDARG;
+    if (deviceIndex != 0 || (inputChannels != XAUDIO2_DEFAULT_CHANNELS && inputChannels != 2)) return E_INVALIDARG;
     m_master = std::make_unique<MasteringVoice>(this);
     m_device = std::make_unique<Device>(this);
     {

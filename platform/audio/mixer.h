@@ -174,11 +174,13 @@ private:
 
 // The engine whose mastering voice exists (the newest), for the fake's
 // hooks; calls fn with it under the registry lock, or with null.
-template <typename Fn> void WithActiveEngine(Fn fn);
+template <typename Fn>
+void WithActiveEngine(Fn fn);
 std::mutex& ActiveLock();
 Engine*& ActiveEngineSlot();
 
-template <typename Fn> void WithActiveEngine(Fn fn) {
+template <typename Fn>
+void WithActiveEngine(Fn fn) {
     std::lock_guard<std::mutex> hold(ActiveLock());
     fn(ActiveEngineSlot());
 }

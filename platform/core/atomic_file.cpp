@@ -33,14 +33,19 @@ bool Injected(Step step) {
 
 unsigned ErrorOf(int err) {
     switch (err) {
-    case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
-    case EACCES:
-    case EPERM:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    case ENOENT: return ERROR_PATH_NOT_FOUND;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    default: return ERROR_WRITE_FAULT;
+        case ENOSPC:
+        case EDQUOT:
+            return ERROR_DISK_FULL;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return ERROR_ACCESS_DENIED;
+        case ENOENT:
+            return ERROR_PATH_NOT_FOUND;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        default:
+            return ERROR_WRITE_FAULT;
     }
 }
 
@@ -69,8 +74,8 @@ bool Write(const std::string& path, const void* data, size_t size, unsigned* err
     thread_local std::mt19937 random(std::random_device{}());
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         char suffix[48];
-        std::snprintf(suffix, sizeof suffix, ".tmp-%d-%u-%08x", static_cast<int>(getpid()),
-                      g_counter.fetch_add(1), static_cast<unsigned>(random()));
+        std::snprintf(suffix, sizeof suffix, ".tmp-%d-%u-%08x", static_cast<int>(getpid()), g_counter.fetch_add(1),
+                      static_cast<unsigned>(random()));
         temp = paths::Join(folder, "." + base + suffix);
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0 && errno != EEXIST) return fail(errno);

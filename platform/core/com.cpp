@@ -16,19 +16,18 @@ struct ComClass {
     ComFactory factory;
 };
 
-std::vector<ComClass>& Classes()
-{
+std::vector<ComClass>& Classes() {
     // One line per creatable class of the seam.
     static std::vector<ComClass> classes = {
         {CLSID_ShellLink, &CreateShellLink},
-        {CLSID_XAudio2, CreateXAudio2Engine}, {CLSID_XAudio2_Debug, CreateXAudio2Engine},
+        {CLSID_XAudio2, CreateXAudio2Engine},
+        {CLSID_XAudio2_Debug, CreateXAudio2Engine},
         {CLSID_FilterGraph, CreateFilterGraph},
     };
     return classes;
 }
 
-std::mutex& ClassesLock()
-{
+std::mutex& ClassesLock() {
     static std::mutex lock;
     return lock;
 }
@@ -37,8 +36,7 @@ std::atomic<int> g_initCount{0};
 
 }  // namespace
 
-void RegisterComClass(const CLSID& clsid, ComFactory factory)
-{
+void RegisterComClass(const CLSID& clsid, ComFactory factory) {
     std::lock_guard<std::mutex> hold(ClassesLock());
     for (ComClass& c : Classes()) {
         if (c.clsid == clsid) {
@@ -53,31 +51,24 @@ int ComInitCount() { return g_initCount.load(); }
 
 }  // namespace gs
 
-HRESULT CoInitialize(void*)
-{
+HRESULT CoInitialize(void*) {
     ++gs::g_initCount;
     return S_OK;
 }
 
-HRESULT CoInitializeEx(void*, DWORD)
-{
+HRESULT CoInitializeEx(void*, DWORD) {
     ++gs::g_initCount;
     return S_OK;
 }
 
-void CoUninitialize()
-{
-    if (gs::g_initCount.load() > 0)
-        --gs::g_initCount;
+void CoUninitialize() {
+    if (gs::g_initCount.load() > 0) --gs::g_initCount;
 }
 
-HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, void** out)
-{
-    if (!out)
-        return E_POINTER;
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, void** out) {
+    if (!out) return E_POINTER;
     *out = nullptr;
-    if (outer)
-        return CLASS_E_NOAGGREGATION;
+    if (outer) return CLASS_E_NOAGGREGATION;
     gs::ComFactory factory = nullptr;
     {
         std::lock_guard<std::mutex> hold(gs::ClassesLock());
@@ -88,7 +79,6 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, voi
             }
         }
     }
-    if (!factory)
-        return REGDB_E_CLASSNOTREG;
+    if (!factory) return REGDB_E_CLASSNOTREG;
     return factory(iid, out);
 }

@@ -12,7 +12,7 @@ namespace gs {
 using ComFactory = HRESULT (*)(REFIID iid, void** out);
 
 // The factories of the areas (one line each):
-HRESULT CreateShellLink(REFIID iid, void** out);  // shell_link.cpp
+HRESULT CreateShellLink(REFIID iid, void** out);      // shell_link.cpp
 HRESULT CreateXAudio2Engine(REFIID iid, void** out);  // audio/mixer.cpp
 HRESULT CreateFilterGraph(REFIID iid, void** out);    // movie/movie_graph.cpp
 

@@ -53,13 +53,10 @@ private:
 
 }  // namespace
 
-bool IsLeadByte(unsigned char value) {
-    return (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC);
-}
+bool IsLeadByte(unsigned char value) { return (value >= 0x81 && value <= 0x9F) || (value >= 0xE0 && value <= 0xFC); }
 
 size_t CharLength(std::string_view text, size_t i) {
-    if (i + 1 < text.size() && IsLeadByte(static_cast<unsigned char>(text[i])) && text[i + 1] != '\0')
-        return 2;
+    if (i + 1 < text.size() && IsLeadByte(static_cast<unsigned char>(text[i])) && text[i + 1] != '\0') return 2;
     return 1;
 }
 

@@ -32,9 +32,7 @@ Override& Current() {
 }
 
 void Instruction(uint32_t leaf, uint32_t subleaf, uint32_t regs[4]) {
-    __asm__ volatile("cpuid"
-                     : "=a"(regs[0]), "=b"(regs[1]), "=c"(regs[2]), "=d"(regs[3])
-                     : "a"(leaf), "c"(subleaf));
+    __asm__ volatile("cpuid" : "=a"(regs[0]), "=b"(regs[1]), "=c"(regs[2]), "=d"(regs[3]) : "a"(leaf), "c"(subleaf));
 }
 
 void Hardware(int function, int subfunction, uint32_t regs[4]) {

@@ -19,9 +19,7 @@ namespace {
 
 std::atomic<uint32_t> g_randState{1};
 
-bool WritesFile(const std::string& mode) {
-    return mode.find_first_of("wa+") != std::string::npos;
-}
+bool WritesFile(const std::string& mode) { return mode.find_first_of("wa+") != std::string::npos; }
 
 // Opens a file for reading ("r", "r+") without waiting on it: a FIFO or a
 // device in its place would block the open or the first read until some
@@ -68,8 +66,8 @@ int fopen_s(FILE** out, const char* enginePath, const char* mode) {
         return EACCES;
     }
     errno = 0;
-    FILE* file = linuxMode[0] == 'r' ? OpenForReading(path, linuxMode)
-                                     : std::fopen(path.c_str(), (linuxMode + 'e').c_str());
+    FILE* file =
+        linuxMode[0] == 'r' ? OpenForReading(path, linuxMode) : std::fopen(path.c_str(), (linuxMode + 'e').c_str());
     if (file == nullptr) return errno != 0 ? errno : EIO;
     *out = file;
     return 0;

@@ -29,9 +29,7 @@ bool DesktopMode(D3DDISPLAYMODE* out) {
     out->Width = static_cast<UINT>(m.width);
     out->Height = static_cast<UINT>(m.height);
     out->RefreshRate = static_cast<UINT>(m.refresh);
-    out->Format = m.bitsPerPixel == 16 ? D3DFMT_R5G6B5
-                  : m.bitsPerPixel == 15 ? D3DFMT_X1R5G5B5
-                                         : D3DFMT_X8R8G8B8;
+    out->Format = m.bitsPerPixel == 16 ? D3DFMT_R5G6B5 : m.bitsPerPixel == 15 ? D3DFMT_X1R5G5B5 : D3DFMT_X8R8G8B8;
     return true;
 }
 
@@ -55,8 +53,8 @@ public:
     HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) override {
         if (!locked || !m_texture || m_locked) return D3DERR_INVALIDCALL;
         RECT r = rect ? *rect : RECT{0, 0, m_width, m_height};
-        if (r.left < 0 || r.top < 0 || r.right > m_width || r.bottom > m_height ||
-            r.left >= r.right || r.top >= r.bottom)
+        if (r.left < 0 || r.top < 0 || r.right > m_width || r.bottom > m_height || r.left >= r.right ||
+            r.top >= r.bottom)
             return D3DERR_INVALIDCALL;
         // A rectangle given: the rest of the surface keeps its pixels.
         void* bits = nullptr;
@@ -95,9 +93,12 @@ public:
 
     HRESULT TestCooperativeLevel() override {
         switch (m_backend->LostState(m_hwnd)) {
-        case 0: return D3D_OK;
-        case 1: return D3DERR_DEVICELOST;
-        default: return D3DERR_DEVICENOTRESET;
+            case 0:
+                return D3D_OK;
+            case 1:
+                return D3DERR_DEVICELOST;
+            default:
+                return D3DERR_DEVICENOTRESET;
         }
     }
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override {
@@ -118,8 +119,8 @@ public:
         *out = new Surface(this, nullptr, BackWidth(), BackHeight());
         return D3D_OK;
     }
-    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL,
-                                        IDirect3DSurface9** out, HANDLE*) override {
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL, IDirect3DSurface9** out,
+                                        HANDLE*) override {
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (width == 0 || height == 0 || width > 16384 || height > 16384) return D3DERR_INVALIDCALL;
@@ -138,16 +139,14 @@ public:
         if (!src || !dst || !src->GetTexture() || dst->GetTexture()) return D3DERR_INVALIDCALL;
         RECT s = sourceRect ? *sourceRect : RECT{0, 0, src->Width(), src->Height()};
         RECT d = targetRect ? *targetRect : RECT{0, 0, BackWidth(), BackHeight()};
-        if (s.left < 0 || s.top < 0 || s.right > src->Width() || s.bottom > src->Height() ||
-            s.left >= s.right || s.top >= s.bottom || d.left >= d.right || d.top >= d.bottom)
+        if (s.left < 0 || s.top < 0 || s.right > src->Width() || s.bottom > src->Height() || s.left >= s.right ||
+            s.top >= s.bottom || d.left >= d.right || d.top >= d.bottom)
             return D3DERR_INVALIDCALL;
         if (m_backend->LostState(m_hwnd) != 0) return D3D_OK;  // drawing while lost does nothing
-        m_backend->Stretch(m_hwnd, src->GetTexture(), s, d, BackWidth(), BackHeight(),
-                           filter == D3DTEXF_LINEAR);
+        m_backend->Stretch(m_hwnd, src->GetTexture(), s, d, BackWidth(), BackHeight(), filter == D3DTEXF_LINEAR);
         return D3D_OK;
     }
-    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float,
-                  DWORD) override {
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float, DWORD) override {
         if (count != 0 || rects) return D3DERR_INVALIDCALL;  // only the whole target
         if (!(flags & D3DCLEAR_TARGET)) return D3D_OK;
         if (m_backend->LostState(m_hwnd) == 0) m_backend->Clear(m_hwnd, color);
@@ -206,17 +205,15 @@ public:
         if (adapter != D3DADAPTER_DEFAULT || !DesktopMode(&m)) return 0;
         return m.Format == format ? 1 : 0;
     }
-    HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT index,
-                             D3DDISPLAYMODE* mode) override {
+    HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT index, D3DDISPLAYMODE* mode) override {
         D3DDISPLAYMODE m;
-        if (adapter != D3DADAPTER_DEFAULT || !mode || index != 0 || !DesktopMode(&m) ||
-            m.Format != format)
+        if (adapter != D3DADAPTER_DEFAULT || !mode || index != 0 || !DesktopMode(&m) || m.Format != format)
             return D3DERR_INVALIDCALL;
         *mode = m;
         return D3D_OK;
     }
-    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD,
-                         D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** out) override {
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD, D3DPRESENT_PARAMETERS* params,
+                         IDirect3DDevice9** out) override {
         if (!out) return D3DERR_INVALIDCALL;
         *out = nullptr;
         if (adapter != D3DADAPTER_DEFAULT || !params || !params->Windowed) return D3DERR_INVALIDCALL;

@@ -49,16 +49,14 @@ public:
         }
         return DD_OK;
     }
-    HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refresh,
-                           DWORD) override {
+    HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refresh, DWORD) override {
         gs::win::DisplayMode m;
         if (!Desktop(&m)) return DDERR_UNSUPPORTEDMODE;
         bool same = int(width) == m.width && int(height) == m.height && int(bitsPerPixel) == m.bitsPerPixel &&
                     (refresh == 0 || int(refresh) == m.refresh);
         return same ? DD_OK : DDERR_INVALIDMODE;
     }
-    HRESULT EnumDisplayModes(DWORD, LPDDSURFACEDESC2, void* context,
-                             LPDDENUMMODESCALLBACK2 callback) override {
+    HRESULT EnumDisplayModes(DWORD, LPDDSURFACEDESC2, void* context, LPDDENUMMODESCALLBACK2 callback) override {
         if (!callback) return DDERR_INVALIDPARAMS;
         gs::win::DisplayMode m;
         if (!Desktop(&m)) return DD_OK;

@@ -92,8 +92,8 @@ void SplitPattern(const std::string& path, std::string* folder, std::string* las
 
 FILETIME ToFileTime(const struct timespec& ts) {
     // 100-ns units since 1601-01-01.
-    uint64_t t = (static_cast<uint64_t>(ts.tv_sec) + 11644473600ull) * 10000000ull +
-                 static_cast<uint64_t>(ts.tv_nsec) / 100;
+    uint64_t t =
+        (static_cast<uint64_t>(ts.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(ts.tv_nsec) / 100;
     return {static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
 }
 
@@ -127,7 +127,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
         if (!GsUtf8ToCp932(e->d_name, &name) || name.size() >= MAX_PATH) continue;
         if (!Matches(last, name)) continue;
         WIN32_FIND_DATAA d{};
-        struct stat st{};
+        struct stat st {};
         std::string full = linuxFolder + "/" + e->d_name;
         if (stat(full.c_str(), &st) == 0) {
             d.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;

@@ -49,8 +49,7 @@ Bitmap* LookupBitmap(const void* handle) {
 
 Dc* LookupDc(const void* handle) {
     Object* o = Lookup(handle);
-    return o && (o->kind == Kind::kMemoryDc || o->kind == Kind::kWindowDc) ? static_cast<Dc*>(o)
-                                                                          : nullptr;
+    return o && (o->kind == Kind::kMemoryDc || o->kind == Kind::kWindowDc) ? static_cast<Dc*>(o) : nullptr;
 }
 
 void Destroy(Object* obj) {
@@ -73,13 +72,11 @@ size_t LiveCount() {
 
 using namespace gsgdi;
 
-HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD offset) {
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset) {
     if (bits) *bits = nullptr;
     if (!info || usage != DIB_RGB_COLORS || section || offset) return nullptr;
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 || h.biCompression != BI_RGB)
-        return nullptr;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 || h.biCompression != BI_RGB) return nullptr;
     int bpp = h.biBitCount;
     if (bpp != 8 && bpp != 24 && bpp != 32) return nullptr;
     if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return nullptr;
@@ -196,18 +193,29 @@ int GetObjectA(HGDIOBJ obj, int size, LPVOID out) {
 BOOL BitBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int x1, int y1, DWORD rop) {
     Dc* d = LookupDc(hdst);
     Dc* s = LookupDc(hsrc);
-    if (rop != SRCCOPY || !d || !s || d->kind != Kind::kMemoryDc || s->kind != Kind::kMemoryDc)
-        return FALSE;
+    if (rop != SRCCOPY || !d || !s || d->kind != Kind::kMemoryDc || s->kind != Kind::kMemoryDc) return FALSE;
     Bitmap* db = d->bitmap;
     Bitmap* sb = s->bitmap;
     if (!db || !sb || db->bpp != sb->bpp || db->bpp < 8) return FALSE;
     // Clip the rectangle to both bitmaps.
     int64_t l = x, t = y, r = int64_t(x) + cx, b = int64_t(y) + cy;
     int64_t sl = x1, st = y1;
-    if (l < 0) { sl -= l; l = 0; }
-    if (t < 0) { st -= t; t = 0; }
-    if (sl < 0) { l -= sl; sl = 0; }
-    if (st < 0) { t -= st; st = 0; }
+    if (l < 0) {
+        sl -= l;
+        l = 0;
+    }
+    if (t < 0) {
+        st -= t;
+        t = 0;
+    }
+    if (sl < 0) {
+        l -= sl;
+        sl = 0;
+    }
+    if (st < 0) {
+        t -= st;
+        st = 0;
+    }
     r = std::min<int64_t>({r, db->width, l + (sb->width - sl)});
     b = std::min<int64_t>({b, db->height, t + (sb->height - st)});
     if (l >= r || t >= b) return TRUE;
@@ -217,8 +225,7 @@ BOOL BitBlt(HDC hdst, int x, int y, int cx, int cy, HDC hsrc, int x1, int y1, DW
         return bm->bits + line * bm->pitch;
     };
     for (int64_t yy = 0; yy < b - t; ++yy) {
-        std::memmove(row(db, t + yy) + l * bytes, row(sb, st + yy) + sl * bytes,
-                     size_t((r - l) * bytes));
+        std::memmove(row(db, t + yy) + l * bytes, row(sb, st + yy) + sl * bytes, size_t((r - l) * bytes));
     }
     return TRUE;
 }

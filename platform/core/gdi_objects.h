@@ -24,9 +24,9 @@ struct Bitmap : Object {
     Bitmap() : Object(Kind::kBitmap) {}
     ~Bitmap() override;
     int width = 0;
-    int height = 0;   // rows (positive)
-    int bpp = 0;      // 1, 8, 24 or 32
-    int pitch = 0;    // width x bytes per pixel, no padding
+    int height = 0;  // rows (positive)
+    int bpp = 0;     // 1, 8, 24 or 32
+    int pitch = 0;   // width x bytes per pixel, no padding
     bool topDown = true;
     uint8_t* bits = nullptr;  // owned
     RGBQUAD colors[256] = {};
@@ -38,7 +38,7 @@ struct Dc : Object {
     Object* font = nullptr;    // selected font, may be null
     COLORREF textColor = 0;
     COLORREF bkColor = 0x00FFFFFF;
-    int bkMode = 2;            // OPAQUE
+    int bkMode = 2;  // OPAQUE
 };
 
 // Registers a new object and returns its handle.

@@ -177,8 +177,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
         if (fd >= 0) object->fds.push_back(fd);
     }
     if (Tampered(err) || object->fds.empty()) {
-        std::fprintf(stderr, "ziza: cannot make the lock file %s: %s\n", path.c_str(),
-                     std::strerror(err));
+        std::fprintf(stderr, "ziza: cannot make the lock file %s: %s\n", path.c_str(), std::strerror(err));
         SetLastError(err == EACCES || err == EPERM || err == ELOOP ? ERROR_ACCESS_DENIED : ERROR_CANTOPEN);
         return nullptr;
     }
@@ -220,8 +219,8 @@ BOOL CloseHandle(HANDLE handle) {
     return TRUE;
 }
 
-uintptr_t _beginthreadex(void*, unsigned, _beginthreadex_proc_type start, void* argument,
-                         unsigned, unsigned* threadId) {
+uintptr_t _beginthreadex(void*, unsigned, _beginthreadex_proc_type start, void* argument, unsigned,
+                         unsigned* threadId) {
     if (start == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -275,8 +274,7 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
         state->done.wait(lock, finished);
         return WAIT_OBJECT_0;
     }
-    if (state->done.wait_for(lock, std::chrono::milliseconds(milliseconds), finished))
-        return WAIT_OBJECT_0;
+    if (state->done.wait_for(lock, std::chrono::milliseconds(milliseconds), finished)) return WAIT_OBJECT_0;
     return WAIT_TIMEOUT;
 }
 
@@ -302,18 +300,12 @@ static std::recursive_mutex* MutexOf(LPCRITICAL_SECTION section) {
     return std::launder(reinterpret_cast<std::recursive_mutex*>(section->opaque));
 }
 
-void InitializeCriticalSection(LPCRITICAL_SECTION section) {
-    new (section->opaque) std::recursive_mutex();
-}
+void InitializeCriticalSection(LPCRITICAL_SECTION section) { new (section->opaque) std::recursive_mutex(); }
 
 void EnterCriticalSection(LPCRITICAL_SECTION section) { MutexOf(section)->lock(); }
 
-BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
-    return MutexOf(section)->try_lock() ? TRUE : FALSE;
-}
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) { return MutexOf(section)->try_lock() ? TRUE : FALSE; }
 
 void LeaveCriticalSection(LPCRITICAL_SECTION section) { MutexOf(section)->unlock(); }
 
-void DeleteCriticalSection(LPCRITICAL_SECTION section) {
-    MutexOf(section)->~recursive_mutex();
-}
+void DeleteCriticalSection(LPCRITICAL_SECTION section) { MutexOf(section)->~recursive_mutex(); }

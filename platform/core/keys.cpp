@@ -24,8 +24,7 @@ constexpr int kKeypadOff[10] = {VK_INSERT, VK_END,   VK_DOWN, VK_NEXT, VK_LEFT,
 
 int KeypadDigit(int scancode) {
     if (scancode == SDL_SCANCODE_KP_0) return 0;
-    if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9)
-        return scancode - SDL_SCANCODE_KP_1 + 1;
+    if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) return scancode - SDL_SCANCODE_KP_1 + 1;
     return -1;
 }
 
@@ -37,36 +36,58 @@ int MapKey(int scancode, int keycode, uint16_t mod, bool* extended) {
     int digit = KeypadDigit(scancode);
     if (digit >= 0) return (mod & KMOD_NUM) ? VK_NUMPAD0 + digit : kKeypadOff[digit];
     switch (scancode) {
-    case SDL_SCANCODE_KP_ENTER: *extended = true; return VK_RETURN;
-    case SDL_SCANCODE_LSHIFT:
-    case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
-    case SDL_SCANCODE_LCTRL:
-    case SDL_SCANCODE_RCTRL: return VK_CONTROL;
-    case SDL_SCANCODE_LALT:
-    case SDL_SCANCODE_RALT: return VK_MENU;
-    default: break;
+        case SDL_SCANCODE_KP_ENTER:
+            *extended = true;
+            return VK_RETURN;
+        case SDL_SCANCODE_LSHIFT:
+        case SDL_SCANCODE_RSHIFT:
+            return VK_SHIFT;
+        case SDL_SCANCODE_LCTRL:
+        case SDL_SCANCODE_RCTRL:
+            return VK_CONTROL;
+        case SDL_SCANCODE_LALT:
+        case SDL_SCANCODE_RALT:
+            return VK_MENU;
+        default:
+            break;
     }
     if (keycode >= SDLK_a && keycode <= SDLK_z) return 'A' + (keycode - SDLK_a);
     if (keycode >= SDLK_0 && keycode <= SDLK_9) return '0' + (keycode - SDLK_0);
     if (keycode >= SDLK_F1 && keycode <= SDLK_F12) return VK_F1 + (keycode - SDLK_F1);
     switch (keycode) {
-    case SDLK_RETURN:
-    case SDLK_RETURN2: return VK_RETURN;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_END: return VK_END;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_DOWN: return VK_DOWN;
-    default: return 0;
+        case SDLK_RETURN:
+        case SDLK_RETURN2:
+            return VK_RETURN;
+        case SDLK_SPACE:
+            return VK_SPACE;
+        case SDLK_ESCAPE:
+            return VK_ESCAPE;
+        case SDLK_TAB:
+            return VK_TAB;
+        case SDLK_BACKSPACE:
+            return VK_BACK;
+        case SDLK_PAGEUP:
+            return VK_PRIOR;
+        case SDLK_PAGEDOWN:
+            return VK_NEXT;
+        case SDLK_END:
+            return VK_END;
+        case SDLK_HOME:
+            return VK_HOME;
+        case SDLK_INSERT:
+            return VK_INSERT;
+        case SDLK_DELETE:
+            return VK_DELETE;
+        case SDLK_LEFT:
+            return VK_LEFT;
+        case SDLK_UP:
+            return VK_UP;
+        case SDLK_RIGHT:
+            return VK_RIGHT;
+        case SDLK_DOWN:
+            return VK_DOWN;
+        default:
+            return 0;
     }
 }
 
@@ -124,8 +145,7 @@ bool AboutKey(HWND target, int vk) {
     HWND__* w = Valid(target);
     if (!w || w->systemMenu.items.empty()) return false;
     S().shiftHeldBack = false;  // the about key's own Shift
-    S().input.push_back(
-        Message(target, WM_SYSCOMMAND, static_cast<WPARAM>(w->systemMenu.items.front().id), 0));
+    S().input.push_back(Message(target, WM_SYSCOMMAND, static_cast<WPARAM>(w->systemMenu.items.front().id), 0));
     return true;
 }
 
@@ -138,8 +158,7 @@ WPARAM MouseFlags() {
 }
 
 LPARAM ClientLParam(int x, int y) {
-    return MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(x)),
-                      static_cast<WORD>(static_cast<int16_t>(y)));
+    return MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(x)), static_cast<WORD>(static_cast<int16_t>(y)));
 }
 
 void KeyEvent(const Event& ev, HWND target) {
@@ -177,8 +196,7 @@ void MotionEvent(const Event& ev, HWND target) {
     s.lastClient = {ev.x, ev.y};
     MSG m = Message(target, WM_MOUSEMOVE, MouseFlags(), ClientLParam(ev.x, ev.y));
     // Adjacent motions coalesce.
-    if (!s.input.empty() && s.input.back().message == WM_MOUSEMOVE &&
-        s.input.back().hwnd == target) {
+    if (!s.input.empty() && s.input.back().message == WM_MOUSEMOVE && s.input.back().hwnd == target) {
         s.input.back() = m;
         return;
     }
@@ -190,18 +208,32 @@ void ButtonEvent(const Event& ev, HWND target) {
     int flag = 0;
     UINT downMsg = 0, upMsg = 0;
     switch (ev.button) {
-    case 1: flag = MK_LBUTTON; downMsg = WM_LBUTTONDOWN; upMsg = WM_LBUTTONUP; break;
-    case 2: flag = MK_MBUTTON; downMsg = WM_MBUTTONDOWN; upMsg = WM_MBUTTONUP; break;
-    case 3: flag = MK_RBUTTON; downMsg = WM_RBUTTONDOWN; upMsg = WM_RBUTTONUP; break;
-    default: return;  // X1, X2 dropped
+        case 1:
+            flag = MK_LBUTTON;
+            downMsg = WM_LBUTTONDOWN;
+            upMsg = WM_LBUTTONUP;
+            break;
+        case 2:
+            flag = MK_MBUTTON;
+            downMsg = WM_MBUTTONDOWN;
+            upMsg = WM_MBUTTONUP;
+            break;
+        case 3:
+            flag = MK_RBUTTON;
+            downMsg = WM_RBUTTONDOWN;
+            upMsg = WM_RBUTTONUP;
+            break;
+        default:
+            return;  // X1, X2 dropped
     }
     s.lastClient = {ev.x, ev.y};
     DeliverHeldShift();
     bool down = ev.type == EventType::MouseButtonDown;
-    if (down) s.buttons |= flag;
-    else s.buttons &= ~flag;
-    s.input.push_back(Message(target, down ? downMsg : upMsg, MouseFlags(),
-                              ClientLParam(ev.x, ev.y)));
+    if (down)
+        s.buttons |= flag;
+    else
+        s.buttons &= ~flag;
+    s.input.push_back(Message(target, down ? downMsg : upMsg, MouseFlags(), ClientLParam(ev.x, ev.y)));
 }
 
 void WheelEvent(const Event& ev, HWND target) {
@@ -214,8 +246,8 @@ void WheelEvent(const Event& ev, HWND target) {
     DeliverHeldShift();
     POINT screen = s.lastClient;
     ClientToScreen(target, &screen);
-    WPARAM wp = MAKEWPARAM(static_cast<WORD>(MouseFlags()),
-                           static_cast<WORD>(static_cast<int16_t>(steps * WHEEL_DELTA)));
+    WPARAM wp =
+        MAKEWPARAM(static_cast<WORD>(MouseFlags()), static_cast<WORD>(static_cast<int16_t>(steps * WHEEL_DELTA)));
     s.input.push_back(Message(target, WM_MOUSEWHEEL, wp, ClientLParam(screen.x, screen.y)));
 }
 
@@ -274,32 +306,47 @@ void TranslateEvent(const Event& ev, HWND target) {
     HWND__* w = Valid(target);
     if (!w) return;
     switch (ev.type) {
-    case EventType::KeyDown:
-    case EventType::KeyUp: KeyEvent(ev, target); break;
-    case EventType::MouseMotion: MotionEvent(ev, target); break;
-    case EventType::MouseButtonDown:
-    case EventType::MouseButtonUp: ButtonEvent(ev, target); break;
-    case EventType::MouseWheel: WheelEvent(ev, target); break;
-    case EventType::FocusGained:
-        s.input.push_back(Message(target, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, w->iconic ? 1 : 0), 0));
-        break;
-    case EventType::FocusLost:
-        ReleaseAllKeys(target);
-        s.input.push_back(
-            Message(target, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, w->iconic ? 1 : 0), 0));
-        break;
-    case EventType::Minimised: w->iconic = true; break;
-    case EventType::Restored: w->iconic = false; break;
-    case EventType::Close: s.input.push_back(Message(target, WM_CLOSE, 0, 0)); break;
-    case EventType::Expose: w->paintPending = true; break;
-    case EventType::TextInput:
-    case EventType::TextEditing:
-        // Text input runs only while a dialog's edit has focus.
-        if (gs::ui::OpenDialogs().empty()) break;
-        s.typed[s.nextTyped] = ev.text;
-        s.input.push_back(Message(target, ev.type == EventType::TextInput ? kTypedText : kComposingText,
-                                  s.nextTyped++, 0));
-        break;
+        case EventType::KeyDown:
+        case EventType::KeyUp:
+            KeyEvent(ev, target);
+            break;
+        case EventType::MouseMotion:
+            MotionEvent(ev, target);
+            break;
+        case EventType::MouseButtonDown:
+        case EventType::MouseButtonUp:
+            ButtonEvent(ev, target);
+            break;
+        case EventType::MouseWheel:
+            WheelEvent(ev, target);
+            break;
+        case EventType::FocusGained:
+            s.input.push_back(Message(target, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, w->iconic ? 1 : 0), 0));
+            break;
+        case EventType::FocusLost:
+            ReleaseAllKeys(target);
+            s.input.push_back(Message(target, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, w->iconic ? 1 : 0), 0));
+            break;
+        case EventType::Minimised:
+            w->iconic = true;
+            break;
+        case EventType::Restored:
+            w->iconic = false;
+            break;
+        case EventType::Close:
+            s.input.push_back(Message(target, WM_CLOSE, 0, 0));
+            break;
+        case EventType::Expose:
+            w->paintPending = true;
+            break;
+        case EventType::TextInput:
+        case EventType::TextEditing:
+            // Text input runs only while a dialog's edit has focus.
+            if (gs::ui::OpenDialogs().empty()) break;
+            s.typed[s.nextTyped] = ev.text;
+            s.input.push_back(
+                Message(target, ev.type == EventType::TextInput ? kTypedText : kComposingText, s.nextTyped++, 0));
+            break;
     }
 }
 
@@ -322,11 +369,18 @@ SHORT GetAsyncKeyState(int vk) {
     State& s = S();
     bool down = false;
     switch (vk) {
-    case VK_LBUTTON: down = s.buttons & MK_LBUTTON; break;
-    case VK_RBUTTON: down = s.buttons & MK_RBUTTON; break;
-    case VK_MBUTTON: down = s.buttons & MK_MBUTTON; break;
-    default: down = s.keys[vk].physicalDown > 0; break;
+        case VK_LBUTTON:
+            down = s.buttons & MK_LBUTTON;
+            break;
+        case VK_RBUTTON:
+            down = s.buttons & MK_RBUTTON;
+            break;
+        case VK_MBUTTON:
+            down = s.buttons & MK_MBUTTON;
+            break;
+        default:
+            down = s.keys[vk].physicalDown > 0;
+            break;
     }
     return down ? static_cast<SHORT>(0x8000) : 0;
 }
-

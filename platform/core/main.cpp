@@ -23,7 +23,9 @@
 #include "win32/types.h"
 #include "win32/window.h"
 
-namespace gs { const char* BuildString(); }
+namespace gs {
+const char* BuildString();
+}
 int WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int showCmd);
 
 namespace {
@@ -47,7 +49,7 @@ static_assert(std::atomic<int64_t>::is_always_lock_free);
 
 int64_t MonotonicNs() {
     timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+    clock_gettime(CLOCK_MONOTONIC, &now);                          // async-signal-safe
     return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec + 1;  // never 0
 }
 
@@ -87,13 +89,16 @@ int main(int argc, char** argv) {
     std::string linuxPath = gs::seam::ProgramPath();
     std::string enginePath;
     if (!GsLinuxPathToEngine(linuxPath.c_str(), &enginePath)) {
-        std::fprintf(stderr, "ziza: the program path \"%s\" cannot be written in cp932; "
-                             "move the program to another folder\n", linuxPath.c_str());
+        std::fprintf(stderr,
+                     "ziza: the program path \"%s\" cannot be written in cp932; "
+                     "move the program to another folder\n",
+                     linuxPath.c_str());
         return 1;
     }
     if (enginePath.size() >= MAX_PATH) {
-        std::fprintf(stderr, "ziza: the program path \"%s\" is too long (%zu bytes, at most %d); "
-                             "move the program to a shorter folder\n",
+        std::fprintf(stderr,
+                     "ziza: the program path \"%s\" is too long (%zu bytes, at most %d); "
+                     "move the program to a shorter folder\n",
                      linuxPath.c_str(), enginePath.size(), MAX_PATH - 1);
         return 1;
     }

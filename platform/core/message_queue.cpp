@@ -101,8 +101,7 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
         if (Take(s.posted, msg, hwnd, filterMin, filterMax, rm)) return TRUE;
     }
     if (Take(s.input, msg, hwnd, filterMin, filterMax, rm)) return TRUE;
-    bool paintWanted = (filterMin == 0 && filterMax == 0) ||
-                       (WM_PAINT >= filterMin && WM_PAINT <= filterMax);
+    bool paintWanted = (filterMin == 0 && filterMax == 0) || (WM_PAINT >= filterMin && WM_PAINT <= filterMax);
     if (paintWanted) {
         for (auto& w : s.windows) {
             if (w->destroyed || !w->paintPending) continue;
@@ -164,16 +163,20 @@ void PostQuitMessage(int exitCode) {
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
     HWND__* w = Valid(hwnd);
     switch (message) {
-    case WM_NCCREATE: return TRUE;
-    case WM_SYSCOMMAND:
-        if (!w) return 0;
-        if ((wParam & 0xFFF0) == SC_MINIMIZE) CurrentBackend()->Minimise(w->backendId);
-        else if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
-        return 0;
-    case WM_PAINT:
-        if (w) w->paintPending = false;
-        return 0;
-    default: return 0;
+        case WM_NCCREATE:
+            return TRUE;
+        case WM_SYSCOMMAND:
+            if (!w) return 0;
+            if ((wParam & 0xFFF0) == SC_MINIMIZE)
+                CurrentBackend()->Minimise(w->backendId);
+            else if ((wParam & 0xFFF0) == SC_CLOSE)
+                SendMessageA(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        case WM_PAINT:
+            if (w) w->paintPending = false;
+            return 0;
+        default:
+            return 0;
     }
 }
 

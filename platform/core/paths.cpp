@@ -81,8 +81,7 @@ bool GsEnginePathToLinux(const char* enginePath, std::string* linuxPath) {
     std::string_view s(enginePath);
     size_t i = 0;
     std::string path;
-    if (s.size() >= 2 && s[1] == ':' &&
-        ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) {
+    if (s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) {
         char letter = static_cast<char>(s[0] & ~0x20);
         i = 2;
         if (letter == 'C') {

@@ -35,8 +35,8 @@ public:
     // Copies the source rectangle of the texture into dst, given in
     // back-buffer units; the back end scales dst by its output size over the
     // back-buffer size (a high-DPI window has more pixels than client units).
-    virtual void Stretch(HWND hwnd, Texture* texture, const RECT& source, const RECT& dst,
-                         int backWidth, int backHeight, bool linear) = 0;
+    virtual void Stretch(HWND hwnd, Texture* texture, const RECT& source, const RECT& dst, int backWidth,
+                         int backHeight, bool linear) = 0;
     // Shows the frame; false (nothing shown) while the device is lost.
     virtual bool Present(HWND hwnd) = 0;
     // 0 working; 1 lost, not yet to be reset; 2 lost, may be reset now.

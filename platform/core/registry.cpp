@@ -111,8 +111,7 @@ bool ReadQuoted(std::string_view s, size_t* pos, std::string* out) {
                 if (!flush()) return false;
                 out->push_back(e);
                 i += 2;
-            } else if (e == 'x' && i + 3 < s.size() && HexDigit(s[i + 2]) >= 0 &&
-                       HexDigit(s[i + 3]) >= 0) {
+            } else if (e == 'x' && i + 3 < s.size() && HexDigit(s[i + 2]) >= 0 && HexDigit(s[i + 3]) >= 0) {
                 if (!flush()) return false;
                 out->push_back(static_cast<char>(HexDigit(s[i + 2]) * 16 + HexDigit(s[i + 3])));
                 i += 4;
@@ -338,8 +337,7 @@ LSTATUS Store(const std::string& file, const std::vector<Value>& values) {
         // file stays as it is.
         std::string old;
         if (ReadWhole(file, &old) &&
-            !atomic_file::Write(paths::Join(paths::Folder(file), "registry.bak"), old.data(), old.size(),
-                                &error))
+            !atomic_file::Write(paths::Join(paths::Folder(file), "registry.bak"), old.data(), old.size(), &error))
             return static_cast<LSTATUS>(error);
         g_damaged.erase(file);
     }
@@ -400,9 +398,7 @@ LSTATUS CreateKey(const KeyPath& key, bool* created) {
     return result;
 }
 
-bool IsRoot(HKEY key) {
-    return key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT;
-}
+bool IsRoot(HKEY key) { return key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT; }
 
 // The full component list of (key, subKey); false for unknown handles.
 bool Resolve(HKEY key, LPCSTR subKey, bool* underUser, std::vector<std::string>* full) {
@@ -531,11 +527,10 @@ void UseMemory() {
 
 bool Put(const std::string& keyPath, const std::string& name, DWORD type, const std::string& data) {
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
         return false;
-    LSTATUS status = RegSetValueExA(key, name.c_str(), 0, type,
-                                    reinterpret_cast<const BYTE*>(data.data()),
+    LSTATUS status = RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
                                     static_cast<DWORD>(data.size()));
     RegCloseKey(key);
     return status == ERROR_SUCCESS;
@@ -555,8 +550,8 @@ std::optional<Value> Get(const std::string& keyPath, const std::string& name) {
 
 using namespace gs::registry;
 
-LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM,
-                        LPSECURITY_ATTRIBUTES, HKEY* result, LPDWORD disposition) {
+LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, LPSECURITY_ATTRIBUTES, HKEY* result,
+                        LPDWORD disposition) {
     return OpenKey(key, subKey, true, result, disposition);
 }
 
@@ -564,8 +559,7 @@ LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, HKEY* result) {
     return OpenKey(key, subKey, false, result, nullptr);
 }
 
-LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data,
-                         LPDWORD dataSize) {
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
     std::lock_guard<std::mutex> lock(g_mutex);
     KeyObject* object = Held(key);
     if (object == nullptr) return ERROR_INVALID_HANDLE;
@@ -584,8 +578,7 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE da
     return ERROR_SUCCESS;
 }
 
-LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data,
-                       DWORD dataSize) {
+LSTATUS RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
     std::lock_guard<std::mutex> lock(g_mutex);
     KeyObject* object = Held(key);
     if (object == nullptr) return ERROR_INVALID_HANDLE;

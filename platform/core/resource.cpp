@@ -4,9 +4,7 @@
 #include "win32/kernel.h"
 #include "win32/resource.h"
 
-HINSTANCE GsModuleHandle() {
-    return reinterpret_cast<HINSTANCE>(const_cast<GsResourceModule*>(&gsResourceModule));
-}
+HINSTANCE GsModuleHandle() { return reinterpret_cast<HINSTANCE>(const_cast<GsResourceModule*>(&gsResourceModule)); }
 
 int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size) {
     if (buffer == nullptr || size <= 0) {

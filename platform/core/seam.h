@@ -17,12 +17,12 @@ std::optional<std::string> GetEnv(const char* name);
 void SetEnvOverride(const std::string& name, const std::string& value);
 void ClearEnvOverrides();
 
-std::string HomeDir();        // $HOME, else the password entry
+std::string HomeDir();  // $HOME, else the password entry
 // The user's home as the password entry gives it, whatever the environment
 // says (under the fake: its home).
 std::string UserHome();
-std::string ConfigHome();     // $XDG_CONFIG_HOME, else ~/.config
-std::string DataHome();       // $XDG_DATA_HOME, else ~/.local/share
+std::string ConfigHome();                 // $XDG_CONFIG_HOME, else ~/.config
+std::string DataHome();                   // $XDG_DATA_HOME, else ~/.local/share
 std::optional<std::string> RuntimeDir();  // $XDG_RUNTIME_DIR when set
 
 // The program's Linux path (/proc/self/exe, or the fake's).

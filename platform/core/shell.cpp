@@ -42,8 +42,7 @@ std::optional<std::string> UserDir(const char* var) {
     while (std::getline(in, line)) {
         if (line.compare(0, key.size(), key) != 0) continue;
         std::string value = line.substr(key.size());
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         if (value.compare(0, 5, "$HOME") == 0) value = gs::seam::HomeDir() + value.substr(5);
         if (!value.empty() && value[0] == '/') return value;
     }
@@ -79,22 +78,22 @@ BOOL SHGetSpecialFolderPathA(HWND, LPSTR path, int csidl, BOOL create) {
     if (!path) return FALSE;
     std::optional<std::string> dir;
     switch (csidl) {
-    case CSIDL_PERSONAL:
-        dir = UserDir("XDG_DOCUMENTS_DIR");
-        if (!dir) dir = gs::seam::HomeDir() + "/Documents";
-        break;
-    case CSIDL_MYPICTURES:
-        dir = UserDir("XDG_PICTURES_DIR");
-        if (!dir) dir = gs::seam::HomeDir() + "/Pictures";
-        break;
-    case CSIDL_PROGRAMS:
-        dir = gs::seam::DataHome() + "/applications";
-        break;
-    case CSIDL_LOCAL_APPDATA:
-        dir = gs::seam::DataHome();
-        break;
-    default:
-        return FALSE;
+        case CSIDL_PERSONAL:
+            dir = UserDir("XDG_DOCUMENTS_DIR");
+            if (!dir) dir = gs::seam::HomeDir() + "/Documents";
+            break;
+        case CSIDL_MYPICTURES:
+            dir = UserDir("XDG_PICTURES_DIR");
+            if (!dir) dir = gs::seam::HomeDir() + "/Pictures";
+            break;
+        case CSIDL_PROGRAMS:
+            dir = gs::seam::DataHome() + "/applications";
+            break;
+        case CSIDL_LOCAL_APPDATA:
+            dir = gs::seam::DataHome();
+            break;
+        default:
+            return FALSE;
     }
     struct stat st;
     if (stat(dir->c_str(), &st) != 0) {
@@ -174,9 +173,16 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
     if (!path || !GsEnginePathToLinux(path, &linuxPath)) return FALSE;
     if (mkdir(linuxPath.c_str(), 0755) == 0) return TRUE;
     switch (errno) {
-    case EEXIST: SetLastError(ERROR_ALREADY_EXISTS); break;
-    case ENOENT: case ENOTDIR: SetLastError(ERROR_PATH_NOT_FOUND); break;
-    default: SetLastError(ERROR_ACCESS_DENIED); break;
+        case EEXIST:
+            SetLastError(ERROR_ALREADY_EXISTS);
+            break;
+        case ENOENT:
+        case ENOTDIR:
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            break;
+        default:
+            SetLastError(ERROR_ACCESS_DENIED);
+            break;
     }
     return FALSE;
 }
@@ -259,8 +265,7 @@ BOOL GetUserNameA(LPSTR buffer, LPDWORD size) {
     if (!size) return FALSE;
     std::vector<char> scratch(16384);
     struct passwd pw, *result = nullptr;
-    if (getpwuid_r(getuid(), &pw, scratch.data(), scratch.size(), &result) != 0 || !result)
-        return FALSE;
+    if (getpwuid_r(getuid(), &pw, scratch.data(), scratch.size(), &result) != 0 || !result) return FALSE;
     std::string name;
     if (!GsUtf8ToCp932(pw.pw_name, &name)) return FALSE;
     if (!buffer || name.size() + 1 > *size) {

@@ -51,11 +51,20 @@ std::string EscapeValue(const std::string& utf8) {
     std::string out;
     for (char c : utf8) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -86,8 +95,10 @@ public:
     // IUnknown (shared by both faces)
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
-        if (iid == IID_IShellLinkA) *out = static_cast<IShellLinkA*>(this);
-        else if (iid == IID_IPersistFile) *out = static_cast<IPersistFile*>(this);
+        if (iid == IID_IShellLinkA)
+            *out = static_cast<IShellLinkA*>(this);
+        else if (iid == IID_IPersistFile)
+            *out = static_cast<IPersistFile*>(this);
         else {
             *out = nullptr;
             return E_NOINTERFACE;

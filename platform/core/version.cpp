@@ -8,7 +8,7 @@
 
 namespace gs {
 const char* BuildString() { return "ziza " ZIZA_VERSION; }
-}
+}  // namespace gs
 
 namespace {
 
@@ -68,8 +68,10 @@ BOOL VerQueryValueA(const void* block, LPCSTR subBlock, void** value, UINT* leng
     if (strncasecmp(subBlock, prefix, n) != 0) return FALSE;
     const char* name = subBlock + n;
     char* text = nullptr;
-    if (std::strcmp(name, "FileVersion") == 0 || std::strcmp(name, "ProductVersion") == 0) text = b->fileVersion;
-    else if (std::strcmp(name, "PrivateBuild") == 0) text = b->privateBuild;
+    if (std::strcmp(name, "FileVersion") == 0 || std::strcmp(name, "ProductVersion") == 0)
+        text = b->fileVersion;
+    else if (std::strcmp(name, "PrivateBuild") == 0)
+        text = b->privateBuild;
     if (!text) return FALSE;
     *value = text;
     *length = static_cast<UINT>(std::strlen(text) + 1);

@@ -12,7 +12,6 @@
 
 namespace gs::win {
 
-
 enum class EventType {
     KeyDown,
     KeyUp,
@@ -74,8 +73,7 @@ public:
     virtual void TextInput(bool on) = 0;
     // Shows a message box (cp932 text and caption). Returns the answer
     // (IDOK for OK boxes), 0 when none could be shown.
-    virtual int MessageBox(int ownerId, const std::string& cp932Text,
-                           const std::string& cp932Caption, UINT type) = 0;
+    virtual int MessageBox(int ownerId, const std::string& cp932Text, const std::string& cp932Caption, UINT type) = 0;
     // Called once per idle turn (the queue was empty): the back end may show
     // a plain black frame in windows no presenter draws into.
     virtual void IdleTurn() = 0;

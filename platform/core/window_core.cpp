@@ -111,8 +111,7 @@ std::string ToUtf8(const char* cp932) {
     if (!GsCp932ToUtf8(cp932, &out)) {
         // Not valid cp932: keep the ASCII bytes only.
         out.clear();
-        for (const char* p = cp932; *p; ++p)
-            out += (static_cast<unsigned char>(*p) < 0x80) ? *p : '?';
+        for (const char* p = cp932; *p; ++p) out += (static_cast<unsigned char>(*p) < 0x80) ? *p : '?';
     }
     return out;
 }
@@ -148,24 +147,24 @@ bool Intersect(const RECT& a, const RECT& b, RECT* out) {
     return true;
 }
 
-long long Area(const RECT& r) {
-    return static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
-}
+long long Area(const RECT& r) { return static_cast<long long>(r.right - r.left) * (r.bottom - r.top); }
 
 long long DistanceSquared(const RECT& display, const RECT& r) {
     long long dx = 0, dy = 0;
-    if (r.right <= display.left) dx = display.left - r.right + 1;
-    else if (r.left >= display.right) dx = r.left - display.right + 1;
-    if (r.bottom <= display.top) dy = display.top - r.bottom + 1;
-    else if (r.top >= display.bottom) dy = r.top - display.bottom + 1;
+    if (r.right <= display.left)
+        dx = display.left - r.right + 1;
+    else if (r.left >= display.right)
+        dx = r.left - display.right + 1;
+    if (r.bottom <= display.top)
+        dy = display.top - r.bottom + 1;
+    else if (r.top >= display.bottom)
+        dy = r.top - display.bottom + 1;
     return dx * dx + dy * dy;
 }
 
 std::vector<Display> Displays() { return CurrentBackend()->Displays(); }
 
-HMONITOR MonitorHandle(size_t index) {
-    return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(index + 1));
-}
+HMONITOR MonitorHandle(size_t index) { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(index + 1)); }
 
 HMONITOR MonitorFor(const RECT& rc, DWORD flags) {
     std::vector<Display> displays = Displays();
@@ -286,8 +285,8 @@ HGDIOBJ GetStockObject(int object) {
 // ---------------------------------------------------------------------------
 // Windows
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                     HWND parent, HMENU, HINSTANCE instance, LPVOID param) {
     WindowClass* cls = FindClass(className);
     if (!cls) return nullptr;
     Backend* b = CurrentBackend();
@@ -370,22 +369,22 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (!w) return FALSE;
     BOOL wasVisible = w->visible ? TRUE : FALSE;
     switch (cmd) {
-    case SW_HIDE:
-        CurrentBackend()->Show(w->backendId, false);
-        w->visible = false;
-        break;
-    case SW_MINIMIZE:
-    case SW_SHOWMINIMIZED:
-    case SW_SHOWMINNOACTIVE:
-        CurrentBackend()->Show(w->backendId, true);
-        w->visible = true;
-        CurrentBackend()->Minimise(w->backendId);
-        break;
-    default:
-        CurrentBackend()->Show(w->backendId, true);
-        if (!w->visible) w->paintPending = true;
-        w->visible = true;
-        break;
+        case SW_HIDE:
+            CurrentBackend()->Show(w->backendId, false);
+            w->visible = false;
+            break;
+        case SW_MINIMIZE:
+        case SW_SHOWMINIMIZED:
+        case SW_SHOWMINNOACTIVE:
+            CurrentBackend()->Show(w->backendId, true);
+            w->visible = true;
+            CurrentBackend()->Minimise(w->backendId);
+            break;
+        default:
+            CurrentBackend()->Show(w->backendId, true);
+            if (!w->visible) w->paintPending = true;
+            w->visible = true;
+            break;
     }
     return wasVisible;
 }
@@ -484,24 +483,24 @@ LONG_PTR SetWindowLongA(HWND hwnd, int index, LONG_PTR value) {
     if (!w) return 0;
     LONG_PTR old = 0;
     switch (index) {
-    case GWL_STYLE:
-        old = w->style;
-        w->style = value;
-        break;
-    case GWL_EXSTYLE:
-        old = w->exStyle;
-        w->exStyle = value;
-        break;
-    case GWL_USERDATA:
-        old = w->userData;
-        w->userData = value;
-        break;
-    case GWL_WNDPROC:
-        old = reinterpret_cast<LONG_PTR>(w->proc);
-        w->proc = reinterpret_cast<WNDPROC>(value);
-        break;
-    default:
-        return 0;
+        case GWL_STYLE:
+            old = w->style;
+            w->style = value;
+            break;
+        case GWL_EXSTYLE:
+            old = w->exStyle;
+            w->exStyle = value;
+            break;
+        case GWL_USERDATA:
+            old = w->userData;
+            w->userData = value;
+            break;
+        case GWL_WNDPROC:
+            old = reinterpret_cast<LONG_PTR>(w->proc);
+            w->proc = reinterpret_cast<WNDPROC>(value);
+            break;
+        default:
+            return 0;
     }
     return old;
 }
@@ -510,11 +509,16 @@ LONG_PTR GetWindowLongA(HWND hwnd, int index) {
     HWND__* w = Valid(hwnd);
     if (!w) return 0;
     switch (index) {
-    case GWL_STYLE: return w->style;
-    case GWL_EXSTYLE: return w->exStyle;
-    case GWL_USERDATA: return w->userData;
-    case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    default: return 0;
+        case GWL_STYLE:
+            return w->style;
+        case GWL_EXSTYLE:
+            return w->exStyle;
+        case GWL_USERDATA:
+            return w->userData;
+        case GWL_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(w->proc);
+        default:
+            return 0;
     }
 }
 
@@ -565,14 +569,22 @@ int GetSystemMetrics(int index) {
     }
     const RECT& p = displays[0].bounds;
     switch (index) {
-    case SM_CXSCREEN: return p.right - p.left;
-    case SM_CYSCREEN: return p.bottom - p.top;
-    case SM_XVIRTUALSCREEN: return u.left;
-    case SM_YVIRTUALSCREEN: return u.top;
-    case SM_CXVIRTUALSCREEN: return u.right - u.left;
-    case SM_CYVIRTUALSCREEN: return u.bottom - u.top;
-    case SM_CMONITORS: return static_cast<int>(displays.size());
-    default: return 0;
+        case SM_CXSCREEN:
+            return p.right - p.left;
+        case SM_CYSCREEN:
+            return p.bottom - p.top;
+        case SM_XVIRTUALSCREEN:
+            return u.left;
+        case SM_YVIRTUALSCREEN:
+            return u.top;
+        case SM_CXVIRTUALSCREEN:
+            return u.right - u.left;
+        case SM_CYVIRTUALSCREEN:
+            return u.bottom - u.top;
+        case SM_CMONITORS:
+            return static_cast<int>(displays.size());
+        default:
+            return 0;
     }
 }
 
@@ -623,8 +635,7 @@ BOOL EnumDisplaySettingsA(LPCSTR, DWORD modeNum, DEVMODEA* mode) {
     if (!mode) return FALSE;
     std::vector<Display> displays = Displays();
     if (displays.empty()) return FALSE;
-    if (modeNum != 0 && modeNum != ENUM_CURRENT_SETTINGS && modeNum != ENUM_REGISTRY_SETTINGS)
-        return FALSE;
+    if (modeNum != 0 && modeNum != ENUM_CURRENT_SETTINGS && modeNum != ENUM_REGISTRY_SETTINGS) return FALSE;
     const DisplayMode& m = displays[GameDisplay(displays)].desktop;
     mode->dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
     mode->dmBitsPerPel = static_cast<DWORD>(m.bitsPerPixel);
@@ -769,13 +780,20 @@ int GetDeviceCaps(HDC, int index) {
     std::vector<Display> displays = Displays();
     DisplayMode m = displays.empty() ? DisplayMode{} : displays[0].desktop;
     switch (index) {
-    case BITSPIXEL: return m.bitsPerPixel;
-    case PLANES: return 1;
-    case HORZRES: return m.width;
-    case VERTRES: return m.height;
-    case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    case VREFRESH: return m.refresh;
-    default: return 0;
+        case BITSPIXEL:
+            return m.bitsPerPixel;
+        case PLANES:
+            return 1;
+        case HORZRES:
+            return m.width;
+        case VERTRES:
+            return m.height;
+        case LOGPIXELSX:
+        case LOGPIXELSY:
+            return 96;
+        case VREFRESH:
+            return m.refresh;
+        default:
+            return 0;
     }
 }

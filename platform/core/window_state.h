@@ -68,8 +68,8 @@ struct WindowClass {
 
 // Key state of one virtual key.
 struct KeyState {
-    int physicalDown = 0;     // physical keys holding this VK (left/right share one)
-    DWORD nextRepeat = 0;     // seam clock time of the next auto-repeat
+    int physicalDown = 0;  // physical keys holding this VK (left/right share one)
+    DWORD nextRepeat = 0;  // seam clock time of the next auto-repeat
 };
 
 struct State {

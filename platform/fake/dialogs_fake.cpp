@@ -29,8 +29,8 @@ struct Oracle {
     std::vector<gsfake::DialogRecord> log;
     std::vector<gsfake::FileDialogRecord> fileLog;
     std::function<void(int, const std::string&)> defaults;
-    std::string saveAs;      // with defaults: the path every save dialog chooses
-    bool answerNext = false; // the path dialog about to run is such a save dialog
+    std::string saveAs;       // with defaults: the path every save dialog chooses
+    bool answerNext = false;  // the path dialog about to run is such a save dialog
     // Steps of the dialogs being driven (a nested dialog takes its own).
     std::vector<Expected> running;
 };
@@ -88,8 +88,7 @@ bool FakeDialogExpected(UINT templateId, const std::string& utf8Caption) {
         r.templateId = static_cast<int>(templateId);
         r.expected = false;
         o.log.push_back(r);
-        std::string wanted = o.dialogs.empty() ? std::string("none")
-                                               : std::to_string(o.dialogs.front().templateId);
+        std::string wanted = o.dialogs.empty() ? std::string("none") : std::to_string(o.dialogs.front().templateId);
         gs::win::FakeFail("unexpected dialog " + std::to_string(templateId) + " (" + utf8Caption +
                           "), expected: " + wanted);
         return false;
@@ -126,19 +125,31 @@ void FakeDriveDialog(HostDialog& d) {
     for (const gsfake::DialogStep& step : mine.steps) {
         if (d.ended || Closing()) break;
         switch (step.kind) {
-        case gsfake::DialogStep::SetText: UserEdit(d, step.id, step.text); break;
-        case gsfake::DialogStep::Press: Press(d, step.id); break;
-        case gsfake::DialogStep::TitleClose: TitleClose(d); break;
-        case gsfake::DialogStep::Esc: PressEscape(d); break;
-        case gsfake::DialogStep::Enter: PressEnter(d); break;
-        case gsfake::DialogStep::Tab: MoveFocus(d, false); break;
-        case gsfake::DialogStep::Quit:
-            gs::win::RaiseQuitSignal();
-            CloseAll();
-            break;
-        case gsfake::DialogStep::Act:
-            if (step.action) step.action();
-            break;
+            case gsfake::DialogStep::SetText:
+                UserEdit(d, step.id, step.text);
+                break;
+            case gsfake::DialogStep::Press:
+                Press(d, step.id);
+                break;
+            case gsfake::DialogStep::TitleClose:
+                TitleClose(d);
+                break;
+            case gsfake::DialogStep::Esc:
+                PressEscape(d);
+                break;
+            case gsfake::DialogStep::Enter:
+                PressEnter(d);
+                break;
+            case gsfake::DialogStep::Tab:
+                MoveFocus(d, false);
+                break;
+            case gsfake::DialogStep::Quit:
+                gs::win::RaiseQuitSignal();
+                CloseAll();
+                break;
+            case gsfake::DialogStep::Act:
+                if (step.action) step.action();
+                break;
         }
     }
     if (!d.ended && !Closing()) {
@@ -199,13 +210,9 @@ void ExpectDialog(int templateId, std::vector<DialogStep> steps) {
 
 std::vector<DialogRecord> DialogLog() { return O().log; }
 
-void ExpectSaveDialog(std::optional<std::string> enginePath) {
-    O().files.push_back({"save", std::move(enginePath)});
-}
+void ExpectSaveDialog(std::optional<std::string> enginePath) { O().files.push_back({"save", std::move(enginePath)}); }
 void ExpectSaveDialogClosed() { O().files.push_back({"save", std::nullopt, true}); }
-void ExpectOpenDialog(std::optional<std::string> enginePath) {
-    O().files.push_back({"open", std::move(enginePath)});
-}
+void ExpectOpenDialog(std::optional<std::string> enginePath) { O().files.push_back({"open", std::move(enginePath)}); }
 void ExpectFolderDialog(std::optional<std::string> enginePath) {
     O().files.push_back({"folder", std::move(enginePath)});
 }

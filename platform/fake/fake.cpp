@@ -27,8 +27,7 @@ bool g_keepRoot = false;
 bool g_installed = false;
 
 void MakeFolder(const std::string& path, mode_t mode) {
-    if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
-        throw std::runtime_error("gsfake: cannot make " + path);
+    if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST) throw std::runtime_error("gsfake: cannot make " + path);
     chmod(path.c_str(), mode);
 }
 

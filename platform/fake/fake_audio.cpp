@@ -12,8 +12,7 @@ void UseManual() { gs::audio::RequestManualOutput(); }
 void RenderPasses(int n, float* out) {
     gs::audio::WithActiveEngine([&](gs::audio::Engine* engine) {
         if (engine == nullptr) return;
-        for (int i = 0; i < n; ++i)
-            engine->RenderPass(out == nullptr ? nullptr : out + static_cast<size_t>(i) * 960);
+        for (int i = 0; i < n; ++i) engine->RenderPass(out == nullptr ? nullptr : out + static_cast<size_t>(i) * 960);
     });
 }
 

@@ -8,8 +8,7 @@
 namespace gsfake::fonts {
 
 void UsePrivateConfig(std::vector<std::string> files) {
-    if (!gs::text::UsePrivateConfig(files))
-        throw std::runtime_error("gsfake: cannot use the font files given");
+    if (!gs::text::UsePrivateConfig(files)) throw std::runtime_error("gsfake: cannot use the font files given");
 }
 
 void SetCatalog(std::vector<LOGFONTA> records) {

@@ -156,8 +156,8 @@ public:
     }
     void Unlock(Texture* t) override { t->locked = false; }
     void Clear(HWND, uint32_t) override {}
-    void Stretch(HWND hwnd, Texture* t, const RECT& source, const RECT& dst, int backWidth,
-                 int backHeight, bool) override {
+    void Stretch(HWND hwnd, Texture* t, const RECT& source, const RECT& dst, int backWidth, int backHeight,
+                 bool) override {
         FakeState& f = F();
         int cw = 0, ch = 0;
         gs::win::CurrentBackend()->GetSize(gs::win::BackendIdOf(hwnd), &cw, &ch);

@@ -33,9 +33,8 @@ bool ReferenceDecode(const std::string& linuxPath, ReferenceImage* out) {
         if (avcodec_send_packet(ctx, packet) == 0 && avcodec_receive_frame(ctx, frame) == 0) {
             const AVPixelFormat format = AVPixelFormat(frame->format);
             const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-            SwsContext* sws = sws_getContext(frame->width, frame->height, format, frame->width,
-                                             frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,
-                                             nullptr, nullptr);
+            SwsContext* sws = sws_getContext(frame->width, frame->height, format, frame->width, frame->height,
+                                             AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
             if (sws && desc) {
                 out->width = frame->width;
                 out->height = frame->height;
@@ -43,8 +42,7 @@ bool ReferenceDecode(const std::string& linuxPath, ReferenceImage* out) {
                 out->pixels.assign(size_t(frame->width) * size_t(frame->height), 0);
                 uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out->pixels.data()), nullptr, nullptr, nullptr};
                 int dstStride[4] = {frame->width * 4, 0, 0, 0};
-                ok = sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride) ==
-                     frame->height;
+                ok = sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride) == frame->height;
             }
             sws_freeContext(sws);
         }

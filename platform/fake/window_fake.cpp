@@ -169,8 +169,7 @@ public:
     }
     void CaptureMouse(bool) override {}
     void TextInput(bool) override {}
-    int MessageBox(int ownerId, const std::string& text, const std::string& caption,
-                   UINT type) override {
+    int MessageBox(int ownerId, const std::string& text, const std::string& caption, UINT type) override {
         gsfake::MessageBoxRecord r;
         r.text = text;
         r.caption = caption;
@@ -222,9 +221,7 @@ public:
     const Display& DisplayOf(const FakeWindow& w) {
         int cx = w.x + w.width / 2, cy = w.y + w.height / 2;
         for (const Display& d : displays) {
-            if (cx >= d.bounds.left && cx < d.bounds.right && cy >= d.bounds.top &&
-                cy < d.bounds.bottom)
-                return d;
+            if (cx >= d.bounds.left && cx < d.bounds.right && cy >= d.bounds.top && cy < d.bounds.bottom) return d;
         }
         return displays.front();
     }
@@ -237,7 +234,8 @@ public:
         pending.push_back(ev);
     }
     void Fail(const std::string& message) {
-        if (failure) failure(message);
+        if (failure)
+            failure(message);
         else {
             std::fprintf(stderr, "gsfake: %s\n", message.c_str());
             std::abort();
@@ -355,9 +353,7 @@ bool Representative(int vk, KeyInfo* out) {
 
 }  // namespace
 
-void SetFailureHandler(std::function<void(std::string)> handler) {
-    F().failure = std::move(handler);
-}
+void SetFailureHandler(std::function<void(std::string)> handler) { F().failure = std::move(handler); }
 
 int RunWinMain(const char* cmdLine) {
     F();
@@ -366,9 +362,7 @@ int RunWinMain(const char* cmdLine) {
     return WinMain(GsModuleHandle(), nullptr, line.data(), SW_SHOWNORMAL);
 }
 
-void At(uint32_t ms, std::function<void()> action) {
-    F().scheduled.push_back({ms, std::move(action)});
-}
+void At(uint32_t ms, std::function<void()> action) { F().scheduled.push_back({ms, std::move(action)}); }
 void EveryIdle(std::function<void(int)> action) { F().everyIdle.push_back(std::move(action)); }
 void QuitAfterFrames(int n) { F().quitAfter = n; }
 int FrameCount() { return F().frames; }
@@ -424,9 +418,7 @@ void Wheel(float dy, bool flipped) {
     Inject(ev);
 }
 
-void Focus(bool gained) {
-    F().Push(gained ? EventType::FocusGained : EventType::FocusLost);
-}
+void Focus(bool gained) { F().Push(gained ? EventType::FocusGained : EventType::FocusLost); }
 
 void Minimise() {
     auto& f = F();

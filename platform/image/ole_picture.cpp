@@ -49,15 +49,13 @@ GlobalBlock* FindBlock(HGLOBAL h) {
 // Largest picture the loader makes, in bytes.
 constexpr int64_t kMaxPictureBytes = int64_t(256) << 20;
 
-constexpr IID kIidUnknown = {0x00000000, 0x0000, 0x0000,
-                             {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr IID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // ---- the stream ----
 
 class HGlobalStream final : public IStream {
 public:
-    HGlobalStream(HGLOBAL memory, bool deleteOnRelease)
-        : m_memory(memory), m_delete(deleteOnRelease) {}
+    HGlobalStream(HGLOBAL memory, bool deleteOnRelease) : m_memory(memory), m_delete(deleteOnRelease) {}
     HRESULT QueryInterface(REFIID, void** out) override {
         if (out) *out = nullptr;
         return E_NOINTERFACE;
@@ -119,8 +117,7 @@ private:
 
 class BitmapPicture final : public IPicture {
 public:
-    BitmapPicture(HBITMAP bitmap, int width, int height)
-        : m_bitmap(bitmap), m_width(width), m_height(height) {}
+    BitmapPicture(HBITMAP bitmap, int width, int height) : m_bitmap(bitmap), m_width(width), m_height(height) {}
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
         if (iid == IID_IPicture || iid == kIidUnknown) {
@@ -171,8 +168,7 @@ private:
 
 // A 32-bit top-down DIB section; *bits receives its pixels.
 HBITMAP MakeBitmap(int width, int height, uint8_t** bits) {
-    if (width <= 0 || height <= 0 || int64_t(width) * height * 4 > kMaxPictureBytes)
-        return nullptr;
+    if (width <= 0 || height <= 0 || int64_t(width) * height * 4 > kMaxPictureBytes) return nullptr;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -203,8 +199,7 @@ HBITMAP DecodeBmp(const uint8_t* data, size_t size, int* w, int* h) {
         SDL_LockSurface(argb);
         for (int y = 0; y < argb->h; ++y)
             std::memcpy(bits + size_t(y) * size_t(argb->w) * 4,
-                        static_cast<uint8_t*>(argb->pixels) + size_t(y) * size_t(argb->pitch),
-                        size_t(argb->w) * 4);
+                        static_cast<uint8_t*>(argb->pixels) + size_t(y) * size_t(argb->pitch), size_t(argb->w) * 4);
         SDL_UnlockSurface(argb);
         *w = argb->w;
         *h = argb->h;
@@ -311,8 +306,7 @@ HBITMAP DecodeGif(const uint8_t* data, size_t size, int* w, int* h) {
                 const GifColorType& c = map->Colors[index];
                 return 0xFF000000u | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
             };
-            const uint32_t background =
-                gif->SColorMap ? colour(gif->SBackGroundColor) : 0xFF000000u;
+            const uint32_t background = gif->SColorMap ? colour(gif->SBackGroundColor) : 0xFF000000u;
             auto* pixels = reinterpret_cast<uint32_t*>(bits);
             std::fill(pixels, pixels + size_t(gif->SWidth) * size_t(gif->SHeight), background);
             const GifImageDesc& d = frame.ImageDesc;

@@ -60,14 +60,25 @@ bool FrameConverter::Convert(const AVFrame* frame, uint32_t* pixels) {
     if (!desc) return false;
     int matrix = h >= 720 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;  // what players take for untagged pictures
     switch (frame->colorspace) {
-    case AVCOL_SPC_BT709: matrix = SWS_CS_ITU709; break;
-    case AVCOL_SPC_FCC: matrix = SWS_CS_FCC; break;
-    case AVCOL_SPC_SMPTE240M: matrix = SWS_CS_SMPTE240M; break;
-    case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL: matrix = SWS_CS_BT2020; break;
-    case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M: matrix = SWS_CS_DEFAULT; break;
-    default: break;
+        case AVCOL_SPC_BT709:
+            matrix = SWS_CS_ITU709;
+            break;
+        case AVCOL_SPC_FCC:
+            matrix = SWS_CS_FCC;
+            break;
+        case AVCOL_SPC_SMPTE240M:
+            matrix = SWS_CS_SMPTE240M;
+            break;
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL:
+            matrix = SWS_CS_BT2020;
+            break;
+        case AVCOL_SPC_BT470BG:
+        case AVCOL_SPC_SMPTE170M:
+            matrix = SWS_CS_DEFAULT;
+            break;
+        default:
+            break;
     }
     const bool yuvj = frame->format == AV_PIX_FMT_YUVJ420P || frame->format == AV_PIX_FMT_YUVJ422P ||
                       frame->format == AV_PIX_FMT_YUVJ444P || frame->format == AV_PIX_FMT_YUVJ440P ||
@@ -86,8 +97,7 @@ bool FrameConverter::Convert(const AVFrame* frame, uint32_t* pixels) {
         if (!m_sws) return false;
         if (!(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3) {
             const int* table = sws_getCoefficients(matrix);
-            sws_setColorspaceDetails(m_sws, table, range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
-                                     1 << 16);
+            sws_setColorspaceDetails(m_sws, table, range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         }
     }
     uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
@@ -183,8 +193,8 @@ struct MovieFile::Impl {
             return false;
         }
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &audio->ch_layout,
-                                audio->sample_fmt, audio->sample_rate, 0, nullptr) < 0 ||
+        if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &audio->ch_layout, audio->sample_fmt,
+                                audio->sample_rate, 0, nullptr) < 0 ||
             swr_init(swr) < 0) {
             swr_free(&swr);
             avcodec_free_context(&audio);
@@ -227,8 +237,8 @@ struct MovieFile::Impl {
     // The first sample appended in a Decode call sets soundTime.
     bool Resample(const AVFrame* f, std::vector<int16_t>* sound) {
         int64_t at = f ? Time(f->best_effort_timestamp, format->streams[audioIndex]->time_base) : kNoTime;
-        if (at == kNoTime && soundEnd == kNoTime && sought) return true;  // no telling where it lies: dropped
-        if (at == kNoTime) at = soundEnd == kNoTime ? 0 : soundEnd;  // goes on from the sound before
+        if (at == kNoTime && soundEnd == kNoTime && sought) return true;         // no telling where it lies: dropped
+        if (at == kNoTime) at = soundEnd == kNoTime ? 0 : soundEnd;              // goes on from the sound before
         if (soundTime == kNoTime) soundTime = at - swr_get_delay(swr, kSecond);  // the resampler's lag
         if (f && f->sample_rate > 0) soundEnd = at + av_rescale(f->nb_samples, kSecond, f->sample_rate);
         const int in = f ? f->nb_samples : 0;
@@ -238,7 +248,8 @@ struct MovieFile::Impl {
         const size_t base = sound->size();
         sound->resize(base + static_cast<size_t>(room) * 2);
         uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(sound->data() + base)};
-        const int made = swr_convert(swr, outPlanes, room, f ? const_cast<const uint8_t**>(f->extended_data) : nullptr, in);
+        const int made =
+            swr_convert(swr, outPlanes, room, f ? const_cast<const uint8_t**>(f->extended_data) : nullptr, in);
         if (made < 0) {
             sound->resize(base);
             return false;
@@ -317,14 +328,16 @@ struct MovieFile::Impl {
         bool ok = true;
         if (index == videoIndex) {
             AVPacket* kept = av_packet_alloc();
-            if (!kept) ok = false;
+            if (!kept)
+                ok = false;
             else {
                 av_packet_move_ref(kept, packet);
                 backlogBytes += static_cast<size_t>(std::max(0, kept->size));
                 backlog.push_back(kept);
             }
         } else if (audio && index == audioIndex) {
-            if (dropSoundPage && packet->pos >= 0 && (droppedPage < 0 || packet->pos == droppedPage)) droppedPage = packet->pos;
+            if (dropSoundPage && packet->pos >= 0 && (droppedPage < 0 || packet->pos == droppedPage))
+                droppedPage = packet->pos;
             else {
                 dropSoundPage = false;
                 ok = Send(audio, packet) && ReceiveSound(sound);
@@ -472,7 +485,8 @@ namespace {
 bool SeekTo(AVFormatContext* format, int videoIndex, int64_t time) {
     const AVStream* vs = format->streams[videoIndex];
     return av_seek_frame(format, videoIndex, av_rescale_q(time, k100ns, vs->time_base), AVSEEK_FLAG_BACKWARD) >= 0 ||
-           av_seek_frame(format, -1, av_rescale_q(time, k100ns, AVRational{1, AV_TIME_BASE}), AVSEEK_FLAG_BACKWARD) >= 0;
+           av_seek_frame(format, -1, av_rescale_q(time, k100ns, AVRational{1, AV_TIME_BASE}), AVSEEK_FLAG_BACKWARD) >=
+               0;
 }
 
 }  // namespace
@@ -496,9 +510,11 @@ MovieFile::Impl::Landing MovieFile::Impl::Land(int64_t target, bool soundPages) 
             t = Time(packet->pts, vs->time_base);
             if (t == kNoTime && packet->dts != AV_NOPTS_VALUE) t = Time(packet->dts, vs->time_base) + frameDuration;
             if (l.key == kNoTime && (packet->flags & AV_PKT_FLAG_KEY)) l.key = t == kNoTime ? target + 1 : t;
-            if (l.key == kNoTime && t != kNoTime && t > target + 4 * frameDuration) l.key = t;  // a key frame would come later still
+            if (l.key == kNoTime && t != kNoTime && t > target + 4 * frameDuration)
+                l.key = t;  // a key frame would come later still
         } else if (soundPages && index == audioIndex && l.sound == kNoTime) {
-            if (firstPage < 0) firstPage = packet->pos;
+            if (firstPage < 0)
+                firstPage = packet->pos;
             else if (packet->pos != firstPage) {
                 const AVRational base = format->streams[index]->time_base;
                 l.sound = Time(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, base);

@@ -89,8 +89,8 @@ public:
     int64_t ReadTime() const;
     int64_t SoundTime() const;
     int64_t SoundEnd() const;
-    bool ReadEnded() const;    // every packet was read
-    bool BacklogFull() const;  // no more video packets wait undecoded
+    bool ReadEnded() const;      // every packet was read
+    bool BacklogFull() const;    // no more video packets wait undecoded
     bool PicturesEnded() const;  // the video decoder has drained
 
     // Gives back the pixels of a picture that was shown, for a later one

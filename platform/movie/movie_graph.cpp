@@ -49,10 +49,10 @@ namespace {
 
 constexpr IID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr int64_t kSecond = 10000000;
-constexpr size_t kChunkFrames = kAudioRate / 10;     // sound is submitted in 100-ms buffers
-constexpr size_t kWorkerPictures = 3;                // the worker keeps this many ahead
+constexpr size_t kChunkFrames = kAudioRate / 10;       // sound is submitted in 100-ms buffers
+constexpr size_t kWorkerPictures = 3;                  // the worker keeps this many ahead
 constexpr size_t kHeldPictures = kWorkerPictures + 1;  // and holds no more decoded pictures
-constexpr int64_t kSoundAhead = kSecond * 3 / 10;    // and this much sound
+constexpr int64_t kSoundAhead = kSecond * 3 / 10;      // and this much sound
 constexpr int64_t kSyncSoundAhead = kSecond / 4;
 // The reader looks this far past the end of the sound for more of it (a
 // file may carry its sound late), and counts the sound as run out once it
@@ -66,7 +66,7 @@ constexpr int64_t kMaxSoundQueued = 5 * kSecond;
 // seen playing plus what it had left then, if that is no more than this
 // long ago; else when it was seen to have run out.
 constexpr int64_t kLastSampleSlack = kSecond / 50;
-constexpr int64_t kMaxLeap = 5 * kSecond;            // the longest gap between two pictures
+constexpr int64_t kMaxLeap = 5 * kSecond;  // the longest gap between two pictures
 constexpr int64_t kNoTime = MovieFile::kNoTime;
 // What a graph let go leaves behind waits this long for a new graph, which
 // takes it over when set within kKeptReach of where the old one stood.
@@ -171,13 +171,20 @@ public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (iid == IID_IGraphBuilder || iid == kIidUnknown) *out = static_cast<IGraphBuilder*>(this);
-        else if (iid == IID_IMediaControl) *out = static_cast<IMediaControl*>(this);
-        else if (iid == IID_IMediaEvent) *out = static_cast<IMediaEvent*>(this);
-        else if (iid == IID_IMediaSeeking) *out = static_cast<IMediaSeeking*>(this);
-        else if (iid == IID_IVideoWindow) *out = static_cast<IVideoWindow*>(this);
-        else if (iid == IID_IBasicAudio) *out = static_cast<IBasicAudio*>(this);
-        else return E_NOINTERFACE;
+        if (iid == IID_IGraphBuilder || iid == kIidUnknown)
+            *out = static_cast<IGraphBuilder*>(this);
+        else if (iid == IID_IMediaControl)
+            *out = static_cast<IMediaControl*>(this);
+        else if (iid == IID_IMediaEvent)
+            *out = static_cast<IMediaEvent*>(this);
+        else if (iid == IID_IMediaSeeking)
+            *out = static_cast<IMediaSeeking*>(this);
+        else if (iid == IID_IVideoWindow)
+            *out = static_cast<IVideoWindow*>(this);
+        else if (iid == IID_IBasicAudio)
+            *out = static_cast<IBasicAudio*>(this);
+        else
+            return E_NOINTERFACE;
         AddRef();
         return S_OK;
     }
@@ -542,9 +549,12 @@ private:
                 k->sound.insert(k->sound.end(), b.begin() + static_cast<ptrdiff_t>(from), b.end());
                 skip -= from;
             }
-            if (unplayed > 0) k->soundTime = m_segmentTime + SamplesToTime(played - m_segmentSamples);
-            else if (m_soundPlaced) k->soundTime = m_segmentTime + SamplesToTime(m_soundSubmitted - m_segmentSamples);
-            else k->soundTime = m_pendingTime;
+            if (unplayed > 0)
+                k->soundTime = m_segmentTime + SamplesToTime(played - m_segmentSamples);
+            else if (m_soundPlaced)
+                k->soundTime = m_segmentTime + SamplesToTime(m_soundSubmitted - m_segmentSamples);
+            else
+                k->soundTime = m_pendingTime;
             k->sound.insert(k->sound.end(), m_pendingSound.begin(), m_pendingSound.end());
             m_pendingSound.clear();
             k->inputEnded = m_inputEnded;
@@ -715,7 +725,8 @@ private:
             const int64_t now = ClockLocked();
             const int64_t late = now - (m_pendingTime == kNoTime ? now : m_pendingTime);
             if (late > 0) {
-                const size_t drop = std::min(m_pendingSound.size(), static_cast<size_t>(late * kAudioRate / kSecond) * 2);
+                const size_t drop =
+                    std::min(m_pendingSound.size(), static_cast<size_t>(late * kAudioRate / kSecond) * 2);
                 m_pendingSound.erase(m_pendingSound.begin(), m_pendingSound.begin() + static_cast<ptrdiff_t>(drop));
                 if (m_pendingSound.empty()) return;
             } else if (late < 0) {
@@ -768,8 +779,9 @@ private:
             int pitch = 0;
             if (b->Lock(m_texture, nullptr, &bits, &pitch)) {
                 for (int y = 0; y < p.height; ++y)
-                    std::copy_n(p.pixels.data() + static_cast<size_t>(y) * p.pitch, p.width,
-                                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(y) * pitch));
+                    std::copy_n(
+                        p.pixels.data() + static_cast<size_t>(y) * p.pitch, p.width,
+                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(bits) + static_cast<ptrdiff_t>(y) * pitch));
                 b->Unlock(m_texture);
                 return;
             }
@@ -788,8 +800,8 @@ private:
         b->Clear(m_owner, 0xFF000000u);
         RECT dst = m_rect;
         if (dst.right <= dst.left || dst.bottom <= dst.top) dst = client;
-        b->Stretch(m_owner, m_texture, RECT{0, 0, m_textureWidth, m_textureHeight}, dst, client.right,
-                   client.bottom, true);
+        b->Stretch(m_owner, m_texture, RECT{0, 0, m_textureWidth, m_textureHeight}, dst, client.right, client.bottom,
+                   true);
         return true;
     }
 
@@ -831,12 +843,12 @@ private:
     uint32_t m_seamMs = 0;
     int64_t m_segmentTime = 0;
     uint64_t m_segmentSamples = 0;
-    bool m_soundPlaced = false;    // the pending sound was put at its time
+    bool m_soundPlaced = false;  // the pending sound was put at its time
     // When the voice was last seen with samples left, and its clock then.
     bool m_voiceSeen = false;
     uint32_t m_voiceSeenMs = 0;
     int64_t m_voiceSeenTime = 0;
-    int64_t m_pendingTime = 0;     // the first pending sample's time, until then
+    int64_t m_pendingTime = 0;  // the first pending sample's time, until then
     // Where the reader stood after its last step.
     int64_t m_readTime = kNoTime;
     int64_t m_soundEnd = kNoTime;

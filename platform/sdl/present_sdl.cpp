@@ -42,10 +42,8 @@ public:
     Texture* CreateTexture(HWND hwnd, int width, int height, bool) override {
         SDL_Renderer* r = gs::sdl::RendererOf(hwnd);
         if (!r) return nullptr;
-        SDL_Texture* t =
-            SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!t)
-            t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!t) t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!t) return nullptr;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
         return new Texture{hwnd, t, gs::sdl::RendererGeneration(hwnd)};
@@ -73,8 +71,8 @@ public:
                                static_cast<Uint8>(argb), static_cast<Uint8>(argb >> 24));
         SDL_RenderClear(r);
     }
-    void Stretch(HWND hwnd, Texture* t, const RECT& source, const RECT& dst, int backWidth,
-                 int backHeight, bool linear) override {
+    void Stretch(HWND hwnd, Texture* t, const RECT& source, const RECT& dst, int backWidth, int backHeight,
+                 bool linear) override {
         SDL_Renderer* r = gs::sdl::RendererOf(hwnd);
         if (!r || !Alive(t) || backWidth <= 0 || backHeight <= 0) return;
         int ow = backWidth, oh = backHeight;
@@ -98,8 +96,7 @@ public:
         SDL_Renderer* old = gs::sdl::RendererOf(hwnd);
         bool software = true;
         SDL_RendererInfo info{};
-        if (old && SDL_GetRendererInfo(old, &info) == 0)
-            software = (info.flags & SDL_RENDERER_ACCELERATED) == 0;
+        if (old && SDL_GetRendererInfo(old, &info) == 0) software = (info.flags & SDL_RENDERER_ACCELERATED) == 0;
         SDL_Renderer* r = gs::sdl::RecreateRenderer(hwnd, software);
         if (!r) return false;
         SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);

@@ -20,8 +20,8 @@ struct SdlWin {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     bool claimed = false;
-    uint64_t generation = 0;     // changes with each renderer
-    bool resetPending = false;   // SDL reset the render device or targets
+    uint64_t generation = 0;       // changes with each renderer
+    bool resetPending = false;     // SDL reset the render device or targets
     bool coverFullScreen = false;  // full screen as a borderless window over the display
 };
 
@@ -35,8 +35,8 @@ public:
         if (!EnsureVideo()) return 0;
         int px = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x;
         int py = y == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : y;
-        SDL_Window* w = SDL_CreateWindow(title.c_str(), px, py, width, height,
-                                         SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+        SDL_Window* w =
+            SDL_CreateWindow(title.c_str(), px, py, width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!w) {
             std::fprintf(stderr, "ziza: the window cannot be made: %s\n", SDL_GetError());
             return 0;
@@ -83,8 +83,10 @@ public:
     void Show(int id, bool show) override {
         SDL_Window* w = Win(id);
         if (!w) return;
-        if (show) SDL_ShowWindow(w);
-        else SDL_HideWindow(w);
+        if (show)
+            SDL_ShowWindow(w);
+        else
+            SDL_HideWindow(w);
     }
     void Minimise(int id) override {
         if (SDL_Window* w = Win(id)) SDL_MinimizeWindow(w);
@@ -122,8 +124,7 @@ public:
             SDL_Event ev;
             bool resized = false;
             while (SDL_PollEvent(&ev)) {
-                if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                    resized = true;
+                if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized = true;
                 kept.push_back(ev);
             }
             if (resized) break;
@@ -148,8 +149,10 @@ public:
             SDL_Rect r;
             if (SDL_GetDisplayBounds(i, &r) != 0) continue;
             d.bounds = {r.x, r.y, r.x + r.w, r.y + r.h};
-            if (SDL_GetDisplayUsableBounds(i, &r) == 0) d.usable = {r.x, r.y, r.x + r.w, r.y + r.h};
-            else d.usable = d.bounds;
+            if (SDL_GetDisplayUsableBounds(i, &r) == 0)
+                d.usable = {r.x, r.y, r.x + r.w, r.y + r.h};
+            else
+                d.usable = d.bounds;
             SDL_DisplayMode m;
             if (SDL_GetDesktopDisplayMode(i, &m) == 0) d.desktop = Convert(m);
             int modes = SDL_GetNumDisplayModes(i);
@@ -173,18 +176,21 @@ public:
     }
     void TextInput(bool on) override {
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-        if (on) SDL_StartTextInput();
-        else SDL_StopTextInput();
+        if (on)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
     }
-    int MessageBox(int ownerId, const std::string& text, const std::string& caption,
-                   UINT type) override {
+    int MessageBox(int ownerId, const std::string& text, const std::string& caption, UINT type) override {
         Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
-        if ((type & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
-        else if ((type & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
+        if ((type & 0xF0) == MB_ICONERROR)
+            flags = SDL_MESSAGEBOX_ERROR;
+        else if ((type & 0xF0) == MB_ICONWARNING)
+            flags = SDL_MESSAGEBOX_WARNING;
         const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
         if (!(driver && std::strcmp(driver, "dummy") == 0) && !Headless()) {
-            SDL_ShowSimpleMessageBox(flags, ToUtf8(caption.c_str()).c_str(),
-                                     ToUtf8(text.c_str()).c_str(), Win(ownerId));
+            SDL_ShowSimpleMessageBox(flags, ToUtf8(caption.c_str()).c_str(), ToUtf8(text.c_str()).c_str(),
+                                     Win(ownerId));
         }
         return IDOK;
     }
@@ -255,67 +261,80 @@ private:
     void Translate(const SDL_Event& e, std::vector<Event>* out) {
         Event ev;
         switch (e.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            ev.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
-            ev.window = static_cast<int>(e.key.windowID);
-            ev.scancode = e.key.keysym.scancode;
-            ev.keycode = e.key.keysym.sym;
-            ev.mod = e.key.keysym.mod;
-            ev.repeat = e.key.repeat != 0;
-            break;
-        case SDL_MOUSEMOTION:
-            ev.type = EventType::MouseMotion;
-            ev.window = static_cast<int>(e.motion.windowID);
-            ev.x = e.motion.x;
-            ev.y = e.motion.y;
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            ev.type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseButtonDown
-                                                    : EventType::MouseButtonUp;
-            ev.window = static_cast<int>(e.button.windowID);
-            ev.button = e.button.button == SDL_BUTTON_LEFT     ? 1
-                        : e.button.button == SDL_BUTTON_MIDDLE ? 2
-                        : e.button.button == SDL_BUTTON_RIGHT  ? 3
-                                                               : 0;
-            ev.x = e.button.x;
-            ev.y = e.button.y;
-            break;
-        case SDL_MOUSEWHEEL:
-            ev.type = EventType::MouseWheel;
-            ev.window = static_cast<int>(e.wheel.windowID);
-            ev.wheelY = e.wheel.preciseY;
-            ev.flipped = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED;
-            break;
-        case SDL_TEXTINPUT:
-            ev.type = EventType::TextInput;
-            ev.window = static_cast<int>(e.text.windowID);
-            ev.text = e.text.text;
-            break;
-        case SDL_TEXTEDITING:
-            ev.type = EventType::TextEditing;
-            ev.window = static_cast<int>(e.edit.windowID);
-            ev.text = e.edit.text;
-            break;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-            // The presenter sees it as a lost device (SDL names no window).
-            for (auto& [id, w] : windows) w.resetPending = true;
-            return;
-        case SDL_WINDOWEVENT:
-            ev.window = static_cast<int>(e.window.windowID);
-            switch (e.window.event) {
-            case SDL_WINDOWEVENT_FOCUS_GAINED: ev.type = EventType::FocusGained; break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: ev.type = EventType::FocusLost; break;
-            case SDL_WINDOWEVENT_MINIMIZED: ev.type = EventType::Minimised; break;
-            case SDL_WINDOWEVENT_RESTORED: ev.type = EventType::Restored; break;
-            case SDL_WINDOWEVENT_CLOSE: ev.type = EventType::Close; break;
-            case SDL_WINDOWEVENT_EXPOSED: ev.type = EventType::Expose; break;
-            default: return;
-            }
-            break;
-        default: return;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                ev.type = e.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+                ev.window = static_cast<int>(e.key.windowID);
+                ev.scancode = e.key.keysym.scancode;
+                ev.keycode = e.key.keysym.sym;
+                ev.mod = e.key.keysym.mod;
+                ev.repeat = e.key.repeat != 0;
+                break;
+            case SDL_MOUSEMOTION:
+                ev.type = EventType::MouseMotion;
+                ev.window = static_cast<int>(e.motion.windowID);
+                ev.x = e.motion.x;
+                ev.y = e.motion.y;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                ev.type = e.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseButtonDown : EventType::MouseButtonUp;
+                ev.window = static_cast<int>(e.button.windowID);
+                ev.button = e.button.button == SDL_BUTTON_LEFT     ? 1
+                            : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                            : e.button.button == SDL_BUTTON_RIGHT  ? 3
+                                                                   : 0;
+                ev.x = e.button.x;
+                ev.y = e.button.y;
+                break;
+            case SDL_MOUSEWHEEL:
+                ev.type = EventType::MouseWheel;
+                ev.window = static_cast<int>(e.wheel.windowID);
+                ev.wheelY = e.wheel.preciseY;
+                ev.flipped = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED;
+                break;
+            case SDL_TEXTINPUT:
+                ev.type = EventType::TextInput;
+                ev.window = static_cast<int>(e.text.windowID);
+                ev.text = e.text.text;
+                break;
+            case SDL_TEXTEDITING:
+                ev.type = EventType::TextEditing;
+                ev.window = static_cast<int>(e.edit.windowID);
+                ev.text = e.edit.text;
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                // The presenter sees it as a lost device (SDL names no window).
+                for (auto& [id, w] : windows) w.resetPending = true;
+                return;
+            case SDL_WINDOWEVENT:
+                ev.window = static_cast<int>(e.window.windowID);
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        ev.type = EventType::FocusGained;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        ev.type = EventType::FocusLost;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        ev.type = EventType::Minimised;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                        ev.type = EventType::Restored;
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        ev.type = EventType::Close;
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        ev.type = EventType::Expose;
+                        break;
+                    default:
+                        return;
+                }
+                break;
+            default:
+                return;
         }
         out->push_back(ev);
     }
@@ -387,8 +406,7 @@ bool ReadPixels(HWND hwnd, std::vector<uint32_t>* out, int* width, int* height) 
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(w->renderer, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return false;
     out->assign(static_cast<size_t>(ow) * static_cast<size_t>(oh), 0);
-    if (SDL_RenderReadPixels(w->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->data(), ow * 4) != 0)
-        return false;
+    if (SDL_RenderReadPixels(w->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->data(), ow * 4) != 0) return false;
     *width = ow;
     *height = oh;
     return true;

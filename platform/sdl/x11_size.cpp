@@ -13,8 +13,7 @@ bool X11WindowSize(SDL_Window* window, int* width, int* height) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    using GetGeometry = int (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*,
-                                unsigned*);
+    using GetGeometry = int (*)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
     // SDL has loaded the library; this reaches the same one.
     static const GetGeometry get = [] {
         void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);

@@ -35,8 +35,8 @@ struct SizedFace {
     FT_Face face = nullptr;
     FT_Size size = nullptr;
     std::unordered_map<char32_t, Glyph> glyphs;
-    size_t bytes = 0;       // of the glyphs' bitmaps
-    uint64_t lastUse = 0;   // when a font last took it
+    size_t bytes = 0;      // of the glyphs' bitmaps
+    uint64_t lastUse = 0;  // when a font last took it
     ~SizedFace() {
         if (size) FT_Done_Size(size);
     }
@@ -347,9 +347,7 @@ std::vector<std::string> JapaneseFamilies() {
         for (int i = 0; i < set->nfont; ++i) {
             FcPattern* font = set->fonts[i];
             int spacing = 0;
-            if (FcPatternGetInteger(font, FC_SPACING, 0, &spacing) != FcResultMatch ||
-                spacing < FC_DUAL)
-                continue;
+            if (FcPatternGetInteger(font, FC_SPACING, 0, &spacing) != FcResultMatch || spacing < FC_DUAL) continue;
             FcChar8* first = nullptr;
             FcChar8* chosen = nullptr;
             for (int k = 0;; ++k) {

@@ -17,8 +17,7 @@ int EnumFontFamiliesExA(HDC, const LOGFONTA* logFont, FONTENUMPROCA proc, LPARAM
         std::vector<std::string> names;
         for (const std::string& utf8 : gs::text::JapaneseFamilies()) {
             std::string name;
-            if (gs::cp932::FromUtf8(utf8, &name) && !name.empty() && name.size() < LF_FACESIZE)
-                names.push_back(name);
+            if (gs::cp932::FromUtf8(utf8, &name) && !name.empty() && name.size() < LF_FACESIZE) names.push_back(name);
         }
         std::sort(names.begin(), names.end());
         names.erase(std::unique(names.begin(), names.end()), names.end());

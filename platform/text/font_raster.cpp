@@ -57,8 +57,7 @@ private:
 std::unique_ptr<GsFontRaster> GsFontRaster::Open(const std::string& linuxPath, int pixelsPerEm) {
     FT_Library lib = gs::text::FreeTypeLibrary();
     FT_Face face = nullptr;
-    if (!lib || pixelsPerEm < 1 || pixelsPerEm > 4096 ||
-        FT_New_Face(lib, linuxPath.c_str(), 0, &face) != 0)
+    if (!lib || pixelsPerEm < 1 || pixelsPerEm > 4096 || FT_New_Face(lib, linuxPath.c_str(), 0, &face) != 0)
         return nullptr;
     if (!FT_IS_SCALABLE(face) || FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 ||
         FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelsPerEm)) != 0) {

@@ -35,16 +35,12 @@ uint8_t GreyLevel(COLORREF c) {
     return uint8_t((r * 299 + g * 587 + b * 114 + 500) / 1000);
 }
 
-uint32_t Pixel32(COLORREF c) {
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+uint32_t Pixel32(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
 // Paints runs of pixels and glyphs with a colour, clipped to the bitmap.
 struct Painter {
     gsgdi::Bitmap* bm;
-    uint8_t* Row(int64_t y) const {
-        return bm->bits + (bm->topDown ? y : bm->height - 1 - y) * int64_t(bm->pitch);
-    }
+    uint8_t* Row(int64_t y) const { return bm->bits + (bm->topDown ? y : bm->height - 1 - y) * int64_t(bm->pitch); }
     void Span(int64_t x0, int64_t x1, int64_t y, COLORREF c) const {
         if (y < 0 || y >= bm->height) return;
         x0 = std::max<int64_t>(x0, 0);
@@ -148,8 +144,7 @@ BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA tm) {
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
     gsgdi::Dc* dc = gsgdi::LookupDc(hdc);
     Font* font = SelectedFont(dc);
-    if (!font || length < 0 || (!text && length > 0) || dc->kind != gsgdi::Kind::kMemoryDc)
-        return FALSE;
+    if (!font || length < 0 || (!text && length > 0) || dc->kind != gsgdi::Kind::kMemoryDc) return FALSE;
     gsgdi::Bitmap* bm = dc->bitmap;
     if (!bm || !bm->bits || (bm->bpp != 8 && bm->bpp != 32)) return FALSE;
     Painter paint{bm};

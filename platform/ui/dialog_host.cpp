@@ -32,8 +32,7 @@ LRESULT Send(HostDialog& d, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Command(HostDialog& d, int id, int code, HWND control) {
-    Send(d, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(code)),
-         reinterpret_cast<LPARAM>(control));
+    Send(d, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(code)), reinterpret_cast<LPARAM>(control));
 }
 
 // The desktop rectangle of the owner's client area (the main window's).
@@ -163,16 +162,23 @@ void UserEdit(HostDialog& d, int id, const std::string& cp932) {
 
 bool DialogKey(HostDialog& d, int vk, bool shift) {
     switch (vk) {
-    case VK_RETURN: PressEnter(d); return true;
-    case VK_ESCAPE: PressEscape(d); return true;
-    case VK_TAB: MoveFocus(d, shift); return true;
-    case VK_SPACE: {
-        HostControl* f = Focused(d);
-        if (!f || !IsButton(*f)) return false;
-        Press(d, f->def.id);
-        return true;
-    }
-    default: return false;
+        case VK_RETURN:
+            PressEnter(d);
+            return true;
+        case VK_ESCAPE:
+            PressEscape(d);
+            return true;
+        case VK_TAB:
+            MoveFocus(d, shift);
+            return true;
+        case VK_SPACE: {
+            HostControl* f = Focused(d);
+            if (!f || !IsButton(*f)) return false;
+            Press(d, f->def.id);
+            return true;
+        }
+        default:
+            return false;
     }
 }
 
@@ -250,11 +256,12 @@ INT_PTR RunModal(const GsDialogResource& res, HWND parent, DLGPROC proc, LPARAM 
     }
     SetFocusIndex(d, first);
     HWND firstHandle = first >= 0 ? &d.controls[static_cast<size_t>(first)]->handle : nullptr;
-    if (Send(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstHandle), param) && first >= 0)
-        SetFocusIndex(d, first);
+    if (Send(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstHandle), param) && first >= 0) SetFocusIndex(d, first);
 
-    if (fake) FakeDriveDialog(d);  // logged even when WM_INITDIALOG ended it
-    else if (!d.ended) ViewRun(d);
+    if (fake)
+        FakeDriveDialog(d);  // logged even when WM_INITDIALOG ended it
+    else if (!d.ended)
+        ViewRun(d);
     if (g_closing && !d.ended) {
         TitleClose(d);
         if (!d.ended) {

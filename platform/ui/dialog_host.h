@@ -54,11 +54,11 @@ std::string Cp932Text(const char* utf8);
 INT_PTR RunModal(const GsDialogResource& res, HWND parent, DLGPROC proc, LPARAM param);
 
 // What the player does.
-void Press(HostDialog& d, int id);            // WM_COMMAND BN_CLICKED
-void PressEnter(HostDialog& d);               // the focused button, else the default one
-void PressEscape(HostDialog& d);              // WM_COMMAND IDCANCEL
-void TitleClose(HostDialog& d);               // WM_SYSCOMMAND SC_CLOSE
-void MoveFocus(HostDialog& d, bool backward); // Tab, Shift+Tab
+void Press(HostDialog& d, int id);             // WM_COMMAND BN_CLICKED
+void PressEnter(HostDialog& d);                // the focused button, else the default one
+void PressEscape(HostDialog& d);               // WM_COMMAND IDCANCEL
+void TitleClose(HostDialog& d);                // WM_SYSCOMMAND SC_CLOSE
+void MoveFocus(HostDialog& d, bool backward);  // Tab, Shift+Tab
 void SetFocusIndex(HostDialog& d, int index);
 // The player changed an edit's text (cp932): WM_COMMAND EN_CHANGE.
 void UserEdit(HostDialog& d, int id, const std::string& cp932);

@@ -36,7 +36,7 @@ struct View {
     std::vector<uint32_t> pixels;  // the background's picture
     int pixelsWidth = 0;
     int pixelsHeight = 0;
-    std::set<ImWchar> glyphs;          // beyond the base ranges
+    std::set<ImWchar> glyphs;  // beyond the base ranges
     bool atlasDirty = true;
     float fontPixels = 0;
     std::string fontPath;
@@ -181,8 +181,8 @@ bool Setup(HWND main, bool takeBackground) {
         v.background = nullptr;
     }
     if (!v.background && !v.pixels.empty()) {
-        v.background = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                         v.pixelsWidth, v.pixelsHeight);
+        v.background = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, v.pixelsWidth,
+                                         v.pixelsHeight);
         if (v.background) SDL_UpdateTexture(v.background, nullptr, v.pixels.data(), v.pixelsWidth * 4);
     }
     return true;
@@ -201,14 +201,14 @@ ImVec2 ClientPoint(LONG x, LONG y, POINT origin) {
 
 // One dialog; the top one takes input. Actions are applied after the frame.
 void DrawDialog(HostDialog& d, bool top, POINT origin, std::vector<Action>* actions) {
-    ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                             ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
-                             ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
+                             ImGuiWindowFlags_NoScrollWithMouse;
     if (!top) flags |= ImGuiWindowFlags_NoInputs;
     ImGui::SetNextWindowPos(ClientPoint(d.rect.left, d.rect.top, origin), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(d.rect.right - d.rect.left),
-                                    static_cast<float>(d.rect.bottom - d.rect.top)),
-                             ImGuiCond_Always);
+    ImGui::SetNextWindowSize(
+        ImVec2(static_cast<float>(d.rect.right - d.rect.left), static_cast<float>(d.rect.bottom - d.rect.top)),
+        ImGuiCond_Always);
     if (top) ImGui::SetNextWindowFocus();
     std::string caption;
     if (!GsCp932ToUtf8(d.caption, &caption)) caption.assign(1, '?');
@@ -221,91 +221,91 @@ void DrawDialog(HostDialog& d, bool top, POINT origin, std::vector<Action>* acti
     HostControl* focused = Focused(d);
     for (auto& c : d.controls) {
         ImVec2 pos = ClientPoint(c->rect.left, c->rect.top, origin);
-        ImVec2 size(static_cast<float>(c->rect.right - c->rect.left),
-                    static_cast<float>(c->rect.bottom - c->rect.top));
+        ImVec2 size(static_cast<float>(c->rect.right - c->rect.left), static_cast<float>(c->rect.bottom - c->rect.top));
         ImGui::SetCursorScreenPos(pos);
         ImGui::PushID(c.get());
         std::string text;
         if (!GsCp932ToUtf8(c->text, &text)) text.assign(1, '?');
         bool hasFocus = focused == c.get();
         switch (c->def.kind) {
-        case GS_CONTROL_BUTTON: {
-            bool isDefault = hasFocus || (!(focused && focused->def.kind == GS_CONTROL_BUTTON) &&
-                                          (c->def.flags & GS_CONTROL_DEFAULT));
-            if (isDefault) ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f * d.scale);
-            if (ImGui::Button(text.c_str(), size)) {
-                actions->push_back({Action::Focus, c->def.id});
-                actions->push_back({Action::Press, c->def.id});
-            }
-            if (isDefault) ImGui::PopStyleVar();
-            break;
-        }
-        case GS_CONTROL_STATIC:
-            ImGui::PushTextWrapPos(pos.x + size.x);
-            ImGui::TextUnformatted(text.c_str());
-            ImGui::PopTextWrapPos();
-            break;
-        case GS_CONTROL_GROUP: {
-            ImDrawList* draw = ImGui::GetWindowDrawList();
-            float half = ImGui::GetTextLineHeight() / 2;
-            draw->AddRect(ImVec2(pos.x, pos.y + half), ImVec2(pos.x + size.x, pos.y + size.y),
-                          ImGui::GetColorU32(ImGuiCol_Border), 3.0f);
-            ImVec2 textSize = ImGui::CalcTextSize(text.c_str());
-            ImVec2 at(pos.x + 10 * d.scale, pos.y);
-            draw->AddRectFilled(ImVec2(at.x - 3, at.y), ImVec2(at.x + textSize.x + 3, at.y + textSize.y),
-                                ImGui::GetColorU32(ImGuiCol_WindowBg));
-            draw->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), text.c_str());
-            break;
-        }
-        case GS_CONTROL_ICON: {
-            ImDrawList* draw = ImGui::GetWindowDrawList();
-            ImVec2 centre(pos.x + size.x / 2, pos.y + size.y / 2);
-            float r = (size.x < size.y ? size.x : size.y) / 2;
-            draw->AddCircleFilled(centre, r, IM_COL32(40, 110, 200, 255), 32);
-            draw->AddText(ImGui::GetFont(), r * 1.4f, ImVec2(centre.x - r * 0.2f, centre.y - r * 0.7f),
-                          IM_COL32(255, 255, 255, 255), "i");
-            break;
-        }
-        case GS_CONTROL_EDIT: {
-            bool readOnly = (c->def.flags & GS_CONTROL_READONLY) != 0;
-            if (c->def.flags & GS_CONTROL_MULTILINE) {
-                // The whole text, with both scroll bars when it needs them.
-                ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetColorU32(ImGuiCol_FrameBg));
-                ImGui::BeginChild("text", size, true, ImGuiWindowFlags_HorizontalScrollbar);
-                ImGui::TextUnformatted(text.c_str());
-                ImGui::EndChild();
-                ImGui::PopStyleColor();
+            case GS_CONTROL_BUTTON: {
+                bool isDefault = hasFocus || (!(focused && focused->def.kind == GS_CONTROL_BUTTON) &&
+                                              (c->def.flags & GS_CONTROL_DEFAULT));
+                if (isDefault) ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f * d.scale);
+                if (ImGui::Button(text.c_str(), size)) {
+                    actions->push_back({Action::Focus, c->def.id});
+                    actions->push_back({Action::Press, c->def.id});
+                }
+                if (isDefault) ImGui::PopStyleVar();
                 break;
             }
-            std::vector<char> buffer(text.begin(), text.end());
-            buffer.resize(text.size() + 256, '\0');
-            if (top && hasFocus && !readOnly && ImGui::GetActiveID() != ImGui::GetID("##edit"))
-                ImGui::SetKeyboardFocusHere();
-            ImGui::SetNextItemWidth(size.x);
-            ImGuiInputTextFlags f = readOnly ? ImGuiInputTextFlags_ReadOnly : 0;
-            if (ImGui::InputText("##edit", buffer.data(), buffer.size(), f)) {
-                std::string cp932;
-                if (GsUtf8ToCp932(buffer.data(), &cp932)) actions->push_back({Action::Edit, c->def.id, cp932});
+            case GS_CONTROL_STATIC:
+                ImGui::PushTextWrapPos(pos.x + size.x);
+                ImGui::TextUnformatted(text.c_str());
+                ImGui::PopTextWrapPos();
+                break;
+            case GS_CONTROL_GROUP: {
+                ImDrawList* draw = ImGui::GetWindowDrawList();
+                float half = ImGui::GetTextLineHeight() / 2;
+                draw->AddRect(ImVec2(pos.x, pos.y + half), ImVec2(pos.x + size.x, pos.y + size.y),
+                              ImGui::GetColorU32(ImGuiCol_Border), 3.0f);
+                ImVec2 textSize = ImGui::CalcTextSize(text.c_str());
+                ImVec2 at(pos.x + 10 * d.scale, pos.y);
+                draw->AddRectFilled(ImVec2(at.x - 3, at.y), ImVec2(at.x + textSize.x + 3, at.y + textSize.y),
+                                    ImGui::GetColorU32(ImGuiCol_WindowBg));
+                draw->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), text.c_str());
+                break;
             }
-            if (ImGui::IsItemActivated() && !hasFocus) actions->push_back({Action::Focus, c->def.id});
-            if (top && hasFocus && !readOnly) {
-                SDL_Rect r{static_cast<int>(pos.x), static_cast<int>(pos.y), static_cast<int>(size.x),
-                           static_cast<int>(size.y)};
-                SDL_SetTextInputRect(&r);
-                if (!V().composition.empty()) {
-                    ImVec2 at(pos.x, pos.y + size.y + 2);
-                    ImVec2 extent = ImGui::CalcTextSize(V().composition.c_str());
-                    ImDrawList* draw = ImGui::GetForegroundDrawList();
-                    draw->AddRectFilled(at, ImVec2(at.x + extent.x + 6, at.y + extent.y + 4),
-                                        IM_COL32(255, 255, 224, 255));
-                    draw->AddText(ImVec2(at.x + 3, at.y + 2), IM_COL32(0, 0, 0, 255), V().composition.c_str());
-                    draw->AddLine(ImVec2(at.x + 3, at.y + extent.y + 2),
-                                  ImVec2(at.x + 3 + extent.x, at.y + extent.y + 2), IM_COL32(0, 0, 0, 255));
+            case GS_CONTROL_ICON: {
+                ImDrawList* draw = ImGui::GetWindowDrawList();
+                ImVec2 centre(pos.x + size.x / 2, pos.y + size.y / 2);
+                float r = (size.x < size.y ? size.x : size.y) / 2;
+                draw->AddCircleFilled(centre, r, IM_COL32(40, 110, 200, 255), 32);
+                draw->AddText(ImGui::GetFont(), r * 1.4f, ImVec2(centre.x - r * 0.2f, centre.y - r * 0.7f),
+                              IM_COL32(255, 255, 255, 255), "i");
+                break;
+            }
+            case GS_CONTROL_EDIT: {
+                bool readOnly = (c->def.flags & GS_CONTROL_READONLY) != 0;
+                if (c->def.flags & GS_CONTROL_MULTILINE) {
+                    // The whole text, with both scroll bars when it needs them.
+                    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetColorU32(ImGuiCol_FrameBg));
+                    ImGui::BeginChild("text", size, true, ImGuiWindowFlags_HorizontalScrollbar);
+                    ImGui::TextUnformatted(text.c_str());
+                    ImGui::EndChild();
+                    ImGui::PopStyleColor();
+                    break;
                 }
+                std::vector<char> buffer(text.begin(), text.end());
+                buffer.resize(text.size() + 256, '\0');
+                if (top && hasFocus && !readOnly && ImGui::GetActiveID() != ImGui::GetID("##edit"))
+                    ImGui::SetKeyboardFocusHere();
+                ImGui::SetNextItemWidth(size.x);
+                ImGuiInputTextFlags f = readOnly ? ImGuiInputTextFlags_ReadOnly : 0;
+                if (ImGui::InputText("##edit", buffer.data(), buffer.size(), f)) {
+                    std::string cp932;
+                    if (GsUtf8ToCp932(buffer.data(), &cp932)) actions->push_back({Action::Edit, c->def.id, cp932});
+                }
+                if (ImGui::IsItemActivated() && !hasFocus) actions->push_back({Action::Focus, c->def.id});
+                if (top && hasFocus && !readOnly) {
+                    SDL_Rect r{static_cast<int>(pos.x), static_cast<int>(pos.y), static_cast<int>(size.x),
+                               static_cast<int>(size.y)};
+                    SDL_SetTextInputRect(&r);
+                    if (!V().composition.empty()) {
+                        ImVec2 at(pos.x, pos.y + size.y + 2);
+                        ImVec2 extent = ImGui::CalcTextSize(V().composition.c_str());
+                        ImDrawList* draw = ImGui::GetForegroundDrawList();
+                        draw->AddRectFilled(at, ImVec2(at.x + extent.x + 6, at.y + extent.y + 4),
+                                            IM_COL32(255, 255, 224, 255));
+                        draw->AddText(ImVec2(at.x + 3, at.y + 2), IM_COL32(0, 0, 0, 255), V().composition.c_str());
+                        draw->AddLine(ImVec2(at.x + 3, at.y + extent.y + 2),
+                                      ImVec2(at.x + 3 + extent.x, at.y + extent.y + 2), IM_COL32(0, 0, 0, 255));
+                    }
+                }
+                break;
             }
-            break;
-        }
-        default: break;
+            default:
+                break;
         }
         ImGui::PopID();
     }
@@ -326,7 +326,8 @@ void Draw(HWND main) {
     SDL_GetWindowSize(gs::sdl::WindowOf(main), &ww, &wh);
     SDL_GetRendererOutputSize(v.renderer, &ow, &oh);
     io.DisplaySize = ImVec2(static_cast<float>(ww), static_cast<float>(wh));
-    io.DisplayFramebufferScale = ImVec2(ww ? static_cast<float>(ow) / ww : 1.0f, wh ? static_cast<float>(oh) / wh : 1.0f);
+    io.DisplayFramebufferScale =
+        ImVec2(ww ? static_cast<float>(ow) / ww : 1.0f, wh ? static_cast<float>(oh) / wh : 1.0f);
     io.DeltaTime = 1.0f / 60.0f;
     RECT area{};
     GetWindowRect(main, &area);
@@ -349,12 +350,18 @@ void Draw(HWND main) {
     for (const Action& a : actions) {
         if (top.ended) break;
         switch (a.kind) {
-        case Action::Press: Press(top, a.id); break;
-        case Action::Close: TitleClose(top); break;
-        case Action::Edit: UserEdit(top, a.id, a.text); break;
-        case Action::Focus:
-            if (HostControl* c = Control(top, a.id)) FocusItem(&c->handle);
-            break;
+            case Action::Press:
+                Press(top, a.id);
+                break;
+            case Action::Close:
+                TitleClose(top);
+                break;
+            case Action::Edit:
+                UserEdit(top, a.id, a.text);
+                break;
+            case Action::Focus:
+                if (HostControl* c = Control(top, a.id)) FocusItem(&c->handle);
+                break;
         }
     }
 }
@@ -387,50 +394,60 @@ bool Route(const MSG& m, HostDialog& top) {
     io.KeyCtrl = (m.lPrivate & 2) != 0;
     io.KeyAlt = (m.lPrivate & 4) != 0;
     switch (m.message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
-        int vk = static_cast<int>(m.wParam);
-        bool repeat = (m.lParam & (1 << 30)) != 0;
-        if (vk == VK_F4 && (m.lPrivate & 4)) {
-            if (!repeat) TitleClose(top);
-            return false;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: {
+            int vk = static_cast<int>(m.wParam);
+            bool repeat = (m.lParam & (1 << 30)) != 0;
+            if (vk == VK_F4 && (m.lPrivate & 4)) {
+                if (!repeat) TitleClose(top);
+                return false;
+            }
+            if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB ||
+                (vk == VK_SPACE && Focused(top) && Focused(top)->def.kind == GS_CONTROL_BUTTON)) {
+                if (!repeat) DialogKey(top, vk, shift);
+                return false;
+            }
+            if (vk >= 0 && vk < 512) io.KeysDown[vk] = true;
+            return true;
         }
-        if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB ||
-            (vk == VK_SPACE && Focused(top) && Focused(top)->def.kind == GS_CONTROL_BUTTON)) {
-            if (!repeat) DialogKey(top, vk, shift);
-            return false;
+        case WM_KEYUP:
+        case WM_SYSKEYUP: {
+            // ImGui sees a key's state once a frame: a release it has not seen
+            // would swallow the next press of the key (two Backspaces in one
+            // pump would delete one character).
+            int vk = static_cast<int>(m.wParam);
+            if (vk < 0 || vk >= 512 || !io.KeysDown[vk]) return false;
+            io.KeysDown[vk] = false;
+            return true;
         }
-        if (vk >= 0 && vk < 512) io.KeysDown[vk] = true;
-        return true;
-    }
-    case WM_KEYUP:
-    case WM_SYSKEYUP: {
-        // ImGui sees a key's state once a frame: a release it has not seen
-        // would swallow the next press of the key (two Backspaces in one
-        // pump would delete one character).
-        int vk = static_cast<int>(m.wParam);
-        if (vk < 0 || vk >= 512 || !io.KeysDown[vk]) return false;
-        io.KeysDown[vk] = false;
-        return true;
-    }
-    case WM_MOUSEMOVE:
-        io.MousePos = ImVec2(static_cast<float>(static_cast<SHORT>(LOWORD(m.lParam))),
-                             static_cast<float>(static_cast<SHORT>(HIWORD(m.lParam))));
-        return false;
-    case WM_LBUTTONDOWN: case WM_LBUTTONUP:
-        io.MousePos = ImVec2(static_cast<float>(static_cast<SHORT>(LOWORD(m.lParam))),
-                             static_cast<float>(static_cast<SHORT>(HIWORD(m.lParam))));
-        io.MouseDown[0] = m.message == WM_LBUTTONDOWN;
-        return true;
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_MBUTTONDOWN: case WM_MBUTTONUP: return false;
-    case WM_MOUSEWHEEL:
-        io.MouseWheel += static_cast<float>(static_cast<SHORT>(HIWORD(m.wParam))) / WHEEL_DELTA;
-        return false;
-    case WM_CLOSE: return false;  // the window's close button waits for the dialog
-    case WM_SYSCOMMAND: return false;  // the about key does not open a second dialog
-    case gs::win::kTypedText:
-    case gs::win::kComposingText: return TypedText(m);
-    default: DispatchMessageA(&m); return false;
+        case WM_MOUSEMOVE:
+            io.MousePos = ImVec2(static_cast<float>(static_cast<SHORT>(LOWORD(m.lParam))),
+                                 static_cast<float>(static_cast<SHORT>(HIWORD(m.lParam))));
+            return false;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+            io.MousePos = ImVec2(static_cast<float>(static_cast<SHORT>(LOWORD(m.lParam))),
+                                 static_cast<float>(static_cast<SHORT>(HIWORD(m.lParam))));
+            io.MouseDown[0] = m.message == WM_LBUTTONDOWN;
+            return true;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+            return false;
+        case WM_MOUSEWHEEL:
+            io.MouseWheel += static_cast<float>(static_cast<SHORT>(HIWORD(m.wParam))) / WHEEL_DELTA;
+            return false;
+        case WM_CLOSE:
+            return false;  // the window's close button waits for the dialog
+        case WM_SYSCOMMAND:
+            return false;  // the about key does not open a second dialog
+        case gs::win::kTypedText:
+        case gs::win::kComposingText:
+            return TypedText(m);
+        default:
+            DispatchMessageA(&m);
+            return false;
     }
 }
 
@@ -449,7 +466,8 @@ void ViewRun(HostDialog& d) {
         RECT area{};
         GetCursorPos(&cursor);
         GetWindowRect(main, &area);
-        ImGui::GetIO().MousePos = ImVec2(static_cast<float>(cursor.x - area.left), static_cast<float>(cursor.y - area.top));
+        ImGui::GetIO().MousePos =
+            ImVec2(static_cast<float>(cursor.x - area.left), static_cast<float>(cursor.y - area.top));
     }
     auto& state = gs::win::S();
     while (!d.ended && !Closing()) {

@@ -26,7 +26,6 @@ namespace {
 
 enum class Kind { Save, Open, Folder };
 
-
 bool Stat(const std::string& enginePath, bool* isFolder) {
     std::string linux;
     struct stat st;
@@ -87,11 +86,14 @@ bool FromField(const std::string& text, std::string* enginePath) {
 
 // Checks the typed path; true when the dialog may end with it.
 bool Accept(HWND dialog, Request& r, const std::string& typed) {
-    std::string title = gs::ui::Cp932Text(r.kind == Kind::Save ? "名前を付けて保存" : r.kind == Kind::Open ? "ファイルを開く" : "フォルダーの選択");
+    std::string title = gs::ui::Cp932Text(r.kind == Kind::Save   ? "名前を付けて保存"
+                                          : r.kind == Kind::Open ? "ファイルを開く"
+                                                                 : "フォルダーの選択");
     if (typed.empty()) return false;
     std::string path;
     if (!FromField(typed, &path)) {
-        MessageBoxA(dialog, (typed + gs::ui::Cp932Text(" というパスは使えません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+        MessageBoxA(dialog, (typed + gs::ui::Cp932Text(" というパスは使えません。")).c_str(), title.c_str(),
+                    MB_OK | MB_ICONWARNING);
         return false;
     }
     size_t nameStart = 0;
@@ -99,7 +101,9 @@ bool Accept(HWND dialog, Request& r, const std::string& typed) {
     bool isFolder = false;
     if (r.kind == Kind::Folder) {
         if (!Stat(path, &isFolder) || !isFolder) {
-            MessageBoxA(dialog, (GsShownPath(path.c_str()) + gs::ui::Cp932Text(" はフォルダーではありません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+            MessageBoxA(dialog,
+                        (GsShownPath(path.c_str()) + gs::ui::Cp932Text(" はフォルダーではありません。")).c_str(),
+                        title.c_str(), MB_OK | MB_ICONWARNING);
             return false;
         }
         r.chosen = path;
@@ -116,16 +120,20 @@ bool Accept(HWND dialog, Request& r, const std::string& typed) {
     if (r.kind == Kind::Save && !r.defaultExt.empty() && name.find('.') == std::string::npos)
         path += "." + r.defaultExt;
     if (!folder.empty() && !(Stat(folder + "\\", &isFolder) && isFolder)) {
-        MessageBoxA(dialog, (GsShownPath(folder.c_str()) + gs::ui::Cp932Text(" というフォルダーはありません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+        MessageBoxA(dialog,
+                    (GsShownPath(folder.c_str()) + gs::ui::Cp932Text(" というフォルダーはありません。")).c_str(),
+                    title.c_str(), MB_OK | MB_ICONWARNING);
         return false;
     }
     bool exists = Stat(path, &isFolder);
     if (exists && isFolder) {
-        MessageBoxA(dialog, (GsShownPath(path.c_str()) + gs::ui::Cp932Text(" はフォルダーです。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+        MessageBoxA(dialog, (GsShownPath(path.c_str()) + gs::ui::Cp932Text(" はフォルダーです。")).c_str(),
+                    title.c_str(), MB_OK | MB_ICONWARNING);
         return false;
     }
     if (r.kind == Kind::Open && !exists) {
-        MessageBoxA(dialog, (GsShownPath(path.c_str()) + gs::ui::Cp932Text(" が見つかりません。")).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+        MessageBoxA(dialog, (GsShownPath(path.c_str()) + gs::ui::Cp932Text(" が見つかりません。")).c_str(),
+                    title.c_str(), MB_OK | MB_ICONWARNING);
         return false;
     }
     if (r.kind == Kind::Save && exists && r.overwritePrompt) {
@@ -156,8 +164,7 @@ INT_PTR CALLBACK PathDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 }
 
 // Runs the path-field dialog; the chosen engine path, or false on cancel.
-bool RunPathDialog(HWND owner, Kind kind, const std::string& title, const std::string& start,
-                   Request& request) {
+bool RunPathDialog(HWND owner, Kind kind, const std::string& title, const std::string& start, Request& request) {
     std::string label = gs::ui::Cp932Text(kind == Kind::Folder ? "フォルダー:" : "ファイル名:");
     std::string ok = gs::ui::Cp932Text(kind == Kind::Save ? "保存" : kind == Kind::Open ? "開く" : "OK");
     std::string cancel = gs::ui::Cp932Text("キャンセル");
@@ -221,10 +228,14 @@ BOOL FileDialog(LPOPENFILENAMEA ofn, Kind kind) {
         shown.defaultName = start;
         if (!gs::ui::FakeFileDialog(kind == Kind::Save ? "save" : "open", shown)) return FALSE;
     }
-    Request r{kind, ofn->lpstrDefExt ? ofn->lpstrDefExt : "", (ofn->Flags & OFN_OVERWRITEPROMPT) != 0, {},
+    Request r{kind,
+              ofn->lpstrDefExt ? ofn->lpstrDefExt : "",
+              (ofn->Flags & OFN_OVERWRITEPROMPT) != 0,
+              {},
               FolderOf(start, &nameStart)};
-    std::string caption = ofn->lpstrTitle ? std::string(ofn->lpstrTitle)
-                                          : gs::ui::Cp932Text(kind == Kind::Save ? "名前を付けて保存" : "ファイルを開く");
+    std::string caption = ofn->lpstrTitle
+                              ? std::string(ofn->lpstrTitle)
+                              : gs::ui::Cp932Text(kind == Kind::Save ? "名前を付けて保存" : "ファイルを開く");
     if (!RunPathDialog(ofn->hwndOwner, kind, caption, start, r)) return FALSE;
     const std::string& chosen = r.chosen;
     // A path the buffer cannot hold is refused, not cut.

@@ -98,15 +98,14 @@ void ImGuiSdlRenderer::Draw(const ImDrawData* data) {
             SDL_RenderSetClipRect(m_renderer, &clip);
             const ImDrawVert* first = vertices + cmd.VtxOffset;
             // ImGui's colours are bytes R, G, B, A in memory, as SDL_Color is.
-            SDL_RenderGeometryRaw(m_renderer, static_cast<SDL_Texture*>(cmd.GetTexID()),
-                                  m_xy.data() + static_cast<size_t>(cmd.VtxOffset) * 2, 2 * sizeof(float),
-                                  reinterpret_cast<const SDL_Color*>(reinterpret_cast<const char*>(first) +
-                                                                     offsetof(ImDrawVert, col)),
-                                  sizeof(ImDrawVert),
-                                  reinterpret_cast<const float*>(reinterpret_cast<const char*>(first) +
-                                                                 offsetof(ImDrawVert, uv)),
-                                  sizeof(ImDrawVert), vertexCount - static_cast<int>(cmd.VtxOffset),
-                                  indices + cmd.IdxOffset, static_cast<int>(cmd.ElemCount), sizeof(ImDrawIdx));
+            SDL_RenderGeometryRaw(
+                m_renderer, static_cast<SDL_Texture*>(cmd.GetTexID()),
+                m_xy.data() + static_cast<size_t>(cmd.VtxOffset) * 2, 2 * sizeof(float),
+                reinterpret_cast<const SDL_Color*>(reinterpret_cast<const char*>(first) + offsetof(ImDrawVert, col)),
+                sizeof(ImDrawVert),
+                reinterpret_cast<const float*>(reinterpret_cast<const char*>(first) + offsetof(ImDrawVert, uv)),
+                sizeof(ImDrawVert), vertexCount - static_cast<int>(cmd.VtxOffset), indices + cmd.IdxOffset,
+                static_cast<int>(cmd.ElemCount), sizeof(ImDrawIdx));
         }
     }
 

@@ -41,21 +41,22 @@ int InWindow(HWND owner, const std::string& text, const std::string& caption, UI
     int lines = 1;
     for (char c : text) lines += c == '\n';
     int height = 40 + lines * 24;
-    std::string ok = "OK", cancel = gs::ui::Cp932Text("キャンセル"), yes = gs::ui::Cp932Text("はい"), no = gs::ui::Cp932Text("いいえ");
+    std::string ok = "OK", cancel = gs::ui::Cp932Text("キャンセル"), yes = gs::ui::Cp932Text("はい"),
+                no = gs::ui::Cp932Text("いいえ");
     std::vector<GsDialogControl> controls = {{-1, GS_CONTROL_STATIC, 0, 20, 20, 440, height - 30, text.c_str()}};
     int y = height + 10;
     switch (type & 0x0F) {
-    case MB_OKCANCEL:
-        controls.push_back({IDOK, GS_CONTROL_BUTTON, GS_CONTROL_DEFAULT, 130, y, 100, 30, ok.c_str()});
-        controls.push_back({IDCANCEL, GS_CONTROL_BUTTON, 0, 250, y, 100, 30, cancel.c_str()});
-        break;
-    case MB_YESNO:
-        controls.push_back({IDYES, GS_CONTROL_BUTTON, GS_CONTROL_DEFAULT, 130, y, 100, 30, yes.c_str()});
-        controls.push_back({IDNO, GS_CONTROL_BUTTON, 0, 250, y, 100, 30, no.c_str()});
-        break;
-    default:
-        controls.push_back({IDOK, GS_CONTROL_BUTTON, GS_CONTROL_DEFAULT, 190, y, 100, 30, ok.c_str()});
-        break;
+        case MB_OKCANCEL:
+            controls.push_back({IDOK, GS_CONTROL_BUTTON, GS_CONTROL_DEFAULT, 130, y, 100, 30, ok.c_str()});
+            controls.push_back({IDCANCEL, GS_CONTROL_BUTTON, 0, 250, y, 100, 30, cancel.c_str()});
+            break;
+        case MB_YESNO:
+            controls.push_back({IDYES, GS_CONTROL_BUTTON, GS_CONTROL_DEFAULT, 130, y, 100, 30, yes.c_str()});
+            controls.push_back({IDNO, GS_CONTROL_BUTTON, 0, 250, y, 100, 30, no.c_str()});
+            break;
+        default:
+            controls.push_back({IDOK, GS_CONTROL_BUTTON, GS_CONTROL_DEFAULT, 190, y, 100, 30, ok.c_str()});
+            break;
     }
     GsDialogResource res{0, caption.c_str(), 480, y + 44, controls.data(), controls.size()};
     UINT outer = g_boxType;

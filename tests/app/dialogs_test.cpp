@@ -63,9 +63,9 @@ TEST_F(Dialogs, OkCancelDialogsGiveOneForOkAndZeroOtherwise) {
         {117, {Step::Click(1010)}, 1},
         {117, {Step::Click(1009)}, 0},
         {117, {Step::Close()}, 0},
-        {117, {Step::Return()}, 1},                           // Enter: the focused OK
-        {117, {Step::NextControl(), Step::Return()}, 0},      // Tab to Cancel, Enter
-        {117, {Step::Escape(), Step::Click(1009)}, 0},        // Esc alone does nothing
+        {117, {Step::Return()}, 1},                       // Enter: the focused OK
+        {117, {Step::NextControl(), Step::Return()}, 0},  // Tab to Cancel, Enter
+        {117, {Step::Escape(), Step::Click(1009)}, 0},    // Esc alone does nothing
         {143, {Step::Click(1010)}, 1},
         {143, {Step::Click(1009)}, 0},
         {144, {Step::Click(1010)}, 1},
@@ -116,16 +116,17 @@ TEST_F(Dialogs, PointerGlidesToOkOnlyWithSmartMouse) {
     for (int smart : {1, 0}) {
         SCOPED_TRACE(smart);
         POINT before{}, after{};
-        InGame([] { gsfake::ExpectDialog(117, {Step::Click(1010)}); }, [&](CMainWindow* main) {
-            CSsConfigManager::GetInstance()->GetSettings().SmartMouse = smart;
-            POINT origin{0, 0};
-            main->ClientToScreen(&origin);
-            gsfake::SetCursorPos({origin.x + 10, origin.y + 10});
-            before = gsfake::CursorPos();
-            CBaseDialog dialog;
-            dialog.DoModal(main->GetHandle(), 117);
-            after = gsfake::CursorPos();
-        });
+        InGame([] { gsfake::ExpectDialog(117, {Step::Click(1010)}); },
+               [&](CMainWindow* main) {
+                   CSsConfigManager::GetInstance()->GetSettings().SmartMouse = smart;
+                   POINT origin{0, 0};
+                   main->ClientToScreen(&origin);
+                   gsfake::SetCursorPos({origin.x + 10, origin.y + 10});
+                   before = gsfake::CursorPos();
+                   CBaseDialog dialog;
+                   dialog.DoModal(main->GetHandle(), 117);
+                   after = gsfake::CursorPos();
+               });
         auto log = gsfake::DialogLog();
         ASSERT_FALSE(log.empty());
         RECT d = log.back().rect;
@@ -148,10 +149,9 @@ TEST_F(Dialogs, NameDialogStoresValidNamesAndReplacesOthers) {
         const char* typed;
         const char* stored;
     } cases[] = {
-        {"あいう", "あいう"},
-        {"あいうえお", "あいうえ"},  // cut to four characters
-        {"Aあい", "デフォル"},       // a single-byte first character
-        {"あAい", "デフォル"},       // a single-byte character later
+        {"あいう", "あいう"},  {"あいうえお", "あいうえ"},  // cut to four characters
+        {"Aあい", "デフォル"},                              // a single-byte first character
+        {"あAい", "デフォル"},                              // a single-byte character later
         {"", "デフォル"},
     };
     for (const Case& c : cases) {
@@ -180,8 +180,8 @@ TEST_F(Dialogs, NameDialogStoresValidNamesAndReplacesOthers) {
 
 TEST_F(Dialogs, NameDialogOpensWithTheStoredNameAndStaysAfterNo) {
     auto expect = [] {
-        gsfake::ExpectDialog(145, {Step::Type(1006, "はなこ"), Step::Click(1008), Step::Click(1016),
-                                   Step::Click(1008)});
+        gsfake::ExpectDialog(145,
+                             {Step::Type(1006, "はなこ"), Step::Click(1008), Step::Click(1016), Step::Click(1008)});
         gsfake::ExpectDialog(146, {Step::Click(1016)});  // no: back to the name
         gsfake::ExpectDialog(146, {Step::Click(1008)});
     };
@@ -211,8 +211,8 @@ TEST_F(Dialogs, NameDialogOffersTheStorysOwnNameInPlaceOfTheLongDefault) {
         const char* stored;  // user name 1 of the name block
         const char* story;   // per-save string 1
         std::vector<Step> steps;
-        const char* field;   // the edit's text when the dialog opens
-        const char* name;    // the name kept
+        const char* field;  // the edit's text when the dialog opens
+        const char* name;   // the name kept
     } cases[] = {
         {"デフォルト１", "ソラ", {Step::Click(1008)}, "ソラ", "ソラ"},
         {"デフォルト１", "ソラ", {Step::Type(1006, "はなこ"), Step::Click(1016), Step::Click(1008)}, "ソラ", "ソラ"},
@@ -282,13 +282,16 @@ TEST_F(Dialogs, NameQueryClosesFromTheTitleBarAndTheInputIsCleared) {
 }
 
 TEST_F(Dialogs, NameDialogClosedByTheTitleBarStoresNothing) {
-    InGame([] { gsfake::ExpectDialog(145, {Step::Type(1006, "はなこ"), Step::Close()}); },
-           [&](CMainWindow* main) {
-        std::strcpy(CSsConfigManager::GetInstance()->GetNameBlock()->userName[0], "たろう");
-        CNameInputDlg dialog;
-        EXPECT_EQ(dialog.DoModal(main->GetHandle(), 145), 0);
-        EXPECT_STREQ(CSsConfigManager::GetInstance()->GetNameBlock()->userName[0], "たろう");
-    });
+    InGame(
+        [] {
+            gsfake::ExpectDialog(145, {Step::Type(1006, "はなこ"), Step::Close()});
+        },
+        [&](CMainWindow* main) {
+            std::strcpy(CSsConfigManager::GetInstance()->GetNameBlock()->userName[0], "たろう");
+            CNameInputDlg dialog;
+            EXPECT_EQ(dialog.DoModal(main->GetHandle(), 145), 0);
+            EXPECT_STREQ(CSsConfigManager::GetInstance()->GetNameBlock()->userName[0], "たろう");
+        });
 }
 
 TEST_F(Dialogs, ErrorReportShowsTheMessageAndTheScriptGoesOn) {
@@ -316,7 +319,10 @@ TEST_F(Dialogs, ErrorReportResults) {
         Step step;
         int result;
     } cases[] = {
-        {Step::Click(1010), 0}, {Step::Close(), 0}, {Step::Click(1009), 1}, {Step::Click(3), 2},
+        {Step::Click(1010), 0},
+        {Step::Close(), 0},
+        {Step::Click(1009), 1},
+        {Step::Click(3), 2},
     };
     for (const Case& c : cases) {
         gsfake::ExpectDialog(9, {c.step});

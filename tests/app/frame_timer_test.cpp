@@ -99,8 +99,7 @@ protected:
         wc.lpfnWndProc = &Proc;
         wc.lpszClassName = "GlideTest";
         RegisterClassExA(&wc);
-        hwnd = CreateWindowExA(0, "GlideTest", "", WS_CAPTION, 100, 100, 1280, 720, nullptr,
-                               nullptr, nullptr, nullptr);
+        hwnd = CreateWindowExA(0, "GlideTest", "", WS_CAPTION, 100, 100, 1280, 720, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(hwnd, nullptr);
         gsfake::SetCursorPos({100, 100});
     }

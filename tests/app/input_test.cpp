@@ -23,9 +23,12 @@ protected:
     }
     void Send(UINT message, WPARAM wParam, LPARAM lParam = 0) {
         GsWindowMessage msg{nullptr, nullptr, message, wParam, lParam, 0};
-        if (message == WM_KEYDOWN) in->OnKeyDown(&msg);
-        else if (message == WM_KEYUP) in->OnKeyUp(&msg);
-        else in->OnMouseMessage(&msg);
+        if (message == WM_KEYDOWN)
+            in->OnKeyDown(&msg);
+        else if (message == WM_KEYUP)
+            in->OnKeyUp(&msg);
+        else
+            in->OnMouseMessage(&msg);
     }
     void Wheel(int steps) { Send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(steps * 120))); }
     SsSettings& Settings() { return CSsConfigManager::GetInstance()->m_settings; }
@@ -45,8 +48,7 @@ TEST_F(Input, SnapshotBitsAcrossFrames) {
         const char* name;
         std::vector<Step> steps;
     } cases[] = {
-        {"pressed and released between frames",
-         {{{{WM_KEYDOWN, 0}, {WM_KEYUP, 0}}, 1}, {{}, 0}}},
+        {"pressed and released between frames", {{{{WM_KEYDOWN, 0}, {WM_KEYUP, 0}}, 1}, {{}, 0}}},
         {"held: pressed once, held from the first repeat until released",
          {{{{WM_KEYDOWN, 0}}, 1},
           {{}, 0},
@@ -135,10 +137,8 @@ TEST_F(Input, ConfirmAndCancelFollowTheSettings) {
         int confirm;
         int cancel;
     } cases[] = {
-        {"Enter", 0, 0, VK_RETURN, 1, 0},
-        {"Space confirms", 0, 0, VK_SPACE, 1, 0},
-        {"Space cancels", 1, 0, VK_SPACE, 0, 1},
-        {"Esc cancels", 0, 0, VK_ESCAPE, 0, 1},
+        {"Enter", 0, 0, VK_RETURN, 1, 0},         {"Space confirms", 0, 0, VK_SPACE, 1, 0},
+        {"Space cancels", 1, 0, VK_SPACE, 0, 1},  {"Esc cancels", 0, 0, VK_ESCAPE, 0, 1},
         {"Esc minimises", 0, 1, VK_ESCAPE, 0, 0},
     };
     for (const auto& c : cases) {

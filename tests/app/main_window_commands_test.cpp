@@ -34,11 +34,10 @@ namespace fs = std::filesystem;
 constexpr int kAlt = gsfake::kKeyModAlt, kShift = gsfake::kKeyModShift;
 
 // The system pages the commands open; each waits for clicks.
-const char* const kSystemPages[] = {"SysSaveMode",       "SysLoadMode",        "SysConfigMode",
-                                    "SysQueryTitle",     "SysQueryExit",       "SysQuerySave",
-                                    "SysQueryLoad",      "SysConfigTextMode",  "SysConfigSoundMode",
-                                    "SysConfigScreenMode", "SysQueryReturn",   "SysQueryQSave",
-                                    "SysQueryQLoad",     "SysQueryQASave"};
+const char* const kSystemPages[] = {"SysSaveMode",        "SysLoadMode",         "SysConfigMode",  "SysQueryTitle",
+                                    "SysQueryExit",       "SysQuerySave",        "SysQueryLoad",   "SysConfigTextMode",
+                                    "SysConfigSoundMode", "SysConfigScreenMode", "SysQueryReturn", "SysQueryQSave",
+                                    "SysQueryQLoad",      "SysQueryQASave"};
 
 // "SysEntry" waits for clicks for ever; with a story name it first moves to
 // that script, which does the same.
@@ -164,12 +163,10 @@ TEST_F(MainWindowCommands, EachCommandCallsTheSystemUnderItsConditions) {
         {"S in play", nullptr, kInPlay, [] { Press('S'); }, 17},
         {"S out of play", nullptr, kNothing, [] { Press('S'); }, 0},
         {"Shift+S is another key", nullptr, kInPlay, [] { Press('S', kShift); }, 0},
-        {"L with a quick save", nullptr, Present(&CSsScript::quickSavePresent), [] { Press('L'); },
-         18},
+        {"L with a quick save", nullptr, Present(&CSsScript::quickSavePresent), [] { Press('L'); }, 18},
         {"L without one", nullptr, kNothing, [] { Press('L'); }, 0},
         {"R the return", nullptr, Present(&CSsScript::returnPointPresent), [] { Press('R'); }, 16},
-        {"Z with an exit save", nullptr, Present(&CSsScript::exitSavePresent), [] { Press('Z'); },
-         19},
+        {"Z with an exit save", nullptr, Present(&CSsScript::exitSavePresent), [] { Press('Z'); }, 19},
         {"Z without one", nullptr, kNothing, [] { Press('Z'); }, 0},
         {"the text page", nullptr, kNothing, [] { Command(IDM_CONFIGTEXT); }, 13},
         {"the text page over itself", nullptr, Top(13), [] { Command(IDM_CONFIGTEXT); }, 0},
@@ -185,7 +182,8 @@ TEST_F(MainWindowCommands, EachCommandCallsTheSystemUnderItsConditions) {
         SCOPED_TRACE(row.name);
         gstest::GameFake run;
         WriteGame(row.story);
-        Play(row.before, {[&](CSsScript*) { row.act(); }}, [&](CSsScript* host) { EXPECT_EQ(Opened(host), row.opened); });
+        Play(row.before, {[&](CSsScript*) { row.act(); }},
+             [&](CSsScript* host) { EXPECT_EQ(Opened(host), row.opened); });
     }
 }
 
@@ -220,12 +218,11 @@ TEST_F(MainWindowCommands, AutoAndSkipSwitchEachOtherOff) {
                 CSsInput* input = CSsInput::GetInstance();
                 kSeen = kSeen || ((input->snapshot['K'] | input->live['K']) & 1) != 0;
             });
-        Play(row.before, steps,
-             [&](CSsScript* host) {
-                 EXPECT_EQ(host->autoMode, row.autoMode);
-                 EXPECT_EQ(host->skipBits, row.skipBits);
-                 EXPECT_EQ(SystemSound(host), row.sound);
-             });
+        Play(row.before, steps, [&](CSsScript* host) {
+            EXPECT_EQ(host->autoMode, row.autoMode);
+            EXPECT_EQ(host->skipBits, row.skipBits);
+            EXPECT_EQ(SystemSound(host), row.sound);
+        });
         if (row.keys[0] == 'K') {
             EXPECT_TRUE(kSeen);
         }
@@ -240,7 +237,7 @@ TEST_F(MainWindowCommands, DuringAMovieOnlyTheWindowCommandsAct) {
     moviewriter::Spec spec;
     spec.frames = 300;  // 30 s
     ASSERT_TRUE(moviewriter::Write(gsfake::TempRoot() + "/program/movie/long.mkv", spec));
-    gsfake::ExpectSaveDialog(std::nullopt);       // F8: the dialog opens (and is cancelled)
+    gsfake::ExpectSaveDialog(std::nullopt);                        // F8: the dialog opens (and is cancelled)
     gsfake::ExpectDialog(117, {gsfake::DialogStep::Click(1009)});  // Alt+F4: asked, cancelled
     bool full = false;
     Play(
@@ -250,8 +247,7 @@ TEST_F(MainWindowCommands, DuringAMovieOnlyTheWindowCommandsAct) {
             ASSERT_EQ(CSsSound::GetInstance()->PlayMovie("long.mkv"), 1);
         },
         {[](CSsScript*) {
-             for (int key : {VK_F1, VK_F2, VK_F3, int('T'), int('S'), int('L'), int('R'), int('Z'), int('A'),
-                             int('K')})
+             for (int key : {VK_F1, VK_F2, VK_F3, int('T'), int('S'), int('L'), int('R'), int('Z'), int('A'), int('K')})
                  Press(key);
              Command(IDM_CONFIGTEXT);
              Press(VK_F5);
@@ -318,13 +314,12 @@ TEST_F(MainWindowCommands, FullScreenSwitchesBackToTheWindowsPlace) {
         gstest::GameFake run;
         WriteGame();
         gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 1024, 768)});  // too small for a window
-        Play(
-            [](CSsScript*) { CSsConfigManager::GetInstance()->GetSettings().FullScreen = 0; },
-            {[](CSsScript*) { Press(VK_F5); }},
-            [](CSsScript*) {
-                EXPECT_EQ(CGsAppFrame::GetFrame()->GetMainWindow()->IsFullScreen(), 1);
-                EXPECT_EQ(CSsConfigManager::GetInstance()->GetSettings().FullScreen, 1);
-            });
+        Play([](CSsScript*) { CSsConfigManager::GetInstance()->GetSettings().FullScreen = 0; },
+             {[](CSsScript*) { Press(VK_F5); }},
+             [](CSsScript*) {
+                 EXPECT_EQ(CGsAppFrame::GetFrame()->GetMainWindow()->IsFullScreen(), 1);
+                 EXPECT_EQ(CSsConfigManager::GetInstance()->GetSettings().FullScreen, 1);
+             });
     }
 }
 
@@ -359,8 +354,9 @@ TEST_F(MainWindowCommands, ScreenshotIsA24BitPictureOfTheScreen) {
         ASSERT_EQ(s->Create(1280, 720, 32), 1);
         for (int y = 0; y < 720; ++y)
             for (int x = 0; x < 1280; ++x)
-                s->SetPixel(x, y, 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 |
-                                      uint32_t((x >> 8) * 40 + (y >> 8)));
+                s->SetPixel(x, y,
+                            0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 |
+                                uint32_t((x >> 8) * 40 + (y >> 8)));
         ASSERT_EQ(layers->BindLayerSurfaceFit(60, 100), 1);
         layers->SetLayerPosition(100, 0, 0);
         layers->SetLayerProperty(100, kSsPropVisible, 1, 1);
@@ -399,7 +395,9 @@ TEST_F(MainWindowCommands, ScreenshotIsA24BitPictureOfTheScreen) {
     unsigned char header[54] = {};
     ASSERT_EQ(std::fread(header, 1, sizeof header, f), sizeof header);
     std::fclose(f);
-    auto le32 = [&](int at) { return int(header[at] | header[at + 1] << 8 | header[at + 2] << 16 | header[at + 3] << 24); };
+    auto le32 = [&](int at) {
+        return int(header[at] | header[at + 1] << 8 | header[at + 2] << 16 | header[at + 3] << 24);
+    };
     EXPECT_EQ(header[0], 'B');
     EXPECT_EQ(le32(18), 1280);
     EXPECT_EQ(le32(22), 720);
@@ -425,8 +423,7 @@ TEST_F(MainWindowCommands, TheQuitSavesOnlyInPlayAndDoubleClicksAreIgnored) {
         gstest::GameFake run;
         WriteGame();
         uint8_t right = 0xFF;
-        Play([inPlay](CSsScript* h) { h->inPlay = inPlay; },
-             {[&](CSsScript*) {
+        Play([inPlay](CSsScript* h) { h->inPlay = inPlay; }, {[&](CSsScript*) {
                  CSsInput* input = CSsInput::GetInstance();
                  input->live[VK_RBUTTON] = 0;
                  SendMessageA(CGsAppFrame::GetFrame()->GetMainWindow()->GetHandle(), WM_RBUTTONDBLCLK, 0, 0);

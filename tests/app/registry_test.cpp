@@ -124,5 +124,5 @@ TEST_F(RegistryKey, MadeWithNewAndReleased) {
     EXPECT_EQ(reg->AddRef(), 0);
     ASSERT_EQ(reg->Create(HKEY_CURRENT_USER, GS_REGISTRY_GAME_KEY), 1);
     EXPECT_EQ(reg->Create(HKEY_CURRENT_USER, "Software\\MURO\\ZIZA\\Sub"), 1);  // closes first
-    EXPECT_EQ(reg->Release(), 0);  // deletes and closes
+    EXPECT_EQ(reg->Release(), 0);                                               // deletes and closes
 }

@@ -42,13 +42,12 @@ protected:
     //       ソフト/c.txt ソフト/deep/d.txt empty/
     void SetUp() override {
         root = gsfake::TempRoot() + "/tree";
-        for (const std::string& d : {std::string(), std::string("/skip"), std::string("/sub.dir"),
-                                     U8(u8"/ソフト"), U8(u8"/ソフト/deep"), std::string("/empty")})
+        for (const std::string& d : {std::string(), std::string("/skip"), std::string("/sub.dir"), U8(u8"/ソフト"),
+                                     U8(u8"/ソフト/deep"), std::string("/empty")})
             mkdir((root + d).c_str(), 0755);
         for (const std::string& f : {std::string("/a.txt"), std::string("/B.TXT"), std::string("/data.pak"),
                                      std::string("/readme"), U8(u8"/表.txt"), std::string("/skip/f.pak"),
-                                     std::string("/sub.dir/e.txt"), U8(u8"/ソフト/c.txt"),
-                                     U8(u8"/ソフト/deep/d.txt")})
+                                     std::string("/sub.dir/e.txt"), U8(u8"/ソフト/c.txt"), U8(u8"/ソフト/deep/d.txt")})
             std::ofstream(root + f) << "x";
         folder = Engine(root);
         finder = Make<CGsFileFinder>(kFileFinderId);
@@ -124,8 +123,15 @@ TEST_F(FileFinder, RecursionEntersMatchingSubFolders) {
         std::vector<Found> want;
     } cases[] = {
         {"*",
-         {{"B.TXT", ""}, {"a.txt", ""}, {"data.pak", ""}, {"readme", ""}, {"f.pak", "\\skip"},
-          {"e.txt", "\\sub.dir"}, {"c.txt", "\\ソフト"}, {"d.txt", "\\ソフト\\deep"}, {"表.txt", ""}}},
+         {{"B.TXT", ""},
+          {"a.txt", ""},
+          {"data.pak", ""},
+          {"readme", ""},
+          {"f.pak", "\\skip"},
+          {"e.txt", "\\sub.dir"},
+          {"c.txt", "\\ソフト"},
+          {"d.txt", "\\ソフト\\deep"},
+          {"表.txt", ""}}},
         // "*.txt": no folder name matches, so none is entered.
         {"txt", {{"B.TXT", ""}, {"a.txt", ""}, {"表.txt", ""}}},
     };

@@ -58,9 +58,7 @@ std::optional<DWORD> ReadPos(const char* name) {
 }
 
 // The shutdown writes SysEnv.dat into the program folder's SAVE folder.
-bool SysEnvWritten() {
-    return std::filesystem::exists(gsfake::TempRoot() + "/program/SAVE/SysEnv.dat");
-}
+bool SysEnvWritten() { return std::filesystem::exists(gsfake::TempRoot() + "/program/SAVE/SysEnv.dat"); }
 
 // The program folder's script pack with the entry script the host starts:
 // by default it waits for a click, then quits.
@@ -79,9 +77,7 @@ fx::Bytes ClickThenQuit() {
 void WriteGame() { WriteGame(ClickThenQuit()); }
 
 // The system data the shutdown wrote.
-bool SysFlagWritten() {
-    return std::filesystem::exists(gsfake::TempRoot() + "/program/SAVE/SysFlag.dat");
-}
+bool SysFlagWritten() { return std::filesystem::exists(gsfake::TempRoot() + "/program/SAVE/SysFlag.dat"); }
 
 class StartUp : public ::testing::Test {
 protected:
@@ -110,7 +106,7 @@ TEST_F(StartUp, RunsInOrderAndQuitsInOrder) {
     });
     EXPECT_EQ(gsfake::RunWinMain(), 0);
     EXPECT_EQ(ListedFaces(), 1);  // the start-up built the font list
-    EXPECT_EQ(barReady, 1);  // the start-up made the menu bar from the game's picture
+    EXPECT_EQ(barReady, 1);       // the start-up made the menu bar from the game's picture
     EXPECT_TRUE(MenuBarDeleted());
     EXPECT_EQ(gsfake::FrameCount(), 3);  // no frame after the orderly quit
     auto created = Created();
@@ -135,7 +131,7 @@ TEST_F(StartUp, MissingOrDamagedFontsAndSoundPacksAreToldOnceAtStartUp) {
     struct Case {
         const char* what;
         const char* file;
-        bool damage;  // else removed
+        bool damage;       // else removed
         const char* line;  // the box's line for it, none: no box
     } cases[] = {
         {"no message font", "ZIZA1.dat", false, "ZIZA1.dat が見つかりません。"},
@@ -316,11 +312,13 @@ TEST_F(StartUp, QuitPathsAreOrderlyAndASecondQuitIsIgnored) {
     } cases[] = {
         {"SIGTERM", [] { gsfake::Signal(SIGTERM); }},
         // Closed while the exit query shows: the second close quits.
-        {"window close", [] {
+        {"window close",
+         [] {
              CSsScript::GetInstance()->modeStack.modes[0] = 6;
              gsfake::CloseRequest();
          }},
-        {"two quits", [] {
+        {"two quits",
+         [] {
              HWND h = CGsAppFrame::GetFrame()->GetMainWindow()->GetHandle();
              PostMessageA(h, WM_SS_QUIT, 0, 0);
              PostMessageA(h, WM_SS_QUIT, 0, 0);
@@ -388,13 +386,10 @@ TEST_F(StartUp, SavedPositionsAreRestoredOrCentred) {
         SCOPED_TRACE(c.name);
         gstest::GameFake run;
         WriteGame();
-        gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 1920, 1080),
-                             gsfake::MakeDisplay(-1280, 0, 1280, 800)});
+        gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 1920, 1080), gsfake::MakeDisplay(-1280, 0, 1280, 800)});
         if (c.savedX != INT32_MIN) {
-            gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosX", REG_DWORD,
-                           Dword(static_cast<DWORD>(c.savedX)));
-            gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosY", REG_DWORD,
-                           Dword(static_cast<DWORD>(c.savedY)));
+            gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosX", REG_DWORD, Dword(static_cast<DWORD>(c.savedX)));
+            gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosY", REG_DWORD, Dword(static_cast<DWORD>(c.savedY)));
         }
         if (c.shift) gsfake::Key(VK_SHIFT, true);
         gsfake::EveryIdle([&](int frame) {

@@ -27,12 +27,9 @@ TEST(GsFormat, FormatsTextsOfAnyLength) {
         long_text[n - 1] = 'z';
         EXPECT_EQ(GsFormat("%s", long_text.c_str()), long_text) << n;
         // The argument list is used again for the second try.
-        EXPECT_EQ(FormatThroughList("%s|%d|%s", long_text.c_str(), 42, "end"),
-                  long_text + "|42|end")
-            << n;
+        EXPECT_EQ(FormatThroughList("%s|%d|%s", long_text.c_str(), 42, "end"), long_text + "|42|end") << n;
     }
-    EXPECT_EQ(FormatThroughList("スクリプトエラー : %s (%d)", "Main", 3),
-              "スクリプトエラー : Main (3)");
+    EXPECT_EQ(FormatThroughList("スクリプトエラー : %s (%d)", "Main", 3), "スクリプトエラー : Main (3)");
 }
 
 TEST(GsReplaceWord, ReplacesWholeTokensOnly) {
@@ -42,9 +39,9 @@ TEST(GsReplaceWord, ReplacesWholeTokensOnly) {
         const char* replacement;
         std::string expected;
     } cases[] = {
-        {"#N1さん", "#N1", "太郎", "太郎さん"},          // followed by a double-byte character
-        {"#N10", "#N1", "X", "#N10"},                    // followed by a digit
-        {"a#N1", "#N1", "X", "aX"},                      // the byte before is not tested
+        {"#N1さん", "#N1", "太郎", "太郎さん"},  // followed by a double-byte character
+        {"#N10", "#N1", "X", "#N10"},            // followed by a digit
+        {"a#N1", "#N1", "X", "aX"},              // the byte before is not tested
         {"#N1_", "#N1", "X", "#N1_"},
         {"#N1#N1.", "#N1", "ab", "abab."},
         {"#N1", "#N1", "", ""},

@@ -15,9 +15,7 @@
 
 namespace {
 
-void MakeFile(const std::string& path) {
-    std::ofstream(path) << "x";
-}
+void MakeFile(const std::string& path) { std::ofstream(path) << "x"; }
 
 // A disc folder under the temp root, optionally with the two marker files
 // (stored in other letter cases than the engine asks for).
@@ -42,18 +40,14 @@ TEST(SystemUtilDisc, FindsTheDriveHoldingBothMarkers) {
         const char* root;
     };
     const Case cases[] = {
-        {"second of two optical drives", {0, 1}, false, 1, "E:\\"},
-        {"first drive", {1, 0}, false, 1, "D:\\"},
-        {"a drive with one marker only", {2, 1}, false, 1, "E:\\"},
-        {"none holds the markers", {0, 2}, false, 0, ""},
-        {"markers on a fixed disk only", {}, true, 0, ""},
-        {"no optical drive at all", {}, false, 0, ""},
+        {"second of two optical drives", {0, 1}, false, 1, "E:\\"}, {"first drive", {1, 0}, false, 1, "D:\\"},
+        {"a drive with one marker only", {2, 1}, false, 1, "E:\\"}, {"none holds the markers", {0, 2}, false, 0, ""},
+        {"markers on a fixed disk only", {}, true, 0, ""},          {"no optical drive at all", {}, false, 0, ""},
     };
     for (const Case& c : cases) {
         gsfake::Fake fake;
         std::string mounts = "proc /proc proc rw 0 0\n";
-        if (c.ext4WithMarkers)
-            mounts += "/dev/sda2 " + MakeDisc("hdd", true) + " ext4 rw 0 0\n";
+        if (c.ext4WithMarkers) mounts += "/dev/sda2 " + MakeDisc("hdd", true) + " ext4 rw 0 0\n";
         for (size_t i = 0; i < c.discs.size(); ++i) {
             std::string dir = MakeDisc("disc" + std::to_string(i), c.discs[i] != 0, c.discs[i] == 2);
             mounts += (i % 2 ? "/dev/loop3 " + dir + " udf ro 0 0\n"
@@ -62,8 +56,7 @@ TEST(SystemUtilDisc, FindsTheDriveHoldingBothMarkers) {
         gsfake::SetMounts(mounts);
         CGsSystemUtil util;
         std::string root = "stale";
-        EXPECT_EQ(util.FindDiscDrive("ZIZA\\ZIZA.EXE", "ZIZA\\Graphic.pak", &root), c.found)
-            << c.name;
+        EXPECT_EQ(util.FindDiscDrive("ZIZA\\ZIZA.EXE", "ZIZA\\Graphic.pak", &root), c.found) << c.name;
         EXPECT_EQ(root, c.root) << c.name;
         // The error mode is restored after the search.
         EXPECT_EQ(SetErrorMode(0), 0u) << c.name;
@@ -161,8 +154,7 @@ TEST(SystemUtilServices, FoldersDrivesAndDirectories) {
     void* obj = &util;
     EXPECT_EQ(util.CreateObject(GUID{1, 2, 3, {4}}, &obj), E_FAIL);
     EXPECT_EQ(obj, nullptr);
-    const GUID registryId = {0x260CF829, 0x9ABC, 0x46AD,
-                             {0x95, 0x68, 0xF5, 0xD3, 0x50, 0xDA, 0x6F, 0x8C}};
+    const GUID registryId = {0x260CF829, 0x9ABC, 0x46AD, {0x95, 0x68, 0xF5, 0xD3, 0x50, 0xDA, 0x6F, 0x8C}};
     EXPECT_EQ(util.CreateObject(registryId, &obj), S_OK);
     ASSERT_NE(obj, nullptr);
     static_cast<CGsRegistry*>(obj)->Release();
@@ -220,8 +212,7 @@ TEST(CpuInfo, OverrideEndsWithTheFake) {
     CGsCpuInfo info;
     CGsCpuInfo::Identify(&info);
     // Every x86-64 processor has MMX, SSE and SSE2.
-    EXPECT_EQ(info.features & (kGsCpuMmx | kGsCpuSse | kGsCpuSse2),
-              kGsCpuMmx | kGsCpuSse | kGsCpuSse2);
+    EXPECT_EQ(info.features & (kGsCpuMmx | kGsCpuSse | kGsCpuSse2), kGsCpuMmx | kGsCpuSse | kGsCpuSse2);
 }
 
 }  // namespace
@@ -284,11 +275,10 @@ TEST(SystemUtilDialogs, SaveDialogClosesProposesAndResolvesInTheShownFolder) {
         bool titleClose;
         std::string typed;
         int result;
-        std::string proposed;      // what the path field showed first
+        std::string proposed;  // what the path field showed first
         std::string pathAfter, folderAfter;
     } cases[] = {
-        {"closed by the title bar", other + "\\a.BMP", other, true, "", 0, other + "\\a.BMP",
-         other + "\\a.BMP", other},
+        {"closed by the title bar", other + "\\a.BMP", other, true, "", 0, other + "\\a.BMP", other + "\\a.BMP", other},
         {"a full path in the buffer", other + "\\old.BMP", cwd, false, other + "\\new", 1, other + "\\old.BMP",
          other + "\\new.BMP", other},
         {"a bare name", "", other, false, "bare", 1, "", other + "\\bare.BMP", other},

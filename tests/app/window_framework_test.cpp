@@ -33,9 +33,7 @@ public:
 
 class Framework : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
-    }
+    void SetUp() override { CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL); }
     gsfake::Fake fake;
 };
 
@@ -70,8 +68,7 @@ TEST_F(Framework, MessagesBeforeBindingGoToTheDefaultProcedure) {
     // A window of a framework class made without an object.
     Recording w;
     ASSERT_EQ(w.Create("FrameworkTest2", "t", nullptr, 0, 0, 0), 1);
-    HWND other = CreateWindowExA(0, "FrameworkTest2", "x", 0, 0, 0, 10, 10, nullptr, nullptr,
-                                 nullptr, nullptr);
+    HWND other = CreateWindowExA(0, "FrameworkTest2", "x", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(other, nullptr);  // WM_NCCREATE went to DefWindowProcA, which says TRUE
     EXPECT_EQ(SendMessageA(other, WM_USER, 0, 0), 0);
     EXPECT_EQ(w.seen, std::vector<UINT>{WM_CREATE});
@@ -100,15 +97,15 @@ TEST_F(Framework, CentreWindowAppliesBothEdgeRules) {
     const struct {
         int width, height, wantX, wantY;
     } cases[] = {
-        {400, 200, 300, 300},      // centred over the window
-        {2000, 300, -80, 250},     // left edge clamped, then the right-edge rule
-        {300, 1200, 350, -120},    // likewise vertically
+        {400, 200, 300, 300},    // centred over the window
+        {2000, 300, -80, 250},   // left edge clamped, then the right-edge rule
+        {300, 1200, 350, -120},  // likewise vertically
         {300, 200, 350, 300},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
-        HWND other = CreateWindowExA(0, "FrameworkTest4", "o", 0, 0, 0, c.width, c.height, nullptr,
-                                     nullptr, nullptr, nullptr);
+        HWND other =
+            CreateWindowExA(0, "FrameworkTest4", "o", 0, 0, 0, c.width, c.height, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(other, nullptr);
         w.CentreWindow(other);
         RECT rc{};

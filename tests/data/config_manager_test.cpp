@@ -145,8 +145,7 @@ TEST(ConfigManager, SysEnvRoundTripsEveryField) {
     config.Init();
     // Words out of the ranges the settings screens use are kept too, but
     // for those with a stated range (inside it here).
-    for (int i = 0; i < SsSettings::kCount; ++i)
-        config.m_settings.Word(i) = i % 2 ? 1000 + i : -7 - i;
+    for (int i = 0; i < SsSettings::kCount; ++i) config.m_settings.Word(i) = i % 2 ? 1000 + i : -7 - i;
     config.m_settings.EffectSpeed = 4;
     config.m_settings.TextSpeed = 0;
     config.m_settings.WindowOpacity = 3;
@@ -314,7 +313,9 @@ TEST(ConfigManager, BadSysEnvKeepsTheDefaults) {
 TEST(ConfigManager, PutAsideCopiesTakeTheNextFreeName) {
     gsfake::Fake fake;
     fs::create_directories(SaveFolder());
-    auto name = [](int n) { return SaveFolder() / (n == 0 ? std::string("SysEnv.dat.bak") : "SysEnv.dat.bak." + std::to_string(n)); };
+    auto name = [](int n) {
+        return SaveFolder() / (n == 0 ? std::string("SysEnv.dat.bak") : "SysEnv.dat.bak." + std::to_string(n));
+    };
     for (int k = 0; k < 12; ++k) {
         SCOPED_TRACE(k);
         const Bytes damaged(static_cast<size_t>(k + 1), static_cast<uint8_t>(k));
@@ -330,7 +331,8 @@ TEST(ConfigManager, PutAsideCopiesTakeTheNextFreeName) {
             << gsfake::MessageBoxLog().back().text;
     }
     // Copies of files 2 to 11 (file k holds k + 1 bytes of k), oldest first.
-    for (int n = 0; n < 10; ++n) EXPECT_EQ(Slurp(name(n)), Bytes(static_cast<size_t>(n + 3), static_cast<uint8_t>(n + 2))) << n;
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(Slurp(name(n)), Bytes(static_cast<size_t>(n + 3), static_cast<uint8_t>(n + 2))) << n;
     EXPECT_FALSE(fs::exists(SaveFolder() / "SysEnv.dat.bak.10"));
 }
 
@@ -450,7 +452,11 @@ TEST(ConfigManager, BadSysFlagIsRefusedAndNotOverwritten) {
         ASSERT_EQ(config.SaveSysFlag(&banks), 1);
         good = Slurp(SaveFolder() / "SysFlag.dat");
     }
-    auto patched = [&](size_t at, uint32_t v) { Bytes b = good; Put32(b, at, v); return b; };
+    auto patched = [&](size_t at, uint32_t v) {
+        Bytes b = good;
+        Put32(b, at, v);
+        return b;
+    };
     Bytes badSignature = good;
     badSignature[0] = 'X';
     struct Case {
@@ -514,8 +520,7 @@ TEST(ConfigManager, BadSysFlagIsRefusedAndNotOverwritten) {
 // A write that fails at any step keeps the previous file byte-identical and
 // returns 0; each file's first failure is reported once.
 TEST(ConfigManager, FailedWritesKeepThePreviousFiles) {
-    const gsfake::Step steps[] = {gsfake::Step::Open, gsfake::Step::Write, gsfake::Step::Fsync,
-                                  gsfake::Step::Rename};
+    const gsfake::Step steps[] = {gsfake::Step::Open, gsfake::Step::Write, gsfake::Step::Fsync, gsfake::Step::Rename};
     for (gsfake::Step step : steps) {
         SCOPED_TRACE(static_cast<int>(step));
         gsfake::Fake fake;
@@ -554,14 +559,14 @@ TEST(ConfigManager, FailedWritesKeepThePreviousFiles) {
         EXPECT_EQ(Slurp(SaveFolder() / "SysFlag.dat"), flag);
         // Each file once, with its Linux path; a second failure is quiet.
         size_t lines = 0;  // the message box's text goes to stderr too
-        for (size_t at = err.find("ziza: cannot save "); at != std::string::npos; at = err.find("ziza: cannot save ", at + 1))
+        for (size_t at = err.find("ziza: cannot save "); at != std::string::npos;
+             at = err.find("ziza: cannot save ", at + 1))
             ++lines;
         EXPECT_EQ(lines, 2u) << err;
         EXPECT_NE(err.find(" " + (SaveFolder() / "SysEnv.dat").string() + ";"), std::string::npos) << err;
         EXPECT_NE(err.find(" " + (SaveFolder() / "SysFlag.dat").string() + ";"), std::string::npos) << err;
         for (const auto& e : fs::directory_iterator(SaveFolder()))
-            EXPECT_TRUE(e.path().filename() == "SysEnv.dat" || e.path().filename() == "SysFlag.dat")
-                << e.path();
+            EXPECT_TRUE(e.path().filename() == "SysEnv.dat" || e.path().filename() == "SysFlag.dat") << e.path();
     }
 }
 

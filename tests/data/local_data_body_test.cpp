@@ -133,7 +133,8 @@ TEST(LocalDataBody, FileLayoutAndReadBack) {
         const uint32_t packed = Get32(file, 48);
         EXPECT_EQ(Get32(file, 52), 0u);
         for (size_t at = 56; at < 64; ++at) EXPECT_EQ(file[at], 0) << at;
-        for (size_t i = 0; i < count; ++i) EXPECT_EQ(Get32(file, 64 + 4 * i), static_cast<uint32_t>(spec.blockSizes[i]));
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_EQ(Get32(file, 64 + 4 * i), static_cast<uint32_t>(spec.blockSizes[i]));
         const size_t areas = 64 + 4 * count;
         EXPECT_EQ(Get32(file, areas), body.GetFlags());
         EXPECT_EQ(Get32(file, areas + 64 + 4 * 11), static_cast<uint32_t>(2000 + 17 * 11));
@@ -270,36 +271,62 @@ TEST(LocalDataBody, DamagedFilesAreRefused) {
         {"one packed byte short", [](Bytes& b) { b.pop_back(); }, true},
         {"count 9", [](Bytes& b) { Put32(b, 32, 9); }, true},
         {"count negative", [](Bytes& b) { Put32(b, 32, 0xFFFFFFFFu); }, true},
-        {"block size negative", [](Bytes& b) { Put32(b, 64, 0xFFFFFFF0u); Put32(b, 68, 2016); }, true},
+        {"block size negative",
+         [](Bytes& b) {
+             Put32(b, 64, 0xFFFFFFF0u);
+             Put32(b, 68, 2016);
+         },
+         true},
         {"block sizes past the raw size", [](Bytes& b) { Put32(b, 68, 1); }, true},
         {"raw size off by one", [](Bytes& b) { Put32(b, 44, 2701); }, true},
-        {"raw size and a block one larger", [](Bytes& b) { Put32(b, 44, 2701); Put32(b, 72, 701); }, false},
+        {"raw size and a block one larger",
+         [](Bytes& b) {
+             Put32(b, 44, 2701);
+             Put32(b, 72, 701);
+         },
+         false},
         {"thumbnail past the end", [&](Bytes& b) { Put32(b, thumbWord, 0x7FFFFFF0u); }, true},
         {"thumbnail negative", [&](Bytes& b) { Put32(b, thumbWord, 0x80000000u); }, true},
         {"packed size past the end", [](Bytes& b) { Put32(b, 48, Get32(b, 48) + 1); }, true},
         {"packed size huge", [](Bytes& b) { Put32(b, 48, 0x7FFFFFFFu); }, true},
         {"packed bytes without raw size",
-         [](Bytes& b) { Put32(b, 64, 0); Put32(b, 72, 0); Put32(b, 44, 0); }, true},
+         [](Bytes& b) {
+             Put32(b, 64, 0);
+             Put32(b, 72, 0);
+             Put32(b, 44, 0);
+         },
+         true},
         // The raw size is allocated before decoding: it must be one a save
         // can have and one the packed bytes can give (144 bytes for 17).
-        {"raw size 2 GiB", [](Bytes& b) { Put32(b, 64, 0x7FFFF000u - 700); Put32(b, 44, 0x7FFFF000u); }, true},
+        {"raw size 2 GiB",
+         [](Bytes& b) {
+             Put32(b, 64, 0x7FFFF000u - 700);
+             Put32(b, 44, 0x7FFFF000u);
+         },
+         true},
         {"raw size above what the packed bytes give",
          [](Bytes& b) {
              const uint32_t most = (Get32(b, 48) * 144 + 16) / 17;
              Put32(b, 64, most + 1 - 700);
              Put32(b, 44, most + 1);
-         }, true},
+         },
+         true},
         {"raw size of the largest body", [](Bytes& b) { LargeRawSize(b, kSsBodyMaxRawSize); }, false},
         {"raw size one above the largest body", [](Bytes& b) { LargeRawSize(b, kSsBodyMaxRawSize + 1); }, true},
         {"bad LZSS: the stream cut short",
-         [](Bytes& b) { Put32(b, 48, Get32(b, 48) - 3); b.resize(b.size() - 3); }, false},
+         [](Bytes& b) {
+             Put32(b, 48, Get32(b, 48) - 3);
+             b.resize(b.size() - 3);
+         },
+         false},
         {"bad LZSS: too many bytes",
          [](Bytes& b) {  // a flag byte and one more literal, scrambled as the rest
              const uint32_t k = Get32(b, 48);
              b.push_back(static_cast<uint8_t>(0xFF ^ (0x5A & k)));
              b.push_back(static_cast<uint8_t>(0x41 ^ (0x5A & (k + 1))));
              Put32(b, 48, k + 2);
-         }, false},
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

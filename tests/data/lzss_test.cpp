@@ -51,17 +51,16 @@ TEST(Lzss, DecodesHandBuiltStreams) {
     };
     const Case cases[] = {
         {"reference to position 0 reads the zero-filled ring", {0x00, 0x00, 0x00}, Bytes(3, 0)},
-        {"reference into 4,078-4,095 before they are written reads zeros",
-         {0x00, 0xF0, 0xFF}, Bytes(18, 0)},
-        {"literals then a reference that overlaps its own output",
-         {0x01, 'x', 0xEE, 0xF7}, Bytes(11, 'x')},
-        {"reference at 4,094 of length 5 wraps to 0, 1, 2",
-         LiteralRun(21, 0x00, {0xFE, 0xF2}), Literals("abcdefghijklmnopqrstuqrstu")},
+        {"reference into 4,078-4,095 before they are written reads zeros", {0x00, 0xF0, 0xFF}, Bytes(18, 0)},
+        {"literals then a reference that overlaps its own output", {0x01, 'x', 0xEE, 0xF7}, Bytes(11, 'x')},
+        {"reference at 4,094 of length 5 wraps to 0, 1, 2", LiteralRun(21, 0x00, {0xFE, 0xF2}),
+         Literals("abcdefghijklmnopqrstuqrstu")},
         {"empty source", {}, {}},
         {"source ends after a flag byte", {0x01}, {}},
         {"source ends inside the items of a group", {0x07, 'A', 'B'}, Literals("AB")},
         {"source ends after the first byte of a reference", {0x01, 'A', 0x00}, Literals("A")},
-        {"a final flag byte may announce fewer than 8 items", {0xFF, '1', '2', '3', '4', '5', '6', '7', '8', 0x01, '9'},
+        {"a final flag byte may announce fewer than 8 items",
+         {0xFF, '1', '2', '3', '4', '5', '6', '7', '8', 0x01, '9'},
          Literals("123456789")},
     };
     for (const Case& c : cases) {
@@ -114,8 +113,7 @@ TEST(Lzss, EncodesKnownInputsToKnownBytes) {
     };
     const Case cases[] = {
         {"one byte is a flag byte and the literal", {0x41}, {0x01, 0x41}},
-        {"a repeat refers back to the earlier copy", Literals("abcabcabcabc"),
-         {0x07, 'a', 'b', 'c', 0xEE, 0xF6}},
+        {"a repeat refers back to the earlier copy", Literals("abcabcabcabc"), {0x07, 'a', 'b', 'c', 0xEE, 0xF6}},
         {"empty input", {}, {}},
     };
     for (const Case& c : cases) {
@@ -150,7 +148,8 @@ TEST(Lzss, RoundTripsAndIsDeterministic) {
     };
     auto image = [&](size_t n) {
         Bytes b(n);
-        for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>((i % 4 == 3) ? 0xFF : (i / 4 % 640) / 3 + (rng() % 3));
+        for (size_t i = 0; i < n; ++i)
+            b[i] = static_cast<uint8_t>((i % 4 == 3) ? 0xFF : (i / 4 % 640) / 3 + (rng() % 3));
         return b;
     };
     std::vector<Bytes> inputs;
@@ -192,7 +191,8 @@ TEST(Lzss, ExactDecodeGivesThePlainDecodesBytes) {
         for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i % period * 37 + (i / 5000));
         return b;
     };
-    for (size_t period : {1u, 2u, 3u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 300u, 4096u}) streams.push_back(Encode(periodic(period, 20000)));
+    for (size_t period : {1u, 2u, 3u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 300u, 4096u})
+        streams.push_back(Encode(periodic(period, 20000)));
     Bytes mixed;
     for (int i = 0; i < 40; ++i) {
         const Bytes part = periodic(1 + rng() % 20, 50 + rng() % 700);

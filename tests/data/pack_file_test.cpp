@@ -73,8 +73,8 @@ TEST(PackFile, ReadsBothRecordLayouts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TempFolder dir;
-        dir.Write("a.pak", HandPack(c.text, c.version, c.recordSize,
-                                    {{"FIRST", Text("12345")}, {"Second", Text("abc")}}));
+        dir.Write("a.pak",
+                  HandPack(c.text, c.version, c.recordSize, {{"FIRST", Text("12345")}, {"Second", Text("abc")}}));
         CGsPackFile pack;
         ASSERT_EQ(pack.Open("a.pak", dir.Engine().c_str()), 1);
         EXPECT_EQ(pack.GetRecordSize(), c.recordSize);
@@ -128,7 +128,8 @@ TEST(PackFile, BuiltPacksReadBack) {
             for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             ASSERT_EQ(pack.FindEntry(lower.c_str()), 1) << e.name;
             Bytes got = ReadCurrent(pack);
-            if (c.scrambleEntries) CGsPackFile::ScrambleEntryData(got.data(), got.size(), CGsPackFile::HashEntryName(lower.c_str()));
+            if (c.scrambleEntries)
+                CGsPackFile::ScrambleEntryData(got.data(), got.size(), CGsPackFile::HashEntryName(lower.c_str()));
             EXPECT_EQ(got, e.data) << e.name;
         }
     }
@@ -211,8 +212,12 @@ TEST(PackFile, RefusesDamagedPacks) {
     cases.push_back({"cut inside the header", Bytes(plainFile.begin(), plainFile.begin() + 40)});
     cases.push_back({"cut inside the index", Bytes(plainFile.begin(), plainFile.begin() + 72 + 150)});
     cases.push_back({"cut inside the last entry's data", Bytes(plainFile.begin(), plainFile.end() - 3)});
-    cases.push_back({"cut inside the packed index", Bytes(packedFile.begin(), packedFile.begin() + 72 + packedSize - 1)});
-    auto patched = [](Bytes b, size_t at, uint32_t v) { Put32(b, at, v); return b; };
+    cases.push_back(
+        {"cut inside the packed index", Bytes(packedFile.begin(), packedFile.begin() + 72 + packedSize - 1)});
+    auto patched = [](Bytes b, size_t at, uint32_t v) {
+        Put32(b, at, v);
+        return b;
+    };
     cases.push_back({"index offset past the end", patched(plainFile, 68, 0x7FFFFF00)});
     cases.push_back({"entry count far too large", patched(plainFile, 60, 0xFFFFFFFF)});
     cases.push_back({"entry count one more than stored", patched(plainFile, 60, 5)});

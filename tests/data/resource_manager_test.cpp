@@ -40,8 +40,7 @@ protected:
         m_fake.reset();
     }
     // A pack in a Linux folder whose named entries have the pack's colour.
-    void Pack(const std::string& folder, const std::string& file, int id,
-              const std::vector<std::string>& names) {
+    void Pack(const std::string& folder, const std::string& file, int id, const std::vector<std::string>& names) {
         std::vector<GsPackBuildEntry> entries;
         for (const auto& n : names) entries.push_back({n, gstest::SolidPng(folder, Colour(id))});
         ASSERT_TRUE(gstest::WritePack(folder + "/" + file, entries));
@@ -57,8 +56,7 @@ protected:
         return disc;
     }
     void InstallType(DWORD type) {
-        gsfake::RegPut("Software\\MURO\\ZIZA", "Type", REG_DWORD,
-                       std::string(reinterpret_cast<const char*>(&type), 4));
+        gsfake::RegPut("Software\\MURO\\ZIZA", "Type", REG_DWORD, std::string(reinterpret_cast<const char*>(&type), 4));
     }
     // The colour of the picture LoadImage delivers, 0 when it fails.
     uint32_t Loaded(CSsResourceManager* m, const char* name, int eightBit = 0) {
@@ -86,9 +84,9 @@ TEST_F(ResourceManager, NamesAreSearchedNumberedPacksFirstThenTheChosenBasePack)
     EXPECT_EQ(m->GetDataRoot(), std::string(CGsAppFrame::GetFrame()->GetProgramFolder()));
 
     const std::map<std::string, int> want = {
-        {"n3n7", 7},         {"N3BASE", 3},       {"bsxName", kBaseA}, {"BSXNAME", kBaseA},
-        {"bsqName", kBase},  {"fsxName", kBaseB}, {"fsyName", kBaseC}, {"common", kBase},
-        {"onlyB", kBaseB},   {"onlyc", kBaseC},   {"pal", 10},
+        {"n3n7", 7},        {"N3BASE", 3},       {"bsxName", kBaseA}, {"BSXNAME", kBaseA},
+        {"bsqName", kBase}, {"fsxName", kBaseB}, {"fsyName", kBaseC}, {"common", kBase},
+        {"onlyB", kBaseB},  {"onlyc", kBaseC},   {"pal", 10},
     };
     for (const auto& [name, pack] : want) {
         SCOPED_TRACE(name);
@@ -170,8 +168,8 @@ TEST_F(ResourceManager, InstallTypesWithoutTheDiscAskForIt) {
         {7, IDD_SS_DISC_TO_START, {{stop}}, {0}, 1, false, kBase},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << ", prompts " << c.answers.size()
-                                        << ", disc " << c.disc);
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", prompts " << c.answers.size() << ", disc "
+                                        << c.disc);
         TearDown();
         SetUp();
         InstallType(c.type);
@@ -190,8 +188,8 @@ TEST_F(ResourceManager, InstallTypesWithoutTheDiscAskForIt) {
             EXPECT_TRUE(log[i].expected);
             EXPECT_EQ(log[i].result, c.results[i]);
         }
-        EXPECT_EQ(m->GetDataRoot(), c.disc ? std::string("D:\\ZIZA")
-                                           : std::string(CGsAppFrame::GetFrame()->GetProgramFolder()));
+        EXPECT_EQ(m->GetDataRoot(),
+                  c.disc ? std::string("D:\\ZIZA") : std::string(CGsAppFrame::GetFrame()->GetProgramFolder()));
         if (c.init) {
             EXPECT_EQ(Loaded(m, "where"), Colour(c.basePack));
             EXPECT_EQ(m->FindFile("only_on_disc"), c.basePack == kDisc ? 1 : 0);
@@ -202,8 +200,7 @@ TEST_F(ResourceManager, InstallTypesWithoutTheDiscAskForIt) {
 
 TEST_F(ResourceManager, ResValueAndPackVersionAreKept) {
     DWORD res = 5;
-    gsfake::RegPut("Software\\MURO\\ZIZA", "Res", REG_DWORD,
-                   std::string(reinterpret_cast<const char*>(&res), 4));
+    gsfake::RegPut("Software\\MURO\\ZIZA", "Res", REG_DWORD, std::string(reinterpret_cast<const char*>(&res), 4));
     Pack(program, "Graphic.pak", kBase, {"x"});
     CSsResourceManager* m = CSsResourceManager::GetInstance();
     ASSERT_EQ(m->Init(), 1);

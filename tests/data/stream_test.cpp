@@ -23,7 +23,7 @@ TEST(FileStream, ModeStringFollowsTheFlags) {
         int flags;
         const char* mode;
     };
-    const Case cases[] = {{0, "r"}, {33, "rb"}, {34, "wb"}, {35, "wb+"}, {39, "rb+"}, {43, "ab+"},
+    const Case cases[] = {{0, "r"},   {33, "rb"},   {34, "wb"},   {35, "wb+"}, {39, "rb+"}, {43, "ab+"},
                           {42, "ab"}, {0x11, "rt"}, {0x31, "rb"}, {0x0A, "a"}, {0x04, "r"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -184,8 +184,8 @@ TEST(MemoryStream, SeekClampsAndReadCutsAtTheEnd) {
     struct Case {
         int pos, origin, expected;
     };
-    const Case seeks[] = {{-5, 0, 0}, {25, 0, 20}, {5, 0, 5}, {3, 1, 8}, {-100, 1, 0}, {-4, 2, 16},
-                          {5, 2, 20}, {3, 9, 20}};
+    const Case seeks[] = {{-5, 0, 0},   {25, 0, 20}, {5, 0, 5},  {3, 1, 8},
+                          {-100, 1, 0}, {-4, 2, 16}, {5, 2, 20}, {3, 9, 20}};
     for (const Case& c : seeks) {
         EXPECT_EQ(m.Seek(c.pos, c.origin), 1);
         EXPECT_EQ(m.Tell(), c.expected) << c.pos << "," << c.origin;

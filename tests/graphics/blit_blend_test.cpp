@@ -13,8 +13,7 @@ struct PixelCase {
     uint32_t src, dst, expected;
 };
 
-void RunPixelCases(const PixelCase* cases, size_t n)
-{
+void RunPixelCases(const PixelCase* cases, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         const PixelCase& c = cases[i];
         auto src = Row({c.src});
@@ -25,8 +24,7 @@ void RunPixelCases(const PixelCase* cases, size_t n)
     }
 }
 
-TEST_F(BlitBlend, ConstantOpacityModes)
-{
+TEST_F(BlitBlend, ConstantOpacityModes) {
     const PixelCase cases[] = {
         // Normal: d + floor((s - d) * 129 / 256); negative differences floor.
         {"normal 128", 0x1, 128, 0xFFFF8040, 0xFF000000, 0xFF804020},
@@ -56,8 +54,7 @@ TEST_F(BlitBlend, ConstantOpacityModes)
     RunPixelCases(cases, std::size(cases));
 }
 
-TEST_F(BlitBlend, PerPixelAlphaModes)
-{
+TEST_F(BlitBlend, PerPixelAlphaModes) {
     const PixelCase cases[] = {
         {"alpha 0 leaves the colour", 0x21, 255, 0x00FFFFFF, 0xFF102030, 0xFF102030},
         {"alpha 128", 0x21, 255, 0x80FFFFFF, 0xFF000000, 0xFF808080},
@@ -80,8 +77,7 @@ TEST_F(BlitBlend, PerPixelAlphaModes)
     RunPixelCases(cases, std::size(cases));
 }
 
-TEST_F(BlitBlend, CompositesOntoOwnAlpha)
-{
+TEST_F(BlitBlend, CompositesOntoOwnAlpha) {
     const PixelCase cases[] = {
         {"onto alpha 0", 0x110, 100, 0xFF112233, 0x00AABBCC, 0x64112233},
         {"onto alpha 255", 0x110, 128, 0x00FFFFFF, 0xFF000000, 0xFF808080},
@@ -94,8 +90,7 @@ TEST_F(BlitBlend, CompositesOntoOwnAlpha)
     RunPixelCases(cases, std::size(cases));
 }
 
-TEST_F(BlitBlend, TintsReplaceTheDestination)
-{
+TEST_F(BlitBlend, TintsReplaceTheDestination) {
     const PixelCase cases[] = {
         {"white at 0 copies", 0x1000000, 0, 0x40102030, 0xFF999999, 0x40102030},
         {"white at 255", 0x1000000, 255, 0x40102030, 0xFF999999, 0x40FFFFFF},
@@ -112,8 +107,7 @@ TEST_F(BlitBlend, TintsReplaceTheDestination)
     RunPixelCases(cases, std::size(cases));
 }
 
-TEST_F(BlitBlend, CrossFade)
-{
+TEST_F(BlitBlend, CrossFade) {
     auto second = Row({0xFF0000FF, 0x00000000, 0xFF0000FF});
     struct Case {
         const char* name;

@@ -8,8 +8,7 @@ namespace {
 
 class BlitCopy : public BlitTest {};
 
-TEST_F(BlitCopy, BilinearTwoByTwoToFourByFour)
-{
+TEST_F(BlitCopy, BilinearTwoByTwoToFourByFour) {
     auto src = MakeSurface(2, 2, 32);
     const uint32_t p00 = 0xFF000000, p01 = 0xFFFF8040, p10 = 0x80204060, p11 = 0xFF0000FF;
     src->SetPixel(0, 0, p00);
@@ -33,8 +32,7 @@ TEST_F(BlitCopy, BilinearTwoByTwoToFourByFour)
     EXPECT_EQ(Px(*dst, 3, 3), p11);
 }
 
-TEST_F(BlitCopy, BilinearFallsBackToPointSampling)
-{
+TEST_F(BlitCopy, BilinearFallsBackToPointSampling) {
     auto src = MakeSurface(2, 2, 32);
     src->SetPixel(0, 0, 0xFF102030);
     src->SetPixel(1, 0, 0xFFFFFFFF);
@@ -57,8 +55,7 @@ TEST_F(BlitCopy, BilinearFallsBackToPointSampling)
     }
 }
 
-TEST_F(BlitCopy, BilinearTransparentPixelsLendNoColour)
-{
+TEST_F(BlitCopy, BilinearTransparentPixelsLendNoColour) {
     auto src = MakeSurface(2, 2, 32);
     src->SetPixel(0, 0, 0xFF0000FF);
     src->SetPixel(1, 0, 0x00FF0000);  // transparent red takes the blue
@@ -70,22 +67,18 @@ TEST_F(BlitCopy, BilinearTransparentPixelsLendNoColour)
     EXPECT_EQ(sample >> 24, uint32_t(LerpChannel(LerpChannel(255, 0, 128), 0, 128)));
 }
 
-TEST_F(BlitCopy, MirrorOnlyAtTheSameSize)
-{
+TEST_F(BlitCopy, MirrorOnlyAtTheSameSize) {
     auto src = MakeSurface(4, 2, 32);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x)
-            src->SetPixel(x, y, 0xFF000000u | uint32_t(y * 16 + x));
+        for (int x = 0; x < 4; ++x) src->SetPixel(x, y, 0xFF000000u | uint32_t(y * 16 + x));
     const GsBlitParam mirror = Param(0x600);  // both axes
     auto same = MakeSurface(4, 2, 32);
     EXPECT_EQ(same->Blt(nullptr, src.get(), nullptr, &mirror), 1);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(Px(*same, x, y), Px(*src, 3 - x, 1 - y)) << x << "," << y;
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(Px(*same, x, y), Px(*src, 3 - x, 1 - y)) << x << "," << y;
     auto wide = MakeSurface(8, 2, 32);
     EXPECT_EQ(wide->Blt(nullptr, src.get(), nullptr, &mirror), 1);
-    for (int x = 0; x < 8; ++x)
-        EXPECT_EQ(Px(*wide, x, 0), Px(*src, x / 2, 0)) << x;
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(Px(*wide, x, 0), Px(*src, x / 2, 0)) << x;
     // Mirrored and clipped: the source's far edge moves inward.
     auto clipped = MakeSurface(4, 1, 32);
     const RECT clip{1, 0, 4, 1};
@@ -96,8 +89,7 @@ TEST_F(BlitCopy, MirrorOnlyAtTheSameSize)
     EXPECT_EQ(Pixels(*clipped), (std::vector<uint32_t>{0, 0xFF000002, 0xFF000001, 0xFF000000}));
 }
 
-TEST_F(BlitCopy, EightBitSources)
-{
+TEST_F(BlitCopy, EightBitSources) {
     auto src = MakeSurface(3, 1, 8);
     src->SetPixel(0, 0, 0);
     src->SetPixel(1, 0, 1);
@@ -128,32 +120,29 @@ TEST_F(BlitCopy, EightBitSources)
     auto grey4 = MakeSurface(4, 4, 8);
     const GsBlitParam bilinear = Param(0x800);
     EXPECT_EQ(grey4->Blt(nullptr, grey.get(), nullptr, &bilinear), 1);
-    EXPECT_EQ(Px(*grey4, 2, 0), 100u);                                        // 0 + 200 * 128 / 256
-    EXPECT_EQ(Px(*grey4, 2, 2), uint32_t(LerpChannel(100, 100, 128)));        // 100
-    EXPECT_EQ(Px(*grey4, 1, 1), uint32_t(LerpChannel(50, 100, 64)));          // top 50, bottom 100
+    EXPECT_EQ(Px(*grey4, 2, 0), 100u);                                  // 0 + 200 * 128 / 256
+    EXPECT_EQ(Px(*grey4, 2, 2), uint32_t(LerpChannel(100, 100, 128)));  // 100
+    EXPECT_EQ(Px(*grey4, 1, 1), uint32_t(LerpChannel(50, 100, 64)));    // top 50, bottom 100
 }
 
-TEST_F(BlitCopy, CopyWithinOneSurfaceReadsTheOldPixels)
-{
+TEST_F(BlitCopy, CopyWithinOneSurfaceReadsTheOldPixels) {
     auto s = MakeSurface(6, 6, 32);
     for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 6; ++x)
-            s->SetPixel(x, y, uint32_t(y * 16 + x));
+        for (int x = 0; x < 6; ++x) s->SetPixel(x, y, uint32_t(y * 16 + x));
     const auto before = Pixels(*s);
     struct Case {
         RECT dst, src;
         uint32_t flags;
     };
     const Case cases[] = {
-        {{1, 1, 6, 6}, {0, 0, 5, 5}, 0},       // down and right
-        {{0, 0, 5, 5}, {1, 1, 6, 6}, 0},       // up and left
-        {{0, 1, 6, 6}, {0, 0, 6, 5}, 0x200},   // down, mirrored
-        {{0, 0, 6, 5}, {0, 1, 6, 6}, 0x600},   // up, mirrored both ways
+        {{1, 1, 6, 6}, {0, 0, 5, 5}, 0},      // down and right
+        {{0, 0, 5, 5}, {1, 1, 6, 6}, 0},      // up and left
+        {{0, 1, 6, 6}, {0, 0, 6, 5}, 0x200},  // down, mirrored
+        {{0, 0, 6, 5}, {0, 1, 6, 6}, 0x600},  // up, mirrored both ways
     };
     for (const Case& c : cases) {
         for (int y = 0; y < 6; ++y)
-            for (int x = 0; x < 6; ++x)
-                s->SetPixel(x, y, before[size_t(y * 6 + x)]);
+            for (int x = 0; x < 6; ++x) s->SetPixel(x, y, before[size_t(y * 6 + x)]);
         const GsBlitParam p = Param(c.flags);
         EXPECT_EQ(s->Blt(&c.dst, s.get(), &c.src, c.flags ? &p : nullptr), 1);
         const int w = c.dst.right - c.dst.left, h = c.dst.bottom - c.dst.top;
@@ -168,8 +157,7 @@ TEST_F(BlitCopy, CopyWithinOneSurfaceReadsTheOldPixels)
     }
 }
 
-TEST_F(BlitCopy, StretchedBlendModes)
-{
+TEST_F(BlitCopy, StretchedBlendModes) {
     // 2 -> 4 pixels: columns 0 and 1 sample red, 2 and 3 black.
     auto src = Row({0x00FF0000, 0x00000000});
     struct Case {
@@ -179,10 +167,8 @@ TEST_F(BlitCopy, StretchedBlendModes)
     // Stretched, lighten and darken draw as normal (lighten would give
     // 0xFFBF4040 in column 1, darken 0xFF801F1F); add keeps its mode.
     const Case cases[] = {
-        {0x1, {0xFF803F3F, 0xFFBF1F1F, 0xFF3F1F1F}},
-        {0x6, {0xFF803F3F, 0xFFBF1F1F, 0xFF3F1F1F}},
-        {0x7, {0xFF803F3F, 0xFFBF1F1F, 0xFF3F1F1F}},
-        {0x2, {0xFF808080, 0xFFFF4040, 0xFF804040}},
+        {0x1, {0xFF803F3F, 0xFFBF1F1F, 0xFF3F1F1F}}, {0x6, {0xFF803F3F, 0xFFBF1F1F, 0xFF3F1F1F}},
+        {0x7, {0xFF803F3F, 0xFFBF1F1F, 0xFF3F1F1F}}, {0x2, {0xFF808080, 0xFFFF4040, 0xFF804040}},
         {0x3, {0xFF008080, 0xFF004040, 0xFF804040}},
     };
     for (const Case& c : cases) {
@@ -198,8 +184,7 @@ TEST_F(BlitCopy, StretchedBlendModes)
 // Rows copied each to its own place give what one Copy per row gives, with
 // the target's origin and clip, rows cut at either edge or lying past the
 // source, and the depths and buffers the plain pass leaves to the row copy.
-TEST_F(BlitCopy, RowsAtTheirOwnPlacesAsOneCopyPerRow)
-{
+TEST_F(BlitCopy, RowsAtTheirOwnPlacesAsOneCopyPerRow) {
     constexpr int kW = 40, kH = 7;  // rows of 160 bytes: whole cache lines and a tail
     struct Case {
         const char* what;
@@ -227,8 +212,9 @@ TEST_F(BlitCopy, RowsAtTheirOwnPlacesAsOneCopyPerRow)
         auto s = MakeSurface(kW, kH, bpp);
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
-                s->SetPixel(x, y, bpp == 8 ? uint32_t(x * 7 + y * 31 + seed) & 0xFF
-                                           : uint32_t(x * 2654435761u + y * 40503u + seed));
+                s->SetPixel(
+                    x, y,
+                    bpp == 8 ? uint32_t(x * 7 + y * 31 + seed) & 0xFF : uint32_t(x * 2654435761u + y * 40503u + seed));
         return s;
     };
     for (const Case& c : cases) {
@@ -262,8 +248,7 @@ TEST_F(BlitCopy, RowsAtTheirOwnPlacesAsOneCopyPerRow)
 // may take it) and row by row (a part of a wider picture), with the
 // processor's string move and with the C library's copy: every pixel lands
 // where it belongs and nothing around it changes.
-TEST_F(BlitCopy, BlocksAndRowsCopyTheSameWithEitherCopyLoop)
-{
+TEST_F(BlitCopy, BlocksAndRowsCopyTheSameWithEitherCopyLoop) {
     struct Case {
         const char* what;
         int srcW, srcH, dstW, dstH;

@@ -8,8 +8,7 @@ namespace {
 
 class BlitEffects : public BlitTest {};
 
-TEST_F(BlitEffects, BoxBlurOfABrightColumn)
-{
+TEST_F(BlitEffects, BoxBlurOfABrightColumn) {
     struct Case {
         const char* name;
         std::vector<uint32_t> src;
@@ -27,7 +26,11 @@ TEST_F(BlitEffects, BoxBlurOfABrightColumn)
         // Pixels outside the drawn part but inside the source are used.
         {"part", {w, k, k, k, w}, 0x1000, 0, {1, 0, 4, 1}, {0x11111111, third, k, third, 0x11111111}},
         // Mode 1 below 255 blends toward the blurred pixel, alpha kept.
-        {"blended", {k, k, w, k, k}, 0x1101, 128, {0, 0, 5, 1},
+        {"blended",
+         {k, k, w, k, k},
+         0x1101,
+         128,
+         {0, 0, 5, 1},
          {0x11080808, 0x11333333, 0x11333333, 0x11333333, 0x11080808}},
     };
     for (const Case& c : cases) {
@@ -40,8 +43,7 @@ TEST_F(BlitEffects, BoxBlurOfABrightColumn)
     }
 }
 
-TEST_F(BlitEffects, BoxBlurRadiiAndSelf)
-{
+TEST_F(BlitEffects, BoxBlurRadiiAndSelf) {
     auto src = MakeSurface(300, 2, 32);
     for (int x = 0; x < 300; ++x) {
         src->SetPixel(x, 0, 0xFF000000u | uint32_t((x * 7) & 0xFF) << 8 | uint32_t(x & 0xFF));
@@ -74,12 +76,10 @@ TEST_F(BlitEffects, BoxBlurRadiiAndSelf)
     }
 }
 
-TEST_F(BlitEffects, MosaicFollowsTheSourceGrid)
-{
+TEST_F(BlitEffects, MosaicFollowsTheSourceGrid) {
     auto src = MakeSurface(12, 24, 32);
     for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 12; ++x)
-            src->SetPixel(x, y, 0xFF000000u | uint32_t(y << 8 | x));
+        for (int x = 0; x < 12; ++x) src->SetPixel(x, y, 0xFF000000u | uint32_t(y << 8 | x));
     struct Case {
         const char* name;
         RECT dst, src;
@@ -100,13 +100,11 @@ TEST_F(BlitEffects, MosaicFollowsTheSourceGrid)
         // Source top 13 lands at destination row 0: rows 0-2 (source 13-15)
         // sample source row 8, rows 3-8 (source 16-21) row 16; columns 0-7
         // sample source column 1, 8-9 column 9.
-        for (int y = 0; y < c.firstRow; ++y)
-            EXPECT_EQ(Px(*dst, 0, y), 0x12345678u) << c.name;
+        for (int y = 0; y < c.firstRow; ++y) EXPECT_EQ(Px(*dst, 0, y), 0x12345678u) << c.name;
         for (int y = 0; y < 9; ++y) {
             for (int x = 0; x < 10; ++x) {
                 const uint32_t sy = y < 3 ? 8 : 16, sx = x < 8 ? 1 : 9;
-                ASSERT_EQ(Px(*dst, x, c.firstRow + y), 0xFF000000u | sy << 8 | sx)
-                    << c.name << " " << x << "," << y;
+                ASSERT_EQ(Px(*dst, x, c.firstRow + y), 0xFF000000u | sy << 8 | sx) << c.name << " " << x << "," << y;
             }
         }
         EXPECT_EQ(Px(*dst, 10, c.firstRow), 0x12345678u);
@@ -126,8 +124,7 @@ TEST_F(BlitEffects, MosaicFollowsTheSourceGrid)
     EXPECT_EQ(Px(*dst, 1, 1), 0u);
 }
 
-TEST_F(BlitEffects, MasksAndColourOperations)
-{
+TEST_F(BlitEffects, MasksAndColourOperations) {
     struct Case {
         const char* name;
         uint32_t flags;
@@ -207,8 +204,7 @@ TEST_F(BlitEffects, MasksAndColourOperations)
 // A glyph's mask (a narrow one, mostly empty) composited in the colours of
 // the text passes gives what one wide mask gives: over every destination
 // alpha, the empty mask pixels too.
-TEST_F(BlitEffects, NarrowMaskCompositesMatchWideOnes)
-{
+TEST_F(BlitEffects, NarrowMaskCompositesMatchWideOnes) {
     const int w = 256, h = 4, piece = 19;
     for (const uint32_t colour : {0x60000000u, 0xFFFAFFFAu, 0xFF112233u, 0x01FFFFFFu}) {
         auto mask = MakeSurface(w, h, 8);
@@ -234,7 +230,8 @@ TEST_F(BlitEffects, NarrowMaskCompositesMatchWideOnes)
         }
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                ASSERT_EQ(Px(*narrow, x, y), Px(*wide, x, y)) << std::hex << colour << std::dec << " at " << x << "," << y;
+                ASSERT_EQ(Px(*narrow, x, y), Px(*wide, x, y))
+                    << std::hex << colour << std::dec << " at " << x << "," << y;
     }
 }
 

@@ -10,11 +10,9 @@ class BlitRule : public BlitTest {};
 
 // The ramp the transition should have used, read back from a white source
 // drawn over black through a rule image holding 0..255.
-std::vector<int> DrawnWeights(uint32_t flags, int progress, int vague, int limit = 0, int opacity = 255)
-{
+std::vector<int> DrawnWeights(uint32_t flags, int progress, int vague, int limit = 0, int opacity = 255) {
     auto rule = MakeSurface(256, 1, 8);
-    for (int v = 0; v < 256; ++v)
-        rule->SetPixel(v, 0, uint32_t(v));
+    for (int v = 0; v < 256; ++v) rule->SetPixel(v, 0, uint32_t(v));
     auto src = MakeSurface(256, 1, 32, 0xFFFFFFFF);
     auto dst = MakeSurface(256, 1, 32, 0xFF000000);
     GsBlitParam p = Param(flags, opacity);
@@ -24,16 +22,14 @@ std::vector<int> DrawnWeights(uint32_t flags, int progress, int vague, int limit
     p.secondSurface = rule.get();
     EXPECT_EQ(dst->Blt(nullptr, src.get(), nullptr, &p), 1);
     std::vector<int> out;
-    for (int v = 0; v < 256; ++v)
-        out.push_back(int(Px(*dst, v) & 0xFF));
+    for (int v = 0; v < 256; ++v) out.push_back(int(Px(*dst, v) & 0xFF));
     return out;
 }
 
 // Destination channel for a ramp entry a: floor(255 * F[a] / 256).
 int Shown(int a) { return LerpChannel(0, 255, a == 0 ? 0 : a + 1); }
 
-TEST_F(BlitRule, RampCases)
-{
+TEST_F(BlitRule, RampCases) {
     struct Case {
         const char* name;
         uint32_t flags;
@@ -55,21 +51,18 @@ TEST_F(BlitRule, RampCases)
         {"opacity ignored without 0x100", 0x10000, 128, 0, 0, 7, [](int v) { return v <= 126 ? 255 : 0; }},
         {"limit 200", 0x80000, 100, 255, 200, 255,
          [](int v) { return v <= 98 ? 255 : (v <= 199 ? 255 - (v - 99) : 0); }},
-        {"limit clamped to 256", 0x80000, 100, 255, 100000, 255,
-         [](int v) { return v <= 98 ? 255 : 255 - (v - 99); }},
+        {"limit clamped to 256", 0x80000, 100, 255, 100000, 255, [](int v) { return v <= 98 ? 255 : 255 - (v - 99); }},
         {"limit negative", 0x80000, 100, 255, -5, 255, [](int v) { return v <= 98 ? 255 : 0; }},
         {"limit at 256, vague 0", 0x80000, 256, 0, 256, 255, [](int v) { return v <= 254 ? 255 : 0; }},
         {"mode transition normal", 0x40001, 128, 0, 0, 255, [](int v) { return v <= 126 ? 255 : 0; }},
     };
     for (const Case& c : cases) {
         const auto drawn = DrawnWeights(c.flags, c.progress, c.vague, c.limit, c.opacity);
-        for (int v = 0; v < 256; ++v)
-            ASSERT_EQ(drawn[size_t(v)], Shown(c.ramp(v))) << c.name << " rule value " << v;
+        for (int v = 0; v < 256; ++v) ASSERT_EQ(drawn[size_t(v)], Shown(c.ramp(v))) << c.name << " rule value " << v;
     }
 }
 
-TEST_F(BlitRule, EndsAndShortcuts)
-{
+TEST_F(BlitRule, EndsAndShortcuts) {
     for (int progress : {0, 512, -10, 900}) {
         const auto drawn = DrawnWeights(0x10000, progress, 10);
         EXPECT_EQ(drawn, std::vector<int>(256, 0)) << progress;
@@ -101,8 +94,7 @@ TEST_F(BlitRule, EndsAndShortcuts)
     EXPECT_EQ(Px(*dst, 0), 0xFFC0C0C0u);  // full weight: 0x40 + 0x80
 }
 
-TEST_F(BlitRule, RuleImageIsCheckedAgainstTheDrawnArea)
-{
+TEST_F(BlitRule, RuleImageIsCheckedAgainstTheDrawnArea) {
     auto rule = Row({0, 0, 255, 255}, 8);
     auto src = MakeSurface(8, 1, 32, 0xFFFFFFFF);
     struct Case {

@@ -6,40 +6,81 @@ namespace {
 
 class BlitSelect : public BlitTest {};
 
-TEST_F(BlitSelect, FlagWordsChooseOperations)
-{
+TEST_F(BlitSelect, FlagWordsChooseOperations) {
     struct Case {
         uint32_t flags;
         int op;
     };
     const Case cases[] = {
-        {0x00000001, 4},  {0x00000002, 4},  {0x00000008, 4},  {0x0000000F, 4},
-        {0x00000100, 0},  {0x00000101, 4},  {0x00000200, 0},  {0x00000800, 0},
-        {0x00000010, 7},  {0x00000011, 7},  {0x00000020, 6},  {0x00000028, 6},
-        {0x00000030, 8},  {0x00000031, 8},
+        {0x00000001, 4},
+        {0x00000002, 4},
+        {0x00000008, 4},
+        {0x0000000F, 4},
+        {0x00000100, 0},
+        {0x00000101, 4},
+        {0x00000200, 0},
+        {0x00000800, 0},
+        {0x00000010, 7},
+        {0x00000011, 7},
+        {0x00000020, 6},
+        {0x00000028, 6},
+        {0x00000030, 8},
+        {0x00000031, 8},
         // Colour operations first.
-        {0x000000C0, 24}, {0x000000C1, 24}, {0x000000E1, 25}, {0x000000D1, 26},
-        {0x000000F1, 27}, {0x000080C0, 28}, {0x000010C0, 29}, {0x000010F0, 27},
-        {0x000090C0, 29}, {0x000080D0, 26}, {0x00000040, 0},  {0x00000080, 0},
+        {0x000000C0, 24},
+        {0x000000C1, 24},
+        {0x000000E1, 25},
+        {0x000000D1, 26},
+        {0x000000F1, 27},
+        {0x000080C0, 28},
+        {0x000010C0, 29},
+        {0x000010F0, 27},
+        {0x000090C0, 29},
+        {0x000080D0, 26},
+        {0x00000040, 0},
+        {0x00000080, 0},
         // Special bits before the alpha and composite bits and the mode.
-        {0x00001030, 13}, {0x00001001, 13}, {0x00002030, 19}, {0x00004030, 8},
-        {0x00004020, 20}, {0x00004001, 20}, {0x00008001, 12}, {0x00008010, 7},
-        {0x00010000, 9},  {0x00010020, 9},  {0x00040000, 10}, {0x00080000, 11},
-        {0x00050000, 9},  {0x000C0000, 10}, {0x00020000, 18}, {0x00020030, 18},
-        {0x00100000, 14}, {0x00400000, 21}, {0x00800000, 17}, {0x00820000, 17},
-        {0x01000000, 2},  {0x02000000, 3},  {0x03000000, 2},  {0x01010000, 2},
-        {0x02010000, 3},  {0x04000000, 5},  {0x04000001, 4},  {0x04000020, 6},
-        {0x04010000, 9},  {0x010000C0, 24},
+        {0x00001030, 13},
+        {0x00001001, 13},
+        {0x00002030, 19},
+        {0x00004030, 8},
+        {0x00004020, 20},
+        {0x00004001, 20},
+        {0x00008001, 12},
+        {0x00008010, 7},
+        {0x00010000, 9},
+        {0x00010020, 9},
+        {0x00040000, 10},
+        {0x00080000, 11},
+        {0x00050000, 9},
+        {0x000C0000, 10},
+        {0x00020000, 18},
+        {0x00020030, 18},
+        {0x00100000, 14},
+        {0x00400000, 21},
+        {0x00800000, 17},
+        {0x00820000, 17},
+        {0x01000000, 2},
+        {0x02000000, 3},
+        {0x03000000, 2},
+        {0x01010000, 2},
+        {0x02010000, 3},
+        {0x04000000, 5},
+        {0x04000001, 4},
+        {0x04000020, 6},
+        {0x04010000, 9},
+        {0x010000C0, 24},
         // Bits that select nothing.
-        {0x00200000, 0},  {0x08000000, 0},  {0x80000000u, 0}, {0x00000000, 0},
+        {0x00200000, 0},
+        {0x08000000, 0},
+        {0x80000000u, 0},
+        {0x00000000, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(GsSelectBlitOp(c.flags), c.op) << std::hex << c.flags;
+    for (const Case& c : cases) EXPECT_EQ(GsSelectBlitOp(c.flags), c.op) << std::hex << c.flags;
 }
 
 // Combinations the operations refuse return 0 and leave the destination.
-TEST_F(BlitSelect, RefusedCombinationsDrawNothing)
-{
+TEST_F(BlitSelect, RefusedCombinationsDrawNothing) {
     struct Case {
         const char* name;
         uint32_t flags;
@@ -101,8 +142,7 @@ TEST_F(BlitSelect, RefusedCombinationsDrawNothing)
     }
 }
 
-TEST_F(BlitSelect, BltResolvesRectanglesAndMirrors)
-{
+TEST_F(BlitSelect, BltResolvesRectanglesAndMirrors) {
     auto src = Row({0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004});
     // No parameter block: a plain copy at the source's size.
     {
@@ -154,8 +194,7 @@ TEST_F(BlitSelect, BltResolvesRectanglesAndMirrors)
     }
 }
 
-TEST_F(BlitSelect, BlockWordsKeepTheirOrderWithoutAddresses)
-{
+TEST_F(BlitSelect, BlockWordsKeepTheirOrderWithoutAddresses) {
     static_assert(sizeof(int32_t) * kGsBlitParamWords == 56);
     GsBlitParam p;
     p.flags = 0x10001;
@@ -174,10 +213,9 @@ TEST_F(BlitSelect, BlockWordsKeepTheirOrderWithoutAddresses)
     p.image = &rule;
     int32_t words[kGsBlitParamWords];
     GsBlitParamToWords(p, words);
-    const int32_t expected[kGsBlitParamWords] = {0x10001, 7, 128, 300, 64, 200, int32_t(0x80FF0000u),
-                                                 int32_t(0xFFFF0000u), -3, 4, 0, 9, 0, 0};
-    for (int i = 0; i < kGsBlitParamWords; ++i)
-        EXPECT_EQ(words[i], expected[i]) << i;
+    const int32_t expected[kGsBlitParamWords] = {
+        0x10001, 7, 128, 300, 64, 200, int32_t(0x80FF0000u), int32_t(0xFFFF0000u), -3, 4, 0, 9, 0, 0};
+    for (int i = 0; i < kGsBlitParamWords; ++i) EXPECT_EQ(words[i], expected[i]) << i;
     GsBlitParam back;
     back.image = &rule;
     GsBlitParamFromWords(words, &back);
@@ -193,12 +231,11 @@ TEST_F(BlitSelect, BlockWordsKeepTheirOrderWithoutAddresses)
 namespace {
 
 // Rectangles and words at the ends of the 32-bit range draw safely.
-TEST_F(BlitSelect, ExtremeRectanglesAndWords)
-{
+TEST_F(BlitSelect, ExtremeRectanglesAndWords) {
     const RECT huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
     const RECT reversed{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    const uint32_t flags[] = {0x100, 0x101, 0x800, 0x21, 0x110, 0x1000000, 0x10000, 0x1000, 0x2000,
-                              0x4000, 0x8000, 0xC1, 0xE1, 0xF1, 0x10C0, 0x200, 0x600};
+    const uint32_t flags[] = {0x100,  0x101,  0x800, 0x21, 0x110, 0x1000000, 0x10000, 0x1000, 0x2000,
+                              0x4000, 0x8000, 0xC1,  0xE1, 0xF1,  0x10C0,    0x200,   0x600};
     for (uint32_t f : flags) {
         auto dst = MakeSurface(4, 4, 32, 0x11);
         auto src = MakeSurface(4, 4, (f == 0xE1 || f == 0xF1 || f == 0x10C0) ? 8 : 32, 0x22);
@@ -225,8 +262,7 @@ TEST_F(BlitSelect, ExtremeRectanglesAndWords)
 namespace {
 
 // The destination's origin moves every kind of drawing before it is clipped.
-TEST_F(BlitSelect, OriginMovesTheDestination)
-{
+TEST_F(BlitSelect, OriginMovesTheDestination) {
     auto src = Row({0xFF000001, 0xFF000002});
     struct Case {
         const char* name;

@@ -20,13 +20,11 @@ const RECT kScreen{0, 0, 1280, 720};
 int Factor(int index) { return index == 0 ? 0 : index + 1; }
 
 // One pixel of op 18 by the blend formulas: flags without the span bit.
-uint32_t ExpectedPixel(uint32_t flags, int opacity, uint32_t d, uint32_t s)
-{
+uint32_t ExpectedPixel(uint32_t flags, int opacity, uint32_t d, uint32_t s) {
     const bool alpha = flags & 0x20;
     const int o = (!alpha || (flags & 0x100)) ? std::clamp(opacity, 0, 255) : 255;
     const int mode = int(flags & 0x0F);
-    if (!alpha && mode == 0)
-        return s;
+    if (!alpha && mode == 0) return s;
     const int w = alpha ? Factor((o * int(s >> 24) + 127) / 255) : Factor(o);
     const int kind = mode == 0 ? 1 : std::min(mode, 4);
     uint32_t out = d & 0xFF000000u;
@@ -34,10 +32,18 @@ uint32_t ExpectedPixel(uint32_t flags, int opacity, uint32_t d, uint32_t s)
         const int dc = Channel(d, i), sc = Channel(s, i);
         int r = 0;
         switch (kind) {
-        case 1: r = LerpChannel(dc, sc, w); break;
-        case 2: r = std::min(255, dc + sc * w / 256); break;
-        case 3: r = std::max(0, dc - sc * w / 256); break;
-        default: r = LerpChannel(dc, (sc * dc + 127) / 255, w); break;
+            case 1:
+                r = LerpChannel(dc, sc, w);
+                break;
+            case 2:
+                r = std::min(255, dc + sc * w / 256);
+                break;
+            case 3:
+                r = std::max(0, dc - sc * w / 256);
+                break;
+            default:
+                r = LerpChannel(dc, (sc * dc + 127) / 255, w);
+                break;
         }
         out |= uint32_t(r) << (8 * i);
     }
@@ -47,18 +53,17 @@ uint32_t ExpectedPixel(uint32_t flags, int opacity, uint32_t d, uint32_t s)
 // The destination after op 18, computed from the mapper's spans: the
 // clipped span of each row, its samples clamped to the source rectangle.
 std::vector<uint32_t> Expected(CGsSurface& before, CGsSurface& src, const CGsQuadMapper& m, const RECT& clip,
-                               const RECT& sourceRect, uint32_t flags, int opacity)
-{
+                               const RECT& sourceRect, uint32_t flags, int opacity) {
     std::vector<uint32_t> out = Pixels(before);
     const int W = before.GetWidth();
     for (int y = std::max<int>(clip.top, m.FirstRow()); y <= std::min<int>(m.LastRow(), clip.bottom - 1); ++y) {
         const GsSpan& s = m.Spans()[y];
         for (int x = std::max<int>(s.first, clip.left); x <= std::min<int>(s.end, clip.right - 1); ++x) {
             const int64_t i = x - s.first;
-            const int64_t sx = std::clamp<int64_t>((s.sourceX + i * s.stepX) >> 16, sourceRect.left,
-                                                   sourceRect.right - 1);
-            const int64_t sy = std::clamp<int64_t>((s.sourceY + i * s.stepY) >> 16, sourceRect.top,
-                                                   sourceRect.bottom - 1);
+            const int64_t sx =
+                std::clamp<int64_t>((s.sourceX + i * s.stepX) >> 16, sourceRect.left, sourceRect.right - 1);
+            const int64_t sy =
+                std::clamp<int64_t>((s.sourceY + i * s.stepY) >> 16, sourceRect.top, sourceRect.bottom - 1);
             uint32_t& d = out[size_t(y) * size_t(W) + size_t(x)];
             d = ExpectedPixel(flags, opacity, d, Px(src, int(sx), int(sy)));
         }
@@ -82,15 +87,14 @@ const Picture kPictures[] = {
     {"shrunk", {6, 6, 26, 6, 6, 18}, {0, 0, 20, 12}, 300, 0x9000},
 };
 
-TEST_F(BlitSpans, EveryHandlerMatchesTheFormulas)
-{
+TEST_F(BlitSpans, EveryHandlerMatchesTheFormulas) {
     auto src = RandomSurface(20, 12, 7);
     const struct {
         uint32_t flags;
         int opacity;
     } kModes[] = {
-        {0x00, 255}, {0x00, 17},  {0x01, 200}, {0x02, 150}, {0x03, 150}, {0x04, 255}, {0x05, 90},
-        {0x06, 90},  {0x07, 90},  {0x08, 90},  {0x0F, 300}, {0x01, -5},  {0x20, 77},  {0x21, 77},
+        {0x00, 255}, {0x00, 17},  {0x01, 200}, {0x02, 150}, {0x03, 150},  {0x04, 255},  {0x05, 90},
+        {0x06, 90},  {0x07, 90},  {0x08, 90},  {0x0F, 300}, {0x01, -5},   {0x20, 77},   {0x21, 77},
         {0x22, 255}, {0x23, 255}, {0x24, 255}, {0x28, 255}, {0x120, 100}, {0x122, 300}, {0x124, 0},
     };
     for (const Picture& pic : kPictures) {
@@ -117,8 +121,7 @@ TEST_F(BlitSpans, EveryHandlerMatchesTheFormulas)
 // An upright picture drawn through its spans: the source step of
 // width x 65536 / (width + 1) repeats one column, and the extra row at the
 // bottom repeats the last source row.
-TEST_F(BlitSpans, UprightPictureThroughSpans)
-{
+TEST_F(BlitSpans, UprightPictureThroughSpans) {
     const int W = 9, H = 6;
     auto src = RandomSurface(W, H, 3);
     CGsQuadMapper m;
@@ -132,8 +135,7 @@ TEST_F(BlitSpans, UprightPictureThroughSpans)
     const int64_t stepX = int64_t(W) * 65536 / (W + 1), stepY = (int64_t(H) * 65536 - 1) / (H + 1);
     for (int y = 0; y < H + 2; ++y) {
         for (int x = 0; x < W + 2; ++x) {
-            const uint32_t e = (y <= H && x < W) ? Px(*src, int(x * stepX >> 16), int(y * stepY >> 16))
-                                                 : 0xFF000000u;
+            const uint32_t e = (y <= H && x < W) ? Px(*src, int(x * stepX >> 16), int(y * stepY >> 16)) : 0xFF000000u;
             EXPECT_EQ(Px(*dst, x, y), e) << x << "," << y;
         }
     }
@@ -141,8 +143,7 @@ TEST_F(BlitSpans, UprightPictureThroughSpans)
 }
 
 // A span of step (0x10000, 0) in mode 0 copies one source row.
-TEST_F(BlitSpans, UnscaledSpanIsARowCopy)
-{
+TEST_F(BlitSpans, UnscaledSpanIsARowCopy) {
     auto src = RandomSurface(21, 4, 5);
     CGsQuadMapper m;
     const GsQuad q{2, 0, 22, 0, 2, 3};
@@ -155,13 +156,11 @@ TEST_F(BlitSpans, UnscaledSpanIsARowCopy)
     p.mapper = &m;
     dst->Blt(nullptr, src.get(), &source, &p);
     const int row = m.Spans()[1].sourceY >> 16;
-    for (int x = 2; x <= 21; ++x)
-        EXPECT_EQ(Px(*dst, x, 1), Px(*src, x - 2, row)) << x;
+    for (int x = 2; x <= 21; ++x) EXPECT_EQ(Px(*dst, x, 1), Px(*src, x - 2, row)) << x;
     EXPECT_EQ(Px(*dst, 22, 1), 0u);
 }
 
-TEST_F(BlitSpans, NothingToDrawOrRefused)
-{
+TEST_F(BlitSpans, NothingToDrawOrRefused) {
     auto src = RandomSurface(8, 8, 1);
     auto dst = MakeSurface(8, 8, 32, 0x12345678u);
     GsBlitParam p = Param(0x20000);
@@ -176,8 +175,7 @@ TEST_F(BlitSpans, NothingToDrawOrRefused)
     below.BuildSpans(&q, &bounds, nullptr, &rows, &source);
     p.mapper = &below;
     EXPECT_EQ(dst->Blt(nullptr, src.get(), nullptr, &p), 1);
-    for (uint32_t px : Pixels(*dst))
-        EXPECT_EQ(px, 0x12345678u);
+    for (uint32_t px : Pixels(*dst)) EXPECT_EQ(px, 0x12345678u);
     // 32-bit loops only.
     CGsQuadMapper m;
     const GsQuad onScreen{0, 0, 8, 0, 0, 8};
@@ -190,8 +188,7 @@ TEST_F(BlitSpans, NothingToDrawOrRefused)
 
 // Spans built for a larger source than the one drawn: every sample is held
 // inside the caller's source rectangle.
-TEST_F(BlitSpans, SamplesStayInsideTheSourceRectangle)
-{
+TEST_F(BlitSpans, SamplesStayInsideTheSourceRectangle) {
     auto src = RandomSurface(16, 10, 9);
     CGsQuadMapper m;
     GsQuad q;

@@ -13,8 +13,7 @@ namespace {
 
 class BlitSweep : public BlitTest {};
 
-uint32_t Hash(int x, int y, uint32_t salt)
-{
+uint32_t Hash(int x, int y, uint32_t salt) {
     uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u ^ salt;
     h ^= h >> 15;
     h *= 0x2C1B3C6Du;
@@ -43,14 +42,27 @@ const OpCase kCases[] = {
     {"copy from 8-bit", 0x100, 128, 0, 0, 8},
     {"copy 8-bit", 0x100, 128, 0, 0, 8, 8},
     {"copy 8-bit mirrored", 0x200, 128, 0, 0, 8, 8, false},
-    {"normal", 0x101}, {"add", 0x102}, {"subtract", 0x103}, {"multiply", 0x104},
-    {"screen", 0x105}, {"lighten", 0x106}, {"darken", 0x107},
-    {"alpha normal", 0x121}, {"alpha add", 0x122}, {"alpha subtract", 0x123},
-    {"alpha multiply", 0x124}, {"alpha screen", 0x125}, {"alpha lighten", 0x126},
-    {"alpha darken", 0x127}, {"alpha accumulate", 0x128},
-    {"composite", 0x110}, {"alpha composite", 0x130},
+    {"normal", 0x101},
+    {"add", 0x102},
+    {"subtract", 0x103},
+    {"multiply", 0x104},
+    {"screen", 0x105},
+    {"lighten", 0x106},
+    {"darken", 0x107},
+    {"alpha normal", 0x121},
+    {"alpha add", 0x122},
+    {"alpha subtract", 0x123},
+    {"alpha multiply", 0x124},
+    {"alpha screen", 0x125},
+    {"alpha lighten", 0x126},
+    {"alpha darken", 0x127},
+    {"alpha accumulate", 0x128},
+    {"composite", 0x110},
+    {"alpha composite", 0x130},
     {"composite mirrored", 0x310, 128, 0, 0, 32, 32, false},
-    {"tint white", 0x1000000}, {"tint black", 0x2000000}, {"tint negative", 0x4100},
+    {"tint white", 0x1000000},
+    {"tint black", 0x2000000},
+    {"tint negative", 0x4100},
     {"cross-fade", 0x4000000, 100, 0, 0, 32, 32, true, true},
     {"mask merge", 0x8000},
     {"rule", 0x10000, 128, 40, 200, 32, 32, false, false, true},
@@ -83,17 +95,14 @@ const Placement kPlacements[] = {
     {"inside", 3, 2}, {"left", 0, 2}, {"right", 8, 2}, {"top", 3, 0}, {"bottom", 3, 4},
 };
 
-std::unique_ptr<CGsSurface> Pattern(int w, int h, int bpp, uint32_t salt)
-{
+std::unique_ptr<CGsSurface> Pattern(int w, int h, int bpp, uint32_t salt) {
     auto s = MakeSurface(w, h, bpp);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            s->SetPixel(x, y, Hash(x, y, salt));
+        for (int x = 0; x < w; ++x) s->SetPixel(x, y, Hash(x, y, salt));
     return s;
 }
 
-void Sweep(const OpCase& c, int w)
-{
+void Sweep(const OpCase& c, int w) {
     const int srcH = 3;
     auto src = c.srcBpp ? Pattern(w, srcH, c.srcBpp, 1) : nullptr;
     auto image = Pattern(w, srcH, 32, 2);
@@ -121,15 +130,15 @@ void Sweep(const OpCase& c, int w)
         const auto before = Pixels(*dst);
         const RECT d{pl.x, pl.y, pl.x + w, pl.y + srcH};
         ASSERT_EQ(dst->Blt(&d, src.get(), nullptr, &p), 1) << c.name << " w " << w << " " << pl.name;
-        const RECT drawn{std::max(d.left, clip.left), std::max(d.top, clip.top),
-                         std::min(d.right, clip.right), std::min(d.bottom, clip.bottom)};
+        const RECT drawn{std::max(d.left, clip.left), std::max(d.top, clip.top), std::min(d.right, clip.right),
+                         std::min(d.bottom, clip.bottom)};
         for (int y = 0; y < 7; ++y) {
             for (int x = 0; x < w + 8; ++x) {
                 const uint32_t old = before[size_t(y * (w + 8) + x)];
                 const bool inside = x >= drawn.left && x < drawn.right && y >= drawn.top && y < drawn.bottom;
                 if (!inside) {
-                    ASSERT_EQ(Px(*dst, x, y), old) << c.name << " w " << w << " " << pl.name << " outside "
-                                                   << x << "," << y;
+                    ASSERT_EQ(Px(*dst, x, y), old)
+                        << c.name << " w " << w << " " << pl.name << " outside " << x << "," << y;
                     continue;
                 }
                 // Wider rows: the reference at both ends and a spread of columns.
@@ -146,38 +155,32 @@ void Sweep(const OpCase& c, int w)
                 }
                 e1->SetPixel(0, 0, Px(*image, sx, sy));
                 ASSERT_EQ(d1->Blt(nullptr, from, nullptr, &p1), 1);
-                ASSERT_EQ(Px(*dst, x, y), Px(*d1, 0)) << c.name << " w " << w << " " << pl.name << " at "
-                                                      << x << "," << y;
+                ASSERT_EQ(Px(*dst, x, y), Px(*d1, 0))
+                    << c.name << " w " << w << " " << pl.name << " at " << x << "," << y;
             }
         }
     }
 }
 
-std::vector<int> Widths()
-{
+std::vector<int> Widths() {
     std::vector<int> widths;
-    for (int w = 1; w <= 67; ++w)
-        widths.push_back(w);
+    for (int w = 1; w <= 67; ++w) widths.push_back(w);
     widths.push_back(1279);
     widths.push_back(1280);
     return widths;
 }
 
-TEST_F(BlitSweep, EveryOperationAtEveryWidthAndClip)
-{
+TEST_F(BlitSweep, EveryOperationAtEveryWidthAndClip) {
     for (const OpCase& c : kCases)
-        for (int w : Widths())
-            Sweep(c, w);
+        for (int w : Widths()) Sweep(c, w);
 }
 
 // Stretches up and down, point-sampled and bilinear, clipped on each side.
-TEST_F(BlitSweep, StretchesStayInsideTheirSurfaces)
-{
+TEST_F(BlitSweep, StretchesStayInsideTheirSurfaces) {
     const uint32_t flags[] = {0x100, 0x800, 0x101, 0x122, 0x128, 0xA00};
     for (uint32_t f : flags) {
         for (int bpp : {32, 8}) {
-            if (bpp == 8 && (f & 0x2F) != 0)
-                continue;  // blends need 32-bit sources
+            if (bpp == 8 && (f & 0x2F) != 0) continue;  // blends need 32-bit sources
             for (int w : Widths()) {
                 for (int scale = 0; scale < 2; ++scale) {
                     // Up: w x 3 -> (2w + 1) x 7; down: (2w + 1) x 7 -> w x 3.
@@ -196,10 +199,9 @@ TEST_F(BlitSweep, StretchesStayInsideTheirSurfaces)
                         const auto after = Pixels(*dst);
                         for (int y = 0; y < dh + 4; ++y) {
                             for (int x = 0; x < dw + 8; ++x) {
-                                const bool inside = x >= std::max(d.left, clip.left) &&
-                                                    x < std::min(d.right, clip.right) &&
-                                                    y >= std::max(d.top, clip.top) &&
-                                                    y < std::min(d.bottom, clip.bottom);
+                                const bool inside =
+                                    x >= std::max(d.left, clip.left) && x < std::min(d.right, clip.right) &&
+                                    y >= std::max(d.top, clip.top) && y < std::min(d.bottom, clip.bottom);
                                 if (!inside) {
                                     ASSERT_EQ(after[size_t(y * (dw + 8) + x)], before[size_t(y * (dw + 8) + x)])
                                         << f << " w " << w << " " << pl.name << " " << x << "," << y;

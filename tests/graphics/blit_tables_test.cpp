@@ -17,10 +17,9 @@ struct Entry {
     int a, b, expected;
 };
 
-TEST_F(BlitTables, ClampRampAroundItsBoundaries)
-{
+TEST_F(BlitTables, ClampRampAroundItsBoundaries) {
     const Entry cases[] = {
-        {-768, 0, 0}, {-1, 0, 0}, {0, 0, 0}, {1, 0, 1}, {128, 0, 128},
+        {-768, 0, 0},  {-1, 0, 0},    {0, 0, 0},     {1, 0, 1},      {128, 0, 128},
         {254, 0, 254}, {255, 0, 255}, {256, 0, 255}, {1023, 0, 255},
     };
     for (const Entry& c : cases) {
@@ -32,8 +31,7 @@ TEST_F(BlitTables, ClampRampAroundItsBoundaries)
     EXPECT_EQ(GsClampTable[1791], 255);
 }
 
-TEST_F(BlitTables, ByteTablesSpotValuesAndRoundingBoundaries)
-{
+TEST_F(BlitTables, ByteTablesSpotValuesAndRoundingBoundaries) {
     struct Case {
         const char* name;
         const uint8_t (*table)[256];
@@ -48,8 +46,8 @@ TEST_F(BlitTables, ByteTablesSpotValuesAndRoundingBoundaries)
         {"multiply", GsMultiplyTable, {128, 128, 64}},
         {"multiply", GsMultiplyTable, {1, 127, 0}},
         {"multiply", GsMultiplyTable, {1, 128, 1}},
-        {"multiply", GsMultiplyTable, {2, 63, 0}},   // 253 / 255
-        {"multiply", GsMultiplyTable, {2, 64, 1}},   // 255 / 255
+        {"multiply", GsMultiplyTable, {2, 63, 0}},  // 253 / 255
+        {"multiply", GsMultiplyTable, {2, 64, 1}},  // 255 / 255
         {"multiply", GsMultiplyTable, {0, 255, 0}},
         {"multiply", GsMultiplyTable, {255, 0, 0}},
         {"multiply", GsMultiplyTable, {200, 255, 200}},
@@ -58,8 +56,8 @@ TEST_F(BlitTables, ByteTablesSpotValuesAndRoundingBoundaries)
         {"over alpha", GsOverAlphaTable, {255, 200, 255}},
         {"over alpha", GsOverAlphaTable, {128, 128, 191}},
         {"over alpha", GsOverAlphaTable, {1, 255, 255}},
-        {"over alpha", GsOverAlphaTable, {1, 128, 128}},   // 1 + 32512 / 255
-        {"over alpha", GsOverAlphaTable, {1, 1, 1}},       // 254 / 255 rounds down
+        {"over alpha", GsOverAlphaTable, {1, 128, 128}},  // 1 + 32512 / 255
+        {"over alpha", GsOverAlphaTable, {1, 1, 1}},      // 254 / 255 rounds down
         {"over alpha", GsOverAlphaTable, {100, 0, 100}},
         {"over weight", GsOverWeightTable, {0, 0, 255}},
         {"over weight", GsOverWeightTable, {0, 99, 255}},
@@ -76,8 +74,7 @@ TEST_F(BlitTables, ByteTablesSpotValuesAndRoundingBoundaries)
     for (const Case& c : cases)
         EXPECT_EQ(c.table[c.entry.a][c.entry.b], c.entry.expected)
             << c.name << "[" << c.entry.a << "][" << c.entry.b << "]";
-    for (int s = 0; s < 256; ++s)
-        ASSERT_EQ(GsOverWeightTable[0][s], 255) << s;
+    for (int s = 0; s < 256; ++s) ASSERT_EQ(GsOverWeightTable[0][s], 255) << s;
     // Every entry follows its integer formula.
     for (int a = 0; a < 256; ++a) {
         for (int b = 0; b < 256; ++b) {
@@ -88,8 +85,7 @@ TEST_F(BlitTables, ByteTablesSpotValuesAndRoundingBoundaries)
     }
 }
 
-TEST_F(BlitTables, OpacityFactors)
-{
+TEST_F(BlitTables, OpacityFactors) {
     const uint16_t zero[4] = {0, 0, 0, 0}, one[4] = {2, 2, 2, 0}, full[4] = {256, 256, 256, 0},
                    mid[4] = {129, 129, 129, 0};
     EXPECT_EQ(std::memcmp(GsOpacityFactors[0], zero, 8), 0);
@@ -98,30 +94,24 @@ TEST_F(BlitTables, OpacityFactors)
     EXPECT_EQ(std::memcmp(GsOpacityFactors[255], full, 8), 0);
 }
 
-TEST_F(BlitTables, SineTablesTruncateTowardZero)
-{
+TEST_F(BlitTables, SineTablesTruncateTowardZero) {
     const Entry sine512[] = {
-        {0, 0, 0}, {1, 0, 804}, {2, 0, 1608}, {127, 0, 65531}, {128, 0, 65536},
+        {0, 0, 0},   {1, 0, 804},    {2, 0, 1608},     {127, 0, 65531},  {128, 0, 65536},
         {256, 0, 0}, {257, 0, -804}, {383, 0, -65531}, {384, 0, -65536}, {511, 0, -804},
     };
-    for (const Entry& c : sine512)
-        EXPECT_EQ(GsSineTable512[c.a], c.expected) << c.a;
-    for (int i = 512; i < 640; ++i)
-        ASSERT_EQ(GsSineTable512[i], GsSineTable512[i - 512]) << i;
-    const Entry sine1024[] = {{0, 0, 0}, {1, 0, 402}, {256, 0, 65536}, {257, 0, 65534},
+    for (const Entry& c : sine512) EXPECT_EQ(GsSineTable512[c.a], c.expected) << c.a;
+    for (int i = 512; i < 640; ++i) ASSERT_EQ(GsSineTable512[i], GsSineTable512[i - 512]) << i;
+    const Entry sine1024[] = {{0, 0, 0},   {1, 0, 402},      {256, 0, 65536}, {257, 0, 65534},
                               {512, 0, 0}, {768, 0, -65536}, {1023, 0, -402}};
-    for (const Entry& c : sine1024)
-        EXPECT_EQ(GsSineTable1024[c.a], c.expected) << c.a;
-    const Entry cosine1024[] = {{0, 0, 65536}, {1, 0, 65534}, {256, 0, 0}, {257, 0, -402},
-                                {512, 0, -65536}, {768, 0, 0}, {1023, 0, 65534}};
-    for (const Entry& c : cosine1024)
-        EXPECT_EQ(GsCosineTable1024[c.a], c.expected) << c.a;
+    for (const Entry& c : sine1024) EXPECT_EQ(GsSineTable1024[c.a], c.expected) << c.a;
+    const Entry cosine1024[] = {{0, 0, 65536},    {1, 0, 65534}, {256, 0, 0},     {257, 0, -402},
+                                {512, 0, -65536}, {768, 0, 0},   {1023, 0, 65534}};
+    for (const Entry& c : cosine1024) EXPECT_EQ(GsCosineTable1024[c.a], c.expected) << c.a;
 }
 
 // The packed red-blue arithmetic equals base + floor((target - base) * w / 256)
 // channel by channel, negative differences included.
-TEST_F(BlitTables, LerpPixelMatchesPerChannelFloor)
-{
+TEST_F(BlitTables, LerpPixelMatchesPerChannelFloor) {
     const uint8_t values[] = {0, 1, 2, 100, 127, 128, 200, 254, 255};
     const int indexes[] = {0, 1, 2, 64, 127, 128, 200, 254, 255};
     for (int index : indexes) {
@@ -148,15 +138,13 @@ TEST_F(BlitTables, LerpPixelMatchesPerChannelFloor)
 }
 
 // The blend loops compute the per-pixel weight without tables.
-TEST_F(BlitTables, ArithmeticAlphaWeightMatchesTheTables)
-{
+TEST_F(BlitTables, ArithmeticAlphaWeightMatchesTheTables) {
     for (uint32_t o = 0; o < 256; ++o)
         for (uint32_t a = 0; a < 256; ++a)
             ASSERT_EQ(gsblit::AlphaWeight(o, a), GsOpacityFactors[GsMultiplyTable[o][a]][0]) << o << "," << a;
 }
 
-TEST_F(BlitTables, BlendOperators)
-{
+TEST_F(BlitTables, BlendOperators) {
     // d = (40, 200, 100), s = (200, 100, 100) as red, green, blue.
     const uint32_t d = 0xFF28C864u, s = 0x80C86464u;
     EXPECT_EQ(GsLightenPixel(d, s, 255), 0x00C8C864u);
@@ -172,8 +160,7 @@ TEST_F(BlitTables, BlendOperators)
     EXPECT_EQ((GsMultiplyPixel(128, d, s) >> 16) & 0xFF, 35u);
 }
 
-TEST_F(BlitTables, CrossFadePixelCases)
-{
+TEST_F(BlitTables, CrossFadePixelCases) {
     struct Case {
         const char* name;
         uint32_t d, s, e;
@@ -195,8 +182,7 @@ TEST_F(BlitTables, CrossFadePixelCases)
         {"opaque", 0xFF000000u, 0xFFFF0000u, 0xFF0000FFu, 128, 0x007F007Eu},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(GsCrossFadePixel(c.d, c.s, c.e, GsMultiplyTable[c.v], GsMultiplyTable[255 - c.v]),
-                  c.expected)
+        EXPECT_EQ(GsCrossFadePixel(c.d, c.s, c.e, GsMultiplyTable[c.v], GsMultiplyTable[255 - c.v]), c.expected)
             << c.name;
     }
     // Partial c: m = lerp(s, e, g), then toward m by c.
@@ -208,18 +194,15 @@ TEST_F(BlitTables, CrossFadePixelCases)
               GsLerpPixel(d, GsLerpPixel(s, e, g), c));
 }
 
-TEST_F(BlitTables, ShrinkTextMaskInPlace)
-{
+TEST_F(BlitTables, ShrinkTextMaskInPlace) {
     const int pitch = 12, rows = 2, width = 3;
     std::vector<uint8_t> mask(size_t(pitch) * 4 * rows, 0);
     auto set = [&](int x, int y) { mask[size_t(y) * pitch + x] = 15; };
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            set(x, y);  // block (0, 0) fully covered
-    set(4, 0);          // block (1, 0): one sample
+        for (int x = 0; x < 4; ++x) set(x, y);  // block (0, 0) fully covered
+    set(4, 0);                                  // block (1, 0): one sample
     for (int y = 4; y < 8; ++y)
-        for (int x = 8; x < 12; ++x)
-            set(x, y);  // block (2, 1) fully covered
+        for (int x = 8; x < 12; ++x) set(x, y);  // block (2, 1) fully covered
     GsShrinkTextMask(mask.data(), pitch, width, rows);
     EXPECT_EQ(mask[0], 246);
     EXPECT_EQ(mask[1], 15 | 1);

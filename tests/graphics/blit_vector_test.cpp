@@ -22,23 +22,23 @@ enum class Form { Sse2, Avx2 };
 
 std::string FormName(const ::testing::TestParamInfo<Form>& i) { return i.param == Form::Sse2 ? "Sse2" : "Avx2"; }
 
-uint32_t Word(const char* s) { return uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | uint32_t(s[3]) << 24; }
+uint32_t Word(const char* s) {
+    return uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | uint32_t(s[3]) << 24;
+}
 
 constexpr uint32_t kEdx = (1u << 23) | (1u << 25) | (1u << 26);  // MMX, SSE, SSE2
-constexpr uint32_t kEcxAvx = (1u << 27) | (1u << 28);             // OSXSAVE, AVX
+constexpr uint32_t kEcxAvx = (1u << 27) | (1u << 28);            // OSXSAVE, AVX
 
 // The processor the fake reports: leaf 7 and XGETBV decide AVX2, leaf 7
 // the fast string move.
-void FakeProcessor(bool avx2Bit, uint32_t ecx, uint64_t xcr0, bool erms = false)
-{
+void FakeProcessor(bool avx2Bit, uint32_t ecx, uint64_t xcr0, bool erms = false) {
     gsfake::SetCpuid(0, {7, Word("Genu"), Word("ntel"), Word("ineI")});
     gsfake::SetCpuid(1, {0x0683, 0, ecx, kEdx});
     gsfake::SetCpuid(7, {0, (avx2Bit ? 1u << 5 : 0u) | (erms ? 1u << 9 : 0u), 0, 0});
     gsfake::SetXgetbv(xcr0);
 }
 
-TEST(PixelForms, ProcessorFeaturesChooseTheForm)
-{
+TEST(PixelForms, ProcessorFeaturesChooseTheForm) {
     gsfake::Fake fake;
     CGsPixelEnv* env = CGsPixelEnv::GetInstance();
     const struct {
@@ -48,12 +48,11 @@ TEST(PixelForms, ProcessorFeaturesChooseTheForm)
         bool erms;
         int hasAvx2;
     } cases[] = {
-        {true, kEcxAvx, 6, true, 1},
-        {true, kEcxAvx, 6, false, 1},    // string moves in microcode: the C library copies
-        {true, kEcxAvx, 2, true, 0},     // the system does not save the AVX registers
-        {true, 1u << 28, 6, false, 0},   // no OSXSAVE: XGETBV is not asked
-        {false, kEcxAvx, 6, true, 0},    // no AVX2
-        {true, 1u << 27, 6, false, 0},   // no AVX
+        {true, kEcxAvx, 6, true, 1},   {true, kEcxAvx, 6, false, 1},  // string moves in microcode: the C library copies
+        {true, kEcxAvx, 2, true, 0},                                  // the system does not save the AVX registers
+        {true, 1u << 28, 6, false, 0},                                // no OSXSAVE: XGETBV is not asked
+        {false, kEcxAvx, 6, true, 0},                                 // no AVX2
+        {true, 1u << 27, 6, false, 0},                                // no AVX
     };
     for (const auto& c : cases) {
         FakeProcessor(c.avx2Bit, c.ecx, c.xcr0, c.erms);
@@ -82,8 +81,7 @@ TEST(PixelForms, ProcessorFeaturesChooseTheForm)
 
 // Per channel: the MMX product x + floor(x / 128) of x = floor(a * b / 256),
 // as the form computes it: ((x * 0x8081) mod 65536) >> 7, low byte.
-int MmxProduct(int a, int b)
-{
+int MmxProduct(int a, int b) {
     const int x = a * b / 256;
     return ((x * 0x8081) & 0xFFFF) >> 7 & 0xFF;
 }
@@ -95,12 +93,10 @@ int Factor(int index) { return index == 0 ? 0 : index + 1; }
 // Pixel of the vector form where it differs from the plain loop, or -1
 // where the two agree.  mode: blend mode; perPixel: op 6; pair: the pixel
 // lies in a two-pixel step of its row.
-int64_t MmxPixel(int mode, bool perPixel, bool pair, int opacity, uint32_t d, uint32_t s)
-{
+int64_t MmxPixel(int mode, bool perPixel, bool pair, int opacity, uint32_t d, uint32_t s) {
     const bool product = mode == 4 || mode == 5;
     const bool carry = perPixel && mode <= 1 && pair;
-    if (!product && !carry)
-        return -1;
+    if (!product && !carry) return -1;
     const int w = perPixel ? Factor((opacity * int(s >> 24) + 127) / 255) : Factor(opacity);
     uint32_t out = d & 0xFF000000u;
     for (int i = 0; i < 3; ++i) {
@@ -119,10 +115,8 @@ int64_t MmxPixel(int mode, bool perPixel, bool pair, int opacity, uint32_t d, ui
 
 class VectorForms : public BlitTest, public ::testing::WithParamInterface<Form> {
 protected:
-    void SetUp() override
-    {
-        if (GetParam() == Form::Avx2 && !__builtin_cpu_supports("avx2"))
-            GTEST_SKIP() << "the processor has no AVX2";
+    void SetUp() override {
+        if (GetParam() == Form::Avx2 && !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "the processor has no AVX2";
         FakeProcessor(GetParam() == Form::Avx2, kEcxAvx, 6);
         m_env = CGsPixelEnv::GetInstance();
         m_env->ReadProcessorFeatures();
@@ -131,8 +125,7 @@ protected:
     }
     void TearDown() override { CGsPixelEnv::DeleteInstance(); }
 
-    std::unique_ptr<CGsSurface> Random(int w, int h)
-    {
+    std::unique_ptr<CGsSurface> Random(int w, int h) {
         auto s = MakeSurface(w, h, 32);
         uint32_t kind = 0;  // opaque, transparent or any alpha, in runs of 1-16 pixels
         int run = 0;
@@ -156,8 +149,7 @@ protected:
     // Draws with the plain loops and with the form onto copies of one
     // destination; returns both pictures.
     template <class Draw>
-    std::pair<std::vector<uint32_t>, std::vector<uint32_t>> Both(CGsSurface& before, Draw&& draw)
-    {
+    std::pair<std::vector<uint32_t>, std::vector<uint32_t>> Both(CGsSurface& before, Draw&& draw) {
         auto plain = Copy(before), vector = Copy(before);
         m_env->useMmx = 0;
         draw(*plain);
@@ -166,17 +158,14 @@ protected:
         return {Pixels(*plain), Pixels(*vector)};
     }
 
-    std::unique_ptr<CGsSurface> Copy(CGsSurface& s)
-    {
+    std::unique_ptr<CGsSurface> Copy(CGsSurface& s) {
         auto c = MakeSurface(s.GetWidth(), s.GetHeight(), 32);
         for (int y = 0; y < s.GetHeight(); ++y)
-            for (int x = 0; x < s.GetWidth(); ++x)
-                c->SetPixel(x, y, Px(s, x, y));
+            for (int x = 0; x < s.GetWidth(); ++x) c->SetPixel(x, y, Px(s, x, y));
         return c;
     }
 
-    int Opacity()
-    {
+    int Opacity() {
         static const int kOpacities[] = {1, 17, 127, 128, 200, 254, 255};
         return m_rng() % 2 ? kOpacities[m_rng() % 7] : int(m_rng() % 256);
     }
@@ -188,8 +177,7 @@ protected:
 
 // Same-size blends (op 4 modes 1-15, op 6 modes 0-15) over widths 1-67 with
 // odd tails, row skips and alignments of both rectangles.
-TEST_P(VectorForms, SameSizeBlendsMatchThePlainOrMmxResults)
-{
+TEST_P(VectorForms, SameSizeBlendsMatchThePlainOrMmxResults) {
     for (int width = 1; width <= 67; ++width) {
         const int height = 1 + int(m_rng() % 3);
         const int dx = int(m_rng() % 4), sx = int(m_rng() % 4), dy = int(m_rng() % 2);
@@ -221,8 +209,7 @@ TEST_P(VectorForms, SameSizeBlendsMatchThePlainOrMmxResults)
 // The colour fill and colour mask (ops 24, 25) in every mode, and the
 // tints (ops 2, 3, 20): plain results, except the MMX product of multiply
 // and screen.
-TEST_P(VectorForms, ColourOperationsAndTints)
-{
+TEST_P(VectorForms, ColourOperationsAndTints) {
     for (int width = 1; width <= 67; width += 2) {
         const int height = 1 + int(m_rng() % 2);
         const int dx = int(m_rng() % 4);
@@ -230,8 +217,7 @@ TEST_P(VectorForms, ColourOperationsAndTints)
         auto src = Random(width + 1, height);
         auto mask = MakeSurface(width + 1, height, 8);
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x <= width; ++x)
-                mask->SetPixel(x, y, m_rng() % 3 ? m_rng() % 256 : (m_rng() % 2) * 255);
+            for (int x = 0; x <= width; ++x) mask->SetPixel(x, y, m_rng() % 3 ? m_rng() % 256 : (m_rng() % 2) * 255);
         const RECT d{dx, 0, dx + width, height}, s{1, 0, 1 + width, height};
         for (int useMask = 0; useMask < 2; ++useMask) {
             for (int mode = 0; mode <= 15; ++mode) {
@@ -245,8 +231,8 @@ TEST_P(VectorForms, ColourOperationsAndTints)
                 for (int y = 0; y < height; ++y) {
                     for (int x = 0; x < width; ++x) {
                         const size_t at = size_t(y) * size_t(W) + size_t(dx + x);
-                        const uint32_t colour = useMask ? (p.colour & 0x00FFFFFFu) | Px(*mask, 1 + x, y) << 24
-                                                        : p.colour;
+                        const uint32_t colour =
+                            useMask ? (p.colour & 0x00FFFFFFu) | Px(*mask, 1 + x, y) << 24 : p.colour;
                         // The per-pixel pair rounding is op 6's alone.
                         const int64_t mmx = MmxPixel(mode, useMask, false, a, Px(*before, dx + x, y), colour);
                         ASSERT_EQ(vector[at], mmx < 0 ? plain[at] : uint32_t(mmx))
@@ -259,8 +245,7 @@ TEST_P(VectorForms, ColourOperationsAndTints)
         // alpha, and in add (a plain loop in both).
         auto rule = MakeSurface(width + 5, height + 1, 8);
         for (int y = 0; y <= height; ++y)
-            for (int x = 0; x < width + 5; ++x)
-                rule->SetPixel(x, y, m_rng() % 256);
+            for (int x = 0; x < width + 5; ++x) rule->SetPixel(x, y, m_rng() % 256);
         for (uint32_t flags : {0x10100u, 0x40101u, 0x80101u, 0x40102u}) {
             for (int withRule = 0; withRule < 2; ++withRule) {
                 GsBlitParam p = Param(flags, Opacity());
@@ -284,8 +269,7 @@ TEST_P(VectorForms, ColourOperationsAndTints)
 // The composites onto a destination with its own alpha (ops 7, 8, 26, 27)
 // and the bit-mask merges (ops 12, 28) give the plain pictures exactly, over
 // widths 1-67, row skips and alignments of both rectangles.
-TEST_P(VectorForms, CompositesAndMergesMatchThePlainLoops)
-{
+TEST_P(VectorForms, CompositesAndMergesMatchThePlainLoops) {
     for (int width = 1; width <= 67; ++width) {
         const int height = 1 + int(m_rng() % 3);
         const int dx = int(m_rng() % 4), sx = int(m_rng() % 4), dy = int(m_rng() % 2);
@@ -309,9 +293,8 @@ TEST_P(VectorForms, CompositesAndMergesMatchThePlainLoops)
             GsBlitParam p = Param(c.flags, Opacity());
             p.colour = colour;
             p.mask = bits;
-            const auto [plain, vector] = Both(*before, [&](CGsSurface& t) {
-                EXPECT_EQ(t.Blt(&d, c.source, c.source ? &s : nullptr, &p), 1);
-            });
+            const auto [plain, vector] =
+                Both(*before, [&](CGsSurface& t) { EXPECT_EQ(t.Blt(&d, c.source, c.source ? &s : nullptr, &p), 1); });
             ASSERT_EQ(vector, plain) << "width " << width << " flags " << std::hex << c.flags;
         }
     }
@@ -322,8 +305,7 @@ TEST_P(VectorForms, CompositesAndMergesMatchThePlainLoops)
 // its pixels, alphas of 0, 255 and between (or both pictures opaque, or
 // both transparent wherever the source is), every opacity class, and a
 // destination rectangle clipped at the right and bottom edges.
-TEST_P(VectorForms, CrossFadeMatchesThePlainLoop)
-{
+TEST_P(VectorForms, CrossFadeMatchesThePlainLoop) {
     for (int width = 1; width <= 67; ++width) {
         const int height = 1 + int(m_rng() % 3);
         const int dx = int(m_rng() % 4), sx = int(m_rng() % 4), dy = int(m_rng() % 2);
@@ -334,8 +316,7 @@ TEST_P(VectorForms, CrossFadeMatchesThePlainLoop)
             for (int x = 0; x < second->GetWidth(); ++x) {
                 if (x < src->GetWidth()) {
                     src->SetPixel(x, y, Px(*src, x, y) | opaque);
-                    if (m_rng() % 2)
-                        second->SetPixel(x, y, Px(*src, x, y));
+                    if (m_rng() % 2) second->SetPixel(x, y, Px(*src, x, y));
                     if (width % 3 == 1 && Px(*src, x, y) >> 24 == 0)
                         second->SetPixel(x, y, Px(*second, x, y) & 0x00FFFFFFu);
                 }
@@ -350,7 +331,8 @@ TEST_P(VectorForms, CrossFadeMatchesThePlainLoop)
         for (int opacity : {1, 2, 3, 17, 127, 128, 200, 253, 254, int(1 + m_rng() % 254)}) {
             GsBlitParam p = Param(0x4000000, opacity);
             p.image = second.get();
-            const auto [plain, vector] = Both(*before, [&](CGsSurface& t) { EXPECT_EQ(t.Blt(&d, src.get(), &s, &p), 1); });
+            const auto [plain, vector] =
+                Both(*before, [&](CGsSurface& t) { EXPECT_EQ(t.Blt(&d, src.get(), &s, &p), 1); });
             ASSERT_EQ(vector, plain) << "width " << width << " opacity " << opacity;
         }
     }
@@ -362,8 +344,7 @@ TEST_P(VectorForms, CrossFadeMatchesThePlainLoop)
 // read through a rule image placed past the picture's edges or from the
 // source's alpha; progress in both directions, vague widths from 0 to 511
 // and limits inside and past the ramp.
-TEST_P(VectorForms, RuleTransitionsMatchThePlainLoop)
-{
+TEST_P(VectorForms, RuleTransitionsMatchThePlainLoop) {
     enum Values { Smooth, Runs, Noise };
     for (int width : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 67, 130}) {
         const int height = 3;
@@ -381,10 +362,8 @@ TEST_P(VectorForms, RuleTransitionsMatchThePlainLoop)
                 for (Values kind : {Smooth, Runs, Noise}) {
                     int run = 0, value = 0;
                     const auto next = [&](int x, int y) {
-                        if (kind == Smooth)
-                            return (x * 255 / (width + 5) + 9 * y) & 0xFF;
-                        if (kind == Noise)
-                            return int(m_rng() % 256);
+                        if (kind == Smooth) return (x * 255 / (width + 5) + 9 * y) & 0xFF;
+                        if (kind == Noise) return int(m_rng() % 256);
                         if (run-- <= 0) {
                             run = 4 + int(m_rng() % 20);
                             value = std::clamp(ends[m_rng() % std::size(ends)], 0, 255);
@@ -392,8 +371,7 @@ TEST_P(VectorForms, RuleTransitionsMatchThePlainLoop)
                         return value;
                     };
                     for (int y = 0; y < height + 2; ++y)
-                        for (int x = 0; x < width + 6; ++x)
-                            rule->SetPixel(x, y, uint32_t(next(x, y)));
+                        for (int x = 0; x < width + 6; ++x) rule->SetPixel(x, y, uint32_t(next(x, y)));
                     for (int y = 0; y < height; ++y)
                         for (int x = 0; x < src->GetWidth(); ++x)
                             src->SetPixel(x, y, (Px(*src, x, y) & 0x00FFFFFFu) | uint32_t(next(x, y)) << 24);
@@ -409,10 +387,9 @@ TEST_P(VectorForms, RuleTransitionsMatchThePlainLoop)
                         p.secondSurface = withRule ? rule.get() : nullptr;
                         const auto [plain, vector] =
                             Both(*before, [&](CGsSurface& t) { EXPECT_EQ(t.Blt(&d, src.get(), &s, &p), 1); });
-                        ASSERT_EQ(vector, plain) << "width " << width << " values " << kind << " progress "
-                                                 << progress << " vague " << vague << " rule " << withRule
-                                                 << " flags " << std::hex << flags << std::dec << " limit "
-                                                 << limit << " opacity " << p.opacity;
+                        ASSERT_EQ(vector, plain) << "width " << width << " values " << kind << " progress " << progress
+                                                 << " vague " << vague << " rule " << withRule << " flags " << std::hex
+                                                 << flags << std::dec << " limit " << limit << " opacity " << p.opacity;
                     }
                 }
             }
@@ -422,23 +399,20 @@ TEST_P(VectorForms, RuleTransitionsMatchThePlainLoop)
 
 // Stretched blends, the fill, the copy and the bilinear stretch of opaque
 // pictures give the plain pictures exactly.
-TEST_P(VectorForms, StretchFillAndCopyMatchThePlainLoops)
-{
+TEST_P(VectorForms, StretchFillAndCopyMatchThePlainLoops) {
     for (int width = 1; width <= 67; width += 3) {
         const int height = 1 + int(m_rng() % 4);
         auto src = Random(2 * width + 3, 2 * height + 3);
         auto opaque = Random(width + 2, height + 2);
         for (int y = 0; y < opaque->GetHeight(); ++y)
-            for (int x = 0; x < opaque->GetWidth(); ++x)
-                opaque->SetPixel(x, y, Px(*opaque, x, y) | 0xFF000000u);
+            for (int x = 0; x < opaque->GetWidth(); ++x) opaque->SetPixel(x, y, Px(*opaque, x, y) | 0xFF000000u);
         auto before = Random(width + 4, height + 2);
         const RECT d{1 + int(m_rng() % 3), 1, 1 + int(m_rng() % 3) + width, 1 + height};
         const RECT grow{1, 1, 1 + std::max(2, width * 2 / 3), 1 + std::max(2, height)};
         const RECT shrink{0, 0, width + width / 2 + 1, 2 * height + 1};
         const RECT same{2, 2, 2 + width, 2 + height};
         std::vector<std::pair<GsBlitParam, const RECT*>> cases;
-        for (uint32_t mode : {1u, 2u, 3u, 6u, 7u})
-            cases.push_back({Param(0x100 | mode, Opacity()), &shrink});
+        for (uint32_t mode : {1u, 2u, 3u, 6u, 7u}) cases.push_back({Param(0x100 | mode, Opacity()), &shrink});
         cases.push_back({Param(0x121, Opacity()), &shrink});
         cases.push_back({Param(0x121, Opacity()), &grow});
         cases.push_back({Param(0), &same});
@@ -464,8 +438,7 @@ TEST_P(VectorForms, StretchFillAndCopyMatchThePlainLoops)
 
 // The bilinear stretch of the vector form interpolates the four neighbours
 // as they are: a transparent neighbour lends its colour.
-TEST_P(VectorForms, BilinearKeepsTransparentNeighbours)
-{
+TEST_P(VectorForms, BilinearKeepsTransparentNeighbours) {
     auto src = MakeSurface(2, 2, 32);
     const uint32_t p00 = 0xFF0000FF, p01 = 0x00FF0000, p10 = 0x00000000, p11 = 0x0000FF00;
     src->SetPixel(0, 0, p00);
@@ -477,7 +450,8 @@ TEST_P(VectorForms, BilinearKeepsTransparentNeighbours)
     EXPECT_EQ(dst->Blt(nullptr, src.get(), nullptr, &p), 1);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(Px(*dst, x, y), Lerp4Channels(Lerp4Channels(p00, p01, 64 * x), Lerp4Channels(p10, p11, 64 * x), 64 * y))
+            EXPECT_EQ(Px(*dst, x, y),
+                      Lerp4Channels(Lerp4Channels(p00, p01, 64 * x), Lerp4Channels(p10, p11, 64 * x), 64 * y))
                 << x << "," << y;
     // The plain loop keeps the transparent colour out.
     m_env->useMmx = 0;
@@ -486,8 +460,7 @@ TEST_P(VectorForms, BilinearKeepsTransparentNeighbours)
 }
 
 // The fixed case of the multiply difference: 255 over 128 at full opacity.
-TEST_P(VectorForms, MultiplyOf255Over128)
-{
+TEST_P(VectorForms, MultiplyOf255Over128) {
     auto src = Row({0xFFFFFFFFu});
     for (int mmx : {0, 1}) {
         m_env->useMmx = mmx;
@@ -499,8 +472,7 @@ TEST_P(VectorForms, MultiplyOf255Over128)
 }
 
 // The span handlers (op 18) of the form draw what the plain handlers draw.
-TEST_P(VectorForms, SpanHandlersMatchThePlainHandlers)
-{
+TEST_P(VectorForms, SpanHandlersMatchThePlainHandlers) {
     auto src = Random(70, 40);
     const RECT source{0, 0, 70, 40};
     for (int angle : {0, 40, 300}) {
@@ -513,8 +485,8 @@ TEST_P(VectorForms, SpanHandlersMatchThePlainHandlers)
             const RECT screen{0, 0, 1280, 720};
             m.BuildSpans(&q, &bounds, nullptr, &screen, &source);
             auto before = Random(120, 110);
-            for (uint32_t flags : {0x20000u, 0x20101u, 0x20102u, 0x20103u, 0x20104u, 0x20121u, 0x20122u,
-                                   0x20123u, 0x20124u}) {
+            for (uint32_t flags :
+                 {0x20000u, 0x20101u, 0x20102u, 0x20103u, 0x20104u, 0x20121u, 0x20122u, 0x20123u, 0x20124u}) {
                 GsBlitParam p = Param(flags, Opacity());
                 p.mapper = &m;
                 const auto [plain, vector] =
@@ -527,8 +499,7 @@ TEST_P(VectorForms, SpanHandlersMatchThePlainHandlers)
 
 // use-SSE sends same-size copies and fills through the SSE forms with the
 // same pictures; a mirrored copy still reads backwards.
-TEST_P(VectorForms, SseCopyAndFill)
-{
+TEST_P(VectorForms, SseCopyAndFill) {
     for (int width : {1, 2, 3, 5, 6, 7, 8, 9, 33, 40, 67}) {
         auto src = Random(width + 3, 3);
         auto before = Random(width + 5, 4);
@@ -553,15 +524,14 @@ TEST_P(VectorForms, SseCopyAndFill)
 
 // A fill of whole rows is one block: short ones, those of a few vectors
 // and long ones, starting on and off a vector boundary.
-TEST_P(VectorForms, FillsOfWholeRowsMatchThePlainLoop)
-{
+TEST_P(VectorForms, FillsOfWholeRowsMatchThePlainLoop) {
     const struct {
         int w, h;
         RECT r;
     } cases[] = {
-        {1, 1, {0, 0, 1, 1}},       {7, 3, {0, 0, 7, 3}},     {8, 8, {0, 1, 8, 7}},
-        {33, 2, {0, 1, 33, 2}},     {64, 1, {0, 0, 64, 1}},   {65, 3, {0, 0, 65, 3}},
-        {160, 9, {0, 2, 160, 9}},   {131, 5, {0, 1, 131, 4}}, {1280, 4, {0, 1, 1280, 4}},
+        {1, 1, {0, 0, 1, 1}},     {7, 3, {0, 0, 7, 3}},     {8, 8, {0, 1, 8, 7}},
+        {33, 2, {0, 1, 33, 2}},   {64, 1, {0, 0, 64, 1}},   {65, 3, {0, 0, 65, 3}},
+        {160, 9, {0, 2, 160, 9}}, {131, 5, {0, 1, 131, 4}}, {1280, 4, {0, 1, 1280, 4}},
     };
     for (const auto& c : cases) {
         auto before = Random(c.w, c.h);
@@ -569,8 +539,7 @@ TEST_P(VectorForms, FillsOfWholeRowsMatchThePlainLoop)
         const auto [plain, vector] = Both(*before, [&](CGsSurface& t) { t.FillRect(&c.r, colour); });
         ASSERT_EQ(vector, plain) << c.w << "x" << c.h;
         int filled = 0;
-        for (uint32_t p : vector)
-            filled += p == colour;
+        for (uint32_t p : vector) filled += p == colour;
         EXPECT_GE(filled, int((c.r.right - c.r.left) * (c.r.bottom - c.r.top))) << c.w << "x" << c.h;
     }
 }

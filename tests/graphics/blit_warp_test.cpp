@@ -15,8 +15,7 @@ constexpr int kW = 16, kH = 12;
 
 // base + floor((target - base) * (o + 1) / 256) per colour channel; alpha
 // byte taken from alphaFrom.
-uint32_t Lerp(uint32_t base, uint32_t target, int o, uint32_t alphaFrom)
-{
+uint32_t Lerp(uint32_t base, uint32_t target, int o, uint32_t alphaFrom) {
     uint32_t r = alphaFrom & 0xFF000000u;
     for (int i = 0; i < 3; ++i)
         r |= uint32_t(LerpChannel(Channel(base, i), Channel(target, i), o == 0 ? 0 : o + 1)) << (8 * i);
@@ -26,8 +25,7 @@ uint32_t Lerp(uint32_t base, uint32_t target, int o, uint32_t alphaFrom)
 struct HeightMap {
     std::vector<int32_t> heights;
     GsHeightMap record;
-    explicit HeightMap(std::vector<int32_t> h) : heights(std::move(h))
-    {
+    explicit HeightMap(std::vector<int32_t> h) : heights(std::move(h)) {
         record.heights = heights.data();
         record.width = kW;
         record.height = kH;
@@ -35,8 +33,7 @@ struct HeightMap {
 };
 
 // The refracted source index of map index i, or -1 outside the map.
-int64_t Refracted(const std::vector<int32_t>& h, int x, int y)
-{
+int64_t Refracted(const std::vector<int32_t>& h, int x, int y) {
     const int64_t i = int64_t(y) * kW + x;
     auto shift = [](int64_t n, int64_t here) { return std::clamp<int64_t>((n - here) / 512, -10, 10); };
     const int64_t dx = x + 1 < kW ? shift(h[size_t(i + 1)], h[size_t(i)]) : 0;
@@ -47,8 +44,7 @@ int64_t Refracted(const std::vector<int32_t>& h, int x, int y)
 
 uint32_t AtIndex(CGsSurface& s, int64_t j) { return Px(s, int(j % kW), int(j / kW)); }
 
-TEST_F(BlitWarp, FlatMapCopiesOrCrossFades)
-{
+TEST_F(BlitWarp, FlatMapCopiesOrCrossFades) {
     HeightMap flat(std::vector<int32_t>(kW * kH, 4000));
     auto src = RandomSurface(kW, kH, 1), second = RandomSurface(kW, kH, 2);
     GsBlitParam p = Param(0x100000);
@@ -71,8 +67,7 @@ TEST_F(BlitWarp, FlatMapCopiesOrCrossFades)
     p.secondSurface = second.get();
     EXPECT_EQ(dst->Blt(nullptr, src.get(), nullptr, &p), 1);
     for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            EXPECT_EQ(Px(*dst, x, y), Lerp(Px(*second, x, y), Px(*src, x, y), 100, 0));
+        for (int x = 0; x < kW; ++x) EXPECT_EQ(Px(*dst, x, y), Lerp(Px(*second, x, y), Px(*src, x, y), 100, 0));
     p.opacity = 0;
     EXPECT_EQ(dst->Blt(nullptr, src.get(), nullptr, &p), 1);
     EXPECT_EQ(Pixels(*dst), Pixels(*second));
@@ -86,20 +81,17 @@ TEST_F(BlitWarp, FlatMapCopiesOrCrossFades)
 // Random heights, with steps beyond the 10-pixel limit and of both signs:
 // each pixel reads the source at its gradient's shift; shifts leaving the
 // map leave the destination pixel alone.
-TEST_F(BlitWarp, GradientShiftsTheSource)
-{
+TEST_F(BlitWarp, GradientShiftsTheSource) {
     std::mt19937 rng(5);
     std::vector<int32_t> h(kW * kH);
-    for (int32_t& v : h)
-        v = int32_t(rng() % 12001) - 6000;
+    for (int32_t& v : h) v = int32_t(rng() % 12001) - 6000;
     h[0] = 100000;  // a huge step: clamped to 10 either way
     HeightMap map(h);
     auto src = RandomSurface(kW, kH, 6), second = RandomSurface(kW, kH, 7);
     for (int mode = 0; mode < 3; ++mode) {
         GsBlitParam p = Param(mode == 0 ? 0x100000 : 0x100100, 90);
         p.heightMap = &map.record;
-        if (mode == 2)
-            p.secondSurface = second.get();
+        if (mode == 2) p.secondSurface = second.get();
         auto dst = RandomSurface(kW, kH, 8), before = RandomSurface(kW, kH, 8);
         const RECT d{2, 1, 14, 11};
         EXPECT_EQ(dst->Blt(&d, src.get(), &d, &p), 1);
@@ -128,12 +120,11 @@ TEST_F(BlitWarp, GradientShiftsTheSource)
     p.heightMap = &step.record;
     auto dst = MakeSurface(kW, kH, 32);
     dst->Blt(nullptr, src.get(), nullptr, &p);
-    EXPECT_EQ(Px(*dst, 0, 1), Px(*src, 10, 1));  // right neighbour 5120 higher
+    EXPECT_EQ(Px(*dst, 0, 1), Px(*src, 10, 1));             // right neighbour 5120 higher
     EXPECT_EQ(Px(*dst, 1, 0), AtIndex(*src, 1 + 10 * kW));  // lower neighbour
 }
 
-TEST_F(BlitWarp, RefractionRefusesMissingOrMisSizedMaps)
-{
+TEST_F(BlitWarp, RefractionRefusesMissingOrMisSizedMaps) {
     auto src = RandomSurface(kW, kH, 1), dst = RandomSurface(kW, kH, 2);
     GsBlitParam p = Param(0x100000);
     EXPECT_EQ(dst->Blt(nullptr, src.get(), nullptr, &p), 0);
@@ -157,15 +148,13 @@ struct OffsetMap {
     GsOffsetMap record;
 };
 
-OffsetMap MakeOffsetMap(int centreX, int centreY, int band)
-{
+OffsetMap MakeOffsetMap(int centreX, int centreY, int band) {
     OffsetMap m;
     const int stride = centreX + 3;
     const int rows = std::max(centreY, kH - centreY);
     std::mt19937 rng(11);
     m.offsets = {0x0000, 0x0102, 0xFF01, 0x7F80, 0xE5F0, 0x0A0A, 0xF6F6, 0x13ED};
-    for (int i = 0; i < rows * stride; ++i)
-        m.indexes.push_back(uint16_t(rng() % m.offsets.size()));
+    for (int i = 0; i < rows * stride; ++i) m.indexes.push_back(uint16_t(rng() % m.offsets.size()));
     m.record.width = kW;
     m.record.height = kH;
     m.record.centreX = centreX;
@@ -177,8 +166,7 @@ OffsetMap MakeOffsetMap(int centreX, int centreY, int band)
     return m;
 }
 
-int64_t MirrorHeld(int64_t v, int64_t size)
-{
+int64_t MirrorHeld(int64_t v, int64_t size) {
     if (v < 0)
         v = -v;
     else if (v >= size)
@@ -186,8 +174,7 @@ int64_t MirrorHeld(int64_t v, int64_t size)
     return std::clamp<int64_t>(v, 0, size - 1);
 }
 
-TEST_F(BlitWarp, DisplacementReadsTheMirroredQuadrant)
-{
+TEST_F(BlitWarp, DisplacementReadsTheMirroredQuadrant) {
     auto src = RandomSurface(kW, kH, 21), second = RandomSurface(kW, kH, 22);
     for (const auto& c : {std::tuple{10, 5, 3, 0x400000u, 255}, std::tuple{12, 6, 6, 0x400100u, 77},
                           std::tuple{16, 7, 2, 0x400100u, -4}}) {
@@ -220,8 +207,7 @@ TEST_F(BlitWarp, DisplacementReadsTheMirroredQuadrant)
     }
 }
 
-TEST_F(BlitWarp, DisplacementEdgesAndRefusals)
-{
+TEST_F(BlitWarp, DisplacementEdgesAndRefusals) {
     auto src = RandomSurface(kW, kH, 1), second = RandomSurface(kW, kH, 2);
     auto dst = RandomSurface(kW, kH, 3), before = RandomSurface(kW, kH, 3);
     OffsetMap m = MakeOffsetMap(8, 6, 0);

@@ -50,8 +50,8 @@ protected:
 
     // A window of that client size with a presenter at the game size.
     CGsD3D9Device* Open(int width = kGameWidth, int height = kGameHeight) {
-        hwnd = CreateWindowExA(0, "PresenterTest", "t", WS_POPUP, 0, 0, width, height, nullptr,
-                               nullptr, nullptr, nullptr);
+        hwnd =
+            CreateWindowExA(0, "PresenterTest", "t", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
         EXPECT_NE(hwnd, nullptr);
         CGsD3D9Device* d = CGsD3D9Device::GetInstance();
         EXPECT_EQ(d->Init(hwnd, kGameWidth, kGameHeight), 1);
@@ -95,20 +95,15 @@ TEST_F(Presenter, ResizeKeepsTheGameAspect) {
         int scaleUp, fill, width, height;
         RECT want;
     } cases[] = {
-        {1, 0, 1280, 720, {0, 0, 1280, 720}},
-        {1, 0, 1920, 1080, {0, 0, 1920, 1080}},
-        {1, 0, 1024, 768, {0, 96, 1024, 672}},
-        {1, 0, 800, 1000, {0, 275, 800, 725}},
-        {1, 0, 1920, 1200, {0, 60, 1920, 1140}},
-        {0, 0, 1920, 1200, {320, 240, 1600, 960}},
-        {0, 0, 2560, 1440, {640, 360, 1920, 1080}},
-        {0, 1, 2560, 1440, {0, 0, 2560, 1440}},
+        {1, 0, 1280, 720, {0, 0, 1280, 720}},       {1, 0, 1920, 1080, {0, 0, 1920, 1080}},
+        {1, 0, 1024, 768, {0, 96, 1024, 672}},      {1, 0, 800, 1000, {0, 275, 800, 725}},
+        {1, 0, 1920, 1200, {0, 60, 1920, 1140}},    {0, 0, 1920, 1200, {320, 240, 1600, 960}},
+        {0, 0, 2560, 1440, {640, 360, 1920, 1080}}, {0, 1, 2560, 1440, {0, 0, 2560, 1440}},
         {0, 0, 1024, 768, {0, 96, 1024, 672}},  // smaller than the game: scaled down
     };
     CGsD3D9Device* d = Open();
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " up " << c.scaleUp
-                                        << " fill " << c.fill);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " up " << c.scaleUp << " fill " << c.fill);
         ASSERT_EQ(d->Resize(c.scaleUp, c.fill, c.width, c.height), 1);
         ExpectRect(d->GetDestination(), c.want);
         EXPECT_EQ(d->GetBackBufferSize().cx, c.width);
@@ -141,9 +136,9 @@ TEST_F(Presenter, PointsMapBetweenWindowAndGame) {
     } toGame[] = {
         {1280, 720, {10, 50}, {10, 50}},
         {1280, 720, {-5, 800}, {-5, 800}},
-        {1024, 768, {10, 50}, {0, -96}},       // above the picture
+        {1024, 768, {10, 50}, {0, -96}},  // above the picture
         {1024, 768, {512, 384}, {640, 360}},
-        {1024, 768, {1023, 700}, {0, 720}},    // below: the game height; x inside: 0
+        {1024, 768, {1023, 700}, {0, 720}},  // below: the game height; x inside: 0
         {1024, 768, {1100, 700}, {1280, 720}},
         {1024, 768, {0, 96}, {0, 0}},
         {1024, 768, {1024, 672}, {1280, 720}},  // edges belong to the picture
@@ -158,8 +153,7 @@ TEST_F(Presenter, PointsMapBetweenWindowAndGame) {
     gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 3840, 2160)});
     CGsD3D9Device* d = Open();
     for (const auto& c : toGame) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.window.x << ","
-                                        << c.window.y);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.window.x << "," << c.window.y);
         if (c.width != d->GetBackBufferSize().cx || c.height != d->GetBackBufferSize().cy) {
             ASSERT_EQ(SizeBoth(d, 1, 0, c.width, c.height), 1);
         }
@@ -172,11 +166,8 @@ TEST_F(Presenter, PointsMapBetweenWindowAndGame) {
         int width, height;
         POINT game, window;  // game -> window
     } toWindow[] = {
-        {1280, 720, {100, 200}, {100, 200}},
-        {1024, 768, {640, 360}, {512, 384}},
-        {1024, 768, {0, 0}, {0, 96}},
-        {1920, 1080, {1280, 720}, {1920, 1080}},
-        {800, 1000, {640, 360}, {400, 500}},
+        {1280, 720, {100, 200}, {100, 200}},     {1024, 768, {640, 360}, {512, 384}}, {1024, 768, {0, 0}, {0, 96}},
+        {1920, 1080, {1280, 720}, {1920, 1080}}, {800, 1000, {640, 360}, {400, 500}},
     };
     for (const auto& c : toWindow) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
@@ -199,18 +190,18 @@ TEST_F(Presenter, PointsMapThroughTheFrameAsDrawnInADesktopSizedWindow) {
         int width, height;          // the client area
         RECT shown;                 // where the frame lands
     } cases[] = {
-        {0, 0, 1000, 700, {0, 69, 1000, 631}},
-        {0, 0, 1600, 720, {160, 0, 1440, 720}},
-        {0, 0, 1920, 1080, {0, 0, 1920, 1080}},
-        {0, 0, 640, 480, {0, 60, 640, 420}},
+        {0, 0, 1000, 700, {0, 69, 1000, 631}},        {0, 0, 1600, 720, {160, 0, 1440, 720}},
+        {0, 0, 1920, 1080, {0, 0, 1920, 1080}},       {0, 0, 640, 480, {0, 60, 640, 420}},
         {1920, 1200, 1280, 720, {64, 36, 1216, 684}},  // 16:10 full screen's back buffer
     };
     gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 3840, 2160)});  // no window covers it
     CGsD3D9Device* d = Open();
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        if (c.backWidth) ASSERT_EQ(d->Resize(1, 0, c.backWidth, c.backHeight), 1);
-        else ASSERT_EQ(d->Resize(1, 0, kGameWidth, kGameHeight), 1);
+        if (c.backWidth)
+            ASSERT_EQ(d->Resize(1, 0, c.backWidth, c.backHeight), 1);
+        else
+            ASSERT_EQ(d->Resize(1, 0, kGameWidth, kGameHeight), 1);
         // The window sized as a window manager sizes it: the presenter is
         // not told.
         SetWindowPos(hwnd, nullptr, 0, 0, c.width, c.height, SWP_NOZORDER | SWP_NOMOVE);
@@ -289,8 +280,7 @@ TEST_F(Presenter, DeviceFallsBackToTheSoftwareRenderer) {
 
 TEST_F(Presenter, WithoutDeviceNothingIsDrawn) {
     gsfake::SetRenderers(false, false);
-    hwnd = CreateWindowExA(0, "PresenterTest", "t", WS_POPUP, 0, 0, 1280, 720, nullptr, nullptr,
-                           nullptr, nullptr);
+    hwnd = CreateWindowExA(0, "PresenterTest", "t", WS_POPUP, 0, 0, 1280, 720, nullptr, nullptr, nullptr, nullptr);
     CGsD3D9Device* d = CGsD3D9Device::GetInstance();
     gsfake::ExpectMessageBox();
     EXPECT_EQ(d->Init(hwnd, kGameWidth, kGameHeight), 0);
@@ -333,9 +323,7 @@ TEST_F(Presenter, ModeListsHoldTheDesktopMode) {
 }
 
 TEST(PresenterModes, AdapterModesKeepTheBestRefreshUpToTheDesktops) {
-    auto mode = [](UINT w, UINT h, UINT hz, D3DFORMAT f = D3DFMT_X8R8G8B8) {
-        return D3DDISPLAYMODE{w, h, hz, f};
-    };
+    auto mode = [](UINT w, UINT h, UINT hz, D3DFORMAT f = D3DFMT_X8R8G8B8) { return D3DDISPLAYMODE{w, h, hz, f}; };
     struct {
         std::vector<D3DDISPLAYMODE> reported;
         UINT desktopHz;
@@ -386,8 +374,7 @@ TEST(PresenterInGame, FullScreenIsLetterboxed) {
         EXPECT_EQ(gsfake::RunWinMain(), 0);
         ExpectRect(shown, c.want);
         ASSERT_EQ(picture.size(), static_cast<size_t>(kGameWidth * kGameHeight));
-        EXPECT_TRUE(std::all_of(picture.begin(), picture.end(),
-                                [](uint32_t p) { return (p & 0xFFFFFFu) == 0; }));
+        EXPECT_TRUE(std::all_of(picture.begin(), picture.end(), [](uint32_t p) { return (p & 0xFFFFFFu) == 0; }));
     }
 }
 

@@ -41,7 +41,7 @@ TEST(DemoPictures, GraphicPakHoldsTheBackgroundCharactersAndRule) {
     ch.GetAnchor2(&feet);
     EXPECT_EQ(face.y, 100);
     EXPECT_EQ(feet.y, ch.GetHeight() - 1);
-    EXPECT_EQ(ch.GetPixel(0, 0, 1) >> 24, 0u);            // transparent corner
+    EXPECT_EQ(ch.GetPixel(0, 0, 1) >> 24, 0u);               // transparent corner
     EXPECT_EQ(ch.GetPixel(face.x, face.y, 1) >> 24, 0xFFu);  // opaque face
 
     // The second character picture stands where its anchor says, mid-screen.
@@ -193,7 +193,8 @@ TEST(DemoPictures, EveryPictureIsStoredInItsQuickestForm) {
         EXPECT_EQ(form.colorType, wanted) << colours.size() << " colours, " << (opaque ? "opaque" : "translucent");
         ASSERT_EQ(form.filters.size(), size_t(picture.GetHeight()));
         for (size_t y = 0; y < form.filters.size(); ++y)
-            ASSERT_TRUE(form.filters[y] == 0 || form.filters[y] == 2) << "row " << y << " filter " << int(form.filters[y]);
+            ASSERT_TRUE(form.filters[y] == 0 || form.filters[y] == 2)
+                << "row " << y << " filter " << int(form.filters[y]);
     }
 }
 
@@ -222,8 +223,8 @@ TEST(DemoPictures, TheWindowButtonsWordsStayInsideTheirPlates) {
             for (int y = top - 2; y < top + ziza_demo::kButtonHeight + 2; ++y)
                 for (int x = std::max(0, b.x0 - 2); x < b.x1 + 2; ++x)
                     if (stored.GetPixel(x, y, 1) != plain.GetPixel(x, y, 1)) {
-                        const bool inside = x >= b.x0 + 1 && x < b.x1 - 1 && y >= top + 1 &&
-                                            y < top + ziza_demo::kButtonHeight - 1;
+                        const bool inside =
+                            x >= b.x0 + 1 && x < b.x1 - 1 && y >= top + 1 && y < top + ziza_demo::kButtonHeight - 1;
                         ASSERT_TRUE(inside) << "a word's pixel at " << x << "," << y;
                         left = std::min(left, x), right = std::max(right, x);
                         upper = std::min(upper, y), lower = std::max(lower, y);

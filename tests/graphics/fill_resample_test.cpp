@@ -37,11 +37,11 @@ TEST(SurfaceResample, AreaAverageWeighsPartialPixels) {
         uint32_t want;
     };
     const Case cases[] = {
-        {0, 0, 1, 1, 0xFF000000},      // alpha forced to 255
-        {0, 0, 1.5, 1, 0xFF550000},    // 255 x 0.5 / 1.5 = 85
-        {0.5, 0, 2, 1, 0xFFAA0000},    // 255 / 1.5 = 170
-        {1.5, 0, 3, 1, 0xFF5500AA},    // red 0.5, blue 1.0 of 1.5
-        {1, 0, 1, 1, 0},               // no area
+        {0, 0, 1, 1, 0xFF000000},        // alpha forced to 255
+        {0, 0, 1.5, 1, 0xFF550000},      // 255 x 0.5 / 1.5 = 85
+        {0.5, 0, 2, 1, 0xFFAA0000},      // 255 / 1.5 = 170
+        {1.5, 0, 3, 1, 0xFF5500AA},      // red 0.5, blue 1.0 of 1.5
+        {1, 0, 1, 1, 0},                 // no area
         {0, 0.25, 3, 0.75, 0xFF550055},  // half of each row
     };
     for (const Case& c : cases)
@@ -52,8 +52,7 @@ TEST(SurfaceResample, AreaAverageWeighsPartialPixels) {
 TEST(SurfaceResample, ExactPixelsOnSmallSurfaces) {
     CGsSurface s;
     ASSERT_EQ(s.Create(3, 2, 32), 1);
-    const uint32_t px[2][3] = {{0x00FF0000, 0x0000FF00, 0x000000FF},
-                               {0x80000000, 0x00FFFFFF, 0x00303030}};
+    const uint32_t px[2][3] = {{0x00FF0000, 0x0000FF00, 0x000000FF}, {0x80000000, 0x00FFFFFF, 0x00303030}};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) s.SetPixel(x, y, px[y][x]);
     ASSERT_EQ(s.Resample(2, 1), 1);
@@ -136,8 +135,8 @@ TEST(SurfaceResample, ResampledPixelsAreTheAreaAverages) {
         if (avx2 && !GsCpuCanAvx2(cpu)) continue;
         env->hasAvx2 = avx2;
         for (const auto& c : sizes) {
-            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.tw << "x" << c.th
-                                            << (avx2 ? ", AVX2" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << c.w << "x" << c.h << " to " << c.tw << "x" << c.th << (avx2 ? ", AVX2" : ""));
             CGsSurface s, out;
             ASSERT_EQ(s.Create(c.w, c.h, 32), 1);
             for (int y = 0; y < c.h; ++y)

@@ -20,8 +20,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 uint32_t Le32(const Bytes& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 void Put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
@@ -203,7 +202,7 @@ TEST(BmpFile, WritersRefuseWhatTheyCannotWrite) {
     EXPECT_EQ(empty.SaveBmp(path.c_str(), 0), 0);
     CGsSurface wide;
     ASSERT_EQ(wide.Create(3, 3, 32), 1);
-    EXPECT_EQ(wide.SaveBmp(path.c_str(), 8), 0);   // 8 bits only from 8-bit buffers
+    EXPECT_EQ(wide.SaveBmp(path.c_str(), 8), 0);  // 8 bits only from 8-bit buffers
     EXPECT_EQ(wide.SaveBmp(path.c_str(), 16), 0);
     CGsSurface idx;
     ASSERT_EQ(idx.Create(3, 3, 8), 1);
@@ -323,8 +322,10 @@ TEST(EngineImage, StoredDepthsLoadFromFileMemoryAndPack) {
         int depth;
     };
     const Case cases[] = {
-        {"32 bits", src.get(), 32, 32}, {"24 bits", src.get(), 24, 32},
-        {"8 bits expanded", &idx, 8, 32}, {"8 bits kept", &idx, 8, 8},
+        {"32 bits", src.get(), 32, 32},
+        {"24 bits", src.get(), 24, 32},
+        {"8 bits expanded", &idx, 8, 32},
+        {"8 bits kept", &idx, 8, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

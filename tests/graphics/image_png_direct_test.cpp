@@ -66,10 +66,14 @@ void ExpectSameBuffer(CGsSurface& got, CGsSurface& want) {
 
 int SamplesPerPixel(int colorType) {
     switch (colorType) {
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    default: return 1;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            return 4;
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        default:
+            return 1;
     }
 }
 
@@ -125,9 +129,9 @@ TEST(PngDirect, GivesLibpngsPixelsForEveryKindItTakes) {
     struct Kind {
         const char* name;
         int colorType, depth;
-        int paletteSize;   // palette images: entries written
-        int trnsCount;     // palette transparency entries (0: none)
-        int indexes;       // indexes used
+        int paletteSize;  // palette images: entries written
+        int trnsCount;    // palette transparency entries (0: none)
+        int indexes;      // indexes used
     };
     const Kind kinds[] = {
         {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 32, 0, 0, 0},
@@ -143,34 +147,34 @@ TEST(PngDirect, GivesLibpngsPixelsForEveryKindItTakes) {
         int width, height;
     };
     const Size sizes[] = {{1, 1}, {1, 40}, {3, 2}, {17, 9}, {33, 14}, {130, 90}};
-    const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
-                           PNG_FILTER_PAETH, PNG_ALL_FILTERS};
+    const int filters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB,   PNG_FILTER_UP,
+                           PNG_FILTER_AVG,  PNG_FILTER_PAETH, PNG_ALL_FILTERS};
     for (int avx2 : DecoderForm::All())
-    for (const Kind& k : kinds)
-        for (const Size& size : sizes)
-            for (int f : filters) {
-                SCOPED_TRACE(std::string(k.name) + " " + std::to_string(size.width) + "x" +
-                             std::to_string(size.height) + " filters " + std::to_string(f) +
-                             (avx2 ? ", AVX2" : ""));
-                const DecoderForm form(avx2);
-                pngfx::Spec spec;
-                spec.width = size.width;
-                spec.height = size.height;
-                spec.colorType = k.colorType;
-                spec.filters = f;
-                spec.rows = Rows(size.width, size.height, k.colorType, k.indexes);
-                if (k.paletteSize) spec.palette = Palette(k.paletteSize);
-                for (int i = 0; i < k.trnsCount; ++i) spec.trnsAlpha.push_back(uint8_t(i * 15));
-                const Bytes png = pngfx::Make(spec);
-                ASSERT_FALSE(png.empty());
-                CGsSurface want, got;
-                ASSERT_EQ(LoadWithLibpng(want, png, k.depth), 1);
-                ASSERT_EQ(GsDecodePngDirect(got.Buffer(), png.data(), png.size(), k.depth), 1);
-                ExpectSameBuffer(got, want);
-                // Again into the same buffer (no new one is made): the same.
-                ASSERT_EQ(GsDecodePngDirect(got.Buffer(), png.data(), png.size(), k.depth), 1);
-                ExpectSameBuffer(got, want);
-            }
+        for (const Kind& k : kinds)
+            for (const Size& size : sizes)
+                for (int f : filters) {
+                    SCOPED_TRACE(std::string(k.name) + " " + std::to_string(size.width) + "x" +
+                                 std::to_string(size.height) + " filters " + std::to_string(f) +
+                                 (avx2 ? ", AVX2" : ""));
+                    const DecoderForm form(avx2);
+                    pngfx::Spec spec;
+                    spec.width = size.width;
+                    spec.height = size.height;
+                    spec.colorType = k.colorType;
+                    spec.filters = f;
+                    spec.rows = Rows(size.width, size.height, k.colorType, k.indexes);
+                    if (k.paletteSize) spec.palette = Palette(k.paletteSize);
+                    for (int i = 0; i < k.trnsCount; ++i) spec.trnsAlpha.push_back(uint8_t(i * 15));
+                    const Bytes png = pngfx::Make(spec);
+                    ASSERT_FALSE(png.empty());
+                    CGsSurface want, got;
+                    ASSERT_EQ(LoadWithLibpng(want, png, k.depth), 1);
+                    ASSERT_EQ(GsDecodePngDirect(got.Buffer(), png.data(), png.size(), k.depth), 1);
+                    ExpectSameBuffer(got, want);
+                    // Again into the same buffer (no new one is made): the same.
+                    ASSERT_EQ(GsDecodePngDirect(got.Buffer(), png.data(), png.size(), k.depth), 1);
+                    ExpectSameBuffer(got, want);
+                }
 }
 
 // Large pictures are inflated a piece of rows at a time: a row whose filter
@@ -192,24 +196,24 @@ TEST(PngDirect, GivesLibpngsPixelsAcrossThePiecesOfALargePicture) {
         {"rgb, a row wider than a piece", PNG_COLOR_TYPE_RGB, 32, 21900, 3},
     };
     for (int avx2 : DecoderForm::All())
-    for (const Case& c : cases)
-        for (int f : {PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH, PNG_ALL_FILTERS}) {
-            SCOPED_TRACE(std::string(c.name) + " filters " + std::to_string(f) + (avx2 ? ", AVX2" : ""));
-            const DecoderForm form(avx2);
-            pngfx::Spec spec;
-            spec.width = c.width;
-            spec.height = c.height;
-            spec.colorType = c.colorType;
-            spec.filters = f;
-            spec.rows = Rows(c.width, c.height, c.colorType, 200);
-            if (c.colorType == PNG_COLOR_TYPE_PALETTE) spec.palette = Palette(200);
-            const Bytes png = pngfx::Make(spec);
-            ASSERT_FALSE(png.empty());
-            CGsSurface want, got;
-            ASSERT_EQ(LoadWithLibpng(want, png, c.depth), 1);
-            ASSERT_EQ(GsDecodePngDirect(got.Buffer(), png.data(), png.size(), c.depth), 1);
-            ExpectSameBuffer(got, want);
-        }
+        for (const Case& c : cases)
+            for (int f : {PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH, PNG_ALL_FILTERS}) {
+                SCOPED_TRACE(std::string(c.name) + " filters " + std::to_string(f) + (avx2 ? ", AVX2" : ""));
+                const DecoderForm form(avx2);
+                pngfx::Spec spec;
+                spec.width = c.width;
+                spec.height = c.height;
+                spec.colorType = c.colorType;
+                spec.filters = f;
+                spec.rows = Rows(c.width, c.height, c.colorType, 200);
+                if (c.colorType == PNG_COLOR_TYPE_PALETTE) spec.palette = Palette(200);
+                const Bytes png = pngfx::Make(spec);
+                ASSERT_FALSE(png.empty());
+                CGsSurface want, got;
+                ASSERT_EQ(LoadWithLibpng(want, png, c.depth), 1);
+                ASSERT_EQ(GsDecodePngDirect(got.Buffer(), png.data(), png.size(), c.depth), 1);
+                ExpectSameBuffer(got, want);
+            }
 }
 
 TEST(PngDirect, TakesAnchorsAndSeveralImageDataChunksAsLibpngDoes) {
@@ -218,7 +222,8 @@ TEST(PngDirect, TakesAnchorsAndSeveralImageDataChunksAsLibpngDoes) {
         {{"agLx", pngfx::AnchorChunk(0x31, 1, -2, 300, 4)}},
         {{"agLx", pngfx::AnchorChunk(0x03, 5, 6, 7, 8), true}},  // after the image: not read
         {{"agLx", Bytes(19, 1)}},
-        {{"prVx", Bytes(3, 9)}, {"agLx", pngfx::AnchorChunk(0x20, 0, 0, -9, 9)},
+        {{"prVx", Bytes(3, 9)},
+         {"agLx", pngfx::AnchorChunk(0x20, 0, 0, -9, 9)},
          {"agLx", pngfx::AnchorChunk(0x33, 1, 1, 1, 1)}},
     };
     for (const auto& chunks : anchorCases) {
@@ -348,7 +353,8 @@ TEST(PngDirect, LeavesOtherKindsAndDoubtfulFilesToLibpng) {
     const size_t trailer = idat.size() - 4;
     Bytes badCrc = rgb(idat);
     badCrc[badCrc.size() - 13] ^= 0x40;  // the image data chunk's CRC
-    Bytes badAncillaryCrc = Builder().Header(4, 3, 2).Chunk("tEXt", {'a', 0, 'b'}).Chunk("IDAT", idat).Chunk("IEND", {}).out;
+    Bytes badAncillaryCrc =
+        Builder().Header(4, 3, 2).Chunk("tEXt", {'a', 0, 'b'}).Chunk("IDAT", idat).Chunk("IEND", {}).out;
     badAncillaryCrc[33 + 8 + 3] ^= 0x40;  // the text chunk's CRC
     Bytes paletteFirst = Builder().Header(4, 3, 3).Chunk("PLTE", {1, 2, 3, 4, 5, 6}).out;
     Bytes indexes;
@@ -357,10 +363,17 @@ TEST(PngDirect, LeavesOtherKindsAndDoubtfulFilesToLibpng) {
     // makes them opaque black).
     Bytes pastIndexes;
     for (int y = 0; y < 3; ++y) pastIndexes.insert(pastIndexes.end(), {0, 1, 0, 2, uint8_t(250 + y)});
-    const Bytes pastPalette = Builder(paletteFirst).Chunk("tRNS", {7}).Chunk("IDAT", Deflate(pastIndexes)).Chunk("IEND", {}).out;
-    const Bytes trnsAfter = Builder(paletteFirst).Chunk("tRNS", {7}).Chunk("IDAT", Deflate(indexes)).Chunk("IEND", {}).out;
-    const Bytes trnsBefore = Builder().Header(4, 3, 3).Chunk("tRNS", {7}).Chunk("PLTE", {1, 2, 3, 4, 5, 6})
-                                 .Chunk("IDAT", Deflate(indexes)).Chunk("IEND", {}).out;
+    const Bytes pastPalette =
+        Builder(paletteFirst).Chunk("tRNS", {7}).Chunk("IDAT", Deflate(pastIndexes)).Chunk("IEND", {}).out;
+    const Bytes trnsAfter =
+        Builder(paletteFirst).Chunk("tRNS", {7}).Chunk("IDAT", Deflate(indexes)).Chunk("IEND", {}).out;
+    const Bytes trnsBefore = Builder()
+                                 .Header(4, 3, 3)
+                                 .Chunk("tRNS", {7})
+                                 .Chunk("PLTE", {1, 2, 3, 4, 5, 6})
+                                 .Chunk("IDAT", Deflate(indexes))
+                                 .Chunk("IEND", {})
+                                 .out;
     struct Case {
         const char* name;
         Bytes png;
@@ -390,11 +403,18 @@ TEST(PngDirect, LeavesOtherKindsAndDoubtfulFilesToLibpng) {
         {"deflate data cut", cut(idat.size() / 2), 32},
         {"checksum missing", cut(trailer), 32},
         {"checksum cut", cut(idat.size() - 1), 32},
-        {"checksum cut in its own chunk", Builder().Header(4, 3, 2).Chunk("IDAT", Bytes(idat.begin(), idat.begin() + trailer))
-                                              .Chunk("IDAT", Bytes(idat.begin() + trailer, idat.end() - 2)).Chunk("IEND", {}).out, 32},
+        {"checksum cut in its own chunk",
+         Builder()
+             .Header(4, 3, 2)
+             .Chunk("IDAT", Bytes(idat.begin(), idat.begin() + trailer))
+             .Chunk("IDAT", Bytes(idat.begin() + trailer, idat.end() - 2))
+             .Chunk("IEND", {})
+             .out,
+         32},
         {"image data CRC wrong", badCrc, 32},
         {"text chunk CRC wrong", badAncillaryCrc, 32},
-        {"unknown critical chunk", Builder().Header(4, 3, 2).Chunk("QRST", {1}).Chunk("IDAT", idat).Chunk("IEND", {}).out, 32},
+        {"unknown critical chunk",
+         Builder().Header(4, 3, 2).Chunk("QRST", {1}).Chunk("IDAT", idat).Chunk("IEND", {}).out, 32},
         {"no end chunk", Builder().Header(4, 3, 2).Chunk("IDAT", idat).out, 32},
         {"palette missing", Builder().Header(4, 3, 3).Chunk("IDAT", Deflate(indexes)).Chunk("IEND", {}).out, 32},
         {"palette transparency before the palette", trnsBefore, 32},
@@ -414,9 +434,9 @@ TEST(PngDirect, LeavesOtherKindsAndDoubtfulFilesToLibpng) {
     // The same stream in chunks split anywhere (within the zlib header, the
     // deflate data, the checksum), with a small window, with a byte after
     // the checksum.
-    for (const Bytes& png : {rgb(idat), trnsAfter, pastPalette, split({1}), split({1, 2, 9}), split({trailer}),
-                             split({trailer + 1, trailer + 3}), split({trailer - 1, idat.size()}),
-                             withHeader({0x08, 0x1D}), rgb(longer)})
+    for (const Bytes& png :
+         {rgb(idat), trnsAfter, pastPalette, split({1}), split({1, 2, 9}), split({trailer}),
+          split({trailer + 1, trailer + 3}), split({trailer - 1, idat.size()}), withHeader({0x08, 0x1D}), rgb(longer)})
         for (int depth : {32, 8}) {
             CGsSurface want, got;
             const int ok = LoadWithLibpng(want, png, depth);

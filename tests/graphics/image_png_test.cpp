@@ -52,8 +52,7 @@ pngfx::Spec Rgba(int w, int h) {
 }
 
 uint32_t RgbaPixel(int x, int y) {
-    return uint32_t(255 - x * y) << 24 | uint32_t(x * 20) << 16 | uint32_t(y * 20) << 8 |
-           uint32_t(x + y);
+    return uint32_t(255 - x * y) << 24 | uint32_t(x * 20) << 16 | uint32_t(y * 20) << 8 | uint32_t(x + y);
 }
 
 TEST(PngRead, EveryColourTypeBecomesBgraWords) {
@@ -66,25 +65,68 @@ TEST(PngRead, EveryColourTypeBecomesBgraWords) {
         std::vector<uint32_t> want;
     };
     const Case cases[] = {
-        {"palette", PNG_COLOR_TYPE_PALETTE, 8, {{0, 1, 2}, {2, 1, 0}}, {}, -1,
+        {"palette",
+         PNG_COLOR_TYPE_PALETTE,
+         8,
+         {{0, 1, 2}, {2, 1, 0}},
+         {},
+         -1,
          {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000}},
-        {"palette 4-bit", PNG_COLOR_TYPE_PALETTE, 4, {{0x01, 0x20}, {0x21, 0x00}}, {}, -1,
+        {"palette 4-bit",
+         PNG_COLOR_TYPE_PALETTE,
+         4,
+         {{0x01, 0x20}, {0x21, 0x00}},
+         {},
+         -1,
          {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000}},
-        {"palette with transparency", PNG_COLOR_TYPE_PALETTE, 8, {{0, 1, 2}, {2, 1, 0}}, {0x00, 0x80}, -1,
+        {"palette with transparency",
+         PNG_COLOR_TYPE_PALETTE,
+         8,
+         {{0, 1, 2}, {2, 1, 0}},
+         {0x00, 0x80},
+         -1,
          {0x00FF0000, 0x8000FF00, 0xFF0000FF, 0xFF0000FF, 0x8000FF00, 0x00FF0000}},
-        {"grey", PNG_COLOR_TYPE_GRAY, 8, {{0, 0x55, 0xFF}, {1, 2, 3}}, {}, -1,
+        {"grey",
+         PNG_COLOR_TYPE_GRAY,
+         8,
+         {{0, 0x55, 0xFF}, {1, 2, 3}},
+         {},
+         -1,
          {0xFF000000, 0xFF555555, 0xFFFFFFFF, 0xFF010101, 0xFF020202, 0xFF030303}},
-        {"grey 2-bit", PNG_COLOR_TYPE_GRAY, 2, {{0x18}, {0xFC}}, {}, -1,
+        {"grey 2-bit",
+         PNG_COLOR_TYPE_GRAY,
+         2,
+         {{0x18}, {0xFC}},
+         {},
+         -1,
          {0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}},
-        {"grey with transparency", PNG_COLOR_TYPE_GRAY, 8, {{0, 0x55, 0xFF}, {0x55, 2, 3}}, {}, 0x55,
+        {"grey with transparency",
+         PNG_COLOR_TYPE_GRAY,
+         8,
+         {{0, 0x55, 0xFF}, {0x55, 2, 3}},
+         {},
+         0x55,
          {0xFF000000, 0x00555555, 0xFFFFFFFF, 0x00555555, 0xFF020202, 0xFF030303}},
-        {"grey with alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8,
-         {{0x10, 0x20, 0x30, 0x40, 0x50, 0x60}, {0x70, 0x80, 0x90, 0xA0, 0xB0, 0xC0}}, {}, -1,
+        {"grey with alpha",
+         PNG_COLOR_TYPE_GRAY_ALPHA,
+         8,
+         {{0x10, 0x20, 0x30, 0x40, 0x50, 0x60}, {0x70, 0x80, 0x90, 0xA0, 0xB0, 0xC0}},
+         {},
+         -1,
          {0x20101010, 0x40303030, 0x60505050, 0x80707070, 0xA0909090, 0xC0B0B0B0}},
-        {"rgb", PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}}, {}, -1,
+        {"rgb",
+         PNG_COLOR_TYPE_RGB,
+         8,
+         {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}},
+         {},
+         -1,
          {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C, 0xFF0D0E0F, 0xFF101112}},
-        {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8,
-         {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}}, {}, -1,
+        {"rgba",
+         PNG_COLOR_TYPE_RGB_ALPHA,
+         8,
+         {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
+         {},
+         -1,
          {0x04010203, 0x08050607, 0x0C090A0B, 0x100D0E0F, 0x14111213, 0x18151617}},
     };
     for (const Case& c : cases) {
@@ -194,7 +236,10 @@ TEST(PngRead, AnchorChunkIsTakenOnlyWhenWholeAndBeforeTheImage) {
         {"19 bytes", {{"agLx", Bytes(19, 1)}}, 0, {0, 0}, {0, 0}},
         {"24 bytes", {{"agLx", Bytes(24, 1)}}, 0, {0, 0}, {0, 0}},
         {"another private chunk first",
-         {{"prVx", Bytes(3, 9)}, {"agLx", pngfx::AnchorChunk(0x01, 6, 6, 0, 0)}}, 0x03, {6, 6}, {0, 0}},
+         {{"prVx", Bytes(3, 9)}, {"agLx", pngfx::AnchorChunk(0x01, 6, 6, 0, 0)}},
+         0x03,
+         {6, 6},
+         {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

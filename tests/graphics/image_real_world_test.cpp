@@ -19,7 +19,7 @@ struct Sample {
 };
 
 const Sample kPng[] = {
-    {"/usr/share/doc/libpng-dev/examples/pngtest.png", true},  // RGBA, interlaced
+    {"/usr/share/doc/libpng-dev/examples/pngtest.png", true},    // RGBA, interlaced
     {"/usr/share/doc/libogg-dev/html/fish_xiph_org.png", true},  // palette
     {"/usr/share/doc/libogg-dev/html/white-ogg.png", true},      // RGB
     {"/usr/share/doc/libogg-dev/html/packets.png", true},        // RGBA
@@ -27,12 +27,12 @@ const Sample kPng[] = {
     {"/usr/share/gitweb/static/git-favicon.png", true},          // 2-bit palette
 };
 const Sample kBmp[] = {
-    {"/usr/libexec/installed-tests/SDL2/sample.bmp", true},        // 8 bits, 40-byte header
-    {"/usr/libexec/installed-tests/SDL2/button.bmp", true},        // 8 bits, 108-byte header
-    {"/usr/libexec/installed-tests/SDL2/controllermap_back.bmp", true},  // 24 bits
+    {"/usr/libexec/installed-tests/SDL2/sample.bmp", true},                    // 8 bits, 40-byte header
+    {"/usr/libexec/installed-tests/SDL2/button.bmp", true},                    // 8 bits, 108-byte header
+    {"/usr/libexec/installed-tests/SDL2/controllermap_back.bmp", true},        // 24 bits
     {"/usr/libexec/installed-tests/SDL2/testgles2_sdf_img_normal.bmp", true},  // 32 bits, masks
-    {"/usr/libexec/installed-tests/SDL2/axis.bmp", false},  // 32 bits, masks of another order
-    {"/usr/libexec/installed-tests/SDL2/icon.bmp", false},  // 4 bits
+    {"/usr/libexec/installed-tests/SDL2/axis.bmp", false},                     // 32 bits, masks of another order
+    {"/usr/libexec/installed-tests/SDL2/icon.bmp", false},                     // 4 bits
 };
 
 void Compare(const Sample& s, bool png) {
@@ -55,8 +55,7 @@ void Compare(const Sample& s, bool png) {
         for (int x = 0; x < ref.width; ++x) {
             const uint32_t want = ref.pixels[size_t(y) * size_t(ref.width) + size_t(x)];
             if ((surface.GetPixel(x, y, 1) & mask) != (want & mask) && differ++ < 3)
-                ADD_FAILURE() << x << "," << y << ": " << std::hex << surface.GetPixel(x, y, 1)
-                              << " vs " << want;
+                ADD_FAILURE() << x << "," << y << ": " << std::hex << surface.GetPixel(x, y, 1) << " vs " << want;
         }
     EXPECT_EQ(differ, 0);
     if (png && !ref.alpha) {

@@ -13,9 +13,9 @@
 namespace pngfx {
 
 struct Chunk {
-    std::string name;            // four letters
+    std::string name;  // four letters
     std::vector<uint8_t> data;
-    bool afterImage = false;     // written after the image data
+    bool afterImage = false;  // written after the image data
 };
 
 struct Spec {
@@ -24,7 +24,7 @@ struct Spec {
     int colorType = PNG_COLOR_TYPE_RGB_ALPHA;
     int bitDepth = 8;
     bool interlaced = false;
-    int filters = 0;                 // PNG_FILTER_* mask; 0: libpng's own choice
+    int filters = 0;  // PNG_FILTER_* mask; 0: libpng's own choice
     std::vector<png_color> palette;
     std::vector<uint8_t> trnsAlpha;  // palette transparency
     int trnsGrey = -1;               // grey transparency value
@@ -56,13 +56,11 @@ inline std::vector<uint8_t> Make(const Spec& s) {
     }
     png_set_write_fn(png, &out, Write, Flush);
     png_set_IHDR(png, info, png_uint_32(s.width), png_uint_32(s.height), s.bitDepth, s.colorType,
-                 s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (s.filters) png_set_filter(png, 0, s.filters);
-    if (!s.palette.empty())
-        png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
-    if (!s.trnsAlpha.empty())
-        png_set_tRNS(png, info, s.trnsAlpha.data(), int(s.trnsAlpha.size()), nullptr);
+    if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
+    if (!s.trnsAlpha.empty()) png_set_tRNS(png, info, s.trnsAlpha.data(), int(s.trnsAlpha.size()), nullptr);
     if (s.trnsGrey >= 0) {
         png_color_16 c{};
         c.gray = png_uint_16(s.trnsGrey);
@@ -88,8 +86,7 @@ inline std::vector<uint8_t> Make(const Spec& s) {
 }
 
 // The 20-byte "agLx" body: flags, anchor 1, anchor 2.
-inline std::vector<uint8_t> AnchorChunk(uint32_t flags, int32_t x1, int32_t y1, int32_t x2,
-                                        int32_t y2) {
+inline std::vector<uint8_t> AnchorChunk(uint32_t flags, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     std::vector<uint8_t> d(20);
     const uint32_t v[5] = {flags, uint32_t(x1), uint32_t(y1), uint32_t(x2), uint32_t(y2)};
     for (int i = 0; i < 5; ++i)

@@ -50,8 +50,8 @@ protected:
     }
     // A window of that client size with the presenter on it, one frame shown.
     CGsD3D9Device* Show(int width, int height) {
-        hwnd = CreateWindowExA(0, "PresentReadback", "present", WS_POPUP, 0, 0, width, height,
-                               nullptr, nullptr, nullptr, nullptr);
+        hwnd = CreateWindowExA(0, "PresentReadback", "present", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
+                               nullptr, nullptr);
         EXPECT_NE(hwnd, nullptr);
         CGsD3D9Device* d = CGsD3D9Device::GetInstance();
         EXPECT_EQ(d->Init(hwnd, kGameWidth, kGameHeight), 1);
@@ -120,8 +120,7 @@ TEST_F(PresentReadback, OtherSizesAreLetterboxed) {
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 uint32_t got = px[y * w + x] & 0xFFFFFFu;
-                bool inside = x >= c.picture.left && x < c.picture.right && y >= c.picture.top &&
-                              y < c.picture.bottom;
+                bool inside = x >= c.picture.left && x < c.picture.right && y >= c.picture.top && y < c.picture.bottom;
                 if (!inside) {
                     if (got != 0) ++badBar;
                     continue;

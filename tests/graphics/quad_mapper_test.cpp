@@ -23,66 +23,82 @@ struct PointD {
 };
 
 // The pivot of each anchor of a quad, as the exact model sees it.
-PointD ModelPivot(const GsQuad& q, int anchor)
-{
+PointD ModelPivot(const GsQuad& q, int anchor) {
     const double mx = q.x0 + (q.x1 - q.x0) / 2, my = q.y0 + (q.y2 - q.y0) / 2;
     switch (anchor) {
-    case 1: return {double(q.x0), double(q.y0)};
-    case 2: return {double(q.x1), double(q.y1)};
-    case 3: return {double(q.x2), double(q.y2)};
-    case 4: return {double(q.x1), double(q.y2)};
-    case 5: return {mx, double(q.y0)};
-    case 6: return {double(q.x0), my};
-    case 7: return {double(q.x1), my};
-    case 8: return {mx, double(q.y2)};
-    default: return {mx, my};
+        case 1:
+            return {double(q.x0), double(q.y0)};
+        case 2:
+            return {double(q.x1), double(q.y1)};
+        case 3:
+            return {double(q.x2), double(q.y2)};
+        case 4:
+            return {double(q.x1), double(q.y2)};
+        case 5:
+            return {mx, double(q.y0)};
+        case 6:
+            return {double(q.x0), my};
+        case 7:
+            return {double(q.x1), my};
+        case 8:
+            return {mx, double(q.y2)};
+        default:
+            return {mx, my};
     }
 }
 
-PointD ModelRotate(double x, double y, PointD pivot, int angle, double scale)
-{
+PointD ModelRotate(double x, double y, PointD pivot, int angle, double scale) {
     const double a = angle * 2 * kPi / 512, c = std::cos(a), s = std::sin(a);
     const double dx = x - pivot.x, dy = y - pivot.y;
     return {pivot.x + scale * (dx * c - dy * s), pivot.y + scale * (dy * c + dx * s)};
 }
 
-TEST_F(QuadMapper, TransformFixedCases)
-{
+TEST_F(QuadMapper, TransformFixedCases) {
     CGsQuadMapper m;
     const GsQuad q{0, 0, 100, 0, 0, 50};
     GsQuad out;
     RECT bounds{};
     EXPECT_EQ(m.Transform(&q, &out, 0, 0x10000, kGsAnchorCentre, &bounds), 1);
-    EXPECT_EQ(out.x0, 0); EXPECT_EQ(out.y0, 0);
-    EXPECT_EQ(out.x1, 100); EXPECT_EQ(out.y1, 0);
-    EXPECT_EQ(out.x2, 0); EXPECT_EQ(out.y2, 50);
-    EXPECT_EQ(bounds.left, 0); EXPECT_EQ(bounds.top, 0);
-    EXPECT_EQ(bounds.right, 100); EXPECT_EQ(bounds.bottom, 50);
+    EXPECT_EQ(out.x0, 0);
+    EXPECT_EQ(out.y0, 0);
+    EXPECT_EQ(out.x1, 100);
+    EXPECT_EQ(out.y1, 0);
+    EXPECT_EQ(out.x2, 0);
+    EXPECT_EQ(out.y2, 50);
+    EXPECT_EQ(bounds.left, 0);
+    EXPECT_EQ(bounds.top, 0);
+    EXPECT_EQ(bounds.right, 100);
+    EXPECT_EQ(bounds.bottom, 50);
     EXPECT_EQ(m.Bounds().right, 100);
 
     // A quarter turn about P0: P1 goes to (0, 100), P2 to (-50, 0).
     EXPECT_EQ(m.Transform(&q, &out, 128, 0x10000, kGsAnchorP0, nullptr), 1);
-    EXPECT_EQ(out.x1, 0); EXPECT_EQ(out.y1, 100);
-    EXPECT_EQ(out.x2, -50); EXPECT_EQ(out.y2, 0);
+    EXPECT_EQ(out.x1, 0);
+    EXPECT_EQ(out.y1, 100);
+    EXPECT_EQ(out.x2, -50);
+    EXPECT_EQ(out.y2, 0);
     EXPECT_EQ(m.Bounds().left, -50);
     EXPECT_EQ(m.Bounds().bottom, 100);
     // Angles are taken modulo 512.
     GsQuad wrapped;
     m.Transform(&q, &wrapped, 128 - 512, 0x10000, kGsAnchorP0, nullptr);
-    EXPECT_EQ(wrapped.x1, out.x1); EXPECT_EQ(wrapped.y1, out.y1);
+    EXPECT_EQ(wrapped.x1, out.x1);
+    EXPECT_EQ(wrapped.y1, out.y1);
 
     // Half size about the centre (50, 25): shifts floor, so -12.5 becomes -13.
     m.Transform(&q, &out, 0, 0x8000, kGsAnchorCentre, &bounds);
-    EXPECT_EQ(out.x0, 25); EXPECT_EQ(out.y0, 12);
-    EXPECT_EQ(out.x1, 75); EXPECT_EQ(out.y1, 12);
-    EXPECT_EQ(out.x2, 25); EXPECT_EQ(out.y2, 37);
+    EXPECT_EQ(out.x0, 25);
+    EXPECT_EQ(out.y0, 12);
+    EXPECT_EQ(out.x1, 75);
+    EXPECT_EQ(out.y1, 12);
+    EXPECT_EQ(out.x2, 25);
+    EXPECT_EQ(out.y2, 37);
 }
 
 // Every rotation, scale and anchor against the exact rotation about the
 // anchor's pivot: the two arithmetic shifts lose less than a pixel each,
 // and the scale carries the first loss.
-TEST_F(QuadMapper, TransformFollowsTheExactRotation)
-{
+TEST_F(QuadMapper, TransformFollowsTheExactRotation) {
     const GsQuad q{40, 30, 240, 30, 40, 150};
     for (int angle : {0, 1, 128, 256, 511}) {
         for (int scale : {0x8000, 0x10000, 0x20000}) {
@@ -112,14 +128,13 @@ TEST_F(QuadMapper, TransformFollowsTheExactRotation)
     }
 }
 
-TEST_F(QuadMapper, RotatorUsesFourPivots)
-{
+TEST_F(QuadMapper, RotatorUsesFourPivots) {
     CGsRotator r;
     CGsQuadMapper m;
     const GsQuad q{10, 20, 110, 20, 10, 80};
     // Rotator anchor -> the mapper's anchor with the same pivot.
-    const int same[][2] = {{0, kGsAnchorCentre}, {1, kGsAnchorP0}, {2, kGsAnchorP1}, {3, kGsAnchorP2},
-                           {4, kGsAnchorCorner}, {9, kGsAnchorCorner}};
+    const int same[][2] = {{0, kGsAnchorCentre}, {1, kGsAnchorP0},     {2, kGsAnchorP1},
+                           {3, kGsAnchorP2},     {4, kGsAnchorCorner}, {9, kGsAnchorCorner}};
     for (const auto& s : same) {
         GsQuad a, b;
         EXPECT_EQ(r.Rotate(&q, &a, 77, 0x18000, s[0]), 1);
@@ -129,8 +144,7 @@ TEST_F(QuadMapper, RotatorUsesFourPivots)
     }
 }
 
-TEST_F(QuadMapper, UprightPictureSpans)
-{
+TEST_F(QuadMapper, UprightPictureSpans) {
     CGsQuadMapper m;
     const GsQuad q{0, 0, 100, 0, 0, 50};
     const RECT bounds{0, 0, 100, 50}, source{0, 0, 100, 50};
@@ -150,8 +164,7 @@ TEST_F(QuadMapper, UprightPictureSpans)
     }
 }
 
-TEST_F(QuadMapper, QuadOutsideTheRowsHasNoSpans)
-{
+TEST_F(QuadMapper, QuadOutsideTheRowsHasNoSpans) {
     CGsQuadMapper m;
     const GsQuad q{0, 800, 100, 800, 0, 850};
     const RECT bounds{0, 800, 100, 850}, source{0, 0, 100, 50};
@@ -173,20 +186,17 @@ struct SpanCase {
 // Spans of rotated and scaled pictures: every drawn pixel samples the
 // source inside its rectangle, near the exact inverse of the rotation, and
 // every pixel well inside the parallelogram is drawn.
-TEST_F(QuadMapper, SpansFollowTheRotatedPicture)
-{
+TEST_F(QuadMapper, SpansFollowTheRotatedPicture) {
     std::vector<SpanCase> cases;
     for (int angle : {0, 1, 128, 256, 511})
-        for (int scale : {0x8000, 0x10000, 0x20000})
-            cases.push_back({angle, scale, kGsAnchorCentre});
-    for (int anchor = 1; anchor <= 8; ++anchor)
-        cases.push_back({64, 0x10000, anchor});
+        for (int scale : {0x8000, 0x10000, 0x20000}) cases.push_back({angle, scale, kGsAnchorCentre});
+    for (int anchor = 1; anchor <= 8; ++anchor) cases.push_back({64, 0x10000, anchor});
     const int W = 120, H = 80;
     const GsQuad picture{400, 300, 400 + W, 300, 400, 300 + H};
     const RECT source{0, 0, W, H};
     for (const SpanCase& c : cases) {
-        const std::string where = std::to_string(c.angle) + "/" + std::to_string(c.scale) + "/" +
-                                  std::to_string(c.anchor);
+        const std::string where =
+            std::to_string(c.angle) + "/" + std::to_string(c.scale) + "/" + std::to_string(c.anchor);
         CGsQuadMapper m;
         GsQuad q;
         RECT bounds;
@@ -211,8 +221,8 @@ TEST_F(QuadMapper, SpansFollowTheRotatedPicture)
                 const double px = x - q.x0, py = y - q.y0;
                 const double u = (px * vy - py * vx) / det * W, v = (ux * py - uy * px) / det * H;
                 if (x < s.first || x > s.end) {
-                    const bool deepInside = u > margin / scale && u < W - margin / scale &&
-                                            v > margin / scale && v < H - margin / scale;
+                    const bool deepInside =
+                        u > margin / scale && u < W - margin / scale && v > margin / scale && v < H - margin / scale;
                     EXPECT_FALSE(deepInside) << where << " row " << y << " x " << x << " not drawn";
                     continue;
                 }
@@ -231,8 +241,7 @@ TEST_F(QuadMapper, SpansFollowTheRotatedPicture)
 
 // Column limits narrower than the quad (a surface's edges) move the first
 // drawn pixel and its source position, never the span's own left.
-TEST_F(QuadMapper, SpansClippedAtTheColumnLimits)
-{
+TEST_F(QuadMapper, SpansClippedAtTheColumnLimits) {
     const GsQuad picture{-30, 100, 170, 100, -30, 180};
     const RECT source{0, 0, 200, 80};
     CGsQuadMapper whole, clipped;

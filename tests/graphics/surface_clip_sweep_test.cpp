@@ -12,8 +12,8 @@
 namespace {
 
 bool Inside(const RECT& r, const RECT& outer) {
-    return r.left >= outer.left && r.top >= outer.top && r.right <= outer.right &&
-           r.bottom <= outer.bottom && r.left < r.right && r.top < r.bottom;
+    return r.left >= outer.left && r.top >= outer.top && r.right <= outer.right && r.bottom <= outer.bottom &&
+           r.left < r.right && r.top < r.bottom;
 }
 
 RECT RandomRect(std::mt19937& rng, int lo, int hi) {
@@ -63,8 +63,7 @@ TEST(SurfaceClipSweep, ClipBltKeepsThePairInside) {
 
 // Positions sampled along one axis: edge + fraction + n x step, n = 0 ..
 // count - 1; for a mirrored source the engine walks from the far edge.
-void CheckAxis(LONG s0, LONG s1, uint32_t fraction, uint64_t step, LONG count, LONG b0, LONG b1,
-               bool mirrored, int i) {
+void CheckAxis(LONG s0, LONG s1, uint32_t fraction, uint64_t step, LONG count, LONG b0, LONG b1, bool mirrored, int i) {
     for (LONG n = 0; n < count; ++n) {
         unsigned __int128 pos = (unsigned __int128)fraction + (unsigned __int128)step * n;
         int64_t offset = int64_t(pos >> 32);
@@ -94,10 +93,8 @@ TEST(SurfaceClipSweep, ClipStretchBltSamplesInsideTheBounds) {
         ++drawn;
         ASSERT_TRUE(Inside(d, c)) << i;
         ASSERT_TRUE(Inside(r, bounds)) << i;
-        CheckAxis(r.left, r.right, step.xFraction, step.xStep, d.right - d.left, bounds.left,
-                  bounds.right, mirrorX, i);
-        CheckAxis(r.top, r.bottom, step.yFraction, step.yStep, d.bottom - d.top, bounds.top,
-                  bounds.bottom, mirrorY, i);
+        CheckAxis(r.left, r.right, step.xFraction, step.xStep, d.right - d.left, bounds.left, bounds.right, mirrorX, i);
+        CheckAxis(r.top, r.bottom, step.yFraction, step.yStep, d.bottom - d.top, bounds.top, bounds.bottom, mirrorY, i);
     }
     EXPECT_GT(drawn, 1500);
 }

@@ -40,8 +40,7 @@ protected:
     }
     // The mask DrawText makes, read back from the surface made 8-bit, drawn
     // with a plain copy (no colour, no blend).
-    std::vector<uint8_t> DrawnMask(const char* text, SIZE* size, int x = 0, int y = 0,
-                                   int w = 160, int h = 48) {
+    std::vector<uint8_t> DrawnMask(const char* text, SIZE* size, int x = 0, int y = 0, int w = 160, int h = 48) {
         EXPECT_EQ(surface_->Create(w, h, 8), 1);
         GsBlitParam copy;
         EXPECT_EQ(surface_->DrawText(x, y, text, &copy, size), 1);
@@ -60,9 +59,8 @@ TEST_F(SurfaceText, ExtentsFollowTheFontsAdvancesAndCellHeight) {
     };
     // Size 17 is 23 pixels per em, 92 in the 4x font (cell 99 high there).
     const Case cases[] = {
-        {"A", 1, 12, 25},           {"あ", 1, 23, 25},         {"あ漢字A。", 1, 104, 25},
-        {"ｱｲｳ", 1, 35, 25},         {"ソ\\", 1, 35, 25},      {"表示", 1, 46, 25},
-        {"A", 0, 12, 25},           {"漢字", 0, 46, 25},       {"", 1, 0, 25},
+        {"A", 1, 12, 25},    {"あ", 1, 23, 25}, {"あ漢字A。", 1, 104, 25}, {"ｱｲｳ", 1, 35, 25}, {"ソ\\", 1, 35, 25},
+        {"表示", 1, 46, 25}, {"A", 0, 12, 25},  {"漢字", 0, 46, 25},       {"", 1, 0, 25},
     };
     for (const Case& c : cases) {
         surface_->SetTextAntialias(c.antialias);
@@ -127,8 +125,7 @@ TEST_F(SurfaceText, AntialiasingReducesTheFourTimesDrawing) {
     std::vector<uint8_t> mask = DrawnMask(text, &drawn);
     EXPECT_EQ(drawn.cx, size.cx);
     for (int y = 0; y < size.cy; ++y)
-        for (int x = 0; x < size.cx; ++x)
-            ASSERT_EQ(mask[y * 160 + x], big.GetPixel(x, y, 0));
+        for (int x = 0; x < size.cx; ++x) ASSERT_EQ(mask[y * 160 + x], big.GetPixel(x, y, 0));
 }
 
 TEST_F(SurfaceText, PlainTextIsFullCoverageWhereGdiSetsPixels) {
@@ -203,8 +200,7 @@ TEST_F(SurfaceText, EdgeDrawsTheGlowAroundTheText) {
     EXPECT_EQ(drawn.cx, size.cx + 4);
     EXPECT_EQ(drawn.cy, size.cy + 4);
     std::vector<uint8_t> expected(size_t(drawn.cx) * drawn.cy);
-    GsSpreadMask(expected.data(), drawn.cx, drawn.cy, plain.GetBits(), plain.GetPitch(), size.cx,
-                 size.cy, 2, 96);
+    GsSpreadMask(expected.data(), drawn.cx, drawn.cy, plain.GetBits(), plain.GetPitch(), size.cx, size.cy, 2, 96);
     for (int y = 0; y < drawn.cy; ++y)
         for (int x = 0; x < drawn.cx; ++x)
             ASSERT_EQ(mask[y * 160 + x], expected[size_t(y) * drawn.cx + x]) << x << "," << y;
@@ -224,8 +220,7 @@ TEST_F(SurfaceText, DrawingIsClippedAtTheSurfaceEdges) {
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 160; ++x) {
                 const int sx = x - c.x, sy = y - c.y;
-                const uint8_t want =
-                    sx >= 0 && sy >= 0 && sx < size.cx && sy < size.cy ? whole[sy * 160 + sx] : 0;
+                const uint8_t want = sx >= 0 && sy >= 0 && sx < size.cx && sy < size.cy ? whole[sy * 160 + sx] : 0;
                 ASSERT_EQ(part[y * 160 + x], want) << c.x << "," << c.y << " at " << x << "," << y;
             }
     }

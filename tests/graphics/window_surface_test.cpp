@@ -24,8 +24,8 @@ T* Make(CGsGraphics& g, const GUID& id) {
 std::vector<RECT> Rects(CGsDirtyGrid* grid, int widthLimit, int heightLimit) {
     std::vector<RECT> out;
     grid->ForEachDirtyRect(
-        widthLimit, heightLimit, [](const RECT* r, void* user) { static_cast<std::vector<RECT>*>(user)->push_back(*r); },
-        &out);
+        widthLimit, heightLimit,
+        [](const RECT* r, void* user) { static_cast<std::vector<RECT>*>(user)->push_back(*r); }, &out);
     return out;
 }
 
@@ -66,8 +66,7 @@ TEST_F(GraphicsObjects, DirtyCellsMergeIntoRectangles) {
         std::vector<RECT> want;
     } cases[] = {
         {"columns 0 and 2 merge through 1", {{0, 0, 1, 1}, {64, 0, 65, 1}}, 640, 480, {{0, 0, 96, 8}}},
-        {"columns 1 and 3 stay apart", {{32, 0, 33, 1}, {96, 0, 97, 1}}, 640, 480,
-         {{32, 0, 64, 8}, {96, 0, 128, 8}}},
+        {"columns 1 and 3 stay apart", {{32, 0, 33, 1}, {96, 0, 97, 1}}, 640, 480, {{32, 0, 64, 8}, {96, 0, 128, 8}}},
         {"equal runs stack", {{0, 0, 64, 24}}, 640, 480, {{0, 0, 64, 24}}},
         {"unequal runs do not", {{0, 0, 64, 8}, {0, 8, 32, 16}}, 640, 480, {{0, 0, 64, 8}, {0, 8, 32, 16}}},
         {"height limit", {{0, 0, 32, 24}}, 640, 8, {{0, 0, 32, 8}, {0, 8, 32, 16}, {0, 16, 32, 24}}},
@@ -83,8 +82,8 @@ TEST_F(GraphicsObjects, DirtyCellsMergeIntoRectangles) {
         auto got = Rects(&grid, c.widthLimit, c.heightLimit);
         ASSERT_EQ(got.size(), c.want.size());
         for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_TRUE(Same(got[i], c.want[i])) << i << ": " << got[i].left << "," << got[i].top << ","
-                                                 << got[i].right << "," << got[i].bottom;
+            EXPECT_TRUE(Same(got[i], c.want[i]))
+                << i << ": " << got[i].left << "," << got[i].top << "," << got[i].right << "," << got[i].bottom;
         EXPECT_TRUE(Rects(&grid, 630, 470).empty());  // handed out once
     }
 }
@@ -169,7 +168,7 @@ TEST_F(GraphicsObjects, DisplayModeManager) {
         {1920, 1080, 32, 1, 1920, 1080},
         {1280, 720, 32, 1, 1920, 1080},  // the smallest mode at least as large
         {2560, 1440, 32, 0, 2560, 1440},
-        {1280, 720, 16, 0, 1280, 720},   // no mode of that depth
+        {1280, 720, 16, 0, 1280, 720},  // no mode of that depth
     };
     for (const auto& c : choose) {
         int w = c.width, h = c.height;

@@ -155,8 +155,12 @@ TEST_F(ActionTrackTest, SourceRectangleTweensAndEasedMoves) {
         {"source tween: arrives", 28, {0, 0, 4, 4, 4, 0, 8, 4, 100}, 7, {4, 0, 8, 4}, 0},
         {"eased source", 44, {13, 0, 0, 4, 4, 4, 0, 8, 4, 100}, 3, {2, 0, 6, 4}, 1},
         {"eased source: ends", 44, {13, 0, 0, 4, 4, 4, 0, 8, 4, 100}, 6, {4, 0, 8, 4}, 0},
-        {"eased rectangle and source", 54,
-         {13, 0, 0, 8, 4, 60, 30, 64, 32, 0, 0, 8, 4, 2, 0, 6, 2, 100}, 6, {2, 0, 6, 2}, 0},
+        {"eased rectangle and source",
+         54,
+         {13, 0, 0, 8, 4, 60, 30, 64, 32, 0, 0, 8, 4, 2, 0, 6, 2, 100},
+         6,
+         {2, 0, 6, 2},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -369,7 +373,7 @@ TEST_F(ActionTrackTest, SelfRestartingTweenAlternatesItsDurations) {
         while (!Steps(1) && steps < 100) ++steps;
         return steps;
     };
-    EXPECT_EQ(stepsToArrive(), 7);  // 6 frames at a velocity rounded down
+    EXPECT_EQ(stepsToArrive(), 7);          // 6 frames at a velocity rounded down
     EXPECT_EQ(m_layer->GetRect().left, 0);  // arrived at 10 and started over
     EXPECT_EQ(Action().Active(), 1);
     EXPECT_EQ(Action().Type(), 29);

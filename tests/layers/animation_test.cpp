@@ -237,7 +237,7 @@ TEST_F(PictureSequence, ThreeImagesChangeTwiceAndEndOnTheLast) {
     m->SetLayerSize(7, 5, 5);
     EXPECT_EQ(m_layer->StartAnimation(kPictures, 0, 0, p, 0), 1);
     EXPECT_EQ(m->GetSlotSurface(5)->GetWidth(), 10);  // picture 0 in the slot
-    EXPECT_EQ(Width(), 5);                             // the layer not rebound yet
+    EXPECT_EQ(Width(), 5);                            // the layer not rebound yet
     EXPECT_EQ(Step(), 0);
     EXPECT_EQ(Step(), 0);  // picture 0's two steps are over: picture 1
     EXPECT_EQ(Width(), 20);

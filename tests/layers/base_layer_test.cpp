@@ -45,11 +45,11 @@ TEST_F(BaseLayerTest, RunFlagCompletesAnEffectAndLeavesRepeatingAndEndlessOnesRu
         int active;
         int opacity;
     } cases[] = {
-        {6, 0, 0, 256},          // completes at once
-        {6, 0x10, 1, 0},         // bouncing: left to the frames
-        {6, 0x30, 1, 0},         // repeating from the start
-        {56, 0, 1, -1},          // the flicker
-        {57, 0, 1, -1},          // the timer
+        {6, 0, 0, 256},   // completes at once
+        {6, 0x10, 1, 0},  // bouncing: left to the frames
+        {6, 0x30, 1, 0},  // repeating from the start
+        {56, 0, 1, -1},   // the flicker
+        {57, 0, 1, -1},   // the timer
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -281,23 +281,23 @@ TEST_F(BaseLayerTest, RasterWavesDrawLineByLine) {
         int shifts[kHeight];
     } cases[] = {{10, {2, 2, 2, 2}}, {11, {2, 2, 2, 2}}, {24, {2, -2, 2, -2}}, {25, {2, -2, 2, -2}}};
     for (const int rows : {kHeight, 1, 3})
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.type) + ", bands of " + std::to_string(rows) + " rows");
-        m_root.SetBandRows(rows);
-        SsLayerTrack& action = m_layer->Track(kSsTrackAction);
-        action.Active() = 1;
-        action.Type() = c.type;
-        action.At(36) = 128 - 512 * 3;  // a negative phase, a quarter turn
-        action.At(40) = 512;            // a whole turn per line
-        action.At(60) = 2;
-        Render();
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const int from = x - c.shifts[y];
-                const uint32_t expected = from >= 0 && from < kWidth ? Source(from, y) : kBackground;
-                ASSERT_EQ(Buffer(x, y), expected) << x << "," << y;
-            }
-    }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.type) + ", bands of " + std::to_string(rows) + " rows");
+            m_root.SetBandRows(rows);
+            SsLayerTrack& action = m_layer->Track(kSsTrackAction);
+            action.Active() = 1;
+            action.Type() = c.type;
+            action.At(36) = 128 - 512 * 3;  // a negative phase, a quarter turn
+            action.At(40) = 512;            // a whole turn per line
+            action.At(60) = 2;
+            Render();
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const int from = x - c.shifts[y];
+                    const uint32_t expected = from >= 0 && from < kWidth ? Source(from, y) : kBackground;
+                    ASSERT_EQ(Buffer(x, y), expected) << x << "," << y;
+                }
+        }
     // Without the wave the picture is drawn in place.
     m_layer->Track(kSsTrackAction).Active() = 0;
     Render();

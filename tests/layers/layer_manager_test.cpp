@@ -22,7 +22,7 @@ TEST_F(LayerManagerTest, InitScreenBuildsTheFixedLayersAndSlots) {
     const RECT full{0, 0, 1280, 720};
     struct {
         int layer, slot, priority;
-    } fixed[] = {{1020, -1, 16}, {1021, -1, 16}, {1452, -1, 16},    {1453, -1, 16},
+    } fixed[] = {{1020, -1, 16},     {1021, -1, 16},     {1452, -1, 16},  {1453, -1, 16},
                  {1022, 48, 0xFFFE}, {1023, 49, 0xFFFD}, {1454, 50, 256}, {1455, 51, 255}};
     for (const auto& c : fixed) {
         SCOPED_TRACE(c.layer);
@@ -129,7 +129,8 @@ TEST_F(LayerManagerTest, SlotsHoldOneReferenceOfTheirPicture) {
     // Reloading a slot gives its old reference back.
     auto cached = [] {
         int sum = 0;
-        for (int i = 0; i < CSsSurfaceManager::kEntries; ++i) sum += CSsSurfaceManager::GetInstance()->Entry(i)->references;
+        for (int i = 0; i < CSsSurfaceManager::kEntries; ++i)
+            sum += CSsSurfaceManager::GetInstance()->Entry(i)->references;
         return sum;
     };
     ASSERT_EQ(m->LoadSlotSurface("P8_8", 4, 0), 1);
@@ -260,10 +261,9 @@ TEST_F(LayerManagerTest, TrackQueriesCountHiddenLayersIdle) {
     ASSERT_EQ(m->StartLayerTransition(5, 3, 1000, 0, 0, nullptr), 1);
     struct {
         int track, layer, active;
-    } cases[] = {{-1, -1, 1}, {0, -1, 1}, {1, -1, 0}, {-1, 5, 1}, {0, 5, 1},
+    } cases[] = {{-1, -1, 1}, {0, -1, 1}, {1, -1, 0},   {-1, 5, 1},  {0, 5, 1},
                  {1, 5, 0},   {10, 5, 0}, {-1, 700, 0}, {0, 1455, 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(m->IsTrackActive(c.track, c.layer), c.active) << c.track << " " << c.layer;
+    for (const auto& c : cases) EXPECT_EQ(m->IsTrackActive(c.track, c.layer), c.active) << c.track << " " << c.layer;
     EXPECT_EQ(m->FindLayer(700), nullptr);  // queries create nothing
 }
 
@@ -284,7 +284,10 @@ TEST_F(LayerManagerTest, StartersRunToTheEndWhenAskedOrWhenEffectsAreOff) {
         uint32_t startFlags;
         int running;
     } cases[] = {
-        {1, 0, 0, 1}, {1, 1, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 0},
+        {1, 0, 0, 1},
+        {1, 1, 0, 0},
+        {0, 0, 0, 0},
+        {0, 1, 0, 0},
         {0, 0, kSsStartRepeat, 1},  // a repeating effect is left running
         {1, 1, kSsStartRepeat, 1},
     };

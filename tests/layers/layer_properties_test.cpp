@@ -64,9 +64,10 @@ TEST_F(LayerPropertyTest, EveryCodeSetsItsPropertyAndAnswersAsItsRowSays) {
              EXPECT_EQ(l->GetSurfaceSlot(), -1);
          }},
         {"surface fit", 5, 3, 1, [&](CSsBaseLayer* l) { l->SetRect(&smallRect); },
-         [](CSsBaseLayer* l) { EXPECT_TRUE(Same(l->GetRect(), RECT{2, 3, 18, 11})); }},
-        {"surface fit outside the slots", 5, 85, 0, none,
-         [](CSsBaseLayer* l) { EXPECT_EQ(l->GetSurfaceSlot(), -1); }},
+         [](CSsBaseLayer* l) {
+             EXPECT_TRUE(Same(l->GetRect(), RECT{2, 3, 18, 11}));
+         }},
+        {"surface fit outside the slots", 5, 85, 0, none, [](CSsBaseLayer* l) { EXPECT_EQ(l->GetSurfaceSlot(), -1); }},
         {"refit without a slot", 6, 0, 0, none, none},
         {"rule vague", 7, 40, R, none, [](CSsBaseLayer* l) { EXPECT_EQ(l->GetRuleVague(), 40); }},
         {"x", 8, 12, R, [](CSsBaseLayer* l) { l->SetPosition(1, 5); },
@@ -98,7 +99,7 @@ TEST_F(LayerPropertyTest, EveryCodeSetsItsPropertyAndAnswersAsItsRowSays) {
              EXPECT_EQ(l->GetOpacity(), 128);
          }},
         {"nothing 23", 23, 5, R, none, none},
-        {"opacity flag cleared", 24, 0,  R,
+        {"opacity flag cleared", 24, 0, R,
          [&](CSsBaseLayer* l) {
              l->SetDrawFlags(0x20);
              m->SetLayerProperty(100, kSsPropOpacity, 128, 0);
@@ -107,10 +108,8 @@ TEST_F(LayerPropertyTest, EveryCodeSetsItsPropertyAndAnswersAsItsRowSays) {
              EXPECT_EQ(l->GetBlitParam().flags, 0x20);
              EXPECT_EQ(l->GetOpacity(), 128);
          }},
-        {"high level", 25, 200, R, none,
-         [](CSsBaseLayer* l) { EXPECT_EQ(l->Track(kSsTrackTransition).At(52), 200); }},
-        {"low level", 26, 20, R, none,
-         [](CSsBaseLayer* l) { EXPECT_EQ(l->Track(kSsTrackTransition).At(56), 20); }},
+        {"high level", 25, 200, R, none, [](CSsBaseLayer* l) { EXPECT_EQ(l->Track(kSsTrackTransition).At(52), 200); }},
+        {"low level", 26, 20, R, none, [](CSsBaseLayer* l) { EXPECT_EQ(l->Track(kSsTrackTransition).At(56), 20); }},
         {"reset levels", 27, 0, R, [](CSsBaseLayer* l) { l->Track(kSsTrackTransition).At(56) = 9; },
          [](CSsBaseLayer* l) {
              EXPECT_EQ(l->Track(kSsTrackTransition).At(52), 256);
@@ -192,11 +191,9 @@ TEST_F(LayerPropertyTest, EveryCodeSetsItsPropertyAndAnswersAsItsRowSays) {
 
     // Codes outside 0..42 and layers outside 0..1455 are refused, and no
     // layer is made for them.
-    for (int code : {-1, 43, 1000})
-        EXPECT_EQ(m->SetLayerProperty(101, code, 1, R), 0) << code;
+    for (int code : {-1, 43, 1000}) EXPECT_EQ(m->SetLayerProperty(101, code, 1, R), 0) << code;
     EXPECT_EQ(m->FindLayer(101), nullptr);
-    for (int layer : {-1, 1456})
-        EXPECT_EQ(m->SetLayerProperty(layer, kSsPropX, 1, R), 0) << layer;
+    for (int layer : {-1, 1456}) EXPECT_EQ(m->SetLayerProperty(layer, kSsPropX, 1, R), 0) << layer;
 }
 
 TEST_F(LayerPropertyTest, DeleteAndCopyActOnTheirLayers) {
@@ -322,8 +319,8 @@ TEST_F(LayerPropertyTest, SettersOfSizeAndRectangles) {
     // Resizing keeps the edge or the centre the flags name.
     struct {
         int flags, x, y;
-    } anchored[] = {{0, 100, 50}, {0x2, 130, 50}, {0x4, 115, 50}, {0x20, 100, 70}, {0x40, 100, 60},
-                    {0x4 | 0x40, 115, 60}};
+    } anchored[] = {{0, 100, 50},    {0x2, 130, 50},  {0x4, 115, 50},
+                    {0x20, 100, 70}, {0x40, 100, 60}, {0x4 | 0x40, 115, 60}};
     for (const auto& c : anchored) {
         SCOPED_TRACE(c.flags);
         const RECT big{0, 0, 40, 30};
@@ -337,8 +334,11 @@ TEST_F(LayerPropertyTest, SettersOfSizeAndRectangles) {
     struct {
         int flags;
         RECT out;
-    } sourced[] = {{0, {10, 20, 14, 22}}, {0x2, {46, 20, 50, 22}}, {0x4, {28, 20, 32, 22}},
-                   {0x20, {10, 58, 14, 60}}, {0x40, {10, 39, 14, 41}}};
+    } sourced[] = {{0, {10, 20, 14, 22}},
+                   {0x2, {46, 20, 50, 22}},
+                   {0x4, {28, 20, 32, 22}},
+                   {0x20, {10, 58, 14, 60}},
+                   {0x40, {10, 39, 14, 41}}};
     for (const auto& c : sourced) {
         SCOPED_TRACE(c.flags);
         const RECT wide{10, 20, 50, 60};
@@ -356,9 +356,9 @@ TEST_F(LayerPropertyTest, TrackMakersEndAtTheTargetAfterTheDuration) {
         int ms, from, to;
         int32_t velocity;
     } cases[] = {
-        {5, 0, 10, 10 << 16},         // a duration under 20 ms counts as 20: one frame
-        {1000, 0, 100, 109226},       // 60 frames
-        {1000, 100, 0, -109226},      // toward zero
+        {5, 0, 10, 10 << 16},     // a duration under 20 ms counts as 20: one frame
+        {1000, 0, 100, 109226},   // 60 frames
+        {1000, 100, 0, -109226},  // toward zero
         {500, -20, -20, 0},
     };
     for (const auto& c : cases) {

@@ -228,11 +228,20 @@ TEST_F(SceneLayers, SceneCapturesEqualWholeRecompositions) {
         m->RenderFrame(0);
         m->RenderFrame(0);
         switch (c.change) {
-        case Change::kNone: break;
-        case Change::kStoryMoved: m->SetLayerPosition(3, 700, 340); break;
-        case Change::kStoryHidden: m->GetLayer(2)->SetVisible(0); break;
-        case Change::kOverlayMoved: m->SetLayerPosition(1100, 20, 30); break;
-        case Change::kFillSuspended: m->SuspendBackgroundClear(0); break;
+            case Change::kNone:
+                break;
+            case Change::kStoryMoved:
+                m->SetLayerPosition(3, 700, 340);
+                break;
+            case Change::kStoryHidden:
+                m->GetLayer(2)->SetVisible(0);
+                break;
+            case Change::kOverlayMoved:
+                m->SetLayerPosition(1100, 20, 30);
+                break;
+            case Change::kFillSuspended:
+                m->SuspendBackgroundClear(0);
+                break;
         }
         if (whole) {
             ASSERT_EQ(m->CaptureScreen(old), 1);
@@ -314,7 +323,7 @@ TEST_F(SceneLayers, OverlayCapturesLeaveOutTheStoryAndCompositeTheOverlays) {
     EXPECT_FALSE(overlay->IsVisible());
     EXPECT_EQ(overlay->GetBlitParam().flags, 0x1);
     EXPECT_EQ(other->GetStateFlags(), 0u);  // loses its bit
-    EXPECT_TRUE(other->IsVisible());       // and is shown as before
+    EXPECT_TRUE(other->IsVisible());        // and is shown as before
     EXPECT_EQ(other->GetBlitParam().flags, 0);
     EXPECT_TRUE(m->GetLayer(0)->IsVisible());
 
@@ -393,9 +402,9 @@ TEST_F(SceneLayers, LoadedRecordsAreShownHiddenOrPendingByTheirBits) {
     struct Case {
         int visible;
         uint32_t state;
-        int visibleAfter;       // right after the load
+        int visibleAfter;  // right after the load
         uint32_t stateAfter;
-        int visibleAfterEnd;    // after the next scene change ends
+        int visibleAfterEnd;  // after the next scene change ends
     };
     const Case cases[] = {
         {1, 0, 0, kSsLayerPendingShow, 1},
@@ -500,7 +509,8 @@ TEST_F(SceneLayers, CapturesAfterUnmarkedChangesAreWholeRedraws) {
     const struct {
         const char* name;
         Kind kind;
-    } kinds[] = {{"thumbnail", Kind::kThumbnail}, {"menu freeze", Kind::kMenuFreeze}, {"scene change", Kind::kSceneChange}};
+    } kinds[] = {
+        {"thumbnail", Kind::kThumbnail}, {"menu freeze", Kind::kMenuFreeze}, {"scene change", Kind::kSceneChange}};
     auto differing = [](CGsSurface* a, CGsSurface* b) {
         int n = 0;
         for (int y = 0; y < 720; ++y)
@@ -523,49 +533,49 @@ TEST_F(SceneLayers, CapturesAfterUnmarkedChangesAreWholeRedraws) {
             SsFrameTick tick = OnTime();
             tick.oddFrame = tick.thirdFrame = 1;
             switch (b.before) {
-            case Before::kLateTicks:
-            case Before::kLateThenOnTime: {
-                SsLayerTrack move;
-                ASSERT_EQ(m->MakeMoveTrack(1000, 100, &move, 40, 500, 1000), 1);
-                ASSERT_EQ(mover->StartMove(&move, 0, 0), 1);
-                SsFrameTick late = tick;
-                late.onTime = 0;
-                for (int i = 0; i < 20; ++i) {
-                    m->GetScreenLayer()->UpdateTree(&late);
-                    m->RenderFrame(0);
+                case Before::kLateTicks:
+                case Before::kLateThenOnTime: {
+                    SsLayerTrack move;
+                    ASSERT_EQ(m->MakeMoveTrack(1000, 100, &move, 40, 500, 1000), 1);
+                    ASSERT_EQ(mover->StartMove(&move, 0, 0), 1);
+                    SsFrameTick late = tick;
+                    late.onTime = 0;
+                    for (int i = 0; i < 20; ++i) {
+                        m->GetScreenLayer()->UpdateTree(&late);
+                        m->RenderFrame(0);
+                    }
+                    if (b.before == Before::kLateThenOnTime) {
+                        mover->ResetEffects();  // nothing moves now
+                        m->GetScreenLayer()->UpdateTree(&tick);
+                        m->RenderFrame(0);
+                    }
+                    break;
                 }
-                if (b.before == Before::kLateThenOnTime) {
-                    mover->ResetEffects();  // nothing moves now
-                    m->GetScreenLayer()->UpdateTree(&tick);
+                case Before::kFillSuspendedAndResumed:
+                    m->SuspendBackgroundClear(0);
+                    for (int i = 1; i <= 5; ++i) {
+                        m->SetLayerPosition(3, 40 + 100 * i, 500 - 40 * i);
+                        m->RenderFrame(0);
+                    }
+                    m->SuspendBackgroundClear(1);
                     m->RenderFrame(0);
-                }
-                break;
-            }
-            case Before::kFillSuspendedAndResumed:
-                m->SuspendBackgroundClear(0);
-                for (int i = 1; i <= 5; ++i) {
-                    m->SetLayerPosition(3, 40 + 100 * i, 500 - 40 * i);
-                    m->RenderFrame(0);
-                }
-                m->SuspendBackgroundClear(1);
-                m->RenderFrame(0);
-                break;
+                    break;
             }
             CGsSurface* got = nullptr;
             switch (k.kind) {
-            case Kind::kThumbnail:
-                ASSERT_EQ(m->CaptureScreenChanges(nullptr), 1);
-                got = m->GetSlotSurface(CSsLayerManager::kSlotOldScene0);
-                break;
-            case Kind::kMenuFreeze:
-                m->FreezeScene();
-                got = m->GetSlotSurface(CSsLayerManager::kSlotFrozen);
-                m->ThawScene();
-                break;
-            case Kind::kSceneChange:
-                ASSERT_EQ(m->PrepareTransition(), 1);
-                got = m->GetSlotSurface(CSsLayerManager::kSlotNewScene0);
-                break;
+                case Kind::kThumbnail:
+                    ASSERT_EQ(m->CaptureScreenChanges(nullptr), 1);
+                    got = m->GetSlotSurface(CSsLayerManager::kSlotOldScene0);
+                    break;
+                case Kind::kMenuFreeze:
+                    m->FreezeScene();
+                    got = m->GetSlotSurface(CSsLayerManager::kSlotFrozen);
+                    m->ThawScene();
+                    break;
+                case Kind::kSceneChange:
+                    ASSERT_EQ(m->PrepareTransition(), 1);
+                    got = m->GetSlotSurface(CSsLayerManager::kSlotNewScene0);
+                    break;
             }
             ASSERT_NE(got, nullptr);
             taken.BltAt(0, 0, got, nullptr, nullptr);

@@ -46,11 +46,34 @@ TEST_F(LayerStateTest, TheRecordHoldsEveryFieldAtItsOffset) {
         int offset;
         int32_t value;
     } fields[] = {
-        {8, 99},  {40, 0},  {48, 0},  {52, 0},  // opacity; the three object words hold 0
-        {56, 12}, {60, -7}, {64, 1},  {68, 2},  {72, 9},   {76, 6},  {80, 0},  {84, 0},  {88, 16},
-        {92, 8},  {96, 1},  {100, 1}, {104, 44}, {108, 0x100001}, {112, 0x20}, {116, 3}, {120, 4},
-        {124, 33}, {128, 3}, {132, 0}, {136, 0}, {140, 0x123456},
-        {144 + 184 + 20, 0x01020304}, {1980, -2},
+        {8, 99},
+        {40, 0},
+        {48, 0},
+        {52, 0},  // opacity; the three object words hold 0
+        {56, 12},
+        {60, -7},
+        {64, 1},
+        {68, 2},
+        {72, 9},
+        {76, 6},
+        {80, 0},
+        {84, 0},
+        {88, 16},
+        {92, 8},
+        {96, 1},
+        {100, 1},
+        {104, 44},
+        {108, 0x100001},
+        {112, 0x20},
+        {116, 3},
+        {120, 4},
+        {124, 33},
+        {128, 3},
+        {132, 0},
+        {136, 0},
+        {140, 0x123456},
+        {144 + 184 + 20, 0x01020304},
+        {1980, -2},
     };
     for (const auto& f : fields) EXPECT_EQ(s.At(f.offset), f.value) << f.offset;
 
@@ -198,8 +221,11 @@ TEST_F(LayerStateTest, ObjectWordsAreDerivedAgainOrTheirEffectEnds) {
     struct {
         int slot;
         uint32_t flags;
-    } ended[] = {{-1, kGsBlitCrossFade}, {84, kGsBlitCrossFade}, {10, kGsBlitCrossFade},  // slot 11 is empty
-                 {3, kGsBlitRefract},    {3, kGsBlitDisplace}};
+    } ended[] = {{-1, kGsBlitCrossFade},
+                 {84, kGsBlitCrossFade},
+                 {10, kGsBlitCrossFade},  // slot 11 is empty
+                 {3, kGsBlitRefract},
+                 {3, kGsBlitDisplace}};
     for (const auto& c : ended) {
         SCOPED_TRACE(testing::Message() << c.slot << " " << std::hex << c.flags);
         SsLayerState s = fade;

@@ -57,13 +57,13 @@ TEST_F(Particle, StartsWithinItsBandByTypeAndPlacement) {
         int xLow, xHigh, yLow, yHigh;  // inclusive
     };
     const Case cases[] = {
-        {1, 0, 1, 0, 1279, -2159, -1},    // up to three area heights above
+        {1, 0, 1, 0, 1279, -2159, -1},  // up to three area heights above
         {3, 0, 1, 0, 1279, -2159, -1},
-        {2, 0, 1, 0, 1279, -360, 359},    // a band around the top edge
-        {1, 0, 0, 0, 1279, -179, 0},      // a respawn: just above the top
+        {2, 0, 1, 0, 1279, -360, 359},  // a band around the top edge
+        {1, 0, 0, 0, 1279, -179, 0},    // a respawn: just above the top
         {11, 0, 1, 0, 1279, -2158, -720},
         {11, 0, 0, 0, 1279, -359, 0},
-        {12, 0, 1, 0, 1879, -2158, -720}, // 600 more to the right
+        {12, 0, 1, 0, 1879, -2158, -720},  // 600 more to the right
         {12, 0x01, 1, -600, 1279, -2158, -720},
     };
     for (const Case& c : cases) {
@@ -90,19 +90,15 @@ TEST_F(Particle, StartsWithinItsBandByTypeAndPlacement) {
 TEST_F(Particle, SmallCellsComeFromTheVariantTable) {
     // Cell, size, blit flags of every variant; 3 and 5 share a cell.
     using Row = std::tuple<LONG, LONG, LONG, LONG, int, int32_t>;
-    const std::set<Row> table = {{0, 80, 8, 88, 8, 0x1},     {0, 0, 16, 16, 16, 0x1},  {8, 80, 28, 100, 20, 0x1},
-                                 {0, 32, 48, 80, 48, 0x101}, {40, 0, 72, 32, 32, 0},   {0, 32, 48, 80, 48, 0},
+    const std::set<Row> table = {{0, 80, 8, 88, 8, 0x1},     {0, 0, 16, 16, 16, 0x1}, {8, 80, 28, 100, 20, 0x1},
+                                 {0, 32, 48, 80, 48, 0x101}, {40, 0, 72, 32, 32, 0},  {0, 32, 48, 80, 48, 0},
                                  {28, 80, 82, 134, 54, 0}};
     struct Case {
         int variants;
         std::set<int> sizes;
     };
     const Case cases[] = {
-        {1, {8}},
-        {-4, {8}},
-        {2, {8, 16}},
-        {7, {8, 16, 20, 48, 32, 54}},
-        {10, {48, 32, 54}},  // only variants 3 to 6
+        {1, {8}}, {-4, {8}}, {2, {8, 16}}, {7, {8, 16, 20, 48, 32, 54}}, {10, {48, 32, 54}},  // only variants 3 to 6
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variants);
@@ -135,9 +131,8 @@ TEST_F(Particle, BurstCellsFollowTheirDirection) {
         RECT cell;
     };
     const Case cases[] = {
-        {0, {202, 0, 262, 60}},   {9, {202, 60, 262, 120}}, {90, {262, 540, 322, 600}},
-        {359, {142, 540, 202, 600}}, {360, {202, 0, 262, 60}}, {-30, {202, 0, 262, 60}},
-        {400, {202, 0, 262, 60}},  {200, {322, 420, 382, 480}},
+        {0, {202, 0, 262, 60}},   {9, {202, 60, 262, 120}}, {90, {262, 540, 322, 600}}, {359, {142, 540, 202, 600}},
+        {360, {202, 0, 262, 60}}, {-30, {202, 0, 262, 60}}, {400, {202, 0, 262, 60}},   {200, {322, 420, 382, 480}},
     };
     for (const Case& c : cases) {
         RECT r{};
@@ -299,7 +294,8 @@ TEST_F(Particle, StepsOnlyOnOddFramesAfterItsDelay) {
 // extreme values and unknown types start and step without undefined
 // behaviour (the sanitizers stop the test otherwise).
 TEST_F(Particle, AnyArgumentsRunSafely) {
-    const RECT areas[] = {{0, 0, 0, 0}, {0, 0, 1, 1}, {0, 0, 3, 3}, {50, 50, 10, 10}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}};
+    const RECT areas[] = {
+        {0, 0, 0, 0}, {0, 0, 1, 1}, {0, 0, 3, 3}, {50, 50, 10, 10}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}};
     const int ranges[][2] = {{5, 5}, {9, 2}, {INT_MIN, INT_MAX}, {INT_MAX, INT_MAX}};
     const int types[] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 1000};
     for (int type : types)

@@ -38,8 +38,8 @@ protected:
         wc.lpszClassName = "PresentChanges";
         ASSERT_NE(RegisterClassExA(&wc), 0);
         graphics->Init();
-        hwnd = CreateWindowExA(0, "PresentChanges", "t", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
-                               nullptr, nullptr);
+        hwnd = CreateWindowExA(0, "PresentChanges", "t", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
+                               nullptr);
         ASSERT_NE(hwnd, nullptr);
         device = CGsD3D9Device::GetInstance();
         ASSERT_EQ(device->Init(hwnd, kWidth, kHeight), 1);

@@ -153,45 +153,67 @@ private:
         }
         CGsSurfaceSprite* s = Any();
         switch (R(0, 15)) {
-        case 0: Add(); break;
-        case 1: Remove(); break;
-        case 2: s->SetPosition(s->GetX() + R(-20, 20), s->GetY() + R(-20, 20)); break;
-        case 3: MoveSomewhere(s); break;
-        case 4: s->SetPriority(R(0, 3)); break;
-        case 5: s->SetVisible(!s->IsVisible()); break;
-        case 6: s->SetDrawOffset(R(-10, 10), R(-10, 10)); break;
-        case 7: s->SetSurface(AnyPicture(), nullptr); break;
-        case 8: {
-            CGsSurface* p = s->GetSurface();
-            RECT src = RandomSource(p);
-            s->SetSourceRect(&src, 1);
-            break;
-        }
-        case 9: {
-            GsBlitParam p = RandomParam();
-            s->SetBlitParam(&p, 1);
-            break;
-        }
-        case 10: s->SetSize(R(0, 100), R(0, 100)); break;
-        case 11: s->SetRect(nullptr); break;
-        case 12: RepaintPicture(); break;
-        case 13: {
-            CGsSprite* parent = AnyParent();
-            if (!IsBelow(parent, s)) s->SetParent(parent);
-            break;
-        }
-        case 14: {
-            static const uint32_t kColours[] = {0xFFFFFFFF, 0x000000FF, 0x00FF8000};
-            s->SetWash(R(-255, 255) * (R(0, 1)), kColours[R(0, 2)], kColours[R(0, 2)]);
-            s->Invalidate(nullptr);
-            break;
-        }
-        case 15:
-            if (R(0, 1))
-                m_root.SetPosition(R(-8, 8), R(-8, 8));
-            else
-                m_root.SetDrawOffset(R(-8, 8), R(-8, 8));
-            break;
+            case 0:
+                Add();
+                break;
+            case 1:
+                Remove();
+                break;
+            case 2:
+                s->SetPosition(s->GetX() + R(-20, 20), s->GetY() + R(-20, 20));
+                break;
+            case 3:
+                MoveSomewhere(s);
+                break;
+            case 4:
+                s->SetPriority(R(0, 3));
+                break;
+            case 5:
+                s->SetVisible(!s->IsVisible());
+                break;
+            case 6:
+                s->SetDrawOffset(R(-10, 10), R(-10, 10));
+                break;
+            case 7:
+                s->SetSurface(AnyPicture(), nullptr);
+                break;
+            case 8: {
+                CGsSurface* p = s->GetSurface();
+                RECT src = RandomSource(p);
+                s->SetSourceRect(&src, 1);
+                break;
+            }
+            case 9: {
+                GsBlitParam p = RandomParam();
+                s->SetBlitParam(&p, 1);
+                break;
+            }
+            case 10:
+                s->SetSize(R(0, 100), R(0, 100));
+                break;
+            case 11:
+                s->SetRect(nullptr);
+                break;
+            case 12:
+                RepaintPicture();
+                break;
+            case 13: {
+                CGsSprite* parent = AnyParent();
+                if (!IsBelow(parent, s)) s->SetParent(parent);
+                break;
+            }
+            case 14: {
+                static const uint32_t kColours[] = {0xFFFFFFFF, 0x000000FF, 0x00FF8000};
+                s->SetWash(R(-255, 255) * (R(0, 1)), kColours[R(0, 2)], kColours[R(0, 2)]);
+                s->Invalidate(nullptr);
+                break;
+            }
+            case 15:
+                if (R(0, 1))
+                    m_root.SetPosition(R(-8, 8), R(-8, 8));
+                else
+                    m_root.SetDrawOffset(R(-8, 8), R(-8, 8));
+                break;
         }
     }
 
@@ -223,10 +245,10 @@ TEST_P(SceneEquivalence, IncrementalRedrawsEqualTheWholeScene) {
             busyFrames += Shown(scene.Whole()) > 300;
             POINT d = FirstDifference(scene.Incremental(), scene.Whole());
             if (d.x >= 0) {
-                ADD_FAILURE() << "scene seed " << seed << " (cells " << GetParam().width << "x"
-                              << GetParam().height << "), frame " << frame << ": pixel (" << d.x << ", " << d.y
-                              << ") is " << std::hex << scene.Incremental().GetPixel(d.x, d.y, 1)
-                              << ", drawn whole " << scene.Whole().GetPixel(d.x, d.y, 1);
+                ADD_FAILURE() << "scene seed " << seed << " (cells " << GetParam().width << "x" << GetParam().height
+                              << "), frame " << frame << ": pixel (" << d.x << ", " << d.y << ") is " << std::hex
+                              << scene.Incremental().GetPixel(d.x, d.y, 1) << ", drawn whole "
+                              << scene.Whole().GetPixel(d.x, d.y, 1);
                 break;
             }
         }
@@ -296,12 +318,24 @@ TEST(ManyChildren, ASceneDrawnInSmallPartsEqualsItDrawnAtOnce) {
         for (int i = 0; i < 20; ++i) {
             CGsSurfaceSprite& s = *children[size_t(R(0, int(children.size()) - 1))];
             switch (R(0, 5)) {
-            case 0: place(s); break;
-            case 1: s.SetPositionEx(s.GetX() + R(-30, 30), s.GetY() + R(-30, 30), 0); break;
-            case 2: s.SetVisible(!s.IsVisible()); break;
-            case 3: s.SetSize(R(0, 70), R(0, 300)); break;
-            case 4: s.SetPriority(R(0, 3)); break;
-            case 5: s.SetDrawOffset(R(-20, 20), R(-20, 20)); break;
+                case 0:
+                    place(s);
+                    break;
+                case 1:
+                    s.SetPositionEx(s.GetX() + R(-30, 30), s.GetY() + R(-30, 30), 0);
+                    break;
+                case 2:
+                    s.SetVisible(!s.IsVisible());
+                    break;
+                case 3:
+                    s.SetSize(R(0, 70), R(0, 300));
+                    break;
+                case 4:
+                    s.SetPriority(R(0, 3));
+                    break;
+                case 5:
+                    s.SetDrawOffset(R(-20, 20), R(-20, 20));
+                    break;
             }
         }
         root.SortChildren(0);

@@ -277,16 +277,18 @@ TEST_F(ScreenLayerTest, TheFillIsLeftOutOnlyUnderALayerThatPaintsOverIt) {
         {"a column short of the right edge", W - 1, H, 0, 0, nullptr, true},
         {"a row short of the top", W, H, 0, 1, nullptr, true},
         {"hidden", W, H, 0, 0, [](CSsBaseLayer* l) { l->SetVisible(0); }, true},
-        {"its source past its picture's edge",
-         W, H, 0, 0, [](CSsBaseLayer* l) {
+        {"its source past its picture's edge", W, H, 0, 0,
+         [](CSsBaseLayer* l) {
              const RECT source{1, 0, W + 1, H};
              l->SetSourceRect(&source, 1);
-         }, true},
-        {"stretched from a smaller source",
-         W / 2, H / 2, 0, 0, [](CSsBaseLayer* l) {
+         },
+         true},
+        {"stretched from a smaller source", W / 2, H / 2, 0, 0,
+         [](CSsBaseLayer* l) {
              const RECT r{0, 0, W, H};
              l->SetRect(&r);
-         }, true},
+         },
+         true},
         {"waving its lines within its margins", W + 4, H, -2, 0, wave(2), false},
         {"waving its lines past its margins", W + 4, H, -2, 0, wave(3), true},
         {"under a screen shaken to the right", W, H, 0, 0, [this](CSsBaseLayer*) { m_screen.SetPositionEx(3, 0, 1); },

@@ -44,7 +44,8 @@ TEST_F(ScreenFixture, AMovedChildLeavesNoTraceAfterItsParentShifted) {
         void (*shift)(CGsSprite& parent, ScreenFixture& screen);
     } cases[] = {
         {"offset", [](CGsSprite& p, ScreenFixture&) { p.SetDrawOffset(8, 0); }},
-        {"moved while hidden", [](CGsSprite& p, ScreenFixture& screen) {
+        {"moved while hidden",
+         [](CGsSprite& p, ScreenFixture& screen) {
              p.SetVisible(0);
              screen.Frame();
              p.SetPosition(16, 8);
@@ -85,7 +86,6 @@ TEST_F(ScreenFixture, AMovedChildLeavesNoTraceAfterItsParentShifted) {
             }
     }
 }
-
 
 // Late frames move a plate without marking it while a sprite beneath it is
 // redrawn, so the plate is painted through that sprite's area at a place no
@@ -133,12 +133,16 @@ TEST_F(ScreenFixture, APlacePaintedOnALateFrameIsClearedByTheNextChange) {
             Frame();
         }
         switch (c.last) {
-        case kMarkedMove: mover.SetPosition(40, y); break;
-        case kHide: mover.SetVisible(0); break;
-        case kRemove:
-            plate.reset();
-            holder.reset();
-            break;
+            case kMarkedMove:
+                mover.SetPosition(40, y);
+                break;
+            case kHide:
+                mover.SetVisible(0);
+                break;
+            case kRemove:
+                plate.reset();
+                holder.reset();
+                break;
         }
         Frame();
         CGsSurface shown;
@@ -152,7 +156,6 @@ TEST_F(ScreenFixture, APlacePaintedOnALateFrameIsClearedByTheNextChange) {
         EXPECT_EQ(at.x, -1) << "a stale piece at " << at.x << ", " << at.y;
     }
 }
-
 
 // Positions, draw offsets and rectangles anywhere in 32 bits: the tree
 // collects and draws them without overflowing, and a child on the screen
@@ -433,8 +436,7 @@ TEST_F(TreeFixture, TheDrawingFollowsEveryChangeAtOnce) {
         Log before, after;
     } cases[] = {
         {"moved", [](LogSprite& c, LogSprite&, LogSprite&) { c.SetPosition(22, 22); }, {"s"}, {"c", "s"}},
-        {"moved unmarked", [](LogSprite& c, LogSprite&, LogSprite&) { c.SetPositionEx(22, 22, 0); }, {"s"},
-         {"c", "s"}},
+        {"moved unmarked", [](LogSprite& c, LogSprite&, LogSprite&) { c.SetPositionEx(22, 22, 0); }, {"s"}, {"c", "s"}},
         {"offset", [](LogSprite& c, LogSprite&, LogSprite&) { c.SetDrawOffset(22, 22); }, {"s"}, {"c", "s"}},
         {"grown", [](LogSprite& c, LogSprite&, LogSprite&) { c.SetSize(25, 25); }, {"s"}, {"c", "s"}},
         {"given a rectangle",
@@ -442,7 +444,8 @@ TEST_F(TreeFixture, TheDrawingFollowsEveryChangeAtOnce) {
              RECT r{5, 5, 30, 30};
              c.SetRectEx(&r, 0);
          },
-         {"s"}, {"c", "s"}},
+         {"s"},
+         {"c", "s"}},
         {"shrunk", [](LogSprite&, LogSprite& s, LogSprite&) { s.SetSize(0, 0); }, {"s"}, {}},
         {"hidden", [](LogSprite&, LogSprite& s, LogSprite&) { s.SetVisible(0); }, {"s"}, {}},
         {"moved out", [](LogSprite&, LogSprite& s, LogSprite&) { s.SetPosition(40, 40); }, {"s"}, {}},
@@ -453,17 +456,17 @@ TEST_F(TreeFixture, TheDrawingFollowsEveryChangeAtOnce) {
              RecordingCollector none;
              root.CollectChanges(&none, &root.GetRect(), 1, 0, 0);
          },
-         {"s"}, {"s"}},
-        {"the first child left", [](LogSprite& c, LogSprite&, LogSprite&) { c.SetParent(nullptr); }, {"s"},
+         {"s"},
          {"s"}},
+        {"the first child left", [](LogSprite& c, LogSprite&, LogSprite&) { c.SetParent(nullptr); }, {"s"}, {"s"}},
         {"moved below the first child",
          [](LogSprite& c, LogSprite& s, LogSprite&) {
              c.SetClipChildren(0);
              s.SetParent(&c);
          },
-         {"s"}, {"s"}},
-        {"moved below a clipping child", [](LogSprite& c, LogSprite& s, LogSprite&) { s.SetParent(&c); }, {"s"},
-         {}},
+         {"s"},
+         {"s"}},
+        {"moved below a clipping child", [](LogSprite& c, LogSprite& s, LogSprite&) { s.SetParent(&c); }, {"s"}, {}},
         {"the root moved", [](LogSprite&, LogSprite&, LogSprite& root) { root.SetPosition(30, 30); }, {"s"}, {}},
         // c's drawing moves s out of the part before s is reached.
         {"moved by a sibling's drawing",
@@ -471,7 +474,8 @@ TEST_F(TreeFixture, TheDrawingFollowsEveryChangeAtOnce) {
              c.SetPosition(22, 22);
              c.onDraw = [&s] { s.SetPosition(0, 0); };
          },
-         {"s"}, {"c"}},
+         {"s"},
+         {"c"}},
     };
     for (const Case& k : cases) {
         LogSprite c(&root, "c", &log), s(&root, "s", &log);
@@ -498,10 +502,12 @@ TEST(Sprite, SettersMarkWhatTheyChange) {
         {"offset", [](CGsSprite& s) { s.SetDrawOffset(1, 0); }, 1},
         {"priority", [](CGsSprite& s) { s.SetPriority(2); }, 1},
         {"rectangle", [](CGsSprite& s) { s.SetSize(5, 5); }, 1},
-        {"rectangle unmarked", [](CGsSprite& s) {
+        {"rectangle unmarked",
+         [](CGsSprite& s) {
              RECT r{0, 0, 5, 5};
              s.SetRectEx(&r, 0);
-         }, 0},
+         },
+         0},
     };
     for (const Case& c : cases) {
         CGsSprite s(&root);

@@ -30,11 +30,16 @@ protected:
     }
     int Start(int track, const SsLayerTrack& block, int fromCurrent, int run) {
         switch (track) {
-        case kSsTrackMove: return m_layer->StartMove(&block, fromCurrent, run);
-        case kSsTrackResize: return m_layer->StartResize(&block, fromCurrent, run);
-        case kSsTrackScroll: return m_layer->StartScroll(&block, fromCurrent, run);
-        case kSsTrackCrop: return m_layer->StartCrop(&block, fromCurrent, run);
-        default: return 0;
+            case kSsTrackMove:
+                return m_layer->StartMove(&block, fromCurrent, run);
+            case kSsTrackResize:
+                return m_layer->StartResize(&block, fromCurrent, run);
+            case kSsTrackScroll:
+                return m_layer->StartScroll(&block, fromCurrent, run);
+            case kSsTrackCrop:
+                return m_layer->StartCrop(&block, fromCurrent, run);
+            default:
+                return 0;
         }
     }
     // Steps the layer n times with on-time ticks (odd and third frame set).
@@ -115,15 +120,16 @@ TEST_F(TweenTest, TheTweensFrameByFrame) {
         {"duration 0", kSsTrackMove, Accelerating(Fx(5), 0, 0, 0, 0), 1, 15, 0, 200, 100, whole, 0},
         {"duration below 0", kSsTrackMove, Accelerating(Fx(5), 0, 0, 0, -4), 3, 15, 0, 200, 100, whole, 0},
         // 200 -> 100 keeping the centre: the position moves 50 in all.
-        {"resize about the centre", kSsTrackResize, SizeTo(200, 100, 100, 100, 500, 0x4), 31, 60, 0, 100, 100, whole, 0},
+        {"resize about the centre", kSsTrackResize, SizeTo(200, 100, 100, 100, 500, 0x4), 31, 60, 0, 100, 100, whole,
+         0},
         {"resize keeping the bottom", kSsTrackResize, SizeTo(200, 100, 200, 40, 100, 0x20), 7, 10, 60, 200, 40, whole,
          0},
         {"resize below 0: empty", kSsTrackResize, SizeTo(200, 100, -20, 100, 100, 0), 7, 10, 0, 0, 0, whole, 0},
         {"crop keeping the right", kSsTrackCrop, SizeTo(8, 4, 4, 4, 100, 0x2), 7, 10, 0, 200, 100, RECT{4, 0, 8, 4}, 0},
         {"crop about the middle", kSsTrackCrop, SizeTo(8, 4, 8, 2, 100, 0x40), 7, 10, 0, 200, 100, RECT{0, 1, 8, 3}, 0},
         {"scroll keeps the size", kSsTrackScroll, MoveTo(3, 1, 0, 0, 100), 7, 10, 0, 200, 100, RECT{3, 1, 11, 5}, 0},
-        {"scroll past the picture", kSsTrackScroll, MoveTo(-20, 0, 0, 0, 100), 7, 10, 0, 200, 100,
-         RECT{-20, 0, -12, 4}, 0},
+        {"scroll past the picture", kSsTrackScroll, MoveTo(-20, 0, 0, 0, 100), 7, 10, 0, 200, 100, RECT{-20, 0, -12, 4},
+         0},
         // Width 200 +- 20 over 60 frames, never ending by itself.
         {"swing at a quarter", kSsTrackResize, Swinging(60, 20, 200, 0), 15, 10, 0, 220, 100, whole, 1},
         {"swing at a half", kSsTrackResize, Swinging(60, 20, 200, 0), 30, 10, 0, 200, 100, whole, 1},
@@ -255,7 +261,8 @@ TEST_F(TweenTest, AnyBlockStepsWithoutOverflow) {
                 for (int offset = 96; offset <= 148; offset += 4) block.At(offset) = (offset / 4) % 2 ? a : b;
                 block.At(60) = a;
                 block.At(32) = b;
-                block.Flags() = int32_t((a < 0 ? uint32_t(kSsTrackEndless) : 0u) | (b < 0 ? uint32_t(kSsTrackEndAtTarget) : 0u) | 0x66u);
+                block.Flags() = int32_t((a < 0 ? uint32_t(kSsTrackEndless) : 0u) |
+                                        (b < 0 ? uint32_t(kSsTrackEndAtTarget) : 0u) | 0x66u);
                 block.Active() = 1;
                 ASSERT_EQ(Start(track, block, 0, 0), 1);
                 Step(3);

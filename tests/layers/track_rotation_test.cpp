@@ -26,7 +26,8 @@ protected:
         m_layer = Shown(5, 3, "P40_40", 100, 60);
         CGsSurface* s = m->GetSlotSurface(3);
         for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 40; ++x) s->SetPixel(x, y, y < 20 ? (x < 20 ? kRed : kGreen) : (x < 20 ? kBlue : kWhite));
+            for (int x = 0; x < 40; ++x)
+                s->SetPixel(x, y, y < 20 ? (x < 20 ? kRed : kGreen) : (x < 20 ? kBlue : kWhite));
     }
     // The rotation block of the script's commands.
     static SsLayerTrack Rotation(int32_t velocity, int32_t acceleration, int32_t scale, int32_t scaleVelocity,
@@ -74,8 +75,8 @@ TEST_F(RotationTest, AngleScaleAndTheirEnds) {
         {"backwards to -10", Rotation(-0x20000, 0, 0x10000, 0, 0, -10, kSsTrackEndAtTarget), 6, -10 << 16, 0x10000,
          502},
         // Slowing down, it stops short and turns back: the target is taken.
-        {"slowing and turning back", Rotation(0x20000, -0x10000, 0x10000, 0, 0, 100, kSsTrackEndAtTarget), 3,
-         100 << 16, 0x10000, 100},
+        {"slowing and turning back", Rotation(0x20000, -0x10000, 0x10000, 0, 0, 100, kSsTrackEndAtTarget), 3, 100 << 16,
+         0x10000, 100},
         {"for 4 frames", Rotation(0x10000, 0, 0x10000, 0, 0, 4, 0), 4, 4 << 16, 0x10000, 4},
         {"duration 0", Rotation(0x10000, 0, 0x10000, 0, 0, 0, 0), 1, 1 << 16, 0x10000, 1},
         {"a full turn and one", Rotation(513 << 16, 0, 0x10000, 0, 0, 1, 0), 1, 513 << 16, 0x10000, 1},
@@ -116,8 +117,8 @@ TEST_F(RotationTest, AngleZeroAtScaleTwoStretchesWithoutSpans) {
     const struct {
         int x, y;
         uint32_t colour;
-    } pixels[] = {{85, 45, kRed},    {155, 45, kGreen}, {85, 115, kBlue},   {155, 115, kWhite},
-                  {118, 78, kRed},   {122, 82, kWhite}, {78, 60, kBackdrop}, {162, 100, kBackdrop},
+    } pixels[] = {{85, 45, kRed},       {155, 45, kGreen},    {85, 115, kBlue},    {155, 115, kWhite},
+                  {118, 78, kRed},      {122, 82, kWhite},    {78, 60, kBackdrop}, {162, 100, kBackdrop},
                   {100, 38, kBackdrop}, {100, 122, kBackdrop}};
     for (const auto& p : pixels) EXPECT_EQ(ScreenPixel(p.x, p.y), p.colour) << p.x << "," << p.y;
 }
@@ -137,8 +138,7 @@ TEST_F(RotationTest, AQuarterTurnDrawsTheQuadrantsTurned) {
     } quadrants[] = {{100, 60, kBlue}, {120, 60, kRed}, {120, 80, kGreen}, {100, 80, kWhite}};
     for (const Quadrant& q : quadrants)
         for (int y = q.top + 1; y < q.top + 19; ++y)
-            for (int x = q.left + 1; x < q.left + 19; ++x)
-                ASSERT_EQ(ScreenPixel(x, y), q.colour) << x << "," << y;
+            for (int x = q.left + 1; x < q.left + 19; ++x) ASSERT_EQ(ScreenPixel(x, y), q.colour) << x << "," << y;
     // Around it the backdrop.
     for (int i = 95; i < 146; ++i) {
         EXPECT_EQ(ScreenPixel(i, 57), kBackdrop) << i;

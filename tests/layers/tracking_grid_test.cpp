@@ -96,10 +96,8 @@ TEST(TrackingGrid, MergesRunsAndEqualRowsIntoRectangles) {
         {"columns 0 and 2 join through 1", {cell(0, 0), cell(2, 0)}, "(0,0,96,32)"},
         {"columns 1 and 3 stay apart", {cell(1, 0), cell(3, 0)}, "(32,0,64,32)(96,0,128,32)"},
         {"equal runs of following rows", {RECT{32, 32, 96, 128}}, "(32,32,96,128)"},
-        {"runs from one column of other lengths", {RECT{0, 0, 64, 32}, RECT{0, 32, 96, 64}},
-         "(0,0,64,32)(0,32,96,64)"},
-        {"a dirty left neighbour keeps the row out", {RECT{64, 0, 96, 64}, cell(1, 1)},
-         "(64,0,96,32)(32,32,96,64)"},
+        {"runs from one column of other lengths", {RECT{0, 0, 64, 32}, RECT{0, 32, 96, 64}}, "(0,0,64,32)(0,32,96,64)"},
+        {"a dirty left neighbour keeps the row out", {RECT{64, 0, 96, 64}, cell(1, 1)}, "(64,0,96,32)(32,32,96,64)"},
         {"the last column", {cell(9, 0), cell(9, 1)}, "(288,0,300,64)"},
     };
     for (const Case& c : cases) {

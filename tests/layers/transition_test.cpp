@@ -85,10 +85,14 @@ const TypeCase kTypes[] = {
 int Read(const CSsBaseLayer& layer, Word word) {
     const GsBlitParam& p = layer.GetBlitParam();
     switch (word) {
-    case Word::Opacity: return p.opacity;
-    case Word::Progress: return p.progress;
-    case Word::Radius: return p.radius;
-    case Word::Colour: return int(p.colour >> 24);
+        case Word::Opacity:
+            return p.opacity;
+        case Word::Progress:
+            return p.progress;
+        case Word::Radius:
+            return p.radius;
+        case Word::Colour:
+            return int(p.colour >> 24);
     }
     return -1;
 }
@@ -174,13 +178,20 @@ int Weight(int opacity) { return opacity <= 0 ? 0 : opacity >= 255 ? 256 : opaci
 // One channel of blend mode `mode` of s onto d at weight w.
 int BlendChannel(int mode, int d, int s, int w) {
     switch (mode) {
-    case 2: return std::min(255, d + s * w / 256);
-    case 3: return std::max(0, d - s * w / 256);
-    case 4: return Lerp(d, Mul(s, d), w);
-    case 5: return Lerp(d, 255 - Mul(255 - s, 255 - d), w);
-    case 6: return Lerp(d, std::max(s, d), w);
-    case 7: return Lerp(d, std::min(s, d), w);
-    default: return Lerp(d, s, w);
+        case 2:
+            return std::min(255, d + s * w / 256);
+        case 3:
+            return std::max(0, d - s * w / 256);
+        case 4:
+            return Lerp(d, Mul(s, d), w);
+        case 5:
+            return Lerp(d, 255 - Mul(255 - s, 255 - d), w);
+        case 6:
+            return Lerp(d, std::max(s, d), w);
+        case 7:
+            return Lerp(d, std::min(s, d), w);
+        default:
+            return Lerp(d, s, w);
     }
 }
 
@@ -202,7 +213,8 @@ protected:
             if (std::string(name) != "RULE8") return s->Create(kWidth, kHeight, 32);
             if (!eightBit || !s->Create(kWidth, kHeight, 8)) return 0;
             for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x) s->GetBits()[size_t(y) * size_t(s->GetPitch()) + size_t(x)] = RuleValue(x, y);
+                for (int x = 0; x < kWidth; ++x)
+                    s->GetBits()[size_t(y) * size_t(s->GetPitch()) + size_t(x)] = RuleValue(x, y);
             return 1;
         });
         ASSERT_EQ(CSsLayerManager::GetInstance()->LoadSlotSurface("RULE8", 6, kSsSurfaceEightBit), 1);
@@ -296,8 +308,8 @@ protected:
 // Add, screen, rule, blur, mosaic and colour fades: the buffer after a few
 // steps holds what their operation composes at the step's level.
 TEST_F(ComposedTransition, EachOperationsFadeComposesItsPixels) {
-    const int types[] = {8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33,
-                         52, 53, 54, 55};
+    const int types[] = {8,  9,  12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 24,
+                         25, 26, 27, 28, 29, 30, 31, 32, 33, 52, 53, 54, 55};
     for (int type : types) {
         SCOPED_TRACE(type);
         SetUp();
@@ -441,7 +453,7 @@ TEST_F(TransitionTest, EffectSpeedScalesTheDuration) {
         int steps;
     };
     // 61 steps at 1000 ms; the speed index is clamped to 0..4.
-    const Case cases[] = {{0, 0, 121}, {1, 0, 91}, {2, 0, 61}, {3, 0, 46}, {4, 0, 31},
+    const Case cases[] = {{0, 0, 121},        {1, 0, 91},         {2, 0, 61}, {3, 0, 46},  {4, 0, 31},
                           {0, kUnscaled, 61}, {4, kUnscaled, 61}, {9, 0, 31}, {-3, 0, 121}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);

@@ -72,10 +72,8 @@ TEST_F(Weather, StartsNothingWithoutParticlesEffectsOrSheet) {
         int result;
     };
     const Case cases[] = {
-        {"no particles", 0, 1, 1, true, 0},
-        {"a negative count", -3, 1, 1, true, 0},
-        {"screen effects off", 10, 0, 1, true, 1},
-        {"motion off", 10, 1, 0, true, 1},
+        {"no particles", 0, 1, 1, true, 0},        {"a negative count", -3, 1, 1, true, 0},
+        {"screen effects off", 10, 0, 1, true, 1}, {"motion off", 10, 1, 0, true, 1},
         {"no sheet", 10, 1, 1, false, 0},
     };
     for (const Case& c : cases) {

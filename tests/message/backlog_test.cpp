@@ -17,11 +17,9 @@ using gstest::MessageWindow;
 class Backlog : public MessageWindow {
 protected:
     // One history entry of `lines` lines of two double-byte characters.
-    void AddEntry(int lines = 1, const char* voiceName = "")
-    {
+    void AddEntry(int lines = 1, const char* voiceName = "") {
         std::string text = "\x82\xA0\x82\xA2";
-        for (int i = 1; i < lines; ++i)
-            text += "\n\x82\xA4\x82\xA6";
+        for (int i = 1; i < lines; ++i) text += "\n\x82\xA4\x82\xA6";
         SsVoiceRecord v;
         std::strncpy(v.name, voiceName, sizeof v.name - 1);
         v.attenuation = 100;
@@ -32,8 +30,7 @@ protected:
     CSsBaseLayer* Button(int id) const { return message->buttonLayers[id]; }
 };
 
-TEST_F(Backlog, EntriesSpreadOverThePanel)
-{
+TEST_F(Backlog, EntriesSpreadOverThePanel) {
     struct Case {
         int entries;
         std::vector<int> firstGlyphY;
@@ -41,8 +38,7 @@ TEST_F(Backlog, EntriesSpreadOverThePanel)
     for (const Case& c : {Case{2, {80, 291}}, Case{5, {80, 224, 368, 512, 656}}, Case{1, {80}}}) {
         SCOPED_TRACE(c.entries);
         Make();
-        for (int i = 0; i < c.entries; ++i)
-            AddEntry();
+        for (int i = 0; i < c.entries; ++i) AddEntry();
         ASSERT_EQ(message->EnterBacklogView(), 1);
         for (int k = 0; k < c.entries; ++k) {
             EXPECT_EQ(Y(2 * k), c.firstGlyphY[size_t(k)]);
@@ -51,12 +47,11 @@ TEST_F(Backlog, EntriesSpreadOverThePanel)
             EXPECT_EQ(message->slots[2 * k].layer->GetPriority(), 2000);
         }
         EXPECT_EQ(message->slots[2 * c.entries].used, 0);
-        EXPECT_EQ(message->pageCount, c.entries); // each entry's text joins the page record
+        EXPECT_EQ(message->pageCount, c.entries);  // each entry's text joins the page record
     }
 }
 
-TEST_F(Backlog, VoicedEntriesGetAHighlightAndAReplayButton)
-{
+TEST_F(Backlog, VoicedEntriesGetAHighlightAndAReplayButton) {
     Make();
     AddEntry(1);
     AddEntry(2, "MINA_001");
@@ -73,8 +68,7 @@ TEST_F(Backlog, VoicedEntriesGetAHighlightAndAReplayButton)
     EXPECT_EQ(Y(6), tops[1] + 31 + 31 + 151);
     const int top3 = Y(8);
     EXPECT_EQ(top3, Y(6) + 31 + 151);
-    for (int e : {0, 2})
-        EXPECT_FALSE(Button(20 + e)->IsVisible());
+    for (int e : {0, 2}) EXPECT_FALSE(Button(20 + e)->IsVisible());
     EXPECT_FALSE(Button(24)->IsVisible());
     EXPECT_TRUE(Button(21)->IsVisible());
     EXPECT_TRUE(Button(23)->IsVisible());
@@ -83,7 +77,7 @@ TEST_F(Backlog, VoicedEntriesGetAHighlightAndAReplayButton)
     EXPECT_EQ(Button(23)->GetY(), top3);
     const RECT& band = Button(16)->GetRect();
     EXPECT_EQ(band.right - band.left, 630);
-    EXPECT_EQ(band.bottom - band.top, 31 + 28); // two lines: end y - start y + 28
+    EXPECT_EQ(band.bottom - band.top, 31 + 28);  // two lines: end y - start y + 28
     EXPECT_EQ(Button(16)->GetX(), 360);
     EXPECT_EQ(Button(16)->GetY(), tops[1]);
 
@@ -98,18 +92,17 @@ TEST_F(Backlog, VoicedEntriesGetAHighlightAndAReplayButton)
     struct Hit {
         int x, y, id;
     };
-    for (const Hit& h : {Hit{130, tops[1] + 5, 21}, Hit{400, tops[1] + 5, 16}, Hit{400, 85, -1},
-                         Hit{130, top3 + 51, 23}, Hit{130, top3 + 52, -1}, Hit{989, top3 + 5, 18},
-                         Hit{990, top3 + 5, -1}}) {
+    for (const Hit& h :
+         {Hit{130, tops[1] + 5, 21}, Hit{400, tops[1] + 5, 16}, Hit{400, 85, -1}, Hit{130, top3 + 51, 23},
+          Hit{130, top3 + 52, -1}, Hit{989, top3 + 5, 18}, Hit{990, top3 + 5, -1}}) {
         SCOPED_TRACE(testing::Message() << h.x << "," << h.y);
         EXPECT_EQ(message->HitTestButton(h.x, h.y), h.id);
     }
 }
 
-TEST_F(Backlog, ThePagesAndTheThumb)
-{
+TEST_F(Backlog, ThePagesAndTheThumb) {
     Make();
-    for (int i = 0; i < 11; ++i) // 5 + 5 + 1
+    for (int i = 0; i < 11; ++i)  // 5 + 5 + 1
         AddEntry();
     ASSERT_EQ(message->EnterBacklogView(), 1);
     EXPECT_EQ(message->backlogPageCount, 2);
@@ -123,7 +116,7 @@ TEST_F(Backlog, ThePagesAndTheThumb)
     EXPECT_EQ(thumb->GetY(), 371);
     EXPECT_EQ(message->BacklogOlderPage(), 1);
     EXPECT_EQ(thumb->GetY(), 94);
-    EXPECT_EQ(message->slots[2].used, 0); // the oldest page holds one entry
+    EXPECT_EQ(message->slots[2].used, 0);  // the oldest page holds one entry
     EXPECT_EQ(message->BacklogOlderPage(), 0);
     EXPECT_EQ(message->BacklogNewerPage(), 1);
     EXPECT_EQ(message->backlogPage, 1);
@@ -141,11 +134,10 @@ TEST_F(Backlog, ThePagesAndTheThumb)
         EXPECT_EQ(thumb->GetY(), d.thumbY);
     }
     message->LeaveBacklogView();
-    EXPECT_EQ(message->BacklogOlderPage(), 0); // only in the view
+    EXPECT_EQ(message->BacklogOlderPage(), 0);  // only in the view
 }
 
-TEST_F(Backlog, OneEntryHasNoThumb)
-{
+TEST_F(Backlog, OneEntryHasNoThumb) {
     Make();
     AddEntry();
     ASSERT_EQ(message->EnterBacklogView(), 1);
@@ -154,13 +146,12 @@ TEST_F(Backlog, OneEntryHasNoThumb)
     EXPECT_EQ(message->BacklogOlderPage(), 0);
 }
 
-TEST_F(Backlog, EnteringAndLeavingOverAPage)
-{
+TEST_F(Backlog, EnteringAndLeavingOverAPage) {
     Make();
     AddEntry();
     AddEntry(1, "MINA_001");
     message->ShowWindow(0);
-    message->SetMessage("\x82\xA9\x82\xAB\x82\xAD", "VOICE9", 3, 0, 0); // three glyphs
+    message->SetMessage("\x82\xA9\x82\xAB\x82\xAD", "VOICE9", 3, 0, 0);  // three glyphs
     ASSERT_EQ(message->BeginPage(), 1);
     message->FinishText();
     const std::string text = message->GetText();
@@ -169,15 +160,14 @@ TEST_F(Backlog, EnteringAndLeavingOverAPage)
     EXPECT_EQ(message->backlogGlyphBase, 3);
     EXPECT_EQ(message->GetButtonState(8), 2);
     EXPECT_FALSE(message->frame->IsVisible());
-    EXPECT_FALSE(message->slots[0].layer->IsVisible()); // the page's glyphs
+    EXPECT_FALSE(message->slots[0].layer->IsVisible());  // the page's glyphs
     EXPECT_EQ(message->slots[0].atlas, message->pageAtlas);
-    EXPECT_TRUE(message->slots[3].layer->IsVisible()); // the backlog's first glyph
+    EXPECT_TRUE(message->slots[3].layer->IsVisible());  // the backlog's first glyph
     EXPECT_EQ(Y(3), 80);
-    for (int id : {0, 1, 5, 6, 7, 8, 10})
-        EXPECT_FALSE(Button(id)->IsVisible());
+    for (int id : {0, 1, 5, 6, 7, 8, 10}) EXPECT_FALSE(Button(id)->IsVisible());
     for (CSsBaseLayer* l : {message->backlogPanel, message->backlogTrack, Button(2), Button(3), Button(21)})
         EXPECT_TRUE(l->IsVisible());
-    EXPECT_EQ(message->HitTestButton(1000, 690), -1); // the window's buttons are hidden
+    EXPECT_EQ(message->HitTestButton(1000, 690), -1);  // the window's buttons are hidden
 
     message->LeaveBacklogView();
     EXPECT_EQ(message->backlogActive, 0);
@@ -185,9 +175,8 @@ TEST_F(Backlog, EnteringAndLeavingOverAPage)
     EXPECT_TRUE(message->frame->IsVisible());
     for (CSsBaseLayer* l : {message->backlogPanel, message->backlogTrack, Button(2), Button(3), Button(13), Button(21)})
         EXPECT_FALSE(l->IsVisible());
-    for (int id : {0, 1, 5, 6, 7, 8, 10})
-        EXPECT_TRUE(Button(id)->IsVisible());
-    EXPECT_EQ(UsedSlots(), 3); // the page whole again
+    for (int id : {0, 1, 5, 6, 7, 8, 10}) EXPECT_TRUE(Button(id)->IsVisible());
+    EXPECT_EQ(UsedSlots(), 3);  // the page whole again
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(message->slots[i].layer->IsVisible());
         EXPECT_EQ(message->slots[i].atlas, message->pageAtlas);
@@ -196,12 +185,11 @@ TEST_F(Backlog, EnteringAndLeavingOverAPage)
     EXPECT_EQ(message->slots[3].atlas, message->pageAtlas);
     EXPECT_EQ(message->GetText(), text);
     EXPECT_STREQ(message->GetVoice().name, "VOICE9");
-    EXPECT_EQ(message->pageCount, 0); // the page record stays empty
+    EXPECT_EQ(message->pageCount, 0);  // the page record stays empty
     EXPECT_TRUE(message->pageText.empty());
 }
 
-TEST_F(Backlog, LeavingOverTheSecondPageOfAMessageShowsThatPageAgain)
-{
+TEST_F(Backlog, LeavingOverTheSecondPageOfAMessageShowsThatPageAgain) {
     Make();
     AddEntry();
     message->ShowWindow(0);
@@ -237,24 +225,22 @@ TEST_F(Backlog, LeavingOverTheSecondPageOfAMessageShowsThatPageAgain)
     EXPECT_STREQ(message->GetVoice().name, "VOICE9");
 }
 
-TEST_F(Backlog, LeavingAViewOpenedOverAnEmptyPageRestoresTheMessage)
-{
+TEST_F(Backlog, LeavingAViewOpenedOverAnEmptyPageRestoresTheMessage) {
     Make();
     AddEntry(1, "MINA_001");
-    message->SetMessage("\x82\xA9", "VOICE9", 3, 0, 0); // set, not laid out
+    message->SetMessage("\x82\xA9", "VOICE9", 3, 0, 0);  // set, not laid out
     ASSERT_EQ(message->EnterBacklogView(), 1);
     EXPECT_EQ(message->backlogGlyphBase, 0);
     message->LeaveBacklogView();
-    EXPECT_EQ(message->GetText(), "\x82\xA9");       // not the backlog's last entry
+    EXPECT_EQ(message->GetText(), "\x82\xA9");  // not the backlog's last entry
     EXPECT_STREQ(message->GetVoice().name, "VOICE9");
-    EXPECT_EQ(UsedSlots(), 0);                        // and nothing laid out
+    EXPECT_EQ(UsedSlots(), 0);  // and nothing laid out
 }
 
 // What a save keeps of the page (its record) is the same after the view
 // as before it, over a page laid out and over one not yet laid out: else
 // a save after a look at the backlog loads with no window.
-TEST_F(Backlog, ThePageRecordComesBackWhenTheViewCloses)
-{
+TEST_F(Backlog, ThePageRecordComesBackWhenTheViewCloses) {
     const struct {
         const char* what;
         bool laidOut;
@@ -282,22 +268,19 @@ TEST_F(Backlog, ThePageRecordComesBackWhenTheViewCloses)
     }
 }
 
-TEST_F(Backlog, RedrawRendersTheOpenPageAgain)
-{
+TEST_F(Backlog, RedrawRendersTheOpenPageAgain) {
     Make();
-    for (int i = 0; i < 6; ++i)
-        AddEntry();
+    for (int i = 0; i < 6; ++i) AddEntry();
     ASSERT_EQ(message->EnterBacklogView(), 1);
     ASSERT_EQ(message->BacklogOlderPage(), 1);
     message->ClearGlyphsFrom(0);
     EXPECT_EQ(UsedSlots(), 0);
     EXPECT_EQ(message->Redraw(1), 1);
-    EXPECT_EQ(UsedSlots(), 2); // the oldest page: one entry of two glyphs
+    EXPECT_EQ(UsedSlots(), 2);  // the oldest page: one entry of two glyphs
     EXPECT_EQ(message->backlogActive, 1);
 }
 
-TEST_F(Backlog, AnAdvancedPageJoinsTheHistoryWithItsLineCount)
-{
+TEST_F(Backlog, AnAdvancedPageJoinsTheHistoryWithItsLineCount) {
     Make();
     Lay(0, "\x82\xA0\n\x82\xA2\n\x82\xA4");
     message->AddPageToHistory();
@@ -317,8 +300,7 @@ TEST_F(Backlog, AnAdvancedPageJoinsTheHistoryWithItsLineCount)
 // one line advance apart, the lines of its later pages below the first
 // page's; the line count pages the history (three such entries of six
 // lines need two pages) and comes back from a saved block.
-TEST_F(Backlog, AMessageOfTwoPagesShowsWholeInTheBacklog)
-{
+TEST_F(Backlog, AMessageOfTwoPagesShowsWholeInTheBacklog) {
     const struct {
         const char* name;
         int lines;
@@ -354,8 +336,7 @@ TEST_F(Backlog, AMessageOfTwoPagesShowsWholeInTheBacklog)
 
         // Three of them: 2 x 6 lines fit a page of 14, the third does not.
         if (c.lines == 6) {
-            for (int i = 0; i < 2; ++i)
-                message->history->Add(r[0].voice, r[0].text);
+            for (int i = 0; i < 2; ++i) message->history->Add(r[0].voice, r[0].text);
             EXPECT_EQ(message->history->PageCount(), 1);
             std::vector<uint8_t> block(CSsMessageHistory::kBlockBytes);
             message->history->Save(block.data());
@@ -369,18 +350,16 @@ TEST_F(Backlog, AMessageOfTwoPagesShowsWholeInTheBacklog)
     }
 }
 
-TEST_F(Backlog, APageStopsAtTheLastGlyphSlot)
-{
+TEST_F(Backlog, APageStopsAtTheLastGlyphSlot) {
     Make();
     std::string lines;
-    for (int i = 0; i < 4; ++i)
-        lines += (i ? "\n" : "") + std::string(50, 'a');
+    for (int i = 0; i < 4; ++i) lines += (i ? "\n" : "") + std::string(50, 'a');
     SsVoiceRecord v;
     v.lineCount = 4;
-    for (int i = 0; i < 3; ++i) // one page of 600 glyphs
+    for (int i = 0; i < 3; ++i)  // one page of 600 glyphs
         message->history->Add(v, lines.c_str());
     message->ShowWindow(0);
-    message->SetMessage(lines.c_str(), "", 0, 0, 0); // 200 glyphs on screen
+    message->SetMessage(lines.c_str(), "", 0, 0, 0);  // 200 glyphs on screen
     ASSERT_EQ(message->BeginPage(), 1);
     message->FinishText();
     ASSERT_EQ(message->EnterBacklogView(), 1);
@@ -390,8 +369,7 @@ TEST_F(Backlog, APageStopsAtTheLastGlyphSlot)
     EXPECT_EQ(UsedSlots(), 200);
 }
 
-TEST_F(Backlog, WithoutAPanelThereIsNoView)
-{
+TEST_F(Backlog, WithoutAPanelThereIsNoView) {
     Make();
     AddEntry();
     delete message->backlogPanel;
@@ -404,8 +382,7 @@ TEST_F(Backlog, WithoutAPanelThereIsNoView)
 // small size in its own cell, centred over its base glyph and 9 pixels above
 // it, with the glyph fonts and with an installed font (whose size belongs
 // to the atlas the ruby is drawn into).
-TEST_F(Backlog, RubyIsDrawnAsInTheWindowWithEitherGlyphSource)
-{
+TEST_F(Backlog, RubyIsDrawnAsInTheWindowWithEitherGlyphSource) {
     gsfake::fonts::UsePrivateConfig({gsfake::fonts::PinnedGothicFile()});
     const char* text = "空#<そら>を見た";
     const std::vector<uint8_t> main = gstest::IpaFont({text}, 34), ruby = gstest::IpaFont({text}, 16);
@@ -419,8 +396,7 @@ TEST_F(Backlog, RubyIsDrawnAsInTheWindowWithEitherGlyphSource)
         const SsGlyphSlot& r = message->slots[base + 1];
         Drawn d{{At(base + 1).x - At(base).x, At(base + 1).y - At(base).y}, r.x1 - r.x0, r.y1 - r.y0, {}};
         for (int y = r.y0; y < r.y1; ++y)
-            for (int x = r.x0; x < r.x1; ++x)
-                d.ink.push_back(r.atlas->GetPixel(x, y, 1));
+            for (int x = r.x0; x < r.x1; ++x) d.ink.push_back(r.atlas->GetPixel(x, y, 1));
         return d;
     };
     for (const char* face : {"", "IPAGothic"}) {
@@ -434,8 +410,7 @@ TEST_F(Backlog, RubyIsDrawnAsInTheWindowWithEitherGlyphSource)
         const Drawn window = rubyOf(0);
         EXPECT_EQ(window.offset.y, -9);
         int inked = 0;
-        for (uint32_t p : window.ink)
-            inked += (p >> 24) > 128;
+        for (uint32_t p : window.ink) inked += (p >> 24) > 128;
         EXPECT_GT(inked, 20);
 
         SsVoiceRecord v;
@@ -455,4 +430,4 @@ TEST_F(Backlog, RubyIsDrawnAsInTheWindowWithEitherGlyphSource)
     gsfake::fonts::UsePrivateConfig({});
 }
 
-} // namespace
+}  // namespace

@@ -24,8 +24,7 @@ const int kStep[11] = {0, 0, 100, 85, 80, 70, 70, 70, 65, 60, 60};
 class Choices : public MessageWindow {
 protected:
     // The choice pictures become w x h (the text surface w x 10h).
-    void FrameOf(int w, int h)
-    {
+    void FrameOf(int w, int h) {
         ASSERT_EQ(message->choiceFrameImage->Create(w, h, 32), 1);
         message->choiceFrameImage->Fill(0, 0, w, h, 0xFFE0E0F0);
         ASSERT_EQ(message->choiceHighlightImage->Create(w, h, 32), 1);
@@ -33,8 +32,7 @@ protected:
         ASSERT_EQ(message->choiceText->Create(w, 10 * h, 32), 1);
         message->ClearChoices();
     }
-    void Add(int n)
-    {
+    void Add(int n) {
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(message->AddChoice("選択", ("v" + std::to_string(i)).c_str(), 0xFF000000), 1);
     }
@@ -42,14 +40,12 @@ protected:
     static int W(const CSsBaseLayer* l) { return l->GetRect().right - l->GetRect().left; }
     static int H(const CSsBaseLayer* l) { return l->GetRect().bottom - l->GetRect().top; }
     // Frames of a size track from its current size to its target.
-    static int Frames(const SsLayerTrack& t, int fromW)
-    {
+    static int Frames(const SsLayerTrack& t, int fromW) {
         return int(std::lround((double(t.At(104)) - double(fromW) * 65536.0) / double(t.At(120))));
     }
 };
 
-TEST_F(Choices, TextsAreCentredInTheirRowsByByteLength)
-{
+TEST_F(Choices, TextsAreCentredInTheirRowsByByteLength) {
     Make();
     message->useGlyphFonts = 1;
     FrameOf(400, 50);
@@ -58,8 +54,7 @@ TEST_F(Choices, TextsAreCentredInTheirRowsByByteLength)
         int x;
     };
     const Case cases[] = {{40, 0}, {10, 85}, {1, 188}, {0, 200}};
-    for (const Case& c : cases)
-        ASSERT_EQ(message->AddChoice(gstest::Times(c.chars, "あ").c_str(), "v", 0xFF000000), 1);
+    for (const Case& c : cases) ASSERT_EQ(message->AddChoice(gstest::Times(c.chars, "あ").c_str(), "v", 0xFF000000), 1);
     const int f = message->choiceText->GetFontHeight();
     EXPECT_EQ(f, 23);
     for (int i = 0; i < int(std::size(cases)); ++i) {
@@ -90,12 +85,10 @@ TEST_F(Choices, TextsAreCentredInTheirRowsByByteLength)
         EXPECT_EQ(source.bottom, (i + 1) * 50);
     }
     // Nothing drawn past the 40-character row.
-    for (int px = 0; px < 400; ++px)
-        EXPECT_EQ(message->choiceText->GetPixel(px, 4 * 50 + 10, 0), 0u);
+    for (int px = 0; px < 400; ++px) EXPECT_EQ(message->choiceText->GetPixel(px, 4 * 50 + 10, 0), 0u);
 }
 
-TEST_F(Choices, TheEleventhItemIsRefusedAndClearingEmptiesTheRows)
-{
+TEST_F(Choices, TheEleventhItemIsRefusedAndClearingEmptiesTheRows) {
     Make();
     Add(10);
     EXPECT_EQ(message->AddChoice("十一", "v", 0xFF000000), 0);
@@ -106,13 +99,11 @@ TEST_F(Choices, TheEleventhItemIsRefusedAndClearingEmptiesTheRows)
     EXPECT_EQ(message->choiceHovered, -1);
     int ink = 0;
     for (int y = 0; y < message->choiceText->GetHeight(); ++y)
-        for (int x = 0; x < message->choiceText->GetWidth(); ++x)
-            ink += message->choiceText->GetPixel(x, y, 0) != 0;
+        for (int x = 0; x < message->choiceText->GetWidth(); ++x) ink += message->choiceText->GetPixel(x, y, 0) != 0;
     EXPECT_EQ(ink, 0);
 }
 
-TEST_F(Choices, ItemsStackMidScreenByTheLayoutTables)
-{
+TEST_F(Choices, ItemsStackMidScreenByTheLayoutTables) {
     Make();
     struct Frame {
         int w, h, x;
@@ -143,8 +134,7 @@ TEST_F(Choices, ItemsStackMidScreenByTheLayoutTables)
     EXPECT_EQ(message->LayoutChoices(0, nullptr), 0);
 }
 
-TEST_F(Choices, TheQuickZoomEndsWithinAFewFrames)
-{
+TEST_F(Choices, TheQuickZoomEndsWithinAFewFrames) {
     Make();
     for (int quick : {0, 1}) {
         message->ClearChoices();
@@ -158,8 +148,7 @@ TEST_F(Choices, TheQuickZoomEndsWithinAFewFrames)
     }
 }
 
-TEST_F(Choices, ThePointerHoversStrictlyInsideAFrame)
-{
+TEST_F(Choices, ThePointerHoversStrictlyInsideAFrame) {
     Make();
     FrameOf(400, 50);
     Add(3);
@@ -188,27 +177,23 @@ TEST_F(Choices, ThePointerHoversStrictlyInsideAFrame)
     EXPECT_EQ(uint32_t(t.StartFlags()), 0x1000100u);
     EXPECT_EQ(t.At(52), opacity);
 
-
     struct Case {
         int x, y, hit;
     };
     // Item 0 spans x 440-840, y 180-230.
-    const Case cases[] = {{440, 200, -1}, {441, 200, 0}, {839, 200, 0}, {840, 200, -1},
-                          {600, 180, -1}, {600, 181, 0}, {600, 229, 0}, {600, 230, -1},
-                          {600, 300, 1},  {600, 360, 2}, {600, 250, -1}};
+    const Case cases[] = {{440, 200, -1}, {441, 200, 0},  {839, 200, 0}, {840, 200, -1}, {600, 180, -1}, {600, 181, 0},
+                          {600, 229, 0},  {600, 230, -1}, {600, 300, 1}, {600, 360, 2},  {600, 250, -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(message->HitTestChoices(POINT{c.x, c.y}), c.hit) << c.x << ", " << c.y;
         EXPECT_EQ(message->choiceHovered, c.hit);
     }
-
 
     // Overlapping items: the last one inside wins.
     Item(2)->PlaceAt(440, 180);
     EXPECT_EQ(message->HitTestChoices(POINT{600, 200}), 2);
 }
 
-TEST_F(Choices, KeysStepThroughTheItemsAndWrap)
-{
+TEST_F(Choices, KeysStepThroughTheItemsAndWrap) {
     Make();
     POINT p{0, 0};
     EXPECT_EQ(message->NextChoice(&p), 0);
@@ -233,8 +218,7 @@ TEST_F(Choices, KeysStepThroughTheItemsAndWrap)
     EXPECT_EQ(message->choiceHovered, 0);
 }
 
-TEST_F(Choices, TheChosenItemGrowsAndTheOthersStretchAway)
-{
+TEST_F(Choices, TheChosenItemGrowsAndTheOthersStretchAway) {
     Make();
     FrameOf(400, 50);
     Add(3);
@@ -260,8 +244,7 @@ TEST_F(Choices, TheChosenItemGrowsAndTheOthersStretchAway)
         SCOPED_TRACE(i);
         CSsSelectWindow* item = Item(i);
         std::vector<CSsBaseLayer*> layers = {item->frame, item->text};
-        if (i == 1)
-            layers.push_back(item->highlight);  // the hovered one's highlight goes with it
+        if (i == 1) layers.push_back(item->highlight);  // the hovered one's highlight goes with it
         for (CSsBaseLayer* l : layers) {
             const SsLayerTrack& t = l->Track(kSsTrackResize);
             EXPECT_EQ(t.At(104) >> 16, want[i].toW);
@@ -279,8 +262,7 @@ TEST_F(Choices, TheChosenItemGrowsAndTheOthersStretchAway)
     EXPECT_TRUE(message->ChoicesAnimating());
     Step(100);  // the fades hide the items as they end
     EXPECT_FALSE(message->ChoicesAnimating());
-    for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(Item(i)->frame->IsVisible());
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(Item(i)->frame->IsVisible());
 
     // The fading hide: a chosen item waits 60 frames; at once: hidden now.
     message->ClearChoices();
@@ -301,8 +283,7 @@ TEST_F(Choices, TheChosenItemGrowsAndTheOthersStretchAway)
     EXPECT_FALSE(Item(1)->text->IsVisible());
 }
 
-TEST_F(Choices, TheWindowsOpacityGoesToEveryFrame)
-{
+TEST_F(Choices, TheWindowsOpacityGoesToEveryFrame) {
     Make();
     Add(2);
     ASSERT_EQ(message->SetWindowAlpha(100, 1), 100);
@@ -320,8 +301,7 @@ TEST_F(Choices, TheWindowsOpacityGoesToEveryFrame)
 // compared with a stored picture (tests/message/reference/choices.png): at
 // most 0.5% of the pixels may differ by more than 16 in a colour channel,
 // and none by more than 96.
-TEST_F(Choices, ThreeItemsOverABackgroundMatchTheirPicture)
-{
+TEST_F(Choices, ThreeItemsOverABackgroundMatchTheirPicture) {
     gsfake::fonts::UsePrivateConfig({gsfake::fonts::PinnedGothicFile()});
     const std::vector<std::string> texts = {"川へ歩く", "ここで待つ", "もう少し考える"};
     const std::vector<uint8_t> font = gstest::IpaFont(texts, 17);
@@ -336,8 +316,7 @@ TEST_F(Choices, ThreeItemsOverABackgroundMatchTheirPicture)
     background->SetVisible(1);
     Make();
     ASSERT_EQ(message->mainFont.LoadFromBytes(font.data(), font.size()), 1);
-    for (size_t i = 0; i < texts.size(); ++i)
-        ASSERT_EQ(message->AddChoice(texts[i].c_str(), "v", 0xFF000000), 1);
+    for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(message->AddChoice(texts[i].c_str(), "v", 0xFF000000), 1);
     message->LayoutChoices(0, nullptr);
     Step(40);
     message->HitTestChoices(POINT{640, 285});
@@ -350,8 +329,7 @@ TEST_F(Choices, ThreeItemsOverABackgroundMatchTheirPicture)
     CGsSprite::RenderTo(nullptr, &screen, root.get(), 0, 0);
     std::vector<uint32_t> got;
     for (int y = crop.top; y < crop.bottom; ++y)
-        for (int x = crop.left; x < crop.right; ++x)
-            got.push_back(screen.GetPixel(x, y, 0) | 0xFF000000u);
+        for (int x = crop.left; x < crop.right; ++x) got.push_back(screen.GetPixel(x, y, 0) | 0xFF000000u);
     message.reset();
     background.reset();
     gsfake::fonts::UsePrivateConfig({});
@@ -362,18 +340,15 @@ TEST_F(Choices, ThreeItemsOverABackgroundMatchTheirPicture)
 
 // --- the window's block of a saved game -------------------------------------------------------
 
-std::vector<uint8_t> Block(std::initializer_list<int32_t> words, const std::string& tail = {})
-{
+std::vector<uint8_t> Block(std::initializer_list<int32_t> words, const std::string& tail = {}) {
     std::vector<uint8_t> b;
     for (int32_t w : words)
-        for (int i = 0; i < 4; ++i)
-            b.push_back(uint8_t(uint32_t(w) >> (8 * i)));
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(w) >> (8 * i)));
     b.insert(b.end(), tail.begin(), tail.end());
     return b;
 }
 
-TEST_F(Choices, TheBlockHoldsThePageRecord)
-{
+TEST_F(Choices, TheBlockHoldsThePageRecord) {
     struct Case {
         const char* what;
         const char* page;  // nullptr: no page text
@@ -389,8 +364,7 @@ TEST_F(Choices, TheBlockHoldsThePageRecord)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CSsMessage m;
-        if (c.page)
-            m.AppendPageText(c.page, 0);
+        if (c.page) m.AppendPageText(c.page, 0);
         m.backlogActive = c.backlog;
         const int size = int(c.block.size());
         ASSERT_EQ(m.StateSize(), size);
@@ -413,8 +387,7 @@ TEST_F(Choices, TheBlockHoldsThePageRecord)
     }
 }
 
-TEST_F(Choices, ADamagedBlockLeavesNoPage)
-{
+TEST_F(Choices, ADamagedBlockLeavesNoPage) {
     struct Case {
         const char* what;
         std::vector<uint8_t> block;
@@ -442,4 +415,4 @@ TEST_F(Choices, ADamagedBlockLeavesNoPage)
     EXPECT_EQ(m.pageCount, 3);
 }
 
-} // namespace
+}  // namespace

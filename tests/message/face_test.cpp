@@ -35,8 +35,7 @@ const std::map<std::string, FacePicture> kPictures = {
 
 class FaceGame : public fx::HostGame {
 protected:
-    void StartWith(const fx::Image& entry)
-    {
+    void StartWith(const fx::Image& entry) {
         const std::vector<uint8_t>& font = gstest::SyntheticFont();
         for (const char* name : {"ZIZA1.dat", "ZIZA2.dat"})
             std::ofstream(gsfake::TempRoot() + "/program/" + name, std::ios::binary)
@@ -44,11 +43,9 @@ protected:
         Start(entry);
         CSsSurfaceManager::GetInstance()->SetLoader([](CGsSurface* s, const char* name, int) {
             auto it = kPictures.find(name);
-            if (it == kPictures.end() || !s->Create(it->second.width, it->second.height, 32))
-                return 0;
+            if (it == kPictures.end() || !s->Create(it->second.width, it->second.height, 32)) return 0;
             s->FillRect(nullptr, 0xFF3060A0u);
-            if (it->second.anchored)
-                s->SetAnchor1(3, &it->second.anchor);
+            if (it->second.anchored) s->SetAnchor1(3, &it->second.anchor);
             return 1;
         });
     }
@@ -57,11 +54,9 @@ protected:
     static int Width(const CSsBaseLayer& l) { return int(l.GetRect().right - l.GetRect().left); }
     static int Height(const CSsBaseLayer& l) { return int(l.GetRect().bottom - l.GetRect().top); }
     CSsSurfaceData* Slot32() { return CSsLayerManager::GetInstance()->GetSlotEntry(32); }
-    int UsedGlyphs()
-    {
+    int UsedGlyphs() {
         int n = 0;
-        for (const SsGlyphSlot& s : Window().slots)
-            n += s.used;
+        for (const SsGlyphSlot& s : Window().slots) n += s.used;
         return n;
     }
 };
@@ -86,22 +81,26 @@ const FaceCase kCases[] = {
     {"437 (1) shows the face", true, 0, false, {{kFaceSwitch, 1, ""}}, 1, 1, 1, 1},
     {"437 (1) with the window hidden only sets the flag", false, 0, false, {{kFaceSwitch, 1, ""}}, 1, 0, 1, 1},
     {"437 (2) hides the face and stores 2", true, 1, true, {{kFaceSwitch, 2, ""}}, 0, 0, 2, 1},
-    {"437 (2), then 435 shows the face again", true, 1, true, {{kFaceSwitch, 2, ""}, {kRestore, 0, ""}}, 1, 1, 2,
-     -1},
+    {"437 (2), then 435 shows the face again", true, 1, true, {{kFaceSwitch, 2, ""}, {kRestore, 0, ""}}, 1, 1, 2, -1},
     {"437 (-1) hides the face, keeps the page and stores 0", true, 1, true, {{kFaceSwitch, -1, ""}}, 0, 0, 0, 1},
     {"437 (0) hides the face and clears the page", true, 1, true, {{kFaceSwitch, 0, ""}}, 0, 0, 0, 0},
     {"436 with the window shown shows the face", true, 0, false, {{kFacePicture, 0, "FACEA"}}, 1, 1, 1, 1},
-    {"436 with the window hidden sets the flag and 93", false, 0, false, {{kFacePicture, 0, "FACEA"}}, 1, 0, 1,
-     1},
-    {"436 with the window hidden, then the window shows the face", false, 0, false,
-     {{kFacePicture, 0, "FACEA"}, {kWindow, 1, ""}}, 1, 1, 1, -1},
+    {"436 with the window hidden sets the flag and 93", false, 0, false, {{kFacePicture, 0, "FACEA"}}, 1, 0, 1, 1},
+    {"436 with the window hidden, then the window shows the face",
+     false,
+     0,
+     false,
+     {{kFacePicture, 0, "FACEA"}, {kWindow, 1, ""}},
+     1,
+     1,
+     1,
+     -1},
     {"436 with 93 set only replaces the picture", true, 2, false, {{kFacePicture, 0, "FACEA"}}, 0, 0, 2, 1},
     {"436 of a missing picture changes nothing", true, 0, false, {{kFacePicture, 0, "NOSUCH"}}, 0, 0, 0, 1},
     {"436 of an empty name changes nothing", true, 1, true, {{kFacePicture, 0, ""}}, 1, 1, 1, 1},
 };
 
-TEST_F(FaceGame, FaceCommandsAgainstTheWindowAndInteger93)
-{
+TEST_F(FaceGame, FaceCommandsAgainstTheWindowAndInteger93) {
     for (const FaceCase& c : kCases) {
         SCOPED_TRACE(c.what);
         fx::Image img;
@@ -116,17 +115,14 @@ TEST_F(FaceGame, FaceCommandsAgainstTheWindowAndInteger93)
         fx::SetVar(img, 1, 1);
         img.Op(9);
         StartWith(img);
-        if (c.windowShown)
-            Window().Show(0);
+        if (c.windowShown) Window().Show(0);
         Window().SetMessage("一二三", "", 0, 0, 0);
         ASSERT_EQ(Window().BeginPage(), 1);
         Window().FinishText();
         ASSERT_GT(UsedGlyphs(), 0);
         host->SetIntVar(SS_BANK_INT, 93, c.face93);
-        if (c.faceShownBefore)
-            Window().ShowFace(1);
-        for (int i = 0; i < 60 && Int(1) == 0; ++i)
-            Tick();
+        if (c.faceShownBefore) Window().ShowFace(1);
+        for (int i = 0; i < 60 && Int(1) == 0; ++i) Tick();
         ASSERT_EQ(Int(1), 1);
         EXPECT_EQ(Window().faceShown, c.faceShown);
         EXPECT_EQ(Face().IsVisible(), c.faceVisible);
@@ -137,8 +133,7 @@ TEST_F(FaceGame, FaceCommandsAgainstTheWindowAndInteger93)
     }
 }
 
-TEST_F(FaceGame, TheFacePictureHoldsSlot32WithOneReference)
-{
+TEST_F(FaceGame, TheFacePictureHoldsSlot32WithOneReference) {
     fx::Image idle;
     idle.Op(9);
     StartWith(idle);

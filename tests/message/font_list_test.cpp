@@ -15,18 +15,15 @@ namespace {
 class FontList : public ::testing::Test {
 protected:
     void SetUp() override { CSsEnumFont::DeleteInstance(); }
-    void TearDown() override
-    {
+    void TearDown() override {
         CSsEnumFont::DeleteInstance();
         gsfake::fonts::UseInstalledFontList();
         gsfake::fonts::UsePrivateConfig({});
     }
     // The list's faces (cp932, as the literals here).
-    static std::vector<std::string> Faces(const CSsEnumFont& list)
-    {
+    static std::vector<std::string> Faces(const CSsEnumFont& list) {
         std::vector<std::string> out;
-        for (int i = 0; i < list.GetCount(); ++i)
-            out.push_back(list.GetFaceName(i));
+        for (int i = 0; i < list.GetCount(); ++i) out.push_back(list.GetFaceName(i));
         return out;
     }
     gsfake::Fake fake;
@@ -34,8 +31,7 @@ protected:
 
 // A catalog record: the face with its character set, pitch byte and type.
 gsfake::fonts::CatalogFace Face(const char* name, int charset = SHIFTJIS_CHARSET, int pitch = FIXED_PITCH,
-                                DWORD type = TRUETYPE_FONTTYPE)
-{
+                                DWORD type = TRUETYPE_FONTTYPE) {
     gsfake::fonts::CatalogFace face;
     face.font = LOGFONTA{};
     std::strncpy(face.font.lfFaceName, name, LF_FACESIZE - 1);
@@ -45,8 +41,7 @@ gsfake::fonts::CatalogFace Face(const char* name, int charset = SHIFTJIS_CHARSET
     return face;
 }
 
-TEST_F(FontList, ListsTheFixedPitchJapaneseFacesOfThePrivateConfiguration)
-{
+TEST_F(FontList, ListsTheFixedPitchJapaneseFacesOfThePrivateConfiguration) {
     // IPA P Gothic is proportional: never listed.
     gsfake::fonts::UsePrivateConfig({gsfake::fonts::PinnedGothicFile(),
                                      "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
@@ -56,16 +51,14 @@ TEST_F(FontList, ListsTheFixedPitchJapaneseFacesOfThePrivateConfiguration)
     ASSERT_EQ(list->Enumerate(), 1);
     const std::vector<std::string> faces = {"IPAゴシック", "IPA明朝"};
     EXPECT_EQ(Faces(*list), faces);
-    for (const LOGFONTA& entry : list->entries)
-        EXPECT_EQ(entry.lfCharSet, SHIFTJIS_CHARSET);
+    for (const LOGFONTA& entry : list->entries) EXPECT_EQ(entry.lfCharSet, SHIFTJIS_CHARSET);
     // A second enumeration gives the same list, not a doubled one.
     ASSERT_EQ(list->Enumerate(), 1);
     EXPECT_EQ(Faces(*list), faces);
     EXPECT_EQ(list->GetCount(), int(list->entries.size()));
 }
 
-TEST_F(FontList, KeepsOnlyTrueTypeFixedPitchShiftJisFacesInTheReportedOrder)
-{
+TEST_F(FontList, KeepsOnlyTrueTypeFixedPitchShiftJisFacesInTheReportedOrder) {
     gsfake::fonts::SetCatalogFaces({
         Face("Zeta Mono"),
         Face("Proportional", SHIFTJIS_CHARSET, 2 /* variable pitch */),
@@ -87,8 +80,7 @@ TEST_F(FontList, KeepsOnlyTrueTypeFixedPitchShiftJisFacesInTheReportedOrder)
     EXPECT_TRUE(list->entries.empty());
 }
 
-TEST_F(FontList, SelectFaceMatchesTheWholeNameWithItsCase)
-{
+TEST_F(FontList, SelectFaceMatchesTheWholeNameWithItsCase) {
     gsfake::fonts::SetCatalogFaces({Face("Zeta Mono"), Face("Alpha Mono"), Face("Alpha")});
     CSsEnumFont* list = CSsEnumFont::GetInstance();
     struct Case {
@@ -96,8 +88,8 @@ TEST_F(FontList, SelectFaceMatchesTheWholeNameWithItsCase)
         int found, selected;
     };
     const Case cases[] = {
-        {"Alpha Mono", 1, 1}, {"Alpha", 1, 2}, {"alpha mono", 0, 0}, {"Alpha Mon", 0, 0},
-        {"Alpha Mono ", 0, 0}, {"", 0, 0}, {"Zeta Mono", 1, 0},
+        {"Alpha Mono", 1, 1},  {"Alpha", 1, 2}, {"alpha mono", 0, 0}, {"Alpha Mon", 0, 0},
+        {"Alpha Mono ", 0, 0}, {"", 0, 0},      {"Zeta Mono", 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.face);

@@ -31,14 +31,14 @@ inline std::vector<uint8_t> Pack(const std::vector<uint8_t>& raw) {
 
 // The file: header, table (entries 24 bytes, packed, scrambled with key),
 // glyph data.
-inline std::vector<uint8_t> BuildFont(int count, int base, const std::map<int, Glyph>& glyphs,
-                               uint8_t key = 0xA7) {
+inline std::vector<uint8_t> BuildFont(int count, int base, const std::map<int, Glyph>& glyphs, uint8_t key = 0xA7) {
     std::vector<uint8_t> table(size_t(count) * 24, 0), data;
     for (const auto& [code, g] : glyphs) {
         std::vector<uint8_t> packed = Pack(g.pixels);
         uint8_t* e = table.data() + size_t(code) * 24;
-        const uint32_t fields[6] = {uint32_t(data.size()), uint32_t(packed.size()),
-                                    uint32_t(g.pixels.size()), 0xDEADBEEF, uint32_t(g.w), uint32_t(g.h)};
+        const uint32_t fields[6] = {
+            uint32_t(data.size()), uint32_t(packed.size()), uint32_t(g.pixels.size()), 0xDEADBEEF, uint32_t(g.w),
+            uint32_t(g.h)};
         std::memcpy(e, fields, 24);
         data.insert(data.end(), packed.begin(), packed.end());
     }

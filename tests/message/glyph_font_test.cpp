@@ -35,7 +35,6 @@ Glyph Ramp() {
     return g;
 }
 
-
 class GlyphFontTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { GsBuildTables(); }
@@ -62,11 +61,10 @@ TEST_F(GlyphFontTest, LoadsTheHeaderAndMeasuresGlyphs) {
         int ok, w, h;
     };
     const Case cases[] = {
-        {'A', 10, 0, 1, 5, 10},     {'A', 0, 0, 1, 5, 10},      {'A', -3, 0, 1, 5, 10},
-        {'A', 20, 0, 1, 10, 20},    {'A', 17, 2, 1, 4 + 8, 17 + 4},  // 17 x 5 / 10 = 8
-        {0x8288, 10, 1, 1, 6, 5},   {0x8288, 5, 0, 1, 2, 1},
-        {0x20, 10, 0, 0, 0, 0},     {0x8300, 10, 0, 0, 0, 0},   {0xFFFF, 10, 0, 0, 0, 0},
-        {-1, 10, 0, 0, 0, 0},
+        {'A', 10, 0, 1, 5, 10},   {'A', 0, 0, 1, 5, 10},          {'A', -3, 0, 1, 5, 10},
+        {'A', 20, 0, 1, 10, 20},  {'A', 17, 2, 1, 4 + 8, 17 + 4},  // 17 x 5 / 10 = 8
+        {0x8288, 10, 1, 1, 6, 5}, {0x8288, 5, 0, 1, 2, 1},        {0x20, 10, 0, 0, 0, 0},
+        {0x8300, 10, 0, 0, 0, 0}, {0xFFFF, 10, 0, 0, 0, 0},       {-1, 10, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         font.outlineWidth = c.outline;
@@ -245,14 +243,26 @@ TEST_F(GlyphFontTest, RefusesBrokenFilesAndStaysEmpty) {
         {"wrong magic", [](auto& b) { b[3] = 'x'; }},
         {"magic without its NUL", [](auto& b) { b[16] = 'A'; }},
         {"table size not count x 24", [](auto& b) { Put32(b, 196, 0x8300 * 24 - 24); }},
-        {"count above 65,536", [](auto& b) { Put32(b, 168, 65537); Put32(b, 196, 65537u * 24); }},
-        {"negative count", [](auto& b) { Put32(b, 168, 0xFFFFFFFF); Put32(b, 196, 0xFFFFFFE8); }},
+        {"count above 65,536",
+         [](auto& b) {
+             Put32(b, 168, 65537);
+             Put32(b, 196, 65537u * 24);
+         }},
+        {"negative count",
+         [](auto& b) {
+             Put32(b, 168, 0xFFFFFFFF);
+             Put32(b, 196, 0xFFFFFFE8);
+         }},
         {"base size 0", [](auto& b) { Put32(b, 172, 0); }},
         {"packed table past the end", [](auto& b) { Put32(b, 188, 0xFFFFFF00); }},
         {"glyph data past the end", [](auto& b) { Put32(b, 204, 0x7FFFFFFF); }},
         {"truncated data", [](auto& b) { b.pop_back(); }},
         {"truncated header", [](auto& b) { b.resize(200); }},
-        {"table shorter than its size", [tableBytes](auto& b) { b[280 + tableBytes / 2] ^= 0xFF; Put32(b, 188, uint32_t(tableBytes / 2)); }},
+        {"table shorter than its size",
+         [tableBytes](auto& b) {
+             b[280 + tableBytes / 2] ^= 0xFF;
+             Put32(b, 188, uint32_t(tableBytes / 2));
+         }},
         {"wrong scramble key", [](auto& b) { b[192] ^= 0x5A; }},
         {"empty file", [](auto& b) { b.clear(); }},
     };
@@ -302,11 +312,11 @@ TEST_F(GlyphFontTest, InconsistentEntriesHaveNoGlyph) {
     std::vector<uint8_t> data(bytes.begin() + 280 + p, bytes.end());
     std::vector<GsGlyphEntry> table(8);
     ASSERT_TRUE(CGsLZSS::DecodeExact(packed.data(), packed.size(), table.data(), 8 * 24));
-    table[1].offset = uint32_t(data.size());             // bytes past the glyph data
-    table[2].unpacked = 5;                               // not w x h
-    table[3].width = -2;                                 // negative size
+    table[1].offset = uint32_t(data.size());  // bytes past the glyph data
+    table[2].unpacked = 5;                    // not w x h
+    table[3].width = -2;                      // negative size
     table[3].height = -2;
-    table[4].packed = 1;                                 // does not unpack to 4 bytes
+    table[4].packed = 1;  // does not unpack to 4 bytes
     std::vector<uint8_t> raw(reinterpret_cast<uint8_t*>(table.data()),
                              reinterpret_cast<uint8_t*>(table.data()) + 8 * 24);
     packed = Pack(raw);
@@ -352,8 +362,7 @@ TEST_F(GlyphFontTest, GlyphBytesAreReadFromTheFileWhenDrawn) {
             ASSERT_EQ(font.DrawGlyph(0, 0, code, 10, 0xFF204080, &drawn[fromFile], &w, &h), 1) << code;
         }
         for (int y = 0; y < 12; ++y)
-            for (int x = 0; x < 12; ++x)
-                ASSERT_EQ(drawn[0].GetPixel(x, y, 1), drawn[1].GetPixel(x, y, 1)) << code;
+            for (int x = 0; x < 12; ++x) ASSERT_EQ(drawn[0].GetPixel(x, y, 1), drawn[1].GetPixel(x, y, 1)) << code;
     }
 
     const std::vector<uint8_t> other = BuildFont(0x60, 7, {{'B', Solid(3, 3)}});

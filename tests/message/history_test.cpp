@@ -10,8 +10,7 @@
 
 namespace {
 
-SsVoiceRecord Voice(int lines, const char* name = "")
-{
+SsVoiceRecord Voice(int lines, const char* name = "") {
     SsVoiceRecord v;
     std::strncpy(v.name, name, sizeof v.name - 1);
     v.lineCount = int16_t(lines);
@@ -19,27 +18,22 @@ SsVoiceRecord Voice(int lines, const char* name = "")
 }
 
 // The texts of a page, oldest first.
-std::vector<std::string> Page(const CSsMessageHistory& h, int page)
-{
+std::vector<std::string> Page(const CSsMessageHistory& h, int page) {
     SsHistoryRecord records[CSsMessageHistory::kPageEntries];
     int count = -1;
     h.GetPage(page, &count, records);
     std::vector<std::string> out;
-    for (int i = 0; i < count; ++i)
-        out.push_back(records[i].text);
+    for (int i = 0; i < count; ++i) out.push_back(records[i].text);
     return out;
 }
 
-std::vector<std::string> Numbers(int from, int to)
-{
+std::vector<std::string> Numbers(int from, int to) {
     std::vector<std::string> out;
-    for (int i = from; i <= to; ++i)
-        out.push_back(std::to_string(i));
+    for (int i = from; i <= to; ++i) out.push_back(std::to_string(i));
     return out;
 }
 
-TEST(MessageHistory, RingAndPages)
-{
+TEST(MessageHistory, RingAndPages) {
     struct Case {
         const char* name;
         int messages;
@@ -51,7 +45,11 @@ TEST(MessageHistory, RingAndPages)
     const Case cases[] = {
         {"empty", 0, 1, 0, 0, {{0, {}}}},
         {"one", 1, 1, 1, 0, {{0, {"1"}}, {1, {}}}},
-        {"the 257th overwrites the oldest", 257, 1, 256, 51,
+        {"the 257th overwrites the oldest",
+         257,
+         1,
+         256,
+         51,
          {{0, Numbers(253, 257)}, {1, Numbers(248, 252)}, {51, {"2"}}, {52, {}}}},
         {"six of one line", 6, 1, 6, 1, {{0, Numbers(2, 6)}, {1, {"1"}}, {2, {}}, {-1, {}}}},
         {"four of four lines", 4, 4, 4, 1, {{0, Numbers(2, 4)}, {1, {"1"}}}},
@@ -61,8 +59,7 @@ TEST(MessageHistory, RingAndPages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CSsMessageHistory h;
-        for (int i = 1; i <= c.messages; ++i)
-            h.Add(Voice(c.lines), std::to_string(i).c_str());
+        for (int i = 1; i <= c.messages; ++i) h.Add(Voice(c.lines), std::to_string(i).c_str());
         EXPECT_EQ(h.Count(), c.count);
         EXPECT_EQ(h.PageCount(), c.pageCount);
         for (const auto& [page, texts] : c.pages) {
@@ -72,16 +69,14 @@ TEST(MessageHistory, RingAndPages)
     }
 }
 
-TEST(MessageHistory, LongTextsAreCutAtACharacter)
-{
+TEST(MessageHistory, LongTextsAreCutAtACharacter) {
     std::string doubles;
-    for (int i = 0; i < 300; ++i)
-        doubles += "\x82\xA0";
+    for (int i = 0; i < 300; ++i) doubles += "\x82\xA0";
     const std::pair<std::string, size_t> cases[] = {
-        {doubles, 510},                      // 511 would split a character
+        {doubles, 510},  // 511 would split a character
         {"a" + doubles, 511},
         {std::string(600, 'x'), 511},
-        {std::string("ab\x82"), 2},          // a lead byte without its trail ends the text
+        {std::string("ab\x82"), 2},  // a lead byte without its trail ends the text
     };
     for (const auto& [text, kept] : cases) {
         CSsMessageHistory h;
@@ -93,11 +88,9 @@ TEST(MessageHistory, LongTextsAreCutAtACharacter)
     }
 }
 
-TEST(MessageHistory, ClearEmptiesTheRing)
-{
+TEST(MessageHistory, ClearEmptiesTheRing) {
     CSsMessageHistory h;
-    for (int i = 0; i < 7; ++i)
-        h.Add(Voice(1), "text");
+    for (int i = 0; i < 7; ++i) h.Add(Voice(1), "text");
     h.Clear();
     EXPECT_EQ(h.Count(), 0);
     EXPECT_EQ(h.PageCount(), 0);
@@ -109,32 +102,22 @@ TEST(MessageHistory, ClearEmptiesTheRing)
 
 using Block = std::vector<uint8_t>;
 
-void Put16(Block& b, size_t at, int v)
-{
+void Put16(Block& b, size_t at, int v) {
     b[at] = uint8_t(v);
     b[at + 1] = uint8_t(v >> 8);
 }
 
-void Put32(Block& b, size_t at, int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
+void Put32(Block& b, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
 }
 
-int Get16(const Block& b, size_t at)
-{
-    return int16_t(b[at] | b[at + 1] << 8);
-}
+int Get16(const Block& b, size_t at) { return int16_t(b[at] | b[at + 1] << 8); }
 
-size_t RecordAt(int index)
-{
-    return 4 + size_t(index) * 588;
-}
+size_t RecordAt(int index) { return 4 + size_t(index) * 588; }
 
 // A record of ring index `index`: text, voice name, attenuation, lines.
 void PutRecord(Block& b, int index, const std::string& text, const std::string& voice = "", int attenuation = 0,
-               int lines = 1)
-{
+               int lines = 1) {
     const size_t at = RecordAt(index);
     std::memcpy(&b[at], text.data(), std::min<size_t>(text.size(), 512));
     std::memcpy(&b[at + 512], voice.data(), std::min<size_t>(voice.size(), 64));
@@ -142,12 +125,11 @@ void PutRecord(Block& b, int index, const std::string& text, const std::string& 
     Put16(b, at + 512 + 72, lines);
 }
 
-TEST(MessageHistory, SaveWritesThePositionAndTheRecordsByRingIndex)
-{
+TEST(MessageHistory, SaveWritesThePositionAndTheRecordsByRingIndex) {
     Block block(CSsMessageHistory::kBlockBytes, 0xEE);
     CSsMessageHistory empty;
     empty.Save(block.data());
-    EXPECT_EQ(block, Block(150532, 0)); // all zero when empty
+    EXPECT_EQ(block, Block(150532, 0));  // all zero when empty
 
     CSsMessageHistory h;
     SsVoiceRecord v = Voice(3, "MINA_001");
@@ -158,7 +140,7 @@ TEST(MessageHistory, SaveWritesThePositionAndTheRecordsByRingIndex)
     h.Add(Voice(1), "first");
     h.Add(v, "second");
     h.Save(block.data());
-    EXPECT_EQ(block[0], 1); // the write position
+    EXPECT_EQ(block[0], 1);  // the write position
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&block[RecordAt(0)])), "first");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&block[RecordAt(1)])), "second");
     const size_t voice = RecordAt(1) + 512;
@@ -179,8 +161,7 @@ TEST(MessageHistory, SaveWritesThePositionAndTheRecordsByRingIndex)
     EXPECT_EQ(std::memcmp(&r[1].voice, &v, sizeof v), 0);
 }
 
-TEST(MessageHistory, LoadAddsOldestFirstAfterTheWritePositionAndSkipsEmptyTexts)
-{
+TEST(MessageHistory, LoadAddsOldestFirstAfterTheWritePositionAndSkipsEmptyTexts) {
     Block block(CSsMessageHistory::kBlockBytes, 0);
     Put32(block, 0, 254);
     PutRecord(block, 255, "A");
@@ -193,8 +174,7 @@ TEST(MessageHistory, LoadAddsOldestFirstAfterTheWritePositionAndSkipsEmptyTexts)
     EXPECT_EQ(Page(h, 0), (std::vector<std::string>{"A", "B", "C", "D"}));
 }
 
-TEST(MessageHistory, DamagedBlocks)
-{
+TEST(MessageHistory, DamagedBlocks) {
     // Another size is refused and the history stays.
     CSsMessageHistory h;
     h.Add(Voice(1), "kept");
@@ -247,4 +227,4 @@ TEST(MessageHistory, DamagedBlocks)
     EXPECT_EQ(r[0].voice.lineCount, 14);
 }
 
-} // namespace
+}  // namespace

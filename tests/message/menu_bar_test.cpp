@@ -306,10 +306,8 @@ TEST_F(MenuBar, ClosingHidesEverythingAtOnceOrAfterItsMotion) {
         int state;
         bool visibleBeforeTheFadeEnds;
     } cases[] = {
-        {"block animated", 0, 1, 0, 0, true},
-        {"strip animated", 0, 1, 1, 0, true},
-        {"flagged animated", 1, 1, 0, -1, true},
-        {"at once", 0, 0, 0, 0, false},
+        {"block animated", 0, 1, 0, 0, true},    {"strip animated", 0, 1, 1, 0, true},
+        {"flagged animated", 1, 1, 0, -1, true}, {"at once", 0, 0, 0, 0, false},
         {"flagged at once", 1, 0, 1, -1, false},
     };
     for (const auto& c : cases) {
@@ -398,8 +396,8 @@ TEST_F(MenuBar, HitTestsExcludeTheBordersAndNeedAnOpenStillBar) {
     struct {
         int x, y, item;
     } cases[] = {
-        {1133, 110, -1}, {1134, 110, 0}, {1302, 110, 0}, {1303, 110, -1}, {1200, 98, -1},
-        {1200, 99, 0},   {1200, 137, 0}, {1200, 138, 1}, {1200, 172, 1},  {1200, 173, 8},
+        {1133, 110, -1}, {1134, 110, 0},  {1302, 110, 0}, {1303, 110, -1}, {1200, 98, -1},
+        {1200, 99, 0},   {1200, 137, 0},  {1200, 138, 1}, {1200, 172, 1},  {1200, 173, 8},
         {1200, 277, 6},  {1200, 278, -1}, {600, 300, -1},
     };
     for (const auto& c : cases) {

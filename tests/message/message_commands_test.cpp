@@ -14,14 +14,25 @@
 
 namespace {
 
-enum : int { kMessage = 424, kTwoVoices = 425, kFull = 426, kPageWait = 430, kClear = 431, kWindow = 432,
-             kStyle = 434, kRestore = 435, kNoVoice = 440, kChoiceClear = 460, kChoice = 461, kChoiceAdd = 462 };
+enum : int {
+    kMessage = 424,
+    kTwoVoices = 425,
+    kFull = 426,
+    kPageWait = 430,
+    kClear = 431,
+    kWindow = 432,
+    kStyle = 434,
+    kRestore = 435,
+    kNoVoice = 440,
+    kChoiceClear = 460,
+    kChoice = 461,
+    kChoiceAdd = 462
+};
 
 class MessageGame : public fx::HostGame {
 protected:
     // The game's glyph fonts are the synthetic ones.
-    void StartWith(const fx::Image& entry)
-    {
+    void StartWith(const fx::Image& entry) {
         const std::vector<uint8_t>& font = gstest::SyntheticFont();
         for (const char* name : {"ZIZA1.dat", "ZIZA2.dat"})
             std::ofstream(gsfake::TempRoot() + "/program/" + name, std::ios::binary)
@@ -32,11 +43,9 @@ protected:
     SsSettings& Settings() { return CSsConfigManager::GetInstance()->m_settings; }
     // Ticks until the story waits on `code` (at most `limit` frames); the
     // frames taken.
-    int TicksUntil(int code, int limit = 60)
-    {
+    int TicksUntil(int code, int limit = 60) {
         for (int i = 0; i < limit; ++i) {
-            if (Story().GetWaitState() == code && !Story().GetRunFlag())
-                return i;
+            if (Story().GetWaitState() == code && !Story().GetRunFlag()) return i;
             Tick();
         }
         return -1;
@@ -45,8 +54,7 @@ protected:
 };
 
 // A message, then per-save integer 1 = 1 and a stop.
-fx::Image OneMessage(int opcode, const std::string& text, std::vector<std::string> more = {})
-{
+fx::Image OneMessage(int opcode, const std::string& text, std::vector<std::string> more = {}) {
     fx::Image img;
     std::vector<std::string> texts = {text};
     texts.insert(texts.end(), more.begin(), more.end());
@@ -56,22 +64,20 @@ fx::Image OneMessage(int opcode, const std::string& text, std::vector<std::strin
     return img;
 }
 
-TEST_F(MessageGame, AHiddenWindowFadesInBeforeTheFirstText)
-{
+TEST_F(MessageGame, AHiddenWindowFadesInBeforeTheFirstText) {
     StartWith(OneMessage(kNoVoice, "一二三"));
     Tick();
     EXPECT_EQ(Story().GetWaitState(), 607);
     EXPECT_TRUE(Window().IsVisible());
     EXPECT_TRUE(Window().IsAnimating());
-    EXPECT_TRUE(Window().GetText().empty()); // the text waits for the window
+    EXPECT_TRUE(Window().GetText().empty());  // the text waits for the window
     const int frames = TicksUntil(kNoVoice);
-    EXPECT_GE(frames, 10); // 250 ms of fade
+    EXPECT_GE(frames, 10);  // 250 ms of fade
     EXPECT_EQ(Window().GetText(), "一二三");
     EXPECT_FALSE(Window().IsAnimating());
 }
 
-TEST_F(MessageGame, TypingLaysOutOneStepEverySpeedFrames)
-{
+TEST_F(MessageGame, TypingLaysOutOneStepEverySpeedFrames) {
     for (int speed : {0, 1, 2, 3, 4}) {
         SCOPED_TRACE(speed);
         StartWith(OneMessage(kNoVoice, "一二三四五六七八"));
@@ -83,7 +89,7 @@ TEST_F(MessageGame, TypingLaysOutOneStepEverySpeedFrames)
             counts.push_back(Window().CountTextUnits());
         }
         if (speed == 0) {
-            EXPECT_EQ(counts[1], 8); // the page at once
+            EXPECT_EQ(counts[1], 8);  // the page at once
             continue;
         }
         // After the first glyph each further one comes `speed` frames later.
@@ -91,8 +97,7 @@ TEST_F(MessageGame, TypingLaysOutOneStepEverySpeedFrames)
         int last = -1;
         for (int i = 0; i < int(counts.size()); ++i)
             if (i > 0 && counts[i] != counts[i - 1]) {
-                if (last >= 0)
-                    gaps.push_back(i - last);
+                if (last >= 0) gaps.push_back(i - last);
                 last = i;
             }
         EXPECT_EQ(counts.back(), 8);
@@ -102,48 +107,44 @@ TEST_F(MessageGame, TypingLaysOutOneStepEverySpeedFrames)
     }
 }
 
-TEST_F(MessageGame, AClickFinishesThePageAndTheNextTurnsIt)
-{
+TEST_F(MessageGame, AClickFinishesThePageAndTheNextTurnsIt) {
     StartWith(OneMessage(kNoVoice, "一\n二\n三\n四\n五六七"));
     Settings().TextSpeed = 4;
     ASSERT_GE(TicksUntil(kNoVoice), 0);
     Tick();
     EXPECT_EQ(Window().GetLayoutState(), kSsTextRunning);
-    Click(); // the rest of the page at once
+    Click();  // the rest of the page at once
     EXPECT_EQ(Window().GetLayoutState(), kSsTextPageFull);
     EXPECT_EQ(Window().CountTextUnits(), 4);
-    Ticks(5); // the full page waits
+    Ticks(5);  // the full page waits
     EXPECT_EQ(Window().CountTextUnits(), 4);
-    Click(); // the next page
+    Click();  // the next page
     EXPECT_EQ(Window().GetLayoutState(), kSsTextRunning);
     EXPECT_EQ(Window().CountTextUnits(), 0);
     Click();
     EXPECT_EQ(Window().GetLayoutState(), kSsTextEnded);
     EXPECT_EQ(Window().CountTextUnits(), 3);
     Ticks(3);
-    EXPECT_EQ(Int(1), 0); // the ended page waits for the reader
+    EXPECT_EQ(Int(1), 0);  // the ended page waits for the reader
     Click();
     Tick();
     EXPECT_EQ(Int(1), 1);
 }
 
-TEST_F(MessageGame, SkippingRunsThroughPagesWithoutClicks)
-{
+TEST_F(MessageGame, SkippingRunsThroughPagesWithoutClicks) {
     StartWith(OneMessage(kNoVoice, "一\n二\n三\n四\n五六七"));
     Settings().SkipUnread = 1;
     host->SetSkipMode(kSsSkipMode);
     Tick();
-    EXPECT_FALSE(Window().IsAnimating()); // the window appears at once
+    EXPECT_FALSE(Window().IsAnimating());  // the window appears at once
     Ticks(6);
     EXPECT_EQ(Int(1), 1);
 }
 
-TEST_F(MessageGame, FullPageMessagesLayOutAtOnceAndVoicesGoToTheirChannels)
-{
+TEST_F(MessageGame, FullPageMessagesLayOutAtOnceAndVoicesGoToTheirChannels) {
     StartWith(OneMessage(kFull, "一二三", {"V001"}));
-    for (int i = 0; i < 30 && Int(1) == 0; ++i)
-        Tick();
-    EXPECT_EQ(Int(1), 1); // it counts as done: no click needed
+    for (int i = 0; i < 30 && Int(1) == 0; ++i) Tick();
+    EXPECT_EQ(Int(1), 1);  // it counts as done: no click needed
     EXPECT_EQ(Window().GetLayoutState(), kSsTextEnded);
     EXPECT_EQ(Window().CountTextUnits(), 3);
     EXPECT_EQ(host->voiceGiven, 1);
@@ -158,8 +159,8 @@ TEST_F(MessageGame, FullPageMessagesLayOutAtOnceAndVoicesGoToTheirChannels)
 
     // Two voices: the chosen channel and the silent copy on 33.
     fx::Image two;
-    two.Args(kTwoVoices, {fx::Int(0), fx::Text("二声"), fx::Text("V003"), fx::Int(2), fx::Int(100), fx::Int(-50),
-                          fx::Int(1)});
+    two.Args(kTwoVoices,
+             {fx::Int(0), fx::Text("二声"), fx::Text("V003"), fx::Int(2), fx::Int(100), fx::Int(-50), fx::Int(1)});
     fx::SetVar(two, 1, 1);
     two.Op(9);
     StartWith(two);
@@ -175,8 +176,7 @@ TEST_F(MessageGame, FullPageMessagesLayOutAtOnceAndVoicesGoToTheirChannels)
     EXPECT_EQ(Window().GetText(), "二声");
 }
 
-TEST_F(MessageGame, AMessageWithoutSpeakerTakesTheFaceAway)
-{
+TEST_F(MessageGame, AMessageWithoutSpeakerTakesTheFaceAway) {
     fx::Image img;
     img.Op(kNoVoice, {0}, {"#F【ハル】#Fこんにちは"});
     img.Op(kNoVoice, {1}, {"地の文"});
@@ -184,7 +184,7 @@ TEST_F(MessageGame, AMessageWithoutSpeakerTakesTheFaceAway)
     StartWith(img);
     host->SetIntVar(SS_BANK_INT, 93, 1);
     ASSERT_GE(TicksUntil(kNoVoice), 0);
-    EXPECT_EQ(Int(93), 1); // a speaker: the face stays
+    EXPECT_EQ(Int(93), 1);  // a speaker: the face stays
     Click();
     Tick();
     Click();
@@ -194,8 +194,7 @@ TEST_F(MessageGame, AMessageWithoutSpeakerTakesTheFaceAway)
     EXPECT_EQ(Window().faceShown, 0);
 }
 
-TEST_F(MessageGame, AnUnreadMessageEndsTheReadTextSkip)
-{
+TEST_F(MessageGame, AnUnreadMessageEndsTheReadTextSkip) {
     StartWith(OneMessage(kNoVoice, "未読"));
     Settings().AutoSkipRead = 1;
     host->skipBits = kSsSkipRead | kSsSkipReadStop | kSsSkipHeld;
@@ -204,19 +203,18 @@ TEST_F(MessageGame, AnUnreadMessageEndsTheReadTextSkip)
     EXPECT_EQ(host->skipBits & (kSsSkipRead | kSsSkipReadStop), 0);
 }
 
-TEST_F(MessageGame, WindowShowHideAndStyleCommands)
-{
+TEST_F(MessageGame, WindowShowHideAndStyleCommands) {
     fx::Image img;
-    img.Op(kWindow, {0, 0}); // hidden already: nothing
+    img.Op(kWindow, {0, 0});  // hidden already: nothing
     fx::SetVar(img, 1, 1);
-    img.Op(kWindow, {1, 1}); // shown with a fade, waited for
+    img.Op(kWindow, {1, 1});  // shown with a fade, waited for
     fx::SetVar(img, 1, 2);
-    img.Op(kStyle, {5});     // style 1 (clamped), integer 90 as given
-    img.Op(kWindow, {0, 0}); // hidden at once
+    img.Op(kStyle, {5});      // style 1 (clamped), integer 90 as given
+    img.Op(kWindow, {0, 0});  // hidden at once
     fx::SetVar(img, 1, 3);
-    img.Op(kPageWait);       // the window is hidden: goes on
+    img.Op(kPageWait);  // the window is hidden: goes on
     img.Op(kWindow, {1, 0});
-    img.Op(kPageWait);       // shown: waits for a click
+    img.Op(kPageWait);  // shown: waits for a click
     fx::SetVar(img, 1, 4);
     img.Op(9);
     StartWith(img);
@@ -225,8 +223,7 @@ TEST_F(MessageGame, WindowShowHideAndStyleCommands)
     EXPECT_EQ(Story().GetWaitState(), kWindow);
     EXPECT_TRUE(Window().IsAnimating());
     EXPECT_EQ(host->locks[1].count, 1);
-    for (int i = 0; i < 30 && Int(1) == 1; ++i)
-        Tick();
+    for (int i = 0; i < 30 && Int(1) == 1; ++i) Tick();
     EXPECT_EQ(Int(1), 3);
     EXPECT_EQ(host->locks[1].count, 0);
     EXPECT_EQ(Window().GetStyle(), 1);
@@ -240,8 +237,7 @@ TEST_F(MessageGame, WindowShowHideAndStyleCommands)
     EXPECT_EQ(Int(1), 4);
 }
 
-TEST_F(MessageGame, ShowingWhileSkippingIsAtOnceButStillWaitsOnePoll)
-{
+TEST_F(MessageGame, ShowingWhileSkippingIsAtOnceButStillWaitsOnePoll) {
     fx::Image img;
     img.Op(kWindow, {1, 1});
     fx::SetVar(img, 1, 1);
@@ -257,10 +253,9 @@ TEST_F(MessageGame, ShowingWhileSkippingIsAtOnceButStillWaitsOnePoll)
     EXPECT_EQ(Int(1), 1);
 }
 
-TEST_F(MessageGame, RestoreLaysTheSavedPageOutAgainAndShowsTheWindow)
-{
+TEST_F(MessageGame, RestoreLaysTheSavedPageOutAgainAndShowsTheWindow) {
     fx::Image img;
-    img.Op(kRestore, {0}); // nothing saved: the window stays hidden
+    img.Op(kRestore, {0});  // nothing saved: the window stays hidden
     fx::SetVar(img, 1, 1);
     img.Op(689, {100000000});
     StartWith(img);
@@ -280,19 +275,16 @@ TEST_F(MessageGame, RestoreLaysTheSavedPageOutAgainAndShowsTheWindow)
     EXPECT_EQ(Story().GetWaitState(), kRestore);
     EXPECT_TRUE(Window().IsVisible());
     EXPECT_EQ(Window().CountTextUnits(), 6);
-    for (int i = 0; i < 30 && Int(1) == 0; ++i)
-        Tick();
+    for (int i = 0; i < 30 && Int(1) == 0; ++i) Tick();
     EXPECT_EQ(Int(1), 1);
 }
 
-TEST_F(MessageGame, ClearTextAndChoicesAndTheirLimit)
-{
+TEST_F(MessageGame, ClearTextAndChoicesAndTheirLimit) {
     fx::Image img;
     img.Op(kNoVoice, {0}, {"一二"});
     img.Op(kClear);
     img.Op(kChoiceClear);
-    for (int i = 0; i < 11; ++i)
-        img.Op(kChoiceAdd, {}, {"選択" + std::to_string(i), i == 0 ? "first" : "other"});
+    for (int i = 0; i < 11; ++i) img.Op(kChoiceAdd, {}, {"選択" + std::to_string(i), i == 0 ? "first" : "other"});
     img.Op(kChoice);
     fx::SetVar(img, 1, 9);
     img.Op(9);
@@ -304,50 +296,43 @@ TEST_F(MessageGame, ClearTextAndChoicesAndTheirLimit)
     img.Op(9);
     StartWith(img);
     ASSERT_GE(TicksUntil(kNoVoice), 0);
-    Click(); // the page at once
+    Click();  // the page at once
     Tick();
-    Click(); // on
+    Click();  // on
     Tick();
-    EXPECT_EQ(Window().CountTextUnits(), 0); // cleared
-    EXPECT_EQ(Window().GetChoiceCount(), 10); // the eleventh is refused
+    EXPECT_EQ(Window().CountTextUnits(), 0);   // cleared
+    EXPECT_EQ(Window().GetChoiceCount(), 10);  // the eleventh is refused
     EXPECT_EQ(Story().GetWaitState(), kChoice);
     EXPECT_EQ(host->locks[2].count, 1);
     Ticks(3);
     EXPECT_EQ(Int(1), 0);
-    for (int i = 0; i < 60 && host->choiceState == 0; ++i)
-        Tick(); // the items zoom in
+    for (int i = 0; i < 60 && host->choiceState == 0; ++i) Tick();  // the items zoom in
     EXPECT_EQ(Int(1), 0);
-    host->pointer = 640 | (80 + 22) << 16; // on the first of ten items (y 80, 44 high)
+    host->pointer = 640 | (80 + 22) << 16;  // on the first of ten items (y 80, 44 high)
     Click();
-    for (int i = 0; i < 120 && Int(1) == 0; ++i)
-        Tick(); // the items zoom and stretch away first
+    for (int i = 0; i < 120 && Int(1) == 0; ++i) Tick();  // the items zoom and stretch away first
     EXPECT_EQ(Int(1), 1);
-    EXPECT_EQ(Window().GetChoiceCount(), 0); // and are gone
+    EXPECT_EQ(Window().GetChoiceCount(), 0);  // and are gone
 }
 
-TEST_F(MessageGame, AChoiceWithoutItemsGoesOnAndReleasesTheLockOfTheClear)
-{
+TEST_F(MessageGame, AChoiceWithoutItemsGoesOnAndReleasesTheLockOfTheClear) {
     fx::Image img;
     img.Op(kChoiceClear);
     img.Op(kChoice);
     fx::SetVar(img, 1, 1);
     img.Op(9);
     StartWith(img);
-    for (int i = 0; i < 5 && Int(1) == 0; ++i)
-        Tick();
+    for (int i = 0; i < 5 && Int(1) == 0; ++i) Tick();
     EXPECT_EQ(Int(1), 1);
-    for (int counter : {0, 1, 2, 4})
-        EXPECT_EQ(host->locks[counter].count, 0) << "lock counter " << counter;
+    for (int counter : {0, 1, 2, 4}) EXPECT_EQ(host->locks[counter].count, 0) << "lock counter " << counter;
 }
 
 // A question, then three answers; answer i sets per-save integer 1 to i + 1.
-fx::Image ThreeAnswers()
-{
+fx::Image ThreeAnswers() {
     fx::Image img;
     img.Op(kNoVoice, {0}, {"どうする"});
     img.Op(kChoiceClear);
-    for (int i = 0; i < 3; ++i)
-        img.Op(kChoiceAdd, {}, {"答え" + std::to_string(i), "a" + std::to_string(i)});
+    for (int i = 0; i < 3; ++i) img.Op(kChoiceAdd, {}, {"答え" + std::to_string(i), "a" + std::to_string(i)});
     img.Op(kChoice);
     fx::SetVar(img, 1, 9);
     img.Op(9);
@@ -362,42 +347,40 @@ fx::Image ThreeAnswers()
 class ChoiceGame : public MessageGame {
 protected:
     // The question typed and clicked on, the answers zoomed in.
-    void ToTheAnswers()
-    {
+    void ToTheAnswers() {
         StartWith(ThreeAnswers());
         ASSERT_GE(TicksUntil(kNoVoice), 0);
         Click();
         Tick();
         Click();
-        for (int i = 0; i < 60 && host->choiceState == 0; ++i)
-            Tick();
+        for (int i = 0; i < 60 && host->choiceState == 0; ++i) Tick();
         ASSERT_EQ(host->choiceState, 1);
         ASSERT_EQ(Window().GetChoiceCount(), 3);
     }
     // Ticks until the story has taken its answer: per-save integer 1.
-    int Answer()
-    {
-        for (int i = 0; i < 150 && Int(1) == 0; ++i)
-            Tick();
+    int Answer() {
+        for (int i = 0; i < 150 && Int(1) == 0; ++i) Tick();
         return Int(1);
     }
 };
 
-TEST_F(ChoiceGame, KeysAndTheWheelMoveThePointerAndEnterChooses)
-{
+TEST_F(ChoiceGame, KeysAndTheWheelMoveThePointerAndEnterChooses) {
     struct Case {
         std::vector<int> keys;
         int answer;
     };
     const Case cases[] = {
-        {{VK_DOWN}, 1}, {{VK_DOWN, VK_DOWN}, 2}, {{VK_UP}, 1}, {{VK_UP, VK_UP}, 3},
-        {{kGsWheelTowards, kGsWheelTowards, kGsWheelTowards, kGsWheelTowards}, 1}, {{VK_DOWN, kGsWheelAway}, 3},
+        {{VK_DOWN}, 1},
+        {{VK_DOWN, VK_DOWN}, 2},
+        {{VK_UP}, 1},
+        {{VK_UP, VK_UP}, 3},
+        {{kGsWheelTowards, kGsWheelTowards, kGsWheelTowards, kGsWheelTowards}, 1},
+        {{VK_DOWN, kGsWheelAway}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         ToTheAnswers();
-        for (int key : c.keys)
-            Tick({{key, 1}});
+        for (int key : c.keys) Tick({{key, 1}});
         // The pointer rests inside the hovered item's corner.
         const CSsBaseLayer* f = Window().GetChoice(c.answer - 1)->frame;
         EXPECT_EQ(host->pointer, uint32_t(f->GetX() + 600 - 8) | uint32_t(f->GetY() + 44 - 8) << 16);
@@ -405,42 +388,37 @@ TEST_F(ChoiceGame, KeysAndTheWheelMoveThePointerAndEnterChooses)
         Tick({{VK_RETURN, 1}});
         EXPECT_EQ(Story().GetWaitState(), 603);
         EXPECT_EQ(Answer(), c.answer);
-        EXPECT_EQ(Window().GetChoiceCount(), 0); // 603 cleared them after their effects
+        EXPECT_EQ(Window().GetChoiceCount(), 0);  // 603 cleared them after their effects
         host.reset();
     }
 }
 
-TEST_F(ChoiceGame, AClickOutsideEveryItemChoosesNothing)
-{
+TEST_F(ChoiceGame, AClickOutsideEveryItemChoosesNothing) {
     ToTheAnswers();
-    host->pointer = 640 | 100 << 16; // above the first item (y 180)
+    host->pointer = 640 | 100 << 16;  // above the first item (y 180)
     Click();
     Ticks(20);
     EXPECT_EQ(Int(1), 0);
     EXPECT_EQ(Story().GetWaitState(), kChoice);
-    host->pointer = 640 | 280 << 16; // inside the second (y 265)
+    host->pointer = 640 | 280 << 16;  // inside the second (y 265)
     Click();
     EXPECT_EQ(Answer(), 2);
 }
 
-TEST_F(ChoiceGame, TheRightClickHidesTheAnswersWithTheWindowAndAClickBringsThemBack)
-{
+TEST_F(ChoiceGame, TheRightClickHidesTheAnswersWithTheWindowAndAClickBringsThemBack) {
     ToTheAnswers();
     Tick({{VK_RBUTTON, 1}});
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Window().GetChoice(i)->frame->Track(kSsTrackTransition).Type(), 11);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Window().GetChoice(i)->frame->Track(kSsTrackTransition).Type(), 11);
     Ticks(30);
     EXPECT_FALSE(Window().IsVisible());
-    for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(Window().GetChoice(i)->frame->IsVisible());
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(Window().GetChoice(i)->frame->IsVisible());
     host->pointer = 640 | 280 << 16;
-    Click(); // brings the window back, chooses nothing
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(Window().GetChoice(i)->frame->IsVisible());
+    Click();  // brings the window back, chooses nothing
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Window().GetChoice(i)->frame->IsVisible());
     Ticks(30);
     EXPECT_EQ(Int(1), 0);
     Click();
     EXPECT_EQ(Answer(), 2);
 }
 
-} // namespace
+}  // namespace

@@ -32,25 +32,21 @@ namespace gstest {
 
 // Glyphs for every double-byte character with a lead byte of 0x81-0x9F and
 // every printable single byte.
-inline const std::vector<uint8_t>& SyntheticFont()
-{
+inline const std::vector<uint8_t>& SyntheticFont() {
     static std::vector<uint8_t> font;
     if (font.empty()) {
         std::map<int, Glyph> glyphs;
-        for (int c = 0x20; c < 0x7F; ++c)
-            glyphs[c] = Solid(10, 24);
+        for (int c = 0x20; c < 0x7F; ++c) glyphs[c] = Solid(10, 24);
         for (int lead = 0x81; lead <= 0x9F; ++lead)
             for (int trail = 0x40; trail <= 0xFC; ++trail)
-                if (trail != 0x7F)
-                    glyphs[lead + 256 * trail] = Solid(20, 24);
+                if (trail != 0x7F) glyphs[lead + 256 * trail] = Solid(20, 24);
         font = BuildFont(65536, 17, glyphs);
     }
     return font;
 }
 
 // The code points of a cp932 text's characters with their glyph codes.
-inline std::vector<std::pair<int, uint32_t>> CodesOf(const std::string& cp932)
-{
+inline std::vector<std::pair<int, uint32_t>> CodesOf(const std::string& cp932) {
     std::vector<std::pair<int, uint32_t>> out;
     for (size_t i = 0; i < cp932.size();) {
         const uint8_t b = uint8_t(cp932[i]);
@@ -60,8 +56,7 @@ inline std::vector<std::pair<int, uint32_t>> CodesOf(const std::string& cp932)
             const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
             const size_t len = p[0] < 0x80 ? 1 : p[0] < 0xE0 ? 2 : p[0] < 0xF0 ? 3 : 4;
             uint32_t cp = len == 1 ? p[0] : uint32_t(p[0] & (0xFF >> (len + 1)));
-            for (size_t k = 1; k < len && k < utf8.size(); ++k)
-                cp = (cp << 6) | (p[k] & 0x3F);
+            for (size_t k = 1; k < len && k < utf8.size(); ++k) cp = (cp << 6) | (p[k] & 0x3F);
             const int code = n == 2 ? b + 256 * uint8_t(cp932[i + 1]) : b;
             out.push_back({code, cp});
         }
@@ -73,23 +68,19 @@ inline std::vector<std::pair<int, uint32_t>> CodesOf(const std::string& cp932)
 // A glyph font of the characters of `texts` rendered from the pinned IPA
 // Gothic at base size `base`: cells as wide as the advance, base rows high,
 // the baseline on the em box's ascender share (as the game's fonts are made).
-inline std::vector<uint8_t> IpaFont(const std::vector<std::string>& texts, int base)
-{
+inline std::vector<uint8_t> IpaFont(const std::vector<std::string>& texts, int base) {
     std::unique_ptr<GsFontRaster> raster = GsFontRaster::Open(gsfake::fonts::PinnedGothicFile(), base);
-    if (!raster)
-        return {};
+    if (!raster) return {};
     const int baseline = raster->CellBaseline();
     std::map<int, Glyph> glyphs;
     for (const std::string& text : texts)
         for (const auto& [code, cp] : CodesOf(text)) {
             GsGlyphRaster g;
-            if (glyphs.count(code) || !raster->Render(cp, &g) || g.advance <= 0)
-                continue;
+            if (glyphs.count(code) || !raster->Render(cp, &g) || g.advance <= 0) continue;
             Glyph cell{g.advance, base, std::vector<uint8_t>(size_t(g.advance) * size_t(base), 0)};
             for (int y = 0; y < base; ++y) {
                 const int gy = y - (baseline - g.top);
-                if (gy < 0 || gy >= g.rows)
-                    continue;
+                if (gy < 0 || gy >= g.rows) continue;
                 for (int x = 0; x < cell.w; ++x) {
                     const int gx = x - g.left;
                     if (gx >= 0 && gx < g.width)
@@ -105,8 +96,7 @@ inline std::vector<uint8_t> IpaFont(const std::vector<std::string>& texts, int b
 class MessageWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { GsBuildTables(); }
-    void SetUp() override
-    {
+    void SetUp() override {
         CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
         CSsConfigManager::GetInstance()->Init();
         ASSERT_TRUE(WriteGraphicPack());
@@ -116,8 +106,7 @@ protected:
         root->SetRect(&screen);
         root->SetVisible(1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         message.reset();
         root.reset();
         CSsResourceManager::DeleteInstance();
@@ -129,8 +118,7 @@ protected:
 
     // A window made with the settings as they stand, with the synthetic
     // glyph fonts.
-    void Make()
-    {
+    void Make() {
         message = std::make_unique<CSsMessage>();
         message->parent = root.get();
         message->parentSet = true;
@@ -141,8 +129,7 @@ protected:
     }
 
     // One frame of the layers' effects.
-    void Step(int frames = 1)
-    {
+    void Step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
             SsFrameTick tick;
             root->UpdateTree(&tick);
@@ -150,8 +137,7 @@ protected:
     }
 
     // The whole first page of a text in a style.
-    void Lay(int style, const char* text)
-    {
+    void Lay(int style, const char* text) {
         message->SetStyle(style);
         message->ClearGlyphs();
         message->SetMessage(text, "", 0, 0, 0);
@@ -159,16 +145,13 @@ protected:
         message->FinishText();
     }
 
-    POINT At(int slot) const
-    {
+    POINT At(int slot) const {
         const CSsBaseLayer* l = message->slots[slot].layer;
         return POINT{l->GetX(), l->GetY()};
     }
-    int UsedSlots() const
-    {
+    int UsedSlots() const {
         int n = 0;
-        for (const SsGlyphSlot& s : message->slots)
-            n += s.used;
+        for (const SsGlyphSlot& s : message->slots) n += s.used;
         return n;
     }
 
@@ -178,11 +161,9 @@ protected:
 };
 
 // n copies of a text.
-inline std::string Times(int n, const std::string& text)
-{
+inline std::string Times(int n, const std::string& text) {
     std::string out;
-    for (int i = 0; i < n; ++i)
-        out += text;
+    for (int i = 0; i < n; ++i) out += text;
     return out;
 }
 

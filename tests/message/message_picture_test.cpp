@@ -40,41 +40,37 @@ constexpr RECT kCrop{300, 500, 960, 720};
 
 class WindowPicture : public MessageWindow {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MessageWindow::SetUp();
         gsfake::fonts::UsePrivateConfig({gsfake::fonts::PinnedGothicFile()});
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         background.reset();
         MessageWindow::TearDown();
         gsfake::fonts::UsePrivateConfig({});
     }
 
     // A sky-to-field background behind everything.
-    void Background()
-    {
+    void Background() {
         ASSERT_EQ(sky.Create(1280, 720, 32), 1);
         for (int y = 0; y < 720; ++y)
             for (int x = 0; x < 1280; ++x)
-                sky.SetPixel(x, y, y < 450 ? ziza_demo::Argb(255, 90 + y / 6, 140 + y / 8, 230)
-                                           : ziza_demo::Argb(255, 60 + (x / 40) % 2 * 10, 140, 60));
+                sky.SetPixel(x, y,
+                             y < 450 ? ziza_demo::Argb(255, 90 + y / 6, 140 + y / 8, 230)
+                                     : ziza_demo::Argb(255, 60 + (x / 40) % 2 * 10, 140, 60));
         background = std::make_unique<CGsSurfaceSprite>(root.get(), &sky);
         background->SetPriority(9000);
         background->SetVisible(1);
     }
 
-    std::vector<uint32_t> Render(const RECT& area = kCrop)
-    {
+    std::vector<uint32_t> Render(const RECT& area = kCrop) {
         CGsSurface screen;
         EXPECT_EQ(screen.Create(1280, 720, 32), 1);
         root->SortChildren(0);
         CGsSprite::RenderTo(nullptr, &screen, root.get(), 0, 0);
         std::vector<uint32_t> crop;
         for (int y = area.top; y < area.bottom; ++y)
-            for (int x = area.left; x < area.right; ++x)
-                crop.push_back(screen.GetPixel(x, y, 0) | 0xFF000000u);
+            for (int x = area.left; x < area.right; ++x) crop.push_back(screen.GetPixel(x, y, 0) | 0xFF000000u);
         return crop;
     }
 
@@ -82,11 +78,9 @@ protected:
     std::unique_ptr<CGsSurfaceSprite> background;
 };
 
-TEST_F(WindowPicture, BothStylesOverABackgroundMatchTheirPictures)
-{
+TEST_F(WindowPicture, BothStylesOverABackgroundMatchTheirPictures) {
     std::vector<std::string> texts, rubies;
-    for (const Picture& p : kPictures)
-        texts.push_back(p.text);
+    for (const Picture& p : kPictures) texts.push_back(p.text);
     const std::vector<uint8_t> main = gstest::IpaFont(texts, 34);
     const std::vector<uint8_t> ruby = gstest::IpaFont(texts, 16);
     ASSERT_FALSE(main.empty());
@@ -122,8 +116,7 @@ TEST_F(WindowPicture, BothStylesOverABackgroundMatchTheirPictures)
 
 // The speaker's face (the demo's first face picture, from surface slot 32)
 // beside the text of the style-0 window over the background.
-TEST_F(WindowPicture, TheFaceBesideTheTextMatchesItsPicture)
-{
+TEST_F(WindowPicture, TheFaceBesideTheTextMatchesItsPicture) {
     const char* text = "#F【ミナ】#F「おはよう！　今日はいい天気だね。」";
     const std::vector<uint8_t> main = gstest::IpaFont({text}, 34);
     ASSERT_FALSE(main.empty());
@@ -152,4 +145,4 @@ TEST_F(WindowPicture, TheFaceBesideTheTextMatchesItsPicture)
     gstest::ExpectStoredPicture(folder + "window_speaker_face.png", got, width, height, {16, 96, 0.005});
 }
 
-} // namespace
+}  // namespace

@@ -24,13 +24,11 @@ using Bytes = std::vector<uint8_t>;
 fs::path SaveFolder() { return fs::path(gsfake::TempRoot()) / "program" / "SAVE"; }
 fs::path FlagFile() { return SaveFolder() / "SysMsgFlag.dat"; }
 
-Bytes Slurp(const fs::path& p)
-{
+Bytes Slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-void Spit(const fs::path& p, const Bytes& b)
-{
+void Spit(const fs::path& p, const Bytes& b) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
@@ -38,31 +36,26 @@ void Spit(const fs::path& p, const Bytes& b)
 // A file written by hand: the header, the directory, then the flag bytes.
 struct HandFile {
     Bytes bytes;
-    void U32(uint32_t v)
-    {
+    void U32(uint32_t v) {
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
-    void Fixed(const std::string& text, size_t n)
-    {
+    void Fixed(const std::string& text, size_t n) {
         Bytes field(n, 0);
         std::memcpy(field.data(), text.data(), std::min(n, text.size()));
         bytes.insert(bytes.end(), field.begin(), field.end());
     }
-    HandFile& Header(uint32_t count)
-    {
+    HandFile& Header(uint32_t count) {
         Fixed("MsgReadFlag", 16);
         U32(count);
         U32(0);
         return *this;
     }
-    HandFile& Entry(const std::string& name, uint32_t n)
-    {
+    HandFile& Entry(const std::string& name, uint32_t n) {
         Fixed(name, 64);
         U32(n);
         return *this;
     }
-    HandFile& Flags(const Bytes& b)
-    {
+    HandFile& Flags(const Bytes& b) {
         bytes.insert(bytes.end(), b.begin(), b.end());
         return *this;
     }
@@ -78,8 +71,7 @@ protected:
 
 // Registering, reading and marking as one table of steps on one set of
 // marks: each step's result, then the current entry's flag bytes.
-TEST_F(ReadFlags, RegisterReadAndMark)
-{
+TEST_F(ReadFlags, RegisterReadAndMark) {
     enum Op { Register, IsRead, SetRead };
     struct Step {
         Op op;
@@ -87,19 +79,38 @@ TEST_F(ReadFlags, RegisterReadAndMark)
         int value;         // the count, or the message
         int result;
         int entries;
-        Bytes flags;       // the current entry's bytes afterwards
+        Bytes flags;  // the current entry's bytes afterwards
     };
     const std::string long63(63, 'n');
     const Step steps[] = {
         {Register, "Story", 20, 1, 1, Bytes(20, 0)},
         {IsRead, {}, 0, 0, 1, Bytes(20, 0)},
-        {SetRead, {}, 0, 1, 1, [] { Bytes b(20, 0); b[0] = 0x01; return b; }()},
+        {SetRead,
+         {},
+         0,
+         1,
+         1,
+         [] {
+             Bytes b(20, 0);
+             b[0] = 0x01;
+             return b;
+         }()},
         {IsRead, {}, 0, 1, 1, {}},
         {SetRead, {}, 9, 1, 1, {}},
-        {SetRead, {}, 10, 1, 1, [] { Bytes b(20, 0); b[0] = 0x01; b[1] = 0x06; return b; }()},
+        {SetRead,
+         {},
+         10,
+         1,
+         1,
+         [] {
+             Bytes b(20, 0);
+             b[0] = 0x01;
+             b[1] = 0x06;
+             return b;
+         }()},
         {IsRead, {}, 11, 0, 1, {}},
         {SetRead, {}, -1, 0, 1, {}},
-        {SetRead, {}, 20, 0, 1, {}},   // the count itself is outside
+        {SetRead, {}, 20, 0, 1, {}},  // the count itself is outside
         {IsRead, {}, 20, 0, 1, {}},
         {SetRead, {}, 19, 1, 1, {}},
         // Another file, then the first again in other letters: its marks stay.
@@ -150,18 +161,12 @@ TEST_F(ReadFlags, RegisterReadAndMark)
 }
 
 // Save writes exactly the layout; Load takes it back; with no entry no file.
-TEST_F(ReadFlags, FileLayoutAndRoundTrip)
-{
+TEST_F(ReadFlags, FileLayoutAndRoundTrip) {
     const std::string name63(63, 'S');
     Bytes marks(20, 0);
     marks[0] = 0x01;
     marks[1] = 0x06;
-    const Bytes expected = HandFile()
-                               .Header(2)
-                               .Entry("SysEntry", 20)
-                               .Entry(name63, 0)
-                               .Flags(marks)
-                               .bytes;
+    const Bytes expected = HandFile().Header(2).Entry("SysEntry", 20).Entry(name63, 0).Flags(marks).bytes;
     {
         CSsMessageFlag flags;
         EXPECT_EQ(flags.Load(), 0);  // missing: no marks
@@ -190,8 +195,7 @@ TEST_F(ReadFlags, FileLayoutAndRoundTrip)
 
 // Damaged files: no marks at all, the file kept whole as SysMsgFlag.dat.bak
 // before the next write, which the player is told of once.
-TEST_F(ReadFlags, DamagedFilesGiveNoMarksAndAreKeptAside)
-{
+TEST_F(ReadFlags, DamagedFilesGiveNoMarksAndAreKeptAside) {
     const Bytes good = HandFile().Header(2).Entry("A", 3).Entry("B", 2).Flags({1, 2, 3, 4, 5}).bytes;
     auto patched = [&](size_t at, uint32_t v) {
         Bytes b = good;
@@ -251,10 +255,8 @@ TEST_F(ReadFlags, DamagedFilesGiveNoMarksAndAreKeptAside)
 
 // A write that fails at any step keeps the previous file whole, returns 0
 // and is reported once.
-TEST_F(ReadFlags, FailedWritesKeepThePreviousFile)
-{
-    const gsfake::Step steps[] = {gsfake::Step::Open, gsfake::Step::Write, gsfake::Step::Fsync,
-                                  gsfake::Step::Rename};
+TEST_F(ReadFlags, FailedWritesKeepThePreviousFile) {
+    const gsfake::Step steps[] = {gsfake::Step::Open, gsfake::Step::Write, gsfake::Step::Fsync, gsfake::Step::Rename};
     for (gsfake::Step step : steps) {
         SCOPED_TRACE(static_cast<int>(step));
         CSsConfigManager::DeleteInstance();
@@ -279,7 +281,8 @@ TEST_F(ReadFlags, FailedWritesKeepThePreviousFile)
         EXPECT_NE(text.find("以前のファイルはそのまま残っています。"), std::string::npos) << text;
         EXPECT_EQ(Slurp(FlagFile()), before);
         size_t lines = 0;  // the message box's text goes to stderr too
-        for (size_t at = err.find("ziza: cannot save "); at != std::string::npos; at = err.find("ziza: cannot save ", at + 1))
+        for (size_t at = err.find("ziza: cannot save "); at != std::string::npos;
+             at = err.find("ziza: cannot save ", at + 1))
             ++lines;
         EXPECT_EQ(lines, 1u) << err;
         for (const auto& e : fs::directory_iterator(SaveFolder()))
@@ -288,4 +291,4 @@ TEST_F(ReadFlags, FailedWritesKeepThePreviousFile)
     }
 }
 
-} // namespace
+}  // namespace

@@ -28,8 +28,7 @@ struct LayoutCase {
     std::vector<Spot> spots;
 };
 
-TEST_F(MessageWindow, LayoutOfMarkedUpTextsInEachStyle)
-{
+TEST_F(MessageWindow, LayoutOfMarkedUpTextsInEachStyle) {
     Make();
     const std::vector<LayoutCase> cases = {
         // 30 glyphs without breaks: 25 on the first line, the 26th starts the second.
@@ -40,18 +39,38 @@ TEST_F(MessageWindow, LayoutOfMarkedUpTextsInEachStyle)
         {"twenty-seven keep 26, style 1", 1, Times(27, A), 27, 0, {{25, 860, 563}, {26, 360, 594}}},
         // An opener at column 48 moves to the next line; a stop at 52 stays.
         {"opener at 48", 0, Times(24, A) + "「" + Times(5, A), 30, 0, {{23, 820, 563}, {24, 360, 594}}},
-        {"stops at 50 and 52", 0, Times(25, A) + "、。" + Times(5, A), 32, 0,
+        {"stops at 50 and 52",
+         0,
+         Times(25, A) + "、。" + Times(5, A),
+         32,
+         0,
          {{25, 860, 563}, {26, 880, 563}, {27, 360, 594}}},
         // Column 50 before a last character and a line break: style 0 keeps
         // the glyph on the line, style 1 breaks by the room left.
-        {"one before a break, style 0", 0, Times(25, A) + "いう\nえ", 28, 0,
+        {"one before a break, style 0",
+         0,
+         Times(25, A) + "いう\nえ",
+         28,
+         0,
          {{25, 860, 563}, {26, 360, 594}, {27, 360, 625}}},
-        {"one before a break, style 1", 1, Times(25, A) + "いう\nえ", 28, 0,
+        {"one before a break, style 1",
+         1,
+         Times(25, A) + "いう\nえ",
+         28,
+         0,
          {{25, 360, 594}, {26, 380, 594}, {27, 360, 625}}},
         // A closer at 52 before a follower and a line break: style 0 keeps it.
-        {"closer before a break, style 0", 0, Times(25, A) + "、」」\nえ", 29, 0,
+        {"closer before a break, style 0",
+         0,
+         Times(25, A) + "、」」\nえ",
+         29,
+         0,
          {{26, 880, 563}, {27, 360, 594}, {28, 360, 625}}},
-        {"closer before a break, style 1", 1, Times(25, A) + "、」」\nえ", 29, 0,
+        {"closer before a break, style 1",
+         1,
+         Times(25, A) + "、」」\nえ",
+         29,
+         0,
          {{26, 360, 594}, {27, 380, 594}, {28, 360, 625}}},
         // The fourth line break ends the page; so does a wrap beyond line 3.
         {"four breaks", 0, "一\n二\n三\n四\n五", 4, 3, {{0, 360, 563}, {3, 360, 656}}},
@@ -86,8 +105,7 @@ TEST_F(MessageWindow, LayoutOfMarkedUpTextsInEachStyle)
     }
 }
 
-TEST_F(MessageWindow, TheGlyphThatDidNotFitStartsTheNextPage)
-{
+TEST_F(MessageWindow, TheGlyphThatDidNotFitStartsTheNextPage) {
     Make();
     Lay(0, "一\n二\n三\n四\n五#CF00Fは");
     EXPECT_EQ(message->GetLayoutState(), 3);
@@ -99,20 +117,19 @@ TEST_F(MessageWindow, TheGlyphThatDidNotFitStartsTheNextPage)
     EXPECT_EQ(UsedSlots(), 2);
     EXPECT_EQ(At(0).x, 360);
     EXPECT_EQ(At(0).y, 563);
-    EXPECT_EQ(message->colour, 0xFF0000FFu); // colours go on across pages
+    EXPECT_EQ(message->colour, 0xFF0000FFu);  // colours go on across pages
     // The next page start resets them.
     ASSERT_EQ(message->BeginPage(), 1);
     EXPECT_EQ(message->colour, 0xFF000000u);
 }
 
-TEST_F(MessageWindow, MarkupSetsColourSizeAndSpeakerName)
-{
+TEST_F(MessageWindow, MarkupSetsColourSizeAndSpeakerName) {
     Make();
     Lay(0, "#CF00Fあ");
     EXPECT_EQ(message->colour, 0xFF0000FFu);
     Lay(0, "#CF00Fあ#C$い");
     EXPECT_EQ(message->colour, 0xFF000000u);
-    Lay(0, "#C8zz8い"); // bad digits count 0
+    Lay(0, "#C8zz8い");  // bad digits count 0
     EXPECT_EQ(message->colour, 0x88000088u);
     Lay(0, "#S24あ");
     EXPECT_EQ(message->size, 24);
@@ -136,14 +153,13 @@ TEST_F(MessageWindow, MarkupSetsColourSizeAndSpeakerName)
     EXPECT_EQ(message->GetText(), "ハルと#N10");
 }
 
-TEST_F(MessageWindow, TextsFromScriptsAreCutNeverOverrun)
-{
+TEST_F(MessageWindow, TextsFromScriptsAreCutNeverOverrun) {
     Make();
     // Rubies take slots without columns: the 768 glyph layers end the page.
     Lay(0, ("あ" + Times(800, "#<x>") + "い").c_str());
     EXPECT_EQ(UsedSlots(), CSsMessage::kGlyphSlots);
     EXPECT_EQ(message->GetLayoutState(), 3);
-    message->FinishText(); // a full page lays out nothing more
+    message->FinishText();  // a full page lays out nothing more
     EXPECT_EQ(UsedSlots(), CSsMessage::kGlyphSlots);
 
     // The text, the speaker name and the voice name are cut at their limits,
@@ -160,8 +176,7 @@ TEST_F(MessageWindow, TextsFromScriptsAreCutNeverOverrun)
     EXPECT_EQ(message->GetSpeakerName().size(), 126u);
 }
 
-TEST_F(MessageWindow, AtlasCellsGrowByThePaddingAndWrapIntoRows)
-{
+TEST_F(MessageWindow, AtlasCellsGrowByThePaddingAndWrapIntoRows) {
     for (int passes : {0, 1}) {
         Settings().TextShadow = passes;
         Settings().TextOutline = passes;
@@ -184,14 +199,12 @@ TEST_F(MessageWindow, AtlasCellsGrowByThePaddingAndWrapIntoRows)
 // texts in turn onto a clear atlas (the later ones from finished cells) holds
 // what a fresh window laying out each alone holds, in other colours and sizes
 // too, with and without the shadow and outline passes.
-TEST_F(MessageWindow, FinishedCellsGiveThePixelsOfThePasses)
-{
+TEST_F(MessageWindow, FinishedCellsGiveThePixelsOfThePasses) {
     const char* const texts[] = {"あいうえお", "あいうえお", "#CF0A0あいうえお#C$", "#S24あいう#S$え"};
     const auto pixels = [](CGsSurface* atlas) {
         std::vector<uint32_t> all;
         for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 800; ++x)
-                all.push_back(atlas->GetPixel(x, y, 1));
+            for (int x = 0; x < 800; ++x) all.push_back(atlas->GetPixel(x, y, 1));
         return all;
     };
     for (int passes : {1, 0}) {
@@ -213,8 +226,7 @@ TEST_F(MessageWindow, FinishedCellsGiveThePixelsOfThePasses)
     }
 }
 
-TEST_F(MessageWindow, ClearingReleasesEverySlotAndThePageRecord)
-{
+TEST_F(MessageWindow, ClearingReleasesEverySlotAndThePageRecord) {
     Make();
     Lay(0, "あいう");
     message->AppendPageText("あいう", 0);
@@ -229,14 +241,12 @@ TEST_F(MessageWindow, ClearingReleasesEverySlotAndThePageRecord)
     EXPECT_TRUE(message->pageText.empty());
     // The cells are empty again.
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 80; ++x)
-            ASSERT_EQ(message->pageAtlas->GetPixel(x, y, 1), 0u) << x << "," << y;
+        for (int x = 0; x < 80; ++x) ASSERT_EQ(message->pageAtlas->GetPixel(x, y, 1), 0u) << x << "," << y;
 }
 
-TEST_F(MessageWindow, RedrawLaysTheWholeMessageOutAtOnceAndKeepsAHiddenWindowHidden)
-{
+TEST_F(MessageWindow, RedrawLaysTheWholeMessageOutAtOnceAndKeepsAHiddenWindowHidden) {
     Make();
-    EXPECT_EQ(message->Redraw(1), 0); // no text
+    EXPECT_EQ(message->Redraw(1), 0);  // no text
     message->SetMessage("一二三#CF00F四", "V9", 3, 0, 0);
     ASSERT_EQ(message->BeginPage(), 1);
     message->LayoutStep();
@@ -245,34 +255,31 @@ TEST_F(MessageWindow, RedrawLaysTheWholeMessageOutAtOnceAndKeepsAHiddenWindowHid
     EXPECT_EQ(UsedSlots(), 4);
     EXPECT_EQ(message->GetLayoutState(), 0);
     EXPECT_STREQ(message->GetVoice().name, "V9");
-    for (const SsGlyphSlot& s : message->slots)
-        EXPECT_FALSE(s.layer->IsVisible());
+    for (const SsGlyphSlot& s : message->slots) EXPECT_FALSE(s.layer->IsVisible());
     message->Show(0);
     EXPECT_EQ(message->Redraw(0), 1);
     EXPECT_TRUE(message->slots[3].layer->IsVisible());
 }
 
-TEST_F(MessageWindow, RelayoutLaysTheSavedPageTextOutAgain)
-{
+TEST_F(MessageWindow, RelayoutLaysTheSavedPageTextOutAgain) {
     Make();
-    EXPECT_EQ(message->Relayout(), 0); // nothing saved
+    EXPECT_EQ(message->Relayout(), 0);  // nothing saved
     message->AppendPageText("あい", 0);
-    message->AppendPageText("う", 1); // after a line break
+    message->AppendPageText("う", 1);  // after a line break
     EXPECT_EQ(message->pageText, "あい\r\nう");
     EXPECT_EQ(message->Relayout(), 1);
-    EXPECT_EQ(UsedSlots(), 4); // the carriage return is a glyph of its own
+    EXPECT_EQ(UsedSlots(), 4);  // the carriage return is a glyph of its own
     EXPECT_EQ(message->pageText, "あい\r\nう");
     EXPECT_EQ(message->pageCount, 1);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // Sizes from scripts are taken as written: cells beyond the atlas show
 // nothing of their outside parts, and drawing stays inside every surface.
-TEST_F(MessageWindow, HugeSizesStayInsideTheAtlas)
-{
+TEST_F(MessageWindow, HugeSizesStayInsideTheAtlas) {
     Make();
     message->Show(0);
     Lay(0, ("#S99" + Times(40, "あ") + "\n" + Times(40, "い")).c_str());
@@ -281,8 +288,7 @@ TEST_F(MessageWindow, HugeSizesStayInsideTheAtlas)
     ASSERT_EQ(screen.Create(1280, 720, 32), 1);
     root->SortChildren(0);
     CGsSprite::RenderTo(nullptr, &screen, root.get(), 0, 0);
-    for (int i = 0; i < CSsMessage::kGlyphSlots && message->slots[i].used; ++i)
-        EXPECT_GE(message->slots[i].y0, 0);
+    for (int i = 0; i < CSsMessage::kGlyphSlots && message->slots[i].used; ++i) EXPECT_GE(message->slots[i].y0, 0);
 }
 
-} // namespace
+}  // namespace

@@ -91,7 +91,7 @@ TEST(AtomicWrite, StaleTempFilesOfEndedWritersAreRemoved) {
         {".data002.sav.tmp-1-3-12345678", true},              // a process that runs
         {"data001.sav", true},
         {".data001.sav.tmp-" + dead + "-0-0badf00d.bak", true},
-        {"data001.sav.tmp-" + dead + "-0-0badf00d", true},     // not hidden: not ours
+        {"data001.sav.tmp-" + dead + "-0-0badf00d", true},  // not hidden: not ours
         {".data001.sav.tmp-" + dead + "-x-0badf00d", true},
     };
     for (const auto& c : cases) seamtest::WriteText(folder + "/" + c.name, "x");

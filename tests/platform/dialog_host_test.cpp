@@ -115,7 +115,9 @@ TEST_F(DialogHost, DialogKeys) {
     } cases[] = {
         // 113: edits 1006, 1005, 1017, then OK; the focus starts on 1006.
         {113, {Step::Return()}, 1010, {{1010, BN_CLICKED}}},
-        {113, {Step::NextControl(), Step::NextControl(), Step::NextControl(), Step::Return()}, 1010,
+        {113,
+         {Step::NextControl(), Step::NextControl(), Step::NextControl(), Step::Return()},
+         1010,
          {{1010, BN_CLICKED}}},
         // 117: OK, Cancel.
         {117, {Step::NextControl(), Step::Return()}, 1009, {{1009, BN_CLICKED}}},
@@ -211,11 +213,9 @@ TEST_F(FileDialogs, SaveAddsTheExtensionAndAsksBeforeOverwriting) {
         BOOL chosen;
         const char* path;
     } cases[] = {
-        {"shot", 0, TRUE, "shot.BMP"},
-        {"shot.bmp", 0, TRUE, "shot.bmp"},
-        {"old", IDNO, FALSE, nullptr},   // overwrite refused: the dialog stays, then Cancel
-        {"old", IDYES, TRUE, "old.BMP"},
-        {"missing\\shot", IDOK, FALSE, nullptr},  // no such folder
+        {"shot", 0, TRUE, "shot.BMP"},   {"shot.bmp", 0, TRUE, "shot.bmp"},
+        {"old", IDNO, FALSE, nullptr},  // overwrite refused: the dialog stays, then Cancel
+        {"old", IDYES, TRUE, "old.BMP"}, {"missing\\shot", IDOK, FALSE, nullptr},  // no such folder
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -96,7 +96,8 @@ TEST_F(DialogPicture, ErrorReportOverTheGameFrame) {
     crop.width = dialogRect.right - dialogRect.left + 16;
     crop.height = dialogRect.bottom - dialogRect.top + 16;
     for (int y = 0; y < crop.height; ++y)
-        for (int x = 0; x < crop.width; ++x) crop.pixels.push_back(shot.At(dialogRect.left - 8 + x, dialogRect.top - 8 + y) | 0xFF000000u);
+        for (int x = 0; x < crop.width; ++x)
+            crop.pixels.push_back(shot.At(dialogRect.left - 8 + x, dialogRect.top - 8 + y) | 0xFF000000u);
 
     gstest::ExpectStoredPicture(kReference, crop.pixels, crop.width, crop.height, {32, 255, 0.01});
 }

@@ -137,11 +137,15 @@ TEST_F(DialogView, TypedTextGoesIntoTheEdit) {
         const char* want;  // UTF-8
     } cases[] = {
         {"ascii", {{3, SDL_TEXTINPUT, "t"}, {3, SDL_TEXTINPUT, "aro"}}, "taro"},
-        {"kana", {{3, SDL_TEXTINPUT, "たろ"}, {5, SDL_TEXTINPUT, "\xF0\x9F\x98\x80"}, {7, SDL_TEXTINPUT, "う"}},
+        {"kana",
+         {{3, SDL_TEXTINPUT, "たろ"}, {5, SDL_TEXTINPUT, "\xF0\x9F\x98\x80"}, {7, SDL_TEXTINPUT, "う"}},
          "たろう"},
         {"composed",
-         {{3, SDL_TEXTEDITING, "か"}, {4, SDL_TEXTEDITING, "かんじ"}, {6, SDL_TEXTEDITING, "漢字"},
-          {7, SDL_TEXTEDITING, ""}, {7, SDL_TEXTINPUT, "漢字"}},
+         {{3, SDL_TEXTEDITING, "か"},
+          {4, SDL_TEXTEDITING, "かんじ"},
+          {6, SDL_TEXTEDITING, "漢字"},
+          {7, SDL_TEXTEDITING, ""},
+          {7, SDL_TEXTINPUT, "漢字"}},
          "漢字"},
         // A correction typed quickly: all of it arrives in one pump.
         {"in order", {{3, SDL_TEXTINPUT, "ab"}, {3, SDL_KEYDOWN, ""}, {3, SDL_TEXTINPUT, "c"}}, "ac"},
@@ -163,8 +167,10 @@ TEST_F(DialogView, TypedTextGoesIntoTheEdit) {
                 }
                 SDL_Event ev{};
                 ev.type = step.type;
-                if (step.type == SDL_TEXTINPUT) std::snprintf(ev.text.text, sizeof ev.text.text, "%s", step.utf8);
-                else std::snprintf(ev.edit.text, sizeof ev.edit.text, "%s", step.utf8);
+                if (step.type == SDL_TEXTINPUT)
+                    std::snprintf(ev.text.text, sizeof ev.text.text, "%s", step.utf8);
+                else
+                    std::snprintf(ev.edit.text, sizeof ev.edit.text, "%s", step.utf8);
                 Push(ev);
             }
             if (frame == 10) {

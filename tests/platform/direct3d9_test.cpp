@@ -17,9 +17,7 @@ namespace {
 
 LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
-uint32_t Pattern(int x, int y) {
-    return 0xFF000000u | static_cast<uint32_t>((x * 7) << 16 | (y * 5) << 8 | (x ^ y));
-}
+uint32_t Pattern(int x, int y) { return 0xFF000000u | static_cast<uint32_t>((x * 7) << 16 | (y * 5) << 8 | (x ^ y)); }
 
 class Direct3D9Seam : public ::testing::Test {
 protected:
@@ -29,8 +27,7 @@ protected:
         wc.lpfnWndProc = &Proc;
         wc.lpszClassName = "Direct3D9Seam";
         RegisterClassExA(&wc);
-        hwnd = CreateWindowExA(0, "Direct3D9Seam", "d3d", WS_POPUP, 0, 0, kW, kH, nullptr, nullptr, nullptr,
-                               nullptr);
+        hwnd = CreateWindowExA(0, "Direct3D9Seam", "d3d", WS_POPUP, 0, 0, kW, kH, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(hwnd, nullptr);
         HMODULE module = LoadLibraryA("d3d9.dll");
         ASSERT_NE(module, nullptr);
@@ -126,8 +123,7 @@ TEST_F(Direct3D9Seam, RenderResetIsTheLostDeviceProtocol) {
     surface = nullptr;
     ASSERT_EQ(device->Reset(&params), D3D_OK);
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
-    ASSERT_EQ(device->CreateOffscreenPlainSurface(kW, kH, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &surface, nullptr),
-              D3D_OK);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(kW, kH, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &surface, nullptr), D3D_OK);
     ASSERT_EQ(Frame(), D3D_OK);
     EXPECT_EQ(Wrong(), 0);
 }

@@ -33,8 +33,8 @@ TEST(Fake, SandboxesEveryFolderUnderOneRootAndRemovesIt) {
         EXPECT_EQ(gs::seam::ConfigHome(), root + "/home/.config");
         EXPECT_EQ(gs::seam::DataHome(), root + "/home/.local/share");
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\MURO\\ZIZA", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, &key, nullptr),
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\MURO\\ZIZA", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
                   ERROR_SUCCESS);
         RegCloseKey(key);
         EXPECT_TRUE(seamtest::Exists(root + "/home/.config/MURO/ZIZA/registry"));

@@ -28,8 +28,7 @@ Info MakeInfo(int w, int h, int bpp) {
 
 HBITMAP Dib(int w, int h, int bpp, void** bits) {
     Info i = MakeInfo(w, h, bpp);
-    return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&i), DIB_RGB_COLORS, bits,
-                            nullptr, 0);
+    return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&i), DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
 TEST(GdiMemory, DibSectionsAreUnpaddedAndChecked) {
@@ -39,9 +38,8 @@ TEST(GdiMemory, DibSectionsAreUnpaddedAndChecked) {
         int pitch;
     };
     const Case cases[] = {
-        {3, -2, 32, true, 12}, {3, -2, 8, true, 3},   {5, 4, 24, true, 15},
-        {0, -2, 32, false, 0}, {-3, 2, 32, false, 0}, {3, 0, 32, false, 0},
-        {3, 2, 16, false, 0},  {1 << 20, -(1 << 20), 32, false, 0},
+        {3, -2, 32, true, 12}, {3, -2, 8, true, 3},  {5, 4, 24, true, 15}, {0, -2, 32, false, 0},
+        {-3, 2, 32, false, 0}, {3, 0, 32, false, 0}, {3, 2, 16, false, 0}, {1 << 20, -(1 << 20), 32, false, 0},
     };
     size_t live = gsgdi::LiveCount();
     for (const Case& c : cases) {
@@ -76,7 +74,7 @@ TEST(GdiMemory, MemoryDcHoldsOneBitmap) {
     HDC b = CreateCompatibleDC(nullptr);
     ASSERT_NE(a, nullptr);
     HGDIOBJ stock = SelectObject(a, bm);
-    ASSERT_NE(stock, nullptr);  // the DC's first bitmap
+    ASSERT_NE(stock, nullptr);                // the DC's first bitmap
     EXPECT_EQ(SelectObject(b, bm), nullptr);  // already selected into a
     EXPECT_EQ(DeleteObject(bm), FALSE);       // still selected
     EXPECT_EQ(SelectObject(a, stock), bm);

@@ -20,18 +20,24 @@ TEST(MulDiv, FollowsThePlatform) {
     struct Case {
         int a, b, c, expected;
     } cases[] = {
-        {1000, 300, 1500, 200}, {17, 96, 72, 23},  {8, 96, 72, 11},
-        {3, 1, 2, 2},           {-3, 1, 2, -2},    {3, -1, 2, -2},
-        {-3, -1, 2, 2},         {3, 1, -2, -2},    {5, 1, 4, 1},   // 1.25 down
-        {1, 1, 0, -1},          {0, 5, 0, -1},
+        {1000, 300, 1500, 200},
+        {17, 96, 72, 23},
+        {8, 96, 72, 11},
+        {3, 1, 2, 2},
+        {-3, 1, 2, -2},
+        {3, -1, 2, -2},
+        {-3, -1, 2, 2},
+        {3, 1, -2, -2},
+        {5, 1, 4, 1},  // 1.25 down
+        {1, 1, 0, -1},
+        {0, 5, 0, -1},
         {0x10000, 4266, 1000, 279577},
         {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},  // 64-bit product
         {INT32_MAX, 2, 1, -1},                         // does not fit
         {INT32_MIN, 1, 1, INT32_MIN},
         {INT32_MIN, -1, 1, -1},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " " << c.b << " " << c.c;
+    for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " " << c.b << " " << c.c;
 }
 
 TEST(GsRand, IsTheEnginesOwnGenerator) {
@@ -114,8 +120,7 @@ TEST(StringTable, HoldsTheProgramsNames) {
         {IDS_GS_TITLE, "ZIZA"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LoadStringA(GsModuleHandle(), c.id, buffer, sizeof buffer),
-                  static_cast<int>(std::strlen(c.text)));
+        EXPECT_EQ(LoadStringA(GsModuleHandle(), c.id, buffer, sizeof buffer), static_cast<int>(std::strlen(c.text)));
         EXPECT_STREQ(buffer, c.text);
     }
     EXPECT_GT(LoadStringA(nullptr, IDS_GS_ABOUT, buffer, sizeof buffer), 0);
@@ -196,12 +201,12 @@ TEST(VirtualMemory, LargeRegionsGivenBackAreReusedZeroed) {
     } cases[] = {
         {4 * kMiB, 4 * kMiB, true, true},
         {1280 * 720 * 4, 1280 * 720 * 4, true, true},
-        {4 * kMiB, 4 * kMiB - 64 * 1024, true, true},   // cut to the size asked
-        {4 * kMiB, 4 * kMiB - 4095, true, true},        // the same whole pages
-        {4 * kMiB, 4 * kMiB + 4096, true, false},       // too short
-        {4 * kMiB, 3 * kMiB, true, false},              // far too long
-        {2 * kMiB, 2 * kMiB, true, true},               // the smallest kept
-        {kMiB, kMiB, false, false},                     // small: given back at once
+        {4 * kMiB, 4 * kMiB - 64 * 1024, true, true},  // cut to the size asked
+        {4 * kMiB, 4 * kMiB - 4095, true, true},       // the same whole pages
+        {4 * kMiB, 4 * kMiB + 4096, true, false},      // too short
+        {4 * kMiB, 3 * kMiB, true, false},             // far too long
+        {2 * kMiB, 2 * kMiB, true, true},              // the smallest kept
+        {kMiB, kMiB, false, false},                    // small: given back at once
         {2 * kMiB - 4096, 2 * kMiB - 4096, false, false},
     };
     for (const Case& c : cases) {
@@ -320,10 +325,10 @@ TEST(VirtualMemory, PagesTakenAheadAreResidentWithTheirContents) {
     struct Case {
         size_t from, bytes;
     } cases[] = {
-        {0, kRegion},                // a whole region
-        {4096, 64 * 1024},           // a part
-        {100, 5000},                 // starting and ending inside pages
-        {kRegion - 4096, 4096},      // the last page
+        {0, kRegion},            // a whole region
+        {4096, 64 * 1024},       // a part
+        {100, 5000},             // starting and ending inside pages
+        {kRegion - 4096, 4096},  // the last page
     };
     for (const Case& c : cases) {
         uint8_t* p = TakePages(kRegion);

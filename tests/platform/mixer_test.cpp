@@ -167,8 +167,8 @@ TEST_F(Mixer, MonoAndStereoMatricesAndTheSaturatedMaster) {
     XAUDIO2_BUFFER bm = Buffer(mono, 1), bs = Buffer(stereo, 2);
     m->SubmitSourceBuffer(&bm);
     s->SubmitSourceBuffer(&bs);
-    const float panMono[2] = {1.0f, 0.5f};               // pan -0.5
-    const float panStereo[4] = {0.75f, 0, 0, 1.0f};      // pan 0.25
+    const float panMono[2] = {1.0f, 0.5f};           // pan -0.5
+    const float panStereo[4] = {0.75f, 0, 0, 1.0f};  // pan 0.25
     ASSERT_EQ(m->SetOutputMatrix(nullptr, 1, 2, panMono), S_OK);
     ASSERT_EQ(s->SetOutputMatrix(nullptr, 2, 2, panStereo), S_OK);
     EXPECT_EQ(s->SetOutputMatrix(nullptr, 1, 2, panMono), E_INVALIDARG);
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, MixerLoops,
                                            LoopCase{1, 0, 0, 0, 0, 2000, 1},          // whole buffer twice
                                            LoopCase{3, 100, 800, 300, 200, 1400, 3},  // regions, 3 loops
                                            LoopCase{2, 0, 0, 0, 0, 3000, 2},
-                                           LoopCase{255, 0, 0, 500, 0, -1, 0}),       // until stopped
+                                           LoopCase{255, 0, 0, 500, 0, -1, 0}),  // until stopped
                          [](const ::testing::TestParamInfo<LoopCase>& info) {
                              return "Count" + std::to_string(info.param.loopCount) + "Case" +
                                     std::to_string(info.index);
@@ -369,9 +369,18 @@ TEST_F(Mixer, InvalidBuffersAndFormatsAreRefused) {
         {"loop count 256", [](XAUDIO2_BUFFER& b) { b.LoopCount = 256; }},
         {"loop count -1", [](XAUDIO2_BUFFER& b) { b.LoopCount = 0xFFFFFFFFu; }},
         {"loop fields without a count", [](XAUDIO2_BUFFER& b) { b.LoopLength = 10; }},
-        {"play region past the end", [](XAUDIO2_BUFFER& b) { b.PlayBegin = 150; b.PlayLength = 51; }},
-        {"loop region past the play region", [](XAUDIO2_BUFFER& b) {
-             b.PlayLength = 100; b.LoopCount = 1; b.LoopBegin = 50; b.LoopLength = 51; }},
+        {"play region past the end",
+         [](XAUDIO2_BUFFER& b) {
+             b.PlayBegin = 150;
+             b.PlayLength = 51;
+         }},
+        {"loop region past the play region",
+         [](XAUDIO2_BUFFER& b) {
+             b.PlayLength = 100;
+             b.LoopCount = 1;
+             b.LoopBegin = 50;
+             b.LoopLength = 51;
+         }},
         {"unknown flag", [](XAUDIO2_BUFFER& b) { b.Flags = 2; }},
     };
     for (const Case& c : cases) {
@@ -597,8 +606,10 @@ TEST(MixerEngine, TheDeviceProbePrintsNoLibraryErrors) {
     std::fflush(stderr);
     dup2(saved, 2);
     close(saved);
-    if (was) setenv("SDL_AUDIODRIVER", before.c_str(), 1);
-    else unsetenv("SDL_AUDIODRIVER");
+    if (was)
+        setenv("SDL_AUDIODRIVER", before.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
     ASSERT_NE(m, nullptr);
     std::string text;
     std::rewind(capture);

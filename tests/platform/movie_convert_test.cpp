@@ -22,8 +22,7 @@ constexpr uint32_t kGuard = 0x5A5A5A5Au;
 constexpr size_t kGuardWords = 256;
 
 // A frame of one grey (luma 126, no colour) in `format`.
-AVFrame* GreyFrame(AVPixelFormat format, int width, int height)
-{
+AVFrame* GreyFrame(AVPixelFormat format, int width, int height) {
     AVFrame* f = av_frame_alloc();
     f->format = format;
     f->width = width;
@@ -49,8 +48,7 @@ AVFrame* GreyFrame(AVPixelFormat format, int width, int height)
     return f;
 }
 
-TEST(FrameConverter, WritesNarrowAndOddPicturesWithinTheirBuffer)
-{
+TEST(FrameConverter, WritesNarrowAndOddPicturesWithinTheirBuffer) {
     const AVPixelFormat formats[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUV420P10LE, AV_PIX_FMT_NV12};
     for (AVPixelFormat format : formats) {
         for (int height : {1, 2, 5}) {

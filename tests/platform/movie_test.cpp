@@ -28,8 +28,7 @@ namespace {
 
 LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
-std::u16string Wide(const std::string& linuxPath)
-{
+std::u16string Wide(const std::string& linuxPath) {
     std::string engine;
     EXPECT_TRUE(GsLinuxPathToEngine(linuxPath.c_str(), &engine)) << linuxPath;
     WCHAR wide[1024] = {};
@@ -38,8 +37,7 @@ std::u16string Wide(const std::string& linuxPath)
 }
 
 // The mean of the green channel of the last presented picture.
-double Level()
-{
+double Level() {
     const std::vector<uint32_t>& f = gsfake::LastFrame();
     if (f.empty()) return -1;
     double sum = 0;
@@ -51,8 +49,7 @@ double Level()
 double Shown(int y) { return (y - 16) * 255.0 / 219.0; }
 
 // The mean of each channel (red, green, blue) of the last presented picture.
-std::vector<double> Colour()
-{
+std::vector<double> Colour() {
     const std::vector<uint32_t>& f = gsfake::LastFrame();
     std::vector<double> sum(3, 0.0);
     for (uint32_t p : f)
@@ -62,8 +59,7 @@ std::vector<double> Colour()
 }
 
 // Red, green and blue of Y, Cb, Cr by the matrix with luma weights kr, kb.
-std::vector<double> Rgb(int y, int cb, int cr, double kr, double kb, bool full)
-{
+std::vector<double> Rgb(int y, int cb, int cr, double kr, double kb, bool full) {
     const double l = full ? y : (y - 16) * 255.0 / 219.0;
     const double u = full ? cb - 128 : (cb - 128) * 255.0 / 224.0;
     const double v = full ? cr - 128 : (cr - 128) * 255.0 / 224.0;
@@ -72,8 +68,7 @@ std::vector<double> Rgb(int y, int cb, int cr, double kr, double kb, bool full)
 }
 
 // 10-ms passes of the sound that are not silent.
-int HeardPasses(const std::vector<float>& sound)
-{
+int HeardPasses(const std::vector<float>& sound) {
     int heard = 0;
     for (size_t at = 0; at + 960 <= sound.size(); at += 960) {
         float peak = 0;
@@ -83,8 +78,7 @@ int HeardPasses(const std::vector<float>& sound)
     return heard;
 }
 
-int FirstHeardPass(const std::vector<float>& sound)
-{
+int FirstHeardPass(const std::vector<float>& sound) {
     for (size_t at = 0; at + 960 <= sound.size(); at += 960)
         for (size_t i = at; i < at + 960; ++i)
             if (std::fabs(sound[i]) > 0.01f) return int(at / 960);
@@ -94,8 +88,7 @@ int FirstHeardPass(const std::vector<float>& sound)
 // The number of the last presented picture of a movie made by
 // moviewriter::EncodeAll, read from the lumas of its two halves (-1 when
 // they are no digits).
-int ShownNumber()
-{
+int ShownNumber() {
     const std::vector<uint32_t>& f = gsfake::LastFrame();
     const int w = gsfake::LastFrameSize().cx, h = gsfake::LastFrameSize().cy;
     if (w < 16 || h < 16 || f.size() != size_t(w) * size_t(h)) return -1;
@@ -114,8 +107,7 @@ int ShownNumber()
 
 class Movie : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         gsfake::movie::UseSynchronousDecode();
         folder = gsfake::TempRoot() + "/movies";
         seamtest::MakeDirs(folder);
@@ -124,44 +116,39 @@ protected:
         wc.lpfnWndProc = &Proc;
         wc.lpszClassName = "MovieTest";
         ASSERT_NE(RegisterClassExA(&wc), 0);
-        hwnd = CreateWindowExA(0, "MovieTest", "movie", WS_CAPTION, 0, 0, 1280, 720, nullptr, nullptr, nullptr,
-                               nullptr);
+        hwnd =
+            CreateWindowExA(0, "MovieTest", "movie", WS_CAPTION, 0, 0, 1280, 720, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(hwnd, nullptr);
         ShowWindow(hwnd, SW_SHOWNORMAL);
         Pump();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (IUnknown* u : held) u->Release();
         held.clear();
         if (engine) engine->Release();
     }
 
-    std::string Make(const std::string& name, const moviewriter::Spec& spec)
-    {
+    std::string Make(const std::string& name, const moviewriter::Spec& spec) {
         const std::string path = folder + "/" + name;
         EXPECT_TRUE(moviewriter::Write(path, spec)) << name;
         return path;
     }
     // A graph interface; released at the end of the test.
     template <class T>
-    T* Get(IUnknown* graph, REFIID iid)
-    {
+    T* Get(IUnknown* graph, REFIID iid) {
         void* p = nullptr;
         EXPECT_EQ(graph->QueryInterface(iid, &p), S_OK);
         held.push_back(static_cast<IUnknown*>(p));
         return static_cast<T*>(p);
     }
-    IGraphBuilder* NewGraph()
-    {
+    IGraphBuilder* NewGraph() {
         void* p = nullptr;
         EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, &p), S_OK);
         held.push_back(static_cast<IUnknown*>(p));
         return static_cast<IGraphBuilder*>(p);
     }
     // A graph for the file, placed and shown, running.
-    IGraphBuilder* Start(const std::string& path, RECT rect = {160, 90, 1120, 630})
-    {
+    IGraphBuilder* Start(const std::string& path, RECT rect = {160, 90, 1120, 630}) {
         IGraphBuilder* g = NewGraph();
         EXPECT_EQ(g->RenderFile(Wide(path).c_str(), nullptr), S_OK);
         auto* window = Get<IVideoWindow>(g, IID_IVideoWindow);
@@ -171,8 +158,7 @@ protected:
         EXPECT_EQ(Get<IMediaControl>(g, IID_IMediaControl)->Run(), S_OK);
         return g;
     }
-    void UseSound()
-    {
+    void UseSound() {
         gsfake::audio::UseManual();
         ASSERT_EQ(CoCreateInstance(CLSID_XAudio2, nullptr, CLSCTX_INPROC_SERVER, IID_IXAudio2,
                                    reinterpret_cast<void**>(&engine)),
@@ -180,14 +166,12 @@ protected:
         ASSERT_EQ(engine->Initialize(0, XAUDIO2_ANY_PROCESSOR), S_OK);
         ASSERT_EQ(engine->CreateMasteringVoice(&master), S_OK);
     }
-    static void Pump()
-    {
+    static void Pump() {
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
     }
     // Advances the clock by 10 ms (and the sound by one pass) and pumps.
-    void Step(std::vector<float>* sound = nullptr)
-    {
+    void Step(std::vector<float>* sound = nullptr) {
         gsfake::Advance(10);
         if (engine) {
             float pass[960];
@@ -197,8 +181,7 @@ protected:
         Pump();
     }
     // Milliseconds until the graph's first event (-1 after `limit` ms).
-    int UntilEvent(IGraphBuilder* g, LONG* code, int limit = 5000)
-    {
+    int UntilEvent(IGraphBuilder* g, LONG* code, int limit = 5000) {
         auto* events = Get<IMediaEvent>(g, IID_IMediaEvent);
         LONG_PTR a = 0, b = 0;
         for (int ms = 0; ms <= limit; ms += 10) {
@@ -216,14 +199,14 @@ protected:
     IXAudio2MasteringVoice* master = nullptr;
 };
 
-TEST_F(Movie, RefusesFilesThatAreNoPlainMovie)
-{
+TEST_F(Movie, RefusesFilesThatAreNoPlainMovie) {
     const std::string good = Make("good.mkv", {});
     const std::string bytes = seamtest::ReadText(good);
     seamtest::WriteText(folder + "/empty.mkv", "");
     seamtest::WriteText(folder + "/cut.mkv", bytes.substr(0, 120));
     seamtest::WriteText(folder + "/text.mkv", "this is not a movie at all, only some words\n");
-    seamtest::WriteText(folder + "/list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\ngood.mkv\n#EXT-X-ENDLIST\n");
+    seamtest::WriteText(folder + "/list.m3u8",
+                        "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\ngood.mkv\n#EXT-X-ENDLIST\n");
     seamtest::WriteText(folder + "/list.ffconcat", "ffconcat version 1.0\nfile 'good.mkv'\n");
     moviewriter::Spec soundOnly;
     soundOnly.container = "ogg";
@@ -240,10 +223,8 @@ TEST_F(Movie, RefusesFilesThatAreNoPlainMovie)
         const char* name;
         bool opens;
     } cases[] = {
-        {"good.mkv", true},      {"missing.mkv", false}, {"empty.mkv", false},
-        {"cut.mkv", false},      {"text.mkv", false},    {"list.m3u8", false},
-        {"list.ffconcat", false}, {"sound.ogg", false},  {"wide.mkv", false},
-        {"fifo.mkv", false},
+        {"good.mkv", true},   {"missing.mkv", false},   {"empty.mkv", false}, {"cut.mkv", false},  {"text.mkv", false},
+        {"list.m3u8", false}, {"list.ffconcat", false}, {"sound.ogg", false}, {"wide.mkv", false}, {"fifo.mkv", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,8 +236,7 @@ TEST_F(Movie, RefusesFilesThatAreNoPlainMovie)
 
 // Picture n shows from n / fps on, stretched into the rectangle; the
 // movie ends after its last picture's time.
-TEST_F(Movie, ShowsEachPictureAtItsTimeInTheRectangle)
-{
+TEST_F(Movie, ShowsEachPictureAtItsTimeInTheRectangle) {
     IGraphBuilder* g = Start(Make("grey.mkv", {}));  // 10 pictures at 10 a second
     const int before = gsfake::movie::PicturesShown();
     for (int i = 0; i < 5; ++i) Step();
@@ -278,8 +258,7 @@ TEST_F(Movie, ShowsEachPictureAtItsTimeInTheRectangle)
     EXPECT_EQ(code, EC_COMPLETE);
 }
 
-TEST_F(Movie, EndsAfterItsLastPictureAndItsLastSound)
-{
+TEST_F(Movie, EndsAfterItsLastPictureAndItsLastSound) {
     UseSound();
     const struct {
         int frames;
@@ -301,8 +280,7 @@ TEST_F(Movie, EndsAfterItsLastPictureAndItsLastSound)
     }
 }
 
-TEST_F(Movie, GoesOnWithinAPictureOfTheSavedPosition)
-{
+TEST_F(Movie, GoesOnWithinAPictureOfTheSavedPosition) {
     UseSound();
     moviewriter::Spec spec;
     spec.frames = 30;
@@ -331,8 +309,7 @@ TEST_F(Movie, GoesOnWithinAPictureOfTheSavedPosition)
 // The sound runs out after a sixth of the pictures: the clock goes on from
 // its last sample, every picture shows at its time, and no more than a few
 // decoded pictures are held meanwhile.
-TEST_F(Movie, GoesOnWithoutSoundOnceItsSoundHasRunOut)
-{
+TEST_F(Movie, GoesOnWithoutSoundOnceItsSoundHasRunOut) {
     UseSound();
     moviewriter::Spec spec;
     spec.frames = 60;
@@ -361,8 +338,7 @@ TEST_F(Movie, GoesOnWithoutSoundOnceItsSoundHasRunOut)
 
 // A movie's sound starting after its first picture: the time before it is
 // silent, and the sound plays whole.
-TEST_F(Movie, KeepsTheGapBeforeItsSoundSilent)
-{
+TEST_F(Movie, KeepsTheGapBeforeItsSoundSilent) {
     UseSound();
     moviewriter::Spec spec;
     spec.frames = 20;
@@ -379,8 +355,7 @@ TEST_F(Movie, KeepsTheGapBeforeItsSoundSilent)
 // A switch to full screen and back in the middle of a movie (its graph let
 // go, a new one set to the saved position): the rest of its sound plays
 // once, with the picture, from the saved position on.
-TEST_F(Movie, PlaysItsSoundOnceAcrossASwitchOfTheWindow)
-{
+TEST_F(Movie, PlaysItsSoundOnceAcrossASwitchOfTheWindow) {
     UseSound();
     moviewriter::Spec spec;
     spec.frames = 30;
@@ -417,8 +392,7 @@ TEST_F(Movie, PlaysItsSoundOnceAcrossASwitchOfTheWindow)
 
 // The picture's colour matrix and range as its stream is tagged (where it
 // is not: BT.601 below 720 lines, BT.709 from there on, and video range).
-TEST_F(Movie, ConvertsPicturesByTheirColourMatrix)
-{
+TEST_F(Movie, ConvertsPicturesByTheirColourMatrix) {
     const int y = 110, cb = 170, cr = 190;
     const struct {
         const char* name;
@@ -458,8 +432,7 @@ TEST_F(Movie, ConvertsPicturesByTheirColourMatrix)
 
 // The movie's volume already holds the master volume: its sound does not
 // go through the master gain; put_Volume is 10^(v / 2000).
-TEST_F(Movie, ItsSoundIsPastTheMasterGainAtItsOwnVolume)
-{
+TEST_F(Movie, ItsSoundIsPastTheMasterGainAtItsOwnVolume) {
     UseSound();
     master->SetVolume(0.5f);
     moviewriter::Spec spec;
@@ -500,8 +473,7 @@ struct Play {
 class Formats : public Movie {
 protected:
     // Steps until the end (or `limit` ms), watching each picture shown.
-    Play Watch(IGraphBuilder* g, int limit)
-    {
+    Play Watch(IGraphBuilder* g, int limit) {
         Play play;
         auto* events = Get<IMediaEvent>(g, IID_IMediaEvent);
         int shown = gsfake::movie::PicturesShown();
@@ -533,8 +505,7 @@ protected:
 // in order at its time with its sound in step, ends on time, and resumes in
 // the middle of a group of pictures with the picture at the position,
 // converting only the pictures it shows.
-TEST_F(Formats, PlaysEachCodecAndContainerInStep)
-{
+TEST_F(Formats, PlaysEachCodecAndContainerInStep) {
     UseSound();
     const struct {
         const char* name;
@@ -628,8 +599,7 @@ TEST_F(Formats, PlaysEachCodecAndContainerInStep)
 // picture shown there, the pictures decoded ahead and the sound not yet
 // played (converting only pictures it shows); set elsewhere, it seeks
 // there; run without a position, it starts over.
-TEST_F(Formats, ANewGraphGoesOnWithTheFileOfTheGraphLetGo)
-{
+TEST_F(Formats, ANewGraphGoesOnWithTheFileOfTheGraphLetGo) {
     UseSound();
     const std::string path = folder + "/switch.mkv";
     moviewriter::Encoding e;
@@ -711,8 +681,7 @@ TEST_F(Formats, ANewGraphGoesOnWithTheFileOfTheGraphLetGo)
 
 // Sound that outlasts the pictures by far plays whole, and the movie ends
 // with it.
-TEST_F(Formats, EndsWithSoundThatOutlastsItsPictures)
-{
+TEST_F(Formats, EndsWithSoundThatOutlastsItsPictures) {
     UseSound();
     for (const int extra : {1, 6, 10, 30}) {
         SCOPED_TRACE(extra);
@@ -732,8 +701,7 @@ TEST_F(Formats, EndsWithSoundThatOutlastsItsPictures)
 // pictures: the clock goes on from the moment its last sample played, so
 // every picture shows as long after its time as before the sound's end,
 // and so does the end.
-TEST_F(Formats, GoesOnFromTheLastSampleOfItsSound)
-{
+TEST_F(Formats, GoesOnFromTheLastSampleOfItsSound) {
     UseSound();
     moviewriter::Spec spec;
     spec.frames = 20;
@@ -750,8 +718,7 @@ TEST_F(Formats, GoesOnFromTheLastSampleOfItsSound)
 // first the picture at the position, and converts none before it: also
 // where the container has no index and lands after the key frame before
 // the position (MPEG program streams).
-TEST_F(Formats, SeeksToThePictureAtThePosition)
-{
+TEST_F(Formats, SeeksToThePictureAtThePosition) {
     const struct {
         const char* name;
         const char* video;

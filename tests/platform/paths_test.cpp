@@ -17,10 +17,10 @@ using seamtest::Engine;
 namespace {
 
 // cp932 spellings (the second byte of "ソ" and "表" is 0x5C).
-const char kGame[] = "\x83\x51\x81\x5b\x83\x80";       // ゲーム
-const char kSoft[] = "\x83\x5c\x83\x74\x83\x67";       // ソフト
-const char kTable[] = "\x95\x5c";                      // 表
-const char kSo[] = "\x83\x5c";                         // ソ
+const char kGame[] = "\x83\x51\x81\x5b\x83\x80";  // ゲーム
+const char kSoft[] = "\x83\x5c\x83\x74\x83\x67";  // ソフト
+const char kTable[] = "\x95\x5c";                 // 表
+const char kSo[] = "\x83\x5c";                    // ソ
 
 class PathTranslation : public testing::Test {
 protected:
@@ -55,7 +55,10 @@ TEST(Cp932, ConvertsBothWaysAndRefusesBadBytes) {
         EXPECT_TRUE(GsUtf8ToCp932(c.utf8, &back)) << c.utf8;
         EXPECT_EQ(back, c.cp932);
     }
-    const char* bad[] = {"abc\x81", "\x80", "a\xfd" "b", "\xa0"};
+    const char* bad[] = {"abc\x81", "\x80",
+                         "a\xfd"
+                         "b",
+                         "\xa0"};
     for (const char* b : bad) {
         std::string out = "x";
         SetLastError(0);
@@ -114,11 +117,13 @@ TEST_F(PathTranslation, RefusesWhatCannotBeTranslated) {
         std::string engine;
         DWORD error;
     } cases[] = {
-        {"C:\\abc\x81", ERROR_NO_UNICODE_TRANSLATION},      // lone lead byte at the end
-        {"C:\\a\x80" "b\\c", ERROR_NO_UNICODE_TRANSLATION}, // not a cp932 byte
+        {"C:\\abc\x81", ERROR_NO_UNICODE_TRANSLATION},  // lone lead byte at the end
+        {"C:\\a\x80"
+         "b\\c",
+         ERROR_NO_UNICODE_TRANSLATION},  // not a cp932 byte
         {"\\\\server\\share\\x", ERROR_BAD_NETPATH},
         {"//server/share", ERROR_BAD_NETPATH},
-        {"D:\\ZIZA", ERROR_PATH_NOT_FOUND},                 // no optical drive
+        {"D:\\ZIZA", ERROR_PATH_NOT_FOUND},  // no optical drive
         {"A:\\x", ERROR_PATH_NOT_FOUND},
     };
     for (const Case& c : cases) {
@@ -253,7 +258,9 @@ TEST_F(PathTranslation, ProgramFolderCanBeReadOnly) {
 
 TEST(WideText, ConvertsTheSystemCodePage) {
     // "ソ表A" in cp932, with its NUL.
-    const char text[] = "\x83\x5c\x95\x5c" "A";
+    const char text[] =
+        "\x83\x5c\x95\x5c"
+        "A";
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0), 4);
     WCHAR wide[8] = {};
     ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 8), 4);
@@ -264,9 +271,17 @@ TEST(WideText, ConvertsTheSystemCodePage) {
     // Too small; a bad byte replaced or refused.
     EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 3), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "a\x80" "b", 3, wide, 8), 3);
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0,
+                                  "a\x80"
+                                  "b",
+                                  3, wide, 8),
+              3);
     EXPECT_EQ(wide[1], 0x30FB);
-    EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, "a\x80" "b", 3, wide, 8), 0);
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS,
+                                  "a\x80"
+                                  "b",
+                                  3, wide, 8),
+              0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
 
     char back[16] = {};

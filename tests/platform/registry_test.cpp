@@ -45,8 +45,8 @@ const std::vector<Typed>& Values() {
 
 HKEY CreateKey(const char* path = kKey, DWORD* disposition = nullptr) {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_ALL_ACCESS, nullptr, &key, disposition),
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                              &key, disposition),
               ERROR_SUCCESS);
     return key;
 }
@@ -62,8 +62,7 @@ void ExpectValues(HKEY key) {
         BYTE buffer[64];
         DWORD type = 0;
         DWORD size = sizeof buffer;
-        ASSERT_EQ(RegQueryValueExA(key, v.name.c_str(), nullptr, &type, buffer, &size), ERROR_SUCCESS)
-            << v.name;
+        ASSERT_EQ(RegQueryValueExA(key, v.name.c_str(), nullptr, &type, buffer, &size), ERROR_SUCCESS) << v.name;
         EXPECT_EQ(type, v.type) << v.name;
         EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size), v.data) << v.name;
     }
@@ -101,8 +100,7 @@ TEST(Registry, RoundTripsThroughAFreshProcess) {
     EXPECT_NE(text.find("binary \"Blob\" 00ff0a5c22\n"), std::string::npos) << text;
     EXPECT_NE(text.find("dword \"名前\" 1\n"), std::string::npos) << text;
 
-    const std::string command = "GSREG_CHILD_CONFIG='" + config + "' /proc/" +
-                                std::to_string(getpid()) +
+    const std::string command = "GSREG_CHILD_CONFIG='" + config + "' /proc/" + std::to_string(getpid()) +
                                 "/exe --gtest_filter=RegistryChild.ReadsTheValuesBack >'" + gsfake::TempRoot() +
                                 "/child.log' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << "the child saw other values";
@@ -158,8 +156,7 @@ TEST(Registry, KeysExistWhenTheirFileDoes) {
     EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
     // A sub-key opened below an open key.
     HKEY sub = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(key, "Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(key, "Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_SUCCESS);
     EXPECT_TRUE(seamtest::Exists(config + "/MURO/ZIZA/Sub/registry"));
     RegCloseKey(sub);
     EXPECT_EQ(RegDeleteKeyA(key, "Sub"), ERROR_SUCCESS);
@@ -179,8 +176,7 @@ TEST(Registry, KeysExistWhenTheirFileDoes) {
     };
     for (const Case& c : refused) {
         HKEY k = nullptr;
-        EXPECT_NE(RegCreateKeyExA(c.root, c.path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-                  ERROR_SUCCESS)
+        EXPECT_NE(RegCreateKeyExA(c.root, c.path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr), ERROR_SUCCESS)
             << c.path;
         EXPECT_EQ(RegOpenKeyExA(c.root, c.path, 0, KEY_ALL_ACCESS, &k), ERROR_FILE_NOT_FOUND) << c.path;
     }
@@ -193,15 +189,12 @@ TEST(Registry, AFailedRewriteKeepsTheOldFile) {
     HKEY key = CreateKey();
     ASSERT_EQ(Set(key, Values()[0]), ERROR_SUCCESS);
     const std::string before = seamtest::ReadText(file);
-    for (gsfake::Step step : {gsfake::Step::Open, gsfake::Step::Write, gsfake::Step::Fsync,
-                              gsfake::Step::Rename}) {
+    for (gsfake::Step step : {gsfake::Step::Open, gsfake::Step::Write, gsfake::Step::Fsync, gsfake::Step::Rename}) {
         gsfake::FailNextFileWrite(step);
         DWORD v = 7;
-        EXPECT_NE(RegSetValueExA(key, "WindowPosY", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4),
-                  ERROR_SUCCESS);
+        EXPECT_NE(RegSetValueExA(key, "WindowPosY", 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4), ERROR_SUCCESS);
         EXPECT_EQ(seamtest::ReadText(file), before);
-        EXPECT_EQ(seamtest::List(gsfake::TempRoot() + "/config/MURO/ZIZA"),
-                  std::vector<std::string>{"registry"});
+        EXPECT_EQ(seamtest::List(gsfake::TempRoot() + "/config/MURO/ZIZA"), std::vector<std::string>{"registry"});
         DWORD size = 4;
         EXPECT_EQ(RegQueryValueExA(key, "WindowPosY", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size),
                   ERROR_FILE_NOT_FOUND);
@@ -262,8 +255,7 @@ TEST(Registry, SandboxInMemoryAndInAFolder) {
     gsfake::RegistryInMemory();
     gsfake::RegPut(kKey, "Res", REG_DWORD, Dword(2));
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Muro\\Ziza", 0, KEY_ALL_ACCESS, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Muro\\Ziza", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     ASSERT_EQ(Set(key, Values()[3]), ERROR_SUCCESS);
     RegCloseKey(key);
     auto got = gsfake::RegGet(kKey, "SavePath");

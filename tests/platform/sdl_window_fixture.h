@@ -17,8 +17,8 @@ protected:
         wc.lpfnWndProc = &DefWindowProcA;
         wc.lpszClassName = "SdlWindowTest";
         ASSERT_NE(RegisterClassExA(&wc), 0);
-        main = CreateWindowExA(0, "SdlWindowTest", "test", WS_CAPTION, 0, 0, 1280, 720, nullptr, nullptr,
-                               nullptr, nullptr);
+        main = CreateWindowExA(0, "SdlWindowTest", "test", WS_CAPTION, 0, 0, 1280, 720, nullptr, nullptr, nullptr,
+                               nullptr);
         ASSERT_NE(main, nullptr);
         ShowWindow(main, SW_SHOWNORMAL);
         renderer = gs::sdl::RendererOf(main);
@@ -33,12 +33,25 @@ protected:
         SDL_Window* w = gs::sdl::WindowOf(main);
         Uint32 id = SDL_GetWindowID(w);
         switch (ev.type) {
-        case SDL_KEYDOWN: case SDL_KEYUP: ev.key.windowID = id; break;
-        case SDL_MOUSEMOTION: ev.motion.windowID = id; break;
-        case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP: ev.button.windowID = id; break;
-        case SDL_TEXTINPUT: ev.text.windowID = id; break;
-        case SDL_TEXTEDITING: ev.edit.windowID = id; break;
-        default: break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                ev.key.windowID = id;
+                break;
+            case SDL_MOUSEMOTION:
+                ev.motion.windowID = id;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                ev.button.windowID = id;
+                break;
+            case SDL_TEXTINPUT:
+                ev.text.windowID = id;
+                break;
+            case SDL_TEXTEDITING:
+                ev.edit.windowID = id;
+                break;
+            default:
+                break;
         }
         SDL_PushEvent(&ev);
     }

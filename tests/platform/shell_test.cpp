@@ -25,8 +25,7 @@ TEST(SeamShell, DrivesFollowTheOpticalMounts) {
     mkdir(a.c_str(), 0755);
     mkdir(b.c_str(), 0755);
     gsfake::SetMounts("/dev/sda1 / ext4 rw 0 0\n/dev/sr0 " + gsfake::TempRoot() +
-                      "/cd\\040a iso9660 ro 0 0\ntmpfs /tmp tmpfs rw 0 0\n/dev/loop0 " + b +
-                      " udf ro 0 0\n");
+                      "/cd\\040a iso9660 ro 0 0\ntmpfs /tmp tmpfs rw 0 0\n/dev/loop0 " + b + " udf ro 0 0\n");
     char buf[64];
     DWORD n = GetLogicalDriveStringsA(sizeof(buf), buf);
     ASSERT_EQ(n, 12u);
@@ -37,8 +36,8 @@ TEST(SeamShell, DrivesFollowTheOpticalMounts) {
         UINT type;
     };
     const Case cases[] = {
-        {"C:\\", DRIVE_FIXED}, {"c:", DRIVE_FIXED},       {"D:\\", DRIVE_CDROM},
-        {"e:\\", DRIVE_CDROM}, {"F:\\", DRIVE_NO_ROOT_DIR}, {"C:\\dir\\", DRIVE_NO_ROOT_DIR},
+        {"C:\\", DRIVE_FIXED},   {"c:", DRIVE_FIXED},         {"D:\\", DRIVE_CDROM},
+        {"e:\\", DRIVE_CDROM},   {"F:\\", DRIVE_NO_ROOT_DIR}, {"C:\\dir\\", DRIVE_NO_ROOT_DIR},
         {"", DRIVE_NO_ROOT_DIR}, {nullptr, DRIVE_FIXED},
     };
     for (const Case& c : cases) EXPECT_EQ(GetDriveTypeA(c.root), c.type) << (c.root ? c.root : "null");
@@ -76,8 +75,7 @@ TEST(SeamShell, SpecialFoldersComeFromXdg) {
     EXPECT_EQ(SHGetSpecialFolderPathA(nullptr, path, CSIDL_PROGRAM_FILES, TRUE), FALSE);
 
     // The documents folder named in user-dirs.dirs.
-    std::ofstream(root + "/config/user-dirs.dirs")
-        << "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    std::ofstream(root + "/config/user-dirs.dirs") << "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
     mkdir((root + "/home/Dokumente").c_str(), 0755);
     std::string want;
     ASSERT_TRUE(GsLinuxPathToEngine((root + "/home/Dokumente").c_str(), &want));

@@ -65,8 +65,7 @@ protected:
         info.h.biPlanes = 1;
         info.h.biBitCount = WORD(bpp);
         void* bits = nullptr;
-        bitmap_ = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                                   &bits, nullptr, 0);
+        bitmap_ = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
         oldBitmap_ = SelectObject(dc_, bitmap_);
         return static_cast<uint8_t*>(bits);
     }
@@ -91,9 +90,8 @@ TEST_F(SeamText, ExtentsAndInkMatchThePinnedFont) {
         int ink;
     };
     const Case cases[] = {
-        {-92, "あ", 92, 99, 1872},       {-92, "A", 46, 99, 1014},
-        {-92, "ソ表", 184, 99, 3174},    {-92, "あ漢字A。", 414, 99, 7491},
-        {-84, "あ漢字A。", 378, 90, 6503}, {-44, "あ漢字A。", 198, 48, 1830},
+        {-92, "あ", 92, 99, 1872},         {-92, "A", 46, 99, 1014},          {-92, "ソ表", 184, 99, 3174},
+        {-92, "あ漢字A。", 414, 99, 7491}, {-84, "あ漢字A。", 378, 90, 6503}, {-44, "あ漢字A。", 198, 48, 1830},
     };
     uint8_t* bits = UseDib(512, 128, 8);
     for (const Case& c : cases) {
@@ -112,8 +110,10 @@ TEST_F(SeamText, ExtentsAndInkMatchThePinnedFont) {
             for (int x = 0; x < 512; ++x) {
                 uint8_t v = bits[y * 512 + x];
                 bool inCell = x < s.cx && y < s.cy;
-                if (v == 15) ++ink;
-                else if (inCell ? v != 0 : v != 0x77) ++other;
+                if (v == 15)
+                    ++ink;
+                else if (inCell ? v != 0 : v != 0x77)
+                    ++other;
             }
         EXPECT_EQ(ink, c.ink) << c.text << " at " << c.height;
         EXPECT_EQ(other, 0) << "only 0 and 15 in the cell, nothing outside it";
@@ -157,9 +157,7 @@ TEST_F(SeamText, GlyphsKeptForAFaceAndSizeStayThoseOfThatSize) {
         return CreateFontIndirectA(&lf);
     };
     HFONT a = make(-61), b = make(-61), larger = make(-62);
-    auto glyph = [](HFONT f) {
-        return &static_cast<gs::text::Font*>(gsgdi::Lookup(f))->GlyphOf(U'漢');
-    };
+    auto glyph = [](HFONT f) { return &static_cast<gs::text::Font*>(gsgdi::Lookup(f))->GlyphOf(U'漢'); };
     EXPECT_EQ(glyph(a), glyph(b));
     EXPECT_NE(glyph(a), glyph(larger));
     for (HFONT f : {a, b, larger}) DeleteObject(f);
@@ -219,8 +217,8 @@ TEST_F(SeamText, LeadByteSplitKeepsTrailBackslashesInsideCharacters) {
     EXPECT_EQ(Extent(Sj("ソ") + "\\").cx, 30);
     // Half-width kana, ASCII and undecodable bytes.
     EXPECT_EQ(Extent(Sj("ｱｲ")).cx, 20);
-    EXPECT_EQ(Extent("\x85\x40").cx, Extent(Sj("・")).cx);  // undecodable: U+30FB
-    EXPECT_EQ(Extent("A\x81").cx, 10 + Extent(Sj("・")).cx);   // lone lead byte at the end
+    EXPECT_EQ(Extent("\x85\x40").cx, Extent(Sj("・")).cx);    // undecodable: U+30FB
+    EXPECT_EQ(Extent("A\x81").cx, 10 + Extent(Sj("・")).cx);  // lone lead byte at the end
 }
 
 TEST_F(SeamText, DrawsClippedInto32BitBitmaps) {
@@ -278,9 +276,8 @@ int Collect(const LOGFONTA* lf, const TEXTMETRICA* tm, DWORD type, LPARAM lParam
     std::string utf8;
     gs::cp932::ToUtf8(lf->lfFaceName, &utf8);
     out->names.push_back(utf8);
-    out->recordsAsExpected = out->recordsAsExpected && type == TRUETYPE_FONTTYPE &&
-                             lf->lfCharSet == SHIFTJIS_CHARSET && tm->tmCharSet == SHIFTJIS_CHARSET &&
-                             (lf->lfPitchAndFamily & 3) == FIXED_PITCH;
+    out->recordsAsExpected = out->recordsAsExpected && type == TRUETYPE_FONTTYPE && lf->lfCharSet == SHIFTJIS_CHARSET &&
+                             tm->tmCharSet == SHIFTJIS_CHARSET && (lf->lfPitchAndFamily & 3) == FIXED_PITCH;
     return out->stopAfter < 0 || int(out->names.size()) < out->stopAfter ? 1 : 0;
 }
 

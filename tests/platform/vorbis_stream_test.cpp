@@ -86,8 +86,7 @@ TEST_P(VorbisAgainstFfmpeg, DecodesToTheSamePcmWithinOneStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, VorbisAgainstFfmpeg,
-                         ::testing::Values(Source{2, 44100, 88200}, Source{1, 22050, 30000},
-                                           Source{2, 48000, 20000}),
+                         ::testing::Values(Source{2, 44100, 88200}, Source{1, 22050, 30000}, Source{2, 48000, 20000}),
                          [](const ::testing::TestParamInfo<Source>& info) {
                              return std::to_string(info.param.channels) + "ch" + std::to_string(info.param.rate);
                          });

@@ -26,8 +26,8 @@ protected:
         wc.lpfnWndProc = &WindowSeamTest::Proc;
         wc.lpszClassName = "SeamTestClass";
         ASSERT_NE(RegisterClassExA(&wc), 0);
-        hwnd = CreateWindowExA(0, "SeamTestClass", "test", WS_CAPTION, 100, 50, 1280, 720,
-                               nullptr, nullptr, nullptr, nullptr);
+        hwnd = CreateWindowExA(0, "SeamTestClass", "test", WS_CAPTION, 100, 50, 1280, 720, nullptr, nullptr, nullptr,
+                               nullptr);
         ASSERT_NE(hwnd, nullptr);
         ShowWindow(hwnd, SW_SHOWNORMAL);
         UpdateWindow(hwnd);

@@ -107,7 +107,12 @@ TEST_F(KeyMapping, AShiftPressWaitsUntilItIsNoPartOfTheAboutKey) {
         std::function<void()> after;  // after Shift went down and 100 ms passed
         std::vector<UINT> messages;   // the key, button and command messages, in order
     } cases[] = {
-        {"the about key", [] { gsfake::Key(VK_F1, true); gsfake::Key(VK_F1, false); gsfake::Key(VK_SHIFT, false); },
+        {"the about key",
+         [] {
+             gsfake::Key(VK_F1, true);
+             gsfake::Key(VK_F1, false);
+             gsfake::Key(VK_SHIFT, false);
+         },
          {WM_SYSCOMMAND, WM_KEYUP, WM_KEYUP}},
         {"let go", [] { gsfake::Key(VK_SHIFT, false); }, {WM_KEYDOWN, WM_KEYUP}},
         {"another key", [] { gsfake::Key('Z', true); }, {WM_KEYDOWN, WM_KEYDOWN}},
@@ -122,7 +127,8 @@ TEST_F(KeyMapping, AShiftPressWaitsUntilItIsNoPartOfTheAboutKey) {
         gsfake::Advance(50);
         c.after();
         std::vector<UINT> got;
-        for (const Got& g : Only(Drain(), {WM_KEYDOWN, WM_KEYUP, WM_SYSCOMMAND, WM_LBUTTONDOWN})) got.push_back(g.message);
+        for (const Got& g : Only(Drain(), {WM_KEYDOWN, WM_KEYUP, WM_SYSCOMMAND, WM_LBUTTONDOWN}))
+            got.push_back(g.message);
         EXPECT_EQ(got, c.messages);
         // Everything let go for the next case.
         gsfake::Key(VK_SHIFT, false);
@@ -178,10 +184,8 @@ TEST_F(MouseInput, WheelStepsAndDirection) {
         bool flipped;
         std::vector<int> deltas;
     } cases[] = {
-        {"one step away", {1.0f}, false, {120}},
-        {"flipped", {1.0f}, true, {-120}},
-        {"towards", {-2.0f}, false, {-240}},
-        {"zero", {0.0f}, false, {}},
+        {"one step away", {1.0f}, false, {120}},    {"flipped", {1.0f}, true, {-120}},
+        {"towards", {-2.0f}, false, {-240}},        {"zero", {0.0f}, false, {}},
         {"two halves", {0.5f, 0.5f}, false, {120}},
     };
     for (const auto& c : cases) {
@@ -189,8 +193,7 @@ TEST_F(MouseInput, WheelStepsAndDirection) {
         for (float s : c.steps) gsfake::Wheel(s, c.flipped);
         auto got = Only(Drain(), {WM_MOUSEWHEEL});
         ASSERT_EQ(got.size(), c.deltas.size());
-        for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(got[i].wParam), c.deltas[i]);
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(got[i].wParam), c.deltas[i]);
     }
 }
 
@@ -216,8 +219,7 @@ TEST_F(MouseInput, AdjacentMotionsCoalesceAndButtonsMapToMessages) {
     gsfake::MouseButton(3, false);
     gsfake::MouseButton(2, true);
     gsfake::MouseButton(8, true);  // X1: dropped
-    auto got = Only(Drain(), {WM_MOUSEMOVE, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MBUTTONDOWN,
-                              WM_LBUTTONDOWN});
+    auto got = Only(Drain(), {WM_MOUSEMOVE, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MBUTTONDOWN, WM_LBUTTONDOWN});
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0].message, static_cast<UINT>(WM_MOUSEMOVE));
     EXPECT_EQ(GET_X_LPARAM(got[0].lParam), 3);

@@ -110,8 +110,8 @@ struct AccelCase {
     const char* name;
     std::vector<int> modifiers;  // held while `key` is pressed
     int key;
-    int command;        // WM_COMMAND id expected, 0 none
-    UINT keyMessage;    // the key-down that reaches the window, 0 none
+    int command;      // WM_COMMAND id expected, 0 none
+    UINT keyMessage;  // the key-down that reaches the window, 0 none
 };
 
 class Accelerators : public WindowSeamTest {
@@ -175,8 +175,7 @@ TEST_F(Accelerators, TableMatchesKeysWithTheirExactModifiers) {
         }
         bool keySeen = false;
         for (const Got& g : got) {
-            if ((g.message == WM_KEYDOWN || g.message == WM_SYSKEYDOWN) &&
-                g.wParam == static_cast<WPARAM>(c.key)) {
+            if ((g.message == WM_KEYDOWN || g.message == WM_SYSKEYDOWN) && g.wParam == static_cast<WPARAM>(c.key)) {
                 keySeen = true;
                 EXPECT_EQ(g.message, c.keyMessage);
             }
@@ -211,8 +210,7 @@ TEST(AcceleratorResources, UnknownTableOrModuleGivesNull) {
     gsfake::Fake fake;
     EXPECT_EQ(LoadAcceleratorsA(GsModuleHandle(), MAKEINTRESOURCEA(105)), nullptr);
     int other = 0;
-    EXPECT_EQ(LoadAcceleratorsA(reinterpret_cast<HINSTANCE>(&other), MAKEINTRESOURCEA(104)),
-              nullptr);
+    EXPECT_EQ(LoadAcceleratorsA(reinterpret_cast<HINSTANCE>(&other), MAKEINTRESOURCEA(104)), nullptr);
 }
 
 // --- monitors and full screen ---------------------------------------------------
@@ -221,8 +219,7 @@ class Displays : public WindowSeamTest {};
 
 TEST_F(Displays, MetricsAndMonitorsFollowTheDisplays) {
     // A second display left of and above the primary.
-    gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 1920, 1080),
-                         gsfake::MakeDisplay(-1280, -200, 1280, 1024)});
+    gsfake::SetDisplays({gsfake::MakeDisplay(0, 0, 1920, 1080), gsfake::MakeDisplay(-1280, -200, 1280, 1024)});
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
     EXPECT_EQ(GetSystemMetrics(SM_XVIRTUALSCREEN), -1280);
@@ -335,9 +332,7 @@ TEST(MessageBoxes, ScriptedAnswersAndUnexpectedBoxes) {
 
 TEST(WindowClasses, CreationNeedsAClassAndVideo) {
     gsfake::Fake fake;
-    EXPECT_EQ(CreateWindowExA(0, "Missing", "x", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                              nullptr),
-              nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "Missing", "x", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = DefWindowProcA;
@@ -345,9 +340,7 @@ TEST(WindowClasses, CreationNeedsAClassAndVideo) {
     ASSERT_NE(RegisterClassExA(&wc), 0);
     EXPECT_EQ(RegisterClassExA(&wc), 0);  // twice
     gsfake::SetVideoAvailable(false);
-    EXPECT_EQ(CreateWindowExA(0, "Plain", "x", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                              nullptr),
-              nullptr);
+    EXPECT_EQ(CreateWindowExA(0, "Plain", "x", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
 }
 
 }  // namespace

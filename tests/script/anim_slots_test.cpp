@@ -19,14 +19,12 @@ protected:
 
     // Slot `index` runs a strip of four 10x10 frames in surface slot 60 into
     // surface slot 61 at (5, 5), shown by layer 30.
-    SsAnimSlot& Running(int index, int sourceSlot = 60, int targetSlot = 61)
-    {
+    SsAnimSlot& Running(int index, int sourceSlot = 60, int targetSlot = 61) {
         CGsSurface* strip = layers->GetSlotSurface(sourceSlot);
         EXPECT_EQ(strip->Create(10, 40, 32), 1);
-        for (int f = 0; f < 4; ++f)
-            strip->Fill(0, f * 10, 10, 10, kFrameColour[f]);
+        for (int f = 0; f < 4; ++f) strip->Fill(0, f * 10, 10, 10, kFrameColour[f]);
         EXPECT_EQ(layers->GetSlotSurface(targetSlot)->Create(20, 20, 32), 1);
-        layers->SetLayerProperty(30, 5, targetSlot, 1); // fitted to the target slot
+        layers->SetLayerProperty(30, 5, targetSlot, 1);  // fitted to the target slot
         layers->SetLayerProperty(30, 0, 1, 1);
         SsAnimSlot& s = host.animSlots[index];
         std::strcpy(s.name, "strip");
@@ -46,18 +44,15 @@ protected:
         s.y = 5;
         return s;
     }
-    int Drawn(int targetSlot = 61)
-    {
+    int Drawn(int targetSlot = 61) {
         const uint32_t c = layers->GetSlotSurface(targetSlot)->GetPixel(5, 5, 1);
         for (int f = 0; f < 4; ++f)
-            if (c == kFrameColour[f])
-                return f;
+            if (c == kFrameColour[f]) return f;
         return -1;
     }
 };
 
-TEST_F(AnimSlots, NamesAreFoundByAnyPartInAnyCaseAndFreeSlotsTakenInOrder)
-{
+TEST_F(AnimSlots, NamesAreFoundByAnyPartInAnyCaseAndFreeSlotsTakenInOrder) {
     std::strcpy(host.animSlots[4].name, "EyeBlink01");
     EXPECT_EQ(host.FindAnimSlot("blink"), &host.animSlots[4]);
     EXPECT_EQ(host.FindAnimSlot("EYEBLINK01"), &host.animSlots[4]);
@@ -81,14 +76,13 @@ TEST_F(AnimSlots, NamesAreFoundByAnyPartInAnyCaseAndFreeSlotsTakenInOrder)
     EXPECT_EQ(host.animSlots[15].active, 1);
 }
 
-TEST_F(AnimSlots, ANamedSlotKeepsItsPlaceAndStartsAfterAPauseOnlyAtRest)
-{
+TEST_F(AnimSlots, ANamedSlotKeepsItsPlaceAndStartsAfterAPauseOnlyAtRest) {
     SsAnimSlot& s = Running(3);
     s.frame = 2;
     s.countdown = 7;
     host.SetAnimSlot("STRIP", 0x1, 4);
     EXPECT_EQ(s.period, 4);
-    EXPECT_EQ(s.countdown, 7); // mid-cycle: unchanged
+    EXPECT_EQ(s.countdown, 7);  // mid-cycle: unchanged
     s.frame = 0;
     host.SetAnimSlot("strip", 0x1, -2);
     EXPECT_EQ(s.period, 3);
@@ -97,8 +91,7 @@ TEST_F(AnimSlots, ANamedSlotKeepsItsPlaceAndStartsAfterAPauseOnlyAtRest)
     EXPECT_EQ(host.animSlots[0].name[0], 0);
 }
 
-TEST_F(AnimSlots, FramesGoToTheLastAndBackThenRestAndStopWhenAsked)
-{
+TEST_F(AnimSlots, FramesGoToTheLastAndBackThenRestAndStopWhenAsked) {
     SsAnimSlot& s = Running(0);
     std::vector<int> drawn;
     for (int i = 0; i < 14; ++i) {
@@ -114,15 +107,13 @@ TEST_F(AnimSlots, FramesGoToTheLastAndBackThenRestAndStopWhenAsked)
     // Asked to stop: it ends its cycle and stays at frame 0.
     s.countdown = 1;
     host.StopAnimSlot("strip");
-    for (int i = 0; i < 20; ++i)
-        host.UpdateAnimSlots();
+    for (int i = 0; i < 20; ++i) host.UpdateAnimSlots();
     EXPECT_EQ(s.active, 0);
     EXPECT_EQ(s.frame, 0);
     EXPECT_EQ(Drawn(), 0);
 }
 
-TEST_F(AnimSlots, AHiddenLayerOrOneInTransitionHoldsTheSlot)
-{
+TEST_F(AnimSlots, AHiddenLayerOrOneInTransitionHoldsTheSlot) {
     SsAnimSlot& s = Running(0);
     layers->SetLayerProperty(30, 0, 0, 1);
     host.UpdateAnimSlots();
@@ -135,8 +126,7 @@ TEST_F(AnimSlots, AHiddenLayerOrOneInTransitionHoldsTheSlot)
     EXPECT_EQ(s.frame, 1);
 }
 
-TEST_F(AnimSlots, WhileSkippingSlotsAtRestArePassedOverAndOthersStillStep)
-{
+TEST_F(AnimSlots, WhileSkippingSlotsAtRestArePassedOverAndOthersStillStep) {
     SsAnimSlot& resting = Running(0);
     SsAnimSlot& moving = Running(1, 62, 63);
     moving.frame = 2;
@@ -147,4 +137,4 @@ TEST_F(AnimSlots, WhileSkippingSlotsAtRestArePassedOverAndOthersStillStep)
     EXPECT_EQ(Drawn(63), 3);
 }
 
-} // namespace
+}  // namespace

@@ -67,12 +67,12 @@ TEST(Arguments, FailedRequestsStillMovePastTheBlock) {
         bool moves;
     };
     const Case cases[] = {
-        {{{1, 1}, {1, 2}}, 1, 0, true},          // two values left
-        {{{16, 0}}, 1, 0, true},                 // text asked as integer
-        {{{1, 5}}, 0, 0, true},                  // integer asked as text
-        {{{1, 5}}, 2, 1, true},                  // truth of an integer
-        {{{4096, 20}}, 1, 0, false},             // evaluation fails: pointer stays
-        {{}, 1, 0, false},                       // a block of no tokens is refused
+        {{{1, 1}, {1, 2}}, 1, 0, true},  // two values left
+        {{{16, 0}}, 1, 0, true},         // text asked as integer
+        {{{1, 5}}, 0, 0, true},          // integer asked as text
+        {{{1, 5}}, 2, 1, true},          // truth of an integer
+        {{{4096, 20}}, 1, 0, false},     // evaluation fails: pointer stays
+        {{}, 1, 0, false},               // a block of no tokens is refused
     };
     for (const Case& c : cases) {
         std::vector<BYTE> b;
@@ -81,7 +81,7 @@ TEST(Arguments, FailedRequestsStillMovePastTheBlock) {
         const BYTE* p = b.data();
         int v = 99;
         std::string s = "x";
-        int ok = c.asInt == 1 ? SsGetArgInt(&d, &p, &v)
+        int ok = c.asInt == 1   ? SsGetArgInt(&d, &p, &v)
                  : c.asInt == 2 ? SsGetArgBool(&d, &p, &v)
                                 : SsGetArgString(&d, &p, &s);
         EXPECT_EQ(ok, c.ok);

@@ -13,7 +13,8 @@ namespace {
 
 using fx::HostGame;
 
-const char* const kScene = reinterpret_cast<const char*>(u8R"(
+const char* const kScene = reinterpret_cast<const char*>(
+    u8R"(
     winstyle 0
     msgnv #, "一つ目。"
     stop
@@ -21,24 +22,20 @@ const char* const kScene = reinterpret_cast<const char*>(u8R"(
 
 class BacklogPoll : public HostGame {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(asmtest::WritePack(gsfake::TempRoot() + "/program/Scr.pak", {{"SysEntry", kScene}}));
         Boot();
         ASSERT_EQ(host->Start(), 1);
-        for (int i = 0; i < 60 && !(Window()->IsFrameVisible() && !Window()->IsAnimating()); ++i)
-            Tick();
-        Ticks(40); // the button guard of the start runs out
+        for (int i = 0; i < 60 && !(Window()->IsFrameVisible() && !Window()->IsAnimating()); ++i) Tick();
+        Ticks(40);  // the button guard of the start runs out
         SsVoiceRecord v;
         v.lineCount = 1;
-        for (int i = 0; i < 256; ++i)
-            Window()->history->Add(v, "\x82\xA0");
+        for (int i = 0; i < 256; ++i) Window()->history->Add(v, "\x82\xA0");
     }
     CSsMessage* Window() { return host->GetMessage(); }
 };
 
-TEST_F(BacklogPoll, KeysOpenPageAndCloseTheView)
-{
+TEST_F(BacklogPoll, KeysOpenPageAndCloseTheView) {
     const int glyphs = Window()->CountTextUnits();
     ASSERT_GT(glyphs, 0);
     Tick({{VK_PRIOR, 1}});
@@ -49,7 +46,7 @@ TEST_F(BacklogPoll, KeysOpenPageAndCloseTheView)
     EXPECT_EQ(Window()->backlogPage, 1);
     Tick({{VK_NEXT, 1}});
     EXPECT_EQ(Window()->backlogPage, 0);
-    Tick({{VK_NEXT, 1}}); // the newest page: the view closes
+    Tick({{VK_NEXT, 1}});  // the newest page: the view closes
     EXPECT_EQ(Window()->backlogActive, 0);
     EXPECT_NE(Story().GetWaitState(), 551);
     EXPECT_EQ(Window()->CountTextUnits(), glyphs);
@@ -62,11 +59,10 @@ TEST_F(BacklogPoll, KeysOpenPageAndCloseTheView)
     EXPECT_EQ(Window()->CountTextUnits(), glyphs);
 }
 
-TEST_F(BacklogPoll, AHeldKeyPagesFasterDownToTheMinimum)
-{
+TEST_F(BacklogPoll, AHeldKeyPagesFasterDownToTheMinimum) {
     Tick({{VK_PRIOR, 1}});
     ASSERT_EQ(Window()->backlogActive, 1);
-    Tick({{VK_PRIOR, 1}}); // one page; the repeat counter starts over
+    Tick({{VK_PRIOR, 1}});  // one page; the repeat counter starts over
     ASSERT_EQ(Window()->backlogPage, 1);
     std::vector<int> gaps;
     int last = 0, page = 1;
@@ -80,9 +76,8 @@ TEST_F(BacklogPoll, AHeldKeyPagesFasterDownToTheMinimum)
     }
     ASSERT_EQ(gaps.size(), 16u);
     // Each page one frame sooner than the one before, until the minimum.
-    for (size_t i = 1; i < gaps.size(); ++i)
-        EXPECT_EQ(gaps[i], std::max(gaps[i - 1] - 1, gaps.back())) << i;
+    for (size_t i = 1; i < gaps.size(); ++i) EXPECT_EQ(gaps[i], std::max(gaps[i - 1] - 1, gaps.back())) << i;
     EXPECT_EQ(gaps[0] - gaps.back(), 15 - 3);
 }
 
-} // namespace
+}  // namespace

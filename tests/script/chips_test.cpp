@@ -24,8 +24,7 @@ constexpr int kFirst = 1100;
 // A game with an opaque plate picture in slot 10 and a manager whose chips
 // take layers from 1100 on.
 struct ChipScreen : Game {
-    ChipScreen() : chips(&m.host)
-    {
+    ChipScreen() : chips(&m.host) {
         Pattern("PLATE", 400, 400, 3);
         Solid("CLEAR", 400, 400, 0x00000000);
         EXPECT_EQ(layers->LoadSlotSurface("PLATE", kSlot, 0), 1);
@@ -36,13 +35,11 @@ struct ChipScreen : Game {
     ~ChipScreen() { Settings().MotionEffect = savedMotion; }
     static SsSettings& Settings() { return CSsConfigManager::GetInstance()->GetSettings(); }
     // A chip of w x h at (x, y), normal look from (0, 0), hover look from (0, 200).
-    void Add(int n, int x, int y, int w = 100, int h = 100, int flags = 1)
-    {
+    void Add(int n, int x, int y, int w = 100, int h = 100, int flags = 1) {
         ASSERT_EQ(chips.CreateChip(n, flags, ("L" + std::to_string(n)).c_str()), 1);
         ASSERT_EQ(chips.SetChipRects(n, x, y, w, h, 0, 0, 0, 200), 1);
     }
-    RECT Source(int n)
-    {
+    RECT Source(int n) {
         RECT r{};
         chips.Chip(n)->Layer(0)->GetSourceRect(&r);
         return r;
@@ -51,8 +48,7 @@ struct ChipScreen : Game {
     CSsChipManager chips;
 };
 
-TEST(Chips, CreationGrowsTheArrayAndRefusesNumbersOutsideTheLimit)
-{
+TEST(Chips, CreationGrowsTheArrayAndRefusesNumbersOutsideTheLimit) {
     struct Case {
         int n;
         int result;
@@ -65,13 +61,11 @@ TEST(Chips, CreationGrowsTheArrayAndRefusesNumbersOutsideTheLimit)
         CSsChipManager chips;
         EXPECT_EQ(chips.CreateChip(c.n, 1, "x"), c.result);
         EXPECT_EQ(chips.ChipCount(), c.count);
-        for (int i = 0; i < c.count; ++i)
-            EXPECT_EQ(chips.Chip(i) != nullptr, i == c.n) << i;
+        for (int i = 0; i < c.count; ++i) EXPECT_EQ(chips.Chip(i) != nullptr, i == c.n) << i;
     }
 }
 
-TEST(Chips, LayersAreNumberedInCreationOrderAndStopAfterTheLast)
-{
+TEST(Chips, LayersAreNumberedInCreationOrderAndStopAfterTheLast) {
     ChipScreen s;
     s.Add(0, 0, 0);
     s.Add(1, 0, 0);
@@ -96,8 +90,7 @@ TEST(Chips, LayersAreNumberedInCreationOrderAndStopAfterTheLast)
     EXPECT_EQ(s.chips.UpdateHover(5, 5), -1);  // no main layer: not in the order
 }
 
-TEST(Chips, TheLowerPriorityValueTakesAnOverlapAndTheOtherLeavesItsHover)
-{
+TEST(Chips, TheLowerPriorityValueTakesAnOverlapAndTheOtherLeavesItsHover) {
     ChipScreen s;
     s.Add(0, 100, 100);
     s.Add(1, 150, 100);
@@ -114,16 +107,15 @@ TEST(Chips, TheLowerPriorityValueTakesAnOverlapAndTheOtherLeavesItsHover)
     EXPECT_EQ(s.Source(1).top, 0);
 }
 
-TEST(Chips, HitShapes)
-{
+TEST(Chips, HitShapes) {
     struct Case {
         int shape;
         int dx, dy;  // from the chip's top-left corner (100 x 100)
         int hit;
     } cases[] = {
-        {0, 0, 0, 1},    {0, 100, 100, 1}, {0, 101, 50, 0},  {-1, 50, 10, 0}, {-1, 50, 25, 1}, {-1, 0, 75, 1},
-        {-1, 50, 76, 0}, {-2, 10, 50, 0},  {-2, 25, 50, 1},  {-3, 25, 10, 0}, {-3, 10, 25, 0}, {-3, 25, 25, 1},
-        {1, 50, 50, 1},  {1, 101, 50, 0},
+        {0, 0, 0, 1},    {0, 100, 100, 1}, {0, 101, 50, 0}, {-1, 50, 10, 0}, {-1, 50, 25, 1},
+        {-1, 0, 75, 1},  {-1, 50, 76, 0},  {-2, 10, 50, 0}, {-2, 25, 50, 1}, {-3, 25, 10, 0},
+        {-3, 10, 25, 0}, {-3, 25, 25, 1},  {1, 50, 50, 1},  {1, 101, 50, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "shape " << c.shape << " at " << c.dx << "," << c.dy);
@@ -142,8 +134,7 @@ TEST(Chips, HitShapes)
     EXPECT_EQ(s.chips.UpdateHover(150, 150), -1);
 }
 
-TEST(Chips, TheHoverSoundPlaysOnceOnEnteringAndNotWhileSkipping)
-{
+TEST(Chips, TheHoverSoundPlaysOnceOnEnteringAndNotWhileSkipping) {
     gsfake::Fake fake;
     ChipScreen s;
     s.Add(0, 100, 100);
@@ -161,20 +152,19 @@ TEST(Chips, TheHoverSoundPlaysOnceOnEnteringAndNotWhileSkipping)
     EXPECT_EQ(name(4), "SSE004");  // the default sound
     clear();
     s.chips.UpdateHover(151, 150);
-    EXPECT_EQ(name(4), "");        // still on the same chip
+    EXPECT_EQ(name(4), "");  // still on the same chip
     s.chips.UpdateHover(350, 150);
     EXPECT_EQ(name(6), "SSE009");  // the chip's own
     EXPECT_EQ(name(4), "");
     clear();
     s.chips.UpdateHover(600, 600);
-    EXPECT_EQ(name(4), "");        // leaving to empty space
+    EXPECT_EQ(name(4), "");  // leaving to empty space
     s.m.host.skipBits = 1;
     s.chips.UpdateHover(150, 150);
     EXPECT_EQ(name(4), "");
 }
 
-TEST(Chips, AShowAndAHideOfOneLinkedChipInOneFrameShowIt)
-{
+TEST(Chips, AShowAndAHideOfOneLinkedChipInOneFrameShowIt) {
     // Chips 0 and 1 show chip 2 while hovered (link flag 8: at once); the
     // pointer goes from 0 to 1 in one frame, in either priority order.
     for (int firstPriority : {1, 9}) {
@@ -199,8 +189,7 @@ TEST(Chips, AShowAndAHideOfOneLinkedChipInOneFrameShowIt)
     }
 }
 
-TEST(Chips, ADisabledHoveredChipDropsItsOverlayAndIsNotHoveredAgain)
-{
+TEST(Chips, ADisabledHoveredChipDropsItsOverlayAndIsNotHoveredAgain) {
     ChipScreen s;
     s.Add(0, 100, 100);
     ASSERT_EQ(s.chips.SetChipExtraLayer(0, 2, 100, 100, 100, 100, 0, 200, 1, 0), 1);
@@ -219,8 +208,7 @@ TEST(Chips, ADisabledHoveredChipDropsItsOverlayAndIsNotHoveredAgain)
     EXPECT_EQ(enabled, 0);
 }
 
-TEST(Chips, AnimationPeriodsBelowSixtyNeverStep)
-{
+TEST(Chips, AnimationPeriodsBelowSixtyNeverStep) {
     struct Case {
         int period;
         int frames;
@@ -233,14 +221,12 @@ TEST(Chips, AnimationPeriodsBelowSixtyNeverStep)
         // Four frames side by side from (0, 0), always running.
         EXPECT_EQ(s.chips.SetChipStateAnim(0, 0, RECT{0, 0, 100, 100}, 3, 4, c.period, 4), 1);
         s.chips.ShowChips(0, 0, 1);
-        for (int i = 0; i < c.frames; ++i)
-            s.chips.UpdateHover(900, 600);
+        for (int i = 0; i < c.frames; ++i) s.chips.UpdateHover(900, 600);
         EXPECT_EQ(s.Source(0).left, c.left);
     }
 }
 
-TEST(Chips, TheAnimatedOverlayStepsWhenItsCountdownReachesZero)
-{
+TEST(Chips, TheAnimatedOverlayStepsWhenItsCountdownReachesZero) {
     // Four frames of 50 rows stacked from (0, 0); the frame shown after some
     // hovered frames. A period of 0 or less never steps.
     struct Case {
@@ -256,8 +242,7 @@ TEST(Chips, TheAnimatedOverlayStepsWhenItsCountdownReachesZero)
         ASSERT_EQ(s.chips.SetChipExtraFade(0, 3, 0, 3, c.period), 1);
         s.chips.ShowChips(0, 0, 1);
         EXPECT_EQ(s.chips.UpdateHover(150, 120), 0);  // the hover starts on frame 0
-        for (int i = 0; i < c.frames; ++i)
-            EXPECT_EQ(s.chips.UpdateHover(150, 120), 0);
+        for (int i = 0; i < c.frames; ++i) EXPECT_EQ(s.chips.UpdateHover(150, 120), 0);
         RECT r{};
         s.chips.Chip(0)->Layer(3)->GetSourceRect(&r);
         EXPECT_EQ(r.top, c.frame * 50);
@@ -265,8 +250,7 @@ TEST(Chips, TheAnimatedOverlayStepsWhenItsCountdownReachesZero)
     }
 }
 
-TEST(Chips, TheFlickerTakesItsBaseWithoutARange)
-{
+TEST(Chips, TheFlickerTakesItsBaseWithoutARange) {
     ChipScreen s;
     s.Add(0, 100, 100);
     // State 1: base opacity 90 (direction), range 0 (frame count), every frame.
@@ -278,8 +262,7 @@ TEST(Chips, TheFlickerTakesItsBaseWithoutARange)
     EXPECT_TRUE(p.flags & kGsBlitOpacityValid);
 }
 
-TEST(Chips, KeysFollowNeighboursPastDisabledChips)
-{
+TEST(Chips, KeysFollowNeighboursPastDisabledChips) {
     ChipScreen s;
     s.Add(0, 100, 100);
     s.Add(1, 100, 300, 100, 100, 0);  // disabled
@@ -300,12 +283,10 @@ TEST(Chips, KeysFollowNeighboursPastDisabledChips)
 
     // Neighbours outside the array or naming an empty entry are none.
     s.chips.SetChipNeighbours(0, 99, 3, -7, 0x7FFFFFFF);
-    for (int direction = 0; direction < 4; ++direction)
-        EXPECT_EQ(s.chips.NavigateChips(direction, &p), 0) << direction;
+    for (int direction = 0; direction < 4; ++direction) EXPECT_EQ(s.chips.NavigateChips(direction, &p), 0) << direction;
 }
 
-TEST(Chips, LinkingInOrderWrapsOverEmptyEntries)
-{
+TEST(Chips, LinkingInOrderWrapsOverEmptyEntries) {
     ChipScreen s;
     EXPECT_EQ(s.chips.LinkChipsInOrder(), 0);
     s.Add(2, 0, 0);
@@ -325,8 +306,7 @@ TEST(Chips, LinkingInOrderWrapsOverEmptyEntries)
     }
 }
 
-TEST(Chips, PickingGivesTheLabelAndModeBitZeroDeletesTheChips)
-{
+TEST(Chips, PickingGivesTheLabelAndModeBitZeroDeletesTheChips) {
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
         ChipScreen s;
@@ -343,8 +323,7 @@ TEST(Chips, PickingGivesTheLabelAndModeBitZeroDeletesTheChips)
     }
 }
 
-TEST(Chips, Cancelling)
-{
+TEST(Chips, Cancelling) {
     struct Case {
         const char* what;
         int cancelMode, mode, keep;
@@ -382,8 +361,7 @@ TEST(Chips, Cancelling)
     }
 }
 
-TEST(Chips, NumbersThatNameNoChipChangeNothing)
-{
+TEST(Chips, NumbersThatNameNoChipChangeNothing) {
     ChipScreen s;
     s.Add(0, 100, 100);
     s.Add(3, 300, 100);
@@ -429,8 +407,7 @@ TEST(Chips, NumbersThatNameNoChipChangeNothing)
     EXPECT_FALSE(main->IsVisible());
 }
 
-TEST(Chips, CommandsForAllChipsTakeTheCommandPlusOne)
-{
+TEST(Chips, CommandsForAllChipsTakeTheCommandPlusOne) {
     ChipScreen s;
     s.Add(0, 100, 100);
     s.Add(2, 300, 100);
@@ -444,4 +421,4 @@ TEST(Chips, CommandsForAllChipsTakeTheCommandPlusOne)
     EXPECT_FALSE(s.chips.Chip(2)->Layer(0)->IsVisible());
 }
 
-} // namespace
+}  // namespace

@@ -26,39 +26,32 @@ enum Op {
 };
 
 // Per-save integer `index` = value.
-int Mark(fx::Image& img, int index, int value = 1, int level = 0)
-{
+int Mark(fx::Image& img, int index, int value = 1, int level = 0) {
     return img.Op(kFill, {1, index, 1, value}, {}, level);
 }
 
-int Cond(fx::Image& img, int op, int cond, int level)
-{
+int Cond(fx::Image& img, int op, int cond, int level) {
     fx::Ins ins;
     ins.opcode = op;
     ins.ifLevel = level;
     ins.hasIfBlock = true;
-    if (op != kElse)
-        ins.args.push_back(fx::Int(cond));
+    if (op != kElse) ins.args.push_back(fx::Int(cond));
     return img.Add(ins);
 }
 
 // Emits, at `depth`, "if (a) {A} elif (b) {B} else {C} endif" with the
 // next depth nested in the branch that runs, and marks for every branch:
 // variable 1000 + 4 * depth + k, k = 0 (if), 1 (elif), 2 (else), 3 (after).
-void Nest(fx::Image& img, int depth, int maxDepth, int a, int b)
-{
+void Nest(fx::Image& img, int depth, int maxDepth, int a, int b) {
     int taken = a != 0 ? 0 : (b != 0 ? 1 : 2);
     int base = 1000 + 4 * depth;
     std::vector<int> fixups;
     int ifAt = Cond(img, kIf, a, depth);
     for (int k = 0; k < 3; ++k) {
-        if (k == 1)
-            fixups.push_back(Cond(img, kElseIf, b, depth + 1));
-        if (k == 2)
-            fixups.push_back(Cond(img, kElse, 0, depth + 1));
+        if (k == 1) fixups.push_back(Cond(img, kElseIf, b, depth + 1));
+        if (k == 2) fixups.push_back(Cond(img, kElse, 0, depth + 1));
         Mark(img, base + k, 1, depth + 1);
-        if (k == taken && depth + 1 < maxDepth)
-            Nest(img, depth + 1, maxDepth, a, b);
+        if (k == taken && depth + 1 < maxDepth) Nest(img, depth + 1, maxDepth, a, b);
     }
     int endAt = img.Op(kEndIf, {}, {}, depth + 1);
     Mark(img, base + 3, 1, depth);
@@ -74,8 +67,7 @@ struct Branches {
 
 class NestedConditionals : public ::testing::TestWithParam<Branches> {};
 
-TEST_P(NestedConditionals, EveryDepthTakesExactlyItsBranch)
-{
+TEST_P(NestedConditionals, EveryDepthTakesExactlyItsBranch) {
     const Branches p = GetParam();
     fx::Machine m;
     fx::Image img;
@@ -95,11 +87,10 @@ TEST_P(NestedConditionals, EveryDepthTakesExactlyItsBranch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Branches, NestedConditionals,
-                         ::testing::Values(Branches{1, 0, 0}, Branches{1, 1, 0}, Branches{0, 1, 1},
-                                           Branches{0, 0, 2}, Branches{2, 0, 0}));
+                         ::testing::Values(Branches{1, 0, 0}, Branches{1, 1, 0}, Branches{0, 1, 1}, Branches{0, 0, 2},
+                                           Branches{2, 0, 0}));
 
-TEST(Conditionals, TheThirtySecondLevelOverflowsAndTheScriptGoesOn)
-{
+TEST(Conditionals, TheThirtySecondLevelOverflowsAndTheScriptGoesOn) {
     fx::Machine m;
     fx::Image img;
     Nest(img, 0, 32, 1, 0);
@@ -109,12 +100,11 @@ TEST(Conditionals, TheThirtySecondLevelOverflowsAndTheScriptGoesOn)
     ASSERT_EQ(m.Ctx().Load("main"), 1);
     m.Frames(3);
     EXPECT_TRUE(m.Reported("If階層スタックオーバーフロー : 32"));
-    EXPECT_EQ(m.Int(1000 + 4 * 31), 1); // the innermost body ran
-    EXPECT_EQ(m.Int(5), 7);             // and the script reached its end
+    EXPECT_EQ(m.Int(1000 + 4 * 31), 1);  // the innermost body ran
+    EXPECT_EQ(m.Int(5), 7);              // and the script reached its end
 }
 
-TEST(Conditionals, ElseIfEvaluatesItsConditionEvenWhenABranchWasTaken)
-{
+TEST(Conditionals, ElseIfEvaluatesItsConditionEvenWhenABranchWasTaken) {
     fx::Machine m;
     fx::Image img;
     int ifAt = Cond(img, kIf, 1, 0);
@@ -124,8 +114,8 @@ TEST(Conditionals, ElseIfEvaluatesItsConditionEvenWhenABranchWasTaken)
     elif.opcode = kElseIf;
     elif.ifLevel = 1;
     elif.hasIfBlock = true;
-    elif.args.push_back(fx::Arg{{SsToken{SS_TOKEN_INT, 2}, SsToken{SS_TOKEN_BANK_INT, 0},
-                                 SsToken{SS_TOKEN_INT, 9}, SsToken{SS_TOKEN_OPERATOR, SS_OP_ASSIGN}}});
+    elif.args.push_back(fx::Arg{{SsToken{SS_TOKEN_INT, 2}, SsToken{SS_TOKEN_BANK_INT, 0}, SsToken{SS_TOKEN_INT, 9},
+                                 SsToken{SS_TOKEN_OPERATOR, SS_OP_ASSIGN}}});
     int elifAt = img.Add(elif);
     Mark(img, 3, 1, 1);
     int endAt = img.Op(kEndIf, {}, {}, 1);
@@ -140,13 +130,12 @@ TEST(Conditionals, ElseIfEvaluatesItsConditionEvenWhenABranchWasTaken)
     EXPECT_EQ(m.Int(2), 9);
 }
 
-TEST(Conditionals, IfWithAnUnreadableConditionTakesTheFalseBranch)
-{
+TEST(Conditionals, IfWithAnUnreadableConditionTakesTheFalseBranch) {
     fx::Machine m;
     fx::Image img;
     fx::Ins bad;
     bad.opcode = kIf;
-    bad.hasIfBlock = true; // no condition block at all
+    bad.hasIfBlock = true;  // no condition block at all
     int ifAt = img.Add(bad);
     Mark(img, 1, 1, 1);
     int elseAt = Cond(img, kElse, 0, 1);
@@ -162,8 +151,7 @@ TEST(Conditionals, IfWithAnUnreadableConditionTakesTheFalseBranch)
     EXPECT_EQ(m.Int(2), 1);
 }
 
-TEST(Conditionals, JumpsIntoAndOutOfBlocksResetTheDepth)
-{
+TEST(Conditionals, JumpsIntoAndOutOfBlocksResetTheDepth) {
     fx::Machine m;
     fx::Image img;
     img.Op(kJump, {}, {"inner"});
@@ -184,7 +172,7 @@ TEST(Conditionals, JumpsIntoAndOutOfBlocksResetTheDepth)
     int if3 = Cond(img, kIf, 1, 0);
     img.Op(kJump, {}, {"outside"}, 1);
     int end3 = img.Op(kEndIf, {}, {}, 1);
-    Mark(img, 6, 1, 0); // skipped by the jump
+    Mark(img, 6, 1, 0);  // skipped by the jump
     img.Label("outside");
     Mark(img, 7, 1, 0);
     img.Op(kStop);
@@ -198,7 +186,7 @@ TEST(Conditionals, JumpsIntoAndOutOfBlocksResetTheDepth)
     m.Frames(1);
     EXPECT_TRUE(m.host.Reports().empty());
     EXPECT_EQ(m.Int(1), 1);
-    EXPECT_EQ(m.Int(2), 0); // both levels counted as taken: the elses skip
+    EXPECT_EQ(m.Int(2), 0);  // both levels counted as taken: the elses skip
     EXPECT_EQ(m.Int(3), 1);
     EXPECT_EQ(m.Int(4), 0);
     EXPECT_EQ(m.Int(5), 1);
@@ -207,18 +195,17 @@ TEST(Conditionals, JumpsIntoAndOutOfBlocksResetTheDepth)
     EXPECT_EQ(m.Ctx().CurrentLevel().ifDepth, 0);
 }
 
-TEST(Calls, GoSubAndRetAcrossFileLevels)
-{
+TEST(Calls, GoSubAndRetAcrossFileLevels) {
     fx::Machine m;
     fx::Image a;
     a.Op(kGoSub, {}, {"sub"});
     Mark(a, 1, 1);
     a.Op(kMove2, {}, {"second"});
     Mark(a, 2, 1);
-    a.Op(kRet); // no call pending: reported, the script goes on
+    a.Op(kRet);  // no call pending: reported, the script goes on
     Mark(a, 3, 1);
     a.Op(kMove, {}, {"third"});
-    Mark(a, 99, 1); // never reached
+    Mark(a, 99, 1);  // never reached
     a.Label("sub");
     Mark(a, 10, 1);
     a.Op(kRet);
@@ -233,16 +220,14 @@ TEST(Calls, GoSubAndRetAcrossFileLevels)
 
     fx::Image c;
     Mark(c, 30, 1);
-    c.Op(kMoveRet); // nothing pushed any more: reported, goes on
+    c.Op(kMoveRet);  // nothing pushed any more: reported, goes on
     Mark(c, 31, 1);
     c.Op(kStop);
 
     ASSERT_TRUE(m.AddPack(0, {{"first", a.Build()}, {"second", b.Build()}, {"third", c.Build()}}));
     ASSERT_EQ(m.Ctx().Load("first"), 1);
-    for (int i = 0; i < 4; ++i)
-        m.Frames(1);
-    for (int v : {1, 2, 3, 10, 20, 21, 30, 31})
-        EXPECT_EQ(m.Int(v), 1) << v;
+    for (int i = 0; i < 4; ++i) m.Frames(1);
+    for (int v : {1, 2, 3, 10, 20, 21, 30, 31}) EXPECT_EQ(m.Int(v), 1) << v;
     EXPECT_EQ(m.Int(99), 0);
     EXPECT_TRUE(m.Reported("_Ret Callスタックが異常 : 0"));
     EXPECT_TRUE(m.Reported("_MoveRet Zufスタックが0です"));
@@ -251,14 +236,12 @@ TEST(Calls, GoSubAndRetAcrossFileLevels)
     EXPECT_EQ(m.Ctx().GetLevelIndex(), 0);
 }
 
-TEST(Calls, SixteenNestedMove2ClampAtTheTopLevel)
-{
+TEST(Calls, SixteenNestedMove2ClampAtTheTopLevel) {
     fx::Machine m;
     std::vector<std::pair<std::string, fx::Bytes>> files;
     for (int i = 0; i <= 16; ++i) {
         fx::Image f;
-        if (i < 16)
-            f.Op(kMove2, {}, {"f" + std::to_string(i + 1)});
+        if (i < 16) f.Op(kMove2, {}, {"f" + std::to_string(i + 1)});
         Mark(f, 100 + i, 1);
         f.Op(kStop);
         files.push_back({"f" + std::to_string(i), f.Build()});
@@ -270,7 +253,7 @@ TEST(Calls, SixteenNestedMove2ClampAtTheTopLevel)
     EXPECT_TRUE(m.Reported("PushZuf スタックオーバーフロー : 15 強制的に最大値に設定します"));
     EXPECT_EQ(m.Ctx().GetLevelIndex(), 15);
     EXPECT_STREQ(m.Ctx().GetFileName(), "f16");
-    EXPECT_EQ(m.Ctx().Level(14).positionIndex, 1); // after the 16th _Move2
+    EXPECT_EQ(m.Ctx().Level(14).positionIndex, 1);  // after the 16th _Move2
     EXPECT_EQ(m.Int(116), 1);
 
     // Level 14 kept its file and took the 16th position: coming back reads
@@ -283,8 +266,7 @@ TEST(Calls, SixteenNestedMove2ClampAtTheTopLevel)
     EXPECT_EQ(m.Int(114), 1);
 }
 
-TEST(Jumps, MissingLabelsAndFilesReportAndGoOnNextFrame)
-{
+TEST(Jumps, MissingLabelsAndFilesReportAndGoOnNextFrame) {
     fx::Machine m;
     fx::Image img;
     img.Op(kJump, {}, {"nowhere"});
@@ -298,11 +280,11 @@ TEST(Jumps, MissingLabelsAndFilesReportAndGoOnNextFrame)
     ASSERT_EQ(m.Ctx().Load("main"), 1);
     m.Frames(1);
     EXPECT_TRUE(m.Reported("_Jump ジャンプ先が見つかりません : nowhere"));
-    EXPECT_EQ(m.Int(1), 0); // the error ends the frame
+    EXPECT_EQ(m.Int(1), 0);  // the error ends the frame
     m.Frames(1);
     EXPECT_EQ(m.Int(1), 1);
     EXPECT_TRUE(m.Reported("_GoSub ジャンプ先が見つかりません : nowhere"));
-    EXPECT_EQ(m.Ctx().CurrentLevel().callDepth, 1); // the call was pushed
+    EXPECT_EQ(m.Ctx().CurrentLevel().callDepth, 1);  // the call was pushed
     m.Frames(1);
     EXPECT_EQ(m.Int(2), 1);
     EXPECT_TRUE(m.Reported("ファイルが見つからない(Pack) : nofile"));
@@ -316,8 +298,7 @@ struct Outside {
 
 class OutsideTheMap : public ::testing::TestWithParam<Outside> {};
 
-TEST_P(OutsideTheMap, StopsTheContextOnTheInstructionWithTheReport)
-{
+TEST_P(OutsideTheMap, StopsTheContextOnTheInstructionWithTheReport) {
     fx::Machine m;
     fx::Image img;
     Mark(img, 1, 1);
@@ -331,7 +312,7 @@ TEST_P(OutsideTheMap, StopsTheContextOnTheInstructionWithTheReport)
     ASSERT_EQ(m.host.Reports().size(), 1u);
     EXPECT_EQ(m.host.Reports()[0], GetParam().text);
     EXPECT_EQ(m.Ctx().GetRunFlag(), 0);
-    EXPECT_EQ(m.Ctx().GetCodeOffset(), 76); // on the instruction after the mark
+    EXPECT_EQ(m.Ctx().GetCodeOffset(), 76);  // on the instruction after the mark
 }
 
 INSTANTIATE_TEST_SUITE_P(Opcodes, OutsideTheMap,
@@ -339,8 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Opcodes, OutsideTheMap,
                                            Outside{692, "解析不明な命令です : 692 [000002b4]"},
                                            Outside{100 - 1, "解析不明な命令です : 99 [00000063]"}));
 
-TEST(Executor, StopStaysOnItsInstructionEveryFrame)
-{
+TEST(Executor, StopStaysOnItsInstructionEveryFrame) {
     fx::Machine m;
     fx::Image img;
     img.Op(kStop);
@@ -353,14 +333,12 @@ TEST(Executor, StopStaysOnItsInstructionEveryFrame)
     EXPECT_TRUE(m.host.Reports().empty());
 }
 
-TEST(Executor, CommandsOfLaterFamiliesAndHooksMoveOn)
-{
+TEST(Executor, CommandsOfLaterFamiliesAndHooksMoveOn) {
     fx::Machine m;
     fx::Image img;
     // 68 and 78 (hooks that would neither advance nor stop), a layer
     // command, a message command and a sound command.
-    for (int op : {68, 78, 86, 304, 424, 465})
-        img.Op(op, {1, 2, 3});
+    for (int op : {68, 78, 86, 304, 424, 465}) img.Op(op, {1, 2, 3});
     Mark(img, 1, 1);
     img.Op(kStop);
     ASSERT_TRUE(m.AddPack(0, {{"main", img.Build()}}));
@@ -370,8 +348,7 @@ TEST(Executor, CommandsOfLaterFamiliesAndHooksMoveOn)
     EXPECT_TRUE(m.host.Reports().empty());
 }
 
-TEST(Executor, RunningOffTheEndOfTheCodeStops)
-{
+TEST(Executor, RunningOffTheEndOfTheCodeStops) {
     fx::Machine m;
     fx::Image img;
     Mark(img, 1, 1);
@@ -382,8 +359,7 @@ TEST(Executor, RunningOffTheEndOfTheCodeStops)
     EXPECT_EQ(m.Ctx().GetRunFlag(), 0);
 }
 
-TEST(Loading, NumberedPacksWinFromTenDown)
-{
+TEST(Loading, NumberedPacksWinFromTenDown) {
     fx::Machine m;
     auto file = [](int v) {
         fx::Image img;
@@ -396,7 +372,7 @@ TEST(Loading, NumberedPacksWinFromTenDown)
     ASSERT_TRUE(m.AddPack(10, {{"b", file(10)}}));
     ASSERT_EQ(m.Ctx().Load("a"), 1);
     m.Frames(1);
-    EXPECT_EQ(m.Int(1), 3); // pack 3 over "Scr.pak", names without case
+    EXPECT_EQ(m.Int(1), 3);  // pack 3 over "Scr.pak", names without case
     ASSERT_EQ(m.Ctx().Load("b"), 1);
     m.Frames(1);
     EXPECT_EQ(m.Int(1), 10);
@@ -406,8 +382,7 @@ TEST(Loading, NumberedPacksWinFromTenDown)
 
 // An entry that is found but cannot be read is a failed open: the packs
 // below are not searched.
-TEST(Loading, AnUnreadableEntryIsNotReplacedByALowerPack)
-{
+TEST(Loading, AnUnreadableEntryIsNotReplacedByALowerPack) {
     fx::Machine m;
     fx::Image low, high;
     Mark(low, 1, 1);
@@ -419,8 +394,7 @@ TEST(Loading, AnUnreadableEntryIsNotReplacedByALowerPack)
     // The pack is cut inside the entry after it was opened.
     CGsPackFile& pack = *m.packs[3];
     ASSERT_EQ(pack.FindEntry("s"), 1);
-    const int64_t entryEnd =
-        pack.GetEntryOffset(pack.GetCurrentEntry()) + pack.GetEntry(pack.GetCurrentEntry()).size;
+    const int64_t entryEnd = pack.GetEntryOffset(pack.GetCurrentEntry()) + pack.GetEntry(pack.GetCurrentEntry()).size;
     std::filesystem::resize_file(m.PackPath(3), uint64_t(entryEnd - 1));
     EXPECT_EQ(m.Ctx().Load("s"), 0);
     EXPECT_TRUE(m.Reported("ScVA ファイルオープンに失敗 : s"));
@@ -428,15 +402,14 @@ TEST(Loading, AnUnreadableEntryIsNotReplacedByALowerPack)
     EXPECT_STRNE(m.Ctx().GetFileName(), "s");
 }
 
-TEST(Loading, ADamagedImageIsRefusedAndTheOldOneStays)
-{
+TEST(Loading, ADamagedImageIsRefusedAndTheOldOneStays) {
     fx::Machine m;
     fx::Image good;
     Mark(good, 1, 1);
     good.Op(kStop);
     fx::Image bad;
     int i = bad.Op(kNop);
-    bad.At(i).lengthOverride = 4; // a length word under the header size
+    bad.At(i).lengthOverride = 4;  // a length word under the header size
     bad.Op(kStop);
     fx::Bytes empty(456, 0);
     ASSERT_TRUE(m.AddPack(0, {{"good", good.Build()}, {"bad", bad.Build()}, {"empty", empty}}));
@@ -451,4 +424,4 @@ TEST(Loading, ADamagedImageIsRefusedAndTheOldOneStays)
     EXPECT_EQ(m.Int(1), 1);
 }
 
-} // namespace
+}  // namespace

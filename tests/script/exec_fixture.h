@@ -25,14 +25,12 @@ namespace fx {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void Put16(Bytes& b, uint32_t v)
-{
+inline void Put16(Bytes& b, uint32_t v) {
     b.push_back(uint8_t(v));
     b.push_back(uint8_t(v >> 8));
 }
 
-inline void Put32(Bytes& b, uint32_t v)
-{
+inline void Put32(Bytes& b, uint32_t v) {
     Put16(b, v & 0xFFFF);
     Put16(b, v >> 16);
 }
@@ -47,25 +45,21 @@ struct Arg {
     std::string text;
 };
 
-inline Arg Text(std::string text)
-{
+inline Arg Text(std::string text) {
     Arg a;
     a.isText = true;
     a.text = std::move(text);
     return a;
 }
 
-inline Arg Int(int v)
-{
-    return Arg({SsToken{SS_TOKEN_INT, v}});
-}
+inline Arg Int(int v) { return Arg({SsToken{SS_TOKEN_INT, v}}); }
 
 struct Ins {
     int opcode = 0;
     int ifLevel = 0;
     std::vector<Arg> args;
-    int ifTarget = -1;  // instruction index the conditional record points at
-    std::vector<std::string> texts; // text arguments (after the integer ones)
+    int ifTarget = -1;               // instruction index the conditional record points at
+    std::vector<std::string> texts;  // text arguments (after the integer ones)
     bool hasIfBlock = false;
     int lengthOverride = -1;
 };
@@ -73,24 +67,20 @@ struct Ins {
 class Image {
 public:
     // Adds an instruction; returns its index (= its position index).
-    int Add(Ins ins)
-    {
+    int Add(Ins ins) {
         code_.push_back(std::move(ins));
         return int(code_.size()) - 1;
     }
-    int Op(int opcode, std::vector<int> ints = {}, std::vector<std::string> texts = {}, int ifLevel = 0)
-    {
+    int Op(int opcode, std::vector<int> ints = {}, std::vector<std::string> texts = {}, int ifLevel = 0) {
         Ins ins;
         ins.opcode = opcode;
         ins.ifLevel = ifLevel;
-        for (int v : ints)
-            ins.args.push_back(Int(v));
+        for (int v : ints) ins.args.push_back(Int(v));
         ins.texts = std::move(texts);
         return Add(std::move(ins));
     }
     // An instruction with arguments in any order.
-    int Args(int opcode, std::vector<Arg> args, int ifLevel = 0)
-    {
+    int Args(int opcode, std::vector<Arg> args, int ifLevel = 0) {
         Ins ins;
         ins.opcode = opcode;
         ins.ifLevel = ifLevel;
@@ -101,8 +91,7 @@ public:
     Ins& At(int i) { return code_[size_t(i)]; }
     int Count() const { return int(code_.size()); }
 
-    Bytes Build() const
-    {
+    Bytes Build() const {
         std::vector<std::string> strings;
         std::vector<Bytes> bodies;
         std::vector<uint32_t> offsets;
@@ -176,8 +165,7 @@ public:
         Bytes payload;
         for (const Bytes* part : {&positions, &stringTable, &labelTable, &codeBytes, &stringText, &labelText})
             payload.insert(payload.end(), part->begin(), part->end());
-        for (size_t i = 0; i < payload.size(); ++i)
-            payload[i] ^= uint8_t(i & 0xFF);
+        for (size_t i = 0; i < payload.size(); ++i) payload[i] ^= uint8_t(i & 0xFF);
 
         Bytes image(456, 0);
         auto set = [&image](size_t at, uint32_t v) {
@@ -205,18 +193,14 @@ private:
 };
 
 // Writes a script pack of named images to `path`; false when it cannot.
-inline bool WriteScriptPack(const std::string& path, const std::vector<std::pair<std::string, Bytes>>& files)
-{
+inline bool WriteScriptPack(const std::string& path, const std::vector<std::pair<std::string, Bytes>>& files) {
     std::vector<GsPackBuildEntry> entries;
-    for (const auto& [name, bytes] : files)
-        entries.push_back({name, bytes});
+    for (const auto& [name, bytes] : files) entries.push_back({name, bytes});
     std::vector<uint8_t> file;
     std::string error;
-    if (!GsBuildPack(entries, GsPackBuildOptions{}, &file, &error))
-        return false;
+    if (!GsBuildPack(entries, GsPackBuildOptions{}, &file, &error)) return false;
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
+    if (!f) return false;
     bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
     return std::fclose(f) == 0 && ok;
 }
@@ -224,8 +208,7 @@ inline bool WriteScriptPack(const std::string& path, const std::vector<std::pair
 // A host with a store, contexts and the script packs of a temp folder.
 class Machine {
 public:
-    Machine()
-    {
+    Machine() {
         dir_ = std::filesystem::temp_directory_path() /
                ("ziza_exec_" + std::to_string(std::random_device{}()) + "_" + std::to_string(counter()++));
         std::filesystem::create_directories(dir_);
@@ -235,17 +218,14 @@ public:
             host.SetContext(i, contexts[i].get());
         }
     }
-    ~Machine()
-    {
-        for (int i = 0; i < kSsScriptPacks; ++i)
-            host.SetScriptPack(i, nullptr);
+    ~Machine() {
+        for (int i = 0; i < kSsScriptPacks; ++i) host.SetScriptPack(i, nullptr);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
 
     // The file of pack n: "Scr.pak" for 0, "Scr%02d.pak" otherwise.
-    std::filesystem::path PackPath(int n) const
-    {
+    std::filesystem::path PackPath(int n) const {
         char name[32];
         if (n == 0)
             std::snprintf(name, sizeof name, "Scr.pak");
@@ -256,45 +236,36 @@ public:
 
     // Writes pack n ("Scr.pak" for 0, "Scr%02d.pak" otherwise) from named
     // images and opens it into the host.
-    bool AddPack(int n, const std::vector<std::pair<std::string, Bytes>>& files)
-    {
-        if (!WriteScriptPack(PackPath(n).string(), files))
-            return false;
+    bool AddPack(int n, const std::vector<std::pair<std::string, Bytes>>& files) {
+        if (!WriteScriptPack(PackPath(n).string(), files)) return false;
         packs[n] = std::make_unique<CGsPackFile>();
-        if (!packs[n]->Open(PackPath(n).filename().c_str(), dir_.c_str()))
-            return false;
+        if (!packs[n]->Open(PackPath(n).filename().c_str(), dir_.c_str())) return false;
         host.SetScriptPack(n, packs[n].get());
         return true;
     }
 
     CSsScriptBin& Ctx(int i = 0) { return *contexts[i]; }
 
-    int Int(int index, int bank = SS_BANK_INT)
-    {
+    int Int(int index, int bank = SS_BANK_INT) {
         int v = 0;
         data.GetIntVar(bank, index, &v);
         return v;
     }
-    std::string Str(int index, int bank = SS_BANK_STR)
-    {
+    std::string Str(int index, int bank = SS_BANK_STR) {
         std::string s;
         data.GetStringVar(bank, index, &s);
         return s;
     }
 
     // Runs n frames of context 0.
-    void Frames(int n)
-    {
+    void Frames(int n) {
         SsFrameTick tick;
-        for (int i = 0; i < n; ++i)
-            contexts[host.GetCurrentContext()]->RunFrame(&host, &tick);
+        for (int i = 0; i < n; ++i) contexts[host.GetCurrentContext()]->RunFrame(&host, &tick);
     }
 
-    bool Reported(const std::string& text) const
-    {
+    bool Reported(const std::string& text) const {
         for (const std::string& r : host.Reports())
-            if (r == text)
-                return true;
+            if (r == text) return true;
         return false;
     }
 
@@ -304,12 +275,11 @@ public:
     std::unique_ptr<CGsPackFile> packs[kSsScriptPacks];
 
 private:
-    static int& counter()
-    {
+    static int& counter() {
         static int c = 0;
         return c;
     }
     std::filesystem::path dir_;
 };
 
-} // namespace fx
+}  // namespace fx

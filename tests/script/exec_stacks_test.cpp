@@ -12,18 +12,15 @@ constexpr int kNop = 218;
 constexpr int kStop = 9;
 
 // A file of n do-nothing instructions and a stop.
-fx::Bytes Nops(int n)
-{
+fx::Bytes Nops(int n) {
     fx::Image img;
-    for (int i = 0; i < n; ++i)
-        img.Op(kNop);
+    for (int i = 0; i < n; ++i) img.Op(kNop);
     img.Op(kStop);
     return img.Build();
 }
 
 struct Loaded : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m.AddPack(0, {{"main", Nops(40)}, {"other", Nops(3)}}));
         ASSERT_EQ(m.Ctx().Load("main"), 1);
         m.host.ClearReports();
@@ -31,29 +28,25 @@ struct Loaded : ::testing::Test {
     fx::Machine m;
 };
 
-TEST_F(Loaded, WaitStackClampsAtBothEnds)
-{
+TEST_F(Loaded, WaitStackClampsAtBothEnds) {
     CSsScriptBin& c = m.Ctx();
-    for (int i = 0; i < 17; ++i)
-        c.PushWaitState(uint16_t(600 + i));
+    for (int i = 0; i < 17; ++i) c.PushWaitState(uint16_t(600 + i));
     EXPECT_EQ(c.GetWaitIndex(), 15);
-    EXPECT_EQ(c.GetWaitState(), 616); // the 17th overwrote entry 15
-    for (int i = 0; i < 20; ++i)
-        c.PopWaitState();
+    EXPECT_EQ(c.GetWaitState(), 616);  // the 17th overwrote entry 15
+    for (int i = 0; i < 20; ++i) c.PopWaitState();
     EXPECT_EQ(c.GetWaitIndex(), 0);
 }
 
-TEST_F(Loaded, CallStackOverflowAndUnderflow)
-{
+TEST_F(Loaded, CallStackOverflowAndUnderflow) {
     CSsScriptBin& c = m.Ctx();
     for (int i = 0; i < 32; ++i) {
-        c.JumpTo(i * 28); // instruction i (28 bytes each)
+        c.JumpTo(i * 28);  // instruction i (28 bytes each)
         c.PushCall();
     }
     EXPECT_TRUE(m.host.Reports().empty());
     EXPECT_EQ(c.CurrentLevel().callDepth, 32);
     c.JumpTo(33 * 28);
-    c.PushCall(); // the 33rd: reported, redone at depth 30
+    c.PushCall();  // the 33rd: reported, redone at depth 30
     EXPECT_TRUE(m.Reported("PushCall スタックオーバーフロー : 32 強制的に最大値に設定します"));
     EXPECT_EQ(c.CurrentLevel().callDepth, 31);
     EXPECT_EQ(c.CurrentLevel().callStack[30], 33);
@@ -64,25 +57,21 @@ TEST_F(Loaded, CallStackOverflowAndUnderflow)
     EXPECT_EQ(c.GetCodeOffset(), 33 * 28);
     ASSERT_EQ(c.PopCall(), 1);
     EXPECT_EQ(c.GetCodeOffset(), 29 * 28);
-    while (c.CurrentLevel().callDepth > 0)
-        c.PopCall();
+    while (c.CurrentLevel().callDepth > 0) c.PopCall();
     m.host.ClearReports();
     EXPECT_EQ(c.PopCall(), 0);
     EXPECT_TRUE(m.Reported("_Ret Callスタックが異常 : 0"));
 }
 
-TEST_F(Loaded, ConditionalStackClampsAndReports)
-{
+TEST_F(Loaded, ConditionalStackClampsAndReports) {
     CSsScriptBin& c = m.Ctx();
-    for (int i = 0; i < 31; ++i)
-        c.PushIf();
+    for (int i = 0; i < 31; ++i) c.PushIf();
     EXPECT_TRUE(m.host.Reports().empty());
     EXPECT_EQ(c.CurrentLevel().ifDepth, 31);
     c.PushIf();
     EXPECT_TRUE(m.Reported("If階層スタックオーバーフロー : 32"));
     EXPECT_EQ(c.CurrentLevel().ifDepth, 31);
-    for (int i = 0; i < 31; ++i)
-        c.PopIf();
+    for (int i = 0; i < 31; ++i) c.PopIf();
     EXPECT_EQ(c.CurrentLevel().ifDepth, 0);
     m.host.ClearReports();
     c.PopIf();
@@ -98,15 +87,13 @@ TEST_F(Loaded, ConditionalStackClampsAndReports)
     c.SetIfLevel(40);
     EXPECT_TRUE(m.Reported("If階層指定エラー : 40"));
     EXPECT_EQ(c.CurrentLevel().ifDepth, 31);
-    for (int i = 0; i < 31; ++i)
-        EXPECT_EQ(c.CurrentLevel().ifResults[i], 1);
+    for (int i = 0; i < 31; ++i) EXPECT_EQ(c.CurrentLevel().ifResults[i], 1);
     c.SetIfLevel(-2);
     EXPECT_TRUE(m.Reported("If階層指定エラー : -2"));
     EXPECT_EQ(c.CurrentLevel().ifDepth, 0);
 }
 
-TEST_F(Loaded, FileLevelOverflowAndPops)
-{
+TEST_F(Loaded, FileLevelOverflowAndPops) {
     CSsScriptBin& c = m.Ctx();
     c.SetDisplayName("caption");
     for (int i = 0; i < 15; ++i) {
@@ -115,7 +102,7 @@ TEST_F(Loaded, FileLevelOverflowAndPops)
     }
     EXPECT_TRUE(m.host.Reports().empty());
     EXPECT_EQ(c.GetLevelIndex(), 15);
-    EXPECT_STREQ(c.Level(15).displayName, "caption"); // inherited level by level
+    EXPECT_STREQ(c.Level(15).displayName, "caption");  // inherited level by level
     c.JumpTo(20 * 28);
     c.PushZuf();
     EXPECT_TRUE(m.Reported("PushZuf スタックオーバーフロー : 15 強制的に最大値に設定します"));
@@ -133,8 +120,7 @@ TEST_F(Loaded, FileLevelOverflowAndPops)
     EXPECT_EQ(c.GetCodeOffset(), 20 * 28);
 
     // Down to level 0, then the pop at 0 is refused with its report.
-    while (c.GetLevelIndex() > 0)
-        c.PopZufInside();
+    while (c.GetLevelIndex() > 0) c.PopZufInside();
     m.host.ClearReports();
     EXPECT_EQ(c.PopZuf(), 0);
     EXPECT_TRUE(m.Reported("_MoveRet Zufスタックが0です"));
@@ -142,8 +128,7 @@ TEST_F(Loaded, FileLevelOverflowAndPops)
     EXPECT_TRUE(m.Reported("PopZufInside スタックが異常 : 0"));
 }
 
-TEST_F(Loaded, PauseAndResumeRestorePositionRunFlagAndEvent)
-{
+TEST_F(Loaded, PauseAndResumeRestorePositionRunFlagAndEvent) {
     CSsScriptBin& c = m.Ctx();
     c.JumpTo(5 * 28);
     c.SetRunFlag(1);
@@ -164,8 +149,7 @@ TEST_F(Loaded, PauseAndResumeRestorePositionRunFlagAndEvent)
     EXPECT_EQ(c.Event().limit, 500u);
 }
 
-TEST_F(Loaded, ResumeAfterTheFileVanishedKeepsTheCurrentFile)
-{
+TEST_F(Loaded, ResumeAfterTheFileVanishedKeepsTheCurrentFile) {
     CSsScriptBin& c = m.Ctx();
     c.PauseZuf();
     std::strcpy(c.CurrentLevel().fileName, "gone");
@@ -176,12 +160,11 @@ TEST_F(Loaded, ResumeAfterTheFileVanishedKeepsTheCurrentFile)
     EXPECT_NE(c.CodeBase(), nullptr);
 }
 
-TEST_F(Loaded, LockCountersTakeAndReleaseTheHostLocksOnce)
-{
+TEST_F(Loaded, LockCountersTakeAndReleaseTheHostLocksOnce) {
     CSsScriptBin& c = m.Ctx();
-    c.UnlockType(2, 2); // a free counter stays at 0 and releases nothing
+    c.UnlockType(2, 2);  // a free counter stays at 0 and releases nothing
     EXPECT_EQ(c.GetLockCount(2), 0);
-    m.host.locks[3].count = 1; // lock type 2 is host counter 3
+    m.host.locks[3].count = 1;  // lock type 2 is host counter 3
     c.UnlockType(2, 2);
     EXPECT_EQ(m.host.locks[3].count, 1);
 
@@ -189,14 +172,14 @@ TEST_F(Loaded, LockCountersTakeAndReleaseTheHostLocksOnce)
     c.LockAll();
     EXPECT_EQ(m.host.locks[0].count, 1);
     EXPECT_EQ(m.host.locks[1].count, 1);
-    EXPECT_EQ(m.host.locks[2].count, 1); // lock type 3 is host counter 2
-    c.LockType(1, 1); // counted, but the host lock is already held
+    EXPECT_EQ(m.host.locks[2].count, 1);  // lock type 3 is host counter 2
+    c.LockType(1, 1);                     // counted, but the host lock is already held
     EXPECT_EQ(m.host.locks[1].count, 1);
     c.UnlockAll();
     EXPECT_EQ(m.host.locks[0].count, 0);
-    EXPECT_EQ(m.host.locks[1].count, 1); // counter 1 still at 1
+    EXPECT_EQ(m.host.locks[1].count, 1);  // counter 1 still at 1
     EXPECT_EQ(m.host.locks[2].count, 0);
-    c.UnlockAll(); // the flag is clear: nothing
+    c.UnlockAll();  // the flag is clear: nothing
     EXPECT_EQ(c.GetLockCount(1), 1);
 
     // Reset releases what the counters still hold and restarts the context.
@@ -211,8 +194,7 @@ TEST_F(Loaded, LockCountersTakeAndReleaseTheHostLocksOnce)
     EXPECT_EQ(c.GetRunFlag(), 1);
 }
 
-TEST(FileLevels, SavedLayoutRoundTripsAndClampsDamagedCounts)
-{
+TEST(FileLevels, SavedLayoutRoundTripsAndClampsDamagedCounts) {
     SsFileLevel levels[kSsFileLevels];
     std::memset(levels, 0, sizeof levels);
     std::strcpy(levels[3].fileName, "story");
@@ -252,9 +234,9 @@ TEST(FileLevels, SavedLayoutRoundTripsAndClampsDamagedCounts)
 
     // Damaged counts and names come back inside their ranges.
     std::memset(block.data() + 3 * 1088, 'x', 64);
-    block[3 * 1088 + 200] = 99;  // conditional depth
-    block[3 * 1088 + 335] = 0x80; // call depth negative
-    block[16 * 1088 + 3] = 0x7F;  // level index huge
+    block[3 * 1088 + 200] = 99;    // conditional depth
+    block[3 * 1088 + 335] = 0x80;  // call depth negative
+    block[16 * 1088 + 3] = 0x7F;   // level index huge
     ASSERT_EQ(SsReadFileLevels(block.data(), block.size(), back, &index), 1);
     EXPECT_EQ(index, 15);
     EXPECT_EQ(back[3].ifDepth, 31);
@@ -263,4 +245,4 @@ TEST(FileLevels, SavedLayoutRoundTripsAndClampsDamagedCounts)
     EXPECT_EQ(SsReadFileLevels(block.data(), block.size() - 1, back, &index), 0);
 }
 
-} // namespace
+}  // namespace

@@ -21,32 +21,25 @@ enum Op {
     kWatchWaitAlways = 690,
 };
 
-int Mark(fx::Image& img, int index, int value = 1)
-{
-    return img.Op(kFill, {1, index, 1, value});
-}
+int Mark(fx::Image& img, int index, int value = 1) { return img.Op(kFill, {1, index, 1, value}); }
 
 struct Clocked : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         gsfake::SetTime(50000);
         CSsInput::GetInstance()->Clear();
     }
     void TearDown() override { CSsInput::GetInstance()->Clear(); }
 
-    void Load(const fx::Image& img)
-    {
+    void Load(const fx::Image& img) {
         ASSERT_TRUE(m.AddPack(0, {{"main", img.Build()}}));
         ASSERT_EQ(m.Ctx().Load("main"), 1);
     }
     // Runs frames until per-save integer `index` is set; the frame it
     // happened in (0 = the first), or -1.
-    int FrameOf(int index, int limit = 200)
-    {
+    int FrameOf(int index, int limit = 200) {
         for (int f = 0; f < limit; ++f) {
             m.Frames(1);
-            if (m.Int(index))
-                return f;
+            if (m.Int(index)) return f;
             gsfake::Advance(16);
         }
         return -1;
@@ -56,8 +49,7 @@ struct Clocked : ::testing::Test {
     fx::Machine m;
 };
 
-TEST_F(Clocked, AOneSecondWaitEndsOnTheRightFrame)
-{
+TEST_F(Clocked, AOneSecondWaitEndsOnTheRightFrame) {
     // Waits of both kinds started at frame 0 (t = 0): frame 63 (t = 1008) is
     // the first poll at 1,000 ms or more; the script goes on in frame 64.
     for (int op : {kWait, kWaitAlways}) {
@@ -71,16 +63,14 @@ TEST_F(Clocked, AOneSecondWaitEndsOnTheRightFrame)
         int frame = -1;
         for (int f = 0; f < 100 && frame < 0; ++f) {
             fresh.Frames(1);
-            if (fresh.Int(1))
-                frame = f;
+            if (fresh.Int(1)) frame = f;
             gsfake::Advance(16);
         }
         EXPECT_EQ(frame, 64) << op;
     }
 }
 
-TEST_F(Clocked, ConfirmEndsTheSkippableWaitUnlessInputIsSuspended)
-{
+TEST_F(Clocked, ConfirmEndsTheSkippableWaitUnlessInputIsSuspended) {
     fx::Image img;
     img.Op(kWait, {1000});
     Mark(img, 1);
@@ -90,20 +80,19 @@ TEST_F(Clocked, ConfirmEndsTheSkippableWaitUnlessInputIsSuspended)
     Load(img);
     m.Frames(1);
     m.host.inputSuspended = 1;
-    CSsInput::GetInstance()->snapshot[13] = 1; // Enter pressed
+    CSsInput::GetInstance()->snapshot[13] = 1;  // Enter pressed
     m.Frames(2);
     EXPECT_EQ(m.Int(1), 0);
     m.host.inputSuspended = 0;
-    m.Frames(2); // 223 ends by the press; 689 does not
+    m.Frames(2);  // 223 ends by the press; 689 does not
     EXPECT_EQ(m.Int(1), 1);
     EXPECT_EQ(m.Int(2), 0);
-    m.host.skipBits = 0x02; // skipping does not end 689 either
+    m.host.skipBits = 0x02;  // skipping does not end 689 either
     m.Frames(2);
     EXPECT_EQ(m.Int(2), 0);
 }
 
-TEST_F(Clocked, SkippingPassesTheSkippableWaitAndTheClick)
-{
+TEST_F(Clocked, SkippingPassesTheSkippableWaitAndTheClick) {
     fx::Image img;
     img.Op(kWait, {100000});
     img.Op(kClick);
@@ -115,8 +104,7 @@ TEST_F(Clocked, SkippingPassesTheSkippableWaitAndTheClick)
     EXPECT_EQ(m.Int(1), 1);
 }
 
-TEST_F(Clocked, ClickWaitStoresWhichButtonEndedIt)
-{
+TEST_F(Clocked, ClickWaitStoresWhichButtonEndedIt) {
     fx::Image img;
     img.Op(kClick);
     Mark(img, 1);
@@ -140,11 +128,10 @@ TEST_F(Clocked, ClickWaitStoresWhichButtonEndedIt)
     }
 }
 
-TEST_F(Clocked, Stopwatch)
-{
+TEST_F(Clocked, Stopwatch) {
     fx::Image img;
     img.Op(kWatchStart);
-    img.Op(kWatchWait, {0}); // already reached: goes on in the same frame
+    img.Op(kWatchWait, {0});  // already reached: goes on in the same frame
     Mark(img, 1);
     img.Op(kWatchWaitAlways, {500});
     Mark(img, 2);
@@ -163,24 +150,22 @@ TEST_F(Clocked, Stopwatch)
     EXPECT_EQ(m.Int(2), 1);
 }
 
-TEST_F(Clocked, StopwatchMeasuredAcrossOtherInstructions)
-{
+TEST_F(Clocked, StopwatchMeasuredAcrossOtherInstructions) {
     fx::Image img;
     img.Op(kWatchStart);
     img.Op(kWaitAlways, {300});
-    img.Op(kWatchWait, {200}); // 300 ms have passed: no wait
+    img.Op(kWatchWait, {200});  // 300 ms have passed: no wait
     Mark(img, 1);
     img.Op(kStop);
     Load(img);
-    EXPECT_EQ(FrameOf(1), 20); // t = 304 ends the timer in frame 19
+    EXPECT_EQ(FrameOf(1), 20);  // t = 304 ends the timer in frame 19
 }
 
-TEST_F(Clocked, TimeLimitEventJumpsToItsLabel)
-{
+TEST_F(Clocked, TimeLimitEventJumpsToItsLabel) {
     fx::Image img;
     img.Op(kArm, {kSsEventTimeLimit, 0, 100}, {"timeout"});
     img.Op(kWaitAlways, {100000});
-    Mark(img, 9); // never
+    Mark(img, 9);  // never
     img.Op(kStop);
     img.Label("timeout");
     Mark(img, 1);
@@ -192,8 +177,7 @@ TEST_F(Clocked, TimeLimitEventJumpsToItsLabel)
     EXPECT_EQ(m.Ctx().Event().active, 0);
 }
 
-TEST_F(Clocked, EventWithLimitZeroFiresOnTheFirstCheckAndDisarmStopsIt)
-{
+TEST_F(Clocked, EventWithLimitZeroFiresOnTheFirstCheckAndDisarmStopsIt) {
     fx::Image img;
     img.Op(kArm, {kSsEventTimeLimit, 0, 0}, {"now"});
     img.Op(kWaitAlways, {100000});
@@ -215,8 +199,7 @@ TEST_F(Clocked, EventWithLimitZeroFiresOnTheFirstCheckAndDisarmStopsIt)
     EXPECT_EQ(m.Int(2), 0);
 }
 
-TEST_F(Clocked, PointerIdleRestartsOnMovesAndPresses)
-{
+TEST_F(Clocked, PointerIdleRestartsOnMovesAndPresses) {
     fx::Image img;
     img.Op(kArm, {kSsEventPointerIdle, 0, 100}, {"idle"});
     img.Op(kWaitAlways, {100000});
@@ -230,11 +213,11 @@ TEST_F(Clocked, PointerIdleRestartsOnMovesAndPresses)
             gsfake::Advance(16);
         }
     };
-    frames(5);            // t = 0..64, measuring
-    m.host.pointer = 0x00200010; // moved: restart
-    frames(6);            // t = 80..160 from 80: 80 ms
+    frames(5);                    // t = 0..64, measuring
+    m.host.pointer = 0x00200010;  // moved: restart
+    frames(6);                    // t = 80..160 from 80: 80 ms
     EXPECT_EQ(m.Int(1), 0);
-    CSsInput::GetInstance()->snapshot[13] = 1; // a press restarts it too
+    CSsInput::GetInstance()->snapshot[13] = 1;  // a press restarts it too
     frames(1);
     CSsInput::GetInstance()->Clear();
     frames(6);
@@ -243,8 +226,7 @@ TEST_F(Clocked, PointerIdleRestartsOnMovesAndPresses)
     EXPECT_EQ(m.Int(1), 1);
 }
 
-TEST_F(Clocked, MissingEventLabelReportsAndJumpsToTheStart)
-{
+TEST_F(Clocked, MissingEventLabelReportsAndJumpsToTheStart) {
     fx::Image img;
     Mark(img, 1, 1);
     img.Op(kArm, {kSsEventTimeLimit, 0, 0}, {"gone"});
@@ -256,4 +238,4 @@ TEST_F(Clocked, MissingEventLabelReportsAndJumpsToTheStart)
     EXPECT_EQ(m.Ctx().GetRunFlag(), 1);
 }
 
-} // namespace
+}  // namespace

@@ -27,8 +27,7 @@ enum Op {
 };
 
 struct Runner {
-    explicit Runner(fx::Image& img, int frames = 1)
-    {
+    explicit Runner(fx::Image& img, int frames = 1) {
         img.Op(kStop);
         EXPECT_TRUE(m.AddPack(0, {{"main", img.Build()}}));
         EXPECT_EQ(m.Ctx().Load("main"), 1);
@@ -42,13 +41,12 @@ struct FormatCase {
     const char* format;
     std::vector<fx::Arg> values;
     const char* expected;
-    const char* report; // expected report, or null
+    const char* report;  // expected report, or null
 };
 
 class StrFmt : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(StrFmt, FormatsIntoThePerSaveString)
-{
+TEST_P(StrFmt, FormatsIntoThePerSaveString) {
     const FormatCase& c = GetParam();
     fx::Image img;
     std::vector<fx::Arg> args = {Int(7), Int(c.fullWidth), Text(c.format)};
@@ -65,26 +63,21 @@ TEST_P(StrFmt, FormatsIntoThePerSaveString)
 INSTANTIATE_TEST_SUITE_P(
     Cases, StrFmt,
     ::testing::Values(
-        FormatCase{0, "%d%%", {Int(5)}, "5%%", nullptr},
-        FormatCase{1, "%d", {Int(-12)}, "－１２", nullptr},
-        FormatCase{0, "a%db%sc", {Int(3), Text("xy")}, "a3bxyc", nullptr},
-        FormatCase{0, "%x", {Int(1)}, "%x", nullptr},
+        FormatCase{0, "%d%%", {Int(5)}, "5%%", nullptr}, FormatCase{1, "%d", {Int(-12)}, "－１２", nullptr},
+        FormatCase{0, "a%db%sc", {Int(3), Text("xy")}, "a3bxyc", nullptr}, FormatCase{0, "%x", {Int(1)}, "%x", nullptr},
         FormatCase{0, "50%", {}, "50%", nullptr},
         // An inserted text is searched from its second character on.
         FormatCase{0, "%s", {Text("%d"), Int(4)}, "%d", nullptr},
         FormatCase{0, "%s!", {Text("a%d"), Int(4)}, "a4!", nullptr},
-        FormatCase{0, "v=%d, w=%d", {Int(1)}, "v=1, w=",
-                   "_StrFmt 書式変換中にエラーが発生しました。数値取得でエラー"},
-        FormatCase{0, "[%s]", {Int(1)}, "[]",
-                   "_StrFmt 書式変換中にエラーが発生しました。文字取得でエラー"}));
+        FormatCase{0, "v=%d, w=%d", {Int(1)}, "v=1, w=", "_StrFmt 書式変換中にエラーが発生しました。数値取得でエラー"},
+        FormatCase{0, "[%s]", {Int(1)}, "[]", "_StrFmt 書式変換中にエラーが発生しました。文字取得でエラー"}));
 
-TEST(Variables, FillRandomAndClearStayInsideTheBanks)
-{
+TEST(Variables, FillRandomAndClearStayInsideTheBanks) {
     fx::Image img;
-    img.Op(kFill, {1, 100, 0x7FFFFFFF, 1}); // a huge run ends at the bank's end
-    img.Op(kFill, {1, 9998, 5, 6});       // 9998, 9999 only
-    img.Op(kFill, {0, -3, 5, 2});         // 0, 1 of the system bank
-    img.Op(kRandom, {1, 50, 3, 0});       // range 0 counts as 1: base
+    img.Op(kFill, {1, 100, 0x7FFFFFFF, 1});  // a huge run ends at the bank's end
+    img.Op(kFill, {1, 9998, 5, 6});          // 9998, 9999 only
+    img.Op(kFill, {0, -3, 5, 2});            // 0, 1 of the system bank
+    img.Op(kRandom, {1, 50, 3, 0});          // range 0 counts as 1: base
     img.Op(kRandom, {0, 51, 10, 4});
     Runner r(img);
     EXPECT_EQ(r.m.Int(9998), 6);
@@ -100,8 +93,7 @@ TEST(Variables, FillRandomAndClearStayInsideTheBanks)
     EXPECT_LT(v, 14);
 
     fx::Machine& m = r.m;
-    for (int i = 0; i < 4; ++i)
-        m.data.SetStringVar(SS_BANK_STR, 497 + i, "x");
+    for (int i = 0; i < 4; ++i) m.data.SetStringVar(SS_BANK_STR, 497 + i, "x");
     fx::Image clear;
     clear.Op(kClearStrings, {1, 498, 100});
     clear.Op(kStop);
@@ -113,8 +105,7 @@ TEST(Variables, FillRandomAndClearStayInsideTheBanks)
     EXPECT_EQ(m.Str(499), "");
 }
 
-TEST(Variables, ExpressionCommandsAssign)
-{
+TEST(Variables, ExpressionCommandsAssign) {
     fx::Image img;
     fx::Arg assign{{SsToken{SS_TOKEN_INT, 3}, SsToken{SS_TOKEN_BANK_INT, 0}, SsToken{SS_TOKEN_INT, 77},
                     SsToken{SS_TOKEN_OPERATOR, SS_OP_ASSIGN}}};
@@ -123,8 +114,7 @@ TEST(Variables, ExpressionCommandsAssign)
     EXPECT_EQ(r.m.Int(3), 77);
 }
 
-TEST(StateWords, WhichOutsideZeroAndOneMeansZero)
-{
+TEST(StateWords, WhichOutsideZeroAndOneMeansZero) {
     fx::Image img;
     img.Op(kSetWord, {5, 44});
     img.Op(kSetWord, {1, 9});
@@ -137,8 +127,7 @@ TEST(StateWords, WhichOutsideZeroAndOneMeansZero)
     EXPECT_EQ(r.m.Int(31), 44);
 }
 
-TEST(SystemValues, CodesOutsideTheTablesAreQuietAndTheScriptGoesOn)
-{
+TEST(SystemValues, CodesOutsideTheTablesAreQuietAndTheScriptGoesOn) {
     fx::Image img;
     img.Op(kSetSystem, {12, 1, 2, 3, 4});
     img.Op(kGetSystem, {87, 5});
@@ -148,13 +137,12 @@ TEST(SystemValues, CodesOutsideTheTablesAreQuietAndTheScriptGoesOn)
     EXPECT_EQ(r.m.Int(1), 1);
 }
 
-TEST(Waits, PushedCodeAndLoadHold)
-{
+TEST(Waits, PushedCodeAndLoadHold) {
     fx::Image img;
     img.Op(kPushCode, {0x10000 + 601});
     Runner r(img);
     EXPECT_EQ(r.m.Ctx().GetRunFlag(), 0);
-    EXPECT_EQ(r.m.Ctx().GetWaitState(), 601); // low 16 bits, on top
+    EXPECT_EQ(r.m.Ctx().GetWaitState(), 601);  // low 16 bits, on top
     EXPECT_EQ(r.m.Ctx().GetWaitIndex(), 1);
 
     // The save goes to the fake's sandbox (real clock); slot 3 does not exist.
@@ -163,7 +151,7 @@ TEST(Waits, PushedCodeAndLoadHold)
     gsfake::Fake fake(realClock);
     CSsConfigManager::DeleteInstance();
     fx::Image load;
-    load.Op(kSaveSlot, {4}); // written: the newest slot
+    load.Op(kSaveSlot, {4});  // written: the newest slot
     load.Op(kLoadSlot, {3});
     load.Op(kFill, {1, 1, 1, 1});
     Runner l(load, 2);
@@ -175,4 +163,4 @@ TEST(Waits, PushedCodeAndLoadHold)
     EXPECT_EQ(l.m.Int(1), 1);
 }
 
-} // namespace
+}  // namespace

@@ -24,8 +24,8 @@ enum Kind { kInt, kText, kEvalFails, kNoResult };
 
 struct VarCheck {
     int bank, index;
-    int value;          // integer banks
-    const char* text;   // string banks
+    int value;         // integer banks
+    const char* text;  // string banks
 };
 
 struct Case {
@@ -116,21 +116,22 @@ const Case kCases[] = {
     {"index 10000 reads 0", {I(10000), B(4)}, kInt, 0, nullptr, {}, 0},
     {"index -1 reads 0", {I(-1), B(2)}, kInt, 0, nullptr, {}, 0},
     {"string index 500 reads empty", {I(500), B(64)}, kText, 0, "", {}, 0},
-    {"assign out of range stores nothing", {I(10000), B(4), I(9), O(39)}, kInt, 9, nullptr,
-     {{4, 9999, 0, nullptr}}, 0},
+    {"assign out of range stores nothing", {I(10000), B(4), I(9), O(39)}, kInt, 9, nullptr, {{4, 9999, 0, nullptr}}, 0},
     // assignments into each bank
     {"assign bank 2", {I(5), B(2), I(42), O(39)}, kInt, 42, nullptr, {{2, 5, 42, nullptr}}, 0},
     {"assign bank 4", {I(6), B(4), I(43), O(39)}, kInt, 43, nullptr, {{4, 6, 43, nullptr}}, 0},
     {"assign bank 32", {I(3), B(32), T(0), O(39)}, kText, 0, "abc", {{32, 3, 0, "abc"}}, 0},
     {"assign bank 64", {I(4), B(64), T(3), O(39)}, kText, 0, "xyz", {{64, 4, 0, "xyz"}}, 0},
-    {"assign int to string reports", {I(4), B(64), I(1), O(39)}, kText, 0, "",
-     {{64, 4, 0, ""}}, 1},
-    {"assign from a variable", {I(30), B(4), I(12), B(4), O(39)}, kInt, 5, nullptr,
-     {{4, 30, 5, nullptr}}, 0},
-    {"assign to computed index", {I(7), B(2), B(4), I(1), O(39)}, kInt, 1, nullptr,
-     {{4, 12, 1, nullptr}}, 0},
-    {"chained assignment", {I(1), B(4), I(2), B(4), I(77), O(39), O(39)}, kInt, 77, nullptr,
-     {{4, 1, 77, nullptr}, {4, 2, 77, nullptr}}, 0},
+    {"assign int to string reports", {I(4), B(64), I(1), O(39)}, kText, 0, "", {{64, 4, 0, ""}}, 1},
+    {"assign from a variable", {I(30), B(4), I(12), B(4), O(39)}, kInt, 5, nullptr, {{4, 30, 5, nullptr}}, 0},
+    {"assign to computed index", {I(7), B(2), B(4), I(1), O(39)}, kInt, 1, nullptr, {{4, 12, 1, nullptr}}, 0},
+    {"chained assignment",
+     {I(1), B(4), I(2), B(4), I(77), O(39), O(39)},
+     kInt,
+     77,
+     nullptr,
+     {{4, 1, 77, nullptr}, {4, 2, 77, nullptr}},
+     0},
     {"assign to literal changes nothing", {I(5), I(3), O(39)}, kInt, 5, nullptr, {}, 0},
     // compound assignments (variable 4:20 holds 12)
     {"+=", {I(20), B(4), I(3), O(53)}, kInt, 15, nullptr, {{4, 20, 15, nullptr}}, 0},
@@ -181,27 +182,27 @@ TEST_F(Expression, TableOfTokenRuns) {
         int iv = -12345;
         std::string sv = "unset";
         switch (c.kind) {
-        case kEvalFails:
-            EXPECT_EQ(ok, 0);
-            break;
-        case kNoResult:
-            EXPECT_EQ(ok, 1);
-            EXPECT_EQ(d->GetIntResult(&iv), 0);
-            EXPECT_EQ(iv, -12345);
-            break;
-        case kInt:
-            ASSERT_EQ(ok, 1);
-            ASSERT_EQ(d->GetIntResult(&iv), 1);
-            EXPECT_EQ(iv, c.value);
-            EXPECT_EQ(d->GetStringResult(&sv), 0);
-            break;
-        case kText:
-            ASSERT_EQ(ok, 1);
-            sv.clear();  // as the argument decoder does
+            case kEvalFails:
+                EXPECT_EQ(ok, 0);
+                break;
+            case kNoResult:
+                EXPECT_EQ(ok, 1);
+                EXPECT_EQ(d->GetIntResult(&iv), 0);
+                EXPECT_EQ(iv, -12345);
+                break;
+            case kInt:
+                ASSERT_EQ(ok, 1);
+                ASSERT_EQ(d->GetIntResult(&iv), 1);
+                EXPECT_EQ(iv, c.value);
+                EXPECT_EQ(d->GetStringResult(&sv), 0);
+                break;
+            case kText:
+                ASSERT_EQ(ok, 1);
+                sv.clear();  // as the argument decoder does
 
-            ASSERT_EQ(d->GetStringResult(&sv), 1);
-            EXPECT_EQ(sv, c.text);
-            break;
+                ASSERT_EQ(d->GetStringResult(&sv), 1);
+                EXPECT_EQ(sv, c.text);
+                break;
         }
         for (const VarCheck& v : c.vars) {
             if (v.text) {
@@ -235,9 +236,12 @@ TEST_F(Expression, ReportTextsAndTruth) {
     ASSERT_EQ(g_reports.size(), 1u);
     EXPECT_EQ(g_reports[0], "値を取得したが結果は文字列系");
 
-    struct Truth { std::vector<SsToken> t; int expect; };
+    struct Truth {
+        std::vector<SsToken> t;
+        int expect;
+    };
     const Truth truths[] = {
-        {{I(0)}, 0}, {{I(-3)}, 1}, {{T(2)}, 0}, {{T(0)}, 1},
+        {{I(0)}, 0},        {{I(-3)}, 1},       {{T(2)}, 0},        {{T(0)}, 1},
         {{I(12), B(4)}, 1}, {{I(13), B(4)}, 0}, {{I(2), B(64)}, 1}, {{I(3), B(64)}, 0},
     };
     for (const Truth& t : truths) {

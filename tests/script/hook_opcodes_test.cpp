@@ -27,13 +27,11 @@ namespace {
 using layergame::Game;
 
 // The argument `var[index] = value`, and `var[index] += 1`.
-fx::Arg Assign(int index, int value)
-{
+fx::Arg Assign(int index, int value) {
     return fx::Arg{{SsToken{SS_TOKEN_INT, index}, SsToken{SS_TOKEN_BANK_INT, 0}, SsToken{SS_TOKEN_INT, value},
                     SsToken{SS_TOKEN_OPERATOR, SS_OP_ASSIGN}}};
 }
-fx::Arg Count()
-{
+fx::Arg Count() {
     return fx::Arg{{SsToken{SS_TOKEN_INT, 50}, SsToken{SS_TOKEN_BANK_INT, 0}, SsToken{SS_TOKEN_INT, 1},
                     SsToken{SS_TOKEN_OPERATOR, SS_OP_ADD_ASSIGN}}};
 }
@@ -46,26 +44,26 @@ struct Row {
     bool goesOn;              // the next instruction ran in the same frame
 };
 
-std::vector<Row> Rows()
-{
+std::vector<Row> Rows() {
     std::vector<Row> rows;
     // 68-76 decode nothing: an argument given anyway is not evaluated.
-    for (int op = 68; op <= 76; ++op)
-        rows.push_back({"no integer", op, {Assign(1, 5)}, {{1, 0}}, true});
+    for (int op = 68; op <= 76; ++op) rows.push_back({"no integer", op, {Assign(1, 5)}, {{1, 0}}, true});
     // 77-86 one integer (68 and 78-86 would otherwise stay on their
     // instruction for ever).
     for (int op = 77; op <= 86; ++op)
         rows.push_back({"one integer", op, {Assign(1, 5), Assign(2, 6)}, {{1, 5}, {2, 0}}, true});
     for (int op = 88; op <= 91; ++op)
-        rows.push_back({"two integers", op, {Assign(1, 5), Assign(2, 6), Assign(3, 7)}, {{1, 5}, {2, 6}, {3, 0}},
-                        true});
+        rows.push_back(
+            {"two integers", op, {Assign(1, 5), Assign(2, 6), Assign(3, 7)}, {{1, 5}, {2, 6}, {3, 0}}, true});
     // 87 decodes the mode and the flag after its two, and waits.
-    rows.push_back({"selection armed", 87, {Assign(1, 5), Assign(2, 6), Assign(3, 9), fx::Int(1)},
-                    {{1, 5}, {2, 6}, {3, 9}}, false});
+    rows.push_back({"selection armed",
+                    87,
+                    {Assign(1, 5), Assign(2, 6), Assign(3, 9), fx::Int(1)},
+                    {{1, 5}, {2, 6}, {3, 9}},
+                    false});
     for (int op = 100; op <= 104; ++op) {
         std::vector<fx::Arg> args = {Assign(1, 5), fx::Int(2), fx::Int(3), Assign(2, 4)};
-        for (int i = 0; i < 32; ++i)
-            args.push_back(Count());
+        for (int i = 0; i < 32; ++i) args.push_back(Count());
         rows.push_back({"four and 32", op, args, {{1, 5}, {2, 4}, {50, 32}}, true});
         // A 33rd trailing integer is not read, so its assignment never runs.
         args.push_back(Count());
@@ -76,8 +74,7 @@ std::vector<Row> Rows()
     return rows;
 }
 
-TEST(HookOpcodes, TheExecutorDecodesTheirIntegersAndPassesOverOrWaits)
-{
+TEST(HookOpcodes, TheExecutorDecodesTheirIntegersAndPassesOverOrWaits) {
     constexpr int kFill = 201, kWaitNoSkip = 689;
     for (const Row& row : Rows()) {
         SCOPED_TRACE(std::to_string(row.opcode) + " " + row.what);
@@ -89,8 +86,7 @@ TEST(HookOpcodes, TheExecutorDecodesTheirIntegersAndPassesOverOrWaits)
         ASSERT_TRUE(g.m.AddPack(0, {{"Test", img.Build()}}));
         ASSERT_EQ(g.m.Ctx().Load("Test"), 1);
         g.Frames(1);
-        for (const auto& [var, value] : row.vars)
-            EXPECT_EQ(g.Var(var), value) << "var[" << var << "]";
+        for (const auto& [var, value] : row.vars) EXPECT_EQ(g.Var(var), value) << "var[" << var << "]";
         EXPECT_EQ(g.Var(99), row.goesOn ? 1 : 0);
         EXPECT_EQ(g.m.Ctx().GetWaitState(), row.goesOn ? kWaitNoSkip : 87);
         EXPECT_TRUE(g.m.host.Reports().empty());
@@ -100,21 +96,21 @@ TEST(HookOpcodes, TheExecutorDecodesTheirIntegersAndPassesOverOrWaits)
 // 87 stores the mode and flag as given and restarts the chips' idle
 // effects; its poll does nothing, so only an event armed before it moves
 // the script on.
-TEST(HookOpcodes, BeginChipSelectWaitsUntilAnArmedEventFires)
-{
+TEST(HookOpcodes, BeginChipSelectWaitsUntilAnArmedEventFires) {
     Game g;
     g.Pattern("PLATE", 400, 400, 5);
-    g.Script("    slotload 10, \"PLATE\", 0\n"
-             "    chipscreen 1100, 10\n"
-             "    chip 0, 1, \"first\"\n"
-             "    chiprects 0, 100, 100, 200, 50, 0, 0, 0, 50\n"
-             "    chipshow 0, 1, 0\n"
-             "    event 1, 0, 0, \"fired\"\n"
-             "    beginchipselect 0, 0, -7, 0x7FFFFFFF\n"
-             "    eval var[1] = 9\n"
-             "fired:\n"
-             "    eval var[1] = 1\n"
-             "    waitnoskip 100000000\n");
+    g.Script(
+        "    slotload 10, \"PLATE\", 0\n"
+        "    chipscreen 1100, 10\n"
+        "    chip 0, 1, \"first\"\n"
+        "    chiprects 0, 100, 100, 200, 50, 0, 0, 0, 50\n"
+        "    chipshow 0, 1, 0\n"
+        "    event 1, 0, 0, \"fired\"\n"
+        "    beginchipselect 0, 0, -7, 0x7FFFFFFF\n"
+        "    eval var[1] = 9\n"
+        "fired:\n"
+        "    eval var[1] = 1\n"
+        "    waitnoskip 100000000\n");
     g.Frames(200);
     EXPECT_EQ(g.m.Ctx().GetWaitState(), 87);
     EXPECT_EQ(g.m.Ctx().GetRunFlag(), 0);
@@ -136,18 +132,17 @@ TEST(HookOpcodes, BeginChipSelectWaitsUntilAnArmedEventFires)
 // A script pushes wait code 68 over a chip screen of two chips; the poll
 // sees the pointer at (0, 0) without a window. The chips' labels lie at
 // other conditional levels than the selection.
-TEST(HookOpcodes, PushedCode68RunsAChipSelectionThatJumpsToTheLabel)
-{
+TEST(HookOpcodes, PushedCode68RunsAChipSelectionThatJumpsToTheLabel) {
     struct Case {
         const char* what;
         int vk;
         int mode;
-        int chipX;            // 0: chip 0 under the pointer
-        const char* label;    // of chip 0
+        int chipX;          // 0: chip 0 under the pointer
+        const char* label;  // of chip 0
         bool inPlay;
-        int var;              // the mark of the label reached, 0 none
-        int depth;            // conditional level after the jump
-        bool saved;           // slot 103 written
+        int var;     // the mark of the label reached, 0 none
+        int depth;   // conditional level after the jump
+        bool saved;  // slot 103 written
     } cases[] = {
         {"pick", VK_RETURN, 0, 0, "picked", false, 1, 1, false},
         {"pick, slot 103 in play", VK_RETURN, 4, 0, "picked", true, 1, 1, true},
@@ -164,27 +159,36 @@ TEST(HookOpcodes, PushedCode68RunsAChipSelectionThatJumpsToTheLabel)
         g.Pattern("PLATE", 400, 400, 5);
         g.m.host.inPlay = c.inPlay ? 1 : 0;
         const std::string x = std::to_string(c.chipX);
-        g.Script("    slotload 10, \"PLATE\", 0\n"
-                 "    chipscreen 1100, 10\n"
-                 "    chip 0, 1, \"" + std::string(c.label) + "\"\n"
-                 "    chiprects 0, " + x + ", 0, 100, 50, 0, 0, 0, 50\n"
-                 "    chip 1, 1, \"second\"\n"
-                 "    chiprects 1, " + x + ", 100, 100, 50, 0, 100, 0, 150\n"
-                 "    chipcancellabel \"cancelled\"\n"
-                 "    chipshow 0, 1, 0\n"
-                 "    chipbegin " + std::to_string(c.mode) + ", 0\n"
-                 "    if 1\n"
-                 "        if 1\n"
-                 "            pushwait 68\n"
-                 "            eval var[1] = 9\n"
-                 "        endif\n"
-                 "picked:\n"
-                 "        eval var[1] = 1\n"
-                 "        waitnoskip 100000000\n"
-                 "    endif\n"
-                 "cancelled:\n"
-                 "    eval var[1] = 2\n"
-                 "    waitnoskip 100000000\n");
+        g.Script(
+            "    slotload 10, \"PLATE\", 0\n"
+            "    chipscreen 1100, 10\n"
+            "    chip 0, 1, \"" +
+            std::string(c.label) +
+            "\"\n"
+            "    chiprects 0, " +
+            x +
+            ", 0, 100, 50, 0, 0, 0, 50\n"
+            "    chip 1, 1, \"second\"\n"
+            "    chiprects 1, " +
+            x +
+            ", 100, 100, 50, 0, 100, 0, 150\n"
+            "    chipcancellabel \"cancelled\"\n"
+            "    chipshow 0, 1, 0\n"
+            "    chipbegin " +
+            std::to_string(c.mode) +
+            ", 0\n"
+            "    if 1\n"
+            "        if 1\n"
+            "            pushwait 68\n"
+            "            eval var[1] = 9\n"
+            "        endif\n"
+            "picked:\n"
+            "        eval var[1] = 1\n"
+            "        waitnoskip 100000000\n"
+            "    endif\n"
+            "cancelled:\n"
+            "    eval var[1] = 2\n"
+            "    waitnoskip 100000000\n");
         g.Frames(2);
         EXPECT_EQ(g.m.Ctx().GetWaitState(), 68);
         EXPECT_EQ(g.m.Ctx().CurrentLevel().ifDepth, 2);
@@ -204,19 +208,19 @@ TEST(HookOpcodes, PushedCode68RunsAChipSelectionThatJumpsToTheLabel)
 
 // A chip whose label is not in the file: the report, and the file starts
 // again at offset 0.
-TEST(HookOpcodes, AMissingChipLabelIsReportedAndRestartsTheFile)
-{
+TEST(HookOpcodes, AMissingChipLabelIsReportedAndRestartsTheFile) {
     Game g;
     g.Pattern("PLATE", 400, 400, 5);
-    g.Script("    eval var[5] += 1\n"
-             "    slotload 10, \"PLATE\", 0\n"
-             "    chipscreen 1100, 10\n"
-             "    chip 0, 1, \"nowhere\"\n"
-             "    chiprects 0, 0, 0, 100, 50, 0, 0, 0, 50\n"
-             "    chipshow 0, 1, 0\n"
-             "    pushwait 68\n"
-             "    eval var[1] = 9\n"
-             "    waitnoskip 100000000\n");
+    g.Script(
+        "    eval var[5] += 1\n"
+        "    slotload 10, \"PLATE\", 0\n"
+        "    chipscreen 1100, 10\n"
+        "    chip 0, 1, \"nowhere\"\n"
+        "    chiprects 0, 0, 0, 100, 50, 0, 0, 0, 50\n"
+        "    chipshow 0, 1, 0\n"
+        "    pushwait 68\n"
+        "    eval var[1] = 9\n"
+        "    waitnoskip 100000000\n");
     g.Frames(2);
     EXPECT_EQ(g.Var(5), 1);
     CSsInput* input = CSsInput::GetInstance();
@@ -233,22 +237,21 @@ TEST(HookOpcodes, AMissingChipLabelIsReportedAndRestartsTheFile)
 // In the running game, 87 with mode bit 1 glides the pointer to chip 0's
 // middle and waits with 552 on top while it glides, when the settings ask
 // for glides; without them there is no glide.
-TEST(HookOpcodes, BeginChipSelectGlidesToChipZeroWithSmartMouse)
-{
+TEST(HookOpcodes, BeginChipSelectGlidesToChipZeroWithSmartMouse) {
     for (bool smart : {true, false}) {
         SCOPED_TRACE(smart ? "SmartMouse on" : "SmartMouse off");
         gstest::GameFake fake;
         const std::string folder = gsfake::TempRoot() + "/program";
         ASSERT_TRUE(gstest::WriteGraphicPack("", {{"PLATE", gstest::SolidPng(folder, 0xFF406080u, 400, 400)}}));
-        ASSERT_TRUE(asmtest::WritePack(folder + "/Scr.pak",
-                                       {{"SysEntry", "    waitnoskip 200\n"
-                                                     "    slotload 10, \"PLATE\", 0\n"
-                                                     "    chipscreen 1100, 10\n"
-                                                     "    chip 0, 1, \"first\"\n"
-                                                     "    chiprects 0, 600, 400, 200, 50, 0, 0, 0, 50\n"
-                                                     "    chipshow 0, 1, 0\n"
-                                                     "    beginchipselect 0, 0, 2, 0\n"
-                                                     "    waitnoskip 100000000\n"}}));
+        ASSERT_TRUE(asmtest::WritePack(folder + "/Scr.pak", {{"SysEntry",
+                                                              "    waitnoskip 200\n"
+                                                              "    slotload 10, \"PLATE\", 0\n"
+                                                              "    chipscreen 1100, 10\n"
+                                                              "    chip 0, 1, \"first\"\n"
+                                                              "    chiprects 0, 600, 400, 200, 50, 0, 0, 0, 50\n"
+                                                              "    chipshow 0, 1, 0\n"
+                                                              "    beginchipselect 0, 0, 2, 0\n"
+                                                              "    waitnoskip 100000000\n"}}));
         bool glided = false;
         int waitAfter = -1;
         gsfake::EveryIdle([&](int frame) {
@@ -258,10 +261,8 @@ TEST(HookOpcodes, BeginChipSelectGlidesToChipZeroWithSmartMouse)
             }
             CSsScript* host = CSsScript::Peek();
             CSsScriptBin* context = host ? host->GetContext(0) : nullptr;
-            if (context && context->GetWaitState() == 552)
-                glided = true;
-            if (frame == 110 && context)
-                waitAfter = context->GetWaitState();
+            if (context && context->GetWaitState() == 552) glided = true;
+            if (frame == 110 && context) waitAfter = context->GetWaitState();
         });
         gsfake::QuitAfterFrames(111);
         EXPECT_EQ(gsfake::RunWinMain(), 0);
@@ -270,4 +271,4 @@ TEST(HookOpcodes, BeginChipSelectGlidesToChipZeroWithSmartMouse)
     }
 }
 
-} // namespace
+}  // namespace

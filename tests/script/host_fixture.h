@@ -29,8 +29,7 @@ namespace fx {
 
 class HostGame : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         host.reset();
         CSsMenuBar::DeleteInstance();
         CSsLayerManager::DeleteInstance();
@@ -40,8 +39,7 @@ protected:
     }
 
     // Writes "Scr.pak" (SysEntry and the other files) and starts the host.
-    void Start(const Image& entry, std::vector<std::pair<std::string, Bytes>> others = {})
-    {
+    void Start(const Image& entry, std::vector<std::pair<std::string, Bytes>> others = {}) {
         others.insert(others.begin(), {"SysEntry", entry.Build()});
         ASSERT_TRUE(WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak", others));
         Boot();
@@ -50,8 +48,7 @@ protected:
 
     // The host's Init over the program folder as it stands (with the
     // graphic pack and the screen layer the message window needs).
-    void Boot()
-    {
+    void Boot() {
         CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
         CSsConfigManager::GetInstance()->Init();
         ASSERT_TRUE(gstest::WriteGraphicPack());
@@ -62,29 +59,23 @@ protected:
     }
 
     // One tick with these snapshot bytes (virtual key, state), then 16 ms.
-    void Tick(std::initializer_list<std::pair<int, int>> keys = {})
-    {
+    void Tick(std::initializer_list<std::pair<int, int>> keys = {}) {
         CSsInput* input = CSsInput::GetInstance();
-        for (const auto& [vk, state] : keys)
-            input->snapshot[vk] = uint8_t(state);
+        for (const auto& [vk, state] : keys) input->snapshot[vk] = uint8_t(state);
         host->Tick();
         input->Clear();
         gsfake::Advance(16);
     }
-    void Ticks(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            Tick();
+    void Ticks(int n) {
+        for (int i = 0; i < n; ++i) Tick();
     }
 
-    int Int(int index, int bank = SS_BANK_INT)
-    {
+    int Int(int index, int bank = SS_BANK_INT) {
         int v = 0;
         host->GetData()->GetIntVar(bank, index, &v);
         return v;
     }
-    std::string Str(int index, int bank = SS_BANK_STR)
-    {
+    std::string Str(int index, int bank = SS_BANK_STR) {
         std::string s;
         host->GetData()->GetStringVar(bank, index, &s);
         return s;
@@ -96,9 +87,6 @@ protected:
 };
 
 // Per-save integer n = v (the command "fill 1, n, 1, v").
-inline void SetVar(Image& img, int n, int v)
-{
-    img.Op(201, {1, n, 1, v});
-}
+inline void SetVar(Image& img, int n, int v) { img.Op(201, {1, n, 1, v}); }
 
-} // namespace fx
+}  // namespace fx

@@ -14,15 +14,13 @@ namespace {
 
 using fx::HostGame;
 
-fx::Image Waits()
-{
+fx::Image Waits() {
     fx::Image img;
     img.Op(689, {1000000});
     return img;
 }
 
-TEST_F(HostGame, InitOpensThePacksLoadsTheSystemDataAndClearsItsFirstTen)
-{
+TEST_F(HostGame, InitOpensThePacksLoadsTheSystemDataAndClearsItsFirstTen) {
     // A first run leaves system integers 3 and 12 in SysFlag.dat.
     fx::Image first;
     first.Op(201, {0, 3, 1, 5});
@@ -31,13 +29,13 @@ TEST_F(HostGame, InitOpensThePacksLoadsTheSystemDataAndClearsItsFirstTen)
     Start(first);
     Ticks(1);
     EXPECT_EQ(Int(3, SS_BANK_SYSINT), 5);
-    host.reset(); // saves the system data
+    host.reset();  // saves the system data
     ASSERT_TRUE(std::filesystem::exists(gsfake::TempRoot() + "/program/SAVE/SysFlag.dat"));
 
     // The next start reads them back and clears 0-9; a numbered pack's
     // script is found too.
     fx::Image second;
-    second.Op(451, {}, {"Chapter"}); // move
+    second.Op(451, {}, {"Chapter"});  // move
     fx::Image chapter;
     fx::SetVar(chapter, 1, 1);
     chapter.Op(9);
@@ -50,8 +48,7 @@ TEST_F(HostGame, InitOpensThePacksLoadsTheSystemDataAndClearsItsFirstTen)
     EXPECT_TRUE(Story().IsCurrentFile("chapter"));
 }
 
-TEST_F(HostGame, WithoutTheScriptPackInitFailsAndWithoutSysEntryStartDoes)
-{
+TEST_F(HostGame, WithoutTheScriptPackInitFailsAndWithoutSysEntryStartDoes) {
     CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
     CSsConfigManager::GetInstance()->Init();
     ASSERT_TRUE(gstest::WriteGraphicPack());
@@ -67,13 +64,12 @@ TEST_F(HostGame, WithoutTheScriptPackInitFailsAndWithoutSysEntryStartDoes)
     EXPECT_EQ(host->Start(), 0);
     ASSERT_FALSE(host->Reports().empty());
     EXPECT_EQ(host->Reports().back(), "ファイルが見つからない(Pack) : SysEntry");
-    Ticks(2); // nothing runs, nothing breaks
+    Ticks(2);  // nothing runs, nothing breaks
 }
 
 // A start-up that fails before the system data are read must not write
 // them back over the file.
-TEST_F(HostGame, AFailedInitKeepsTheSystemDataFile)
-{
+TEST_F(HostGame, AFailedInitKeepsTheSystemDataFile) {
     fx::Image first;
     first.Op(201, {0, 12, 1, 6});
     first.Op(9);
@@ -90,12 +86,10 @@ TEST_F(HostGame, AFailedInitKeepsTheSystemDataFile)
     EXPECT_EQ(Int(12, SS_BANK_SYSINT), 6);
 }
 
-TEST_F(HostGame, ANewStoryClearsItsVariablesAndNamesTheFourPlayers)
-{
+TEST_F(HostGame, ANewStoryClearsItsVariablesAndNamesTheFourPlayers) {
     fx::Image img;
-    for (int n : {90, 93, 107, 108, 109, 110})
-        fx::SetVar(img, n, 4);
-    img.Op(456); // a new story
+    for (int n : {90, 93, 107, 108, 109, 110}) fx::SetVar(img, n, 4);
+    img.Op(456);  // a new story
     img.Op(9);
     Start(img);
     host->skipBits = kSsSkipMode;
@@ -105,9 +99,8 @@ TEST_F(HostGame, ANewStoryClearsItsVariablesAndNamesTheFourPlayers)
     host->delays[kSsDelayBacklog].current = 5;
     host->GetMessage()->history->Add(SsVoiceRecord{}, "the last story's line");
     Ticks(1);
-    EXPECT_EQ(host->GetMessage()->HasHistory(), 0); // the history is emptied
-    for (int n : {90, 93, 107, 108, 109})
-        EXPECT_EQ(Int(n), 0) << n;
+    EXPECT_EQ(host->GetMessage()->HasHistory(), 0);  // the history is emptied
+    for (int n : {90, 93, 107, 108, 109}) EXPECT_EQ(Int(n), 0) << n;
     EXPECT_EQ(Int(110), 4);
     EXPECT_EQ(Str(1), "デフォルト１");
     EXPECT_EQ(Str(4), "デフォルト４");
@@ -119,8 +112,7 @@ TEST_F(HostGame, ANewStoryClearsItsVariablesAndNamesTheFourPlayers)
     EXPECT_EQ(host->faceSync, 1);
 }
 
-TEST_F(HostGame, FrameTickFieldsAcrossTheFirstTicks)
-{
+TEST_F(HostGame, FrameTickFieldsAcrossTheFirstTicks) {
     Start(Waits());
     struct {
         int odd, third, confirm;
@@ -150,8 +142,7 @@ TEST_F(HostGame, FrameTickFieldsAcrossTheFirstTicks)
     EXPECT_EQ(host->LastTick().confirm, 0);
 }
 
-TEST_F(HostGame, HeldSkipKeysSkipForTheFrameAndTheLatchWaitsForRelease)
-{
+TEST_F(HostGame, HeldSkipKeysSkipForTheFrameAndTheLatchWaitsForRelease) {
     Start(Waits());
     Tick({{VK_CONTROL, 2}});
     EXPECT_EQ(host->LastTick().skip, 1);
@@ -161,7 +152,7 @@ TEST_F(HostGame, HeldSkipKeysSkipForTheFrameAndTheLatchWaitsForRelease)
     Tick();
     EXPECT_EQ(host->LastTick().skip, 0);
 
-    Tick({{VK_MBUTTON, 1}}); // a middle press alone is not held
+    Tick({{VK_MBUTTON, 1}});  // a middle press alone is not held
     EXPECT_EQ(host->LastTick().skip, 0);
     Tick({{VK_MBUTTON, 2}});
     EXPECT_EQ(host->skipBits, kSsSkipHeld);
@@ -181,7 +172,7 @@ TEST_F(HostGame, HeldSkipKeysSkipForTheFrameAndTheLatchWaitsForRelease)
     Tick({{VK_NUMPAD0, 2}});
     EXPECT_EQ(host->LastTick().skip, 0);
     EXPECT_EQ(host->skipBits, kSsSkipLatch);
-    Tick(); // all up: the latch opens
+    Tick();  // all up: the latch opens
     EXPECT_EQ(host->skipBits, 0);
     Tick({{VK_CONTROL, 2}});
     EXPECT_EQ(host->LastTick().skip, 1);
@@ -194,8 +185,7 @@ TEST_F(HostGame, HeldSkipKeysSkipForTheFrameAndTheLatchWaitsForRelease)
     EXPECT_EQ(host->skipBits, kSsSkipMode);
 }
 
-TEST(HostLocks, TypesAddressTheirCountersAndFreeCountersStayAtZero)
-{
+TEST(HostLocks, TypesAddressTheirCountersAndFreeCountersStayAtZero) {
     CSsScript host;
     EXPECT_EQ(CSsScript::CounterOfType(2), 3);
     EXPECT_EQ(CSsScript::CounterOfType(3), 2);
@@ -205,14 +195,13 @@ TEST(HostLocks, TypesAddressTheirCountersAndFreeCountersStayAtZero)
     EXPECT_EQ(host.locks[2].count, 1);
     EXPECT_EQ(host.UnlockByType(2), 0);
     EXPECT_EQ(host.locks[3].count, 0);
-    EXPECT_EQ(host.UnlockByType(2), -1); // free: -1, stays 0
+    EXPECT_EQ(host.UnlockByType(2), -1);  // free: -1, stays 0
     EXPECT_EQ(host.locks[3].count, 0);
     for (int type : {-1, 5, 99}) {
         EXPECT_EQ(host.LockByType(type), 0);
         EXPECT_EQ(host.UnlockByType(type), 0);
     }
-    for (const CSsLock& lock : host.locks)
-        EXPECT_GE(lock.count, 0);
+    for (const CSsLock& lock : host.locks) EXPECT_GE(lock.count, 0);
 
     // Two locks of type 0 and one unlock leave counter 0 at 1.
     host.LockByType(0);
@@ -221,19 +210,16 @@ TEST(HostLocks, TypesAddressTheirCountersAndFreeCountersStayAtZero)
     EXPECT_EQ(host.locks[0].count, 1);
 }
 
-TEST(HostReports, AScriptThatErrsEveryFrameKeepsOnlyTheLatestReports)
-{
+TEST(HostReports, AScriptThatErrsEveryFrameKeepsOnlyTheLatestReports) {
     CSsScript host;
     const int reports = int(CSsScript::kKeptReports) + 40;
-    for (int i = 0; i < reports; ++i)
-        CSsScript::ReportError(&host, "解析不明な命令です : %d [%08x]", i, i);
+    for (int i = 0; i < reports; ++i) CSsScript::ReportError(&host, "解析不明な命令です : %d [%08x]", i, i);
     ASSERT_EQ(host.Reports().size(), CSsScript::kKeptReports);
     EXPECT_EQ(host.Reports().front(), GsFormat("解析不明な命令です : %d [%08x]", 40, 40));
     EXPECT_EQ(host.Reports().back(), GsFormat("解析不明な命令です : %d [%08x]", reports - 1, reports - 1));
 }
 
-TEST(HostCounters, HeldInputRepeatsAfterTheDelayThenFasterDownToTheMinimum)
-{
+TEST(HostCounters, HeldInputRepeatsAfterTheDelayThenFasterDownToTheMinimum) {
     CSsDelayCounter delay{15, 3, 15, 15};
     std::vector<int> gaps;
     int last = 0;
@@ -257,8 +243,7 @@ TEST(HostCounters, HeldInputRepeatsAfterTheDelayThenFasterDownToTheMinimum)
     EXPECT_EQ(host.delays[2].countdown, 30);
 }
 
-TEST(HostCounters, ModeStackAtItsBounds)
-{
+TEST(HostCounters, ModeStackAtItsBounds) {
     CSsStackType stack;
     EXPECT_EQ(stack.Pop(), -1);
     EXPECT_EQ(stack.index, 0);
@@ -275,28 +260,27 @@ TEST(HostCounters, ModeStackAtItsBounds)
         EXPECT_EQ(stack.modes[0], 9);
     }
     stack.index = 64;
-    EXPECT_EQ(stack.Pop(), 63); // 64 - 1 is inside again
+    EXPECT_EQ(stack.Pop(), 63);  // 64 - 1 is inside again
 }
 
-TEST_F(HostGame, SkipAndAutoSwitchTheirButtonLooks)
-{
+TEST_F(HostGame, SkipAndAutoSwitchTheirButtonLooks) {
     Start(Waits());
     CSsMessage* message = host->GetMessage();
     ASSERT_NE(message, nullptr);
     host->SetSkipMode(kSsSkipMode);
     EXPECT_EQ(message->GetButtonState(0), 2);
-    host->SetSkipMode(kSsSkipHeld); // other bits change nothing visible
+    host->SetSkipMode(kSsSkipHeld);  // other bits change nothing visible
     EXPECT_EQ(message->GetButtonState(0), 2);
     host->SetSkipMode(0);
     EXPECT_EQ(message->GetButtonState(0), 0);
 
     host->inputSuspended = 1;
-    host->SetSkipMode(kSsSkipMode); // ignored while suspended
+    host->SetSkipMode(kSsSkipMode);  // ignored while suspended
     EXPECT_EQ(host->skipBits, 0);
     host->skipBits = kSsSkipMode;
-    host->SetSkipMode(0); // switching off still works
+    host->SetSkipMode(0);  // switching off still works
     EXPECT_EQ(host->skipBits, 0);
-    host->SetAutoMode(1); // auto is stored while suspended too
+    host->SetAutoMode(1);  // auto is stored while suspended too
     EXPECT_EQ(host->autoMode, 1);
     EXPECT_EQ(message->GetButtonState(1), 2);
     host->SetAutoMode(0);
@@ -307,8 +291,7 @@ TEST_F(HostGame, SkipAndAutoSwitchTheirButtonLooks)
     EXPECT_EQ(host->IsInPlay(), 1);
 }
 
-TEST_F(HostGame, TheMenuBarRuleTestsTheStoryFileTheModeWordAndTheTitleQuery)
-{
+TEST_F(HostGame, TheMenuBarRuleTestsTheStoryFileTheModeWordAndTheTitleQuery) {
     fx::Image img;
     img.Op(689, {1000000});
     Start(img, {{"Main", Waits().Build()}, {"SysTitle", Waits().Build()}, {"Story", Waits().Build()}});
@@ -316,7 +299,7 @@ TEST_F(HostGame, TheMenuBarRuleTestsTheStoryFileTheModeWordAndTheTitleQuery)
     for (const char* file : {"MAIN", "systitle"}) {
         ASSERT_EQ(Story().LoadFile(file, 0), 1);
         EXPECT_EQ(host->IsMenuBarUsable(), 0) << file;
-        host->SetCurrentContext(1); // the rule reads context 0 only while it runs
+        host->SetCurrentContext(1);  // the rule reads context 0 only while it runs
         EXPECT_EQ(host->IsMenuBarUsable(), 1) << file;
         host->SetCurrentContext(0);
     }
@@ -329,4 +312,4 @@ TEST_F(HostGame, TheMenuBarRuleTestsTheStoryFileTheModeWordAndTheTitleQuery)
     EXPECT_EQ(host->IsMenuBarUsable(), 0);
 }
 
-} // namespace
+}  // namespace

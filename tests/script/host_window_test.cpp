@@ -15,22 +15,18 @@
 
 namespace {
 
-void WriteGame(const fx::Image& entry)
-{
+void WriteGame(const fx::Image& entry) {
     ASSERT_TRUE(fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak", {{"SysEntry", entry.Build()}}));
 }
 
-int Var(int n)
-{
+int Var(int n) {
     int v = 0;
     CSsScript* host = CSsScript::Peek();
-    if (host && host->GetData())
-        host->GetData()->GetIntVar(SS_BANK_INT, n, &v);
+    if (host && host->GetData()) host->GetData()->GetIntVar(SS_BANK_INT, n, &v);
     return v;
 }
 
-TEST(HostWindow, FullScreenCommandSwitchesTheWindow)
-{
+TEST(HostWindow, FullScreenCommandSwitchesTheWindow) {
     gstest::GameFake fake;
     fx::Image img;
     img.Op(222, {1});
@@ -38,19 +34,17 @@ TEST(HostWindow, FullScreenCommandSwitchesTheWindow)
     WriteGame(img);
     bool seen = false;
     gsfake::EveryIdle([&](int frame) {
-        if (frame == 2)
-            seen = gsfake::MainWindowState().fullScreen;
+        if (frame == 2) seen = gsfake::MainWindowState().fullScreen;
     });
     gsfake::QuitAfterFrames(3);
     EXPECT_EQ(gsfake::RunWinMain(), 0);
     EXPECT_TRUE(seen);
 }
 
-TEST(HostWindow, PointerIdleReadsTheWindowsPointerAndMovesRestartIt)
-{
+TEST(HostWindow, PointerIdleReadsTheWindowsPointerAndMovesRestartIt) {
     gstest::GameFake fake;
     fx::Image img;
-    img.Op(227, {0x10, 0, 200}, {"idle"}); // pointer idle for 200 ms
+    img.Op(227, {0x10, 0, 200}, {"idle"});  // pointer idle for 200 ms
     img.Op(689, {1000000});
     img.Label("idle");
     img.Op(201, {1, 1, 1, 1});
@@ -58,26 +52,22 @@ TEST(HostWindow, PointerIdleReadsTheWindowsPointerAndMovesRestartIt)
     WriteGame(img);
     int firedAt = -1;
     gsfake::EveryIdle([&](int frame) {
-        if (frame == 0)
-            gsfake::Focus(true);
-        if (frame < 30)
-            gsfake::MouseMove(100 + frame, 50); // moving: no idle
-        if (firedAt < 0 && Var(1) == 1)
-            firedAt = frame;
+        if (frame == 0) gsfake::Focus(true);
+        if (frame < 30) gsfake::MouseMove(100 + frame, 50);  // moving: no idle
+        if (firedAt < 0 && Var(1) == 1) firedAt = frame;
         if (frame == 30) {
             uint32_t pos = CSsScript::Peek()->GetPointerPosition();
-            EXPECT_EQ(pos & 0xFFFF, 100u + 29u); // the move of the previous turn, handled
+            EXPECT_EQ(pos & 0xFFFF, 100u + 29u);  // the move of the previous turn, handled
             EXPECT_EQ(pos >> 16, 50u);
         }
     });
     gsfake::QuitAfterFrames(60);
     EXPECT_EQ(gsfake::RunWinMain(), 0);
-    EXPECT_GT(firedAt, 30); // only once the pointer rests
+    EXPECT_GT(firedAt, 30);  // only once the pointer rests
     EXPECT_LT(firedAt, 60);
 }
 
-TEST(HostWindow, HeldCtrlNeverSkipsWhileTheWindowIsInactive)
-{
+TEST(HostWindow, HeldCtrlNeverSkipsWhileTheWindowIsInactive) {
     gstest::GameFake fake;
     fx::Image img;
     img.Op(689, {1000000});
@@ -85,8 +75,7 @@ TEST(HostWindow, HeldCtrlNeverSkipsWhileTheWindowIsInactive)
     int skipped = 0;
     int ctrlLive = 0;
     gsfake::EveryIdle([&](int frame) {
-        if (frame == 0)
-            gsfake::Key(VK_CONTROL, true); // held, window never focused
+        if (frame == 0) gsfake::Key(VK_CONTROL, true);  // held, window never focused
         if (frame > 2) {
             skipped |= CSsScript::Peek()->skipBits & kSsSkipHeld;
             ctrlLive |= CSsInput::GetInstance()->live[VK_CONTROL];
@@ -98,4 +87,4 @@ TEST(HostWindow, HeldCtrlNeverSkipsWhileTheWindowIsInactive)
     EXPECT_EQ(ctrlLive, 0);
 }
 
-} // namespace
+}  // namespace

@@ -21,33 +21,42 @@ namespace {
 
 using fx::HostGame;
 
-const char* const kScene = reinterpret_cast<const char*>(u8R"(
+const char* const kScene = reinterpret_cast<const char*>(
+    u8R"(
     winstyle 0
     msgnv #, "一つ目。"
     stop
 )");
 
 // Where the pointer goes for each button (inside its hit rectangle).
-POINT PointOf(int id)
-{
+POINT PointOf(int id) {
     switch (id) {
-    case 0: return {1021, 692};
-    case 1: return {969, 692};
-    case 3: return {1108, 696};
-    case 5: return {799, 692};
-    case 6: return {836, 692};
-    case 7: return {874, 692};
-    case 8: return {917, 692};
-    case 10: return {1099, 692};
-    case 100: return {600, 300};   // on no button
-    default: return {-1, -1};      // off the screen
+        case 0:
+            return {1021, 692};
+        case 1:
+            return {969, 692};
+        case 3:
+            return {1108, 696};
+        case 5:
+            return {799, 692};
+        case 6:
+            return {836, 692};
+        case 7:
+            return {874, 692};
+        case 8:
+            return {917, 692};
+        case 10:
+            return {1099, 692};
+        case 100:
+            return {600, 300};  // on no button
+        default:
+            return {-1, -1};  // off the screen
     }
 }
 
 class Interface : public HostGame {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         // The screens and queries the interface opens: pages that wait.
         std::vector<std::pair<std::string, std::string>> scripts = {{"SysEntry", kScene}};
         for (const char* page : {"SysSaveMode", "SysLoadMode", "SysConfigMode", "SysQueryTitle", "SysQueryExit",
@@ -59,21 +68,16 @@ protected:
         CSsConfigManager::GetInstance()->GetSettings().QuickConfirm = 1;
         ASSERT_EQ(CSsMenuBar::GetInstance()->Init(), 1);
         ASSERT_EQ(host->Start(), 1);
-        for (int i = 0; i < 60 && !(Window()->IsFrameVisible() && !Window()->IsAnimating()); ++i)
-            Tick();
+        for (int i = 0; i < 60 && !(Window()->IsFrameVisible() && !Window()->IsAnimating()); ++i) Tick();
         Ticks(20);
         ASSERT_EQ(Window()->HitTestButton(1021, 692), 0);
     }
-    void TearDown() override
-    {
-        HostGame::TearDown();
-    }
+    void TearDown() override { HostGame::TearDown(); }
 
     CSsMessage* Window() { return host->GetMessage(); }
 
     // The pointer on a button, the snapshot set: one turn of the buttons.
-    int Buttons(int id, int confirm = 0)
-    {
+    int Buttons(int id, int confirm = 0) {
         const POINT p = PointOf(id);
         host->pointer = (uint32_t(uint16_t(p.x))) | (uint32_t(uint16_t(p.y)) << 16);
         CSsInput* input = CSsInput::GetInstance();
@@ -85,8 +89,7 @@ protected:
     }
 
     // The effect the interface played last on channel 31 ("" none).
-    std::string LastSound()
-    {
+    std::string LastSound() {
         SsSoundChannel* c = host->GetSoundCtrl()->FindChannel(31, SS_SOUND_SE);
         return c ? std::string(c->name) : std::string();
     }
@@ -94,11 +97,10 @@ protected:
 
     // The screens and queries opened since the last reset, by the mode each
     // put on top; each is ended again (606), so the story is current.
-    std::string Calls()
-    {
+    std::string Calls() {
         static const std::pair<int, const char*> kNames[] = {
-            {2, "SysSaveMode"},   {3, "SysLoadMode"},     {4, "SysConfigMode"},
-            {5, "SysQueryTitle"}, {6, "SysQueryExit"},    {16, "SysQueryReturn"},
+            {2, "SysSaveMode"},    {3, "SysLoadMode"},    {4, "SysConfigMode"},
+            {5, "SysQueryTitle"},  {6, "SysQueryExit"},   {16, "SysQueryReturn"},
             {17, "SysQueryQSave"}, {18, "SysQueryQLoad"}, {19, "SysQueryQASave"}};
         for (const auto& [mode, name] : kNames) {
             if (host->modeStack.Top() == mode) {
@@ -113,12 +115,12 @@ protected:
 
 struct ButtonCase {
     const char* what;
-    int id;          // the button under the pointer
+    int id;  // the button under the pointer
     int skip, autoOn, inPlay, slot100, slot101, lock3, suspended, guard, closeRequest, modeWord;
-    int confirm;     // snapshot byte of the left button (1 pressed, 3 pressed and held)
+    int confirm;  // snapshot byte of the left button (1 pressed, 3 pressed and held)
     // What came of it.
-    int result;      // 1 the frame taken (a press acted on); a hover takes nothing
-    int state;       // of the pointed button afterwards (-1: not checked)
+    int result;  // 1 the frame taken (a press acted on); a hover takes nothing
+    int state;   // of the pointed button afterwards (-1: not checked)
     int skipAfter, autoAfter;
     const char* sound;
     const char* calls;
@@ -128,50 +130,47 @@ struct ButtonCase {
 
 const ButtonCase kButtons[] = {
     // what                          id sk au pl 100 101 l3 su gd cr mw cf  res st sk au sound     calls          gd pos
-    {"skip hovered",                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0, 1, 0, 0, "SSE004", "",              0, 1},
-    {"skip clicked",                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   1, 2, 2, 0, "SSE002", "",              0, 1},
-    {"skip clicked while on",        0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   1, 0, 0, 0, "SSE003", "",              0, 1},
-    {"skip clicked while auto",      0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1,   0, 0, 0, 1, "SSE004", "",              0, 1},
-    {"skip clicked under lock 3",    0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,   0, 0, 0, 0, "SSE004", "",              0, 1},
-    {"skip while input suspended",   0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1,   1, 0, 0, 0, "SSE002", "",              0, 1},
-    {"no tick while skipping",       0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0, 0, 1, 0, "",       "",              0, 1},
-    {"auto hovered",                 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0, 1, 0, 0, "SSE004", "",              0, 2},
-    {"auto clicked",                 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   1, 2, 0, 1, "SSE002", "",              0, 2},
-    {"auto clicked while on",        1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1,   1, 0, 0, 0, "SSE003", "",              0, 2},
-    {"auto clicked while skip",      1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   0, 0, 2, 0, "",       "",              0, 2},
-    {"quick save out of play",       5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   0, 0, 0, 0, "",       "",              0, 3},
-    {"quick save hovered",           5, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,   0, 1, 0, 0, "SSE004", "",              0, 6},
-    {"quick save clicked",           5, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1,   1, 2, 0, 0, "SSE004", "SysQueryQSave", 30, 6},
-    {"quick load without a save",    6, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1,   0, 0, 0, 0, "",       "",              0, 3},
-    {"quick load clicked",           6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1,   1, 2, 0, 0, "SSE002", "SysQueryQLoad", 30, 5},
-    {"return without a point",       7, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1,   0, 0, 0, 0, "",       "",              0, 3},
-    {"return hovered",               7, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0,   0, 1, 0, 0, "SSE004", "",              0, 3},
-    {"return clicked",               7, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1,   1, 2, 0, 0, "SSE004", "SysQueryReturn", 30, 3},
-    {"guard holds every button",     6, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 1,  0, 0, 0, 0, "",       "",              12, 3},
-    {"backlog without history",      8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   0, 0, 0, 0, "",       "",              0, 3},
-    {"menu button hovered",         10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0, 1, 0, 0, "SSE004", "",              0, 15},
-    {"menu button clicked",         10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   1, 1, 0, 0, "SSE002", "",              0, 15},
-    {"on no button",               100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   0, -1, 0, 0, "",      "",              0, 3},
-    {"off the screen",              -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,   0, -1, 0, 0, "",      "",              0, 3},
+    {"skip hovered", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, "SSE004", "", 0, 1},
+    {"skip clicked", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 2, 0, "SSE002", "", 0, 1},
+    {"skip clicked while on", 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, "SSE003", "", 0, 1},
+    {"skip clicked while auto", 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, "SSE004", "", 0, 1},
+    {"skip clicked under lock 3", 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, "SSE004", "", 0, 1},
+    {"skip while input suspended", 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, "SSE002", "", 0, 1},
+    {"no tick while skipping", 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, "", "", 0, 1},
+    {"auto hovered", 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, "SSE004", "", 0, 2},
+    {"auto clicked", 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 0, 1, "SSE002", "", 0, 2},
+    {"auto clicked while on", 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, "SSE003", "", 0, 2},
+    {"auto clicked while skip", 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 0, "", "", 0, 2},
+    {"quick save out of play", 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, "", "", 0, 3},
+    {"quick save hovered", 5, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, "SSE004", "", 0, 6},
+    {"quick save clicked", 5, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 0, 0, "SSE004", "SysQueryQSave", 30, 6},
+    {"quick load without a save", 6, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, "", "", 0, 3},
+    {"quick load clicked", 6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 2, 0, 0, "SSE002", "SysQueryQLoad", 30, 5},
+    {"return without a point", 7, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, "", "", 0, 3},
+    {"return hovered", 7, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, "SSE004", "", 0, 3},
+    {"return clicked", 7, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 2, 0, 0, "SSE004", "SysQueryReturn", 30, 3},
+    {"guard holds every button", 6, 0, 0, 0, 1, 0, 0, 0, 12, 0, 0, 1, 0, 0, 0, 0, "", "", 12, 3},
+    {"backlog without history", 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, "", "", 0, 3},
+    {"menu button hovered", 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, "SSE004", "", 0, 15},
+    {"menu button clicked", 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, "SSE002", "", 0, 15},
+    {"on no button", 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, -1, 0, 0, "", "", 0, 3},
+    {"off the screen", -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, -1, 0, 0, "", "", 0, 3},
     {"close request opens the exit query", 100, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, -1, 0, 0, "", "SysQueryExit", 0, 3},
-    {"close request waits under mode word 1", 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, "SSE004", "",      0, 2},
+    {"close request waits under mode word 1", 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, "SSE004", "", 0, 2},
 };
 
-TEST_F(Interface, EachButtonBranchAnswersAsItsModesAllow)
-{
+TEST_F(Interface, EachButtonBranchAnswersAsItsModesAllow) {
     for (const ButtonCase& c : kButtons) {
         SCOPED_TRACE(c.what);
         // The state of the row.
         host->SetSkipMode(0);
         host->SetAutoMode(0);
         for (int id = 0; id < CSsMessage::kButtons; ++id)
-            if (Window()->buttonLayers[id] && id != 0 && id != 1)
-                Window()->SetButtonState(id, 0);
+            if (Window()->buttonLayers[id] && id != 0 && id != 1) Window()->SetButtonState(id, 0);
         host->hoveredButton = -1;
         host->keyPosition = 3;
         host->skipBits = c.skip;
-        if (c.skip & kSsSkipMode)
-            Window()->SetButtonState(0, 2);
+        if (c.skip & kSsSkipMode) Window()->SetButtonState(0, 2);
         host->SetAutoMode(c.autoOn);
         host->inPlay = c.inPlay;
         host->quickSavePresent = c.slot100;
@@ -198,8 +197,7 @@ TEST_F(Interface, EachButtonBranchAnswersAsItsModesAllow)
     }
 }
 
-TEST_F(Interface, TheHoverTickPlaysOnceOnEnteringAndTheLeftButtonReturnsToNormal)
-{
+TEST_F(Interface, TheHoverTickPlaysOnceOnEnteringAndTheLeftButtonReturnsToNormal) {
     EXPECT_EQ(Buttons(0), 0);
     EXPECT_EQ(LastSound(), "SSE004");
     ForgetSound();
@@ -218,8 +216,7 @@ TEST_F(Interface, TheHoverTickPlaysOnceOnEnteringAndTheLeftButtonReturnsToNormal
     EXPECT_EQ(host->autoMode, 1);
 }
 
-TEST_F(Interface, NoButtonAnswersForThirtyFramesAfterAQuickSaveClick)
-{
+TEST_F(Interface, NoButtonAnswersForThirtyFramesAfterAQuickSaveClick) {
     host->inPlay = 1;
     host->quickSavePresent = 1;
     EXPECT_EQ(Buttons(5, 1), 1);
@@ -233,8 +230,7 @@ TEST_F(Interface, NoButtonAnswersForThirtyFramesAfterAQuickSaveClick)
     EXPECT_EQ(Calls(), "SysQueryQSave SysQueryQLoad");
 }
 
-TEST_F(Interface, TheBacklogViewHoldsLockThreeAndItsWaitUntilLeft)
-{
+TEST_F(Interface, TheBacklogViewHoldsLockThreeAndItsWaitUntilLeft) {
     CSsScriptBin& story = Story();
     const int index = story.GetWaitIndex();
     EXPECT_EQ(host->EnterBacklog(&story), 1);
@@ -259,8 +255,7 @@ TEST_F(Interface, TheBacklogViewHoldsLockThreeAndItsWaitUntilLeft)
     EXPECT_GE(story.GetWaitIndex(), 0);
 }
 
-TEST_F(Interface, AnEntrysVoiceIsReplayedOnTheBacklogVoiceChannel)
-{
+TEST_F(Interface, AnEntrysVoiceIsReplayedOnTheBacklogVoiceChannel) {
     CSsScriptBin& story = Story();
     host->EnterBacklog(&story);
     SsVoiceRecord voice;
@@ -282,4 +277,4 @@ TEST_F(Interface, AnEntrysVoiceIsReplayedOnTheBacklogVoiceChannel)
     EXPECT_STREQ(host->backlogVoice.name, "");
 }
 
-} // namespace
+}  // namespace

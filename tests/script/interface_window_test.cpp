@@ -24,14 +24,14 @@
 
 namespace {
 
-const char* const kScene = reinterpret_cast<const char*>(u8R"(
+const char* const kScene = reinterpret_cast<const char*>(
+    u8R"(
     winstyle 0
     msgnv #, "一つ目。"
     stop
 )");
 
-POINT Pointer()
-{
+POINT Pointer() {
     POINT p{-1, -1};
     CGsAppFrame::GetFrame()->GetMainWindow()->GetMousePosLogical(&p);
     return p;
@@ -41,8 +41,7 @@ POINT Pointer()
 // which the window's buttons answer (k = 0, 1, ...), until it returns false.
 // With `pages`, the screens and queries the menu bar opens are there too:
 // pages that wait, so the mode each put on top stays.
-void RunScene(const std::function<bool(CSsScript* host, int k)>& step, bool pages = false)
-{
+void RunScene(const std::function<bool(CSsScript* host, int k)>& step, bool pages = false) {
     std::vector<std::pair<std::string, std::string>> scripts = {{"SysEntry", kScene}};
     if (pages)
         for (const char* page : {"SysSaveMode", "SysLoadMode", "SysConfigMode", "SysQueryTitle", "SysQueryExit"})
@@ -51,8 +50,7 @@ void RunScene(const std::function<bool(CSsScript* host, int k)>& step, bool page
     int ready = -1;
     bool done = false;
     gsfake::EveryIdle([&](int frame) {
-        if (frame == 0)
-            gsfake::Focus(true);
+        if (frame == 0) gsfake::Focus(true);
         CSsScript* host = CSsScript::Peek();
         CSsMessage* message = host ? host->GetMessage() : nullptr;
         // The buttons answer once the window is there and the guard that
@@ -60,8 +58,7 @@ void RunScene(const std::function<bool(CSsScript* host, int k)>& step, bool page
         if (ready < 0 && message && message->HitTestButton(1021, 692) == 0 &&
             host->delays[kSsDelayButtons].countdown == 0)
             ready = frame;
-        if (ready >= 0 && !done)
-            done = !step(host, frame - ready);
+        if (ready >= 0 && !done) done = !step(host, frame - ready);
     });
     gsfake::QuitAfterFrames(400);
     EXPECT_EQ(gsfake::RunWinMain(), 0);
@@ -76,8 +73,7 @@ struct Walk {
 
 // Presses Left eight times, five frames apart, noting the keyboard position
 // and the pointer four frames after each press.
-Walk WalkLeft()
-{
+Walk WalkLeft() {
     Walk walk;
     RunScene([&](CSsScript* host, int k) {
         if (k % 5 == 1) {
@@ -93,8 +89,7 @@ Walk WalkLeft()
     return walk;
 }
 
-TEST(InterfaceWindow, LeftWalksThePointerOverTheButtonsPastMenuAndAuto)
-{
+TEST(InterfaceWindow, LeftWalksThePointerOverTheButtonsPastMenuAndAuto) {
     gstest::GameFake fake;
     const Walk walk = WalkLeft();
     const std::vector<int> positions = {15, 1, 2, 3, 4, 5, 6, 0};
@@ -108,8 +103,7 @@ TEST(InterfaceWindow, LeftWalksThePointerOverTheButtonsPastMenuAndAuto)
     }
 }
 
-TEST(InterfaceWindow, WhereWarpsFailTheKeysMoveOnlyThePosition)
-{
+TEST(InterfaceWindow, WhereWarpsFailTheKeysMoveOnlyThePosition) {
     gstest::GameFake fake;
     gsfake::SetWarpWorks(false);
     gsfake::MouseMove(600, 300);
@@ -125,8 +119,7 @@ TEST(InterfaceWindow, WhereWarpsFailTheKeysMoveOnlyThePosition)
 // edge of the game screen and then past its right edge at the height it
 // started from: the view goes to the newest page, then back to the page the
 // drag started on.
-TEST(InterfaceWindow, TheBacklogThumbDraggedOffTheScreenFollowsThePointer)
-{
+TEST(InterfaceWindow, TheBacklogThumbDraggedOffTheScreenFollowsThePointer) {
     gstest::GameFake fake;
     POINT thumb{0, 0};
     int start = -1, below = -1, beside = -1;
@@ -136,14 +129,12 @@ TEST(InterfaceWindow, TheBacklogThumbDraggedOffTheScreenFollowsThePointer)
         if (k == 0) {
             SsVoiceRecord v;
             v.lineCount = 1;
-            for (int i = 0; i < 256; ++i)
-                message->history->Add(v, "\x82\xA0");
+            for (int i = 0; i < 256; ++i) message->history->Add(v, "\x82\xA0");
             gsfake::Key(VK_PRIOR, true);
             gsfake::Key(VK_PRIOR, false);
         } else if (k == 3) {
             EXPECT_EQ(message->backlogActive, 1);
-            for (int i = 0; i < 5; ++i)
-                message->BacklogOlderPage();
+            for (int i = 0; i < 5; ++i) message->BacklogOlderPage();
             const CSsBaseLayer* layer = message->buttonLayers[13];
             thumb = {layer->GetX() + (layer->GetRect().right - layer->GetRect().left) / 2,
                      layer->GetY() + (layer->GetRect().bottom - layer->GetRect().top) / 2};
@@ -169,32 +160,31 @@ TEST(InterfaceWindow, TheBacklogThumbDraggedOffTheScreenFollowsThePointer)
     EXPECT_EQ(beside, 5);
 }
 
-void Click()
-{
+void Click() {
     gsfake::MouseButton(1, true);
     gsfake::MouseButton(1, false);
 }
 
 // The menu button clicked; `open` is called at each idle turn once the bar
 // has opened and come to rest (j = 0, 1, ...), until it returns false.
-void WithOpenBar(const std::function<bool(CSsScript* host, CSsMenuBar* bar, int j)>& open)
-{
+void WithOpenBar(const std::function<bool(CSsScript* host, CSsMenuBar* bar, int j)>& open) {
     int rest = -1;
-    RunScene([&](CSsScript* host, int k) {
-        CSsMenuBar* bar = CSsMenuBar::GetInstance();
-        if (k == 0)
-            gsfake::MouseMove(1099, 692);
-        else if (k == 2)
-            Click();
-        else if (k > 2 && rest < 0 && bar->IsOpen() && !bar->IsAnimating())
-            rest = k;
-        return rest < 0 || open(host, bar, k - rest);
-    }, true);
+    RunScene(
+        [&](CSsScript* host, int k) {
+            CSsMenuBar* bar = CSsMenuBar::GetInstance();
+            if (k == 0)
+                gsfake::MouseMove(1099, 692);
+            else if (k == 2)
+                Click();
+            else if (k > 2 && rest < 0 && bar->IsOpen() && !bar->IsAnimating())
+                rest = k;
+            return rest < 0 || open(host, bar, k - rest);
+        },
+        true);
 }
 
 // The centre of an item's layer where its opening motion left it.
-POINT ItemCentre(int item)
-{
+POINT ItemCentre(int item) {
     const CSsBaseLayer* layer = CSsMenuBar::GetInstance()->items[item];
     return {layer->GetX() + ssmenubar::kItemWidth / 2, layer->GetY() + ssmenubar::kItemHeight / 2};
 }
@@ -204,27 +194,26 @@ struct BarCase {
     int item;
     int inPlay, modeWord, lock6;
     // What came of a hover and a click.
-    int frame;     // the item's cell while hovered
-    int mode;      // the mode on top afterwards (0: nothing started)
-    int open;      // the bar's state afterwards
+    int frame;  // the item's cell while hovered
+    int mode;   // the mode on top afterwards (0: nothing started)
+    int open;   // the bar's state afterwards
 };
 
 const BarCase kBarItems[] = {
     // what                              item pl mw l6  fr mode open
-    {"save in play",                        0, 1, 0, 0,  1, 2, 0},
-    {"save out of play",                    0, 0, 0, 0,  0, 0, 1},
-    {"load",                                1, 0, 0, 0,  1, 3, 0},
-    {"load under mode word 1",              1, 0, 1, 0,  0, 0, 1},
-    {"settings",                            8, 0, 0, 0,  1, 4, 0},
-    {"title",                               5, 0, 0, 0,  1, 5, 0},
-    {"title under mode word 1",             5, 0, 1, 0,  0, 0, 1},
-    {"exit",                                6, 0, 0, 0,  1, 6, 0},
-    {"exit under mode word 1",              6, 0, 1, 0,  0, 0, 1},
+    {"save in play", 0, 1, 0, 0, 1, 2, 0},
+    {"save out of play", 0, 0, 0, 0, 0, 0, 1},
+    {"load", 1, 0, 0, 0, 1, 3, 0},
+    {"load under mode word 1", 1, 0, 1, 0, 0, 0, 1},
+    {"settings", 8, 0, 0, 0, 1, 4, 0},
+    {"title", 5, 0, 0, 0, 1, 5, 0},
+    {"title under mode word 1", 5, 0, 1, 0, 0, 0, 1},
+    {"exit", 6, 0, 0, 0, 1, 6, 0},
+    {"exit under mode word 1", 6, 0, 1, 0, 0, 0, 1},
     {"lock 6 closes the bar, starts nothing", 1, 0, 0, 1, 0, 0, 0},
 };
 
-TEST(InterfaceWindow, EachMenuItemStartsItsScreenAsItsConditionAllows)
-{
+TEST(InterfaceWindow, EachMenuItemStartsItsScreenAsItsConditionAllows) {
     for (const BarCase& c : kBarItems) {
         SCOPED_TRACE(c.what);
         gstest::GameFake fake;
@@ -233,8 +222,7 @@ TEST(InterfaceWindow, EachMenuItemStartsItsScreenAsItsConditionAllows)
             if (j == 0) {
                 host->inPlay = c.inPlay;
                 host->stateWords[0] = c.modeWord;
-                if (c.lock6)
-                    host->locks[6].Lock();
+                if (c.lock6) host->locks[6].Lock();
                 const POINT at = ItemCentre(c.item);
                 gsfake::MouseMove(at.x, at.y);
             } else if (j == 3) {
@@ -253,8 +241,7 @@ TEST(InterfaceWindow, EachMenuItemStartsItsScreenAsItsConditionAllows)
     }
 }
 
-TEST(InterfaceWindow, UpAndDownPutThePointerOnTheFocusedItemAndTheButtonsStayThatFrame)
-{
+TEST(InterfaceWindow, UpAndDownPutThePointerOnTheFocusedItemAndTheButtonsStayThatFrame) {
     gstest::GameFake fake;
     std::vector<POINT> pointers;
     std::vector<int> positions;
@@ -277,8 +264,7 @@ TEST(InterfaceWindow, UpAndDownPutThePointerOnTheFocusedItemAndTheButtonsStayTha
         } else if (j == 6 || j == 11 || j == 16) {
             pointers.push_back(Pointer());
             positions.push_back(host->keyPosition);
-            if (j == 16)
-                Click();
+            if (j == 16) Click();
         } else if (j == 19) {
             mode = host->modeStack.Top();
             return false;
@@ -296,4 +282,4 @@ TEST(InterfaceWindow, UpAndDownPutThePointerOnTheFocusedItemAndTheButtonsStayTha
     EXPECT_EQ(mode, 3);
 }
 
-} // namespace
+}  // namespace

@@ -29,8 +29,7 @@
 namespace layergame {
 
 // A picture whose every pixel differs (so a wrong offset shows), opaque.
-inline uint32_t PatternPixel(int x, int y, uint32_t seed)
-{
+inline uint32_t PatternPixel(int x, int y, uint32_t seed) {
     const uint32_t v = (uint32_t(x) * 0x9E3779B1u) ^ (uint32_t(y) * 0x85EBCA77u) ^ (seed * 0xC2B2AE3Du);
     return 0xFF000000u | ((v ^ (v >> 13)) & 0x00FFFFFF);
 }
@@ -40,8 +39,7 @@ using layertest::Blend;
 
 // The integer level of a fade after `steps` frames of a fade over `ms`
 // (effect speed 2): 16.16 steps of MulDiv(65536, 4266, ms), at most 256.
-inline int FadeLevel(int steps, int ms)
-{
+inline int FadeLevel(int steps, int ms) {
     const int64_t step = (int64_t(65536) * 4266 + ms / 2) / ms;
     const int64_t level = step * steps >> 16;
     return level > 256 ? 256 : int(level);
@@ -49,7 +47,7 @@ inline int FadeLevel(int steps, int ms)
 
 struct Picture {
     int width = 0, height = 0;
-    uint32_t seed = 0;   // pattern seed; 0: the solid colour
+    uint32_t seed = 0;  // pattern seed; 0: the solid colour
     uint32_t colour = 0;
     bool hasAnchor = false;
     POINT anchor{0, 0};
@@ -58,8 +56,7 @@ struct Picture {
 
 class Game {
 public:
-    Game()
-    {
+    Game() {
         GsBuildTables();
         CGsPixelEnv::GetInstance()->useMmx = 0;
         SsSettings& settings = CSsConfigManager::GetInstance()->GetSettings();
@@ -70,39 +67,32 @@ public:
         EXPECT_EQ(layers->InitScreen(nullptr), 1);
         CSsSurfaceManager::GetInstance()->SetLoader([this](CGsSurface* s, const char* name, int) {
             auto it = pictures.find(name);
-            if (it == pictures.end())
-                return 0;
+            if (it == pictures.end()) return 0;
             const Picture& p = it->second;
-            if (!s->Create(p.width, p.height, 32))
-                return 0;
+            if (!s->Create(p.width, p.height, 32)) return 0;
             for (int y = 0; y < p.height; ++y)
-                for (int x = 0; x < p.width; ++x)
-                    s->SetPixel(x, y, p.Pixel(x, y));
-            if (p.hasAnchor)
-                s->SetAnchor1(3, &p.anchor);
+                for (int x = 0; x < p.width; ++x) s->SetPixel(x, y, p.Pixel(x, y));
+            if (p.hasAnchor) s->SetAnchor1(3, &p.anchor);
             return 1;
         });
         EXPECT_EQ(shot.Create(1280, 720, 32), 1);
     }
 
-    ~Game()
-    {
+    ~Game() {
         CSsLayerManager::DeleteInstance();
         SsSettings& settings = CSsConfigManager::GetInstance()->GetSettings();
         settings.EffectSpeed = 2;
         settings.ScreenEffect = 1;
     }
 
-    void Solid(const std::string& name, int w, int h, uint32_t colour)
-    {
+    void Solid(const std::string& name, int w, int h, uint32_t colour) {
         Picture p;
         p.width = w;
         p.height = h;
         p.colour = colour;
         pictures[name] = p;
     }
-    void Pattern(const std::string& name, int w, int h, uint32_t seed, POINT anchor = {-1, -1})
-    {
+    void Pattern(const std::string& name, int w, int h, uint32_t seed, POINT anchor = {-1, -1}) {
         Picture p;
         p.width = w;
         p.height = h;
@@ -115,15 +105,13 @@ public:
     }
 
     // Loads the script into context 0; the script starts at the next frame.
-    void Script(const std::string& text)
-    {
+    void Script(const std::string& text) {
         ASSERT_TRUE(m.AddPack(0, {{"Test", asmtest::Assemble(text)}}));
         ASSERT_EQ(m.Ctx().Load("Test"), 1);
     }
 
     // One frame as the game's tick runs it: the context, then the tree.
-    void Frame()
-    {
+    void Frame() {
         ++frame;
         SsFrameTick tick;
         tick.oddFrame = frame & 1;
@@ -132,18 +120,14 @@ public:
         tick.skip = m.host.IsSkipping();
         confirmNext = false;
         m.Ctx().RunFrame(&m.host, &tick);
-        if (CGsSprite* screen = layers->GetScreenLayer())
-            screen->UpdateTree(&tick);
+        if (CGsSprite* screen = layers->GetScreenLayer()) screen->UpdateTree(&tick);
     }
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            Frame();
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
     }
 
     // The composed screen at (x, y).
-    uint32_t Screen(int x, int y)
-    {
+    uint32_t Screen(int x, int y) {
         if (shotFrame != frame) {
             layers->CaptureScreen(&shot);
             shotFrame = frame;
@@ -167,4 +151,4 @@ public:
 
 class LayerGame : public ::testing::Test, public Game {};
 
-} // namespace layergame
+}  // namespace layergame

@@ -29,19 +29,15 @@ using layergame::FadeLevel;
 using layergame::PatternPixel;
 
 // A pattern picture as PNG bytes, with anchor point 1 at `anchor`.
-std::vector<uint8_t> PatternPng(int w, int h, uint32_t seed, POINT anchor)
-{
+std::vector<uint8_t> PatternPng(int w, int h, uint32_t seed, POINT anchor) {
     CGsSurface s;
-    if (!s.Create(w, h, 32))
-        return {};
+    if (!s.Create(w, h, 32)) return {};
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            s.SetPixel(x, y, PatternPixel(x, y, seed));
+        for (int x = 0; x < w; ++x) s.SetPixel(x, y, PatternPixel(x, y, seed));
     s.SetAnchor1(3, &anchor);
     const std::string scratch = gsfake::TempRoot() + "/.pattern.png";
     std::string engine;
-    if (!GsLinuxPathToEngine(scratch.c_str(), &engine) || !s.SavePng(engine.c_str()))
-        return {};
+    if (!GsLinuxPathToEngine(scratch.c_str(), &engine) || !s.SavePng(engine.c_str())) return {};
     std::ifstream in(scratch, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -64,8 +60,7 @@ const char* const kEntry = R"(
     waitnoskip 100000000
 )";
 
-TEST(LayerGameRun, TheEntryScriptsPicturesAppearInThePresentedFrames)
-{
+TEST(LayerGameRun, TheEntryScriptsPicturesAppearInThePresentedFrames) {
     gstest::GameFake fake;
     const std::string program = gsfake::TempRoot() + "/program";
     ASSERT_TRUE(gstest::WriteGraphicPack(program, {{"BG", PatternPng(1280, 720, 1, {0, 0})},
@@ -82,24 +77,18 @@ TEST(LayerGameRun, TheEntryScriptsPicturesAppearInThePresentedFrames)
     gsfake::EveryIdle([&](int frame) {
         CGsPixelEnv::GetInstance()->useMmx = 0;
         const std::vector<uint32_t>& f = gsfake::LastFrame();
-        if (f.size() != 1280u * 720u)
-            return;
+        if (f.size() != 1280u * 720u) return;
         auto px = [&f](int x, int y) { return f[size_t(y) * 1280 + size_t(x)]; };
         // The frame presented before idle turn k is the k-th frame's.
-        if (frame == 10)
-            seen.bgFading = px(640, 360);
-        if (frame == 40)
-            seen.bgShown = px(20, 700);
-        if (frame == 50)
-            seen.charFading = px(150, 200);
+        if (frame == 10) seen.bgFading = px(640, 360);
+        if (frame == 40) seen.bgShown = px(20, 700);
+        if (frame == 50) seen.charFading = px(150, 200);
         if (frame == 100) {
             seen.charMoved = px(650, 250);
             seen.charOld = px(150, 200);
         }
-        if (crossFadeStart < 0 && CSsLayerManager::GetInstance()->GetLayer(1024)->IsVisible())
-            crossFadeStart = frame;
-        if (crossFadeStart > 0 && frame == crossFadeStart + 20)
-            seen.crossFading = px(750, 250);
+        if (crossFadeStart < 0 && CSsLayerManager::GetInstance()->GetLayer(1024)->IsVisible()) crossFadeStart = frame;
+        if (crossFadeStart > 0 && frame == crossFadeStart + 20) seen.crossFading = px(750, 250);
     });
     gsfake::QuitAfterFrames(200);
     ASSERT_EQ(gsfake::RunWinMain(), 0);
@@ -108,15 +97,14 @@ TEST(LayerGameRun, TheEntryScriptsPicturesAppearInThePresentedFrames)
     // or after the first present.
     auto oneOf = [](uint32_t seen, std::initializer_list<uint32_t> candidates) {
         for (uint32_t c : candidates)
-            if ((seen & 0xFFFFFF) == (c & 0xFFFFFF))
-                return true;
+            if ((seen & 0xFFFFFF) == (c & 0xFFFFFF)) return true;
         return false;
     };
     // The background fades in over 30 frames from black.
     const uint32_t black = 0xFF000000;
-    EXPECT_TRUE(oneOf(seen.bgFading, {Blend(black, bg(640, 360), FadeLevel(9, 500)),
-                                      Blend(black, bg(640, 360), FadeLevel(10, 500)),
-                                      Blend(black, bg(640, 360), FadeLevel(11, 500))}))
+    EXPECT_TRUE(oneOf(seen.bgFading,
+                      {Blend(black, bg(640, 360), FadeLevel(9, 500)), Blend(black, bg(640, 360), FadeLevel(10, 500)),
+                       Blend(black, bg(640, 360), FadeLevel(11, 500))}))
         << std::hex << seen.bgFading;
     EXPECT_EQ(seen.bgShown, bg(20, 700));
     // The character's fade starts when the background's wait ends, two or
@@ -161,8 +149,7 @@ const char* const kDemoScene = R"(
     waitnoskip 100000000
 )";
 
-TEST(LayerGameRun, TheDemoSceneShowsItsBackgroundAndCharacters)
-{
+TEST(LayerGameRun, TheDemoSceneShowsItsBackgroundAndCharacters) {
     const std::string built = std::string(ZIZA_BIN_DIR) + "/Graphic.pak";
     ASSERT_TRUE(std::filesystem::exists(built)) << "build the demo target";
     gstest::GameFake fake;
@@ -175,19 +162,15 @@ TEST(LayerGameRun, TheDemoSceneShowsItsBackgroundAndCharacters)
     gsfake::EveryIdle([&](int frame) {
         CGsPixelEnv::GetInstance()->useMmx = 0;
         const std::vector<uint32_t>& f = gsfake::LastFrame();
-        if (f.size() != 1280u * 720u)
-            return;
-        if (frame == 70)
-            background = f[10 * 1280 + 10];
+        if (f.size() != 1280u * 720u) return;
+        if (frame == 70) background = f[10 * 1280 + 10];
         if (frame == 170) {  // the move has ended, the second picture not begun
             character = f[400 * 1280 + 640];
             corner = f[125 * 1280 + 465];
         }
         int v = 0;
-        if (done < 0 && CSsScript::Peek()->GetIntVar(1, &v) && v == 1)
-            done = frame;
-        if (done > 0 && frame == done + 2)
-            second = f[400 * 1280 + 640];
+        if (done < 0 && CSsScript::Peek()->GetIntVar(1, &v) && v == 1) done = frame;
+        if (done > 0 && frame == done + 2) second = f[400 * 1280 + 640];
     });
     gsfake::QuitAfterFrames(300);
     ASSERT_EQ(gsfake::RunWinMain(), 0);
@@ -210,4 +193,4 @@ TEST(LayerGameRun, TheDemoSceneShowsItsBackgroundAndCharacters)
     EXPECT_EQ(second & 0xFFFFFF, ch2.GetPixel(640 - 460, 400 - 120, 1) & 0xFFFFFF);
 }
 
-} // namespace
+}  // namespace

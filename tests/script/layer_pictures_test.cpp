@@ -41,8 +41,7 @@ const std::string kBindings = R"(
 )";
 
 // The integer level of a fade from 256 down after `steps` frames over `ms`.
-int FadeOutLevel(int steps, int ms)
-{
+int FadeOutLevel(int steps, int ms) {
     const int64_t step = (int64_t(65536) * 4266 + ms / 2) / ms;
     const int64_t level = (int64_t(256) << 16) - step * steps;
     return level < 0 ? 0 : int(level >> 16);
@@ -51,20 +50,17 @@ int FadeOutLevel(int steps, int ms)
 class Pictures : public layergame::LayerGame {
 protected:
     // Runs frames until per-save integer n is set; the frames it took.
-    int Until(int n, int limit = 400)
-    {
+    int Until(int n, int limit = 400) {
         for (int i = 1; i <= limit; ++i) {
             Frame();
-            if (Var(n))
-                return i;
+            if (Var(n)) return i;
         }
         ADD_FAILURE() << "variable " << n << " was never set";
         return -1;
     }
 };
 
-TEST_F(Pictures, APictureFadesInMovesAndFadesOutOverTheBackground)
-{
+TEST_F(Pictures, APictureFadesInMovesAndFadesOutOverTheBackground) {
     Pattern("BG", 1280, 720, 1);
     Pattern("PIC", 64, 32, 2, {100, 50});
     Script(kBindings + R"(
@@ -88,18 +84,18 @@ TEST_F(Pictures, APictureFadesInMovesAndFadesOutOverTheBackground)
     EXPECT_EQ(Screen(20, 20), bg(20, 20));
     for (auto [x, y] : {std::pair{100, 50}, {131, 70}, {163, 81}})
         EXPECT_EQ(Screen(x, y), Blend(bg(x, y), At("PIC", 100, 50, x, y), FadeLevel(30, 1000))) << x << "," << y;
-    EXPECT_EQ(Screen(164, 50), bg(164, 50)); // right of the picture
-    EXPECT_EQ(Var(1), 0);                    // still waiting on the fade
+    EXPECT_EQ(Screen(164, 50), bg(164, 50));  // right of the picture
+    EXPECT_EQ(Var(1), 0);                     // still waiting on the fade
 
     const int faded = 30 + Until(1);
-    EXPECT_GT(faded, 60); // a 1000 ms fade takes 60 frames and more
+    EXPECT_GT(faded, 60);  // a 1000 ms fade takes 60 frames and more
     EXPECT_LT(faded, 66);
     // Moved, fully opaque where the fade-out has not begun to show yet.
     Frames(0);
     EXPECT_EQ(Screen(110, 60), bg(110, 60));
     EXPECT_EQ(Screen(300, 200), Blend(bg(300, 200), At("PIC", 300, 200, 300, 200), FadeOutLevel(1, 500)));
 
-    Frames(14); // 15 steps of the fade-out
+    Frames(14);  // 15 steps of the fade-out
     for (auto [x, y] : {std::pair{300, 200}, {363, 231}})
         EXPECT_EQ(Screen(x, y), Blend(bg(x, y), At("PIC", 300, 200, x, y), FadeOutLevel(15, 500))) << x << "," << y;
 
@@ -108,8 +104,7 @@ TEST_F(Pictures, APictureFadesInMovesAndFadesOutOverTheBackground)
     EXPECT_EQ(Screen(300, 200), bg(300, 200));
 }
 
-TEST_F(Pictures, PicturesShowAtTheirAnchorsShiftedByTheAnchorFlags)
-{
+TEST_F(Pictures, PicturesShowAtTheirAnchorsShiftedByTheAnchorFlags) {
     Pattern("PIC", 40, 20, 3, {600, 300});
     Script(kBindings + R"(
         layerprop 20, 4, 20
@@ -135,8 +130,7 @@ TEST_F(Pictures, PicturesShowAtTheirAnchorsShiftedByTheAnchorFlags)
     EXPECT_EQ(Screen(679, 519), At("PIC", 640, 500, 679, 519));
 }
 
-TEST_F(Pictures, TheBackgroundPagesAlternateAndTheQueryNamesThem)
-{
+TEST_F(Pictures, TheBackgroundPagesAlternateAndTheQueryNamesThem) {
     Pattern("BG1", 1280, 720, 4);
     Pattern("BG2", 1280, 720, 5);
     Script(kBindings + R"(
@@ -168,8 +162,7 @@ TEST_F(Pictures, TheBackgroundPagesAlternateAndTheQueryNamesThem)
 
 class Characters : public Pictures {
 protected:
-    Characters()
-    {
+    Characters() {
         Pattern("BG", 1280, 720, 1);
         Pattern("CHA", 200, 300, 6, {100, 100});
         Pattern("CHB", 200, 300, 7, {180, 120});
@@ -182,8 +175,7 @@ protected:
     )";
 };
 
-TEST_F(Characters, AShownCharacterFadesInAndTheWaitEndsWithTheFade)
-{
+TEST_F(Characters, AShownCharacterFadesInAndTheWaitEndsWithTheFade) {
     Script(kScene + R"(
         charshowwait 0, "CHA", 0, 6, 500, 0
         eval var[1] = 1
@@ -206,8 +198,7 @@ TEST_F(Characters, AShownCharacterFadesInAndTheWaitEndsWithTheFade)
     EXPECT_EQ(record.digit, 'A' - '0');
 }
 
-TEST_F(Characters, ANewPictureCrossFadesOnTheBankOneLayerAndLandsOnTheOtherPage)
-{
+TEST_F(Characters, ANewPictureCrossFadesOnTheBankOneLayerAndLandsOnTheOtherPage) {
     Script(kScene + R"(
         charshow 0, "CHA", 0, 1, 0, 0
         charshowwait 0, "CHB", 0, 6, 1000, 0
@@ -230,7 +221,7 @@ TEST_F(Characters, ANewPictureCrossFadesOnTheBankOneLayerAndLandsOnTheOtherPage)
     EXPECT_EQ(fade->GetRect().right - fade->GetRect().left, 280);
     EXPECT_EQ(fade->GetRect().bottom - fade->GetRect().top, 320);
 
-    Frames(19); // 20 steps of the cross-fade
+    Frames(19);  // 20 steps of the cross-fade
     const int level = FadeLevel(20, 1000);
     auto expected = [&](int x, int y) {
         auto inside = [](int x, int y, int left, int top) {
@@ -259,8 +250,7 @@ TEST_F(Characters, ANewPictureCrossFadesOnTheBankOneLayerAndLandsOnTheOtherPage)
     EXPECT_FALSE(Layer(1024)->IsVisible());
 }
 
-TEST_F(Characters, HidingFadesTheShownPageOutAndClearsTheRecord)
-{
+TEST_F(Characters, HidingFadesTheShownPageOutAndClearsTheRecord) {
     Script(kScene + R"(
         charshow 1, "CHA", 0, 1, 0, 0
         charhidewait 1, 7, 500, 0
@@ -285,11 +275,10 @@ TEST_F(Characters, HidingFadesTheShownPageOutAndClearsTheRecord)
     EXPECT_EQ(Layer(7)->GetStateFlags(), uint32_t(kSsLayerMarked));
     EXPECT_EQ(m.host.charSlots[2].committed, 1);
     EXPECT_TRUE(Layer(9)->IsVisible());
-    EXPECT_EQ(Layer(9)->GetX(), 100 - 320); // anchor flag 1
+    EXPECT_EQ(Layer(9)->GetX(), 100 - 320);  // anchor flag 1
 }
 
-TEST_F(Characters, AClickDuringACharacterWaitFinishesTheFade)
-{
+TEST_F(Characters, AClickDuringACharacterWaitFinishesTheFade) {
     Script(kScene + R"(
         charshowwait 0, "CHA", 0, 6, 2000, 0
         eval var[1] = 1
@@ -304,8 +293,7 @@ TEST_F(Characters, AClickDuringACharacterWaitFinishesTheFade)
     EXPECT_EQ(Screen(150, 200), At("CHA", 100, 100, 150, 200));
 }
 
-TEST_F(Characters, WithoutWorkSlotsTheNewPictureShowsAtOnce)
-{
+TEST_F(Characters, WithoutWorkSlotsTheNewPictureShowsAtOnce) {
     // The fade layer bound to no slot has no work surfaces: no cross-fade,
     // and the background page stays as it is.
     Script(kScene + R"(
@@ -323,8 +311,7 @@ TEST_F(Characters, WithoutWorkSlotsTheNewPictureShowsAtOnce)
     EXPECT_EQ(Screen(5, 5), Bg(5, 5));
 }
 
-TEST_F(Characters, SlotNumbersOutsideTheEightSlotsChangeNothing)
-{
+TEST_F(Characters, SlotNumbersOutsideTheEightSlotsChangeNothing) {
     Script(kScene + R"(
         charshowwait 8, "CHA", 0, 6, 500, 0
         charshowwait -1, "CHA", 0, 6, 500, 0
@@ -344,8 +331,7 @@ TEST_F(Characters, SlotNumbersOutsideTheEightSlotsChangeNothing)
         }
     }
     EXPECT_EQ(m.host.charSlotWord, 77);
-    for (const SsCharSlot& record : m.host.charSlots)
-        EXPECT_EQ(record.shown, 0);
+    for (const SsCharSlot& record : m.host.charSlots) EXPECT_EQ(record.shown, 0);
 }
 
-} // namespace
+}  // namespace

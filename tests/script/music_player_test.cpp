@@ -31,15 +31,17 @@ using layergame::Game;
 // A music page: chip 7 (under the pointer, which lies at (0, 0) without a
 // window) leads to "picked", chip 100 to "next", the cancel to "cancelled";
 // each label marks per-save integer 1. The piece "m01" loops.
-std::string MusicPage(int autoAdvance, int always, int held, bool withNext, int hovered = 7)
-{
+std::string MusicPage(int autoAdvance, int always, int held, bool withNext, int hovered = 7) {
     auto set = [](int n, int v) { return "    eval var[" + std::to_string(n) + "] = " + std::to_string(v) + "\n"; };
     std::string s = set(301, autoAdvance) + set(303, always) + set(304, held) +
                     "    bgm 0, \"m01\", 0, 0, 1, 0\n"
                     "    slotload 10, \"PLATE\", 0\n"
                     "    chipscreen 1100, 10\n"
-                    "    chip " + std::to_string(hovered) + ", 1, \"picked\"\n"
-                    "    chiprects " + std::to_string(hovered) + ", 0, 0, 100, 50, 0, 0, 0, 50\n";
+                    "    chip " +
+                    std::to_string(hovered) +
+                    ", 1, \"picked\"\n"
+                    "    chiprects " +
+                    std::to_string(hovered) + ", 0, 0, 100, 50, 0, 0, 0, 50\n";
     if (withNext)
         s += "    chip 100, 1, \"next\"\n"
              "    chiprects 100, 200, 200, 100, 50, 0, 0, 0, 50\n";
@@ -63,29 +65,24 @@ class MusicPlayer : public soundfx::SoundManager {
 protected:
     // The piece lasts 2 s, longer than the voice's queue of buffers, so its
     // first pass ends (is decoded to its end) only after a second of play.
-    void SetUp() override
-    {
+    void SetUp() override {
         soundfx::SoundManager::SetUp();
         CSsSound::DeleteInstance();
         Pack(gsfake::TempRoot() + "/program/Bgm.pak", {{"m01", Ogg("piece", 2, 96000)}});
         sound = CSsSound::GetInstance();
         ASSERT_EQ(sound->Init(), 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CSsInput::GetInstance()->Clear();
         CSsMenuBar::DeleteInstance();
         soundfx::SoundManager::TearDown();
     }
     // The music piece stopped between cases.
-    void Halt()
-    {
-        for (int channel = 0; channel < 2; ++channel)
-            sound->Stop(SS_SOUND_BGM, channel);
+    void Halt() {
+        for (int channel = 0; channel < 2; ++channel) sound->Stop(SS_SOUND_BGM, channel);
     }
     // One frame with a key pressed.
-    void Press(Game& g, int vk)
-    {
+    void Press(Game& g, int vk) {
         CSsInput* input = CSsInput::GetInstance();
         input->snapshot[vk] = 1;
         g.Frame();
@@ -93,8 +90,7 @@ protected:
     }
 };
 
-TEST_F(MusicPlayer, MovesOnAfterAWholePassOnlyAsItsSwitchesSay)
-{
+TEST_F(MusicPlayer, MovesOnAfterAWholePassOnlyAsItsSwitchesSay) {
     struct Case {
         const char* what;
         int autoAdvance, always, held;
@@ -123,8 +119,7 @@ TEST_F(MusicPlayer, MovesOnAfterAWholePassOnlyAsItsSwitchesSay)
         Run(500);
         g.Frames(2);
         EXPECT_EQ(g.Var(1), 0);  // a quarter of the piece
-        if (c.looped)
-            Run(2500);
+        if (c.looped) Run(2500);
         g.Frames(2);  // the poll jumps; the next frame runs the label's code
         EXPECT_EQ(g.Var(1), c.mark);
         EXPECT_EQ(g.m.Ctx().GetLockAllFlag(), 1);  // the advance keeps the locks
@@ -133,13 +128,12 @@ TEST_F(MusicPlayer, MovesOnAfterAWholePassOnlyAsItsSwitchesSay)
     }
 }
 
-TEST_F(MusicPlayer, CancelAndPicksLeadToTheirLabels)
-{
+TEST_F(MusicPlayer, CancelAndPicksLeadToTheirLabels) {
     struct Case {
         const char* what;
-        int chip;        // the chip under the pointer
+        int chip;  // the chip under the pointer
         int vk;
-        int bar;         // the menu bar shown in this open state (9: not shown)
+        int bar;  // the menu bar shown in this open state (9: not shown)
         int mark;
         int lockAll;
         int barAfter;
@@ -167,8 +161,7 @@ TEST_F(MusicPlayer, CancelAndPicksLeadToTheirLabels)
             bar->openState = c.bar;
             ASSERT_EQ(bar->IsVisible(), 1);
         }
-        if (c.vk)
-            Press(g, c.vk);
+        if (c.vk) Press(g, c.vk);
         g.Frame();
         EXPECT_EQ(g.Var(1), c.mark);
         EXPECT_EQ(g.m.Ctx().GetLockAllFlag(), c.lockAll);
@@ -183,12 +176,11 @@ TEST_F(MusicPlayer, CancelAndPicksLeadToTheirLabels)
 }
 
 // The wait for the slide of chip 339's main layer.
-TEST_F(MusicPlayer, TheSlideWaitEndsWhenChip339StopsOrAtOnceWithoutIt)
-{
+TEST_F(MusicPlayer, TheSlideWaitEndsWhenChip339StopsOrAtOnceWithoutIt) {
     struct Case {
         const char* what;
-        int chip;      // the one chip made
-        int moveMs;    // a move of its main layer before the wait (0 none)
+        int chip;    // the one chip made
+        int moveMs;  // a move of its main layer before the wait (0 none)
         int framesWaiting;
     } cases[] = {
         {"a sliding list", 339, 500, 20},
@@ -200,14 +192,19 @@ TEST_F(MusicPlayer, TheSlideWaitEndsWhenChip339StopsOrAtOnceWithoutIt)
         Game g;
         g.Pattern("PLATE", 400, 400, 5);
         const std::string chip = std::to_string(c.chip);
-        std::string s = "    slotload 10, \"PLATE\", 0\n"
-                        "    chipscreen 1100, 10\n"
-                        "    chip " + chip + ", 1, \"x\"\n"
-                        "    chiprects " + chip + ", 600, 0, 100, 50, 0, 0, 0, 50\n"
-                        "    chipshow 0, 1, 0\n"
-                        "    chipquery " + chip + ", 17, 5\n";
-        if (c.moveMs)
-            s += "    movelayer var[5], 600, 300, " + std::to_string(c.moveMs) + "\n";
+        std::string s =
+            "    slotload 10, \"PLATE\", 0\n"
+            "    chipscreen 1100, 10\n"
+            "    chip " +
+            chip +
+            ", 1, \"x\"\n"
+            "    chiprects " +
+            chip +
+            ", 600, 0, 100, 50, 0, 0, 0, 50\n"
+            "    chipshow 0, 1, 0\n"
+            "    chipquery " +
+            chip + ", 17, 5\n";
+        if (c.moveMs) s += "    movelayer var[5], 600, 300, " + std::to_string(c.moveMs) + "\n";
         s += "    chipmovewait\n"
              "    eval var[1] = 1\n"
              "    waitnoskip 100000000\n"
@@ -217,8 +214,7 @@ TEST_F(MusicPlayer, TheSlideWaitEndsWhenChip339StopsOrAtOnceWithoutIt)
         g.Frame();
         EXPECT_EQ(g.m.Ctx().GetWaitState(), 659);
         int frames = 0;
-        for (; frames < 200 && g.Var(1) == 0; ++frames)
-            g.Frame();
+        for (; frames < 200 && g.Var(1) == 0; ++frames) g.Frame();
         EXPECT_EQ(g.Var(1), 1);
         // The frame that finds the track stopped ends the wait; the next
         // runs the script on.
@@ -233,29 +229,28 @@ TEST_F(MusicPlayer, TheSlideWaitEndsWhenChip339StopsOrAtOnceWithoutIt)
 // While the list slides, Up, Down and the wheel move nothing over it: the
 // hover is not taken that frame (the chip under the pointer, at (0, 0)
 // without a window, sounds on its hover only once no such key is pressed).
-TEST_F(MusicPlayer, KeysAndTheWheelSkipTheHoverWhileTheListSlides)
-{
+TEST_F(MusicPlayer, KeysAndTheWheelSkipTheHoverWhileTheListSlides) {
     for (int vk : {VK_UP, VK_DOWN, kGsWheelAway, kGsWheelTowards, 0}) {
         SCOPED_TRACE(vk);
         Game g;
         g.Pattern("PLATE", 400, 400, 5);
-        g.Script("    slotload 10, \"PLATE\", 0\n"
-                 "    chipscreen 1100, 10\n"
-                 "    chip 339, 1, \"x\"\n"
-                 "    chiprects 339, 0, 0, 100, 50, 0, 0, 0, 50\n"
-                 "    chiphoversound 339, 0, \"SSE004\"\n"
-                 "    chipshow 0, 1, 0\n"
-                 "    chipquery 339, 17, 5\n"
-                 "    movelayer var[5], 0, 300, 1000\n"
-                 "    chipmovewait\n"
-                 "    waitnoskip 100000000\n"
-                 "x:\n"
-                 "    waitnoskip 100000000\n");
+        g.Script(
+            "    slotload 10, \"PLATE\", 0\n"
+            "    chipscreen 1100, 10\n"
+            "    chip 339, 1, \"x\"\n"
+            "    chiprects 339, 0, 0, 100, 50, 0, 0, 0, 50\n"
+            "    chiphoversound 339, 0, \"SSE004\"\n"
+            "    chipshow 0, 1, 0\n"
+            "    chipquery 339, 17, 5\n"
+            "    movelayer var[5], 0, 300, 1000\n"
+            "    chipmovewait\n"
+            "    waitnoskip 100000000\n"
+            "x:\n"
+            "    waitnoskip 100000000\n");
         CSsInput* input = CSsInput::GetInstance();
         CSsScriptSoundCtrl* sound = g.m.host.GetSoundCtrl();
         auto hoverSound = [&]() { return std::string(sound->FindChannel(0, SS_SOUND_SE)->name); };
-        if (vk)
-            input->snapshot[vk] = 1;
+        if (vk) input->snapshot[vk] = 1;
         g.Frame();  // the script runs to the wait
         g.Frame();  // the wait's first frame
         input->snapshot[vk] = 0;
@@ -275,15 +270,13 @@ constexpr RECT kPreview{270, 132, 490, 172};
 
 class FontPreview : public fx::HostGame {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         GsBuildTables();
         CSsEnumFont::DeleteInstance();
-        gsfake::fonts::UsePrivateConfig({gsfake::fonts::PinnedGothicFile(),
-                                         "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf"});
+        gsfake::fonts::UsePrivateConfig(
+            {gsfake::fonts::PinnedGothicFile(), "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf"});
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         fx::HostGame::TearDown();
         CSsEnumFont::DeleteInstance();
         gsfake::fonts::UseInstalledFontList();
@@ -291,10 +284,10 @@ protected:
     }
     // The story runs 655, then marks per-save integer 1; the sheet is
     // painted first and the face stored.
-    void StartWith(const char* storedFace)
-    {
-        ASSERT_TRUE(asmtest::WritePack(gsfake::TempRoot() + "/program/Scr.pak",
-                                       {{"SysEntry", "    fontlist\n    eval var[1] = 7\n    waitnoskip 100000000\n"}}));
+    void StartWith(const char* storedFace) {
+        ASSERT_TRUE(
+            asmtest::WritePack(gsfake::TempRoot() + "/program/Scr.pak",
+                               {{"SysEntry", "    fontlist\n    eval var[1] = 7\n    waitnoskip 100000000\n"}}));
         Boot();
         std::strncpy(CSsConfigManager::GetInstance()->GetNameBlock()->fontFace, storedFace, 127);
         ASSERT_EQ(host->Start(), 1);
@@ -304,32 +297,25 @@ protected:
         Tick();
     }
     // The preview rectangle's pixels.
-    std::vector<uint32_t> Preview()
-    {
+    std::vector<uint32_t> Preview() {
         std::vector<uint32_t> out;
         for (int y = kPreview.top; y < kPreview.bottom; ++y)
-            for (int x = kPreview.left; x < kPreview.right; ++x)
-                out.push_back(sheet->GetPixel(x, y, 1));
+            for (int x = kPreview.left; x < kPreview.right; ++x) out.push_back(sheet->GetPixel(x, y, 1));
         return out;
     }
-    int Ink()
-    {
+    int Ink() {
         int n = 0;
-        for (uint32_t p : Preview())
-            n += p != 0 && p != kSheet;
+        for (uint32_t p : Preview()) n += p != 0 && p != kSheet;
         return n;
     }
     // The sheet around the rectangle is left alone; nothing of the old
     // sheet stays inside it.
-    void ExpectOnlyThePreviewTouched()
-    {
+    void ExpectOnlyThePreviewTouched() {
         for (const POINT p : {POINT{269, 150}, POINT{490, 150}, POINT{300, 131}, POINT{300, 172}})
             EXPECT_EQ(sheet->GetPixel(p.x, p.y, 1), kSheet) << p.x << "," << p.y;
-        for (uint32_t p : Preview())
-            ASSERT_NE(p, kSheet);
+        for (uint32_t p : Preview()) ASSERT_NE(p, kSheet);
     }
-    std::string MessageFace()
-    {
+    std::string MessageFace() {
         char face[64] = {};
         host->GetMessage()->pageAtlas->GetFontFace(face);
         return face;
@@ -338,16 +324,12 @@ protected:
     CGsSurface* sheet = nullptr;
 };
 
-TEST_F(FontPreview, TheListSelectsTheStoredFaceAndPreviewsIt)
-{
+TEST_F(FontPreview, TheListSelectsTheStoredFaceAndPreviewsIt) {
     struct Case {
         const char* stored;
         int selected;
     } cases[] = {
-        {"IPA明朝", 1},
-        {"IPAゴシック", 0},
-        {"", -1},
-        {"IPAPゴシック", -1},  // not in the list (proportional)
+        {"IPA明朝", 1}, {"IPAゴシック", 0}, {"", -1}, {"IPAPゴシック", -1},  // not in the list (proportional)
     };
     StartWith("");
     EXPECT_EQ(Int(1), 7);  // the script goes on at once
@@ -367,8 +349,7 @@ TEST_F(FontPreview, TheListSelectsTheStoredFaceAndPreviewsIt)
     }
 }
 
-TEST_F(FontPreview, TheLookFollowsTheTextPageAndAnIndexPastTheListKeepsTheStoredFace)
-{
+TEST_F(FontPreview, TheLookFollowsTheTextPageAndAnIndexPastTheListKeepsTheStoredFace) {
     StartWith("IPA明朝");
     CSsMessage* message = host->GetMessage();
     host->DrawFontPreview(0, 0);
@@ -406,17 +387,15 @@ TEST_F(FontPreview, TheLookFollowsTheTextPageAndAnIndexPastTheListKeepsTheStored
 
     // The stored picture of the Gothic face's name with the outline.
     host->DrawFontPreview(2, 0);
-    gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/script/reference/font_preview.png",
-                                Preview(), kPreview.right - kPreview.left, kPreview.bottom - kPreview.top,
-                                {16, 96, 0.01});
+    gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/script/reference/font_preview.png", Preview(),
+                                kPreview.right - kPreview.left, kPreview.bottom - kPreview.top, {16, 96, 0.01});
 }
 
 // Every look of every sample (the faces and the built-in glyph fonts):
 // nothing of the sheet outside the rectangle changes (the outline pass
 // starts 2 pixels up and left of the sample's corner), and the sheet keeps
 // its own face for the texts written on it later.
-TEST_F(FontPreview, TheSampleKeepsToItsRectangleAndTheSheetKeepsItsFace)
-{
+TEST_F(FontPreview, TheSampleKeepsToItsRectangleAndTheSheetKeepsItsFace) {
     StartWith("");
     sheet->SetFontFace("IPAゴシック");
     for (int index : {1, 0, -1})
@@ -442,8 +421,7 @@ TEST_F(FontPreview, TheSampleKeepsToItsRectangleAndTheSheetKeepsItsFace)
 
 // A face whose name ends in a lead byte before its terminator: the preview
 // and the message window take the name without it.
-TEST_F(FontPreview, AFaceNameEndsAtALeadByteBeforeItsEnd)
-{
+TEST_F(FontPreview, AFaceNameEndsAtALeadByteBeforeItsEnd) {
     gsfake::fonts::CatalogFace face;
     face.font = LOGFONTA{};
     std::strcpy(face.font.lfFaceName, "Zeta Mono\x82");
@@ -458,4 +436,4 @@ TEST_F(FontPreview, AFaceNameEndsAtALeadByteBeforeItsEnd)
     EXPECT_EQ(MessageFace(), "Zeta Mono");
 }
 
-} // namespace
+}  // namespace

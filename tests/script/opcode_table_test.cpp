@@ -32,21 +32,31 @@ TEST(OpcodeTable, SortedUniqueAndWellFormed) {
 
 TEST(OpcodeTable, MapRangesAndGaps) {
     // Inside and outside the map, including the gaps the sound family leaves.
-    for (int op : {9, 68, 91, 100, 104, 200, 235, 304, 392, 445, 457, 461, 464, 496, 542, 547,
-                   555, 609, 651, 660, 661, 666, 691})
+    for (int op : {9,   68,  91,  100, 104, 200, 235, 304, 392, 445, 457, 461,
+                   464, 496, 542, 547, 555, 609, 651, 660, 661, 666, 691})
         EXPECT_NE(SsFindOpcode(op), nullptr) << op;
-    for (int op : {0, 8, 10, 67, 92, 99, 105, 199, 207, 217, 453, 468, 475, 481, 487, 497, 664,
-                   665, 692, 0xFF00})
+    for (int op : {0, 8, 10, 67, 92, 99, 105, 199, 207, 217, 453, 468, 475, 481, 487, 497, 664, 665, 692, 0xFF00})
         EXPECT_EQ(SsFindOpcode(op), nullptr) << op;
 }
 
 TEST(OpcodeTable, SignaturesOfKnownCommands) {
-    struct Case { int op; const char* args; int lo, hi; };
+    struct Case {
+        int op;
+        const char* args;
+        int lo, hi;
+    };
     const Case cases[] = {
-        {445, "s", 1, 1},          {446, "bs", 2, 2},       {447, "Bb", 1, 1},
-        {449, "B", 0, 0},          {205, "iisa*", 3, -1},   {465, "is[iiii][i]", 2, 7},
-        {391, "ssiiii[ii]", 6, 8}, {100, "iiiii*", 4, -1},  {87, "iiii", 4, 4},
-        {425, "issiiii", 7, 7},    {527, "iiiiiiiiiiiii", 13, 13},
+        {445, "s", 1, 1},
+        {446, "bs", 2, 2},
+        {447, "Bb", 1, 1},
+        {449, "B", 0, 0},
+        {205, "iisa*", 3, -1},
+        {465, "is[iiii][i]", 2, 7},
+        {391, "ssiiii[ii]", 6, 8},
+        {100, "iiiii*", 4, -1},
+        {87, "iiii", 4, 4},
+        {425, "issiiii", 7, 7},
+        {527, "iiiiiiiiiiiii", 13, 13},
     };
     for (const Case& c : cases) {
         const SsOpcodeInfo* e = SsFindOpcode(c.op);

@@ -15,7 +15,8 @@ namespace {
 
 using fx::HostGame;
 
-const char* const kScene = reinterpret_cast<const char*>(u8R"(
+const char* const kScene = reinterpret_cast<const char*>(
+    u8R"(
     winstyle 0
     msgnv #, "一つ目。"
     msgnv #, "二つ目。"
@@ -28,8 +29,7 @@ const char* const kScene = reinterpret_cast<const char*>(u8R"(
 class ReadSkip : public HostGame {
 protected:
     // A new play of the game: the window writes its marks as it goes.
-    void Play()
-    {
+    void Play() {
         host.reset();
         CSsLayerManager::DeleteInstance();
         CSsResourceManager::DeleteInstance();
@@ -37,19 +37,16 @@ protected:
         ASSERT_EQ(host->Start(), 1);
     }
     // Ticks until the window shows `text` (at most n ticks).
-    bool WaitForText(const std::string& text, int n, std::initializer_list<std::pair<int, int>> keys = {})
-    {
+    bool WaitForText(const std::string& text, int n, std::initializer_list<std::pair<int, int>> keys = {}) {
         for (int i = 0; i < n; ++i) {
-            if (host->GetMessage()->GetText() == text)
-                return true;
+            if (host->GetMessage()->GetText() == text) return true;
             Tick(keys);
         }
         return host->GetMessage()->GetText() == text;
     }
 };
 
-TEST_F(ReadSkip, TheSecondPlaySkipsReadTextAndStopsAtTheFirstUnread)
-{
+TEST_F(ReadSkip, TheSecondPlaySkipsReadTextAndStopsAtTheFirstUnread) {
     ASSERT_TRUE(asmtest::WritePack(gsfake::TempRoot() + "/program/Scr.pak", {{"SysEntry", kScene}}));
     const std::filesystem::path file =
         std::filesystem::path(gsfake::TempRoot()) / "program" / "SAVE" / "SysMsgFlag.dat";
@@ -100,12 +97,11 @@ TEST_F(ReadSkip, TheSecondPlaySkipsReadTextAndStopsAtTheFirstUnread)
 
 // A play without a window of its own (the reads of a bare context) marks
 // nothing and counts every message as unread.
-TEST_F(ReadSkip, WithoutAWindowNothingIsMarked)
-{
+TEST_F(ReadSkip, WithoutAWindowNothingIsMarked) {
     CSsScript bare;
     EXPECT_EQ(bare.GetReadFlags(), nullptr);
     bare.SetCurrentMessage(3);
     EXPECT_EQ(bare.IsMessageRead(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -29,8 +29,7 @@ using fx::HostGame;
 
 // Microseconds of the monotonic clock (how long to wait before a kill; no
 // figure of it is checked).
-double NowMicros()
-{
+double NowMicros() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
@@ -39,8 +38,8 @@ double NowMicros()
 fs::path SaveFolder() { return fs::path(gsfake::TempRoot()) / "program" / "SAVE"; }
 
 constexpr int kSlots = 3;
-constexpr int kBodySlot = 9;  // the game's save that the copy writes again
-constexpr size_t kInFlight = 2; // writes in flight at once in the copy that writes so
+constexpr int kBodySlot = 9;     // the game's save that the copy writes again
+constexpr size_t kInFlight = 2;  // writes in flight at once in the copy that writes so
 
 // The story only waits: the saves are made from outside it.
 const char* const kStory = R"(
@@ -50,10 +49,9 @@ const char* const kStory = R"(
 
 class SaveKill : public HostGame {
 protected:
-    void StartStory()
-    {
-        ASSERT_TRUE(fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak",
-                                        {{"SysEntry", asmtest::Assemble(kStory)}}));
+    void StartStory() {
+        ASSERT_TRUE(
+            fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak", {{"SysEntry", asmtest::Assemble(kStory)}}));
         Boot();
         ASSERT_EQ(host->Start(), 1);
         Ticks(2);
@@ -63,15 +61,12 @@ protected:
     // g % kSlots (the generation is its save-time word), with the system
     // flags, and reports each finished save on the pipe. It never returns;
     // the kill ends it.
-    [[noreturn]] void SaveForever(CSsLocalDataBody* body, int firstGeneration, int reportFd)
-    {
+    [[noreturn]] void SaveForever(CSsLocalDataBody* body, int firstGeneration, int reportFd) {
         for (int g = firstGeneration;; ++g) {
             body->SetWord(CSsLocalDataBody::kWordSaveTime, g);
-            if (CSsConfigManager::GetInstance()->SaveLocalData(body, g % kSlots) != 1 ||
-                host->SaveSystemData() != 1)
+            if (CSsConfigManager::GetInstance()->SaveLocalData(body, g % kSlots) != 1 || host->SaveSystemData() != 1)
                 _exit(3);
-            if (write(reportFd, &g, sizeof g) != sizeof g)
-                _exit(4);
+            if (write(reportFd, &g, sizeof g) != sizeof g) _exit(4);
         }
     }
 
@@ -79,25 +74,20 @@ protected:
     // may still be written, and each is reported once its write has ended.
     // (The copy's writer thread is its own: the test made no write in
     // flight before the fork.)
-    [[noreturn]] void SaveInFlightForever(const CSsLocalDataBody* body, int firstGeneration, int reportFd)
-    {
+    [[noreturn]] void SaveInFlightForever(const CSsLocalDataBody* body, int firstGeneration, int reportFd) {
         CSsConfigManager* config = CSsConfigManager::GetInstance();
         std::deque<std::pair<int, int>> flying;  // generation, ticket
         for (int g = firstGeneration;; ++g) {
             std::unique_ptr<CSsLocalDataBody> copy = body->Clone();
             copy->SetWord(CSsLocalDataBody::kWordSaveTime, g);
             const int ticket = config->StartSaveLocalData(std::move(copy), g % kSlots);
-            if (ticket <= 0)
-                _exit(3);
+            if (ticket <= 0) _exit(3);
             flying.push_back({g, ticket});
-            if (flying.size() < kInFlight)
-                continue;
+            if (flying.size() < kInFlight) continue;
             const auto [done, oldest] = flying.front();
             flying.pop_front();
-            if (config->SaveResult(oldest, true) != 1 || host->SaveSystemData() != 1)
-                _exit(3);
-            if (write(reportFd, &done, sizeof done) != sizeof done)
-                _exit(4);
+            if (config->SaveResult(oldest, true) != 1 || host->SaveSystemData() != 1) _exit(3);
+            if (write(reportFd, &done, sizeof done) != sizeof done) _exit(4);
         }
     }
 
@@ -105,26 +95,21 @@ protected:
     // checks the slots after each kill.
     void KillWhileSaving(bool inFlight);
 
-    std::vector<std::string> TempFiles()
-    {
+    std::vector<std::string> TempFiles() {
         std::vector<std::string> found;
         for (const fs::directory_entry& entry : fs::directory_iterator(SaveFolder())) {
             const std::string name = entry.path().filename().string();
-            if (name.find(".tmp") != std::string::npos)
-                found.push_back(name);
+            if (name.find(".tmp") != std::string::npos) found.push_back(name);
         }
         return found;
     }
 
     // The generation a slot file holds, read whole (every block unpacked);
     // 0 when there is no file, -1 when it does not read.
-    int GenerationOf(int slot)
-    {
-        if (!fs::exists(SaveFolder() / ("data00" + std::to_string(slot) + ".sav")))
-            return 0;
+    int GenerationOf(int slot) {
+        if (!fs::exists(SaveFolder() / ("data00" + std::to_string(slot) + ".sav"))) return 0;
         CSsLocalDataBody body;
-        if (CSsConfigManager::GetInstance()->LoadLocalData(&body, slot) != 1)
-            return -1;
+        if (CSsConfigManager::GetInstance()->LoadLocalData(&body, slot) != 1) return -1;
         const int generation = int(body.GetWord(CSsLocalDataBody::kWordSaveTime));
         CSsLocalDataBody info;  // the descriptive part agrees with the whole
         if (CSsConfigManager::GetInstance()->LoadLocalDataInfo(slot, &info) != 1 ||
@@ -134,8 +119,7 @@ protected:
     }
 };
 
-void SaveKill::KillWhileSaving(bool inFlight)
-{
+void SaveKill::KillWhileSaving(bool inFlight) {
     StartStory();
     ASSERT_EQ(CSsConfigManager::GetInstance()->SavesInFlight(), 0u);
     // The game's own body (blocks and thumbnail), made once, so that most of
@@ -154,15 +138,15 @@ void SaveKill::KillWhileSaving(bool inFlight)
         alignas(inotify_event) char buffer[4096];
         int events = 0;
         for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
-            for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            for (char* p = buffer; p < buffer + n;
+                 p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
                 ++events;
         return events;
     };
 
     std::mt19937 random(std::random_device{}());
     std::map<int, int> expected;  // slot -> the generation its file holds (0: none)
-    for (int s = 0; s < kSlots; ++s)
-        expected[s] = 0;
+    for (int s = 0; s < kSlots; ++s) expected[s] = 0;
     int next = 1;
     int finishedSaves = 0, killsInAWrite = 0;
     double saveMicros = 0;  // one save's duration, as seen so far
@@ -179,8 +163,7 @@ void SaveKill::KillWhileSaving(bool inFlight)
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(pipeFds[0]);
-            if (inFlight)
-                SaveInFlightForever(&body, next, pipeFds[1]);
+            if (inFlight) SaveInFlightForever(&body, next, pipeFds[1]);
             SaveForever(&body, next, pipeFds[1]);
         }
         close(pipeFds[1]);
@@ -193,8 +176,7 @@ void SaveKill::KillWhileSaving(bool inFlight)
             const int after = 1 + int(random() % 10);
             for (int seen = 0; seen < after;) {
                 pollfd p{watch, POLLIN, 0};
-                if (poll(&p, 1, 2000) <= 0)
-                    break;
+                if (poll(&p, 1, 2000) <= 0) break;
                 seen += drain();
             }
         } else {
@@ -214,8 +196,7 @@ void SaveKill::KillWhileSaving(bool inFlight)
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the saving copy ended by itself, status " << status;
-        while (read(pipeFds[0], &g, sizeof g) == sizeof g)
-            done.push_back(g);
+        while (read(pipeFds[0], &g, sizeof g) == sizeof g) done.push_back(g);
         close(pipeFds[0]);
 
         for (size_t i = 0; i < done.size(); ++i) {
@@ -233,8 +214,7 @@ void SaveKill::KillWhileSaving(bool inFlight)
             ASSERT_NE(found, -1) << "the slot file does not read whole";
             int cutHere = 0;
             for (int k = 0; k < cut; ++k)
-                if ((writing + k) % kSlots == s)
-                    cutHere = writing + k;
+                if ((writing + k) % kSlots == s) cutHere = writing + k;
             if (cutHere)
                 ASSERT_TRUE(found == expected[s] || found == cutHere)
                     << "holds " << found << ", not " << expected[s] << " or " << cutHere;
@@ -245,34 +225,25 @@ void SaveKill::KillWhileSaving(bool inFlight)
         // The system flags, written after each slot, read whole too.
         if (fs::exists(SaveFolder() / "SysFlag.dat")) {
             std::vector<uint8_t> flags, raw;
-            ASSERT_TRUE(
-                CSsConfigManager::ReadWholeFile(CSsConfigManager::GetInstance()->GetSysFlagPath(), &flags));
+            ASSERT_TRUE(CSsConfigManager::ReadWholeFile(CSsConfigManager::GetInstance()->GetSysFlagPath(), &flags));
             SsFileHeader header;
             EXPECT_EQ(CSsConfigManager::ParseSysFlag(flags.data(), flags.size(), &header, &raw), 1);
         }
 
         // The game starts again: the killed save's temp file goes.
-        if (!TempFiles().empty())
-            ++killsInAWrite;
+        if (!TempFiles().empty()) ++killsInAWrite;
         CSsConfigManager::GetInstance()->Init();  // 0 here: the test has no SysEnv.dat
-        for (const std::string& name : TempFiles())
-            ADD_FAILURE() << "a temp file stayed: " << name;
+        for (const std::string& name : TempFiles()) ADD_FAILURE() << "a temp file stayed: " << name;
         next = writing + cut;
     }
     close(watch);
     EXPECT_GT(finishedSaves, 0);
-    std::printf("%d kills, %d of them between a temp file and its rename, %d saves finished\n", rounds,
-                killsInAWrite, finishedSaves);
+    std::printf("%d kills, %d of them between a temp file and its rename, %d saves finished\n", rounds, killsInAWrite,
+                finishedSaves);
 }
 
-TEST_F(SaveKill, EverySlotIsTheOldSaveOrTheNewOneAfterAKillAndNoTempFileStays)
-{
-    KillWhileSaving(false);
-}
+TEST_F(SaveKill, EverySlotIsTheOldSaveOrTheNewOneAfterAKillAndNoTempFileStays) { KillWhileSaving(false); }
 
-TEST_F(SaveKill, AKillWhileWritesAreInFlightLeavesEachSlotOldOrNewAndWhole)
-{
-    KillWhileSaving(true);
-}
+TEST_F(SaveKill, AKillWhileWritesAreInFlightLeavesEachSlotOldOrNewAndWhole) { KillWhileSaving(true); }
 
-} // namespace
+}  // namespace

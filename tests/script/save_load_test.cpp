@@ -57,8 +57,7 @@ const char* const kSysRetTitle = R"(
 )";
 
 // The current level of a block 1: its script file and its position index.
-void DamageLevel(uint8_t* levels, const char* file, int32_t position)
-{
+void DamageLevel(uint8_t* levels, const char* file, int32_t position) {
     const uint8_t* at = levels + 16 * 1088;
     const uint32_t index = uint32_t(at[0]) | uint32_t(at[1]) << 8;
     uint8_t* record = levels + index * 1088;
@@ -66,16 +65,14 @@ void DamageLevel(uint8_t* levels, const char* file, int32_t position)
         std::memset(record, 0, 64);
         std::strcpy(reinterpret_cast<char*>(record), file);
     }
-    if (position != INT32_MIN)
-        std::memcpy(record + 196, &position, 4);
+    if (position != INT32_MIN) std::memcpy(record + 196, &position, 4);
 }
 
 class SaveLoad : public HostGame {
 protected:
     // The story, the title, and (unless left out) the scripts a load goes
     // on in.
-    void StartStory(bool withContinuations = true)
-    {
+    void StartStory(bool withContinuations = true) {
         std::vector<std::pair<std::string, fx::Bytes>> scripts = {{"SysEntry", asmtest::Assemble(kStory)},
                                                                   {"SysRetTitle", asmtest::Assemble(kSysRetTitle)}};
         if (withContinuations) {
@@ -89,17 +86,14 @@ protected:
         ASSERT_EQ(Int(7), 42);
     }
     CSsBaseLayer* Layer(int n) { return CSsLayerManager::GetInstance()->GetLayer(n); }
-    bool Reported(const std::string& text) const
-    {
+    bool Reported(const std::string& text) const {
         for (const std::string& r : host->Reports())
-            if (r == text)
-                return true;
+            if (r == text) return true;
         return false;
     }
 };
 
-TEST_F(SaveLoad, ASavedStoryComesBackAndGoesOnFromItsPosition)
-{
+TEST_F(SaveLoad, ASavedStoryComesBackAndGoesOnFromItsPosition) {
     StartStory();
     host->SetIntVar(SS_BANK_INT, 7, 43);  // a restart from the top would set 42
     host->SetIntVar(SS_BANK_INT, 105, 1234);
@@ -183,8 +177,7 @@ TEST_F(SaveLoad, ASavedStoryComesBackAndGoesOnFromItsPosition)
 
 // The largest save there is -- every block, a history and a page of the
 // longest text -- is no larger than a slot may say it is, and loads.
-TEST_F(SaveLoad, TheLargestSaveLoads)
-{
+TEST_F(SaveLoad, TheLargestSaveLoads) {
     StartStory();
     CSsMessage* message = host->GetMessage();
     ASSERT_NE(message, nullptr);
@@ -219,8 +212,7 @@ TEST_F(SaveLoad, TheLargestSaveLoads)
 
 // A damaged or missing slot is reported before anything is reset: the play
 // goes on as it was.
-TEST_F(SaveLoad, ADamagedSlotReportsAndPlayGoesOn)
-{
+TEST_F(SaveLoad, ADamagedSlotReportsAndPlayGoesOn) {
     StartStory();
     ASSERT_EQ(host->SaveSlot(6, 0), 1);
     std::vector<uint8_t> file;
@@ -251,8 +243,7 @@ TEST_F(SaveLoad, ADamagedSlotReportsAndPlayGoesOn)
 // aside first, as the system files are, and tells the player the name it is
 // kept as: ".bak", then ".bak.1"; a good file or an empty slot is simply
 // written.
-TEST_F(SaveLoad, ASaveOverADamagedSlotPutsTheDamagedFileAside)
-{
+TEST_F(SaveLoad, ASaveOverADamagedSlotPutsTheDamagedFileAside) {
     StartStory();
     const fs::path file = SaveFolder() / "data004.sav";
     const std::vector<uint8_t> damaged = {'Z', 'I', 'Z', 'A', 1, 2, 3};
@@ -303,8 +294,7 @@ TEST_F(SaveLoad, ASaveOverADamagedSlotPutsTheDamagedFileAside)
 // script is not in the packs, as in a save of another game, or its position
 // is none of that script's -- is reported before anything is reset: the play
 // goes on as it was.
-TEST_F(SaveLoad, ALoadThatCannotGoOnIsReportedBeforeTheReset)
-{
+TEST_F(SaveLoad, ALoadThatCannotGoOnIsReportedBeforeTheReset) {
     StartStory();
     Layer(40)->SetPosition(12, 0);
     ASSERT_EQ(host->SaveSlot(5, 0), 1);
@@ -368,8 +358,7 @@ TEST_F(SaveLoad, ALoadThatCannotGoOnIsReportedBeforeTheReset)
 // "SYSTEMPLOAD" after a snapshot) refuses the load before the reset: the
 // play goes on as it was, its timed wait too, and nothing is lost to the
 // title. A slot that cannot be read leaves the wait as well.
-TEST_F(SaveLoad, ALoadWithoutItsContinuationScriptIsRefusedBeforeTheReset)
-{
+TEST_F(SaveLoad, ALoadWithoutItsContinuationScriptIsRefusedBeforeTheReset) {
     StartStory(false);
     const char* const kNoSysLoad = "SYSLOAD 呼び出し失敗 致命的なエラーです";
     host->SetPlayState(1);
@@ -406,8 +395,7 @@ TEST_F(SaveLoad, ALoadWithoutItsContinuationScriptIsRefusedBeforeTheReset)
 // Right after a load layer 1022 shows the screen as it was just before it
 // (what the continuing script fades from), not what surface slot 48 held
 // from an earlier scene change.
-TEST_F(SaveLoad, RightAfterALoadLayer1022ShowsTheScreenOfBefore)
-{
+TEST_F(SaveLoad, RightAfterALoadLayer1022ShowsTheScreenOfBefore) {
     StartStory();
     ASSERT_EQ(host->SaveSlot(5, 0), 1);
     CSsLayerManager* layers = CSsLayerManager::GetInstance();
@@ -460,8 +448,7 @@ TEST_F(SaveLoad, RightAfterALoadLayer1022ShowsTheScreenOfBefore)
 
 // Under the main lock a save writes the state of the first lock with the
 // time and caption of now.
-TEST_F(SaveLoad, ASaveUnderTheLockStoresTheStateBeforeIt)
-{
+TEST_F(SaveLoad, ASaveUnderTheLockStoresTheStateBeforeIt) {
     StartStory();
     host->SetPlayState(1);
     host->SetIntVar(SS_BANK_INT, 7, 50);
@@ -516,8 +503,7 @@ TEST_F(SaveLoad, ASaveUnderTheLockStoresTheStateBeforeIt)
 // the load gives the second save's state (the quick save, a file save of
 // the story and the return point), whether the saves were written at once
 // or are still in flight when the load asks for the slot.
-TEST_F(SaveLoad, ALoadRightAfterASaveOfTheSameSlotGivesTheNewState)
-{
+TEST_F(SaveLoad, ALoadRightAfterASaveOfTheSameSlotGivesTheNewState) {
     StartStory();
     const int slots[] = {100, 5, 101};
     for (bool inFlight : {false, true}) {
@@ -547,14 +533,14 @@ TEST_F(SaveLoad, ALoadRightAfterASaveOfTheSameSlotGivesTheNewState)
 // The orderly quit while saves are in flight: the exit save is written, and
 // every save in flight ends, whole, with what follows it (the slot present,
 // the newest slot, the quick save's sound) before the game goes.
-TEST_F(SaveLoad, TheQuitWritesTheExitSaveWhileOtherWritesAreInFlight)
-{
+TEST_F(SaveLoad, TheQuitWritesTheExitSaveWhileOtherWritesAreInFlight) {
     StartStory();
     host->SetPlayState(1);
     const struct {
         int slot;
         uint32_t follow;
-    } saves[] = {{100, kSsFollowPresent | kSsFollowSound}, {5, kSsFollowPresent | kSsFollowNewest}, {101, kSsFollowPresent}};
+    } saves[] = {
+        {100, kSsFollowPresent | kSsFollowSound}, {5, kSsFollowPresent | kSsFollowNewest}, {101, kSsFollowPresent}};
     for (const auto& save : saves) {
         host->SetIntVar(SS_BANK_INT, 7, save.slot);
         ASSERT_EQ(host->StartSave(save.slot, 0, save.follow), 1);
@@ -584,8 +570,7 @@ TEST_F(SaveLoad, TheQuitWritesTheExitSaveWhileOtherWritesAreInFlight)
 // returns or slowed far behind, no end is told before the frame's fixed
 // point (the next tick's start, where all of them are), so no save of the
 // frame records the sound of an earlier one, whatever the writer's speed.
-TEST_F(SaveLoad, SavesOfOneFrameHoldTheSameWhateverTheWritersSpeed)
-{
+TEST_F(SaveLoad, SavesOfOneFrameHoldTheSameWhateverTheWritersSpeed) {
     StartStory();
     host->SetPlayState(1);
     const int slots[] = {100, 1, 100, 2, 100};
@@ -618,15 +603,14 @@ TEST_F(SaveLoad, SavesOfOneFrameHoldTheSameWhateverTheWritersSpeed)
 // that the earlier save is kept when there was one; so does the exit save,
 // once a run; the game's own other saves (the return point) only go to
 // stderr.
-TEST_F(SaveLoad, AFailedWriteKeepsTheOldSlotAndMarksNothing)
-{
+TEST_F(SaveLoad, AFailedWriteKeepsTheOldSlotAndMarksNothing) {
     StartStory();
     struct Case {
         const char* what;
         int slot;
         bool directory;  // a directory in the slot's place, else a failed rename
         bool told;
-        bool inFlight;   // written in flight, with all that follows a good write
+        bool inFlight;  // written in flight, with all that follows a good write
     } cases[] = {
         {"quick save", 100, false, true, false},
         {"save screen", 5, false, true, false},
@@ -659,11 +643,9 @@ TEST_F(SaveLoad, AFailedWriteKeepsTheOldSlotAndMarksNothing)
         host->newestSlot = -1;
         host->GetSoundCtrl()->ClearChannel(SS_SOUND_SE, 31);
         const size_t boxes = gsfake::MessageBoxLog().size();
-        if (c.told)
-            gsfake::ExpectMessageBox(IDOK);
+        if (c.told) gsfake::ExpectMessageBox(IDOK);
         testing::internal::CaptureStderr();
-        if (!c.directory)
-            gsfake::FailNextFileWrite(gsfake::Step::Rename);
+        if (!c.directory) gsfake::FailNextFileWrite(gsfake::Step::Rename);
         if (c.inFlight) {
             EXPECT_EQ(host->StartSave(c.slot, 0, kAll), 1);
             host->DeliverSaves(true);
@@ -695,8 +677,7 @@ TEST_F(SaveLoad, AFailedWriteKeepsTheOldSlotAndMarksNothing)
 
 // The newest of slots 0-99 by date and time (a later slot must be strictly
 // newer), and the presence of 100, 101 and 102.
-TEST_F(SaveLoad, TheSurveyFindsTheNewestSlot)
-{
+TEST_F(SaveLoad, TheSurveyFindsTheNewestSlot) {
     CSsConfigManager::GetInstance()->Init();
     struct Slot {
         int slot;
@@ -704,15 +685,14 @@ TEST_F(SaveLoad, TheSurveyFindsTheNewestSlot)
     };
     const Slot slots[] = {
         {3, 2026, 5, 1, 10, 30, 500},
-        {8, 2026, 5, 1, 10, 30, 500},   // equal: the lower slot stays newest
+        {8, 2026, 5, 1, 10, 30, 500},  // equal: the lower slot stays newest
         {12, 2026, 4, 30, 23, 59, 999},
         {20, 2025, 12, 31, 23, 59, 999},
     };
     for (const Slot& s : slots) {
         CSsLocalDataBody body;
         const int words[] = {s.year, s.month, s.day, 9, s.hour, s.minute, s.ms};
-        for (int w = 0; w < 7; ++w)
-            body.SetWord(w, words[w]);
+        for (int w = 0; w < 7; ++w) body.SetWord(w, words[w]);
         ASSERT_EQ(CSsConfigManager::GetInstance()->SaveLocalData(&body, s.slot), 1);
     }
     CSsLocalDataBody empty;
@@ -726,8 +706,7 @@ TEST_F(SaveLoad, TheSurveyFindsTheNewestSlot)
 
     CSsLocalDataBody later;
     const int words[] = {2026, 5, 1, 9, 10, 30, 501};
-    for (int w = 0; w < 7; ++w)
-        later.SetWord(w, words[w]);
+    for (int w = 0; w < 7; ++w) later.SetWord(w, words[w]);
     ASSERT_EQ(CSsConfigManager::GetInstance()->SaveLocalData(&later, 50), 1);
     probe.SurveySlots();
     EXPECT_EQ(probe.newestSlot, 50);
@@ -735,8 +714,7 @@ TEST_F(SaveLoad, TheSurveyFindsTheNewestSlot)
 
 // A snapshot restores once, going on in "SYSTEMPLOAD" with the skip mode put
 // back; the emptied body then restores nothing and resets nothing.
-TEST_F(SaveLoad, ASnapshotRestoresOnce)
-{
+TEST_F(SaveLoad, ASnapshotRestoresOnce) {
     StartStory();
     CSsLocalDataBody snapshot;
     host->SetIntVar(SS_BANK_INT, 7, 60);
@@ -766,8 +744,7 @@ TEST_F(SaveLoad, ASnapshotRestoresOnce)
 // command that took it, which takes the snapshot again: the checkpoint
 // restores three times, each time through the first line of "SYSTEMPLOAD".
 // The per-save integers are not in the snapshot, so the counts survive.
-TEST_F(SaveLoad, ACheckpointRestoresAsOftenAsItIsTakenAgain)
-{
+TEST_F(SaveLoad, ACheckpointRestoresAsOftenAsItIsTakenAgain) {
     const char* const story = R"(
     eval var[1] += 1
     sysset 36, 0, 0, 0, 0
@@ -783,9 +760,9 @@ TEST_F(SaveLoad, ACheckpointRestoresAsOftenAsItIsTakenAgain)
     eval var[4] += 1
     moveret
 )";
-    ASSERT_TRUE(fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak",
-                                    {{"SysEntry", asmtest::Assemble(story)},
-                                     {"SYSTEMPLOAD", asmtest::Assemble(tempLoad)}}));
+    ASSERT_TRUE(
+        fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak",
+                            {{"SysEntry", asmtest::Assemble(story)}, {"SYSTEMPLOAD", asmtest::Assemble(tempLoad)}}));
     Boot();
     ASSERT_EQ(host->Start(), 1);
     Ticks(4);
@@ -800,4 +777,4 @@ TEST_F(SaveLoad, ACheckpointRestoresAsOftenAsItIsTakenAgain)
     EXPECT_TRUE(host->Reports().empty());
 }
 
-} // namespace
+}  // namespace

@@ -12,8 +12,7 @@
 namespace gstest {
 
 struct SaveSandbox {
-    static gsfake::Fake::Config RealClock()
-    {
+    static gsfake::Fake::Config RealClock() {
         gsfake::Fake::Config config;
         config.virtualClock = false;
         return config;
@@ -24,11 +23,10 @@ struct SaveSandbox {
 };
 
 // The slot's file was written.
-inline bool SlotWritten(int slot)
-{
+inline bool SlotWritten(int slot) {
     char name[32];
     std::snprintf(name, sizeof name, "data%03d.sav", slot);
     return std::filesystem::exists(std::filesystem::path(gsfake::TempRoot()) / "program" / "SAVE" / name);
 }
 
-} // namespace gstest
+}  // namespace gstest

@@ -37,24 +37,19 @@ const std::string kFirstBackground = R"(
 )";
 
 struct SceneGame : layergame::Game {
-    SceneGame()
-    {
+    SceneGame() {
         Pattern("BG1", 1280, 720, 1);
         Pattern("BG2", 1280, 720, 2);
     }
     uint32_t Slot(int slot, int x, int y) { return layers->GetSlotSurface(slot)->GetPixel(x, y, 1); }
     // Loads a picture of the game as the fixture does (for loaders that add
     // 8-bit rule pictures of their own).
-    int LoadPicture(CGsSurface* s, const char* name)
-    {
+    int LoadPicture(CGsSurface* s, const char* name) {
         auto it = pictures.find(name);
-        if (it == pictures.end() || !s->Create(it->second.width, it->second.height, 32))
-            return 0;
+        if (it == pictures.end() || !s->Create(it->second.width, it->second.height, 32)) return 0;
         for (int y = 0; y < it->second.height; ++y)
-            for (int x = 0; x < it->second.width; ++x)
-                s->SetPixel(x, y, it->second.Pixel(x, y));
-        if (it->second.hasAnchor)
-            s->SetAnchor1(3, &it->second.anchor);
+            for (int x = 0; x < it->second.width; ++x) s->SetPixel(x, y, it->second.Pixel(x, y));
+        if (it->second.hasAnchor) s->SetAnchor1(3, &it->second.anchor);
         return 1;
     }
     uint32_t Old(int x, int y) { return At("BG1", 0, 0, x, y); }
@@ -63,8 +58,7 @@ struct SceneGame : layergame::Game {
 
 constexpr POINT kProbes[] = {{0, 0}, {639, 359}, {1279, 719}, {100, 600}};
 
-TEST(Scenes, ABackgroundFadesToTheNextThroughTheCapturedScreens)
-{
+TEST(Scenes, ABackgroundFadesToTheNextThroughTheCapturedScreens) {
     SceneGame g;
     g.Script(kPages + kFirstBackground + R"(
         bgtransition "BG2", 0, 6, 500, 0
@@ -98,22 +92,18 @@ TEST(Scenes, ABackgroundFadesToTheNextThroughTheCapturedScreens)
     EXPECT_EQ(g.Layer(1)->GetStateFlags(), 0u);
     EXPECT_FALSE(g.Layer(0)->IsVisible());
     g.layers->GetSlotSurface(49)->FillRect(nullptr, 0xFF00FF00u);  // not what the screen shows
-    for (const POINT& p : kProbes)
-        EXPECT_EQ(g.Screen(p.x, p.y), g.New(p.x, p.y));
+    for (const POINT& p : kProbes) EXPECT_EQ(g.Screen(p.x, p.y), g.New(p.x, p.y));
     g.Frames(2);  // the poll sees the end, then the script goes on
     EXPECT_EQ(g.Var(2), 1);
 }
 
-TEST(Scenes, ARulePictureRevealsTheNewBackgroundInTheOrderOfItsValues)
-{
+TEST(Scenes, ARulePictureRevealsTheNewBackgroundInTheOrderOfItsValues) {
     SceneGame g;
     // The rule: 0 on the left half, 255 on the right, 8 bits deep.
     CSsSurfaceManager::GetInstance()->SetLoader([&g](CGsSurface* s, const char* name, int eightBit) {
         if (std::string(name) == "RULE") {
-            if (!eightBit || !s->Create(1280, 720, 8))
-                return 0;
-            for (int y = 0; y < 720; ++y)
-                std::memset(s->GetBits() + size_t(y) * s->GetPitch() + 640, 255, 640);
+            if (!eightBit || !s->Create(1280, 720, 8)) return 0;
+            for (int y = 0; y < 720; ++y) std::memset(s->GetBits() + size_t(y) * s->GetPitch() + 640, 255, 640);
             return 1;
         }
         return g.LoadPicture(s, name);
@@ -127,16 +117,13 @@ TEST(Scenes, ARulePictureRevealsTheNewBackgroundInTheOrderOfItsValues)
     EXPECT_TRUE(g.m.host.Reports().empty());
     EXPECT_EQ(g.Layer(1023)->GetRuleVague(), 0);
     for (int y : {0, 400, 719}) {
-        for (int x : {0, 639})
-            EXPECT_EQ(g.Screen(x, y), g.New(x, y)) << x << "," << y;
-        for (int x : {640, 1279})
-            EXPECT_EQ(g.Screen(x, y), g.Old(x, y)) << x << "," << y;
+        for (int x : {0, 639}) EXPECT_EQ(g.Screen(x, y), g.New(x, y)) << x << "," << y;
+        for (int x : {640, 1279}) EXPECT_EQ(g.Screen(x, y), g.Old(x, y)) << x << "," << y;
     }
     g.Frames(16);
     EXPECT_FALSE(g.Layer(1023)->IsVisible());
     EXPECT_TRUE(g.Layer(1)->IsVisible());
-    for (const POINT& p : kProbes)
-        EXPECT_EQ(g.Screen(p.x, p.y), g.New(p.x, p.y));
+    for (const POINT& p : kProbes) EXPECT_EQ(g.Screen(p.x, p.y), g.New(p.x, p.y));
     g.Frames(2);
     EXPECT_EQ(g.Var(2), 1);
 }
@@ -144,19 +131,16 @@ TEST(Scenes, ARulePictureRevealsTheNewBackgroundInTheOrderOfItsValues)
 // The demo game's two scene changes, with its start-up's bindings: the
 // first background through the rule picture, then the next background with
 // the character marked for it through a cross-fade of the whole screen.
-TEST(Scenes, TheDemosRuleWipeAndSceneChangeEndOnTheirOwnLayers)
-{
+TEST(Scenes, TheDemosRuleWipeAndSceneChangeEndOnTheirOwnLayers) {
     SceneGame g;
     g.Pattern("BG001", 1280, 720, 11);
     g.Pattern("BG002", 1280, 720, 12);
     g.Pattern("CH002", 360, 600, 13, {460, 120});
     CSsSurfaceManager::GetInstance()->SetLoader([&g](CGsSurface* s, const char* name, int eightBit) {
         if (std::string(name) == "RULE001") {  // a left-to-right ramp
-            if (!eightBit || !s->Create(1280, 720, 8))
-                return 0;
+            if (!eightBit || !s->Create(1280, 720, 8)) return 0;
             for (int y = 0; y < 720; ++y)
-                for (int x = 0; x < 1280; ++x)
-                    s->GetBits()[size_t(y) * s->GetPitch() + x] = uint8_t(x * 255 / 1279);
+                for (int x = 0; x < 1280; ++x) s->GetBits()[size_t(y) * s->GetPitch() + x] = uint8_t(x * 255 / 1279);
             return 1;
         }
         return g.LoadPicture(s, name);
@@ -205,8 +189,8 @@ TEST(Scenes, TheDemosRuleWipeAndSceneChangeEndOnTheirOwnLayers)
             EXPECT_TRUE(g.Layer(1022)->IsVisible());
             EXPECT_TRUE(g.Layer(1023)->IsVisible());
             EXPECT_FALSE(g.Layer(1)->IsVisible());
-            EXPECT_EQ(rgb(g.Screen(10, 10)), rgb(Blend(g.At("BG001", 0, 0, 10, 10), g.At("BG002", 0, 0, 10, 10),
-                                                       FadeLevel(36, 1200))));
+            EXPECT_EQ(rgb(g.Screen(10, 10)),
+                      rgb(Blend(g.At("BG001", 0, 0, 10, 10), g.At("BG002", 0, 0, 10, 10), FadeLevel(36, 1200))));
         }
     }
     EXPECT_GE(frames, 71);  // 1200 ms
@@ -219,8 +203,7 @@ TEST(Scenes, TheDemosRuleWipeAndSceneChangeEndOnTheirOwnLayers)
     EXPECT_EQ(g.Screen(470, 130), g.At("CH002", 460, 120, 470, 130));  // placed at its anchor
 }
 
-TEST(Scenes, WhileSkippingOrWithEffectsOffTheChangeEndsInItsCommand)
-{
+TEST(Scenes, WhileSkippingOrWithEffectsOffTheChangeEndsInItsCommand) {
     for (bool skipping : {true, false}) {
         SCOPED_TRACE(skipping ? "skipping" : "effects off");
         SceneGame g;
@@ -243,8 +226,7 @@ TEST(Scenes, WhileSkippingOrWithEffectsOffTheChangeEndsInItsCommand)
     }
 }
 
-TEST(Scenes, WithoutTheOldScreenTheOldSceneLayerKeepsItsPictureAndVisibility)
-{
+TEST(Scenes, WithoutTheOldScreenTheOldSceneLayerKeepsItsPictureAndVisibility) {
     struct Case {
         int flags;
         int slot, layer;
@@ -273,8 +255,7 @@ TEST(Scenes, WithoutTheOldScreenTheOldSceneLayerKeepsItsPictureAndVisibility)
 // Opcode 381 on a fresh layer (no surface slot bound): the full-screen
 // layer washes the scene in its colour at the fade's level, and ends in the
 // colour itself.
-TEST(Scenes, AColourLayerWithoutAPictureFadesTheScreenToItsColour)
-{
+TEST(Scenes, AColourLayerWithoutAPictureFadesTheScreenToItsColour) {
     SceneGame g;
     g.Script(kPages + kFirstBackground + R"(
         colourlayer 7, 0x336699, -100, 25, 500, 0
@@ -298,12 +279,10 @@ TEST(Scenes, AColourLayerWithoutAPictureFadesTheScreenToItsColour)
     }
     g.Frames(40);
     EXPECT_EQ(g.Var(2), 1);
-    for (const POINT& p : kProbes)
-        EXPECT_EQ(g.Screen(p.x, p.y), (g.Old(p.x, p.y) & 0xFF000000u) | fill);
+    for (const POINT& p : kProbes) EXPECT_EQ(g.Screen(p.x, p.y), (g.Old(p.x, p.y) & 0xFF000000u) | fill);
 }
 
-TEST(Scenes, SlotBlitsCopyTheRectangleOrTheWholeSourceFromItsOrigin)
-{
+TEST(Scenes, SlotBlitsCopyTheRectangleOrTheWholeSourceFromItsOrigin) {
     SceneGame g;
     g.Pattern("PIC", 40, 30, 9);
     g.Script(R"(
@@ -325,15 +304,13 @@ TEST(Scenes, SlotBlitsCopyTheRectangleOrTheWholeSourceFromItsOrigin)
 // The text tests measure with the pinned font.
 struct PinnedFont {
     PinnedFont() { gsfake::fonts::UsePrivateConfig({gsfake::fonts::PinnedGothicFile()}); }
-    ~PinnedFont()
-    {
+    ~PinnedFont() {
         CGsPixelEnv::DeleteInstance();
         gsfake::fonts::UsePrivateConfig({});
     }
 };
 
-TEST(Scenes, TextIsDrawnCharacterByCharacterInTheSlotsFont)
-{
+TEST(Scenes, TextIsDrawnCharacterByCharacterInTheSlotsFont) {
     PinnedFont font;
     SceneGame g;
     // "Aあb": the middle character is a double-byte one.
@@ -385,8 +362,7 @@ TEST(Scenes, TextIsDrawnCharacterByCharacterInTheSlotsFont)
 // character that passes the bytes of a line, a limit of lines.
 class GlyphText : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         GsBuildTables();
         CGsPixelEnv::GetInstance()->useMmx = 0;
         const std::vector<uint8_t> file = gstest::BuildFont(128, 10, {{'A', gstest::Solid(4, 10)}});
@@ -396,8 +372,7 @@ protected:
     }
     bool Black(int x, int y) { return target.GetPixel(x, y, 1) == 0xFF000000u; }
     bool White(int x, int y) { return target.GetPixel(x, y, 1) == 0xFFFFFFFFu; }
-    int Draw(const char* text, int bytesPerLine, int maxLines, int gap = 5)
-    {
+    int Draw(const char* text, int bytesPerLine, int maxLines, int gap = 5) {
         return host.DrawGlyphText(text, 2, 3, &font, &target, bytesPerLine, maxLines, gap);
     }
 
@@ -406,8 +381,7 @@ protected:
     CGsSurface target{1};
 };
 
-TEST_F(GlyphText, LinesBreakAtLineFeedsAndAfterTheByteThatPassesTheLine)
-{
+TEST_F(GlyphText, LinesBreakAtLineFeedsAndAfterTheByteThatPassesTheLine) {
     EXPECT_EQ(Draw("AA\nA", 0, 0), 1);
     EXPECT_EQ(font.drawSize, 10);  // the base size, kept as the draw size
     EXPECT_TRUE(Black(2, 3));
@@ -429,8 +403,7 @@ TEST_F(GlyphText, LinesBreakAtLineFeedsAndAfterTheByteThatPassesTheLine)
     EXPECT_FALSE(Black(6, 13));
 }
 
-TEST_F(GlyphText, PassingTheLineLimitStopsWithWhatWasDrawn)
-{
+TEST_F(GlyphText, PassingTheLineLimitStopsWithWhatWasDrawn) {
     EXPECT_EQ(Draw("A\nA", 0, 2), 1);
     target.FillRect(nullptr, 0xFFFFFFFFu);
     EXPECT_EQ(Draw("A\nA\nA", 0, 2), 0);
@@ -453,8 +426,7 @@ TEST_F(GlyphText, PassingTheLineLimitStopsWithWhatWasDrawn)
 struct EdgeGame : SceneGame {
     // The background at (0, 0), scrolling 200 pixels each way; the pointer
     // where the case puts it.
-    void Start(POINT pointer, const std::string& limits = "200, 100, 200, 100")
-    {
+    void Start(POINT pointer, const std::string& limits = "200, 100, 200, 100") {
         Script(kPages + kFirstBackground + "edgescroll " + limits + R"(, 0, 0
             eval var[2] = 1
             waitnoskip 100000000
@@ -463,8 +435,7 @@ struct EdgeGame : SceneGame {
     }
     // Without a main window the host reads the pointer it holds itself.
     void Point(POINT p) { m.host.pointer = uint32_t(p.x) | uint32_t(p.y) << 16; }
-    static bool WindowOwnsThePointer()
-    {
+    static bool WindowOwnsThePointer() {
         CGsAppFrame* frame = CGsAppFrame::GetFrame();
         return frame && frame->GetMainWindow();
     }
@@ -473,23 +444,20 @@ struct EdgeGame : SceneGame {
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
-TEST(EdgeScroll, ThePointerNearAnEdgePansTheBackgroundThatWay)
-{
+TEST(EdgeScroll, ThePointerNearAnEdgePansTheBackgroundThatWay) {
     if (EdgeGame::WindowOwnsThePointer())
         GTEST_SKIP() << "the window of an earlier game in this process owns the pointer";
     struct Case {
         POINT pointer;
-        int dx, dy;  // signs of the movement
+        int dx, dy;            // signs of the movement
         int32_t fastX, fastY;  // the first step of the velocity
     };
     const Case cases[] = {
-        {{700, 400}, 0, 0, 0, 0},         {{640, 360}, 0, 0, 0, 0},
-        {{740, 400}, -1, 0, -0x4000, 0},  {{800, 400}, -1, 0, -0x8000, 0},
-        {{20, 400}, 1, 0, 0x8000, 0},     {{50, 400}, 1, 0, 0x4000, 0},
-        {{20, 20}, 0, 0, 0, 0},           {{20, 30}, 0, 0, 0, 0},
-        {{640, 40}, 0, 1, 0, 0x8000},     {{640, 80}, 0, 1, 0, 0x4000},
-        {{640, 560}, 0, -1, 0, -0x4000},  {{640, 600}, 0, -1, 0, -0x8000},
-        {{640, 536}, 0, 0, 0, 0},         {{20, 40}, 1, 1, 0x8000, 0x8000},
+        {{700, 400}, 0, 0, 0, 0},        {{640, 360}, 0, 0, 0, 0},         {{740, 400}, -1, 0, -0x4000, 0},
+        {{800, 400}, -1, 0, -0x8000, 0}, {{20, 400}, 1, 0, 0x8000, 0},     {{50, 400}, 1, 0, 0x4000, 0},
+        {{20, 20}, 0, 0, 0, 0},          {{20, 30}, 0, 0, 0, 0},           {{640, 40}, 0, 1, 0, 0x8000},
+        {{640, 80}, 0, 1, 0, 0x4000},    {{640, 560}, 0, -1, 0, -0x4000},  {{640, 600}, 0, -1, 0, -0x8000},
+        {{640, 536}, 0, 0, 0, 0},        {{20, 40}, 1, 1, 0x8000, 0x8000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.pointer.x) + "," + std::to_string(c.pointer.y));
@@ -498,10 +466,8 @@ TEST(EdgeScroll, ThePointerNearAnEdgePansTheBackgroundThatWay)
         int32_t firstX = 0, firstY = 0;
         for (int i = 0; i < 60; ++i) {
             g.Frame();
-            if (!firstX)
-                firstX = g.State().velocityX;
-            if (!firstY)
-                firstY = g.State().velocityY;
+            if (!firstX) firstX = g.State().velocityX;
+            if (!firstY) firstY = g.State().velocityY;
         }
         EXPECT_EQ(Sign(g.Layer(0)->GetX()), c.dx);
         EXPECT_EQ(Sign(g.Layer(0)->GetY()), c.dy);
@@ -511,8 +477,7 @@ TEST(EdgeScroll, ThePointerNearAnEdgePansTheBackgroundThatWay)
     }
 }
 
-TEST(EdgeScroll, SpeedStopsAtTenPixelsAFrameSlowsByAnEighthAndHoldsAtTheLimits)
-{
+TEST(EdgeScroll, SpeedStopsAtTenPixelsAFrameSlowsByAnEighthAndHoldsAtTheLimits) {
     if (EdgeGame::WindowOwnsThePointer())
         GTEST_SKIP() << "the window of an earlier game in this process owns the pointer";
     EdgeGame g;
@@ -548,8 +513,7 @@ TEST(EdgeScroll, SpeedStopsAtTenPixelsAFrameSlowsByAnEighthAndHoldsAtTheLimits)
     EXPECT_EQ(limited.State().velocityX, 0);
 }
 
-TEST(EdgeScroll, AConfirmOrSkippingEndsItWithResultZero)
-{
+TEST(EdgeScroll, AConfirmOrSkippingEndsItWithResultZero) {
     if (EdgeGame::WindowOwnsThePointer())
         GTEST_SKIP() << "the window of an earlier game in this process owns the pointer";
     EdgeGame g;

@@ -41,14 +41,12 @@ constexpr uint32_t kThumb = 0xFF00FF00u;
 
 // A sheet of the save list's layout: every cell its own colour; the frame
 // cells are transparent but for their top-left pixel.
-void PaintSheet(CGsSurface* sheet)
-{
+void PaintSheet(CGsSurface* sheet) {
     ASSERT_EQ(sheet->Create(1864, 1100, 32), 1);
     sheet->Fill(0, 0, 932, 1000, kDirty);
     sheet->Fill(932, 0, 932, 1000, kClean);
     for (int half = 0; half < 2; ++half) {
-        for (int d = 0; d < 10; ++d)
-            sheet->Fill(15 * d, 1000 + 15 * half, 15, 15, DigitColour(d, half));
+        for (int d = 0; d < 10; ++d) sheet->Fill(15 * d, 1000 + 15 * half, 15, 15, DigitColour(d, half));
         for (int slot : {100, 101, 102})
             sheet->Fill(SsSaveListLabelX(slot), 1030 + 20 * half, 30, 20, LabelColour(slot, half));
         const int fx = half ? 1258 : 1112;
@@ -57,8 +55,7 @@ void PaintSheet(CGsSurface* sheet)
     }
 }
 
-std::vector<uint8_t> Thumbnail(int w, int h)
-{
+std::vector<uint8_t> Thumbnail(int w, int h) {
     CGsSurface picture(0);
     EXPECT_EQ(picture.Create(w, h, 32), 1);
     picture.Fill(0, 0, w, h, kThumb);
@@ -70,8 +67,7 @@ std::vector<uint8_t> Thumbnail(int w, int h)
 int X0(int i) { return 466 * (i / 5); }
 
 // The glyph code of the first character of a damaged slot's caption.
-int DamagedGlyph()
-{
+int DamagedGlyph() {
     const auto* text = reinterpret_cast<const uint8_t*>(sslist::kDamagedCaption);
     return text[0] | text[1] << 8;
 }
@@ -79,30 +75,27 @@ int Y0(int i) { return 100 * (i % 5); }
 
 class SaveList : public ::testing::Test, public Game {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const std::vector<uint8_t> file = gstest::BuildFont(
-            DamagedGlyph() + 1, 10, {{'C', gstest::Solid(4, 10)}, {'2', gstest::Solid(4, 10)}, {DamagedGlyph(), gstest::Solid(4, 10)}});
+            DamagedGlyph() + 1, 10,
+            {{'C', gstest::Solid(4, 10)}, {'2', gstest::Solid(4, 10)}, {DamagedGlyph(), gstest::Solid(4, 10)}});
         ASSERT_EQ(font.LoadFromBytes(file.data(), file.size()), 1);
         sheet = layers->GetSlotSurface(47);
         PaintSheet(sheet);
     }
     uint32_t At(int x, int y) { return sheet->GetPixel(x, y, 1); }
     // The number cells of entry i show the digits of `number` in both halves.
-    void ExpectNumber(int i, int number)
-    {
+    void ExpectNumber(int i, int number) {
         const int digits[3] = {number / 100 % 10, number / 10 % 10, number % 10};
         for (int half = 0; half < 2; ++half)
             for (int d = 0; d < 3; ++d)
                 EXPECT_EQ(At(X0(i) + 410 + 12 * d + 1, Y0(i) + 82 + 500 * half + 1), DigitColour(digits[d], half))
                     << "entry " << i << " digit " << d << " half " << half;
     }
-    void Draw(int page, const std::map<int, SsSaveListSlot>& saves)
-    {
+    void Draw(int page, const std::map<int, SsSaveListSlot>& saves) {
         SsDrawSaveListPage(&m.host, sheet, page, &font, [&saves](int slot, SsSaveListSlot* out) {
             auto it = saves.find(slot);
-            if (it == saves.end())
-                return 0;
+            if (it == saves.end()) return 0;
             *out = it->second;
             return 1;
         });
@@ -112,16 +105,13 @@ protected:
     CGsSurface* sheet = nullptr;
 };
 
-TEST_F(SaveList, ThePageAskedForOrKeptShowsItsNumbersOrTheSpecialLabels)
-{
+TEST_F(SaveList, ThePageAskedForOrKeptShowsItsNumbersOrTheSpecialLabels) {
     struct Case {
         int asked, kept, keep;
         int shown;
     } cases[] = {
-        {3, 7, 0, 3},
-        {3, 11, 1, 11},   // system integer 12 keeps page 11
-        {0, 0, 0, 0},
-        {-4, 0, 0, -4},   // a negative page: the digits of the magnitude
+        {3, 7, 0, 3},   {3, 11, 1, 11},  // system integer 12 keeps page 11
+        {0, 0, 0, 0},   {-4, 0, 0, -4},  // a negative page: the digits of the magnitude
         {10, 0, 0, 10},
     };
     for (const Case& c : cases) {
@@ -141,9 +131,8 @@ TEST_F(SaveList, ThePageAskedForOrKeptShowsItsNumbersOrTheSpecialLabels)
             for (int i = 0; i < 3; ++i)
                 for (int half = 0; half < 2; ++half)
                     EXPECT_EQ(At(419, 82 + 100 * i + 500 * half), LabelColour(slots[i], half)) << i;
-            for (int i = 0; i < 10; ++i)
-                EXPECT_EQ(At(X0(i) + 411, Y0(i) + 83), kClean) << i;  // no digits
-            EXPECT_EQ(At(419, 382), kClean);                           // no fourth label
+            for (int i = 0; i < 10; ++i) EXPECT_EQ(At(X0(i) + 411, Y0(i) + 83), kClean) << i;  // no digits
+            EXPECT_EQ(At(419, 382), kClean);                                                   // no fourth label
         } else {
             for (int i = 0; i < 10; ++i) {
                 const int slot = c.shown * 10 + i;
@@ -153,8 +142,7 @@ TEST_F(SaveList, ThePageAskedForOrKeptShowsItsNumbersOrTheSpecialLabels)
     }
 }
 
-TEST_F(SaveList, MarkersCaptionsDatesAndThumbnailsOnlyForSaves)
-{
+TEST_F(SaveList, MarkersCaptionsDatesAndThumbnailsOnlyForSaves) {
     m.host.scriptPackVersion = 1;
     m.host.newestSlot = 32;
     SsSaveListSlot save;
@@ -173,13 +161,11 @@ TEST_F(SaveList, MarkersCaptionsDatesAndThumbnailsOnlyForSaves)
     damaged.thumbnail.resize(200);  // cut: fails the reader's checks
     SsSaveListSlot large = save;
     large.thumbnail = Thumbnail(160, 90);  // another size: pasted whole
-    for (int i = 0; i < 10; ++i)
-        m.data.SetIntVar(SS_BANK_INT, 20 + i, 7);
+    for (int i = 0; i < 10; ++i) m.data.SetIntVar(SS_BANK_INT, 20 + i, 7);
 
     Draw(3, {{31, save}, {32, save}, {33, other}, {34, shared}, {35, damaged}, {36, large}});
     const int markers[10] = {0, 1, 2, 0, 1, 1, 1, 0, 0, 0};
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(Var(20 + i), markers[i]) << i;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Var(20 + i), markers[i]) << i;
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
         const bool saved = i >= 1 && i <= 6;
@@ -187,8 +173,8 @@ TEST_F(SaveList, MarkersCaptionsDatesAndThumbnailsOnlyForSaves)
         ExpectNumber(i, 31 + i);
         for (int half = 0; half < 2; ++half) {
             const int x0 = X0(i), y0 = Y0(i) + 500 * half;
-            EXPECT_EQ(At(x0 + 170, y0 + 24) == kInk, saved) << half;   // the caption
-            EXPECT_EQ(At(x0 + 170, y0 + 74) == kInk, saved) << half;   // the date's "2"
+            EXPECT_EQ(At(x0 + 170, y0 + 24) == kInk, saved) << half;  // the caption
+            EXPECT_EQ(At(x0 + 170, y0 + 74) == kInk, saved) << half;  // the date's "2"
             EXPECT_EQ(At(x0 + 5, y0 + 4) == kThumb, thumbnail) << half;
             EXPECT_EQ(At(x0 + 3, y0 + 3) == FrameColour(half), thumbnail) << half;
             EXPECT_EQ(At(x0 + 3 + 1, y0 + 3) == FrameColour(half), false) << half;  // transparent inside
@@ -198,8 +184,7 @@ TEST_F(SaveList, MarkersCaptionsDatesAndThumbnailsOnlyForSaves)
     EXPECT_EQ(At(X0(6) + 5 + 159, Y0(6) + 4 + 89), kThumb);
     EXPECT_EQ(At(X0(6) + 5 + 160, Y0(6) + 4), kClean);
     // Page 10 sets only three markers.
-    for (int i = 0; i < 10; ++i)
-        m.data.SetIntVar(SS_BANK_INT, 20 + i, 7);
+    for (int i = 0; i < 10; ++i) m.data.SetIntVar(SS_BANK_INT, 20 + i, 7);
     Draw(10, {{101, save}});
     EXPECT_EQ(Var(20), 0);
     EXPECT_EQ(Var(21), 1);
@@ -210,10 +195,8 @@ TEST_F(SaveList, MarkersCaptionsDatesAndThumbnailsOnlyForSaves)
 // A slot whose file is there but cannot be read shows as damaged, in both
 // halves, not as an empty slot; it has no save to load (marker 0), no date
 // and no thumbnail.
-TEST_F(SaveList, ADamagedSlotShowsAsDamagedNotEmpty)
-{
-    for (int i = 0; i < 10; ++i)
-        m.data.SetIntVar(SS_BANK_INT, 20 + i, 7);
+TEST_F(SaveList, ADamagedSlotShowsAsDamagedNotEmpty) {
+    for (int i = 0; i < 10; ++i) m.data.SetIntVar(SS_BANK_INT, 20 + i, 7);
     SsDrawSaveListPage(&m.host, sheet, 3, &font, [](int slot, SsSaveListSlot*) { return slot == 31 ? -1 : 0; });
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -230,8 +213,7 @@ TEST_F(SaveList, ADamagedSlotShowsAsDamagedNotEmpty)
 // The command reads the slot files: a save shows its marker and thumbnail;
 // a missing, cut or foreign file has no save to load; the reader tells the
 // missing one (empty) from the cut and foreign ones (damaged).
-TEST(SaveListFiles, SlotFilesThatCannotBeReadCountAsEmpty)
-{
+TEST(SaveListFiles, SlotFilesThatCannotBeReadCountAsEmpty) {
     gsfake::Fake fake;
     CSsConfigManager* config = CSsConfigManager::GetInstance();
     config->Init();
@@ -244,8 +226,7 @@ TEST(SaveListFiles, SlotFilesThatCannotBeReadCountAsEmpty)
         body.SetWord(CSsLocalDataBody::kWordYear, 2026);
         const std::vector<uint8_t> thumbnail = Thumbnail(20, 10);
         body.SetThumbnail(thumbnail.data(), int(thumbnail.size()));
-        for (int slot : {31, 32, 33})
-            ASSERT_EQ(config->SaveLocalData(&body, slot), 1);
+        for (int slot : {31, 32, 33}) ASSERT_EQ(config->SaveLocalData(&body, slot), 1);
         const std::filesystem::path folder = std::filesystem::path(gsfake::TempRoot()) / "program" / "SAVE";
         std::filesystem::resize_file(folder / "data032.sav", 100);  // cut inside the areas
         {
@@ -254,8 +235,7 @@ TEST(SaveListFiles, SlotFilesThatCannotBeReadCountAsEmpty)
             file.write("XIZA", 4);  // another signature
         }
         g.m.data.SetIntVar(SS_BANK_SYSINT, 10, 3);
-        for (int i = 0; i < 10; ++i)
-            g.m.data.SetIntVar(SS_BANK_INT, 20 + i, 7);
+        for (int i = 0; i < 10; ++i) g.m.data.SetIntVar(SS_BANK_INT, 20 + i, 7);
         g.Script("    savelist\n    waitnoskip 100000000\n");
         g.Frame();
         const int markers[10] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -275,8 +255,7 @@ TEST(SaveListFiles, SlotFilesThatCannotBeReadCountAsEmpty)
 
 // 651 and 652: system integer 13 and whether the query opened; the script
 // goes on after the confirmation in every case.
-TEST(Confirmations, OverwriteAndLoadQueriesByTheSlotAndTheSettings)
-{
+TEST(Confirmations, OverwriteAndLoadQueriesByTheSlotAndTheSettings) {
     struct Case {
         const char* what;
         const char* command;
@@ -316,8 +295,7 @@ TEST(Confirmations, OverwriteAndLoadQueriesByTheSlotAndTheSettings)
             g.m.data.SetIntVar(SS_BANK_SYSINT, 13, 5);
             g.Script(std::string("    ") + c.command + "\n    eval var[1] = sys[13] + 10\n    waitnoskip 100000000\n");
             if (c.query)  // the loader's report of the missing page, then the call's
-                for (int i = 0; i < 2; ++i)
-                    gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
+                for (int i = 0; i < 2; ++i) gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
             g.Frame();
             EXPECT_EQ(g.m.Ctx().GetWaitState(), c.command[7] == 's' ? 651 : 652);
             EXPECT_EQ(g.m.Int(13, SS_BANK_SYSINT), c.go);
@@ -325,8 +303,7 @@ TEST(Confirmations, OverwriteAndLoadQueriesByTheSlotAndTheSettings)
             // missing page.
             const std::string query = c.command[7] == 's' ? "SysQuerySave" : "SysQueryLoad";
             bool asked = false;
-            for (const std::string& r : g.m.host.Reports())
-                asked = asked || r.find(query) != std::string::npos;
+            for (const std::string& r : g.m.host.Reports()) asked = asked || r.find(query) != std::string::npos;
             EXPECT_EQ(asked, c.query);
             g.m.host.ClearReports();
             g.Frame();
@@ -336,22 +313,22 @@ TEST(Confirmations, OverwriteAndLoadQueriesByTheSlotAndTheSettings)
     }
 }
 
-TEST(SaveListCaption, CutsNeverSplitADoubleByteCharacter)
-{
+TEST(SaveListCaption, CutsNeverSplitADoubleByteCharacter) {
     const std::string a62(62, 'A');
     struct Case {
         std::string caption;
         int limit;
         std::string cut;
     } cases[] = {
-        {a62 + "\x82\xA0" "B", 64, a62 + "\x82\xA0"},      // the character ends at byte 64
-        {a62 + "A\x82\xA0", 64, a62 + "A"},                // it would take byte 65
-        {"AB\x82", 64, "AB"},                              // a lead byte before the end
+        {a62 + "\x82\xA0"
+               "B",
+         64, a62 + "\x82\xA0"},              // the character ends at byte 64
+        {a62 + "A\x82\xA0", 64, a62 + "A"},  // it would take byte 65
+        {"AB\x82", 64, "AB"},                // a lead byte before the end
         {std::string(100, 'C'), 64, std::string(64, 'C')},
         {"", 64, ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SsCutCaption(c.caption, c.limit), c.cut) << c.caption;
+    for (const Case& c : cases) EXPECT_EQ(SsCutCaption(c.caption, c.limit), c.cut) << c.caption;
 }
 
 // The chip menus run by the wait poll; without a window the pointer is at
@@ -366,16 +343,21 @@ struct MenuCase {
     bool sound;   // the hover sound on the first frame
 };
 
-std::string MenuScript(const MenuCase& c)
-{
+std::string MenuScript(const MenuCase& c) {
     const std::string chip = std::to_string(c.chip);
     return "    slotload 10, \"PLATE\", 0\n"
            "    chipscreen 1100, 10\n"
-           "    chip " + chip + ", 1, \"picked\"\n"
-           "    chiprects " + chip + ", 0, 0, 100, 50, 0, 0, 0, 50\n"
+           "    chip " +
+           chip +
+           ", 1, \"picked\"\n"
+           "    chiprects " +
+           chip +
+           ", 0, 0, 100, 50, 0, 0, 0, 50\n"
            "    chipcancellabel \"cancelled\"\n"
            "    chipshow 0, 1, 0\n"
-           "    " + c.command + "\n"
+           "    " +
+           c.command +
+           "\n"
            "    eval var[1] = 9\n"
            "picked:\n"
            "    eval var[1] = 1\n"
@@ -385,8 +367,7 @@ std::string MenuScript(const MenuCase& c)
            "    waitnoskip 100000000\n";
 }
 
-TEST(ChipMenus, HoverSoundConfirmAndCancel)
-{
+TEST(ChipMenus, HoverSoundConfirmAndCancel) {
     const MenuCase cases[] = {
         {"657 confirm keeps the locks", "chipmenu", 0, VK_RETURN, 1, 1, true},
         {"657 cancel unlocks", "chipmenu", 0, VK_RBUTTON, 2, 0, true},
@@ -428,19 +409,19 @@ TEST(ChipMenus, HoverSoundConfirmAndCancel)
     }
 }
 
-TEST(ChipMenus, AMissingLabelIsReportedAndTheScriptGoesOnAtTheStart)
-{
+TEST(ChipMenus, AMissingLabelIsReportedAndTheScriptGoesOnAtTheStart) {
     Game g;
     g.Pattern("PLATE", 400, 400, 5);
-    g.Script("    eval var[2] = var[2] + 1\n"
-             "    slotload 10, \"PLATE\", 0\n"
-             "    chipscreen 1100, 10\n"
-             "    chip 0, 1, \"nowhere\"\n"
-             "    chiprects 0, 0, 0, 100, 50, 0, 0, 0, 50\n"
-             "    chipshow 0, 1, 0\n"
-             "    chipmenu\n"
-             "    eval var[1] = 9\n"
-             "    waitnoskip 100000000\n");
+    g.Script(
+        "    eval var[2] = var[2] + 1\n"
+        "    slotload 10, \"PLATE\", 0\n"
+        "    chipscreen 1100, 10\n"
+        "    chip 0, 1, \"nowhere\"\n"
+        "    chiprects 0, 0, 0, 100, 50, 0, 0, 0, 50\n"
+        "    chipshow 0, 1, 0\n"
+        "    chipmenu\n"
+        "    eval var[1] = 9\n"
+        "    waitnoskip 100000000\n");
     g.Frames(2);
     EXPECT_EQ(g.Var(2), 1);
     CSsInput* input = CSsInput::GetInstance();
@@ -454,4 +435,4 @@ TEST(ChipMenus, AMissingLabelIsReportedAndTheScriptGoesOnAtTheStart)
     EXPECT_NE(g.m.host.Reports().back().find("nowhere"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

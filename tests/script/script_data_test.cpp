@@ -9,9 +9,11 @@
 
 TEST(ScriptData, IntBankBounds) {
     CSsScriptData d;
-    struct Case { int bank, index, ok; };
-    const Case cases[] = {{2, 0, 1}, {2, 9999, 1}, {4, 9999, 1}, {2, 10000, 0},
-                          {2, -1, 0}, {4, -1, 0},  {3, 0, 0},    {32, 0, 0}, {0, 0, 0}};
+    struct Case {
+        int bank, index, ok;
+    };
+    const Case cases[] = {{2, 0, 1},  {2, 9999, 1}, {4, 9999, 1}, {2, 10000, 0}, {2, -1, 0},
+                          {4, -1, 0}, {3, 0, 0},    {32, 0, 0},   {0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bank << ":" << c.index);
         EXPECT_EQ(d.SetIntVar(c.bank, c.index, 77), c.ok);
@@ -50,8 +52,8 @@ TEST(ScriptData, StringBankBoundsAndLength) {
     const struct {
         const char* last;
         size_t kept;
-    } ends[] = {{"\x82\xa0", 510}, {"\x80\x41", 510}, {"\xFD\x41", 510}, {"\xFF\x41", 510},
-                {"\xA0\x41", 511}, {"\x7F\x41", 511}};
+    } ends[] = {{"\x82\xa0", 510}, {"\x80\x41", 510}, {"\xFD\x41", 510},
+                {"\xFF\x41", 510}, {"\xA0\x41", 511}, {"\x7F\x41", 511}};
     for (const auto& e : ends) {
         std::string text = std::string(510, 'c') + e.last + "d";
         ASSERT_EQ(d.SetStringVar(32, 1, text.c_str()), 1);

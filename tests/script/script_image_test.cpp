@@ -15,8 +15,7 @@
 namespace {
 
 std::vector<BYTE> ReadFixture(const char* name) {
-    std::ifstream f(std::string(ZIZA_SOURCE_DIR) + "/tests/script/fixtures/" + name,
-                    std::ios::binary);
+    std::ifstream f(std::string(ZIZA_SOURCE_DIR) + "/tests/script/fixtures/" + name, std::ios::binary);
     return std::vector<BYTE>(std::istreambuf_iterator<char>(f), {});
 }
 
@@ -42,9 +41,18 @@ struct Parts {
 
     std::vector<BYTE> Payload() const {
         std::vector<BYTE> p;
-        for (int o : positions) { Put32(&p, o); Put32(&p, 0); }
-        for (auto& s : strings) { Put32(&p, s.first); Put32(&p, s.second); }
-        for (auto& l : labels) { Put32(&p, l.first); Put32(&p, l.second); }
+        for (int o : positions) {
+            Put32(&p, o);
+            Put32(&p, 0);
+        }
+        for (auto& s : strings) {
+            Put32(&p, s.first);
+            Put32(&p, s.second);
+        }
+        for (auto& l : labels) {
+            Put32(&p, l.first);
+            Put32(&p, l.second);
+        }
         p.insert(p.end(), code.begin(), code.end());
         p.insert(p.end(), stringText.begin(), stringText.end());
         p.insert(p.end(), labelText.begin(), labelText.end());
@@ -61,19 +69,21 @@ struct Parts {
         Set32(&img, 0x30, static_cast<int>(code.size()));
         Set32(&img, 0x34, static_cast<int>(stringText.size()));
         Set32(&img, 0x38, static_cast<int>(labelText.size()));
-        for (size_t i = 0; i < payload.size(); ++i)
-            img.push_back(payload[i] ^ static_cast<BYTE>(i));
+        for (size_t i = 0; i < payload.size(); ++i) img.push_back(payload[i] ^ static_cast<BYTE>(i));
         return img;
     }
 };
 
-void Instruction(std::vector<BYTE>* code, int opcode, int index,
-                 std::vector<std::vector<SsToken>> blocks, bool endMarker = true) {
+void Instruction(std::vector<BYTE>* code, int opcode, int index, std::vector<std::vector<SsToken>> blocks,
+                 bool endMarker = true) {
     std::vector<BYTE> args;
     for (auto& t : blocks) {
         Put16(&args, 0xFF00);
         Put16(&args, static_cast<int>(t.size()));
-        for (auto& k : t) { Put32(&args, k.type); Put32(&args, k.value); }
+        for (auto& k : t) {
+            Put32(&args, k.type);
+            Put32(&args, k.value);
+        }
     }
     if (endMarker) Put16(&args, 0xFFF0);
     Put16(code, opcode);
@@ -198,9 +208,9 @@ TEST(ScriptImage, TextTokensOutsideTheStringTableGiveTheEmptyText) {
 TEST(ScriptImage, DamagedImagesAreRefused) {
     struct Case {
         const char* what;
-        std::function<void(Parts*)> parts;          // damage before building
+        std::function<void(Parts*)> parts;              // damage before building
         std::function<void(std::vector<BYTE>*)> bytes;  // damage after
-        const char* reason;                         // part of the report
+        const char* reason;                             // part of the report
     };
     const Case cases[] = {
         {"shorter than the header", nullptr, [](auto* b) { b->resize(455); }, "shorter"},
@@ -209,22 +219,46 @@ TEST(ScriptImage, DamagedImagesAreRefused) {
         {"payload past the entry", nullptr, [](auto* b) { b->pop_back(); }, "runs past the image"},
         {"parts do not add up", nullptr, [](auto* b) { Set32(b, 0x34, 5); }, "add up"},
         {"huge counts wrap nothing", nullptr,
-         [](auto* b) { Set32(b, 0x24, 0x7FFFFFFF); Set32(b, 0x28, 0x7FFFFFFF); }, "add up"},
+         [](auto* b) {
+             Set32(b, 0x24, 0x7FFFFFFF);
+             Set32(b, 0x28, 0x7FFFFFFF);
+         },
+         "add up"},
         {"packed past the entry", nullptr,
-         [](auto* b) { Set32(b, 0x14, -1); Set32(b, 0x1C, 100000); }, "runs past the image"},
+         [](auto* b) {
+             Set32(b, 0x14, -1);
+             Set32(b, 0x1C, 100000);
+         },
+         "runs past the image"},
         {"packed stream too short", nullptr,
-         [](auto* b) { Set32(b, 0x14, -1); Set32(b, 0x1C, 10); }, "unpack"},
+         [](auto* b) {
+             Set32(b, 0x14, -1);
+             Set32(b, 0x1C, 10);
+         },
+         "unpack"},
         {"no code",
-         [](Parts* p) { p->code.clear(); p->positions.clear(); p->labels.clear(); }, nullptr,
-         "no code"},
-        {"length 0", [](Parts* p) { p->code[2] = 0; p->code[3] = 0; }, nullptr, "under 24"},
+         [](Parts* p) {
+             p->code.clear();
+             p->positions.clear();
+             p->labels.clear();
+         },
+         nullptr, "no code"},
+        {"length 0",
+         [](Parts* p) {
+             p->code[2] = 0;
+             p->code[3] = 0;
+         },
+         nullptr, "under 24"},
         {"length 23", [](Parts* p) { p->code[2] = 23; }, nullptr, "under 24"},
-        {"length past the code", [](Parts* p) { p->code[62 + 2] = 27; }, nullptr,
-         "runs past the end of the code"},
-        {"header cut by the code end", [](Parts* p) { p->code.resize(62 + 10); p->positions = {0}; p->labels = {{0, 0}}; },
+        {"length past the code", [](Parts* p) { p->code[62 + 2] = 27; }, nullptr, "runs past the end of the code"},
+        {"header cut by the code end",
+         [](Parts* p) {
+             p->code.resize(62 + 10);
+             p->positions = {0};
+             p->labels = {{0, 0}};
+         },
          nullptr, "header runs past"},
-        {"block past the instruction", [](Parts* p) { p->code[26] = 9; }, nullptr,
-         "runs past the instruction"},
+        {"block past the instruction", [](Parts* p) { p->code[26] = 9; }, nullptr, "runs past the instruction"},
         {"block of no tokens", [](Parts* p) { p->code[26] = 0; }, nullptr, "no tokens"},
         {"no end marker",
          [](Parts* p) {
@@ -235,24 +269,43 @@ TEST(ScriptImage, DamagedImagesAreRefused) {
              p->labels = {{0, 36}};
          },
          nullptr, "end marker"},
-        {"junk after the blocks", [](Parts* p) { p->code[60] = 0x34; }, nullptr,
-         "neither an argument block"},
-        {"label inside an instruction", [](Parts* p) { p->labels = {{0, 30}}; }, nullptr,
-         "not the start of an instruction"},
-        {"label at the code end", [](Parts* p) { p->labels = {{0, 88}}; }, nullptr,
-         "not the start of an instruction"},
-        {"label name outside its text", [](Parts* p) { p->labels = {{6, 0}}; }, nullptr,
-         "not a terminated name"},
-        {"label text without NUL", [](Parts* p) { p->labelText = "starts"; }, nullptr,
-         "not a terminated name"},
-        {"position inside an instruction", [](Parts* p) { p->positions = {0, 61}; }, nullptr,
-         "position 1"},
-        {"string record past its text", [](Parts* p) { p->strings = {{1, 6}}; }, nullptr,
-         "string 0"},
-        {"string record without NUL", [](Parts* p) { p->strings = {{0, 5}}; }, nullptr,
-         "string 0"},
-        {"string record of length 0", [](Parts* p) { p->strings = {{0, 0}}; }, nullptr,
-         "string 0"},
+        {"junk after the blocks", [](Parts* p) { p->code[60] = 0x34; }, nullptr, "neither an argument block"},
+        {"label inside an instruction",
+         [](Parts* p) {
+             p->labels = {{0, 30}};
+         },
+         nullptr, "not the start of an instruction"},
+        {"label at the code end",
+         [](Parts* p) {
+             p->labels = {{0, 88}};
+         },
+         nullptr, "not the start of an instruction"},
+        {"label name outside its text",
+         [](Parts* p) {
+             p->labels = {{6, 0}};
+         },
+         nullptr, "not a terminated name"},
+        {"label text without NUL", [](Parts* p) { p->labelText = "starts"; }, nullptr, "not a terminated name"},
+        {"position inside an instruction",
+         [](Parts* p) {
+             p->positions = {0, 61};
+         },
+         nullptr, "position 1"},
+        {"string record past its text",
+         [](Parts* p) {
+             p->strings = {{1, 6}};
+         },
+         nullptr, "string 0"},
+        {"string record without NUL",
+         [](Parts* p) {
+             p->strings = {{0, 5}};
+         },
+         nullptr, "string 0"},
+        {"string record of length 0",
+         [](Parts* p) {
+             p->strings = {{0, 0}};
+         },
+         nullptr, "string 0"},
     };
 
     // A refused image leaves the previous image's tables in place.
@@ -273,8 +326,7 @@ TEST(ScriptImage, DamagedImagesAreRefused) {
         EXPECT_EQ(d.LoadImage(img.data(), img.size(), &h, &code), 0);
         EXPECT_EQ(code, nullptr);
         EXPECT_EQ(h.payloadSize, 0x5A5A5A5A);
-        EXPECT_NE(std::string(d.GetLoadError()).find(c.reason), std::string::npos)
-            << d.GetLoadError();
+        EXPECT_NE(std::string(d.GetLoadError()).find(c.reason), std::string::npos) << d.GetLoadError();
         int off = 0;
         EXPECT_EQ(d.FindLabel("start", &off), 1);
         EXPECT_EQ(off, 62);

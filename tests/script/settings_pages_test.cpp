@@ -27,19 +27,12 @@ namespace {
 using fx::HostGame;
 using layergame::Game;
 
-SsSettings& Settings()
-{
-    return CSsConfigManager::GetInstance()->GetSettings();
-}
+SsSettings& Settings() { return CSsConfigManager::GetInstance()->GetSettings(); }
 
-char* StoredFace()
-{
-    return CSsConfigManager::GetInstance()->GetNameBlock()->fontFace;
-}
+char* StoredFace() { return CSsConfigManager::GetInstance()->GetNameBlock()->fontFace; }
 
 // The installed-face list as these tests want it.
-void SetFaces(const std::vector<std::string>& faces)
-{
+void SetFaces(const std::vector<std::string>& faces) {
     CSsEnumFont* fonts = CSsEnumFont::GetInstance();
     fonts->entries.assign(faces.size(), LOGFONTA{});
     for (size_t i = 0; i < faces.size(); ++i)
@@ -49,32 +42,27 @@ void SetFaces(const std::vector<std::string>& faces)
 
 class Settings_ : public HostGame {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         fx::Image entry;
         entry.Op(9);
         Start(entry);
         message = host->GetMessage();
         ASSERT_NE(message, nullptr);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetFaces({});
         HostGame::TearDown();
     }
     void Set(int n, int v) { host->SetIntVar(SS_BANK_INT, n, v); }
     // Every settings page variable at its default, as a page starts.
-    void Defaults()
-    {
-        for (int n = 31; n <= 86; ++n)
-            Set(n, 1);
+    void Defaults() {
+        for (int n = 31; n <= 86; ++n) Set(n, 1);
     }
 
     CSsMessage* message = nullptr;
 };
 
-TEST_F(Settings_, EveryPageVariableIsStoredInItsSettingAsGiven)
-{
+TEST_F(Settings_, EveryPageVariableIsStoredInItsSettingAsGiven) {
     struct Row {
         int variable;
         int value;
@@ -107,13 +95,10 @@ TEST_F(Settings_, EveryPageVariableIsStoredInItsSettingAsGiven)
         {64, 0, &SsSettings::MotionEffect, 0},
     };
     Defaults();
-    for (const Row& r : rows)
-        Set(r.variable, r.value);
+    for (const Row& r : rows) Set(r.variable, r.value);
     // The character voices and options: bits where the variable is set.
-    for (int n = 70; n <= 86; ++n)
-        Set(n, 0);
-    for (int n : {70, 72, 81, 83, 86})
-        Set(n, n == 72 ? 7 : 1);
+    for (int n = 70; n <= 86; ++n) Set(n, 0);
+    for (int n : {70, 72, 81, 83, 86}) Set(n, n == 72 ? 7 : 1);
     SsSettings& s = Settings();
     s.EffectSpeed = 4;
     s.CharVoiceMaskX = s.CharVoiceMaskY = s.ScriptOptionBits = -1;
@@ -124,8 +109,7 @@ TEST_F(Settings_, EveryPageVariableIsStoredInItsSettingAsGiven)
     s.BgmVolume = s.SeVolume = s.VoiceVolume = 10;
 
     host->StoreSettings();
-    for (const Row& r : rows)
-        EXPECT_EQ(s.*r.field, r.expected) << "variable " << r.variable;
+    for (const Row& r : rows) EXPECT_EQ(s.*r.field, r.expected) << "variable " << r.variable;
     EXPECT_EQ(s.CharVoiceMaskX, 0x05);
     EXPECT_EQ(s.CharVoiceMaskY, 0x20);
     EXPECT_EQ(s.ScriptOptionBits, 0x12);
@@ -136,19 +120,15 @@ TEST_F(Settings_, EveryPageVariableIsStoredInItsSettingAsGiven)
     EXPECT_EQ(s.VoiceVolume, 8);
 }
 
-TEST_F(Settings_, LookAndOpacityAlsoGoToTheWindow)
-{
+TEST_F(Settings_, LookAndOpacityAlsoGoToTheWindow) {
     struct Case {
         int look;     // variable 60
         int opacity;  // variable 61
         int shadow, outline;
-        int alpha;    // of the window
+        int alpha;  // of the window
     } cases[] = {
-        {0, 2, 0, 0, 204},
-        {1, 3, 1, 0, 179},
-        {2, 0, 0, 1, 256},
-        {2, 12, 0, 1, 0},   // opacity -2: the alpha clamped
-        {0, -5, 0, 0, 256}, // opacity 15
+        {0, 2, 0, 0, 204},  {1, 3, 1, 0, 179}, {2, 0, 0, 1, 256}, {2, 12, 0, 1, 0},  // opacity -2: the alpha clamped
+        {0, -5, 0, 0, 256},                                                          // opacity 15
         {1, 10, 1, 0, 0},
     };
     for (const Case& c : cases) {
@@ -166,11 +146,10 @@ TEST_F(Settings_, LookAndOpacityAlsoGoToTheWindow)
     }
 }
 
-TEST_F(Settings_, TheChosenFaceOrTheGlyphFontsOrTheStoredFaceKept)
-{
+TEST_F(Settings_, TheChosenFaceOrTheGlyphFontsOrTheStoredFaceKept) {
     struct Case {
         const char* what;
-        bool listed; // the font list was built first (it stays built for the run)
+        bool listed;  // the font list was built first (it stays built for the run)
         int selected;
         const char* stored;
         const char* face;
@@ -188,7 +167,7 @@ TEST_F(Settings_, TheChosenFaceOrTheGlyphFontsOrTheStoredFaceKept)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.listed) {
-            ASSERT_EQ(host->BeginFontList(nullptr), 1); // the machine's faces, replaced below
+            ASSERT_EQ(host->BeginFontList(nullptr), 1);  // the machine's faces, replaced below
         }
         SetFaces({"Alpha Gothic", "Beta Mono"});
         Defaults();
@@ -199,8 +178,7 @@ TEST_F(Settings_, TheChosenFaceOrTheGlyphFontsOrTheStoredFaceKept)
     }
 }
 
-TEST_F(Settings_, ReadTextSkipStopsOnlyWhenSwitchedOff)
-{
+TEST_F(Settings_, ReadTextSkipStopsOnlyWhenSwitchedOff) {
     struct Case {
         int was, now;
         int bitsAfter;
@@ -223,8 +201,7 @@ TEST_F(Settings_, ReadTextSkipStopsOnlyWhenSwitchedOff)
 // Previews change the window's look, opacity and face and the heard
 // volumes; applying the settings undoes each; the master volume is set only
 // when per-save integers 49 and 50 differ.
-TEST_F(Settings_, ApplyingUndoesThePreviews)
-{
+TEST_F(Settings_, ApplyingUndoesThePreviews) {
     struct Case {
         int outline, shadow;
         int wantShadow, wantOutline;
@@ -257,8 +234,7 @@ TEST_F(Settings_, ApplyingUndoesThePreviews)
         message->outline = !c.wantOutline;
         message->SetWindowAlpha(256, 1);
         message->SetFontFace(*c.face ? "" : "Preview Face");
-        for (int kind : {SS_SOUND_BGM, SS_SOUND_SE, SS_SOUND_VOICE})
-            sound->SetKindVolume(kind, 1);
+        for (int kind : {SS_SOUND_BGM, SS_SOUND_SE, SS_SOUND_VOICE}) sound->SetKindVolume(kind, 1);
 
         EXPECT_EQ(host->ApplySettings(nullptr), 1);
         EXPECT_EQ(message->shadow, c.wantShadow);
@@ -286,8 +262,7 @@ TEST_F(Settings_, ApplyingUndoesThePreviews)
 // go off.
 class SettingsSwitches : public soundfx::SoundManager {};
 
-TEST_F(SettingsSwitches, OnlyAChangedSwitchActs)
-{
+TEST_F(SettingsSwitches, OnlyAChangedSwitchActs) {
     struct Case {
         const char* what;
         int kind;
@@ -307,8 +282,7 @@ TEST_F(SettingsSwitches, OnlyAChangedSwitchActs)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fx::Machine m;
-        for (int n = 31; n <= 86; ++n)
-            m.data.SetIntVar(SS_BANK_INT, n, 1);
+        for (int n = 31; n <= 86; ++n) m.data.SetIntVar(SS_BANK_INT, n, 1);
         const int variable = c.kind == SS_SOUND_BGM ? 36 : c.kind == SS_SOUND_SE ? 37 : 38;
         m.data.SetIntVar(SS_BANK_INT, variable, c.page);
         SsScreenState& state = m.host.screenState;
@@ -317,8 +291,7 @@ TEST_F(SettingsSwitches, OnlyAChangedSwitchActs)
         CSsScriptSoundCtrl* records = m.host.GetSoundCtrl();
         ASSERT_EQ(records->SetChannel(c.kind, 0, c.name, 0, 1, 0, 0), 1);  // looping
         ASSERT_EQ(records->Play(c.kind, 0), 1);
-        if (!c.before)
-            sound->Stop(c.kind, 0);  // silent, as while switched off
+        if (!c.before) sound->Stop(c.kind, 0);  // silent, as while switched off
         m.host.StoreSettings();
         EXPECT_EQ(sound->IsPlaying(c.kind, 0) != 0, c.after);
         sound->Stop(c.kind, 0);
@@ -329,8 +302,7 @@ TEST_F(SettingsSwitches, OnlyAChangedSwitchActs)
 // goes on in the same frame.
 class ApplyCommand : public HostGame {};
 
-TEST_F(ApplyCommand, PutsTheSettingsBackAndGoesOn)
-{
+TEST_F(ApplyCommand, PutsTheSettingsBackAndGoesOn) {
     fx::Image entry;
     entry.Op(656);
     fx::SetVar(entry, 1, 7);
@@ -354,16 +326,21 @@ TEST_F(ApplyCommand, PutsTheSettingsBackAndGoesOn)
 
 // A settings page of one chip at (0, 0), where the pointer is without a
 // window; each label marks per-save integer 1.
-std::string PageScript(int page, int chip)
-{
+std::string PageScript(int page, int chip) {
     const std::string k = std::to_string(chip);
     return "    slotload 10, \"PLATE\", 0\n"
            "    chipscreen 1100, 10\n"
-           "    chip " + k + ", 1, \"picked\"\n"
-           "    chiprects " + k + ", 0, 0, 100, 50, 0, 0, 0, 50\n"
+           "    chip " +
+           k +
+           ", 1, \"picked\"\n"
+           "    chiprects " +
+           k +
+           ", 0, 0, 100, 50, 0, 0, 0, 50\n"
            "    chipcancellabel \"cancelled\"\n"
            "    chipshow 0, 1, 0\n"
-           "    setstate 0, " + std::to_string(page) + "\n"
+           "    setstate 0, " +
+           std::to_string(page) +
+           "\n"
            "again:\n"
            "    settingspage\n"
            "    eval var[1] = 9\n"
@@ -375,31 +352,42 @@ std::string PageScript(int page, int chip)
            "    waitnoskip 100000000\n";
 }
 
-void Press(Game& g, int vk)
-{
+void Press(Game& g, int vk) {
     CSsInput* input = CSsInput::GetInstance();
     input->snapshot[vk] = 1;
     g.Frame();
     input->snapshot[vk] = 0;
 }
 
-TEST(SettingsPage, ChipEightyFiveRestoresTheDefaultsOfThePageShown)
-{
+TEST(SettingsPage, ChipEightyFiveRestoresTheDefaultsOfThePageShown) {
     struct Case {
         const char* what;
         int page;
         std::vector<std::pair<int, int>> defaults;  // variable, value
         std::vector<int> untouched;
     } cases[] = {
-        {"text page", 13,
-         {{54, 2}, {55, 0}, {56, 0}, {57, 1}, {58, 0}, {59, 1}, {60, 2}, {61, 2}, {62, 2}, {63, 1}, {67, 0},
-          {68, 1}},
+        {"text page",
+         13,
+         {{54, 2}, {55, 0}, {56, 0}, {57, 1}, {58, 0}, {59, 1}, {60, 2}, {61, 2}, {62, 2}, {63, 1}, {67, 0}, {68, 1}},
          {31, 36, 51, 70}},
-        {"sound page", 14,
-         {{36, 1}, {37, 1}, {38, 1}, {40, 1}, {41, 1}, {42, 1}, {51, 4}, {52, 10}, {53, 10}, {70, 1}, {75, 1},
-          {81, 1}, {86, 1}},
+        {"sound page",
+         14,
+         {{36, 1},
+          {37, 1},
+          {38, 1},
+          {40, 1},
+          {41, 1},
+          {42, 1},
+          {51, 4},
+          {52, 10},
+          {53, 10},
+          {70, 1},
+          {75, 1},
+          {81, 1},
+          {86, 1}},
          {31, 54, 61}},
-        {"screen page", 15,
+        {"screen page",
+         15,
          {{31, 1}, {32, 1}, {33, 1}, {34, 1}, {35, 2}, {39, 0}, {64, 1}, {65, 0}, {66, 0}, {69, 0}},
          {36, 54, 70}},
     };
@@ -409,11 +397,9 @@ TEST(SettingsPage, ChipEightyFiveRestoresTheDefaultsOfThePageShown)
         gsfake::Fake fake;
         g.Pattern("PLATE", 400, 400, 5);
         g.Script(PageScript(c.page, 85));
-        for (int n = 31; n <= 86; ++n)
-            g.m.data.SetIntVar(SS_BANK_INT, n, 33);
+        for (int n = 31; n <= 86; ++n) g.m.data.SetIntVar(SS_BANK_INT, n, 33);
         CSsSound* sound = CSsSound::GetInstance();
-        for (int kind : {SS_SOUND_BGM, SS_SOUND_SE, SS_SOUND_VOICE})
-            sound->SetKindVolume(kind, 1);
+        for (int kind : {SS_SOUND_BGM, SS_SOUND_SE, SS_SOUND_VOICE}) sound->SetKindVolume(kind, 1);
         g.m.host.screenState.selectedFont = 1;
         g.Frames(2);
         EXPECT_EQ(g.Var(1), 0);
@@ -421,10 +407,8 @@ TEST(SettingsPage, ChipEightyFiveRestoresTheDefaultsOfThePageShown)
         g.Frame();
         EXPECT_EQ(g.Var(1), 1);  // the chip's label, the page again
         EXPECT_EQ(g.m.Ctx().GetLockAllFlag(), 0);
-        for (const auto& [n, v] : c.defaults)
-            EXPECT_EQ(g.Var(n), v) << "variable " << n;
-        for (int n : c.untouched)
-            EXPECT_EQ(g.Var(n), 33) << "variable " << n;
+        for (const auto& [n, v] : c.defaults) EXPECT_EQ(g.Var(n), v) << "variable " << n;
+        for (int n : c.untouched) EXPECT_EQ(g.Var(n), 33) << "variable " << n;
         const bool sound_page = c.page == 14;
         EXPECT_EQ(sound->GetKindVolume(SS_SOUND_BGM), sound_page ? 4 : 1);
         EXPECT_EQ(sound->GetKindVolume(SS_SOUND_SE), sound_page ? 10 : 1);
@@ -434,8 +418,7 @@ TEST(SettingsPage, ChipEightyFiveRestoresTheDefaultsOfThePageShown)
 }
 
 // Chips 0 and 1: store or apply, then their label with the locks released.
-TEST(SettingsPage, OkStoresAndCancelUndoes)
-{
+TEST(SettingsPage, OkStoresAndCancelUndoes) {
     struct Case {
         const char* what;
         int chip;
@@ -474,8 +457,7 @@ TEST(SettingsPage, OkStoresAndCancelUndoes)
 
 // The cancel while the menu bar is up: the bar takes it (closing when open)
 // and the page sees nothing; with the bar closed the page's cancel label.
-TEST(SettingsPage, TheOpenMenuBarTakesTheCancel)
-{
+TEST(SettingsPage, TheOpenMenuBarTakesTheCancel) {
     gsfake::Fake fake;
     Game g;
     g.Pattern("PLATE", 400, 400, 5);
@@ -505,8 +487,7 @@ TEST(SettingsPage, TheOpenMenuBarTakesTheCancel)
 
 // Chips 40 and 41 step through the faces, wrapping through -1 (the
 // built-in glyph fonts); a held confirm repeats after 15, 14, ... frames.
-TEST(SettingsPage, TheFontStepWrapsAndRepeatsWhileHeld)
-{
+TEST(SettingsPage, TheFontStepWrapsAndRepeatsWhileHeld) {
     struct Case {
         const char* what;
         int chip;
@@ -527,8 +508,7 @@ TEST(SettingsPage, TheFontStepWrapsAndRepeatsWhileHeld)
         Game g;
         g.Pattern("PLATE", 400, 400, 5);
         std::vector<std::string> faces;
-        for (int i = 0; i < c.faces; ++i)
-            faces.push_back("Face " + std::to_string(i));
+        for (int i = 0; i < c.faces; ++i) faces.push_back("Face " + std::to_string(i));
         SetFaces(faces);
         g.Script(PageScript(13, c.chip));
         g.m.host.screenState.selectedFont = c.from;
@@ -553,8 +533,7 @@ TEST(SettingsPage, TheFontStepWrapsAndRepeatsWhileHeld)
         const int before = g.m.host.screenState.selectedFont;
         input->snapshot[VK_RETURN] = frame == 0 ? 3 : 2;
         g.Frame();
-        if (g.m.host.screenState.selectedFont != before)
-            steps.push_back(frame);
+        if (g.m.host.screenState.selectedFont != before) steps.push_back(frame);
     }
     input->snapshot[VK_RETURN] = 0;
     ASSERT_GE(steps.size(), 3u);
@@ -564,4 +543,4 @@ TEST(SettingsPage, TheFontStepWrapsAndRepeatsWhileHeld)
     SetFaces({});
 }
 
-} // namespace
+}  // namespace

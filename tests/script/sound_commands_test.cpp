@@ -12,8 +12,7 @@
 
 namespace {
 
-TEST(SoundCommands, AMovieThatCannotOpenGoesOnInTheSameFrame)
-{
+TEST(SoundCommands, AMovieThatCannotOpenGoesOnInTheSameFrame) {
     gsfake::Fake fake;
     fx::Machine m;
     fx::Image img;
@@ -29,23 +28,22 @@ TEST(SoundCommands, AMovieThatCannotOpenGoesOnInTheSameFrame)
     m.Frames(1);
     EXPECT_EQ(m.Int(5), 7);
     EXPECT_EQ(m.Int(6), 8);
-    EXPECT_EQ(m.host.movieClick, 0);  // the last movie's click flag
+    EXPECT_EQ(m.host.movieClick, 0);     // the last movie's click flag
     EXPECT_EQ(bar->GetOpenState(), -1);  // closed at once, with the flag
     CSsMenuBar::DeleteInstance();
     // The movie's sound is not started without its movie.
     EXPECT_EQ(m.host.GetSoundCtrl()->FindChannel(0, 1)->name[0], 0);
 }
 
-TEST(SoundCommands, ChannelsOutsideTheRecordsDoNothing)
-{
+TEST(SoundCommands, ChannelsOutsideTheRecordsDoNothing) {
     gsfake::Fake fake;
     fx::Machine m;
     fx::Image img;
-    img.Args(465, {fx::Int(2), fx::Text("m01")});          // music 0-1
-    img.Args(473, {fx::Int(4), fx::Text("s01")});          // streamed effects 0-3
-    img.Args(479, {fx::Int(32), fx::Text("s01")});         // effects 0-31
-    img.Args(485, {fx::Int(-1), fx::Text("v01")});         // voices 0-39
-    img.Args(662, {fx::Int(4), fx::Text("v01")});          // streamed voices 0-3
+    img.Args(465, {fx::Int(2), fx::Text("m01")});   // music 0-1
+    img.Args(473, {fx::Int(4), fx::Text("s01")});   // streamed effects 0-3
+    img.Args(479, {fx::Int(32), fx::Text("s01")});  // effects 0-31
+    img.Args(485, {fx::Int(-1), fx::Text("v01")});  // voices 0-39
+    img.Args(662, {fx::Int(4), fx::Text("v01")});   // streamed voices 0-3
     img.Args(491, {fx::Int(99), fx::Text("s01"), fx::Int(0), fx::Int(0), fx::Int(1)});
     img.Op(492, {1000});
     img.Op(494, {-5});
@@ -67,4 +65,4 @@ TEST(SoundCommands, ChannelsOutsideTheRecordsDoNothing)
     }
 }
 
-} // namespace
+}  // namespace

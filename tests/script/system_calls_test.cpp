@@ -22,8 +22,7 @@ constexpr int kSetWord = 548;
 constexpr int kLongWait = 689;
 
 // A screen script that declares its mode word and then waits.
-fx::Image Screen(int mode)
-{
+fx::Image Screen(int mode) {
     fx::Image img;
     img.Op(kSetWord, {0, mode});
     img.Op(kLongWait, {100000000});
@@ -32,8 +31,7 @@ fx::Image Screen(int mode)
 }
 
 // The story: a wait with an instruction after it.
-fx::Image Waits()
-{
+fx::Image Waits() {
     fx::Image img;
     img.Op(kLongWait, {100000000});
     img.Op(9);
@@ -41,18 +39,15 @@ fx::Image Waits()
 }
 
 // Every screen and query script, each declaring its own mode.
-std::vector<std::pair<std::string, fx::Bytes>> Screens()
-{
+std::vector<std::pair<std::string, fx::Bytes>> Screens() {
     const std::pair<const char*, int> scripts[] = {
-        {"SysSaveMode", 2},         {"SysLoadMode", 3},        {"SysConfigMode", 4},
-        {"SysQueryTitle", 5},       {"SysQueryExit", 6},       {"SysQuerySave", 7},
-        {"SysQueryLoad", 8},        {"SysItemPreview", 9},     {"SysConfigTextMode", 13},
-        {"SysConfigSoundMode", 14}, {"SysConfigScreenMode", 15}, {"SysQueryReturn", 16},
-        {"SysQueryQSave", 17},      {"SysQueryQASave", 19},    {"SysRetTitle", 0},
+        {"SysSaveMode", 2},        {"SysLoadMode", 3},         {"SysConfigMode", 4},        {"SysQueryTitle", 5},
+        {"SysQueryExit", 6},       {"SysQuerySave", 7},        {"SysQueryLoad", 8},         {"SysItemPreview", 9},
+        {"SysConfigTextMode", 13}, {"SysConfigSoundMode", 14}, {"SysConfigScreenMode", 15}, {"SysQueryReturn", 16},
+        {"SysQueryQSave", 17},     {"SysQueryQASave", 19},     {"SysRetTitle", 0},
     };
     std::vector<std::pair<std::string, fx::Bytes>> out;
-    for (const auto& [name, mode] : scripts)
-        out.push_back({name, Screen(mode).Build()});
+    for (const auto& [name, mode] : scripts) out.push_back({name, Screen(mode).Build()});
     return out;
 }
 
@@ -60,8 +55,8 @@ std::vector<std::pair<std::string, fx::Bytes>> Screens()
 struct Expect {
     std::vector<int> modes;  // mode entries 0.. (the rest 0)
     int index;
-    int word;                // the mode word after the new script ran a frame
-    std::vector<int> counters; // lock counters 9-15
+    int word;                   // the mode word after the new script ran a frame
+    std::vector<int> counters;  // lock counters 9-15
     int current;
     bool frozen;
     std::vector<int> items;  // menu-bar switches 0, 1, 8
@@ -74,29 +69,25 @@ struct Step {
     Expect expect;
 };
 
-int Yes(CSsScript& h)
-{
+int Yes(CSsScript& h) {
     h.AnswerQuery();
     return 1;
 }
 
-int No(CSsScript& h)
-{
+int No(CSsScript& h) {
     h.EndSystemScreen();
     return 1;
 }
 
 class SystemCalls : public HostGame {
 protected:
-    void Begin()
-    {
+    void Begin() {
         Start(Waits(), Screens());
         host->SetPlayState(1);
         Ticks(1);
     }
 
-    void Run(const std::vector<Step>& steps)
-    {
+    void Run(const std::vector<Step>& steps) {
         CSsMenuBar* bar = CSsMenuBar::GetInstance();
         CSsLayerManager* layers = CSsLayerManager::GetInstance();
         for (const Step& s : steps) {
@@ -108,8 +99,7 @@ protected:
                 EXPECT_EQ(host->modeStack.modes[i], i < int(e.modes.size()) ? e.modes[i] : 0) << "entry " << i;
             EXPECT_EQ(host->modeStack.index, e.index);
             EXPECT_EQ(host->stateWords[0], e.word);
-            for (int k = 9; k <= 15; ++k)
-                EXPECT_EQ(host->locks[k].count, e.counters[size_t(k - 9)]) << "counter " << k;
+            for (int k = 9; k <= 15; ++k) EXPECT_EQ(host->locks[k].count, e.counters[size_t(k - 9)]) << "counter " << k;
             EXPECT_EQ(host->GetCurrentContext(), e.current);
             EXPECT_EQ(layers->IsSceneFrozen() != 0, e.frozen);
             EXPECT_EQ(bar->enabled[0], e.items[0]);
@@ -123,11 +113,12 @@ protected:
 const std::vector<int> kNoCounters = {0, 0, 0, 0, 0, 0, 0};
 const std::vector<int> kAllItems = {1, 1, 1};
 
-TEST_F(SystemCalls, AModeScreenFromTheStoryAndBack)
-{
+TEST_F(SystemCalls, AModeScreenFromTheStoryAndBack) {
     Begin();
     Run({
-        {"save screen", [](CSsScript& h) { return h.SysSaveMode(); }, 1,
+        {"save screen",
+         [](CSsScript& h) { return h.SysSaveMode(); },
+         1,
          {{2}, 0, 2, {1, 0, 0, 0, 0, 0, 0}, 1, true, {0, 1, 1}}},
         {"its end", No, 1, {{0}, 0, 0, kNoCounters, 0, false, kAllItems}},
     });
@@ -136,17 +127,22 @@ TEST_F(SystemCalls, AModeScreenFromTheStoryAndBack)
     EXPECT_EQ(CSsMenuBar::GetInstance()->layoutSaved, 0);
 }
 
-TEST_F(SystemCalls, AQueryOverAModeScreenAddsALevel)
-{
+TEST_F(SystemCalls, AQueryOverAModeScreenAddsALevel) {
     Begin();
     Run({
-        {"save screen", [](CSsScript& h) { return h.CallSystem(0); }, 1,
+        {"save screen",
+         [](CSsScript& h) { return h.CallSystem(0); },
+         1,
          {{2}, 0, 2, {1, 0, 0, 0, 0, 0, 0}, 1, true, {0, 1, 1}}},
-        {"save query over it", [](CSsScript& h) { return h.CallSystem(5); }, 1,
+        {"save query over it",
+         [](CSsScript& h) { return h.CallSystem(5); },
+         1,
          {{2, 7}, 1, 7, {1, 0, 0, 0, 0, 0, 0}, 2, true, {0, 1, 1}}},
         // Yes: back to the save screen with its own mode word.
         {"yes", Yes, 1, {{2, 7}, 0, 2, {1, 0, 0, 0, 0, 0, 0}, 1, true, {0, 1, 1}}},
-        {"load query over it", [](CSsScript& h) { return h.SysQueryLoad(); }, 1,
+        {"load query over it",
+         [](CSsScript& h) { return h.SysQueryLoad(); },
+         1,
          {{2, 8}, 1, 8, {1, 0, 0, 0, 0, 0, 0}, 2, true, {0, 1, 1}}},
         {"no", No, 1, {{2, 8}, 0, 2, {1, 0, 0, 0, 0, 0, 0}, 1, true, {0, 1, 1}}},
         {"the screen ends", No, 1, {{0, 8}, 0, 0, kNoCounters, 0, false, kAllItems}},
@@ -154,14 +150,17 @@ TEST_F(SystemCalls, AQueryOverAModeScreenAddsALevel)
     EXPECT_EQ(host->modeStack.saved[0], 2);
 }
 
-TEST_F(SystemCalls, SettingsReplaceTheLoadScreen)
-{
+TEST_F(SystemCalls, SettingsReplaceTheLoadScreen) {
     Begin();
     CSsLayerManager* layers = CSsLayerManager::GetInstance();
     Run({
-        {"load screen", [](CSsScript& h) { return h.SysLoadMode(); }, 1,
+        {"load screen",
+         [](CSsScript& h) { return h.SysLoadMode(); },
+         1,
          {{3}, 0, 3, {0, 1, 0, 0, 0, 0, 0}, 1, true, {1, 0, 1}}},
-        {"settings in its place", [](CSsScript& h) { return h.SysConfigMode(); }, 1,
+        {"settings in its place",
+         [](CSsScript& h) { return h.SysConfigMode(); },
+         1,
          {{4}, 0, 4, {0, 0, 1, 0, 0, 0, 0}, 1, true, {1, 1, 0}}},
     });
     // The load screen's picture stays up on layer 1455 until the settings draw.
@@ -171,31 +170,32 @@ TEST_F(SystemCalls, SettingsReplaceTheLoadScreen)
     EXPECT_EQ(held->GetPriority(), 499);
     EXPECT_EQ(held->GetSurfaceSlot(), CSsLayerManager::kSlotOldScene1);
     Run({
-        {"text page replaces the settings", [](CSsScript& h) { return h.SysConfigTextMode(); }, 1,
+        {"text page replaces the settings",
+         [](CSsScript& h) { return h.SysConfigTextMode(); },
+         1,
          {{13}, 0, 13, {0, 0, 0, 1, 0, 0, 0}, 1, true, {1, 1, 0}}},
         {"the page ends", No, 1, {{0}, 0, 0, kNoCounters, 0, false, kAllItems}},
     });
 }
 
-TEST_F(SystemCalls, AQueryFromTheStoryClearsStaleModeScreens)
-{
+TEST_F(SystemCalls, AQueryFromTheStoryClearsStaleModeScreens) {
     Begin();
     // A mode screen that ended without its 606: its entry and counter stay.
     host->modeStack.modes[0] = 2;
     host->locks[9].count = 1;
     host->locks[12].count = 1;
     Run({
-        {"exit query", [](CSsScript& h) { return h.SysQueryExit(); }, 1,
-         {{6}, 0, 6, kNoCounters, 2, true, {1, 1, 1}}},
+        {"exit query", [](CSsScript& h) { return h.SysQueryExit(); }, 1, {{6}, 0, 6, kNoCounters, 2, true, {1, 1, 1}}},
         {"no", No, 1, {{0}, 0, 0, kNoCounters, 0, false, {1, 1, 1}}},
     });
 }
 
-TEST_F(SystemCalls, TheAnswersOfEachQuery)
-{
+TEST_F(SystemCalls, TheAnswersOfEachQuery) {
     Begin();
     // Title: the story restarts in "SysRetTitle".
-    Run({{"title query", [](CSsScript& h) { return h.SysQueryTitle(); }, 1,
+    Run({{"title query",
+          [](CSsScript& h) { return h.SysQueryTitle(); },
+          1,
           {{5}, 0, 5, kNoCounters, 2, true, kAllItems}}});
     Yes(*host);
     EXPECT_TRUE(Story().IsCurrentFile("SysRetTitle"));
@@ -206,7 +206,9 @@ TEST_F(SystemCalls, TheAnswersOfEachQuery)
 
     // Exit: the story waits for the quit, which is asked for.
     host->SetPlayState(1);
-    Run({{"exit query", [](CSsScript& h) { return h.SysQueryExit(); }, 1,
+    Run({{"exit query",
+          [](CSsScript& h) { return h.SysQueryExit(); },
+          1,
           {{6}, 0, 6, kNoCounters, 2, true, kAllItems}}});
     Yes(*host);
     EXPECT_EQ(host->quitRequested, 1);
@@ -216,8 +218,7 @@ TEST_F(SystemCalls, TheAnswersOfEachQuery)
     EXPECT_EQ(host->GetCurrentContext(), 0);
 }
 
-TEST_F(SystemCalls, QuickPathsWithoutConfirmationActAtOnce)
-{
+TEST_F(SystemCalls, QuickPathsWithoutConfirmationActAtOnce) {
     Begin();
     CSsConfigManager::GetInstance()->GetSettings().QuickConfirm = 0;
     EXPECT_EQ(host->SysQueryQSave(), 1);
@@ -247,8 +248,7 @@ TEST_F(SystemCalls, QuickPathsWithoutConfirmationActAtOnce)
         // reports the missing script twice (the loader, the call), the
         // others their failed load.
         const int reports = l.present == &CSsScript::quickSavePresent ? 2 : 1;
-        for (int i = 0; i < reports; ++i)
-            gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
+        for (int i = 0; i < reports; ++i) gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
         EXPECT_EQ(l.call(*host), 1);
         EXPECT_EQ(Int(11, SS_BANK_SYSINT), 10);
         EXPECT_EQ(host->modeStack.Top(), 0);
@@ -260,12 +260,13 @@ TEST_F(SystemCalls, QuickPathsWithoutConfirmationActAtOnce)
     EXPECT_FALSE(gstest::SlotWritten(100));
 }
 
-TEST_F(SystemCalls, QuickPathsWithConfirmationAsk)
-{
+TEST_F(SystemCalls, QuickPathsWithConfirmationAsk) {
     Begin();
     CSsConfigManager::GetInstance()->GetSettings().QuickConfirm = 1;
     host->returnPointPresent = 1;
-    Run({{"return query", [](CSsScript& h) { return h.SysQueryReturn(); }, 1,
+    Run({{"return query",
+          [](CSsScript& h) { return h.SysQueryReturn(); },
+          1,
           {{16}, 0, 16, kNoCounters, 2, true, kAllItems}}});
     host->SetIntVar(SS_BANK_SYSINT, 11, 0);
     gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});  // slot 101 does not exist: its load fails
@@ -275,7 +276,9 @@ TEST_F(SystemCalls, QuickPathsWithConfirmationAsk)
     host->ClearReports();
 
     host->SetPlayState(1);
-    Run({{"quick save query", [](CSsScript& h) { return h.SysQueryQSave(); }, 1,
+    Run({{"quick save query",
+          [](CSsScript& h) { return h.SysQueryQSave(); },
+          1,
           {{17}, 0, 17, kNoCounters, 2, true, kAllItems}},
          {"yes", Yes, 1, {{0}, 0, 0, kNoCounters, 0, false, kAllItems}}});
     // The yes saved (the query's first lock took the in-memory snapshot).
@@ -284,7 +287,7 @@ TEST_F(SystemCalls, QuickPathsWithConfirmationAsk)
     EXPECT_EQ(host->quickSavePresent, 1);
 
     // The quick load's page is missing: reported, the query's state stays.
-    gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)}); // the loader's own report
+    gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});  // the loader's own report
     gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
     host->quickSavePresent = 1;
     EXPECT_EQ(host->SysQueryQLoad(), 0);
@@ -295,14 +298,13 @@ TEST_F(SystemCalls, QuickPathsWithConfirmationAsk)
     EXPECT_NE(CSsLayerManager::GetInstance()->IsSceneFrozen(), 0);
 }
 
-TEST_F(SystemCalls, WhoMayCallAndTheCloseRequest)
-{
+TEST_F(SystemCalls, WhoMayCallAndTheCloseRequest) {
     Begin();
     const struct {
         int word, top, inPlay;
         int save, load, config;
     } calls[] = {
-        {0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1}, {1, 0, 1, 0, 0, 0}, {2, 2, 1, 0, 1, 1},
+        {0, 0, 1, 1, 1, 1}, {0, 0, 0, 0, 1, 1}, {1, 0, 1, 0, 0, 0},   {2, 2, 1, 0, 1, 1},
         {3, 3, 1, 1, 0, 1}, {4, 4, 1, 1, 1, 0}, {13, 13, 1, 1, 1, 0}, {7, 7, 1, 0, 0, 0},
         {6, 6, 1, 0, 0, 0}, {5, 5, 1, 0, 0, 0}, {9, 9, 1, 1, 1, 1},
     };
@@ -320,11 +322,9 @@ TEST_F(SystemCalls, WhoMayCallAndTheCloseRequest)
         int word, top;
         int result, request, quit;
     } closes[] = {
-        {0, 0, 1, 1, 0}, // asks: the interface opens the exit query
-        {2, 2, 1, 1, 0},
-        {1, 0, 0, 0, 0}, // barred: ignored
-        {1, 6, 0, 0, 0},
-        {6, 6, 0, 0, 1}, // the exit query shows: quit
+        {0, 0, 1, 1, 0},                   // asks: the interface opens the exit query
+        {2, 2, 1, 1, 0}, {1, 0, 0, 0, 0},  // barred: ignored
+        {1, 6, 0, 0, 0}, {6, 6, 0, 0, 1},  // the exit query shows: quit
     };
     for (const auto& c : closes) {
         SCOPED_TRACE(testing::Message() << "word " << c.word << " top " << c.top);
@@ -341,16 +341,13 @@ TEST_F(SystemCalls, WhoMayCallAndTheCloseRequest)
     CSsConfigManager::GetInstance()->GetSettings().QuickConfirm = 1;
     host->stateWords[0] = 1;
     host->modeStack.modes[0] = 0;
-    for (int id = 0; id < 18; ++id)
-        EXPECT_EQ(host->CallSystem(id), 0) << id;
+    for (int id = 0; id < 18; ++id) EXPECT_EQ(host->CallSystem(id), 0) << id;
     host->stateWords[0] = 0;
-    for (int id : {8, 9, 10, -1, 18})
-        EXPECT_EQ(host->CallSystem(id), 0) << id;
+    for (int id : {8, 9, 10, -1, 18}) EXPECT_EQ(host->CallSystem(id), 0) << id;
     EXPECT_EQ(host->modeStack.Top(), 0);
 }
 
-TEST_F(SystemCalls, AMissingScreenScriptIsReported)
-{
+TEST_F(SystemCalls, AMissingScreenScriptIsReported) {
     Start(Waits());
     host->SetPlayState(1);
     Ticks(1);
@@ -364,8 +361,7 @@ TEST_F(SystemCalls, AMissingScreenScriptIsReported)
     EXPECT_EQ(host->locks[9].count, 1);
 }
 
-TEST_F(SystemCalls, OpenScreenCommandAndTheScriptSwitch)
-{
+TEST_F(SystemCalls, OpenScreenCommandAndTheScriptSwitch) {
     Begin();
     // Types outside 0-5: nothing.
     EXPECT_EQ(host->OpenSystemScreen(6), 0);
@@ -391,8 +387,7 @@ TEST_F(SystemCalls, OpenScreenCommandAndTheScriptSwitch)
     EXPECT_TRUE(Story().IsCurrentFile("SysRetTitle"));
     EXPECT_EQ(host->modeStack.Top(), 0);
     EXPECT_EQ(host->GetCurrentContext(), 0);
-    for (int i = 0; i < 4; ++i)
-        gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
+    for (int i = 0; i < 4; ++i) gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
     EXPECT_EQ(host->ZufOpen("Nowhere"), 0);
     ASSERT_FALSE(host->Reports().empty());
     EXPECT_EQ(host->Reports().back(), "_ZufOpen ファイル移動失敗 : Nowhere");
@@ -401,4 +396,4 @@ TEST_F(SystemCalls, OpenScreenCommandAndTheScriptSwitch)
     EXPECT_EQ(host->Reports().back(), "_ZufOpen ファイル移動失敗 : " + std::string(259, 'a'));
 }
 
-} // namespace
+}  // namespace

@@ -29,34 +29,27 @@ enum Op {
     kGetSystem = 208,
 };
 
-SsSettings& Settings()
-{
-    return CSsConfigManager::GetInstance()->GetSettings();
-}
+SsSettings& Settings() { return CSsConfigManager::GetInstance()->GetSettings(); }
 
 // The settings as the game starts with them (no SysEnv.dat: the defaults).
-void FreshSettings()
-{
+void FreshSettings() {
     CSsConfigManager::DeleteInstance();
     CSsConfigManager::GetInstance()->Init();
 }
 
 class SysValues : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
         FreshSettings();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CSsConfigManager::DeleteInstance();
         CSsSound::DeleteInstance();
         CSsMenuBar::DeleteInstance();
     }
     // Runs "sysget code, 50" with per-save integer 50 holding `before`.
-    int Read(int code, int before = 0)
-    {
+    int Read(int code, int before = 0) {
         m.data.SetIntVar(SS_BANK_INT, 50, before);
         fx::Image img;
         img.Op(kGetSystem, {code, 50});
@@ -78,8 +71,7 @@ struct ReadCase {
     int expected;
 };
 
-TEST_F(SysValues, ReadCodesGiveTheSettingsAndTheComputedValues)
-{
+TEST_F(SysValues, ReadCodesGiveTheSettingsAndTheComputedValues) {
     auto none = [](SsSettings&, CSsScript&) {};
     const ReadCase cases[] = {
         {"screen effect default", 10, 0, none, 1},
@@ -88,12 +80,25 @@ TEST_F(SysValues, ReadCodesGiveTheSettingsAndTheComputedValues)
         {"master volume", 18, 0, none, 10},
         {"bgm volume", 19, 0, [](SsSettings& s, CSsScript&) { s.BgmVolume = 7; }, 7},
         {"no font face", 28, 0, none, 1},
-        {"a font face", 28, 0, [](SsSettings&, CSsScript&) {
-             std::strcpy(CSsConfigManager::GetInstance()->GetNameBlock()->fontFace, "IPAGothic"); }, 0},
+        {"a font face", 28, 0,
+         [](SsSettings&, CSsScript&) {
+             std::strcpy(CSsConfigManager::GetInstance()->GetNameBlock()->fontFace, "IPAGothic");
+         },
+         0},
         {"outline", 34, 0, none, 2},
         {"outline and shadow", 34, 0, [](SsSettings& s, CSsScript&) { s.TextShadow = 1; }, 2},
-        {"shadow only", 34, 0, [](SsSettings& s, CSsScript&) { s.TextOutline = 0; s.TextShadow = 1; }, 1},
-        {"plain text", 34, 0, [](SsSettings& s, CSsScript&) { s.TextOutline = 0; s.TextShadow = 0; }, 0},
+        {"shadow only", 34, 0,
+         [](SsSettings& s, CSsScript&) {
+             s.TextOutline = 0;
+             s.TextShadow = 1;
+         },
+         1},
+        {"plain text", 34, 0,
+         [](SsSettings& s, CSsScript&) {
+             s.TextOutline = 0;
+             s.TextShadow = 0;
+         },
+         0},
         // 33 tests bit 1: the bit's own value.
         {"voice mask x bit 33", 38, 33, [](SsSettings& s, CSsScript&) { s.CharVoiceMaskX = 0x2; }, 2},
         {"voice mask x bit clear", 38, 33, [](SsSettings& s, CSsScript&) { s.CharVoiceMaskX = 0x1; }, 0},
@@ -127,8 +132,7 @@ TEST_F(SysValues, ReadCodesGiveTheSettingsAndTheComputedValues)
     }
 }
 
-TEST_F(SysValues, ClockCodesStayInTheirRanges)
-{
+TEST_F(SysValues, ClockCodesStayInTheirRanges) {
     const struct {
         int code, low, high;
     } ranges[] = {{3, 1, 12}, {4, 1, 31}, {5, 0, 23}, {6, 0, 59}, {7, 0, 60}, {8, 0, 999}, {9, 0, 6}};
@@ -141,8 +145,7 @@ TEST_F(SysValues, ClockCodesStayInTheirRanges)
     EXPECT_GE(Read(2), 2000);
 }
 
-TEST_F(SysValues, AVariableOutsideTheBankStoresNothing)
-{
+TEST_F(SysValues, AVariableOutsideTheBankStoresNothing) {
     fx::Image img;
     img.Op(kGetSystem, {10, 10000});
     img.Op(kGetSystem, {10, -1});
@@ -158,8 +161,7 @@ TEST_F(SysValues, AVariableOutsideTheBankStoresNothing)
     EXPECT_TRUE(m.host.Reports().empty());
 }
 
-TEST_F(SysValues, VolumeCodesSetTheHeardVolumeOrTheSetting)
-{
+TEST_F(SysValues, VolumeCodesSetTheHeardVolumeOrTheSetting) {
     CSsSound* sound = CSsSound::GetInstance();
     SsSettings& s = Settings();
     // D = 0: only what is heard; read code 18 keeps the old setting.
@@ -188,8 +190,7 @@ TEST_F(SysValues, VolumeCodesSetTheHeardVolumeOrTheSetting)
     }
 }
 
-TEST_F(SysValues, SetCodesChangeSettingsSwitchesAndVariables)
-{
+TEST_F(SysValues, SetCodesChangeSettingsSwitchesAndVariables) {
     SsSettings& s = Settings();
     CSsScript& h = m.host;
 
@@ -254,12 +255,11 @@ struct DrawCase {
     const char* what;
     int first, draws, offset, range;
     int result;
-    int values;     // values expected from `offset` on (a permutation)
-    int stored;     // variables from `first` on that receive them
+    int values;  // values expected from `offset` on (a permutation)
+    int stored;  // variables from `first` on that receive them
 };
 
-TEST_F(SysValues, RandomDrawFillsDistinctValues)
-{
+TEST_F(SysValues, RandomDrawFillsDistinctValues) {
     const DrawCase cases[] = {
         {"five of five", 10, 5, 1, 5, 1, 5, 5},
         {"range raised to the draws", 10, 5, 1, 3, 1, 5, 5},
@@ -275,15 +275,13 @@ TEST_F(SysValues, RandomDrawFillsDistinctValues)
     };
     for (const DrawCase& c : cases) {
         SCOPED_TRACE(c.what);
-        for (int i = 0; i < 10000; ++i)
-            m.data.SetIntVar(SS_BANK_INT, i, -7);
+        for (int i = 0; i < 10000; ++i) m.data.SetIntVar(SS_BANK_INT, i, -7);
         EXPECT_EQ(m.host.SetSystemValue(73, c.first, c.draws, c.offset, c.range), c.result);
         std::set<int> seen;
         int changed = 0;
         for (int i = 0; i < 10000; ++i) {
             const int v = m.Int(i);
-            if (v == -7)
-                continue;
+            if (v == -7) continue;
             ++changed;
             EXPECT_GE(i, c.first);
             EXPECT_GE(v, c.offset);
@@ -291,18 +289,19 @@ TEST_F(SysValues, RandomDrawFillsDistinctValues)
             seen.insert(v);
         }
         EXPECT_EQ(changed, c.stored);
-        EXPECT_EQ(int(seen.size()), c.stored); // no value twice
+        EXPECT_EQ(int(seen.size()), c.stored);  // no value twice
     }
 }
 
-TEST(SystemValuesImage, FallbackNamesOfAnImage)
-{
+TEST(SystemValuesImage, FallbackNamesOfAnImage) {
     gsfake::Fake fake;
     CGsAppFrame::GetFrame()->SetupInstance(GsModuleHandle(), nullptr, nullptr, SW_SHOWNORMAL);
     const std::string folder = gsfake::TempRoot() + "/program";
     std::vector<uint8_t> png = gstest::SolidPng(folder, 0xFF000000u);
     std::vector<GsPackBuildEntry> more;
-    for (const char* name : {"CG01e", "CG02", "EVe", "BGb", "e", "AB\x83" "e"})
+    for (const char* name : {"CG01e", "CG02", "EVe", "BGb", "e",
+                             "AB\x83"
+                             "e"})
         more.push_back({name, png});
     ASSERT_TRUE(gstest::WriteGraphicPack(folder, more));
     ASSERT_EQ(CSsResourceManager::GetInstance()->Init(), 1);
@@ -315,15 +314,19 @@ TEST(SystemValuesImage, FallbackNamesOfAnImage)
         {"CG01e", 1, "CG01e"},
         {"CG01d", 1, "CG01e"},
         {"CG023", 1, "CG02"},
-        {"EVD4", 1, "EVe"},   // 4 removed, then D becomes e
+        {"EVD4", 1, "EVe"},  // 4 removed, then D becomes e
         {"BGf", 1, "BGb"},
         {"BGF2", 1, "BGb"},
-        {"CG01x", 0, "CG01x"}, // a last character outside the rules
-        {"CG05", 0, "CG05"},   // 5 is not one of the digits
+        {"CG01x", 0, "CG01x"},  // a last character outside the rules
+        {"CG05", 0, "CG05"},    // 5 is not one of the digits
         {"", 0, ""},
-        {"d", 0, "d"},         // one character: never shortened or changed
+        {"d", 0, "d"},  // one character: never shortened or changed
         // A double-byte last character whose second byte is "d" is left alone.
-        {"AB\x83" "d", 0, "AB\x83" "d"},
+        {"AB\x83"
+         "d",
+         0,
+         "AB\x83"
+         "d"},
     };
     fx::Machine m;
     for (const auto& c : cases) {
@@ -339,8 +342,7 @@ TEST(SystemValuesImage, FallbackNamesOfAnImage)
     CSsResourceManager::DeleteInstance();
 }
 
-TEST(SystemValuesShell, OnlyWebAddressesOpenAndTheEmptyHomePageOpensNothing)
-{
+TEST(SystemValuesShell, OnlyWebAddressesOpenAndTheEmptyHomePageOpensNothing) {
     gsfake::Fake fake;
     const struct {
         const char* verb;
@@ -362,11 +364,10 @@ TEST(SystemValuesShell, OnlyWebAddressesOpenAndTheEmptyHomePageOpensNothing)
     std::vector<std::string> expected;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
-        const intptr_t result = reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, c.verb, c.address, nullptr,
-                                                                          nullptr, SW_SHOWNORMAL));
+        const intptr_t result =
+            reinterpret_cast<intptr_t>(ShellExecuteA(nullptr, c.verb, c.address, nullptr, nullptr, SW_SHOWNORMAL));
         EXPECT_EQ(result > 32, c.opened);
-        if (c.opened)
-            expected.push_back(c.address);
+        if (c.opened) expected.push_back(c.address);
         EXPECT_EQ(gsfake::ShellOpens(), expected);
     }
 
@@ -379,12 +380,11 @@ TEST(SystemValuesShell, OnlyWebAddressesOpenAndTheEmptyHomePageOpensNothing)
     EXPECT_EQ(gsfake::ShellOpens(), expected);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-TEST_F(SysValues, NameDialogStoresTheNameAndKeepsItsKeysFromTheGame)
-{
+TEST_F(SysValues, NameDialogStoresTheNameAndKeepsItsKeysFromTheGame) {
     using Step = gsfake::DialogStep;
     gsfake::ExpectDialog(145, {Step::Type(1006, "はなこ"), Step::Click(1008)});
     gsfake::ExpectDialog(146, {Step::Click(1008)});
@@ -399,4 +399,4 @@ TEST_F(SysValues, NameDialogStoresTheNameAndKeepsItsKeysFromTheGame)
     CSsScript::DeleteInstance();
 }
 
-} // namespace
+}  // namespace

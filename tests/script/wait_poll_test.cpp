@@ -12,19 +12,15 @@ namespace {
 
 using fx::HostGame;
 
-constexpr int kPush = 235;   // push a wait code and stop
+constexpr int kPush = 235;  // push a wait code and stop
 constexpr int kNothing = 218;
 
-SsSettings& Settings()
-{
-    return CSsConfigManager::GetInstance()->m_settings;
-}
+SsSettings& Settings() { return CSsConfigManager::GetInstance()->m_settings; }
 
 // A wait code pushed over an instruction that does nothing, which the wait moves past
 // when it ends (as the page's own instruction would be); then per-save
 // integer 1 = 1.
-fx::Image WaitThenMark(int code)
-{
+fx::Image WaitThenMark(int code) {
     fx::Image img;
     img.Op(kPush, {code});
     img.Op(kNothing);
@@ -33,8 +29,7 @@ fx::Image WaitThenMark(int code)
     return img;
 }
 
-TEST_F(HostGame, TimedWaitsEndOnTimeOnConfirmAndWhileSkippingAsTheirCodeSays)
-{
+TEST_F(HostGame, TimedWaitsEndOnTimeOnConfirmAndWhileSkippingAsTheirCodeSays) {
     enum class In { None, Confirm, SuspendedConfirm, Skip, SuspendedSkip, Time };
     struct {
         const char* name;
@@ -61,30 +56,26 @@ TEST_F(HostGame, TimedWaitsEndOnTimeOnConfirmAndWhileSkippingAsTheirCodeSays)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fx::Image img;
-        if (c.opcode == 230 || c.opcode == 690)
-            img.Op(229); // stopwatch start
+        if (c.opcode == 230 || c.opcode == 690) img.Op(229);  // stopwatch start
         img.Op(c.opcode, {c.input == In::Time ? 100 : 1000000});
         fx::SetVar(img, 1, 1);
         img.Op(9);
         Start(img);
-        Tick(); // the command starts its wait
+        Tick();  // the command starts its wait
         ASSERT_EQ(Int(1), 0);
         host->inputSuspended = c.input == In::SuspendedConfirm || c.input == In::SuspendedSkip;
-        if (c.input == In::Skip || c.input == In::SuspendedSkip)
-            host->skipBits = kSsSkipMode;
-        if (c.input == In::Time)
-            Ticks(7); // 112 ms
+        if (c.input == In::Skip || c.input == In::SuspendedSkip) host->skipBits = kSsSkipMode;
+        if (c.input == In::Time) Ticks(7);  // 112 ms
         if (c.input == In::Confirm || c.input == In::SuspendedConfirm)
             Tick({{VK_LBUTTON, 1}});
         else
             Tick();
-        Tick(); // the executor runs on in the next frame
+        Tick();  // the executor runs on in the next frame
         EXPECT_EQ(Int(1), c.ends ? 1 : 0);
     }
 }
 
-TEST_F(HostGame, AConfirmSwitchesSkipAndAutoOffUnlessLockCounterTwoIsHeld)
-{
+TEST_F(HostGame, AConfirmSwitchesSkipAndAutoOffUnlessLockCounterTwoIsHeld) {
     fx::Image img;
     img.Op(689, {1000000});
     Start(img);
@@ -105,13 +96,12 @@ TEST_F(HostGame, AConfirmSwitchesSkipAndAutoOffUnlessLockCounterTwoIsHeld)
     EXPECT_EQ(host->autoMode, 0);
 }
 
-TEST_F(HostGame, ClickWaitTellsTheButtonsApartAndTheFreeCancelOpensTheMenuBar)
-{
+TEST_F(HostGame, ClickWaitTellsTheButtonsApartAndTheFreeCancelOpensTheMenuBar) {
     struct {
         const char* name;
         int vk;
         bool lockOne;
-        int want; // per-save integer 0, -1 = the wait goes on
+        int want;  // per-save integer 0, -1 = the wait goes on
     } cases[] = {
         {"left click", VK_LBUTTON, false, 0},
         {"Return", VK_RETURN, false, 0},
@@ -139,17 +129,16 @@ TEST_F(HostGame, ClickWaitTellsTheButtonsApartAndTheFreeCancelOpensTheMenuBar)
     img.Op(225);
     fx::SetVar(img, 1, 1);
     Start(img);
-    host->skipBits = kSsSkipMode; // (the command itself goes on at once while skipping)
+    host->skipBits = kSsSkipMode;  // (the command itself goes on at once while skipping)
     Ticks(1);
     EXPECT_EQ(Int(1), 1);
 }
 
-TEST_F(HostGame, PseudoCodesOverAWaitPopAndGoOnAsTheirPollSays)
-{
+TEST_F(HostGame, PseudoCodesOverAWaitPopAndGoOnAsTheirPollSays) {
     struct {
         int code;
         bool goesOn;
-        int after; // wait code on top afterwards
+        int after;  // wait code on top afterwards
     } cases[] = {
         {552, false, 689}, {555, true, 689}, {600, false, 689}, {603, true, 689},
         {604, true, 689},  {607, true, 689}, {608, false, 607}, {218, true, 218},
@@ -180,8 +169,7 @@ TEST_F(HostGame, PseudoCodesOverAWaitPopAndGoOnAsTheirPollSays)
 
 // A pending cancel-hide over a message page: the first confirm shows the
 // window again and does not advance the page; the next one does.
-TEST_F(HostGame, CancelHideOverAMessagePageTakesTheFirstConfirm)
-{
+TEST_F(HostGame, CancelHideOverAMessagePageTakesTheFirstConfirm) {
     Start(WaitThenMark(424));
     Tick();
     host->menuBarByCancel = 1;
@@ -191,9 +179,8 @@ TEST_F(HostGame, CancelHideOverAMessagePageTakesTheFirstConfirm)
     EXPECT_EQ(Story().GetWaitState(), 601);
     Tick({{VK_LBUTTON, 1}});
     EXPECT_EQ(Story().GetWaitState(), 600);
-    EXPECT_TRUE(host->GetMessage()->IsAnimating()); // the window fades in
-    for (int i = 0; i < 30 && Story().GetWaitState() == 600; ++i)
-        Tick();
+    EXPECT_TRUE(host->GetMessage()->IsAnimating());  // the window fades in
+    for (int i = 0; i < 30 && Story().GetWaitState() == 600; ++i) Tick();
     EXPECT_EQ(Story().GetWaitState(), 424);
     EXPECT_EQ(host->menuBarByCancel, 0);
     EXPECT_EQ(host->locks[3].count, 0);
@@ -204,8 +191,7 @@ TEST_F(HostGame, CancelHideOverAMessagePageTakesTheFirstConfirm)
     EXPECT_EQ(Int(1), 1);
 }
 
-TEST_F(HostGame, SkippingStopsAtAnUnreadPageUnlessUnreadSkipOrForced)
-{
+TEST_F(HostGame, SkippingStopsAtAnUnreadPageUnlessUnreadSkipOrForced) {
     struct {
         const char* name;
         int skipUnread;
@@ -235,17 +221,16 @@ TEST_F(HostGame, SkippingStopsAtAnUnreadPageUnlessUnreadSkipOrForced)
     }
 }
 
-TEST_F(HostGame, AutoModeWaitsPerTextUnitAndBaseAfterThePage)
-{
+TEST_F(HostGame, AutoModeWaitsPerTextUnitAndBaseAfterThePage) {
     Start(WaitThenMark(424));
     Settings().AutoWaitPerChar = 2;
     Settings().AutoWaitBase = 1;
     host->GetMessage()->layout.glyphCount = 10;
     host->autoMode = 1;
-    Ticks(2); // the page ends, its wait starts: 10 x 40 + 400 ms
+    Ticks(2);  // the page ends, its wait starts: 10 x 40 + 400 ms
     EXPECT_EQ(host->autoWait, 800u);
     EXPECT_EQ(Story().GetWaitState(), 553);
-    Ticks(45); // 720 ms
+    Ticks(45);  // 720 ms
     EXPECT_EQ(Int(1), 0);
     Ticks(8);
     EXPECT_EQ(Int(1), 1);
@@ -267,11 +252,10 @@ TEST_F(HostGame, AutoModeWaitsPerTextUnitAndBaseAfterThePage)
     Settings().AutoWaitBase = 1;
 }
 
-TEST_F(HostGame, AutoWaitEndsAtOnceOnConfirmOrNumpadZeroHeld)
-{
+TEST_F(HostGame, AutoWaitEndsAtOnceOnConfirmOrNumpadZeroHeld) {
     for (int vk : {VK_LBUTTON, VK_NUMPAD0}) {
         SCOPED_TRACE(vk);
-        Start(WaitThenMark(430)); // a page-end wait
+        Start(WaitThenMark(430));  // a page-end wait
         host->autoMode = 1;
         Tick();
         EXPECT_EQ(Story().GetWaitState(), 553);
@@ -283,10 +267,9 @@ TEST_F(HostGame, AutoWaitEndsAtOnceOnConfirmOrNumpadZeroHeld)
     }
 }
 
-TEST_F(HostGame, AFailedLoadMovesOnAndDelayCountersStepEachFrame)
-{
+TEST_F(HostGame, AFailedLoadMovesOnAndDelayCountersStepEachFrame) {
     fx::Image img;
-    img.Op(216, {5}); // load slot 5: there is none
+    img.Op(216, {5});  // load slot 5: there is none
     fx::SetVar(img, 1, 1);
     img.Op(9);
     Start(img);
@@ -306,8 +289,7 @@ TEST_F(HostGame, AFailedLoadMovesOnAndDelayCountersStepEachFrame)
 
 // A track wait holds while the track of its layer (wait parameter 1) and
 // track (parameter 2) runs; a confirm finishes the effects first.
-TEST_F(HostGame, TrackWaitsHoldWhileTheirLayersTrackRuns)
-{
+TEST_F(HostGame, TrackWaitsHoldWhileTheirLayersTrackRuns) {
     struct {
         const char* name;
         int layer, track;
@@ -349,9 +331,9 @@ TEST_F(HostGame, TrackWaitsHoldWhileTheirLayersTrackRuns)
 // hidden and shown again and the backlog opened and closed over it: every
 // pushed code is popped by its own poll, so the wait stack is as deep after
 // each as before its push and the story reaches its end.
-TEST_F(HostGame, HookedSelectionsPopTheirCodeSoLaterWaitsStillEnd)
-{
-    const char* const scene = reinterpret_cast<const char*>(u8R"(
+TEST_F(HostGame, HookedSelectionsPopTheirCodeSoLaterWaitsStillEnd) {
+    const char* const scene = reinterpret_cast<const char*>(
+        u8R"(
     winstyle 0
     slotload 10, "SYSDUMMY", 0
     chipscreen 1100, 10
@@ -390,9 +372,8 @@ picked:
     }
     EXPECT_EQ(Int(9), 0);
     CSsMessage* window = host->GetMessage();
-    for (int i = 0; i < 60 && !(window->IsFrameVisible() && !window->IsAnimating()); ++i)
-        Tick();
-    Ticks(40); // the button guard runs out
+    for (int i = 0; i < 60 && !(window->IsFrameVisible() && !window->IsAnimating()); ++i) Tick();
+    Ticks(40);  // the button guard runs out
     ASSERT_EQ(Story().GetWaitState(), kPage);
     EXPECT_EQ(Story().GetWaitIndex(), base);
 
@@ -400,19 +381,16 @@ picked:
     Tick({{VK_RBUTTON, 1}});
     EXPECT_EQ(Story().GetWaitState(), 601);
     EXPECT_EQ(Story().GetWaitIndex(), base + 1);
-    for (int i = 0; i < 60 && window->IsAnimating(); ++i)
-        Tick();
+    for (int i = 0; i < 60 && window->IsAnimating(); ++i) Tick();
     Tick({{VK_RETURN, 1}});
-    for (int i = 0; i < 60 && Story().GetWaitState() != kPage; ++i)
-        Tick();
+    for (int i = 0; i < 60 && Story().GetWaitState() != kPage; ++i) Tick();
     ASSERT_EQ(Story().GetWaitState(), kPage);
     EXPECT_EQ(Story().GetWaitIndex(), base);
 
     // The backlog opened over the page and closed.
     SsVoiceRecord v;
     v.lineCount = 1;
-    for (int i = 0; i < 8; ++i)
-        window->history->Add(v, "\x82\xA0");
+    for (int i = 0; i < 8; ++i) window->history->Add(v, "\x82\xA0");
     Tick({{VK_PRIOR, 1}});
     ASSERT_EQ(Story().GetWaitState(), 551);
     EXPECT_EQ(Story().GetWaitIndex(), base + 1);
@@ -427,4 +405,4 @@ picked:
     EXPECT_EQ(Story().GetWaitIndex(), base);
 }
 
-} // namespace
+}  // namespace

@@ -47,10 +47,9 @@ TEST(DemoSounds, EveryEntryDecodes) {
         int channels;
         double minSeconds, maxSeconds;
     } cases[] = {
-        {"Bgm.pak", "bgm01", 2, 15, 30},      {"Bgm.pak", "bgm02", 2, 8, 15},
-        {"Se.pak", "SSE001", 1, 0.1, 1},
-        {"Se.pak", "SSE002", 1, 0.02, 0.2},   {"Se.pak", "SSE003", 1, 0.05, 0.5},
-        {"Se.pak", "SSE004", 1, 0.01, 0.1},   {"Voice.pak", "xaa0001", 1, 0.8, 3},
+        {"Bgm.pak", "bgm01", 2, 15, 30},     {"Bgm.pak", "bgm02", 2, 8, 15},     {"Se.pak", "SSE001", 1, 0.1, 1},
+        {"Se.pak", "SSE002", 1, 0.02, 0.2},  {"Se.pak", "SSE003", 1, 0.05, 0.5}, {"Se.pak", "SSE004", 1, 0.01, 0.1},
+        {"Voice.pak", "xaa0001", 1, 0.8, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pack) + " " + c.entry);

@@ -43,13 +43,20 @@ public:
     RecordingGraph() { ++g_record.alive; }
     ~RecordingGraph() { --g_record.alive; }
     HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IGraphBuilder) *out = static_cast<IGraphBuilder*>(this);
-        else if (iid == IID_IMediaControl) *out = static_cast<IMediaControl*>(this);
-        else if (iid == IID_IMediaEvent) *out = static_cast<IMediaEvent*>(this);
-        else if (iid == IID_IMediaSeeking) *out = static_cast<IMediaSeeking*>(this);
-        else if (iid == IID_IVideoWindow) *out = static_cast<IVideoWindow*>(this);
-        else if (iid == IID_IBasicAudio) *out = static_cast<IBasicAudio*>(this);
-        else return E_NOINTERFACE;
+        if (iid == IID_IGraphBuilder)
+            *out = static_cast<IGraphBuilder*>(this);
+        else if (iid == IID_IMediaControl)
+            *out = static_cast<IMediaControl*>(this);
+        else if (iid == IID_IMediaEvent)
+            *out = static_cast<IMediaEvent*>(this);
+        else if (iid == IID_IMediaSeeking)
+            *out = static_cast<IMediaSeeking*>(this);
+        else if (iid == IID_IVideoWindow)
+            *out = static_cast<IVideoWindow*>(this);
+        else if (iid == IID_IBasicAudio)
+            *out = static_cast<IBasicAudio*>(this);
+        else
+            return E_NOINTERFACE;
         ++m_refs;
         return S_OK;
     }
@@ -149,8 +156,8 @@ TEST_F(MoviePlayer, OpensInItsOrderAndReleasesEverything) {
     const RECT rect{0, 60, 1280, 780};
     const DWORD before = timeGetTime();  // the virtual clock: the main thread's sleeps
     ASSERT_EQ(player.Open(nullptr, "C:\\game\\movie\\op.mkv", &rect), 1);
-    EXPECT_EQ(g_record.calls, (std::vector<std::string>{"render", "style", "owner", "drain", "no autoshow",
-                                                          "position", "show", "run"}));
+    EXPECT_EQ(g_record.calls, (std::vector<std::string>{"render", "style", "owner", "drain", "no autoshow", "position",
+                                                        "show", "run"}));
     EXPECT_EQ(g_record.rect.top, 60);
     EXPECT_EQ(g_record.rect.bottom, 780);
     EXPECT_EQ(g_record.file, u"C:\\game\\movie\\op.mkv");
@@ -195,8 +202,8 @@ TEST_F(MoviePlayer, VolumeIsFiveTimesClampedAndMuteSilences) {
     const struct {
         int mute, volume;
         LONG given;
-    } cases[] = {{0, 100, 0}, {0, 0, 0}, {0, -512, -2560}, {0, -1024, -5120}, {0, -2048, -10000},
-                 {0, -3000, -10000}, {1, 0, -10000}, {1, -512, -10000}};
+    } cases[] = {{0, 100, 0},        {0, 0, 0},          {0, -512, -2560}, {0, -1024, -5120},
+                 {0, -2048, -10000}, {0, -3000, -10000}, {1, 0, -10000},   {1, -512, -10000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.volume);
         player.SetMute(c.mute);
@@ -264,9 +271,14 @@ TEST_F(MoviePlayer, TheFrontEndsVolumeFollowsTheSettings) {
     const struct {
         int master, se, bgmOn;
         int volume;
-    } cases[] = {{10, 10, 1, 0}, {10, 5, 1, -512}, {5, 10, 1, -512}, {0, 10, 1, -1024}, {10, 10, 0, -1024},
+    } cases[] = {{10, 10, 1, 0},
+                 {10, 5, 1, -512},
+                 {5, 10, 1, -512},
+                 {0, 10, 1, -1024},
+                 {10, 10, 0, -1024},
                  // Settings a script stored outside 0..10 saturate.
-                 {INT32_MAX, 10, 1, INT32_MAX - 1024}, {INT32_MIN, INT32_MAX, 1, INT32_MIN},
+                 {INT32_MAX, 10, 1, INT32_MAX - 1024},
+                 {INT32_MIN, INT32_MAX, 1, INT32_MIN},
                  {INT32_MAX, INT32_MIN, 1, INT32_MIN}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.master) + " " + std::to_string(c.se) + " " + std::to_string(c.bgmOn));
@@ -295,8 +307,8 @@ TEST_F(MoviePlayer, ThePlayedNameStaysInTheMovieFolder) {
         const char* name;
         int opens;
     } cases[] = {
-        {"op.mkv", 1},   {"\x95\x5C.mkv", 1}, {"..\\x.mkv", 0}, {"a\\b.mkv", 0}, {"a/b.mkv", 0},
-        {"C:x.mkv", 0},  {"..", 0},           {"", 0},          {"x\x95", 0},
+        {"op.mkv", 1},  {"\x95\x5C.mkv", 1}, {"..\\x.mkv", 0}, {"a\\b.mkv", 0}, {"a/b.mkv", 0},
+        {"C:x.mkv", 0}, {"..", 0},           {"", 0},          {"x\x95", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

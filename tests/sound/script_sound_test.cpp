@@ -39,10 +39,10 @@ TEST_F(ScriptSound, RecordsCoverEachKindsChannelsOnly) {
         int kind, channel;
         bool present;
     } cases[] = {
-        {SS_SOUND_BGM, 1, true},         {SS_SOUND_BGM, 2, false},       {SS_SOUND_SE_STREAM, 3, true},
-        {SS_SOUND_SE_STREAM, 4, false},  {SS_SOUND_SE, 31, true},        {SS_SOUND_SE, 32, false},
-        {SS_SOUND_VOICE, 39, true},      {SS_SOUND_VOICE, 40, false},    {SS_SOUND_VOICE_STREAM, 3, true},
-        {SS_SOUND_VOICE_STREAM, 4, false}, {SS_SOUND_SE, -1, false},     {6, 0, false},
+        {SS_SOUND_BGM, 1, true},           {SS_SOUND_BGM, 2, false},    {SS_SOUND_SE_STREAM, 3, true},
+        {SS_SOUND_SE_STREAM, 4, false},    {SS_SOUND_SE, 31, true},     {SS_SOUND_SE, 32, false},
+        {SS_SOUND_VOICE, 39, true},        {SS_SOUND_VOICE, 40, false}, {SS_SOUND_VOICE_STREAM, 3, true},
+        {SS_SOUND_VOICE_STREAM, 4, false}, {SS_SOUND_SE, -1, false},    {6, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("kind " + std::to_string(c.kind) + " channel " + std::to_string(c.channel));
@@ -141,9 +141,12 @@ TEST_F(ScriptSound, ANewStoryKeepsTheSystemChannelsOnly) {
     Start(SS_SOUND_BGM, 1, "m01", 1);
     Start(SS_SOUND_VOICE_STREAM, 3, "k01", 1);
     records.Reset();
-    for (auto [kind, channel, kept] : {std::tuple{SS_SOUND_SE, 31, true}, {SS_SOUND_VOICE, 32, true},
-                                       {SS_SOUND_SE, 30, false}, {SS_SOUND_VOICE, 33, false},
-                                       {SS_SOUND_BGM, 1, false}, {SS_SOUND_VOICE_STREAM, 3, false}}) {
+    for (auto [kind, channel, kept] : {std::tuple{SS_SOUND_SE, 31, true},
+                                       {SS_SOUND_VOICE, 32, true},
+                                       {SS_SOUND_SE, 30, false},
+                                       {SS_SOUND_VOICE, 33, false},
+                                       {SS_SOUND_BGM, 1, false},
+                                       {SS_SOUND_VOICE_STREAM, 3, false}}) {
         SCOPED_TRACE("kind " + std::to_string(kind) + " channel " + std::to_string(channel));
         EXPECT_EQ(Named(kind, channel), kept);
         EXPECT_EQ(Playing(kind, channel), kept ? 1 : 0);
@@ -163,7 +166,7 @@ TEST_F(ScriptSound, SwitchesDropOneShotsAndReplayLoops) {
     records.SeOff();
     EXPECT_FALSE(Named(SS_SOUND_SE, 31));  // the system effect too
     EXPECT_EQ(Playing(SS_SOUND_SE, 31), 0);
-    EXPECT_TRUE(Named(SS_SOUND_SE, 4));    // looping: kept, silent
+    EXPECT_TRUE(Named(SS_SOUND_SE, 4));  // looping: kept, silent
     EXPECT_EQ(Playing(SS_SOUND_SE, 4), 0);
     EXPECT_EQ(Playing(SS_SOUND_SE_STREAM, 0), 0);
     Settings().SeOn = 1;

@@ -46,8 +46,8 @@ protected:
         CSsConfigManager::DeleteInstance();
     }
     std::vector<uint8_t> Ogg(const std::string& name, int channels, int frames) {
-        std::string path = oggfx::MakeOgg(gsfake::TempRoot(), name, channels, 48000,
-                                          oggfx::TonePcm(channels, 48000, frames));
+        std::string path =
+            oggfx::MakeOgg(gsfake::TempRoot(), name, channels, 48000, oggfx::TonePcm(channels, 48000, frames));
         return oggfx::ReadAll(path);
     }
     void Pack(const std::string& path, const std::vector<GsPackBuildEntry>& entries) {

@@ -34,9 +34,9 @@ TEST_F(SoundManager, GainsFollowKindVolumeAndAttenuation) {
         int volume, attenuation;
         float gain;
     } cases[] = {
-        {SS_SOUND_BGM, 0, "m01", 10, 0, 1.0f},      {SS_SOUND_BGM, 1, "m01", 5, 512, 0.125f},
-        {SS_SOUND_SE, 3, "click", 10, 1024, 0.0f},  {SS_SOUND_SE, 98, "click", 10, -50, 1.0f},
-        {SS_SOUND_SE_STREAM, 2, "click", 5, 0, 0.25f}, {SS_SOUND_VOICE, 0, "k01", 0, 0, 0.0f},
+        {SS_SOUND_BGM, 0, "m01", 10, 0, 1.0f},          {SS_SOUND_BGM, 1, "m01", 5, 512, 0.125f},
+        {SS_SOUND_SE, 3, "click", 10, 1024, 0.0f},      {SS_SOUND_SE, 98, "click", 10, -50, 1.0f},
+        {SS_SOUND_SE_STREAM, 2, "click", 5, 0, 0.25f},  {SS_SOUND_VOICE, 0, "k01", 0, 0, 0.0f},
         {SS_SOUND_VOICE_ALT, 5, "k01", 10, 256, 0.75f}, {SS_SOUND_VOICE_STREAM, 3, "k01", 5, 2000, 0.0f},
     };
     for (const Case& c : cases) {
@@ -122,9 +122,8 @@ TEST_F(SoundManager, SwitchesAndSearches) {
         int maskX, maskY;
         int allowed;
     } cases[] = {
-        {"xab01", 1 << 3, 0, 1}, {"xab01", ~(1 << 3), -1, 0}, {"Xz01", 1 << 5, 0, 1},
-        {"xaa01", ~1, -1, 0},    {"y01", 0, 1, 1},            {"Y01", -1, 0, 0},
-        {"k01", 0, 0, 1},
+        {"xab01", 1 << 3, 0, 1}, {"xab01", ~(1 << 3), -1, 0}, {"Xz01", 1 << 5, 0, 1}, {"xaa01", ~1, -1, 0},
+        {"y01", 0, 1, 1},        {"Y01", -1, 0, 0},           {"k01", 0, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +152,7 @@ TEST_F(SoundManager, PansReachTheOutputAsChannelGains) {
         int pan;
         double left, right;
     } cases[] = {
-        {"mono", -1024, 1.0, 0.0}, {"mono", 512, 0.5, 1.0}, {"mono", 5000, 0.0, 1.0},
+        {"mono", -1024, 1.0, 0.0}, {"mono", 512, 0.5, 1.0},   {"mono", 5000, 0.0, 1.0},
         {"wide", -1024, 1.0, 0.0}, {"wide", -256, 1.0, 0.75}, {"wide", 1024, 0.0, 1.0},
     };
     auto measure = [this](const char* name, int pan, double* left, double* right) {
@@ -224,9 +223,13 @@ TEST_F(SoundManager, DamagedPacksAreReportedOnceAndStaySilent) {
         CSsSound::DeleteInstance();
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "ziza: the sound pack " + folder + "/Bgm.pak is damaged; its sounds are not heard\n"
-                   "ziza: the sound pack " + folder + "/SE03.pak is damaged; its sounds are not heard\n"
-                   "ziza: the sound pack " + folder + "/Voice.pak is damaged; its sound k01 is not heard\n");
+    EXPECT_EQ(err, "ziza: the sound pack " + folder +
+                       "/Bgm.pak is damaged; its sounds are not heard\n"
+                       "ziza: the sound pack " +
+                       folder +
+                       "/SE03.pak is damaged; its sounds are not heard\n"
+                       "ziza: the sound pack " +
+                       folder + "/Voice.pak is damaged; its sound k01 is not heard\n");
 }
 
 }  // namespace

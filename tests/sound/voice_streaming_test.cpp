@@ -147,16 +147,16 @@ TEST_F(Streamed, StopPausesWithTheBuffersQueuedAndPlayResumes) {
 
 namespace {
 
-// The mixer on its own thread (the null output on the virtual clock) while the main thread reopens, plays, stops and closes
-// a streamed voice: refills never touch freed buffers or a closed decoder.
+// The mixer on its own thread (the null output on the virtual clock) while the main thread reopens, plays, stops and
+// closes a streamed voice: refills never touch freed buffers or a closed decoder.
 TEST(StreamedOnTheMixingThread, CloseAndReopenWhileTheMixerRuns) {
     gsfake::Fake fake;
     gsfake::audio::UseSynchronousFades();
     ASSERT_EQ(CGsXAudio::GetInstance()->StartEngine(), 1);
     std::vector<GsPackBuildEntry> entries;
     for (int rate : {22050, 44100}) {
-        std::string path = oggfx::MakeOgg(gsfake::TempRoot(), "s" + std::to_string(rate), 2, rate,
-                                          oggfx::TonePcm(2, rate, rate / 2));
+        std::string path =
+            oggfx::MakeOgg(gsfake::TempRoot(), "s" + std::to_string(rate), 2, rate, oggfx::TonePcm(2, rate, rate / 2));
         ASSERT_FALSE(path.empty());
         entries.push_back({"s" + std::to_string(rate), oggfx::ReadAll(path)});
     }

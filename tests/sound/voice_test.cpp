@@ -104,7 +104,9 @@ TEST_F(Voice, PanMatricesForMonoAndStereoAndOutOfRangePansAreClamped) {
         float pan;
         float left, right;  // gain of the left and right output
     } cases[] = {
-        {"mono48", -0.5f, 1.0f, 0.5f}, {"stereo48", 0.25f, 0.75f, 1.0f}, {"mono48", 2.0f, 0.0f, 1.0f},
+        {"mono48", -0.5f, 1.0f, 0.5f},
+        {"stereo48", 0.25f, 0.75f, 1.0f},
+        {"mono48", 2.0f, 0.0f, 1.0f},
         {"stereo48", -3.0f, 1.0f, 0.0f},
     };
     for (const Case& c : cases) {

@@ -42,16 +42,14 @@ struct BacklogRun {
 };
 BacklogRun* g_run = nullptr;
 
-std::vector<int16_t> ReadWav(const fs::path& path)
-{
+std::vector<int16_t> ReadWav(const fs::path& path) {
     const std::string bytes = tooltest::Slurp(path);
     auto u32 = [&bytes](size_t at) {
         uint32_t v = 0;
         std::memcpy(&v, bytes.data() + at, 4);
         return v;
     };
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") || bytes.compare(8, 4, "WAVE"))
-        return {};
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") || bytes.compare(8, 4, "WAVE")) return {};
     for (size_t at = 12; at + 8 <= bytes.size();) {
         const uint32_t size = u32(at + 4);
         if (!bytes.compare(at, 4, "data") && at + 8 + size <= bytes.size()) {
@@ -65,8 +63,7 @@ std::vector<int16_t> ReadWav(const fs::path& path)
 }
 
 // The root mean square of both channels over frames [from, to).
-double Level(int from, int to)
-{
+double Level(int from, int to) {
     const std::vector<int16_t>& s = g_run->samples;
     double sum = 0;
     size_t n = 0;
@@ -76,17 +73,14 @@ double Level(int from, int to)
 }
 
 // The value after `key` on the line of the dump that starts with `part`.
-int DumpValue(const std::string& file, const std::string& part, const std::string& key)
-{
+int DumpValue(const std::string& file, const std::string& part, const std::string& key) {
     std::istringstream lines(tooltest::Slurp(g_run->dir / file));
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::string word;
-        if (!(words >> word) || word != part)
-            continue;
+        if (!(words >> word) || word != part) continue;
         while (words >> word)
-            if (word == key && words >> word)
-                return std::stoi(word);
+            if (word == key && words >> word) return std::stoi(word);
     }
     return -1;
 }
@@ -102,23 +96,20 @@ const bool kWantsBacklog = [] {
 
 class DemoBacklog : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         g_run = new BacklogRun;
         const tooltest::Replay replay = tooltest::SharedReplay("backlog");
         g_run->dir = replay.dir;
         g_run->result = replay.result;
         g_run->samples = ReadWav(g_run->dir / "sound.wav");
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete g_run;
         g_run = nullptr;
     }
 };
 
-TEST_F(DemoBacklog, TheViewOpensOverTheStationsPageAndClosesWithThePageWhole)
-{
+TEST_F(DemoBacklog, TheViewOpensOverTheStationsPageAndClosesWithThePageWhole) {
     const tooltest::Result& run = g_run->result;
     ASSERT_EQ(run.status, 0) << run.err;
     int quit = 0;
@@ -132,8 +123,8 @@ TEST_F(DemoBacklog, TheViewOpensOverTheStationsPageAndClosesWithThePageWhole)
     EXPECT_GT(glyphs, 0);
     EXPECT_GE(DumpValue(before, "history", "count"), 2);
     EXPECT_EQ(DumpValue(open, "backlog", "active"), 1);
-    EXPECT_EQ(DumpValue(open, "backlog", "page"), 1);  // Page Up turned to the older page
-    EXPECT_EQ(DumpValue(open, "backlog", "base"), glyphs); // the page's glyphs stay under the view
+    EXPECT_EQ(DumpValue(open, "backlog", "page"), 1);       // Page Up turned to the older page
+    EXPECT_EQ(DumpValue(open, "backlog", "base"), glyphs);  // the page's glyphs stay under the view
     EXPECT_EQ(DumpValue(open, "window", "visible"), 0);
     EXPECT_EQ(DumpValue(closed, "backlog", "active"), 0);
     EXPECT_EQ(DumpValue(closed, "window", "visible"), 1);
@@ -142,8 +133,7 @@ TEST_F(DemoBacklog, TheViewOpensOverTheStationsPageAndClosesWithThePageWhole)
 
 // Mina's voice sounds again after the click on her entry's replay button,
 // over the music of the moments before.
-TEST_F(DemoBacklog, TheReplayButtonPlaysMinasVoiceAgain)
-{
+TEST_F(DemoBacklog, TheReplayButtonPlaysMinasVoiceAgain) {
     ASSERT_FALSE(g_run->samples.empty()) << "no sound.wav";
     const double music = Level(kReplay - 40, kReplay);
     const double replay = Level(kReplay + 1, kReplay + 61);
@@ -151,8 +141,7 @@ TEST_F(DemoBacklog, TheReplayButtonPlaysMinasVoiceAgain)
     EXPECT_GT(replay, 2 * music);
 }
 
-TEST_F(DemoBacklog, TheViewLooksAsStored)
-{
+TEST_F(DemoBacklog, TheViewLooksAsStored) {
     ASSERT_EQ(g_run->result.status, 0) << g_run->result.err;
     gsfake::ReferenceImage shot;
     ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / "view.png").string(), &shot));
@@ -168,8 +157,7 @@ TEST_F(DemoBacklog, TheViewLooksAsStored)
 // "影" and with "なし" (chosen in the settings over the station's page) the
 // history's black text lies on the panel's pale paper, as stored, and the
 // newest page holds Mina's message of two pages whole, its last line too.
-TEST(DemoBacklogLooks, TheViewIsReadableWithEachEdge)
-{
+TEST(DemoBacklogLooks, TheViewIsReadableWithEachEdge) {
     const struct {
         const char* name;
         const char* chip;  // the edge's chip on the text page
@@ -184,13 +172,13 @@ TEST(DemoBacklogLooks, TheViewIsReadableWithEachEdge)
         std::istringstream lines(tooltest::Slurp(fs::path(ZIZA_SOURCE_DIR) / "demo" / "backlog.txt"));
         for (std::string line; std::getline(lines, line);) {
             int frame = 0;
-            if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame < 2109)
-                start += line + "\n";
+            if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame < 2109) start += line + "\n";
         }
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path dir = fs::temp_directory_path() / ("ziza_backlog_edge_" + std::to_string(std::random_device{}()));
+        const fs::path dir =
+            fs::temp_directory_path() / ("ziza_backlog_edge_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir);
         // F3's settings (the text page), the edge, "OK"; then the wheel opens
         // the backlog, whose newest page holds Mina's long message whole.
@@ -198,7 +186,8 @@ TEST(DemoBacklogLooks, TheViewIsReadableWithEachEdge)
                                   "2330 move 640 140\n2350 wheel 1\n";
         std::ofstream(dir / "input.txt") << input;
         const tooltest::Result run = tooltest::RunTool(
-            dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 2400 --input input.txt --shot 2400:view.png --dump-message 2390:m.txt");
+            dir, "ziza-run",
+            "'" ZIZA_BIN_DIR "' --frames 2400 --input input.txt --shot 2400:view.png --dump-message 2390:m.txt");
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_NE(tooltest::Slurp(dir / "m.txt").find("backlog active 1"), std::string::npos);
@@ -216,11 +205,11 @@ TEST(DemoBacklogLooks, TheViewIsReadableWithEachEdge)
             }
         EXPECT_GT(light / n, 160.0);
         const std::vector<uint32_t> half = gstest::HalfSizePicture(shot.pixels, shot.width, shot.height);
-        gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/" + c.stored, half, 640,
-                                    360, {8, 64, 0.005});
+        gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/" + c.stored, half, 640, 360,
+                                    {8, 64, 0.005});
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
 }
 
-} // namespace
+}  // namespace

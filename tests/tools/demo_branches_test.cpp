@@ -31,34 +31,37 @@ constexpr int kStation = 1859;       // the page at the station, the wildflowers
 constexpr int kQuestion = 2297;      // her line before the name dialog, typed out
 
 struct Way {
-    const char* name;   // of the folder and the stored pictures
-    const char* input;  // in demo/
-    const char* replay; // the name of its shared replay
-    const char* answer; // the dump's line of var[200]
-    const char* line;   // the start of her line at kQuestion, in the message dump
+    const char* name;    // of the folder and the stored pictures
+    const char* input;   // in demo/
+    const char* replay;  // the name of its shared replay
+    const char* answer;  // the dump's line of var[200]
+    const char* line;    // the start of her line at kQuestion, in the message dump
     tooltest::Result result;
     fs::path dir;
 };
 
 Way g_ways[] = {
-    {"walk", "clicks.txt", "clicks", "4[200] = 1", "text \"#F【ミナ】#F「この花、線路で摘んだの。\\nそういえば", {}, {}},
+    {"walk",
+     "clicks.txt",
+     "clicks",
+     "4[200] = 1",
+     "text \"#F【ミナ】#F「この花、線路で摘んだの。\\nそういえば",
+     {},
+     {}},
     {"stay", "stay.txt", "stay", "4[200] = 2", "text \"#F【ミナ】#F「ゆっくり休めてよかった。\\nそういえば", {}, {}},
 };
 
 std::string Frame(int frame) { return std::to_string(kOpeningFrames + frame); }
 
 // The line of `file` in the way's folder that starts with `start`, or "".
-std::string LineStarting(const Way& way, const std::string& file, const std::string& start)
-{
+std::string LineStarting(const Way& way, const std::string& file, const std::string& start) {
     std::istringstream in(tooltest::Slurp(way.dir / file));
     for (std::string line; std::getline(in, line);)
-        if (line.rfind(start, 0) == 0)
-            return line;
+        if (line.rfind(start, 0) == 0) return line;
     return "";
 }
 
-bool Decode(const Way& way, const std::string& file, gsfake::ReferenceImage* shot)
-{
+bool Decode(const Way& way, const std::string& file, gsfake::ReferenceImage* shot) {
     return gsfake::ReferenceDecode((way.dir / file).string(), shot) && shot->width == 1280 && shot->height == 720;
 }
 
@@ -81,8 +84,7 @@ const bool kWantsWays = [] {
 
 class DemoBranches : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         std::vector<std::future<tooltest::Replay>> runs;
         for (const Way& way : g_ways) {
             const std::string name = way.replay;
@@ -102,8 +104,7 @@ protected:
 // Each way plays to its quit; the answer is the choice's (not there before
 // it, kept at the station and still there when the game quits), and Mina
 // says the line of the answer.
-TEST_F(DemoBranches, EachWayKeepsItsAnswerAndSaysItsLineToTheQuit)
-{
+TEST_F(DemoBranches, EachWayKeepsItsAnswerAndSaysItsLineToTheQuit) {
     for (const Way& way : g_ways) {
         SCOPED_TRACE(way.name);
         ASSERT_EQ(way.result.status, 0) << way.result.err;
@@ -125,8 +126,7 @@ TEST_F(DemoBranches, EachWayKeepsItsAnswerAndSaysItsLineToTheQuit)
 // ways differ in the wildflowers alone: the walk's layer 46 (72 x 96, where
 // the layer dump puts it) holds them, the stay has no such layer, and every
 // pixel outside their box is the same in both.
-TEST_F(DemoBranches, TheStationLooksAsStoredTheWildflowersAloneApart)
-{
+TEST_F(DemoBranches, TheStationLooksAsStoredTheWildflowersAloneApart) {
     const std::string folder = std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/";
     for (const Way& way : g_ways) {
         ASSERT_EQ(way.result.status, 0) << way.result.err;
@@ -135,8 +135,8 @@ TEST_F(DemoBranches, TheStationLooksAsStoredTheWildflowersAloneApart)
             gsfake::ReferenceImage shot;
             ASSERT_TRUE(Decode(way, file, &shot));
             const std::vector<uint32_t> half = gstest::HalfSizePicture(shot.pixels, shot.width, shot.height);
-            gstest::ExpectStoredPicture(
-                folder + "demo_" + way.name + "_" + std::to_string(frame) + ".png", half, 640, 360, {8, 64, 0.005});
+            gstest::ExpectStoredPicture(folder + "demo_" + way.name + "_" + std::to_string(frame) + ".png", half, 640,
+                                        360, {8, 64, 0.005});
         }
     }
 
@@ -154,8 +154,7 @@ TEST_F(DemoBranches, TheStationLooksAsStoredTheWildflowersAloneApart)
     for (int py = 0; py < 720; ++py)
         for (int px = 0; px < 1280; ++px) {
             const size_t i = size_t(py) * 1280 + size_t(px);
-            if (a.pixels[i] == b.pixels[i])
-                continue;
+            if (a.pixels[i] == b.pixels[i]) continue;
             const bool in = px >= x && px < x + 72 && py >= y && py < y + 96;
             ++(in ? inside : outside);
         }

@@ -21,32 +21,27 @@ namespace {
 namespace fs = std::filesystem;
 
 // The clicks of demo/clicks.txt up to and with `last`, as input lines.
-std::string ClicksUpTo(int last)
-{
+std::string ClicksUpTo(int last) {
     std::ifstream clicks(fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt");
     std::string out;
     for (std::string line; std::getline(clicks, line);) {
         const std::string event = line.substr(0, line.find('#'));
         std::istringstream words(event);
         int frame = 0;
-        if (words >> frame && frame <= last)
-            out += event + "\n";
+        if (words >> frame && frame <= last) out += event + "\n";
     }
     return out;
 }
 
 // The line of a dump that starts with `start`, or "".
-std::string LineStarting(const fs::path& file, const std::string& start)
-{
+std::string LineStarting(const fs::path& file, const std::string& start) {
     std::istringstream in(tooltest::Slurp(file));
     for (std::string line; std::getline(in, line);)
-        if (line.rfind(start, 0) == 0)
-            return line;
+        if (line.rfind(start, 0) == 0) return line;
     return "";
 }
 
-TEST(DemoContinue, HerFaceShowsOnHerNextLineAfterContinuing)
-{
+TEST(DemoContinue, HerFaceShowsOnHerNextLineAfterContinuing) {
     const fs::path dir = fs::temp_directory_path() / ("ziza_face_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     // demo/clicks.txt: the click at 929 ends her voiced line, the narration
@@ -109,4 +104,4 @@ TEST(DemoContinue, HerFaceShowsOnHerNextLineAfterContinuing)
     fs::remove_all(dir, ec);
 }
 
-} // namespace
+}  // namespace

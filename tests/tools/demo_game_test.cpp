@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRate = 48000;            // the WAV file's sample frames per second
+constexpr int kRate = 48000;                // the WAV file's sample frames per second
 constexpr int kFramesPerTick = kRate / 60;  // sample frames per game frame
 
 // The game opens with its movie; the title starts this many frames later.
@@ -47,7 +47,9 @@ const Moment kMoments[] = {
     {150, "the title menu over the card, its moon turning as it grows, its title line glided in"},
     {350, "the field arriving through the rule wipe"},
     {385, "the in-game menu open over the field"},
-    {560, "the first page, typed, in the window over the field with her face, Mina, the bird and a leaf, with pulsing icons"},
+    {560,
+     "the first page, typed, in the window over the field with her face, Mina, the bird and a leaf, with pulsing "
+     "icons"},
     {700, "the gust shaking the captured screen"},
     {1150, "Mina cross-fading to her second picture, her second face beside her line"},
     {1492, "the choice's two answers zoomed in, the first pulsing under the pointer"},
@@ -77,19 +79,16 @@ DemoRun* g_run = nullptr;
 // click before it), of its last one and of the input file's last two left
 // clicks (the title menu's "おわる" again, after the story, and its
 // question's "はい").
-void EventFrames(const fs::path& input, DemoRun* run)
-{
+void EventFrames(const fs::path& input, DemoRun* run) {
     std::ifstream in(input);
     std::vector<int> clicks;
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line.substr(0, line.find('#')));
         int frame = 0;
         std::string event;
-        if (words >> frame >> event && event == "click")
-            clicks.push_back(frame);
+        if (words >> frame >> event && event == "click") clicks.push_back(frame);
     }
-    if (clicks.size() < 4)
-        return;
+    if (clicks.size() < 4) return;
     run->firstClick = clicks[1];
     run->storyClick = clicks[clicks.size() - 3];
     run->titleClick = clicks[clicks.size() - 2];
@@ -97,8 +96,7 @@ void EventFrames(const fs::path& input, DemoRun* run)
 }
 
 // The samples of a 16-bit stereo WAV file at kRate (empty when it is not one).
-std::vector<int16_t> ReadWav(const fs::path& path)
-{
+std::vector<int16_t> ReadWav(const fs::path& path) {
     const std::string bytes = tooltest::Slurp(path);
     auto u32 = [&bytes](size_t at) {
         uint32_t v = 0;
@@ -110,8 +108,7 @@ std::vector<int16_t> ReadWav(const fs::path& path)
         std::memcpy(&v, bytes.data() + at, 2);
         return v;
     };
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") || bytes.compare(8, 4, "WAVE"))
-        return {};
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") || bytes.compare(8, 4, "WAVE")) return {};
     bool format = false;
     for (size_t at = 12; at + 8 <= bytes.size();) {
         const uint32_t size = u32(at + 4);
@@ -132,15 +129,15 @@ const bool kWantsClicks = [] {
     std::vector<std::string> dumps = {"--wav sound.wav", "--dump-vars vars.txt",
                                       "--present-shot " + std::to_string(kMovieFrame) + ":movie.png"};
     for (const Moment& m : kMoments)
-        dumps.push_back("--shot " + std::to_string(kOpeningFrames + m.frame) + ":shot" + std::to_string(m.frame) + ".png");
-    return tooltest::WantReplay("clicks", std::string(ZIZA_SOURCE_DIR) + "/demo/clicks.txt", "--frames 20000 --state st",
-                                dumps);
+        dumps.push_back("--shot " + std::to_string(kOpeningFrames + m.frame) + ":shot" + std::to_string(m.frame) +
+                        ".png");
+    return tooltest::WantReplay("clicks", std::string(ZIZA_SOURCE_DIR) + "/demo/clicks.txt",
+                                "--frames 20000 --state st", dumps);
 }();
 
 class DemoGame : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         g_run = new DemoRun;
         const tooltest::Replay replay = tooltest::SharedReplay("clicks");
         g_run->dir = replay.dir;
@@ -148,15 +145,13 @@ protected:
         EventFrames(fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt", g_run);
         g_run->samples = ReadWav(g_run->dir / "sound.wav");
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete g_run;
         g_run = nullptr;
     }
 
     // The loudest sample and the root mean square of game frames [from, to).
-    static void Level(int from, int to, int* peak, double* rms)
-    {
+    static void Level(int from, int to, int* peak, double* rms) {
         const size_t a = size_t(std::max(from, 0)) * kFramesPerTick * 2;
         const size_t b = std::min(size_t(std::max(to, 0)) * kFramesPerTick * 2, g_run->samples.size());
         double sum = 0;
@@ -170,8 +165,7 @@ protected:
     static int Frames() { return int(g_run->samples.size() / 2 / kFramesPerTick); }
 };
 
-TEST_F(DemoGame, PlaysFromItsTitleCardToItsQuit)
-{
+TEST_F(DemoGame, PlaysFromItsTitleCardToItsQuit) {
     const tooltest::Result& run = g_run->result;
     ASSERT_EQ(run.status, 0) << run.err;
     int frame = 0;
@@ -186,8 +180,7 @@ TEST_F(DemoGame, PlaysFromItsTitleCardToItsQuit)
 // before the title comes back, 120 frames before demo/clicks.txt clicks
 // "おわる"); the voiced line, which the first click brings, sounds over the
 // music.
-TEST_F(DemoGame, TheMusicAndTheVoiceSoundThenFadeToSilence)
-{
+TEST_F(DemoGame, TheMusicAndTheVoiceSoundThenFadeToSilence) {
     ASSERT_FALSE(g_run->samples.empty()) << "no 16-bit stereo 48 kHz sound.wav";
     int frame = 0;
     ASSERT_EQ(std::sscanf(g_run->result.out.c_str(), "quit at frame %d", &frame), 1);
@@ -208,8 +201,7 @@ TEST_F(DemoGame, TheMusicAndTheVoiceSoundThenFadeToSilence)
 // size: a channel may differ by up to 8 anywhere (the vector and plain pixel
 // loops round apart by 1, text edges a little more), by more in at most
 // 0.5 % of the pixels, and by 64 nowhere.
-void ExpectShotAsStored(const fs::path& shotPath, const std::string& storedName)
-{
+void ExpectShotAsStored(const fs::path& shotPath, const std::string& storedName) {
     const std::string folder = std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/";
     gsfake::ReferenceImage shot;
     ASSERT_TRUE(gsfake::ReferenceDecode(shotPath.string(), &shot));
@@ -220,20 +212,19 @@ void ExpectShotAsStored(const fs::path& shotPath, const std::string& storedName)
     gstest::ExpectStoredPicture(folder + storedName, half, w, h, {8, 64, 0.005});
 }
 
-TEST_F(DemoGame, TheScreenAtChosenFramesLooksAsStored)
-{
+TEST_F(DemoGame, TheScreenAtChosenFramesLooksAsStored) {
     ASSERT_EQ(g_run->result.status, 0) << g_run->result.err;
     for (const Moment& m : kMoments) {
         SCOPED_TRACE(std::to_string(m.frame) + ": " + m.what);
-        ExpectShotAsStored(g_run->dir / ("shot" + std::to_string(m.frame) + ".png"), "demo_" + std::to_string(m.frame) + ".png");
+        ExpectShotAsStored(g_run->dir / ("shot" + std::to_string(m.frame) + ".png"),
+                           "demo_" + std::to_string(m.frame) + ".png");
     }
 }
 
 // At the station the heat shimmer shifts the background's lines by up to
 // two pixels each way: the screen's left and right columns above the
 // window are still the scene's (no bare black pixels), as it pans.
-TEST_F(DemoGame, TheStationCoversTheScreensEdges)
-{
+TEST_F(DemoGame, TheStationCoversTheScreensEdges) {
     ASSERT_EQ(g_run->result.status, 0) << g_run->result.err;
     for (const int frame : {1799, 1859, 1979, 2104, 2197, 2397}) {
         SCOPED_TRACE(frame);
@@ -244,8 +235,7 @@ TEST_F(DemoGame, TheStationCoversTheScreensEdges)
         for (int y = 0; y < 512; ++y)
             for (const int x : {0, 1, 1278, 1279}) {
                 const uint32_t p = shot.pixels[size_t(y) * 1280 + size_t(x)];
-                if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 30)
-                    ++bare;
+                if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 30) ++bare;
             }
         EXPECT_EQ(bare, 0);
     }
@@ -253,8 +243,7 @@ TEST_F(DemoGame, TheStationCoversTheScreensEdges)
 
 // The opening movie shows in the window (the moon rising over the title's
 // sky) and sounds its chime before the title.
-TEST_F(DemoGame, OpensWithItsMovie)
-{
+TEST_F(DemoGame, OpensWithItsMovie) {
     ASSERT_EQ(g_run->result.status, 0) << g_run->result.err;
     ExpectShotAsStored(g_run->dir / "movie.png", "demo_movie_" + std::to_string(kMovieFrame) + ".png");
     int peak = 0;
@@ -268,8 +257,7 @@ TEST_F(DemoGame, OpensWithItsMovie)
 // (from the first answer, where the pointer glided, to the second) and
 // Enter. Mina says the second answer's line, and the game goes on to its
 // quit as with the first.
-TEST_F(DemoGame, DownAndEnterTakeTheSecondAnswer)
-{
+TEST_F(DemoGame, DownAndEnterTakeTheSecondAnswer) {
     constexpr int kChoiceFrom = 1700, kChoiceTo = 1741;  // the events the keys replace
     constexpr int kLine = 1647;                          // the answer's line typed (as in kMoments)
     const fs::path dir = fs::temp_directory_path() / ("ziza_demo_second_" + std::to_string(std::random_device{}()));
@@ -279,8 +267,7 @@ TEST_F(DemoGame, DownAndEnterTakeTheSecondAnswer)
     bool keys = false;
     for (std::string line; std::getline(in, line);) {
         int frame = 0;
-        if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame >= kChoiceFrom && frame <= kChoiceTo)
-            continue;
+        if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame >= kChoiceFrom && frame <= kChoiceTo) continue;
         if (frame > kChoiceTo && !keys) {
             out << kChoiceFrom << " key down\n" << kChoiceTo << " key return\n";
             keys = true;
@@ -289,10 +276,9 @@ TEST_F(DemoGame, DownAndEnterTakeTheSecondAnswer)
     }
     ASSERT_TRUE(keys);
     out.close();
-    const tooltest::Result run = tooltest::RunTool(
-        dir, "ziza-run",
-        "'" ZIZA_BIN_DIR "' --frames 20000 --input second.txt --shot " + std::to_string(kOpeningFrames + kLine) +
-            ":second.png");
+    const tooltest::Result run = tooltest::RunTool(dir, "ziza-run",
+                                                   "'" ZIZA_BIN_DIR "' --frames 20000 --input second.txt --shot " +
+                                                       std::to_string(kOpeningFrames + kLine) + ":second.png");
     ASSERT_EQ(run.status, 0) << run.err;
     int frame = 0;
     EXPECT_EQ(std::sscanf(run.out.c_str(), "quit at frame %d", &frame), 1) << run.out;

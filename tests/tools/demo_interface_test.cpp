@@ -19,8 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path TempDir(const char* what)
-{
+fs::path TempDir(const char* what) {
     const fs::path dir = fs::temp_directory_path() / (std::string(what) + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     return dir;
@@ -28,8 +27,7 @@ fs::path TempDir(const char* what)
 
 // The frame of the input file's click on the auto button (969, 692), and
 // whether the file holds a key (a page turned by hand).
-int AutoClickFrame(const fs::path& input, bool* keys)
-{
+int AutoClickFrame(const fs::path& input, bool* keys) {
     std::ifstream in(input);
     int click = 0;
     *keys = false;
@@ -37,18 +35,14 @@ int AutoClickFrame(const fs::path& input, bool* keys)
         std::istringstream words(line.substr(0, line.find('#')));
         int frame = 0, x = 0, y = 0;
         std::string event;
-        if (!(words >> frame >> event))
-            continue;
-        if (event == "key")
-            *keys = true;
-        if (event == "click" && words >> x >> y && x == 969 && y == 692 && click == 0)
-            click = frame;
+        if (!(words >> frame >> event)) continue;
+        if (event == "key") *keys = true;
+        if (event == "click" && words >> x >> y && x == 969 && y == 692 && click == 0) click = frame;
     }
     return click;
 }
 
-TEST(DemoInterface, TheAutoButtonPagesTheSceneToItsQuit)
-{
+TEST(DemoInterface, TheAutoButtonPagesTheSceneToItsQuit) {
     const fs::path dir = TempDir("ziza_auto_");
     const fs::path input = fs::path(ZIZA_SOURCE_DIR) / "demo" / "auto.txt";
     bool keys = false;
@@ -56,8 +50,8 @@ TEST(DemoInterface, TheAutoButtonPagesTheSceneToItsQuit)
     ASSERT_GT(click, 0) << "no click on the auto button in " << input;
     // No page is turned by hand: auto mode turns the full ones too.
     EXPECT_FALSE(keys) << input;
-    const std::string dumps =
-        " --dump-message " + std::to_string(click - 1) + ":before.txt --dump-message " + std::to_string(click + 1) + ":after.txt";
+    const std::string dumps = " --dump-message " + std::to_string(click - 1) + ":before.txt --dump-message " +
+                              std::to_string(click + 1) + ":after.txt";
     const tooltest::Result run = tooltest::RunTool(
         dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 20000 --input '" + input.string() + "' --state st" + dumps);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -74,8 +68,7 @@ TEST(DemoInterface, TheAutoButtonPagesTheSceneToItsQuit)
     fs::remove_all(dir, ec);
 }
 
-TEST(DemoInterface, LeftWalksThePointerOverTheWindowsButtons)
-{
+TEST(DemoInterface, LeftWalksThePointerOverTheWindowsButtons) {
     const fs::path dir = TempDir("ziza_keys_");
     // The story started as demo/clicks.txt starts it; on the first page,
     // typed out, Left eight times ten frames apart.
@@ -114,8 +107,7 @@ TEST(DemoInterface, LeftWalksThePointerOverTheWindowsButtons)
 // The pointer stays on the button strip, over the button, while the story
 // comes back; the question's two answers come back all the same (and the
 // pointer glides to the first).
-TEST(DemoInterface, TheChoicesComeBackAfterTheReturnButtonWithThePointerOnIt)
-{
+TEST(DemoInterface, TheChoicesComeBackAfterTheReturnButtonWithThePointerOnIt) {
     const fs::path dir = TempDir("ziza_return_");
     // demo/clicks.txt up to the answer "歩く" (a click at (640, 222)), then
     // the return button (874, 692) once her line for it is on the screen.
@@ -126,11 +118,9 @@ TEST(DemoInterface, TheChoicesComeBackAfterTheReturnButtonWithThePointerOnIt)
         std::istringstream words(line.substr(0, line.find('#')));
         int frame = 0, x = 0, y = 0;
         std::string event;
-        if (!(words >> frame >> event))
-            continue;
+        if (!(words >> frame >> event)) continue;
         input << line.substr(0, line.find('#')) << "\n";
-        if (event == "click" && words >> x >> y && x == 640 && y == 222)
-            answer = frame;
+        if (event == "click" && words >> x >> y && x == 640 && y == 222) answer = frame;
     }
     ASSERT_GT(answer, 0) << "no click on the first answer in demo/clicks.txt";
     const int click = answer + 110;

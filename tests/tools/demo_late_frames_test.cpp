@@ -22,8 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DemoLateFrames, EveryLateFrameAtTheStationIsDrawnWhole)
-{
+TEST(DemoLateFrames, EveryLateFrameAtTheStationIsDrawnWhole) {
     const fs::path dir = fs::temp_directory_path() / ("ziza_late_frames_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     // demo/clicks.txt up to the station (its first page shows from about
@@ -35,8 +34,7 @@ TEST(DemoLateFrames, EveryLateFrameAtTheStationIsDrawnWhole)
     for (std::string line; std::getline(clicks, line);) {
         std::istringstream words(line.substr(0, line.find('#')));
         int frame = 0;
-        if (words >> frame && frame <= 1900)
-            input << line << "\n";
+        if (words >> frame && frame <= 1900) input << line << "\n";
     }
     const int stalls[] = {2000, 2052, 2080, 2112, 2150, 2178, 2200};
     std::string shots;
@@ -67,4 +65,4 @@ TEST(DemoLateFrames, EveryLateFrameAtTheStationIsDrawnWhole)
     fs::remove_all(dir);
 }
 
-} // namespace
+}  // namespace

@@ -20,13 +20,12 @@ namespace fs = std::filesystem;
 
 class DemoMusic : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir = fs::temp_directory_path() / ("ziza_music_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir / "game");
         fs::create_directories(dir / "scripts");
-        for (const char* file : {"Bgm.pak", "Graphic.pak", "Se.pak", "Voice.pak", "ZIZA1.dat", "ZIZA2.dat",
-                                 "ZIZA3.dat", "movie"})
+        for (const char* file :
+             {"Bgm.pak", "Graphic.pak", "Se.pak", "Voice.pak", "ZIZA1.dat", "ZIZA2.dat", "ZIZA3.dat", "movie"})
             fs::create_symlink(fs::path(ZIZA_BIN_DIR) / file, dir / "game" / file);
         for (const auto& entry : fs::directory_iterator(fs::path(ZIZA_SOURCE_DIR) / "demo" / "scripts"))
             fs::copy_file(entry.path(), dir / "scripts" / entry.path().filename());
@@ -43,12 +42,10 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     // Per-save integer n at the end of a run ("" when it is 0).
-    static std::string Var(const std::string& dump, int n)
-    {
+    static std::string Var(const std::string& dump, int n) {
         const std::string lines = "\n" + dump, key = "\n4[" + std::to_string(n) + "] = ";
         const size_t at = lines.find(key);
-        if (at == std::string::npos)
-            return "";
+        if (at == std::string::npos) return "";
         const size_t from = at + key.size();
         return lines.substr(from, lines.find('\n', from) - from);
     }
@@ -61,8 +58,7 @@ protected:
 // frame 1430 and "bgm02" (12.5 s) by about 2120. The plates: "bgm01" at
 // (460, 230), "bgm02" (460, 310), "つぎの曲" (460, 390), "もどる" (460, 500),
 // 360 x 64.
-TEST_F(DemoMusic, ThePageMovesOnAfterAPieceHasPlayedThrough)
-{
+TEST_F(DemoMusic, ThePageMovesOnAfterAPieceHasPlayedThrough) {
     struct Case {
         const char* what;
         const char* input;
@@ -90,8 +86,7 @@ TEST_F(DemoMusic, ThePageMovesOnAfterAPieceHasPlayedThrough)
     }
 }
 
-TEST_F(DemoMusic, BackAndTheCancelReturnToTheTitle)
-{
+TEST_F(DemoMusic, BackAndTheCancelReturnToTheTitle) {
     // Back on the title, its "おわる" (460, 580) and its question's "はい" quit.
     for (const char* leave : {"400 click 640 532\n", "400 rclick 640 300\n"}) {
         SCOPED_TRACE(leave);
@@ -106,4 +101,4 @@ TEST_F(DemoMusic, BackAndTheCancelReturnToTheTitle)
     }
 }
 
-} // namespace
+}  // namespace

@@ -36,8 +36,7 @@ namespace fs = std::filesystem;
 constexpr const char* kStartStory = "343 move 640 532\n486 click 640 532\n";
 constexpr const char* kContinue = "343 move 640 452\n486 click 640 452\n";
 
-fs::path TempDir(const char* what)
-{
+fs::path TempDir(const char* what) {
     const fs::path dir = fs::temp_directory_path() / (std::string(what) + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     return dir;
@@ -51,20 +50,17 @@ const bool kWantsSaveLoad = tooltest::WantReplay("saveload", std::string(ZIZA_SO
 
 class DemoPlayer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         const tooltest::Replay saved = tooltest::SharedReplay("saveload");
         g_saved = new fs::path(saved.dir);
         ASSERT_EQ(saved.result.status, 0) << saved.result.err;
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete g_saved;
         g_saved = nullptr;
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         dir = TempDir("ziza_player_");
         std::error_code ec;
         fs::copy(*g_saved / "st", dir / "st", fs::copy_options::recursive, ec);
@@ -72,40 +68,35 @@ protected:
         ASSERT_TRUE(fs::exists(Save("data102.sav")));
         // Every slot file an old time, so that a file written by the run
         // shows a later one.
-        for (const auto& entry : fs::directory_iterator(Save("")))
-            fs::last_write_time(entry.path(), kOld);
+        for (const auto& entry : fs::directory_iterator(Save(""))) fs::last_write_time(entry.path(), kOld);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
 
     fs::path Save(const std::string& file) const { return dir / "st" / "data" / "MURO" / "ZIZA" / "SAVE" / file; }
-    bool Written(const std::string& file) const
-    {
+    bool Written(const std::string& file) const {
         return fs::exists(Save(file)) && fs::last_write_time(Save(file)) > kOld;
     }
-    tooltest::Result Run(const std::string& input, int frames, const std::string& args = "") const
-    {
+    tooltest::Result Run(const std::string& input, int frames, const std::string& args = "") const {
         std::ofstream(dir / "input.txt") << input;
-        return tooltest::RunTool(dir, "ziza-run",
-                                 "'" ZIZA_BIN_DIR "' --frames " + std::to_string(frames) +
-                                     " --input input.txt --state st " + args);
+        return tooltest::RunTool(
+            dir, "ziza-run",
+            "'" ZIZA_BIN_DIR "' --frames " + std::to_string(frames) + " --input input.txt --state st " + args);
     }
     std::string File(const char* name) const { return tooltest::Slurp(dir / name); }
 
     // A composed screen of the run against tests/tools/reference/NAME at half
     // size, with the demo tests' tolerance.
-    void ExpectShotAsStored(const char* shot, const std::string& name) const
-    {
+    void ExpectShotAsStored(const char* shot, const std::string& name) const {
         gsfake::ReferenceImage picture;
         ASSERT_TRUE(gsfake::ReferenceDecode((dir / shot).string(), &picture)) << shot;
         ASSERT_EQ(picture.width, 1280);
         ASSERT_EQ(picture.height, 720);
         const std::vector<uint32_t> half = gstest::HalfSizePicture(picture.pixels, picture.width, picture.height);
-        gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/" + name, half, 640,
-                                    360, {8, 64, 0.005});
+        gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/" + name, half, 640, 360,
+                                    {8, 64, 0.005});
     }
 
     static inline const fs::file_time_type kOld = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
@@ -116,24 +107,26 @@ protected:
 // play: the save screen (F1, an empty slot: no question) writes its slot,
 // S the quick save (slot 100), and the close answered "はい" the exit save
 // (slot 102). The slots the run does not save keep their old times.
-TEST_F(DemoPlayer, AContinuedOrLoadedStorySavesEveryWay)
-{
+TEST_F(DemoPlayer, AContinuedOrLoadedStorySavesEveryWay) {
     // After the story is back (about 60 frames after the pick): F1, slot 003
     // or 004, a cancel, S, the close and "はい".
-    const std::string saves = "700 key f1\n760 move 407 350\n780 click 407 350\n850 rclick 640 300\n"
-                              "900 key s\n960 close\n1000 click 500 348\n";
+    const std::string saves =
+        "700 key f1\n760 move 407 350\n780 click 407 350\n850 rclick 640 300\n"
+        "900 key s\n960 close\n1000 click 500 348\n";
     // The load: slot 001 on the load screen, "はい"; the story is back by
     // about frame 700.
-    const std::string load = "343 move 1060 452\n486 click 1060 452\n560 move 407 150\n580 click 407 150\n"
-                             "600 move 500 348\n620 click 500 348\n";
+    const std::string load =
+        "343 move 1060 452\n486 click 1060 452\n560 move 407 150\n580 click 407 150\n"
+        "600 move 500 348\n620 click 500 348\n";
     struct Case {
         const char* what;
         std::string input;
         const char* slot;
     } cases[] = {
         {"つづきから", kContinue + saves, "data002.sav"},
-        {"a load from ロード", load + "760 key f1\n820 move 407 450\n840 click 407 450\n900 rclick 640 300\n"
-                                     "950 key s\n1010 close\n1050 click 500 348\n",
+        {"a load from ロード",
+         load + "760 key f1\n820 move 407 450\n840 click 407 450\n900 rclick 640 300\n"
+                "950 key s\n1010 close\n1050 click 500 348\n",
          "data003.sav"},
     };
     for (const Case& c : cases) {
@@ -159,8 +152,7 @@ TEST_F(DemoPlayer, AContinuedOrLoadedStorySavesEveryWay)
 // the quit writes no exit save of the title. The next start's Z loads the
 // exit save that was there before and the story plays on from its page,
 // with no error.
-TEST_F(DemoPlayer, AfterAReturnToTheTitleTheExitSaveStillLoads)
-{
+TEST_F(DemoPlayer, AfterAReturnToTheTitleTheExitSaveStillLoads) {
     const tooltest::Result first =
         Run(std::string(kStartStory) + "900 key t\n960 click 500 348\n1200 click 640 612\n1240 click 500 348\n", 1300);
     ASSERT_EQ(first.status, 0) << first.err;
@@ -178,8 +170,7 @@ TEST_F(DemoPlayer, AfterAReturnToTheTitleTheExitSaveStillLoads)
 
 // The about dialog from Shift+F1 on the story's first page (answered at
 // once), then a click: the window stays shown and the click turns the page.
-TEST_F(DemoPlayer, TheFirstClickAfterTheAboutDialogTurnsThePage)
-{
+TEST_F(DemoPlayer, TheFirstClickAfterTheAboutDialogTurnsThePage) {
     const tooltest::Result run = Run(std::string(kStartStory) + "829 key shift+f1\n900 click 640 200\n", 960,
                                      "--dump-message 860:about.txt --dump-message 950:after.txt");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -195,8 +186,7 @@ TEST_F(DemoPlayer, TheFirstClickAfterTheAboutDialogTurnsThePage)
 // overwrite question on it answered "いいえ"; the load screen again and the
 // load question on slot 001 over it, "ロードしますか？" under the heading
 // "ロード". The screens cover the frozen scene and its window.
-TEST_F(DemoPlayer, QuestionsAndScreensShowOnlyTheirOwnTexts)
-{
+TEST_F(DemoPlayer, QuestionsAndScreensShowOnlyTheirOwnTexts) {
     const std::string input = std::string(kStartStory) +
                               "829 click 640 200\n900 key f2\n980 rclick 640 300\n1040 key f1\n"
                               "1100 move 407 150\n1120 click 407 150\n1240 move 780 348\n"
@@ -212,8 +202,7 @@ TEST_F(DemoPlayer, QuestionsAndScreensShowOnlyTheirOwnTexts)
 // The save or the load screen opened at the question and left with a
 // cancel goes back to the question with its two answers, and "歩く" takes
 // the walk: the screens' chip menu leaves the story's choices alone.
-TEST_F(DemoPlayer, TheScreensOpenedAtTheQuestionGoBackToItsAnswers)
-{
+TEST_F(DemoPlayer, TheScreensOpenedAtTheQuestionGoBackToItsAnswers) {
     const std::string toQuestion = std::string(kStartStory) +
                                    "829 click 640 200\n929 click 640 200\n1069 click 640 200\n"
                                    "1169 click 640 200\n1269 click 640 200\n1369 click 640 200\n"
@@ -238,10 +227,10 @@ TEST_F(DemoPlayer, TheScreensOpenedAtTheQuestionGoBackToItsAnswers)
 // The text settings page (the in-game menu's "設定") is opaque over the
 // field: the four corners of each of its four rows' fields, which the
 // rounded fields leave out, show the page's dark blue, not the sky.
-TEST_F(DemoPlayer, TheSettingsPageHidesTheSceneAtItsFieldsCorners)
-{
-    const tooltest::Result run = Run(std::string(kStartStory) + "595 rclick 640 300\n640 move 1188 597\n"
-                                                                "645 click 1188 597\n",
+TEST_F(DemoPlayer, TheSettingsPageHidesTheSceneAtItsFieldsCorners) {
+    const tooltest::Result run = Run(std::string(kStartStory) +
+                                         "595 rclick 640 300\n640 move 1188 597\n"
+                                         "645 click 1188 597\n",
                                      760, "--shot 750:settings.png");
     ASSERT_EQ(run.status, 0) << run.err;
     gsfake::ReferenceImage shot;
@@ -261,8 +250,7 @@ TEST_F(DemoPlayer, TheSettingsPageHidesTheSceneAtItsFieldsCorners)
 
 // The music page from the title: its five plates with their words, the
 // note on the piece that plays.
-TEST_F(DemoPlayer, TheMusicPageShowsItsPlates)
-{
+TEST_F(DemoPlayer, TheMusicPageShowsItsPlates) {
     const tooltest::Result run = Run("343 move 1060 612\n403 click 1060 612\n", 560, "--shot 550:music.png");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -272,8 +260,7 @@ TEST_F(DemoPlayer, TheMusicPageShowsItsPlates)
 // The in-game menu (the window's menu button): every item's plate, as the
 // menu's picture draws it in each of its four looks, lies inside the
 // menu's block and on the screen where the menu puts the item.
-TEST_F(DemoPlayer, TheMenuStaysOnTheScreen)
-{
+TEST_F(DemoPlayer, TheMenuStaysOnTheScreen) {
     const tooltest::Result run = Run(std::string(kStartStory) + "829 click 640 200\n900 click 1099 692\n", 950,
                                      "--dump-layers 940:layers.txt --shot 940:menu.png");
     ASSERT_EQ(run.status, 0) << run.err;
@@ -289,8 +276,7 @@ TEST_F(DemoPlayer, TheMenuStaysOnTheScreen)
         for (int look = 0; look < 4; ++look)
             for (int y = 234 + 40 * row; y < 274 + 40 * row; ++y)
                 for (int x = 0; x < 170; ++x)
-                    if ((bar.pixels[size_t(y) * 830 + size_t(170 * look + x)] >> 24) > 16)
-                        right = std::max(right, x);
+                    if ((bar.pixels[size_t(y) * 830 + size_t(170 * look + x)] >> 24) > 16) right = std::max(right, x);
         return right;
     };
     std::map<std::string, int> xs;
@@ -299,8 +285,7 @@ TEST_F(DemoPlayer, TheMenuStaysOnTheScreen)
         std::istringstream words(line);
         std::string kind, name, key;
         int x = 0;
-        if (words >> kind >> name && kind == "menubar" && words >> key >> key >> key >> x)
-            xs[name] = x;
+        if (words >> kind >> name && kind == "menubar" && words >> key >> key >> key >> x) xs[name] = x;
     }
     ASSERT_EQ(xs.size(), 6u) << File("layers.txt");
     const int blockRight = xs.at("bg") + 260;

@@ -28,8 +28,7 @@ namespace fs = std::filesystem;
 // The opening movie's frames: the title menu takes clicks from about 340.
 constexpr const char* kStartStory = "343 move 640 532\n486 click 640 532\n";
 
-fs::path TempDir(const char* what)
-{
+fs::path TempDir(const char* what) {
     const fs::path dir = fs::temp_directory_path() / (std::string(what) + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     return dir;
@@ -38,35 +37,30 @@ fs::path TempDir(const char* what)
 fs::path Clicks() { return fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt"; }
 
 // The frames of the input file's left clicks, in order.
-std::vector<int> ClickFrames(const fs::path& input)
-{
+std::vector<int> ClickFrames(const fs::path& input) {
     std::ifstream in(input);
     std::vector<int> frames;
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line.substr(0, line.find('#')));
         int frame = 0;
         std::string event;
-        if (words >> frame >> event && event == "click")
-            frames.push_back(frame);
+        if (words >> frame >> event && event == "click") frames.push_back(frame);
     }
     return frames;
 }
 
 // The number of messages the history holds in a --dump-message file, -1
 // without the line.
-int HistoryCount(const std::string& dump)
-{
+int HistoryCount(const std::string& dump) {
     const size_t at = dump.find("history count ");
     int count = -1;
-    if (at != std::string::npos)
-        std::sscanf(dump.c_str() + at, "history count %d", &count);
+    if (at != std::string::npos) std::sscanf(dump.c_str() + at, "history count %d", &count);
     return count;
 }
 
 // A composed screen against tests/tools/reference/NAME at half size, with the
 // demo test's tolerance (a one-pixel shift of text edges passes).
-void ExpectShotAsStored(const fs::path& shot, const std::string& name)
-{
+void ExpectShotAsStored(const fs::path& shot, const std::string& name) {
     gsfake::ReferenceImage picture;
     ASSERT_TRUE(gsfake::ReferenceDecode(shot.string(), &picture)) << shot;
     ASSERT_EQ(picture.width, 1280);
@@ -83,15 +77,13 @@ struct GameRun {
     tooltest::Result result;
 
     GameRun(const char* what, const std::string& input, long frames, const std::string& args = "")
-        : dir(TempDir(what))
-    {
+        : dir(TempDir(what)) {
         std::ofstream(dir / "input.txt") << input;
-        result = tooltest::RunTool(dir, "ziza-run",
-                                   "'" ZIZA_BIN_DIR "' --frames " + std::to_string(frames) +
-                                       " --input input.txt --state st " + args);
+        result = tooltest::RunTool(
+            dir, "ziza-run",
+            "'" ZIZA_BIN_DIR "' --frames " + std::to_string(frames) + " --input input.txt --state st " + args);
     }
-    ~GameRun()
-    {
+    ~GameRun() {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -122,8 +114,7 @@ const CloseCase kCloseCases[] = {
     {"no answer: the query stays", "600 close\n800 click 640 612\n", "stopped after 900 frames\n"},
 };
 
-TEST(DemoQuery, TheExitQueryAnswersTheClose)
-{
+TEST(DemoQuery, TheExitQueryAnswersTheClose) {
     for (const CloseCase& c : kCloseCases) {
         SCOPED_TRACE(c.what);
         const GameRun run("ziza_query_", c.events, 900);
@@ -137,13 +128,11 @@ TEST(DemoQuery, TheExitQueryAnswersTheClose)
 // the picture, larger or smaller), also after full screen and back: each
 // click goes where its plate is drawn, the game's point fitted into the
 // window as the picture is, centred.
-TEST(DemoQuery, TheExitQueryAnswersClicksWhereItsPlatesAreDrawnInAResizedWindow)
-{
+TEST(DemoQuery, TheExitQueryAnswersClicksWhereItsPlatesAreDrawnInAResizedWindow) {
     const struct {
         int width, height;
         bool fullScreenFirst;
-    } sizes[] = {{1000, 700, false}, {1600, 720, false}, {1920, 1080, false}, {960, 640, false},
-                 {1100, 900, true}};
+    } sizes[] = {{1000, 700, false}, {1600, 720, false}, {1920, 1080, false}, {960, 640, false}, {1100, 900, true}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
         const int64_t w = size.width, h = size.height;
@@ -153,11 +142,11 @@ TEST(DemoQuery, TheExitQueryAnswersClicksWhereItsPlatesAreDrawnInAResizedWindow)
         else
             fitH = 720 * w / 1280;
         auto at = [&](int x, int y) {
-            return std::to_string((w - fitW) / 2 + x * fitW / 1280) + " " + std::to_string((h - fitH) / 2 + y * fitH / 720);
+            return std::to_string((w - fitW) / 2 + x * fitW / 1280) + " " +
+                   std::to_string((h - fitH) / 2 + y * fitH / 720);
         };
         std::string input;
-        if (size.fullScreenFirst)
-            input += "560 key alt+return\n580 key alt+return\n";
+        if (size.fullScreenFirst) input += "560 key alt+return\n580 key alt+return\n";
         input += "590 resize " + std::to_string(size.width) + " " + std::to_string(size.height) + "\n";
         // The query's "いいえ", then the title's "おわる" and its "はい".
         input += "600 close\n700 click " + at(780, 348) + "\n800 click " + at(640, 612) + "\n840 click " +
@@ -171,8 +160,7 @@ TEST(DemoQuery, TheExitQueryAnswersClicksWhereItsPlatesAreDrawnInAResizedWindow)
 
 // The exit query's page over the title: its panel, its question and the
 // two chips, "はい" under the pointer in its hover look.
-TEST(DemoQuery, TheExitQueryLooksAsStored)
-{
+TEST(DemoQuery, TheExitQueryLooksAsStored) {
     const GameRun run("ziza_query_", "600 close\n640 move 500 348\n", 660, "--shot 660:query.png");
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     ExpectShotAsStored(run.dir / "query.png", "demo_query_exit.png");
@@ -181,8 +169,7 @@ TEST(DemoQuery, TheExitQueryLooksAsStored)
 // "おわる" on the title asks the question closing the window asks before it
 // quits: "はい" quits, "いいえ", a cancel or the keys' "いいえ" bring the
 // menu back, whose "おわる" asks again; without an answer the question stays.
-TEST(DemoQuery, TheTitlesLeaveAsksBeforeItQuits)
-{
+TEST(DemoQuery, TheTitlesLeaveAsksBeforeItQuits) {
     const std::string leave = "343 move 640 612\n403 click 640 612\n";
     const std::string again = "560 click 640 612\n620 click 500 348\n";
     const CloseCase cases[] = {
@@ -190,8 +177,7 @@ TEST(DemoQuery, TheTitlesLeaveAsksBeforeItQuits)
         {"はい quits in order", "460 click 500 348\n", "quit at frame 461\n"},
         {"いいえ goes back to the menu", "460 click 780 348\n", "quit at frame 621\n"},
         {"a cancel is いいえ", "460 rclick 640 300\n", "quit at frame 621\n"},
-        {"the keys step to いいえ and take it", "460 key left\n470 key left\n500 key return\n",
-         "quit at frame 621\n"},
+        {"the keys step to いいえ and take it", "460 key left\n470 key left\n500 key return\n", "quit at frame 621\n"},
     };
     for (const CloseCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,8 +191,7 @@ TEST(DemoQuery, TheTitlesLeaveAsksBeforeItQuits)
 
 // The question's page over the title, as the exit query's: its panel, the
 // question and the two chips, "はい" under the pointer in its hover look.
-TEST(DemoQuery, TheTitlesLeaveQuestionLooksAsStored)
-{
+TEST(DemoQuery, TheTitlesLeaveQuestionLooksAsStored) {
     const GameRun run("ziza_query_leave_", "343 move 640 612\n403 click 640 612\n440 move 500 348\n", 470,
                       "--shot 470:question.png");
     ASSERT_EQ(run.result.status, 0) << run.result.err;
@@ -214,16 +199,14 @@ TEST(DemoQuery, TheTitlesLeaveQuestionLooksAsStored)
 }
 
 // The frames of the input file's left clicks at (x, y), in order.
-std::vector<int> ClicksAt(const fs::path& input, int x, int y)
-{
+std::vector<int> ClicksAt(const fs::path& input, int x, int y) {
     std::ifstream in(input);
     std::vector<int> frames;
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line.substr(0, line.find('#')));
         int frame = 0, cx = 0, cy = 0;
         std::string event;
-        if (words >> frame >> event >> cx >> cy && event == "click" && cx == x && cy == y)
-            frames.push_back(frame);
+        if (words >> frame >> event >> cx >> cy && event == "click" && cx == x && cy == y) frames.push_back(frame);
     }
     return frames;
 }
@@ -233,8 +216,7 @@ std::vector<int> ClicksAt(const fs::path& input, int x, int y)
 // chips under the query's own). The click on "いいえ" turns no page, the
 // story's next click does, and the game plays to its quit with the rest of
 // demo/clicks.txt (the station's chip still chooses).
-TEST(DemoQuery, AfterNoTheStoryGoesOnWhereItWas)
-{
+TEST(DemoQuery, AfterNoTheStoryGoesOnWhereItWas) {
     const std::vector<int> clicks = ClickFrames(Clicks());
     const std::vector<int> station = ClicksAt(Clicks(), 640, 252);  // the chip "川へ"
     ASSERT_GE(clicks.size(), 4u);
@@ -271,8 +253,7 @@ TEST(DemoQuery, AfterNoTheStoryGoesOnWhereItWas)
 // is still hidden), then "はい": the story ends and the title menu comes
 // back, its "おわる" and "はい" quit. "いいえ" instead: the story goes on (no
 // quit).
-TEST(DemoQuery, TheTitleItemAsksBeforeItReturnsToTheTitle)
-{
+TEST(DemoQuery, TheTitleItemAsksBeforeItReturnsToTheTitle) {
     const std::string menu = std::string(kStartStory) + "595 rclick 640 300\n660 click 1209 632\n";
     {
         SCOPED_TRACE("はい");
@@ -294,8 +275,7 @@ TEST(DemoQuery, TheTitleItemAsksBeforeItReturnsToTheTitle)
 // The hour of ziza-run's clock picks the greeting, and the name typed into
 // the name dialog is the last line's and per-save string 1's; without one
 // typed, the dialog keeps the name the story offers, whole.
-TEST(DemoQuery, TheGreetingFollowsTheHourAndTheLastLineSpeaksTheName)
-{
+TEST(DemoQuery, TheGreetingFollowsTheHourAndTheLastLineSpeaksTheName) {
     const std::vector<int> clicks = ClickFrames(Clicks());
     ASSERT_GE(clicks.size(), 5u);
     // The last two clicks are the title menu's after the story ("おわる" and
@@ -336,8 +316,7 @@ TEST(DemoQuery, TheGreetingFollowsTheHourAndTheLastLineSpeaksTheName)
 // does: the morning's picture from 5 to 10, the afternoon's from 11 to 16,
 // the night's otherwise. The background's surface (slot 1) while the
 // narration shows holds the picture of that hour, pixel for pixel.
-TEST(DemoQuery, TheStationsSkyFollowsTheHour)
-{
+TEST(DemoQuery, TheStationsSkyFollowsTheHour) {
     // demo/clicks.txt up to Mina's line before the station (1900); the
     // narration at the station shows from about 2000.
     std::string input;
@@ -345,8 +324,7 @@ TEST(DemoQuery, TheStationsSkyFollowsTheHour)
         std::istringstream lines(tooltest::Slurp(Clicks()));
         for (std::string line; std::getline(lines, line);) {
             int frame = 0;
-            if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame > 1900)
-                break;
+            if (std::sscanf(line.c_str(), "%d", &frame) == 1 && frame > 1900) break;
             input += line + "\n";
         }
     }
@@ -362,14 +340,15 @@ TEST(DemoQuery, TheStationsSkyFollowsTheHour)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hour);
-        const GameRun run("ziza_query_sky_", input, 2060,
-                          "--hour " + std::to_string(c.hour) +
-                              " --slot-shot 2050:1:sky.png --dump-message 2050:narration.txt");
+        const GameRun run(
+            "ziza_query_sky_", input, 2060,
+            "--hour " + std::to_string(c.hour) + " --slot-shot 2050:1:sky.png --dump-message 2050:narration.txt");
         ASSERT_EQ(run.result.status, 0) << run.result.err;
         EXPECT_NE(run.File("narration.txt").find(c.light), std::string::npos) << run.File("narration.txt");
         gsfake::ReferenceImage shown, picture;
         ASSERT_TRUE(gsfake::ReferenceDecode((run.dir / "sky.png").string(), &shown));
-        ASSERT_TRUE(gsfake::ReferenceDecode(ZIZA_BIN_DIR "/../demo/graphic/" + std::string(c.picture) + ".png", &picture));
+        ASSERT_TRUE(
+            gsfake::ReferenceDecode(ZIZA_BIN_DIR "/../demo/graphic/" + std::string(c.picture) + ".png", &picture));
         ASSERT_EQ(shown.width, picture.width);
         ASSERT_EQ(shown.height, picture.height);
         size_t differing = 0;
@@ -383,8 +362,7 @@ TEST(DemoQuery, TheStationsSkyFollowsTheHour)
 // ziza-run's pinned day at the hour given, and the name typed, or the
 // dialog's default (its first four characters); the dialogs leave nothing
 // on stderr.
-TEST(DemoQuery, ZizaRunPinsTheDayAndAnswersTheNameDialog)
-{
+TEST(DemoQuery, ZizaRunPinsTheDayAndAnswersTheNameDialog) {
     const fs::path dir = TempDir("ziza_query_day_");
     fs::create_directories(dir / "src");
     fs::create_directories(dir / "game");
@@ -427,20 +405,17 @@ TEST(DemoQuery, ZizaRunPinsTheDayAndAnswersTheNameDialog)
 // A state folder whose settings ask before the quick save and load, as
 // ziza-run's runs with --state find it: a first short run makes it, then
 // its settings change.
-bool WriteQuickConfirmState(const fs::path& state)
-{
-    const tooltest::Result first =
-        tooltest::RunTool(state.parent_path(), "ziza-run", "'" ZIZA_BIN_DIR "' --frames 2 --state '" + state.string() + "'");
-    if (first.status != 0)
-        return false;
+bool WriteQuickConfirmState(const fs::path& state) {
+    const tooltest::Result first = tooltest::RunTool(state.parent_path(), "ziza-run",
+                                                     "'" ZIZA_BIN_DIR "' --frames 2 --state '" + state.string() + "'");
+    if (first.status != 0) return false;
     gsfake::Fake fake;
     gsfake::SetProgramPath(ZIZA_BIN_DIR "/ziza");
     gsfake::SetProgramFolderWritable(false);
     gsfake::SetXdg("XDG_CONFIG_HOME", (state / "config").string());
     gsfake::SetXdg("XDG_DATA_HOME", (state / "data").string());
     CSsConfigManager config;
-    if (config.Init() != 1)
-        return false;
+    if (config.Init() != 1) return false;
     config.GetSettings().QuickConfirm = 1;
     return config.SaveSysEnv() == 1;
 }
@@ -449,8 +424,7 @@ bool WriteQuickConfirmState(const fs::path& state)
 // the first page asks, "はい" writes the quick save (slot 100) and "いいえ"
 // writes nothing; after the next page the quick load button asks, and
 // "はい" brings the first page back (the history as at the save).
-TEST(DemoQuery, TheQuickSaveAndLoadAskFirstWhenTheSettingsSaySo)
-{
+TEST(DemoQuery, TheQuickSaveAndLoadAskFirstWhenTheSettingsSaySo) {
     struct Case {
         const char* what;
         int saveAnswerX;  // 500 "はい", 780 "いいえ"
@@ -464,10 +438,11 @@ TEST(DemoQuery, TheQuickSaveAndLoadAskFirstWhenTheSettingsSaySo)
                                   std::to_string(c.saveAnswerX) +
                                   " 348\n1000 click 640 200\n1100 click 836 692\n1150 click 500 348\n";
         std::ofstream(dir / "input.txt") << input;
-        const tooltest::Result run = tooltest::RunTool(
-            dir, "ziza-run",
-            "'" ZIZA_BIN_DIR "' --frames 1300 --input input.txt --state st --dump-message 849:saved.txt "
-            "--dump-message 1099:next.txt --dump-message 1299:loaded.txt");
+        const tooltest::Result run =
+            tooltest::RunTool(dir, "ziza-run",
+                              "'" ZIZA_BIN_DIR
+                              "' --frames 1300 --input input.txt --state st --dump-message 849:saved.txt "
+                              "--dump-message 1099:next.txt --dump-message 1299:loaded.txt");
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(fs::exists(dir / "st" / "data" / "MURO" / "ZIZA" / "SAVE" / "data100.sav"), c.saved);
@@ -483,10 +458,9 @@ TEST(DemoQuery, TheQuickSaveAndLoadAskFirstWhenTheSettingsSaySo)
 }
 
 // Bad values of the two options are refused with the usage.
-TEST(DemoQuery, BadHoursAndNamesAreRefused)
-{
-    const char* const bad[] = {"--hour 24", "--hour -1", "--hour x", "--name ABC", "--name ミナトミナト",
-                               "--name ミaト"};
+TEST(DemoQuery, BadHoursAndNamesAreRefused) {
+    const char* const bad[] = {"--hour 24",  "--hour -1",           "--hour x",
+                               "--name ABC", "--name ミナトミナト", "--name ミaト"};
     for (const char* args : bad) {
         SCOPED_TRACE(args);
         const GameRun run("ziza_query_bad_", "", 10, args);

@@ -22,18 +22,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int QuitFrame(const tooltest::Result& run)
-{
+int QuitFrame(const tooltest::Result& run) {
     int frame = 0;
     return std::sscanf(run.out.c_str(), "quit at frame %d", &frame) == 1 ? frame : -1;
 }
 
 // The first play: demo/clicks.txt's, shared with the other tests that read it.
-const bool kWantsClicks = tooltest::WantReplay("clicks", std::string(ZIZA_SOURCE_DIR) + "/demo/clicks.txt",
-                                               "--frames 20000 --state st", {});
+const bool kWantsClicks =
+    tooltest::WantReplay("clicks", std::string(ZIZA_SOURCE_DIR) + "/demo/clicks.txt", "--frames 20000 --state st", {});
 
-TEST(DemoReadSkip, TheSecondPlaySkipsTheTextReadInTheFirst)
-{
+TEST(DemoReadSkip, TheSecondPlaySkipsTheTextReadInTheFirst) {
     const fs::path dir = fs::temp_directory_path() / ("ziza_skip_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     const std::string demo = std::string(ZIZA_SOURCE_DIR) + "/demo/";
@@ -67,11 +65,9 @@ TEST(DemoReadSkip, TheSecondPlaySkipsTheTextReadInTheFirst)
     const fs::path file = dir / "played" / "data" / "MURO" / "ZIZA" / "SAVE" / "SysMsgFlag.dat";
     const std::string bytes = tooltest::Slurp(file);
     CSsMessageFlag::Entries entries;
-    ASSERT_EQ(CSsMessageFlag::Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &entries), 1)
-        << file;
+    ASSERT_EQ(CSsMessageFlag::Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &entries), 1) << file;
     std::set<std::string> names;
-    for (const auto& entry : entries)
-        names.insert(entry->name);
+    for (const auto& entry : entries) names.insert(entry->name);
     EXPECT_EQ(names, (std::set<std::string>{"SysEntry", "SysTitle", "Story"}));
 
     // The other answer, clicked where the skip reaches the choice: its line
@@ -89,16 +85,18 @@ TEST(DemoReadSkip, TheSecondPlaySkipsTheTextReadInTheFirst)
     }
     other.close();
     ASSERT_TRUE(answered);
-    const tooltest::Result stopped = tooltest::RunTool(
-        dir, "ziza-run",
-        "'" ZIZA_BIN_DIR "' --frames 795 --input other.txt --state other --dump-message 730:at730.txt "
-        "--dump-message 790:at790.txt");
+    const tooltest::Result stopped =
+        tooltest::RunTool(dir, "ziza-run",
+                          "'" ZIZA_BIN_DIR
+                          "' --frames 795 --input other.txt --state other --dump-message 730:at730.txt "
+                          "--dump-message 790:at790.txt");
     ASSERT_EQ(stopped.status, 0) << stopped.err;
     EXPECT_EQ(stopped.err, "");
     for (const char* at : {"at730.txt", "at790.txt"}) {
         SCOPED_TRACE(at);
         const std::string message = tooltest::Slurp(dir / at);
-        EXPECT_NE(message.find("\ntext \"#F【ミナ】#F「じゃあ、ここで少し休もうか。」\"\n"), std::string::npos) << message;
+        EXPECT_NE(message.find("\ntext \"#F【ミナ】#F「じゃあ、ここで少し休もうか。」\"\n"), std::string::npos)
+            << message;
     }
 
     fs::remove_all(dir, ec);

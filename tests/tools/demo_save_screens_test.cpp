@@ -31,44 +31,38 @@ const char kLoadScreen[] = "343 move 1060 452\n403 click 1060 452\n";
 // (420 + 40 k, 624), 36 x 24, its middle (438 + 40 k, 636).
 const char kOnBack[] = "move 1046 636\n";
 
-fs::path TempDir(const char* what)
-{
+fs::path TempDir(const char* what) {
     const fs::path dir = fs::temp_directory_path() / (std::string(what) + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     return dir;
 }
 
-std::vector<std::string> Lines(const fs::path& file)
-{
+std::vector<std::string> Lines(const fs::path& file) {
     std::istringstream in(tooltest::Slurp(file));
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
 // The visible flag of a layer in a --dump-layers file ("" without the layer).
-std::string Visible(const fs::path& dump, int layer)
-{
+std::string Visible(const fs::path& dump, int layer) {
     const std::string head = "layer " + std::to_string(layer) + " visible ";
     for (const std::string& line : Lines(dump))
-        if (line.rfind(head, 0) == 0)
-            return line.substr(head.size(), 1);
+        if (line.rfind(head, 0) == 0) return line.substr(head.size(), 1);
     return "";
 }
 
 // Each way out is played once with a click on "もどる" and once with Escape
 // in its place, the same input before and after it: both leave the screen
 // (its cover and heading hidden) and everything after is the same.
-TEST(DemoSaveScreens, TheBackPlateLeavesAsEscapeDoes)
-{
+TEST(DemoSaveScreens, TheBackPlateLeavesAsEscapeDoes) {
     struct Case {
         const char* what;
         const char* screen;  // the input that opens the screen and acts on it
         int at;              // the frame of the way out
         const char* after;   // what follows it
         int frames;
-        bool quits;          // the run ends by the title's "おわる"
+        bool quits;  // the run ends by the title's "おわる"
     } cases[] = {
         // The save screen after a page button: the story's page goes on
         // with the next click.
@@ -117,8 +111,7 @@ TEST(DemoSaveScreens, TheBackPlateLeavesAsEscapeDoes)
     }
 }
 
-bool NearGold(uint32_t p)
-{
+bool NearGold(uint32_t p) {
     const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
     return std::abs(r - 255) < 40 && std::abs(g - 206) < 40 && std::abs(b - 84) < 40;
 }
@@ -128,8 +121,7 @@ bool NearGold(uint32_t p)
 // asked for last is marked again when the screen opens anew. The row of the
 // buttons and "もどる" on the save screen with page 3 shown is a stored
 // picture.
-TEST(DemoSaveScreens, TheShownPageIsMarked)
-{
+TEST(DemoSaveScreens, TheShownPageIsMarked) {
     struct Case {
         const char* what;
         const char* screen;
@@ -146,8 +138,8 @@ TEST(DemoSaveScreens, TheShownPageIsMarked)
          "1040 move 518 636\n1060 click 518 636\n1100 key escape\n1160 click 1099 692\n1220 click 1137 534\n"
          "1260 move 640 690\n",
          1290, 2, 10, nullptr},
-        {"the load screen after the quick saves' Q", kLoadScreen, "460 move 838 636\n480 click 838 636\n500 move 640 690\n",
-         520, 10, 11, nullptr},
+        {"the load screen after the quick saves' Q", kLoadScreen,
+         "460 move 838 636\n480 click 838 636\n500 move 640 690\n", 520, 10, 11, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,8 +168,7 @@ TEST(DemoSaveScreens, TheShownPageIsMarked)
             constexpr int kX = 400, kY = 600, kW = 720, kH = 70;
             std::vector<uint32_t> row(size_t(kW) * kH);
             for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x)
-                    row[size_t(y) * kW + x] = at(kX + x, kY + y);
+                for (int x = 0; x < kW; ++x) row[size_t(y) * kW + x] = at(kX + x, kY + y);
             gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/" + c.stored, row, kW,
                                         kH, {8, 64, 0.005});
         }
@@ -186,4 +177,4 @@ TEST(DemoSaveScreens, TheShownPageIsMarked)
     }
 }
 
-} // namespace
+}  // namespace

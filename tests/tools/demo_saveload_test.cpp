@@ -51,37 +51,30 @@ struct SaveLoadRun {
 };
 SaveLoadRun* g_run = nullptr;
 
-std::string SaveFolder(const std::string& state)
-{
+std::string SaveFolder(const std::string& state) {
     return (g_run->dir / state / "data" / "MURO" / "ZIZA" / "SAVE").string();
 }
 
 // The lines of a dump file.
-std::vector<std::string> Lines(const std::string& file)
-{
+std::vector<std::string> Lines(const std::string& file) {
     std::istringstream in(tooltest::Slurp(g_run->dir / file));
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
 // The per-save variables of a --dump-vars file (banks 4 and 64), without
 // the save list's slot markers (4[20] to 4[29]), which the list sets anew
 // when it is drawn after a save.
-std::map<std::string, std::string> PerSaveVariables(const std::string& file)
-{
+std::map<std::string, std::string> PerSaveVariables(const std::string& file) {
     std::map<std::string, std::string> vars;
     for (const std::string& line : Lines(file)) {
         const size_t eq = line.find(" = ");
-        if (eq == std::string::npos)
-            continue;
+        if (eq == std::string::npos) continue;
         const std::string name = line.substr(0, eq);
         int bank = 0, index = 0;
-        if (std::sscanf(name.c_str(), "%d[%d]", &bank, &index) != 2 || (bank != 4 && bank != 64))
-            continue;
-        if (bank == 4 && index >= 20 && index <= 29)
-            continue;
+        if (std::sscanf(name.c_str(), "%d[%d]", &bank, &index) != 2 || (bank != 4 && bank != 64)) continue;
+        if (bank == 4 && index >= 20 && index <= 29) continue;
         vars[name] = line.substr(eq + 3);
     }
     return vars;
@@ -94,22 +87,19 @@ struct LayerLine {
 };
 
 // The story's layers (0-1021) of a dump.
-std::map<int, LayerLine> StoryLayers(const std::string& file)
-{
+std::map<int, LayerLine> StoryLayers(const std::string& file) {
     std::map<int, LayerLine> layers;
     for (const std::string& line : Lines(file)) {
         std::istringstream words(line);
         std::string kind;
         int number = 0;
-        if (!(words >> kind >> number) || kind != "layer" || number > 1021)
-            continue;
+        if (!(words >> kind >> number) || kind != "layer" || number > 1021) continue;
         LayerLine& l = layers[number];
         l.text = line;
         for (std::string key, value; words >> key >> value;) {
             if (key == "rect" || key == "source") {
                 std::string more;
-                for (int i = 0; i < 3 && words >> more; ++i)
-                    value += " " + more;
+                for (int i = 0; i < 3 && words >> more; ++i) value += " " + more;
             }
             l.fields[key] = value;
         }
@@ -130,8 +120,7 @@ const bool kWantsSaveLoad = [] {
 
 class DemoSaveLoad : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         g_run = new SaveLoadRun;
         const tooltest::Replay saved = tooltest::SharedReplay("saveload");
         const std::string loaded = std::to_string(kLoaded);
@@ -154,8 +143,8 @@ protected:
         // The save run's folder ("saved" its state), and the runs that start
         // from it: each load from a copy of the folder the save run left.
         g_run->dir = tooltest::KeptRun(
-            "saveload_on", saved.key + "\n--- load\n" + loadArgs + "\n" + kLoadInput + "\n--- play\n" + playArgs + "\n" +
-                               play.str(),
+            "saveload_on",
+            saved.key + "\n--- load\n" + loadArgs + "\n" + kLoadInput + "\n--- play\n" + playArgs + "\n" + play.str(),
             [&saved, &loadArgs, &playArgs, &play](const fs::path& dir) {
                 std::error_code ec;
                 fs::copy(saved.dir, dir, fs::copy_options::recursive, ec);
@@ -171,15 +160,13 @@ protected:
         g_run->load = tooltest::KeptResult(g_run->dir, "load");
         g_run->playOn = tooltest::KeptResult(g_run->dir, "play");
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete g_run;
         g_run = nullptr;
     }
 };
 
-TEST_F(DemoSaveLoad, TheSaveScreenWritesTheSlotsClickedAndListsThem)
-{
+TEST_F(DemoSaveLoad, TheSaveScreenWritesTheSlotsClickedAndListsThem) {
     const tooltest::Result& run = g_run->save;
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -188,8 +175,7 @@ TEST_F(DemoSaveLoad, TheSaveScreenWritesTheSlotsClickedAndListsThem)
         const char* file;
         bool there;
     } cases[] = {{"data000.sav", true}, {"data001.sav", true}, {"data002.sav", false}, {"data005.sav", false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(fs::exists(fs::path(SaveFolder("saved")) / c.file), c.there) << c.file;
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(fs::path(SaveFolder("saved")) / c.file), c.there) << c.file;
     // The list's markers after the second save and the overwrite refused:
     // slot 001 a save, 002 the newest, the others empty.
     const std::string vars = tooltest::Slurp(g_run->dir / "save_vars.txt");
@@ -202,8 +188,7 @@ TEST_F(DemoSaveLoad, TheSaveScreenWritesTheSlotsClickedAndListsThem)
 // thumbnail, caption and frame, the others empty plates with their numbers.
 // The date is the time of the run: its strip of each entry is inked for the
 // saves only and left out of the comparison.
-TEST_F(DemoSaveLoad, TheListAfterTwoSavesShowsBoth)
-{
+TEST_F(DemoSaveLoad, TheListAfterTwoSavesShowsBoth) {
     ASSERT_EQ(g_run->save.status, 0) << g_run->save.err;
     gsfake::ReferenceImage sheet;
     ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / "list.png").string(), &sheet));
@@ -221,8 +206,7 @@ TEST_F(DemoSaveLoad, TheListAfterTwoSavesShowsBoth)
         for (int y = y0 + 74; y < y0 + 98; ++y)
             for (int x = x0 + 170; x < x0 + 400; ++x) {
                 uint32_t& p = page[size_t(y) * kW + x];
-                if (((p >> 16) & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80)
-                    ++dark;
+                if (((p >> 16) & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80) ++dark;
                 p = 0xFF808080;
             }
         EXPECT_EQ(dark > 200, i < 2) << "the date strip of entry " << i << ": " << dark << " dark pixels";
@@ -236,8 +220,7 @@ TEST_F(DemoSaveLoad, TheListAfterTwoSavesShowsBoth)
 // the second save's thumbnail is on the screen at once (its chip was under
 // the pointer, not moved, when the list was drawn again), the empty entry
 // below it shows its empty box.
-TEST_F(DemoSaveLoad, TheSaveScreenShowsEachSaveAtOnce)
-{
+TEST_F(DemoSaveLoad, TheSaveScreenShowsEachSaveAtOnce) {
     ASSERT_EQ(g_run->save.status, 0) << g_run->save.err;
     gsfake::ReferenceImage shot;
     ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / "screen.png").string(), &shot));
@@ -252,38 +235,33 @@ TEST_F(DemoSaveLoad, TheSaveScreenShowsEachSaveAtOnce)
                 for (int c = 0; c < 3; ++c)
                     sum[c] += double((shot.pixels[size_t(y) * 1280 + size_t(x)] >> (16 - 8 * c)) & 0xFF);
         std::vector<int> mean;
-        for (double v : sum)
-            mean.push_back(int(v / (80 * 142)));
+        for (double v : sum) mean.push_back(int(v / (80 * 142)));
         return mean;
     };
     const std::vector<int> first = thumbnail(0), second = thumbnail(1), empty = thumbnail(2);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(second[c], first[c], 12) << "channel " << c;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(second[c], first[c], 12) << "channel " << c;
     int apart = 0;
-    for (int c = 0; c < 3; ++c)
-        apart = std::max(apart, std::abs(second[c] - empty[c]));
+    for (int c = 0; c < 3; ++c) apart = std::max(apart, std::abs(second[c] - empty[c]));
     EXPECT_GT(apart, 30);
 }
 
 // The title after a story was left in the middle (the save run's exit
 // save): "つづきから" above the menu on its own plate, beside the column.
-TEST_F(DemoSaveLoad, TheTitleOffersToContinueOnItsOwnPlate)
-{
+TEST_F(DemoSaveLoad, TheTitleOffersToContinueOnItsOwnPlate) {
     ASSERT_EQ(g_run->load.status, 0) << g_run->load.err;
     gsfake::ReferenceImage shot;
     ASSERT_TRUE(gsfake::ReferenceDecode((g_run->dir / "title.png").string(), &shot));
     ASSERT_EQ(shot.width, 1280);
     ASSERT_EQ(shot.height, 720);
     const std::vector<uint32_t> half = gstest::HalfSizePicture(shot.pixels, shot.width, shot.height);
-    gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/demo_title_continue.png",
-                                half, 640, 360, {8, 64, 0.005});
+    gstest::ExpectStoredPicture(std::string(ZIZA_SOURCE_DIR) + "/tests/tools/reference/demo_title_continue.png", half,
+                                640, 360, {8, 64, 0.005});
 }
 
 // The load from the title puts back the story's per-save variables, its
 // layers, its message window (its text included) and its music as they
 // were at the save.
-TEST_F(DemoSaveLoad, TheLoadFromTheTitleGivesTheStateAtTheSave)
-{
+TEST_F(DemoSaveLoad, TheLoadFromTheTitleGivesTheStateAtTheSave) {
     ASSERT_EQ(g_run->save.status, 0) << g_run->save.err;
     const tooltest::Result& run = g_run->load;
     ASSERT_EQ(run.status, 0) << run.err;
@@ -300,16 +278,13 @@ TEST_F(DemoSaveLoad, TheLoadFromTheTitleGivesTheStateAtTheSave)
     const auto loaded = StoryLayers("load_layers.txt");
     ASSERT_FALSE(saved.empty());
     std::set<int> savedNumbers, loadedNumbers;
-    for (const auto& [n, l] : saved)
-        savedNumbers.insert(n);
-    for (const auto& [n, l] : loaded)
-        loadedNumbers.insert(n);
+    for (const auto& [n, l] : saved) savedNumbers.insert(n);
+    for (const auto& [n, l] : loaded) loadedNumbers.insert(n);
     EXPECT_EQ(loadedNumbers, savedNumbers);
     int moving = 0;
     for (const auto& [n, l] : saved) {
         auto it = loaded.find(n);
-        if (it == loaded.end())
-            continue;
+        if (it == loaded.end()) continue;
         SCOPED_TRACE(l.text);
         const auto& got = it->second.fields;
         const bool runs = l.fields.at("tracks") != "-" || got.at("tracks") != "-";
@@ -329,8 +304,7 @@ TEST_F(DemoSaveLoad, TheLoadFromTheTitleGivesTheStateAtTheSave)
     auto window = [](const std::string& file) {
         std::vector<std::string> kept;
         for (const std::string& line : Lines(file))
-            if (line.rfind("buttons ", 0) != 0 && line.rfind("keys ", 0) != 0)
-                kept.push_back(line);
+            if (line.rfind("buttons ", 0) != 0 && line.rfind("keys ", 0) != 0) kept.push_back(line);
         return kept;
     };
     const auto savedWindow = window("save_message.txt");
@@ -349,8 +323,7 @@ TEST_F(DemoSaveLoad, TheLoadFromTheTitleGivesTheStateAtTheSave)
 
 // The loaded story goes on where it was saved: the clicks that followed
 // that page in demo/clicks.txt, at their own distances, play it to its quit.
-TEST_F(DemoSaveLoad, TheLoadedStoryPlaysOnToItsQuit)
-{
+TEST_F(DemoSaveLoad, TheLoadedStoryPlaysOnToItsQuit) {
     const tooltest::Result& run = g_run->playOn;
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -363,8 +336,7 @@ TEST_F(DemoSaveLoad, TheLoadedStoryPlaysOnToItsQuit)
 // their page, which a cancel leaves back to the title's menu (the music page
 // once its list has slid in, and after its music has faded), where "おわる"
 // and its question's "はい" (40 frames on) quit.
-TEST(DemoTitleItems, EachPageLeavesBackToTheMenu)
-{
+TEST(DemoTitleItems, EachPageLeavesBackToTheMenu) {
     struct Case {
         const char* what;
         const char* input;
@@ -399,15 +371,13 @@ TEST(DemoTitleItems, EachPageLeavesBackToTheMenu)
 // holds the same bytes: were a write's end told as soon as it ended, within
 // the frame, its sound (SSE001) would be in the sound block of the fast
 // run's later saves only.
-TEST(DemoQuickSaves, FiveInOneFrameHoldTheSameBytesWhateverTheWritersSpeed)
-{
+TEST(DemoQuickSaves, FiveInOneFrameHoldTheSameBytesWhateverTheWritersSpeed) {
     const fs::path dir = fs::temp_directory_path() / ("ziza_quick_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     {
         std::ofstream input(dir / "input.txt");
         input << "343 move 640 532\n486 click 640 532\n";  // はじめから: the story's first page by 900
-        for (int i = 0; i < 5; ++i)
-            input << "900 key s\n";
+        for (int i = 0; i < 5; ++i) input << "900 key s\n";
     }
     const char* const paces[] = {"-1", "200"};
     for (const char* pace : paces) {
@@ -431,15 +401,12 @@ TEST(DemoQuickSaves, FiveInOneFrameHoldTheSameBytesWhateverTheWritersSpeed)
     const std::string quick = "data/MURO/ZIZA/SAVE/data100.sav";
     ASSERT_TRUE(fast.count(quick)) << "no quick save";
     std::vector<std::string> names, slowNames;
-    for (const auto& [name, bytes] : fast)
-        names.push_back(name);
-    for (const auto& [name, bytes] : slow)
-        slowNames.push_back(name);
+    for (const auto& [name, bytes] : fast) names.push_back(name);
+    for (const auto& [name, bytes] : slow) slowNames.push_back(name);
     ASSERT_EQ(names, slowNames);
-    for (const auto& [name, bytes] : fast)
-        EXPECT_TRUE(bytes == slow.at(name)) << name << " differs";
+    for (const auto& [name, bytes] : fast) EXPECT_TRUE(bytes == slow.at(name)) << name << " differs";
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
 
-} // namespace
+}  // namespace

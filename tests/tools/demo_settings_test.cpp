@@ -23,18 +23,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // The value of `name = value` in a dump ("" when absent).
-std::string Field(const std::string& dump, const std::string& name)
-{
+std::string Field(const std::string& dump, const std::string& name) {
     const std::string key = "\n" + name + " = ";
     const size_t at = ("\n" + dump).find(key);
-    if (at == std::string::npos)
-        return "";
+    if (at == std::string::npos) return "";
     const size_t from = at + key.size() - 1;
     return dump.substr(from, dump.find('\n', from) - from);
 }
 
-TEST(DemoSettings, OkKeepsThePagesChangesPastARestartAndCancelDropsThem)
-{
+TEST(DemoSettings, OkKeepsThePagesChangesPastARestartAndCancelDropsThem) {
     struct Case {
         const char* what;
         const char* button;  // the last click's point
@@ -55,8 +52,8 @@ TEST(DemoSettings, OkKeepsThePagesChangesPastARestartAndCancelDropsThem)
         std::string played = input;
         played.replace(ok, 17, std::string("940 click ") + c.button);
         std::ofstream(dir / "input.txt") << played;
-        const tooltest::Result first = tooltest::RunTool(
-            dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 1100 --input input.txt --state state");
+        const tooltest::Result first =
+            tooltest::RunTool(dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 1100 --input input.txt --state state");
         ASSERT_EQ(first.status, 0) << first.err;
         EXPECT_EQ(first.out, "stopped after 1100 frames\n");
         EXPECT_EQ(first.err, "");
@@ -82,23 +79,18 @@ struct ShotPart {
     int x, y, width, height;
 };
 
-std::vector<uint32_t> PartOfShot(const fs::path& shot, ShotPart part)
-{
+std::vector<uint32_t> PartOfShot(const fs::path& shot, ShotPart part) {
     gsfake::ReferenceImage picture;
-    if (!gsfake::ReferenceDecode(shot.string(), &picture) || picture.width != 1280 || picture.height != 720)
-        return {};
+    if (!gsfake::ReferenceDecode(shot.string(), &picture) || picture.width != 1280 || picture.height != 720) return {};
     std::vector<uint32_t> out;
     for (int y = part.y; y < part.y + part.height; ++y)
-        for (int x = part.x; x < part.x + part.width; ++x)
-            out.push_back(picture.pixels[size_t(y) * 1280 + size_t(x)]);
+        for (int x = part.x; x < part.x + part.width; ++x) out.push_back(picture.pixels[size_t(y) * 1280 + size_t(x)]);
     return out;
 }
 
 // Whether two parts match at the demo tests' tolerance.
-bool SamePictures(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, ShotPart part)
-{
-    if (a.empty() || a.size() != b.size())
-        return false;
+bool SamePictures(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, ShotPart part) {
+    if (a.empty() || a.size() != b.size()) return false;
     const gstest::PictureDifference d = gstest::ComparePictures(a, b, part.width, part.height, 8);
     return d.off <= int(double(a.size()) * 0.005) && d.worst <= 64;
 }
@@ -108,8 +100,7 @@ bool SamePictures(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b
 // back; the sound tab (640, 48) shows its labels, the text tab (400, 48)
 // comes back, the font steps twice (to the Mincho face) and the sound tab
 // shows its labels again.
-TEST(DemoSettings, TheFontRowPreviewsInItsFieldAndThePagesLabelsKeepTheirFace)
-{
+TEST(DemoSettings, TheFontRowPreviewsInItsFieldAndThePagesLabelsKeepTheirFace) {
     const fs::path dir = fs::temp_directory_path() / ("ziza_font_row_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     std::ofstream(dir / "input.txt") << "343 move 640 532\n486 click 640 532\n595 rclick 640 300\n"
@@ -119,7 +110,8 @@ TEST(DemoSettings, TheFontRowPreviewsInItsFieldAndThePagesLabelsKeepTheirFace)
                                         "1030 click 530 152\n1050 click 530 152\n1090 click 640 48\n";
     const tooltest::Result run = tooltest::RunTool(
         dir, "ziza-run",
-        "'" ZIZA_BIN_DIR "' --frames 1180 --input input.txt --state state --shot 735:opened.png --shot 790:face.png "
+        "'" ZIZA_BIN_DIR
+        "' --frames 1180 --input input.txt --state state --shot 735:opened.png --shot 790:face.png "
         "--shot 850:defaults.png --shot 940:sound.png --shot 1080:mincho.png --shot 1170:sound_again.png");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -142,23 +134,21 @@ TEST(DemoSettings, TheFontRowPreviewsInItsFieldAndThePagesLabelsKeepTheirFace)
     // same after the preview showed the Mincho face.
     for (const ShotPart labels : {ShotPart{60, 120, 180, 270}, ShotPart{320, 24, 640, 48}}) {
         SCOPED_TRACE(labels.x);
-        EXPECT_TRUE(SamePictures(PartOfShot(dir / "sound.png", labels), PartOfShot(dir / "sound_again.png", labels),
-                                 labels));
+        EXPECT_TRUE(
+            SamePictures(PartOfShot(dir / "sound.png", labels), PartOfShot(dir / "sound_again.png", labels), labels));
     }
     fs::remove_all(dir);
 }
 
 // The rows of a part that hold ink: pixels darker than 96 in each channel
 // (the samples are black, their edge and the field light).
-int InkRows(const std::vector<uint32_t>& part, ShotPart at)
-{
+int InkRows(const std::vector<uint32_t>& part, ShotPart at) {
     int first = -1, last = -1;
     for (int y = 0; y < at.height; ++y)
         for (int x = 0; x < at.width; ++x) {
             const uint32_t p = part[size_t(y) * size_t(at.width) + size_t(x)];
             if (((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96) {
-                if (first < 0)
-                    first = y;
+                if (first < 0) first = y;
                 last = y;
             }
         }
@@ -168,17 +158,17 @@ int InkRows(const std::vector<uint32_t>& part, ShotPart at)
 // The font row's names, stepped through on the text page: "デフォルト" (the
 // built-in glyph fonts, drawn with them) stands as tall as the installed
 // faces' names, each drawn in its own face; its field is a stored picture.
-TEST(DemoSettings, EveryNameOfTheFontRowShowsAtOneSize)
-{
+TEST(DemoSettings, EveryNameOfTheFontRowShowsAtOneSize) {
     const fs::path dir = fs::temp_directory_path() / ("ziza_font_names_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     std::ofstream(dir / "input.txt") << "343 move 640 532\n486 click 640 532\n595 rclick 640 300\n"
                                         "640 move 1188 597\n645 click 1188 597\n"
                                         "740 click 530 152\n760 click 530 152\n";
-    const tooltest::Result run = tooltest::RunTool(
-        dir, "ziza-run",
-        "'" ZIZA_BIN_DIR "' --frames 800 --input input.txt --shot 735:default.png --shot 755:gothic.png "
-        "--shot 790:mincho.png");
+    const tooltest::Result run =
+        tooltest::RunTool(dir, "ziza-run",
+                          "'" ZIZA_BIN_DIR
+                          "' --frames 800 --input input.txt --shot 735:default.png --shot 755:gothic.png "
+                          "--shot 790:mincho.png");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     // The field (270, 132)-(490, 172) without its frame.
@@ -201,13 +191,12 @@ TEST(DemoSettings, EveryNameOfTheFontRowShowsAtOneSize)
 // The screen page (F3 on the title, its tab "スクリーン") has three settings:
 // where the sheet's fourth row lies the page is its plain background, no
 // empty row's frame.
-TEST(DemoSettings, TheScreenPageShowsNoEmptyFourthRow)
-{
+TEST(DemoSettings, TheScreenPageShowsNoEmptyFourthRow) {
     const fs::path dir = fs::temp_directory_path() / ("ziza_screen_page_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     std::ofstream(dir / "input.txt") << "500 key f3\n600 move 880 47\n620 click 880 47\n";
-    const tooltest::Result run = tooltest::RunTool(
-        dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 700 --input input.txt --shot 690:page.png");
+    const tooltest::Result run =
+        tooltest::RunTool(dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 700 --input input.txt --shot 690:page.png");
     ASSERT_EQ(run.status, 0) << run.err;
     gsfake::ReferenceImage page;
     ASSERT_TRUE(gsfake::ReferenceDecode((dir / "page.png").string(), &page));
@@ -216,16 +205,14 @@ TEST(DemoSettings, TheScreenPageShowsNoEmptyFourthRow)
     // The third row's frame is there (its rim differs from the background)...
     const uint32_t background = at(640, 450);
     int rim = 0;
-    for (int y = 262; y < 322; ++y)
-        rim += at(1000, y) != background;
+    for (int y = 262; y < 322; ++y) rim += at(1000, y) != background;
     EXPECT_GT(rim, 0);
     // ... and no pixel of the fourth row's band differs from the background.
     int differing = 0;
     for (int y = 330; y < 396; ++y)
-        for (int x = 60; x < 1220; ++x)
-            differing += at(x, y) != background;
+        for (int x = 60; x < 1220; ++x) differing += at(x, y) != background;
     EXPECT_EQ(differing, 0);
     fs::remove_all(dir);
 }
 
-} // namespace
+}  // namespace

@@ -21,38 +21,35 @@ namespace fs = std::filesystem;
 
 // demo/clicks.txt up to the page before the station's choice (its click at
 // frame 2130 brings the choice up).
-std::string ClicksToTheChoice()
-{
+std::string ClicksToTheChoice() {
     std::istringstream in(tooltest::Slurp(fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt"));
     std::string line, out;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (std::stoi(line) <= 2130)
-            out += line + "\n";
+        if (line.empty() || line[0] == '#') continue;
+        if (std::stoi(line) <= 2130) out += line + "\n";
     }
     return out;
 }
 
-TEST(DemoStationLoad, TheChoicesPlatesComeBackWithTheirWords)
-{
+TEST(DemoStationLoad, TheChoicesPlatesComeBackWithTheirWords) {
     const fs::path dir = fs::temp_directory_path() / ("ziza_station_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     // The play: at the choice (its plates faded in), the slot of the plates
     // and the screen; then the close, "はい": the exit save.
     std::ofstream(dir / "play.txt") << ClicksToTheChoice() << "2220 close\n2260 click 500 348\n";
-    const tooltest::Result play =
-        tooltest::RunTool(dir, "ziza-run",
-                          "'" ZIZA_BIN_DIR "' --frames 2400 --input play.txt --state st "
-                          "--slot-shot 2200:41:played.png");
+    const tooltest::Result play = tooltest::RunTool(dir, "ziza-run",
+                                                    "'" ZIZA_BIN_DIR
+                                                    "' --frames 2400 --input play.txt --state st "
+                                                    "--slot-shot 2200:41:played.png");
     ASSERT_EQ(play.status, 0) << play.err;
     EXPECT_EQ(play.out, "quit at frame 2261\n");
     // The next start: "つづきから" on the title, the choice is back by frame 700.
     std::ofstream(dir / "load.txt") << "343 move 640 452\n486 click 640 452\n";
-    const tooltest::Result load = tooltest::RunTool(
-        dir, "ziza-run",
-        "'" ZIZA_BIN_DIR "' --frames 800 --input load.txt --state st --slot-shot 790:41:loaded.png "
-        "--dump-layers 790:layers.txt");
+    const tooltest::Result load =
+        tooltest::RunTool(dir, "ziza-run",
+                          "'" ZIZA_BIN_DIR
+                          "' --frames 800 --input load.txt --state st --slot-shot 790:41:loaded.png "
+                          "--dump-layers 790:layers.txt");
     ASSERT_EQ(load.status, 0) << load.err;
     EXPECT_EQ(load.err.find("script error"), std::string::npos) << load.err;
 
@@ -81,8 +78,7 @@ TEST(DemoStationLoad, TheChoicesPlatesComeBackWithTheirWords)
 // R on Mina's line after the station's choice (its answer "川へ"): the
 // choice is back, its plates with their words, and "川へ" chosen again
 // brings her line for the river.
-TEST(DemoStationLoad, ReturnAfterTheStationsChoiceGoesBackToIt)
-{
+TEST(DemoStationLoad, ReturnAfterTheStationsChoiceGoesBackToIt) {
     const fs::path dir = fs::temp_directory_path() / ("ziza_station_r_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     std::ofstream(dir / "play.txt") << ClicksToTheChoice()
@@ -90,7 +86,8 @@ TEST(DemoStationLoad, ReturnAfterTheStationsChoiceGoesBackToIt)
                                        "2400 key r\n2700 move 640 252\n2720 click 640 252\n";
     const tooltest::Result run = tooltest::RunTool(
         dir, "ziza-run",
-        "'" ZIZA_BIN_DIR "' --frames 2900 --input play.txt --dump-message 2390:line.txt "
+        "'" ZIZA_BIN_DIR
+        "' --frames 2900 --input play.txt --dump-message 2390:line.txt "
         "--dump-layers 2690:back.txt --dump-message 2690:back_message.txt --dump-message 2890:again.txt");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("script error"), std::string::npos) << run.err;
@@ -102,8 +99,7 @@ TEST(DemoStationLoad, ReturnAfterTheStationsChoiceGoesBackToIt)
     const std::string layers = tooltest::Slurp(dir / "back.txt");
     EXPECT_NE(layers.find("layer 60 visible 1 x 460 y 220 "), std::string::npos) << layers;
     EXPECT_NE(layers.find("layer 61 visible 1 x 460 y 310 "), std::string::npos);
-    EXPECT_NE(tooltest::Slurp(dir / "again.txt").find(kRiver), std::string::npos)
-        << tooltest::Slurp(dir / "again.txt");
+    EXPECT_NE(tooltest::Slurp(dir / "again.txt").find(kRiver), std::string::npos) << tooltest::Slurp(dir / "again.txt");
     std::error_code ec;
     fs::remove_all(dir, ec);
 }

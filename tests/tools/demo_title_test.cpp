@@ -19,8 +19,7 @@ namespace fs = std::filesystem;
 
 // The plates: "はじめから" at (460, 500), "おわる" at (460, 580), 360 x 64; the
 // menu comes after the opening movie (243 frames).
-TEST(DemoTitle, TheMenuQuitsOrStartsTheStory)
-{
+TEST(DemoTitle, TheMenuQuitsOrStartsTheStory) {
     struct Case {
         const char* what;
         const char* input;
@@ -56,8 +55,7 @@ TEST(DemoTitle, TheMenuQuitsOrStartsTheStory)
 
 // On the title its music ("bgm02") sounds; once the story has started its
 // own music ("bgm01") sounds in its place.
-TEST(DemoTitle, TheTitlePlaysItsMusicUntilTheStoryStarts)
-{
+TEST(DemoTitle, TheTitlePlaysItsMusicUntilTheStoryStarts) {
     const fs::path dir = fs::temp_directory_path() / ("ziza_title_music_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     std::ofstream(dir / "input.txt") << "343 move 640 532\n486 click 640 532\n";
@@ -65,10 +63,12 @@ TEST(DemoTitle, TheTitlePlaysItsMusicUntilTheStoryStarts)
         dir, "ziza-run",
         "'" ZIZA_BIN_DIR "' --frames 700 --input input.txt --dump-music 450:title.txt --dump-music 690:story.txt");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(tooltest::Slurp(dir / "title.txt").rfind("music 0 name bgm02 ", 0), 0u) << tooltest::Slurp(dir / "title.txt");
+    EXPECT_EQ(tooltest::Slurp(dir / "title.txt").rfind("music 0 name bgm02 ", 0), 0u)
+        << tooltest::Slurp(dir / "title.txt");
     EXPECT_NE(tooltest::Slurp(dir / "title.txt").find(" playing 1\n"), std::string::npos);
-    EXPECT_EQ(tooltest::Slurp(dir / "story.txt").rfind("music 0 name bgm01 ", 0), 0u) << tooltest::Slurp(dir / "story.txt");
+    EXPECT_EQ(tooltest::Slurp(dir / "story.txt").rfind("music 0 name bgm01 ", 0), 0u)
+        << tooltest::Slurp(dir / "story.txt");
     fs::remove_all(dir);
 }
 
-} // namespace
+}  // namespace

@@ -21,31 +21,26 @@ namespace {
 
 class Flow : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir = fs::temp_directory_path() / ("ziza_flow_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir / "src");
         fs::create_directories(dir / "game");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
 
-    void Source(const std::string& name, const std::string& text)
-    {
+    void Source(const std::string& name, const std::string& text) {
         std::ofstream(dir / "src" / (name + ".zs"), std::ios::binary) << text;
     }
 
-    static std::string Read(const fs::path& p)
-    {
+    static std::string Read(const fs::path& p) {
         std::ifstream f(p, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
 
-    int Tool(const std::string& cmd)
-    {
+    int Tool(const std::string& cmd) {
         int rc = std::system((cmd + " 2>" + (dir / "err.txt").string()).c_str());
         errors = Read(dir / "err.txt");
         return (rc & 0x7F) == 0 ? (rc >> 8) & 0xFF : -1;
@@ -53,8 +48,7 @@ protected:
 
     // Assembles src/ into game/Scr.pak and runs `script` for `frames`;
     // the dumped variables as a map "bank[index]" -> value.
-    std::map<std::string, std::string> Run(const std::string& script, int frames)
-    {
+    std::map<std::string, std::string> Run(const std::string& script, int frames) {
         std::map<std::string, std::string> vars;
         std::string bin = ZIZA_BIN_DIR;
         EXPECT_EQ(Tool(bin + "/ziza-asm " + (dir / "src").string() + " -o " + (dir / "game" / "Scr.pak").string()), 0)
@@ -68,17 +62,14 @@ protected:
         std::string line;
         while (std::getline(in, line)) {
             size_t eq = line.find(" = ");
-            if (eq != std::string::npos)
-                vars[line.substr(0, eq)] = line.substr(eq + 3);
+            if (eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 3);
         }
         return vars;
     }
 
-    size_t Count(const std::string& text) const
-    {
+    size_t Count(const std::string& text) const {
         size_t n = 0;
-        for (size_t at = errors.find(text); at != std::string::npos; at = errors.find(text, at + 1))
-            ++n;
+        for (size_t at = errors.find(text); at != std::string::npos; at = errors.find(text, at + 1)) ++n;
         return n;
     }
 
@@ -90,8 +81,7 @@ protected:
 // var[1] (1 if, 2 elif, else otherwise) runs; branch `holder` holds the next
 // level. Branch k of level d sets var[100 + 4d + k]; after its endif
 // var[103 + 4d].
-std::string Nested(int d, int depth, int holder)
-{
+std::string Nested(int d, int depth, int holder) {
     std::string pad(size_t(d) * 2, ' ');
     auto mark = [&](int k) { return pad + "  eval var[" + std::to_string(100 + 4 * d + k) + "] = 1\n"; };
     auto inner = [&](int k) {
@@ -107,8 +97,7 @@ std::string Nested(int d, int depth, int holder)
     return s;
 }
 
-TEST_F(Flow, NestedConditionalsAtEveryDepthTheStackAllows)
-{
+TEST_F(Flow, NestedConditionalsAtEveryDepthTheStackAllows) {
     for (int choice : {1, 2, 3}) {
         Source("main", "eval var[1] = " + std::to_string(choice) + "\n" + Nested(0, 31, choice - 1) + "stop\n");
         auto vars = Run("main", 1);
@@ -122,8 +111,7 @@ TEST_F(Flow, NestedConditionalsAtEveryDepthTheStackAllows)
     }
 }
 
-TEST_F(Flow, OneLevelMoreOverflowsWithTheReportAndTheScriptGoesOn)
-{
+TEST_F(Flow, OneLevelMoreOverflowsWithTheReportAndTheScriptGoesOn) {
     Source("main", "eval var[1] = 1\n" + Nested(0, 32, 0) + "eval var[2] = 5\nstop\n");
     auto vars = Run("main", 2);
     EXPECT_EQ(Count("If階層スタックオーバーフロー : 32"), 1u) << errors;
@@ -131,8 +119,7 @@ TEST_F(Flow, OneLevelMoreOverflowsWithTheReportAndTheScriptGoesOn)
     EXPECT_EQ(vars["4[2]"], "5");
 }
 
-TEST_F(Flow, CallsAndFileChangesAcrossFiles)
-{
+TEST_F(Flow, CallsAndFileChangesAcrossFiles) {
     Source("main", R"(
     gosub "sub"
     eval var[1] = var[1] + 1        ; back from the call
@@ -170,8 +157,7 @@ inner:
     EXPECT_EQ(Count("_MoveRet Zufスタックが0です"), 1u) << errors;
 }
 
-TEST_F(Flow, JumpsIntoAndOutOfConditionalLevels)
-{
+TEST_F(Flow, JumpsIntoAndOutOfConditionalLevels) {
     Source("main", R"(
     jump "inside"
     if var[1] == 0
@@ -212,8 +198,7 @@ outside:
     EXPECT_EQ(vars["4[9]"], "1");
 }
 
-TEST_F(Flow, CallStackOverflowAndUnderflowReports)
-{
+TEST_F(Flow, CallStackOverflowAndUnderflowReports) {
     // 33 nested calls: the 33rd is reported and overwrites entry 30, so one
     // return fewer comes back into the routine; the last return finds none.
     Source("main", R"(
@@ -234,16 +219,15 @@ down:
     EXPECT_EQ(Count("PushCall スタックオーバーフロー : 32 強制的に最大値に設定します"), 1u) << errors;
     EXPECT_EQ(Count("_Ret Callスタックが異常 : 0"), 1u) << errors;
     EXPECT_EQ(vars["4[1]"], "33");
-    EXPECT_EQ(vars["4[4]"], "31"); // the innermost and 30 returns into the routine
+    EXPECT_EQ(vars["4[4]"], "31");  // the innermost and 30 returns into the routine
     EXPECT_EQ(vars["4[2]"], "33");
     EXPECT_EQ(vars["4[3]"], "1");
 }
 
-TEST_F(Flow, FileLevelOverflowReport)
-{
+TEST_F(Flow, FileLevelOverflowReport) {
     for (int i = 0; i < 16; ++i)
-        Source("f" + std::to_string(i), "move2 \"f" + std::to_string(i + 1) + "\"\neval var[" +
-                                            std::to_string(50 + i) + "] = 1\nstop\n");
+        Source("f" + std::to_string(i),
+               "move2 \"f" + std::to_string(i + 1) + "\"\neval var[" + std::to_string(50 + i) + "] = 1\nstop\n");
     Source("f16", "eval var[1] = 16\nmoveret\neval var[2] = 1\nstop\n");
     auto vars = Run("f0", 1);
     EXPECT_EQ(vars["4[1]"], "16");
@@ -256,8 +240,7 @@ TEST_F(Flow, FileLevelOverflowReport)
     EXPECT_EQ(Count("PopZufInside"), 0u) << errors;
 }
 
-TEST_F(Flow, AOneSecondWaitEndsOnTheRightFrame)
-{
+TEST_F(Flow, AOneSecondWaitEndsOnTheRightFrame) {
     // At 60 frames per second the poll of frame 60 (1,000 ms) ends the wait;
     // the next instruction runs in frame 61, the 62nd frame.
     Source("main", "waitnoskip 1000\neval var[1] = 1\nstop\n");
@@ -265,8 +248,7 @@ TEST_F(Flow, AOneSecondWaitEndsOnTheRightFrame)
     EXPECT_EQ(Run("main", 62)["4[1]"], "1");
 }
 
-TEST_F(Flow, StopwatchAndEvents)
-{
+TEST_F(Flow, StopwatchAndEvents) {
     Source("main", R"(
     swstart
     waitnoskip 300
@@ -286,8 +268,7 @@ late:
     EXPECT_EQ(Run("main", 51)["4[2]"], "1");
 }
 
-TEST_F(Flow, AnOpcodeOutsideTheMapStopsItsContext)
-{
+TEST_F(Flow, AnOpcodeOutsideTheMapStopsItsContext) {
     Source("main", "eval var[1] = 1\nop 692\neval var[2] = 1\nstop\n");
     auto vars = Run("main", 10);
     EXPECT_EQ(vars["4[1]"], "1");
@@ -299,8 +280,7 @@ TEST_F(Flow, AnOpcodeOutsideTheMapStopsItsContext)
 // instructions: it is told once, with its file and position, its context
 // stays stopped, and the frames after it run (the run reaches its end). An
 // endless recursion tells its stack's overflow once, not at every call.
-TEST_F(Flow, AScriptThatNeverWaitsIsStoppedAndToldOnce)
-{
+TEST_F(Flow, AScriptThatNeverWaitsIsStoppedAndToldOnce) {
     // The bound is a million instructions, a change of file counting as a
     // thousand: the rounds each case runs before it is stopped.
     struct Case {
@@ -321,8 +301,7 @@ TEST_F(Flow, AScriptThatNeverWaitsIsStoppedAndToldOnce)
         Source("main", c.source);
         auto vars = Run("main", 3);
         EXPECT_EQ(Count("1フレームの命令数が上限を超えたため停止します : main ["), 1u) << errors.substr(0, 2000);
-        if (c.overflow)
-            EXPECT_EQ(Count(c.overflow), 1u) << errors.substr(0, 2000);
+        if (c.overflow) EXPECT_EQ(Count(c.overflow), 1u) << errors.substr(0, 2000);
         EXPECT_EQ(vars["4[1]"], c.rounds);
         EXPECT_LT(errors.size(), 1000u) << errors.substr(0, 2000);
     }
@@ -331,13 +310,11 @@ TEST_F(Flow, AScriptThatNeverWaitsIsStoppedAndToldOnce)
 // The same loop in place of the game's entry script: the frame still ends,
 // so the window's close button opens the exit query and a second close
 // quits in order.
-TEST_F(Flow, AGameWhoseEntryNeverWaitsStillClosesOnTheWindowsButton)
-{
+TEST_F(Flow, AGameWhoseEntryNeverWaitsStillClosesOnTheWindowsButton) {
     const fs::path bin = ZIZA_BIN_DIR;
     for (const auto& entry : fs::directory_iterator(bin)) {
         const std::string ext = entry.path().extension().string();
-        if (ext != ".pak" && ext != ".dat")
-            continue;
+        if (ext != ".pak" && ext != ".dat") continue;
         std::error_code ec;
         fs::create_symlink(entry.path(), dir / "game" / entry.path().filename(), ec);
         ASSERT_FALSE(ec) << ec.message();
@@ -357,4 +334,4 @@ TEST_F(Flow, AGameWhoseEntryNeverWaitsStillClosesOnTheWindowsButton)
     EXPECT_EQ(Count("1フレームの命令数が上限を超えたため停止します : SysEntry ["), 1u) << errors.substr(0, 2000);
 }
 
-} // namespace
+}  // namespace

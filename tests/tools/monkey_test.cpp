@@ -20,19 +20,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path FreshDir(const std::string& name)
-{
-    const fs::path dir = fs::temp_directory_path() / ("ziza_monkey_" + name + "_" + std::to_string(std::random_device{}()));
+fs::path FreshDir(const std::string& name) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("ziza_monkey_" + name + "_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     return dir;
 }
 
-std::set<std::string> Lines(const fs::path& file)
-{
+std::set<std::string> Lines(const fs::path& file) {
     std::set<std::string> out;
     std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        out.insert(line);
+    for (std::string line; std::getline(in, line);) out.insert(line);
     return out;
 }
 
@@ -46,8 +44,11 @@ struct SuiteSeed {
 };
 
 const SuiteSeed kSuite[] = {
-    {4, 3, 3000, {"SysTitle", "Story", "SYSLOAD", "SysLoadMode", "SysConfigTextMode", "SysConfigSoundMode",
-                  "SysQueryExit", "SysQueryTitle", "SysRetTitle"}},
+    {4,
+     3,
+     3000,
+     {"SysTitle", "Story", "SYSLOAD", "SysLoadMode", "SysConfigTextMode", "SysConfigSoundMode", "SysQueryExit",
+      "SysQueryTitle", "SysRetTitle"}},
     {21, 3, 3000, {"Story", "SysSaveMode", "SysQuerySave", "SysQueryLoad"}},
     {3, 3, 3000, {"SysConfigScreenMode"}},
     {6, 3, 3000, {"SysMusic"}},
@@ -55,24 +56,32 @@ const SuiteSeed kSuite[] = {
 
 // Every screen of the demo game: each is reached by some seed of the suite.
 const char* const kScreens[] = {
-    "SysTitle",           "Story",    "SYSLOAD",      "SysSaveMode",   "SysLoadMode",
-    "SysConfigTextMode",  "SysConfigScreenMode", "SysConfigSoundMode", "SysMusic", "SysQueryExit",
-    "SysQuerySave",       "SysQueryTitle", "SysRetTitle", "SysQueryLoad",
+    "SysTitle",
+    "Story",
+    "SYSLOAD",
+    "SysSaveMode",
+    "SysLoadMode",
+    "SysConfigTextMode",
+    "SysConfigScreenMode",
+    "SysConfigSoundMode",
+    "SysMusic",
+    "SysQueryExit",
+    "SysQuerySave",
+    "SysQueryTitle",
+    "SysRetTitle",
+    "SysQueryLoad",
 };
 
-TEST(MonkeySuite, TheSeedsTogetherReachEveryScreen)
-{
+TEST(MonkeySuite, TheSeedsTogetherReachEveryScreen) {
     std::set<std::string> reached;
-    for (const SuiteSeed& s : kSuite)
-        reached.insert(s.screens.begin(), s.screens.end());
+    for (const SuiteSeed& s : kSuite) reached.insert(s.screens.begin(), s.screens.end());
     for (const char* screen : kScreens)
         EXPECT_TRUE(reached.count(screen)) << screen << " is reached by no seed of the suite";
 }
 
 class MonkeySeed : public testing::TestWithParam<SuiteSeed> {};
 
-TEST_P(MonkeySeed, PlaysWithoutFailureAndReachesItsScreens)
-{
+TEST_P(MonkeySeed, PlaysWithoutFailureAndReachesItsScreens) {
     const SuiteSeed& s = GetParam();
     const fs::path dir = FreshDir("seed" + std::to_string(s.seed));
     const tooltest::Result run =
@@ -84,8 +93,7 @@ TEST_P(MonkeySeed, PlaysWithoutFailureAndReachesItsScreens)
     const std::set<std::string> seen = Lines(dir / "out" / "seen");
     for (const char* screen : s.screens)
         EXPECT_TRUE(seen.count(std::string("script ") + screen)) << screen << " not reached";
-    if (!HasFailure())
-        fs::remove_all(dir);
+    if (!HasFailure()) fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MonkeySeed, testing::ValuesIn(kSuite),
@@ -97,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, MonkeySeed, testing::ValuesIn(kSuite),
 // about frame 300, after the movie): a shot and a compare with nothing
 // between passes, with "はじめから" clicked between fails; a title check
 // passes once the title has shown and fails before it.
-TEST(MonkeyReplay, ChecksCatchWhatTheyAreFor)
-{
+TEST(MonkeyReplay, ChecksCatchWhatTheyAreFor) {
     struct Case {
         const char* what;
         const char* input;
@@ -133,8 +140,7 @@ TEST(MonkeyReplay, ChecksCatchWhatTheyAreFor)
 // The shrinker drops the move before the shot, which does not matter, and
 // keeps a failed compare's round trip from its shot on; ziza-run plays what
 // it writes.
-TEST(MonkeyReplay, ShrinkingKeepsWhatTheFailureNeeds)
-{
+TEST(MonkeyReplay, ShrinkingKeepsWhatTheFailureNeeds) {
     const fs::path dir = FreshDir("shrink");
     std::ofstream(dir / "in.txt") << "500 move 20 20\n#! shot 640\n650 click 640 532\n700 move 30 30\n#! same 760\n";
     const tooltest::Result run =
@@ -154,4 +160,4 @@ TEST(MonkeyReplay, ShrinkingKeepsWhatTheFailureNeeds)
     fs::remove_all(dir);
 }
 
-} // namespace
+}  // namespace

@@ -30,15 +30,15 @@ constexpr int kRate = 48000;
 
 class MovieScripts : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir = fs::temp_directory_path() / ("ziza_movie_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir / "src");
         fs::create_directories(dir / "game" / "movie");
         bool written = false;
         {
             gsfake::Fake scratch;
-            written = gstest::WriteGraphicPack((dir / "game").string()) && gstest::WriteGameFiles((dir / "game").string());
+            written =
+                gstest::WriteGraphicPack((dir / "game").string()) && gstest::WriteGameFiles((dir / "game").string());
         }
         ASSERT_TRUE(written);
         moviewriter::Spec spec;  // ten pictures at ten a second
@@ -46,26 +46,26 @@ protected:
         ASSERT_TRUE(moviewriter::Write((dir / "game" / "movie" / "clip.mkv").string(), spec));
         // A 1000-Hz effect of three seconds, longer than the movie.
         std::vector<int16_t> pcm(size_t(3 * kRate));
-        for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(std::lround(12000 * std::sin(2 * M_PI * 1000 * double(i) / kRate)));
+        for (size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = int16_t(std::lround(12000 * std::sin(2 * M_PI * 1000 * double(i) / kRate)));
         const std::string ogg = oggfx::MakeOgg(dir.string(), "long", 1, kRate, pcm);
         ASSERT_FALSE(ogg.empty());
         ASSERT_TRUE(gstest::WritePack((dir / "game" / "Se.pak").string(), {{"long", oggfx::ReadAll(ogg)}}));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
 
     // Runs SysEntry for `frames` with the input; the dumped variables and
     // the window's picture at `shotFrame`.
-    void Run(const std::string& text, int frames, const std::string& input = "", int shotFrame = 0)
-    {
+    void Run(const std::string& text, int frames, const std::string& input = "", int shotFrame = 0) {
         std::ofstream(dir / "src" / "SysEntry.zs", std::ios::binary) << text;
         tooltest::Result r = tooltest::RunTool(dir, "ziza-asm", "src -o game/Scr.pak");
         ASSERT_EQ(r.status, 0) << r.err;
         std::ofstream(dir / "input.txt") << input;
-        std::string args = "game --frames " + std::to_string(frames) + " --input input.txt --dump-vars vars.txt --wav out.wav";
+        std::string args =
+            "game --frames " + std::to_string(frames) + " --input input.txt --dump-vars vars.txt --wav out.wav";
         if (shotFrame) args += " --present-shot " + std::to_string(shotFrame) + ":window.png";
         r = tooltest::RunTool(dir, "ziza-run", args);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -85,10 +85,11 @@ protected:
         for (size_t i = 44; i + 4 <= wav.size(); i += 4)
             left.push_back(float(int16_t(uint16_t(uint8_t(wav[i]) | uint8_t(wav[i + 1]) << 8))) / 32767.0f);
     }
-    std::string Var(int n) { return vars.count("4[" + std::to_string(n) + "]") ? vars["4[" + std::to_string(n) + "]"] : ""; }
+    std::string Var(int n) {
+        return vars.count("4[" + std::to_string(n) + "]") ? vars["4[" + std::to_string(n) + "]"] : "";
+    }
     // The amplitude of f in [from, to) seconds of the left channel (Goertzel).
-    double Level(double from, double to, double f)
-    {
+    double Level(double from, double to, double f) {
         const size_t a = size_t(from * kRate), b = std::min(left.size(), size_t(to * kRate));
         if (b <= a) return 0;
         const double c = 2 * std::cos(2 * M_PI * f / kRate);
@@ -117,8 +118,7 @@ const char kWaits[] = R"(
     stop
 )";
 
-TEST_F(MovieScripts, TheScriptWaitsForTheMoviesEndOrAClickWhereAllowed)
-{
+TEST_F(MovieScripts, TheScriptWaitsForTheMoviesEndOrAClickWhereAllowed) {
     const struct {
         int frames;
         const char* input;
@@ -126,11 +126,11 @@ TEST_F(MovieScripts, TheScriptWaitsForTheMoviesEndOrAClickWhereAllowed)
         const char* eleven;
         const char* twelve;
     } cases[] = {
-        {40, "", "1", "", ""},                       // within the first movie
-        {90, "", "1", "1", ""},                      // the first has ended, the second plays
-        {160, "", "1", "1", "1"},                    // both have ended
-        {40, "20 click 640 200\n", "1", "", ""},     // no click ends the first
-        {90, "80 click 640 200\n", "1", "1", "1"},   // a click ends the second
+        {40, "", "1", "", ""},                      // within the first movie
+        {90, "", "1", "1", ""},                     // the first has ended, the second plays
+        {160, "", "1", "1", "1"},                   // both have ended
+        {40, "20 click 640 200\n", "1", "", ""},    // no click ends the first
+        {90, "80 click 640 200\n", "1", "1", "1"},  // a click ends the second
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.frames) + " " + c.input);
@@ -144,8 +144,7 @@ TEST_F(MovieScripts, TheScriptWaitsForTheMoviesEndOrAClickWhereAllowed)
 // While the movie plays the window shows its picture in the letterbox (the
 // whole 1280x720 window) and no game frame; after it the game's frame
 // again (black here, as nothing is drawn).
-TEST_F(MovieScripts, TheWindowShowsTheMovieAndNoGameFrameWhileItPlays)
-{
+TEST_F(MovieScripts, TheWindowShowsTheMovieAndNoGameFrameWhileItPlays) {
     Run(kWaits, 39, "", 39);  // about half a second into the first movie
     ASSERT_EQ(shot.width, 1280);
     ASSERT_EQ(shot.height, 720);
@@ -165,16 +164,16 @@ TEST_F(MovieScripts, TheWindowShowsTheMovieAndNoGameFrameWhileItPlays)
 
 // The movie's own sound is muted and its sound plays as streamed effect 0,
 // which stops when the movie ends.
-TEST_F(MovieScripts, TheMovieWithItsSoundStopsThatSoundAtItsEnd)
-{
+TEST_F(MovieScripts, TheMovieWithItsSoundStopsThatSoundAtItsEnd) {
     Run(R"(
     moviese "clip.mkv", "long", 0
     eval var[10] = 1
     stop
-)", 150);
+)",
+        150);
     EXPECT_EQ(Var(10), "1");
-    EXPECT_GT(Level(0.3, 0.9, 1000), 0.2);  // the effect
-    EXPECT_LT(Level(0.3, 0.9, 440), 0.01);  // not the movie's tone
+    EXPECT_GT(Level(0.3, 0.9, 1000), 0.2);   // the effect
+    EXPECT_LT(Level(0.3, 0.9, 440), 0.01);   // not the movie's tone
     EXPECT_LT(Level(1.6, 2.4, 1000), 0.01);  // stopped with the movie
     // The plain movie plays its own tone.
     Run(kWaits, 40);

@@ -26,8 +26,7 @@ namespace fs = std::filesystem;
 
 // A game folder of its own: the program and the game's files of the build's
 // program folder, linked (or copied) into a temporary folder.
-fs::path MakeGameFolder()
-{
+fs::path MakeGameFolder() {
     const fs::path dir = fs::temp_directory_path() / ("ziza_quit_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     const fs::path bin = ZIZA_BIN_DIR;
@@ -50,8 +49,7 @@ fs::path MakeGameFolder()
 
 // Whether sig is set in one of the process's signal masks of
 // /proc/PID/status ("SigCgt:" caught, "ShdPnd:" pending).
-bool InMask(pid_t pid, const char* mask, int sig)
-{
+bool InMask(pid_t pid, const char* mask, int sig) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -63,8 +61,7 @@ bool InMask(pid_t pid, const char* mask, int sig)
 }
 
 // Waits for the child to end (a guard against a hang, not a measure).
-bool WaitForExit(pid_t pid, int* status, std::chrono::seconds limit)
-{
+bool WaitForExit(pid_t pid, int* status, std::chrono::seconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         const pid_t r = waitpid(pid, status, WNOHANG);
@@ -79,8 +76,7 @@ struct QuitCase {
     int sig;
 };
 
-TEST(QuitSignal, ASignalSentToTheProcessAndItsGroupIsOneOrderlyQuit)
-{
+TEST(QuitSignal, ASignalSentToTheProcessAndItsGroupIsOneOrderlyQuit) {
     const QuitCase cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
     for (const QuitCase& c : cases) {
         SCOPED_TRACE(c.name);

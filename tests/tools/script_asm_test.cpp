@@ -24,8 +24,8 @@ class Tools : public ::testing::Test {
 protected:
     void SetUp() override {
         m_dir = fs::temp_directory_path() /
-                ("ziza_asm_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                ("ziza_asm_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -34,8 +34,7 @@ protected:
     // Runs a tool; returns its exit status, stderr into *err.
     int Run(const std::string& tool, const std::string& args, std::string* err = nullptr) {
         fs::path errFile = m_dir / "stderr.txt";
-        std::string cmd = std::string(ZIZA_BIN_DIR) + "/" + tool + " " + args + " 2>" +
-                          errFile.string();
+        std::string cmd = std::string(ZIZA_BIN_DIR) + "/" + tool + " " + args + " 2>" + errFile.string();
         int rc = std::system(cmd.c_str());
         if (err) *err = ReadText(errFile);
         return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -78,31 +77,70 @@ const std::string kFixtures = std::string(ZIZA_SOURCE_DIR) + "/tests/tools/fixtu
 // expression shapes.
 std::string Sample(char kind, int n) {
     static const char* const ints[] = {
-        "0", "-1", "2147483647", "-2147483648", "0x7F", "var[12]", "sys[var[3]]",
-        "var[sys[7]] + 1", "-(5)", "-(-5)", "~var[1]", "-var[2] * 3", "(1 + 2) * 3",
-        "1 - (2 - 3)", "1 << 33 >> 2", "7 % 3 / 2", "var[1] & 3 | 4 ^ 5",
-        "var[1] < 2 == (3 >= 4)", "var[1] != 0 && var[2] || var[3] <= 9",
+        "0",
+        "-1",
+        "2147483647",
+        "-2147483648",
+        "0x7F",
+        "var[12]",
+        "sys[var[3]]",
+        "var[sys[7]] + 1",
+        "-(5)",
+        "-(-5)",
+        "~var[1]",
+        "-var[2] * 3",
+        "(1 + 2) * 3",
+        "1 - (2 - 3)",
+        "1 << 33 >> 2",
+        "7 % 3 / 2",
+        "var[1] & 3 | 4 ^ 5",
+        "var[1] < 2 == (3 >= 4)",
+        "var[1] != 0 && var[2] || var[3] <= 9",
     };
     static const char* const strs[] = {
-        "\"\"", "\"plain\"", "\"日本語のテキスト\"", "\"quote \\\" and \\\\ back\"",
-        "\"tab\\tline\\n\"", "\"\\x81\"", "@\"typed\"", "str[2]", "sysstr[var[1]]",
-        "\"a\" + str[1]", "{16:\"raw\"}",
+        "\"\"",
+        "\"plain\"",
+        "\"日本語のテキスト\"",
+        "\"quote \\\" and \\\\ back\"",
+        "\"tab\\tline\\n\"",
+        "\"\\x81\"",
+        "@\"typed\"",
+        "str[2]",
+        "sysstr[var[1]]",
+        "\"a\" + str[1]",
+        "{16:\"raw\"}",
     };
     static const char* const bools[] = {
         "var[1] == 1", "str[3] > \"abc\"", "1", "var[2] = 3", "str[0] == \"\"",
     };
     static const char* const effects[] = {
-        "var[1] = 2", "sys[3] += var[4] -= 5", "str[1] = \"x\"", "var[2] <<= 1",
-        "var[3] >>= 1", "var[4] *= 2", "var[5] /= 2", "var[6] &= 1", "var[7] |= 1",
-        "var[8] ^= 1", "{1:5 4:0 1:-1 4096:39}", "(var[1] = 2) = 3", "{1:1 1:2}",
-        "{1:1 4096:30}", "{7:0 1:3}",
+        "var[1] = 2",
+        "sys[3] += var[4] -= 5",
+        "str[1] = \"x\"",
+        "var[2] <<= 1",
+        "var[3] >>= 1",
+        "var[4] *= 2",
+        "var[5] /= 2",
+        "var[6] &= 1",
+        "var[7] |= 1",
+        "var[8] ^= 1",
+        "{1:5 4:0 1:-1 4096:39}",
+        "(var[1] = 2) = 3",
+        "{1:1 1:2}",
+        "{1:1 4096:30}",
+        "{7:0 1:3}",
     };
     switch (kind) {
-    case 's': return strs[n % (sizeof strs / sizeof strs[0])];
-    case 'b': return bools[n % (sizeof bools / sizeof bools[0])];
-    case 'e': return effects[n % (sizeof effects / sizeof effects[0])];
-    case 'a': return n % 2 ? strs[n % (sizeof strs / sizeof strs[0])] : ints[n % (sizeof ints / sizeof ints[0])];
-    default: return ints[n % (sizeof ints / sizeof ints[0])];
+        case 's':
+            return strs[n % (sizeof strs / sizeof strs[0])];
+        case 'b':
+            return bools[n % (sizeof bools / sizeof bools[0])];
+        case 'e':
+            return effects[n % (sizeof effects / sizeof effects[0])];
+        case 'a':
+            return n % 2 ? strs[n % (sizeof strs / sizeof strs[0])] : ints[n % (sizeof ints / sizeof ints[0])];
+        default:
+            return ints[n % (sizeof ints / sizeof ints[0])];
     }
 }
 
@@ -180,8 +218,7 @@ TEST_F(Tools, SmallFileMatchesHandWrittenImage) {
     for (size_t i = 456; i < expect.size(); ++i) expect[i] ^= static_cast<uint8_t>(i - 456);
     std::vector<uint8_t> got = ReadBytes(out);
     ASSERT_EQ(got.size(), expect.size());
-    for (size_t i = 0; i < got.size(); ++i)
-        ASSERT_EQ(got[i], expect[i]) << "first difference at byte " << i;
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expect[i]) << "first difference at byte " << i;
 }
 
 TEST_F(Tools, RoundTripOverEveryOpcode) {
@@ -192,8 +229,7 @@ TEST_F(Tools, RoundTripOverEveryOpcode) {
         std::string err;
         ASSERT_EQ(Run("ziza-asm", src.string() + " -o " + a.string() + mode, &err), 0) << err;
         ASSERT_EQ(Run("ziza-dis", a.string() + " -o " + text.string(), &err), 0) << err;
-        ASSERT_EQ(Run("ziza-asm", text.string() + " -o " + b.string(), &err), 0)
-            << err << ReadText(text);
+        ASSERT_EQ(Run("ziza-asm", text.string() + " -o " + b.string(), &err), 0) << err << ReadText(text);
         EXPECT_EQ(ReadBytes(a), ReadBytes(b)) << ReadText(text);
 
         std::string dis = ReadText(text);
@@ -236,7 +272,10 @@ TEST_F(Tools, MessageNumbersCountTheReadFlags) {
 }
 
 TEST_F(Tools, ErrorsNameTheFileAndLine) {
-    struct Case { const char* text; const char* error; };
+    struct Case {
+        const char* text;
+        const char* error;
+    };
     const Case cases[] = {
         {"stop\nfoo 1\n", ":2: unknown instruction 'foo'"},
         {"eval var[1 = 2\n", ":1: expected ']'"},

@@ -29,8 +29,7 @@ namespace fs = std::filesystem;
 constexpr int kRate = 48000;
 
 // A mono sine, or one tone for the first `split` frames and another after.
-std::vector<int16_t> Tones(double f1, double f2, int split, int frames)
-{
+std::vector<int16_t> Tones(double f1, double f2, int split, int frames) {
     std::vector<int16_t> pcm(static_cast<size_t>(frames), 0);
     double phase = 0;
     for (int i = 0; i < frames; ++i) {
@@ -42,11 +41,9 @@ std::vector<int16_t> Tones(double f1, double f2, int split, int frames)
 
 // The amplitude of frequency f in samples [from, to) seconds of one channel
 // (Goertzel).
-double Level(const std::vector<float>& s, double from, double to, double f)
-{
+double Level(const std::vector<float>& s, double from, double to, double f) {
     const size_t a = size_t(from * kRate), b = std::min(s.size(), size_t(to * kRate));
-    if (b <= a)
-        return 0;
+    if (b <= a) return 0;
     const double c = 2 * std::cos(2 * M_PI * f / kRate);
     double s1 = 0, s2 = 0;
     for (size_t i = a; i < b; ++i) {
@@ -59,8 +56,7 @@ double Level(const std::vector<float>& s, double from, double to, double f)
 
 class SoundScripts : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         dir = fs::temp_directory_path() / ("ziza_sound_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir / "src");
         fs::create_directories(dir / "game");
@@ -73,34 +69,30 @@ protected:
         Pack("Se.pak", {{"click", Ogg("click", Tones(1000, 1000, 0, 14400))}});
         Pack("Voice.pak", {{"talk", Ogg("talk", Tones(300, 300, 0, 24000))}});
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
 
-    std::vector<uint8_t> Ogg(const std::string& name, const std::vector<int16_t>& pcm)
-    {
+    std::vector<uint8_t> Ogg(const std::string& name, const std::vector<int16_t>& pcm) {
         std::string path = oggfx::MakeOgg(dir.string(), name, 1, kRate, pcm);
         EXPECT_FALSE(path.empty()) << "oggenc failed";
         return oggfx::ReadAll(path);
     }
-    void Pack(const std::string& name, const std::vector<GsPackBuildEntry>& entries)
-    {
+    void Pack(const std::string& name, const std::vector<GsPackBuildEntry>& entries) {
         ASSERT_TRUE(gstest::WritePack((dir / "game" / name).string(), entries));
     }
 
     // Assembles `text` as the script "main" and runs it for `frames`; the
     // dumped variables ("bank[index]" -> value) and the left channel of the
     // mixed sound.
-    void Run(const std::string& text, int frames)
-    {
+    void Run(const std::string& text, int frames) {
         std::ofstream(dir / "src" / "main.zs", std::ios::binary) << text;
         tooltest::Result r = tooltest::RunTool(dir, "ziza-asm", "src -o game/Scr.pak");
         ASSERT_EQ(r.status, 0) << r.err;
-        r = tooltest::RunTool(dir, "ziza-run",
-                              "game --script main --frames " + std::to_string(frames) +
-                                  " --dump-vars vars.txt --wav out.wav");
+        r = tooltest::RunTool(
+            dir, "ziza-run",
+            "game --script main --frames " + std::to_string(frames) + " --dump-vars vars.txt --wav out.wav");
         ASSERT_EQ(r.status, 0) << r.err;
         // Nothing is written into the game folder.
         for (const auto& entry : fs::directory_iterator(dir / "game"))
@@ -109,14 +101,12 @@ protected:
         std::istringstream in(tooltest::Slurp(dir / "vars.txt"));
         for (std::string line; std::getline(in, line);) {
             const size_t eq = line.find(" = ");
-            if (eq != std::string::npos)
-                vars[line.substr(0, eq)] = line.substr(eq + 3);
+            if (eq != std::string::npos) vars[line.substr(0, eq)] = line.substr(eq + 3);
         }
         ReadWav(dir / "out.wav");
     }
 
-    void ReadWav(const fs::path& path)
-    {
+    void ReadWav(const fs::path& path) {
         const std::string bytes = tooltest::Slurp(path);
         ASSERT_GE(bytes.size(), 44u);
         auto u32 = [&bytes](size_t at) {
@@ -138,7 +128,9 @@ protected:
             right.push_back(float(int16_t(uint16_t(uint8_t(bytes[i + 2]) | uint8_t(bytes[i + 3]) << 8))) / 32767.0f);
         }
     }
-    std::string Var(int n) { return vars.count("4[" + std::to_string(n) + "]") ? vars["4[" + std::to_string(n) + "]"] : ""; }
+    std::string Var(int n) {
+        return vars.count("4[" + std::to_string(n) + "]") ? vars["4[" + std::to_string(n) + "]"] : "";
+    }
     double At(double from, double to, double f) { return Level(left, from, to, f); }
 
     fs::path dir;
@@ -149,8 +141,7 @@ protected:
 // The music gain at the default music volume 4 of 10: (4 / 10)^2.
 constexpr double kMusic = 0.16 * 12000 / 32767;
 
-TEST_F(SoundScripts, MusicLoopsAtItsLoopStartAndPlaysOnWhenAskedAgain)
-{
+TEST_F(SoundScripts, MusicLoopsAtItsLoopStartAndPlaysOnWhenAskedAgain) {
     Run(R"(
     bgm 0, "loop", 0, 0, 1, 24000
     wait 700
@@ -158,9 +149,10 @@ TEST_F(SoundScripts, MusicLoopsAtItsLoopStartAndPlaysOnWhenAskedAgain)
     wait 1000
     bgm 0, "LOOP", 0, 0, 1, 24000, 1   ; forced: from the start again
     stop
-)", 240);
+)",
+        240);
     EXPECT_EQ(left.size(), size_t(4 * kRate));  // 240 frames: 4 s, to the end of the last frame
-    EXPECT_EQ(left, right);                      // a mono source in the middle
+    EXPECT_EQ(left, right);                     // a mono source in the middle
     // First pass: 440 Hz then 880 Hz; after it only the part from the loop
     // start; the forced start begins with 440 Hz again.
     EXPECT_NEAR(At(0.05, 0.45, 440), kMusic, kMusic * 0.1);
@@ -173,8 +165,7 @@ TEST_F(SoundScripts, MusicLoopsAtItsLoopStartAndPlaysOnWhenAskedAgain)
     EXPECT_LT(At(2.3, 3.9, 440), kMusic * 0.05);
 }
 
-TEST_F(SoundScripts, MusicCrossFadesAndStopsWithAFade)
-{
+TEST_F(SoundScripts, MusicCrossFadesAndStopsWithAFade) {
     Run(R"(
     bgm 0, "a440"
     wait 1000
@@ -182,7 +173,8 @@ TEST_F(SoundScripts, MusicCrossFadesAndStopsWithAFade)
     wait 2000
     bgmstopall 1, 500
     stop
-)", 270);
+)",
+        270);
     EXPECT_NEAR(At(0.2, 1.0, 440), kMusic, kMusic * 0.1);
     EXPECT_LT(At(0.2, 1.0, 660), kMusic * 0.05);
     // Half-way both sound, each below full; after the fade only the new one.
@@ -198,8 +190,7 @@ TEST_F(SoundScripts, MusicCrossFadesAndStopsWithAFade)
     EXPECT_LT(At(3.7, 4.5, 660), kMusic * 0.01);
 }
 
-TEST_F(SoundScripts, EffectAndVoiceWaitsEndWithTheirSounds)
-{
+TEST_F(SoundScripts, EffectAndVoiceWaitsEndWithTheirSounds) {
     const std::string script = R"(
     se 3, "click"                 ; 0.3 s
     seplaying 3, 10
@@ -225,8 +216,7 @@ TEST_F(SoundScripts, EffectAndVoiceWaitsEndWithTheirSounds)
 }
 
 // Prepared sounds, the streamed voice that replaces a voice, and skipping.
-TEST_F(SoundScripts, SkippingEndsWaitsAtOnceAndStartsOnlyLoopingSounds)
-{
+TEST_F(SoundScripts, SkippingEndsWaitsAtOnceAndStartsOnlyLoopingSounds) {
     Run(R"(
     seprepare 4, "click", 0, 0, 0 ; loaded, silent
     seplaying 4, 16
@@ -253,7 +243,8 @@ TEST_F(SoundScripts, SkippingEndsWaitsAtOnceAndStartsOnlyLoopingSounds)
     movie "op.mpg", 1             ; no movie opens: the script goes on
     eval var[15] = 1
     stop
-)", 5);
+)",
+        5);
     EXPECT_EQ(Var(10), "");
     EXPECT_EQ(Var(11), "");
     EXPECT_EQ(Var(12), "1");
@@ -266,8 +257,7 @@ TEST_F(SoundScripts, SkippingEndsWaitsAtOnceAndStartsOnlyLoopingSounds)
     EXPECT_EQ(Var(19), "");
 }
 
-TEST_F(SoundScripts, TheWholeGamesSoundEndsWithItsLastFrame)
-{
+TEST_F(SoundScripts, TheWholeGamesSoundEndsWithItsLastFrame) {
     // The start-up needs the graphic pack; SysEntry plays the music.
     bool written = false;
     {

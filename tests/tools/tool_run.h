@@ -44,12 +44,11 @@ inline Result RunTool(const std::filesystem::path& dir, const std::string& tool,
                       const std::string& name = "") {
     const std::string out = name.empty() ? "out.txt" : name + ".out";
     const std::string err = name.empty() ? "err.txt" : name + ".err";
-    const std::string cmd = "cd '" + dir.string() + "' && '" ZIZA_BIN_DIR "/" + tool + "' " + args + " >" + out +
-                            " 2>" + err;
+    const std::string cmd =
+        "cd '" + dir.string() + "' && '" ZIZA_BIN_DIR "/" + tool + "' " + args + " >" + out + " 2>" + err;
     int rc = std::system(cmd.c_str());
     const Result result{(rc >> 8) & 0xFF, Slurp(dir / out), Slurp(dir / err)};
-    if (!name.empty())
-        std::ofstream(dir / (name + ".status")) << result.status;
+    if (!name.empty()) std::ofstream(dir / (name + ".status")) << result.status;
     return result;
 }
 
@@ -68,8 +67,7 @@ inline std::string BuildStamp() {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(ZIZA_BIN_DIR, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string file = it->path().filename().string();
-        if (!it->is_regular_file() || file.rfind("test_", 0) == 0 || file.rfind("fuzz_", 0) == 0)
-            continue;
+        if (!it->is_regular_file() || file.rfind("test_", 0) == 0 || file.rfind("fuzz_", 0) == 0) continue;
         std::error_code fileEc;
         const auto size = fs::file_size(it->path(), fileEc);
         const auto time = fs::last_write_time(it->path(), fileEc).time_since_epoch().count();
@@ -78,8 +76,7 @@ inline std::string BuildStamp() {
     }
     std::sort(lines.begin(), lines.end());
     std::string stamp;
-    for (const std::string& line : lines)
-        stamp += line;
+    for (const std::string& line : lines) stamp += line;
     return stamp;
 }
 
@@ -104,16 +101,14 @@ inline std::filesystem::path KeptRun(const std::string& name, const std::string&
     const std::lock_guard<std::mutex> making(run->making);
     static const struct Root {
         fs::path path = fs::temp_directory_path() / ("ziza_kept_" + std::to_string(::getpid()));
-        ~Root()
-        {
+        ~Root() {
             std::error_code ec;
             fs::remove_all(path, ec);
         }
     } root;
     const fs::path dir = root.path / name;
     const std::string stamp = key + "\n--- build\n" + BuildStamp();
-    if (run->stamp == stamp)
-        return dir;
+    if (run->stamp == stamp) return dir;
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir);
@@ -127,7 +122,7 @@ inline std::filesystem::path KeptRun(const std::string& name, const std::string&
 struct Replay {
     std::filesystem::path dir;  // the dumps, and the state folder with --state
     Result result;
-    std::string key;            // what made it, for the key of a run that starts from it
+    std::string key;  // what made it, for the key of a run that starts from it
 };
 
 struct ReplayWants {
@@ -167,8 +162,7 @@ inline Replay SharedReplay(const std::string& name) {
     }
     const ReplayWants& wants = found->second;
     std::string args = "'" ZIZA_BIN_DIR "' --input '" + wants.input + "' " + wants.options;
-    for (const std::string& dump : wants.dumps)
-        args += " " + dump;
+    for (const std::string& dump : wants.dumps) args += " " + dump;
     const std::string key = args + "\n--- input\n" + Slurp(wants.input);
     const std::filesystem::path dir =
         KeptRun(name, key, [&args](const std::filesystem::path& folder) { RunTool(folder, "ziza-run", args, "run"); });

@@ -42,11 +42,21 @@ TEST_F(ToolUsage, ABadArgumentGivesTheUsageOnStandardErrorAndStatusTwo) {
         const char* args;
     };
     const Case cases[] = {
-        {"ziza-asm", "--frobnicate"},  {"ziza-asm", ""},           {"ziza-dis", "--frobnicate"},
-        {"ziza-dis", "a.bin b.bin"},   {"ziza-font", "frobnicate"}, {"ziza-font", ""},
-        {"ziza-img", "frobnicate"},    {"ziza-img", "info"},        {"ziza-pack", "frobnicate"},
-        {"ziza-pack", "list"},         {"ziza-run", "--frobnicate"}, {"ziza-run", "game --frames x"},
-        {"ziza-run", "game --frames"}, {"ziza-run", "a b --frames 1"}, {"ziza-run", "game --hour 24 --frames 1"},
+        {"ziza-asm", "--frobnicate"},
+        {"ziza-asm", ""},
+        {"ziza-dis", "--frobnicate"},
+        {"ziza-dis", "a.bin b.bin"},
+        {"ziza-font", "frobnicate"},
+        {"ziza-font", ""},
+        {"ziza-img", "frobnicate"},
+        {"ziza-img", "info"},
+        {"ziza-pack", "frobnicate"},
+        {"ziza-pack", "list"},
+        {"ziza-run", "--frobnicate"},
+        {"ziza-run", "game --frames x"},
+        {"ziza-run", "game --frames"},
+        {"ziza-run", "a b --frames 1"},
+        {"ziza-run", "game --hour 24 --frames 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.args);

@@ -57,9 +57,8 @@ TEST_F(ZizaFont, BuiltGlyphsEqualFreeTypesRenderingInTheirCells) {
         uint32_t codePoint;
     };
     // ASCII, kana, kanji, half-width kana, a 0x5C trail byte, blanks.
-    const Char chars[] = {{"A", 'A'},      {"g", 'g'},       {"あ", 0x3042}, {"漢", 0x6F22},
-                          {"ｱ", 0xFF71},   {"ソ", 0x30BD},   {"表", 0x8868}, {" ", 0x20},
-                          {"　", 0x3000},  {"。", 0x3002}};
+    const Char chars[] = {{"A", 'A'},     {"g", 'g'},     {"あ", 0x3042}, {"漢", 0x6F22}, {"ｱ", 0xFF71},
+                          {"ソ", 0x30BD}, {"表", 0x8868}, {" ", 0x20},    {"　", 0x3000}, {"。", 0x3002}};
     std::string text;
     for (const Char& c : chars) text += Sj(c.utf8);
     Put("chars.txt", text + "\r\n" + text);
@@ -91,9 +90,8 @@ TEST_F(ZizaFont, BuiltGlyphsEqualFreeTypesRenderingInTheirCells) {
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     const int gx = x - g.left, gy = y - (baseline - g.top);
-                    const uint8_t want = gx >= 0 && gy >= 0 && gx < g.width && gy < g.rows
-                                             ? g.coverage[size_t(gy) * g.width + gx]
-                                             : 0;
+                    const uint8_t want =
+                        gx >= 0 && gy >= 0 && gx < g.width && gy < g.rows ? g.coverage[size_t(gy) * g.width + gx] : 0;
                     ASSERT_EQ(stored[size_t(y) * w + x], want) << c.utf8 << " at " << x << "," << y;
                     inked += want != 0;
                 }
@@ -131,9 +129,9 @@ TEST_F(ZizaFont, DumpWritesOneGlyphAsAGreyPng) {
                    (uint32_t(uint8_t(png[at + 2])) << 8) | uint8_t(png[at + 3]);
         };
         EXPECT_EQ(be32(16), std::string(code) == "65" ? 10u : 20u);  // width: the advance
-        EXPECT_EQ(be32(20), 20u);                                     // height: the base size
-        EXPECT_EQ(png[24], 8);                                        // 8-bit
-        EXPECT_EQ(png[25], 0);                                        // grey
+        EXPECT_EQ(be32(20), 20u);                                    // height: the base size
+        EXPECT_EQ(png[24], 8);                                       // 8-bit
+        EXPECT_EQ(png[25], 0);                                       // grey
     }
 }
 

@@ -38,7 +38,8 @@ protected:
         CGsSurface s;
         s.Create(6, 4, 32);
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 6; ++x) s.SetPixel(x, y, uint32_t(0x40 + x * 30) << 24 | uint32_t(x * 40) << 16 | uint32_t(y * 60) << 8 | 7);
+            for (int x = 0; x < 6; ++x)
+                s.SetPixel(x, y, uint32_t(0x40 + x * 30) << 24 | uint32_t(x * 40) << 16 | uint32_t(y * 60) << 8 | 7);
         POINT a1{-3, 20}, a2{5, 6};
         s.SetAnchor1(3, &a1);
         s.SetAnchor2(0x30, &a2);
@@ -93,8 +94,8 @@ TEST_F(ZizaImg, ConversionsKeepPixelsAndAnchors) {
         bool alpha;  // the target keeps the alpha bytes
     };
     const Case cases[] = {
-        {"alpha.png", "a.bmp", true},   {"alpha.png", "a.gsi", true},  {"a.gsi", "b.png", true},
-        {"a.bmp", "c.png", true},       {"opaque.png", "o.bmp", false}, {"o.bmp", "o.dat", false},
+        {"alpha.png", "a.bmp", true}, {"alpha.png", "a.gsi", true},   {"a.gsi", "b.png", true},
+        {"a.bmp", "c.png", true},     {"opaque.png", "o.bmp", false}, {"o.bmp", "o.dat", false},
         {"o.dat", "o2.png", false},
     };
     for (const Case& c : cases) {

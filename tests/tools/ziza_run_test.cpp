@@ -22,8 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RunFolder : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         dir = fs::temp_directory_path() / ("ziza_run_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir / "game");
         // The start-up needs the graphic pack of the program folder.
@@ -34,53 +33,44 @@ struct RunFolder : ::testing::Test {
         }
         ASSERT_TRUE(written);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
 
-    void WritePack(const std::string& name, const std::vector<GsPackBuildEntry>& entries)
-    {
+    void WritePack(const std::string& name, const std::vector<GsPackBuildEntry>& entries) {
         ASSERT_TRUE(gstest::WritePack((dir / "game" / name).string(), entries));
     }
 
     // Runs a tool; its exit status, with stderr in `errors` and stdout in `output`.
-    int Run(const std::string& args, const std::string& tool = "ziza-run")
-    {
+    int Run(const std::string& args, const std::string& tool = "ziza-run") {
         std::string cmd = std::string(ZIZA_BIN_DIR) + "/" + tool + " " + args + " 2>" + (dir / "err.txt").string() +
                           " >" + (dir / "out.txt").string();
         int status = std::system(cmd.c_str());
         errors = Read(dir / "err.txt");
         output = Read(dir / "out.txt");
-        return (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1; // exit status of the shell
+        return (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1;  // exit status of the shell
     }
 
     // Assembles the named sources (assembler text) into the game's Scr.pak.
-    void WriteGame(const std::vector<std::pair<std::string, std::string>>& sources)
-    {
+    void WriteGame(const std::vector<std::pair<std::string, std::string>>& sources) {
         fs::create_directories(dir / "src");
-        for (const auto& [name, text] : sources)
-            std::ofstream(dir / "src" / (name + ".zs")) << text;
-        ASSERT_EQ(Run((dir / "src").string() + " -o " + (dir / "game" / "Scr.pak").string(), "ziza-asm"), 0)
-            << errors;
+        for (const auto& [name, text] : sources) std::ofstream(dir / "src" / (name + ".zs")) << text;
+        ASSERT_EQ(Run((dir / "src").string() + " -o " + (dir / "game" / "Scr.pak").string(), "ziza-asm"), 0) << errors;
     }
 
     void WriteInput(const std::string& text) { std::ofstream(dir / "in.txt") << text; }
 
     // Whether the dump holds the line (whole lines only).
-    static bool Has(const std::string& vars, const std::string& line)
-    {
+    static bool Has(const std::string& vars, const std::string& line) {
         return ("\n" + vars).find("\n" + line + "\n") != std::string::npos;
     }
-    static bool HasVar(const std::string& vars, const std::string& name)
-    {
+    static bool HasVar(const std::string& vars, const std::string& name) {
         return ("\n" + vars).find("\n" + name + " = ") != std::string::npos;
     }
 
     // Runs the game for n frames with the input file; the variable dump.
-    std::string Play(int frames, const std::string& extra = "")
-    {
+    std::string Play(int frames, const std::string& extra = "") {
         fs::path out = dir / "vars.txt";
         fs::remove(out);
         std::string args = (dir / "game").string() + " --frames " + std::to_string(frames) + " --input " +
@@ -89,8 +79,7 @@ struct RunFolder : ::testing::Test {
         return Read(out);
     }
 
-    std::string Read(const fs::path& p)
-    {
+    std::string Read(const fs::path& p) {
         std::ifstream in(p);
         std::stringstream s;
         s << in.rdbuf();
@@ -103,19 +92,17 @@ struct RunFolder : ::testing::Test {
 };
 
 // A script that sets integers, waits a second and sets one more.
-fx::Bytes Script()
-{
+fx::Bytes Script() {
     fx::Image img;
-    img.Op(201, {1, 10, 3, 5});   // per-save 10..12 = 5
-    img.Op(201, {0, 7, 1, -2});   // system 7 = -2
-    img.Op(689, {1000});          // a second on the frame clock
+    img.Op(201, {1, 10, 3, 5});  // per-save 10..12 = 5
+    img.Op(201, {0, 7, 1, -2});  // system 7 = -2
+    img.Op(689, {1000});         // a second on the frame clock
     img.Op(201, {1, 20, 1, 42});
     img.Op(9);
     return img.Build();
 }
 
-TEST_F(RunFolder, RunsTheScriptAndDumpsTheVariablesItSet)
-{
+TEST_F(RunFolder, RunsTheScriptAndDumpsTheVariablesItSet) {
     WritePack("Scr.pak", {{"start", Script()}});
     fs::path out = dir / "vars.txt";
     std::string game = (dir / "game").string();
@@ -132,8 +119,7 @@ TEST_F(RunFolder, RunsTheScriptAndDumpsTheVariablesItSet)
 
 // A script error is printed and the script goes on, as after the player
 // closed the error dialog.
-TEST_F(RunFolder, ScriptErrorsArePrintedAndTheScriptGoesOn)
-{
+TEST_F(RunFolder, ScriptErrorsArePrintedAndTheScriptGoesOn) {
     fx::Image img;
     img.Op(445, {}, {"nowhere"});  // a jump to a label that does not exist
     img.Op(201, {1, 10, 1, 5});
@@ -145,8 +131,7 @@ TEST_F(RunFolder, ScriptErrorsArePrintedAndTheScriptGoesOn)
     EXPECT_EQ(Read(out), "4[10] = 5\n");
 }
 
-TEST_F(RunFolder, NumberedPacksAreSearchedToo)
-{
+TEST_F(RunFolder, NumberedPacksAreSearchedToo) {
     WritePack("Scr.pak", {{"other", Script()}});
     WritePack("Scr04.pak", {{"start", Script()}});
     std::string game = (dir / "game").string();
@@ -154,8 +139,7 @@ TEST_F(RunFolder, NumberedPacksAreSearchedToo)
     EXPECT_NE(Read(dir / "v.txt").find("4[10] = 5"), std::string::npos);
 }
 
-TEST_F(RunFolder, MissingPackOrScriptFailsWithAMessage)
-{
+TEST_F(RunFolder, MissingPackOrScriptFailsWithAMessage) {
     std::string game = (dir / "game").string();
     EXPECT_EQ(Run(game + " --script start --frames 1"), 1);
     EXPECT_NE(errors.find("Scr.pak"), std::string::npos) << errors;
@@ -170,8 +154,7 @@ TEST_F(RunFolder, MissingPackOrScriptFailsWithAMessage)
 
 // The installed faces the message text may use, one a line: the IPA fonts
 // the set-up installs, never their proportional forms.
-TEST_F(RunFolder, ListFontsPrintsTheEnginesFontList)
-{
+TEST_F(RunFolder, ListFontsPrintsTheEnginesFontList) {
     std::string game = (dir / "game").string();
     ASSERT_EQ(Run(game + " --list-fonts"), 0) << errors;
     EXPECT_NE(("\n" + output).find("\nIPAゴシック\n"), std::string::npos) << output;
@@ -184,19 +167,19 @@ TEST_F(RunFolder, ListFontsPrintsTheEnginesFontList)
 
 // The game: SysEntry sets a variable, waits for a click, sets another and
 // quits; input events reach the frame their line names.
-TEST_F(RunFolder, AGameRunsFrameByFrameWithTheInputFile)
-{
-    WriteGame({{"SysEntry", "    eval var[1] = 1\n"
-                            "    click\n"
-                            "    eval var[2] = var[0] + 10\n"
-                            "    click\n"
-                            "    eval var[3] = 3\n"
-                            "    quit\n"}});
+TEST_F(RunFolder, AGameRunsFrameByFrameWithTheInputFile) {
+    WriteGame({{"SysEntry",
+                "    eval var[1] = 1\n"
+                "    click\n"
+                "    eval var[2] = var[0] + 10\n"
+                "    click\n"
+                "    eval var[3] = 3\n"
+                "    quit\n"}});
     WriteInput("# the first click, on frame 3\n3 click 640 360\n\n9 key return  # the second\n");
     std::string vars = Play(3);
     EXPECT_EQ(output, "stopped after 3 frames\n");
     EXPECT_TRUE(Has(vars, "4[1] = 1")) << vars;
-    EXPECT_FALSE(HasVar(vars, "4[2]")) << vars; // the click ends the wait; frame 4 runs on
+    EXPECT_FALSE(HasVar(vars, "4[2]")) << vars;  // the click ends the wait; frame 4 runs on
     vars = Play(4);
     EXPECT_TRUE(Has(vars, "4[2] = 10")) << vars;
     vars = Play(600);
@@ -211,16 +194,16 @@ TEST_F(RunFolder, AGameRunsFrameByFrameWithTheInputFile)
     EXPECT_EQ(output, "quit at frame 3\n");
     WriteInput("1 press 0 0\n5 release 1279 719\n");
     vars = Play(20);
-    EXPECT_EQ(output, "stopped after 20 frames\n"); // a held button is one press
+    EXPECT_EQ(output, "stopped after 20 frames\n");  // a held button is one press
     EXPECT_FALSE(HasVar(vars, "4[3]")) << vars;
-    EXPECT_FALSE(fs::exists(dir / "game" / "SAVE")); // nothing is written into the game
+    EXPECT_FALSE(fs::exists(dir / "game" / "SAVE"));  // nothing is written into the game
 }
 
-TEST_F(RunFolder, EachRunStartsFreshUnlessAStateFolderIsKept)
-{
-    WriteGame({{"SysEntry", "    eval sys[15] = sys[15] + 1\n"
-                            "    eval var[1] = sys[15]\n"
-                            "    wait 100000\n"}});
+TEST_F(RunFolder, EachRunStartsFreshUnlessAStateFolderIsKept) {
+    WriteGame({{"SysEntry",
+                "    eval sys[15] = sys[15] + 1\n"
+                "    eval var[1] = sys[15]\n"
+                "    wait 100000\n"}});
     WriteInput("");
     EXPECT_TRUE(Has(Play(2), "4[1] = 1"));
     EXPECT_TRUE(Has(Play(2), "4[1] = 1"));
@@ -229,13 +212,12 @@ TEST_F(RunFolder, EachRunStartsFreshUnlessAStateFolderIsKept)
     EXPECT_TRUE(Has(Play(2, state), "4[1] = 2"));
 }
 
-TEST_F(RunFolder, BadInputLinesAreErrorsWithTheirLineNumber)
-{
+TEST_F(RunFolder, BadInputLinesAreErrorsWithTheirLineNumber) {
     WriteGame({{"SysEntry", "    wait 100000\n"}});
     const char* bad[] = {
-        "x click 1 1", "0 click 1 1", "3", "3 clack 1 1", "3 click 1", "3 click 1280 5",
-        "3 move 5 720", "3 move -1 5", "3 key enter", "3 key", "3 key f13", "3 wheel", "3 wheel 0",
-        "3 click 1 1 1", "3 stall", "3 stall 0", "3 stall 10001", "3 stall 5 5",
+        "x click 1 1",  "0 click 1 1",   "3",           "3 clack 1 1", "3 click 1",     "3 click 1280 5",
+        "3 move 5 720", "3 move -1 5",   "3 key enter", "3 key",       "3 key f13",     "3 wheel",
+        "3 wheel 0",    "3 click 1 1 1", "3 stall",     "3 stall 0",   "3 stall 10001", "3 stall 5 5",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);
@@ -243,8 +225,9 @@ TEST_F(RunFolder, BadInputLinesAreErrorsWithTheirLineNumber)
         EXPECT_EQ(Run((dir / "game").string() + " --frames 2 --input " + (dir / "in.txt").string()), 2);
         EXPECT_NE(errors.find("in.txt:3:"), std::string::npos) << errors;
     }
-    WriteInput("1 wheel -2\n2 key f12\n3 keydown ctrl\n4 keyup ctrl\n5 mclick 1 1\n6 rclick 2 2\n7 move 3 3\n"
-               "7 stall 100\n");
+    WriteInput(
+        "1 wheel -2\n2 key f12\n3 keydown ctrl\n4 keyup ctrl\n5 mclick 1 1\n6 rclick 2 2\n7 move 3 3\n"
+        "7 stall 100\n");
     EXPECT_EQ(Run((dir / "game").string() + " --frames 8 --input " + (dir / "in.txt").string()), 0) << errors;
 }
 
@@ -252,8 +235,7 @@ TEST_F(RunFolder, BadInputLinesAreErrorsWithTheirLineNumber)
 // are: the mean and the percentile, the five slowest frames with what they
 // did (the picture loaded in frame 3), the slowest of the play past the
 // start-up frame, the peak memory; not with --script.
-TEST_F(RunFolder, StatsPrintTheFrameFiguresTheSlowestFramesAndThePeakMemory)
-{
+TEST_F(RunFolder, StatsPrintTheFrameFiguresTheSlowestFramesAndThePeakMemory) {
     WriteGame({{"SysEntry", "    wait 1\n    slotload 31, \"SYSDUMMY\", 0\n    wait 1\n    quit\n"}});
     WriteInput("");
     Play(600, " --stats");
@@ -265,8 +247,7 @@ TEST_F(RunFolder, StatsPrintTheFrameFiguresTheSlowestFramesAndThePeakMemory)
     ASSERT_LE(ran, 5);  // every frame is among the five slowest
     ASSERT_TRUE(std::getline(lines, line));
     double mean = -1, p99 = -1, worst = -1;
-    ASSERT_EQ(std::sscanf(line.c_str(), "frame mean %lf ms, p99 %lf ms, worst %lf ms", &mean, &p99, &worst), 3)
-        << line;
+    ASSERT_EQ(std::sscanf(line.c_str(), "frame mean %lf ms, p99 %lf ms, worst %lf ms", &mean, &p99, &worst), 3) << line;
     EXPECT_GT(mean, 0);
     EXPECT_LE(p99, worst);
     double last = worst;
@@ -306,8 +287,7 @@ TEST_F(RunFolder, StatsPrintTheFrameFiguresTheSlowestFramesAndThePeakMemory)
     EXPECT_EQ(Run((dir / "game").string() + " --script SysEntry --frames 5 --stats"), 2);
 }
 
-TEST_F(RunFolder, AGameFolderWithoutTheScriptPackDoesNotStart)
-{
+TEST_F(RunFolder, AGameFolderWithoutTheScriptPackDoesNotStart) {
     std::string game = (dir / "game").string();
     EXPECT_EQ(Run(game + " --frames 5"), 1);
     EXPECT_NE(errors.find("Scr.pak"), std::string::npos) << errors;
@@ -318,10 +298,10 @@ TEST_F(RunFolder, AGameFolderWithoutTheScriptPackDoesNotStart)
 
 // --shot writes the composed screen after a frame as an opaque PNG; shots
 // the run cannot reach are errors.
-TEST_F(RunFolder, ShotsWriteTheScreenAfterTheirFrames)
-{
-    WriteGame({{"SysEntry", "    click\n"
-                            "    quit\n"}});
+TEST_F(RunFolder, ShotsWriteTheScreenAfterTheirFrames) {
+    WriteGame({{"SysEntry",
+                "    click\n"
+                "    quit\n"}});
     const std::string game = (dir / "game").string();
     // A shot may go into the game folder, which the game itself never writes.
     const fs::path first = dir / "first.png", last = dir / "game" / "last.png";
@@ -358,11 +338,11 @@ TEST_F(RunFolder, ShotsWriteTheScreenAfterTheirFrames)
 
 // --slot-shot writes a surface slot whole, with its alpha as stored; an
 // empty slot or a slot outside 0-84 is an error.
-TEST_F(RunFolder, SlotShotsWriteTheSurfaceSlotAsItStands)
-{
-    WriteGame({{"SysEntry", "    slotcreate 55, 200, 100\n"
-                            "    click\n"
-                            "    quit\n"}});
+TEST_F(RunFolder, SlotShotsWriteTheSurfaceSlotAsItStands) {
+    WriteGame({{"SysEntry",
+                "    slotcreate 55, 200, 100\n"
+                "    click\n"
+                "    quit\n"}});
     const std::string game = (dir / "game").string();
     const fs::path shot = dir / "slot.png", none = dir / "none.png";
     ASSERT_EQ(Run(game + " --frames 5 --slot-shot 2:55:" + shot.string()), 0) << errors;
@@ -387,28 +367,30 @@ TEST_F(RunFolder, SlotShotsWriteTheSurfaceSlotAsItStands)
 
 // --dump-layers writes one line per existing layer after its frame, in
 // number order, with the tracks that run.
-TEST_F(RunFolder, LayerDumpsListTheLayersAfterTheirFrames)
-{
-    WriteGame({{"SysEntry", "    slotcreate 55, 200, 100\n"
-                            "    layerprop 10, 4, 55\n"
-                            "    layerprop 10, 7, 0\n"
-                            "    layerpos 10, 49, 0\n"
-                            "    layerprop 10, 3, 0x20\n"
-                            "    layerprop 10, 23, 256\n"
-                            "    layerprop 10, 1, 1\n"
-                            "    movetrack 10, 0, 0, 0, 0, 0, 0, 0, 0, 1000\n"
-                            "    layerprop 7, 9, 3\n"
-                            "    click\n"
-                            "    quit\n"}});
+TEST_F(RunFolder, LayerDumpsListTheLayersAfterTheirFrames) {
+    WriteGame({{"SysEntry",
+                "    slotcreate 55, 200, 100\n"
+                "    layerprop 10, 4, 55\n"
+                "    layerprop 10, 7, 0\n"
+                "    layerpos 10, 49, 0\n"
+                "    layerprop 10, 3, 0x20\n"
+                "    layerprop 10, 23, 256\n"
+                "    layerprop 10, 1, 1\n"
+                "    movetrack 10, 0, 0, 0, 0, 0, 0, 0, 0, 1000\n"
+                "    layerprop 7, 9, 3\n"
+                "    click\n"
+                "    quit\n"}});
     const std::string game = (dir / "game").string();
     const fs::path dump = dir / "layers.txt", late = dir / "late.txt";
     ASSERT_EQ(Run(game + " --frames 5 --dump-layers 2:" + dump.string()), 0) << errors;
     const std::string lines = Read(dump);
-    EXPECT_TRUE(Has(lines, "layer 7 visible 0 x 3 y 0 rect 0 0 0 0 source 0 0 0 0 priority 0 opacity 0 "
-                           "blit 0x00000000 progress 0 slot -1 tracks -"))
+    EXPECT_TRUE(Has(lines,
+                    "layer 7 visible 0 x 3 y 0 rect 0 0 0 0 source 0 0 0 0 priority 0 opacity 0 "
+                    "blit 0x00000000 progress 0 slot -1 tracks -"))
         << lines;
-    EXPECT_TRUE(Has(lines, "layer 10 visible 1 x 49 y 0 rect 0 0 200 100 source 0 0 200 100 priority 0 "
-                           "opacity 256 blit 0x00000120 progress 0 slot 55 tracks 1"))
+    EXPECT_TRUE(Has(lines,
+                    "layer 10 visible 1 x 49 y 0 rect 0 0 200 100 source 0 0 200 100 priority 0 "
+                    "opacity 256 blit 0x00000120 progress 0 slot 55 tracks 1"))
         << lines;
     // Every line names a layer, in number order, then the menu bar's
     // layers: its background and its items in number order.
@@ -422,14 +404,12 @@ TEST_F(RunFolder, LayerDumpsListTheLayersAfterTheirFrames)
         last = n;
     }
     std::vector<std::string> bar{line.substr(0, line.find(" visible"))};
-    while (std::getline(in, line))
-        bar.push_back(line.substr(0, line.find(" visible")));
-    EXPECT_EQ(bar, (std::vector<std::string>{"menubar bg", "menubar 0", "menubar 1", "menubar 5", "menubar 6",
-                                             "menubar 8"}));
+    while (std::getline(in, line)) bar.push_back(line.substr(0, line.find(" visible")));
+    EXPECT_EQ(
+        bar, (std::vector<std::string>{"menubar bg", "menubar 0", "menubar 1", "menubar 5", "menubar 6", "menubar 8"}));
 
     WriteInput("3 click 10 10\n");
-    EXPECT_EQ(Run(game + " --frames 10 --input " + (dir / "in.txt").string() + " --dump-layers 8:" + late.string()),
-              1);
+    EXPECT_EQ(Run(game + " --frames 10 --input " + (dir / "in.txt").string() + " --dump-layers 8:" + late.string()), 1);
     EXPECT_FALSE(fs::exists(late));
     EXPECT_EQ(Run(game + " --frames 5 --dump-layers 6:" + late.string()), 2);
     EXPECT_EQ(Run(game + " --frames 5 --dump-layers x.txt"), 2);
@@ -437,10 +417,10 @@ TEST_F(RunFolder, LayerDumpsListTheLayersAfterTheirFrames)
 
 // A right click while the window is hidden opens the menu bar: 60 frames
 // later its layers stand shown, faded in and still.
-TEST_F(RunFolder, LayerDumpsShowTheMenuBarOpenedByARightClick)
-{
-    WriteGame({{"SysEntry", "    wait 5000\n"
-                            "    quit\n"}});
+TEST_F(RunFolder, LayerDumpsShowTheMenuBarOpenedByARightClick) {
+    WriteGame({{"SysEntry",
+                "    wait 5000\n"
+                "    quit\n"}});
     WriteInput("3 rclick 640 300\n");
     const fs::path dump = dir / "layers.txt";
     ASSERT_EQ(Run((dir / "game").string() + " --frames 70 --input " + (dir / "in.txt").string() +
@@ -448,8 +428,9 @@ TEST_F(RunFolder, LayerDumpsShowTheMenuBarOpenedByARightClick)
               0)
         << errors;
     const std::string lines = Read(dump);
-    EXPECT_TRUE(Has(lines, "menubar bg visible 1 x 1020 y 486 rect 0 0 260 234 source 260 0 520 234 priority 10 "
-                           "opacity 256 blit 0x00000020 progress 0 slot -1 tracks -"))
+    EXPECT_TRUE(Has(lines,
+                    "menubar bg visible 1 x 1020 y 486 rect 0 0 260 234 source 260 0 520 234 priority 10 "
+                    "opacity 256 blit 0x00000020 progress 0 slot -1 tracks -"))
         << lines;
     for (int item : {0, 1, 5, 6, 8}) {
         SCOPED_TRACE(item);
@@ -474,13 +455,12 @@ TEST_F(RunFolder, LayerDumpsShowTheMenuBarOpenedByARightClick)
     }
 }
 
-} // namespace
+}  // namespace
 
 // Keys with modifiers reach the accelerators: F8 with --save-as writes the
 // screenshot there (without it the dialog is cancelled), F5 and Alt+Return
 // switch full screen, which --dump-window shows; Alt+F4 asks to close.
-TEST_F(RunFolder, WindowKeysSaveShotsAndSwitchFullScreen)
-{
+TEST_F(RunFolder, WindowKeysSaveShotsAndSwitchFullScreen) {
     // The exit query answers yes at once.
     WriteGame({{"SysEntry", "    wait 100000\n"}, {"SysQueryExit", "    setstate 0, 6\n    pushwait 605\n"}});
     const std::string game = (dir / "game").string();
@@ -515,10 +495,10 @@ TEST_F(RunFolder, WindowKeysSaveShotsAndSwitchFullScreen)
 // The dumps of the run's last frame are written as those of earlier frames,
 // when the game's script host is being freed: each option at the last frame
 // (the run stopped there, or the game quit there) gives its file.
-TEST_F(RunFolder, DumpsOfTheLastFrameAreWrittenLikeTheOthers)
-{
-    WriteGame({{"SysEntry", "    eval var[1] = 7\n"
-                            "    wait 100000\n"}});
+TEST_F(RunFolder, DumpsOfTheLastFrameAreWrittenLikeTheOthers) {
+    WriteGame({{"SysEntry",
+                "    eval var[1] = 7\n"
+                "    wait 100000\n"}});
     const std::string game = (dir / "game").string();
     {
         gsfake::Fake scratch;
@@ -529,20 +509,16 @@ TEST_F(RunFolder, DumpsOfTheLastFrameAreWrittenLikeTheOthers)
         const char* holds;  // a line the file holds
     };
     const Case cases[] = {
-        {"--dump-vars-at", "4[1] = 7"},
-        {"--dump-music", "music 0 "},
-        {"--dump-message", ""},
-        {"--dump-layers", ""},
-        {"--dump-window", "fullscreen 0"},
+        {"--dump-vars-at", "4[1] = 7"}, {"--dump-music", "music 0 "},      {"--dump-message", ""},
+        {"--dump-layers", ""},          {"--dump-window", "fullscreen 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         const fs::path early = dir / "early.txt", last = dir / "last.txt";
         fs::remove(early);
         fs::remove(last);
-        ASSERT_EQ(Run(game + " --frames 4 " + c.option + " 3:" + early.string() + " " + c.option + " 4:" +
-                      last.string()),
-                  0)
+        ASSERT_EQ(
+            Run(game + " --frames 4 " + c.option + " 3:" + early.string() + " " + c.option + " 4:" + last.string()), 0)
             << errors;
         EXPECT_EQ(errors, "");
         ASSERT_TRUE(fs::exists(last));

@@ -27,16 +27,15 @@ enum class Tk { End, Number, String, Ident, Punct, Hash };
 
 struct Token {
     Tk kind = Tk::End;
-    std::string text;   // identifier, punctuation, or the cp932 bytes of a string
+    std::string text;  // identifier, punctuation, or the cp932 bytes of a string
     int64_t number = 0;
     bool text256 = false;  // @"..."
     size_t column = 0;
 };
 
-const char* const kPuncts[] = {"<<=", ">>=", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||",
-                               "+=",  "-=",  "*=", "/=", "&=", "|=", "^=", "+",  "-",  "*",
-                               "/",   "%",   "&",  "|",  "^",  "~",  "<",  ">",  "=",  "(",
-                               ")",   "[",   "]",  ",",  "{",  "}",  ":"};
+const char* const kPuncts[] = {
+    "<<=", ">>=", "<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "+=", "-=", "*=", "/=", "&=", "|=", "^=", "+", "-",
+    "*",   "/",   "%",  "&",  "|",  "^",  "~",  "<",  ">",  "=",  "(",  ")",  "[",  "]",  ",",  "{",  "}",  ":"};
 
 class Lexer {
 public:
@@ -75,9 +74,8 @@ public:
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.' ||
             static_cast<unsigned char>(c) >= 0x80) {
             size_t b = m_i;
-            while (m_i < m_s.size() &&
-                   (std::isalnum(static_cast<unsigned char>(m_s[m_i])) || m_s[m_i] == '_' ||
-                    m_s[m_i] == '.' || static_cast<unsigned char>(m_s[m_i]) >= 0x80))
+            while (m_i < m_s.size() && (std::isalnum(static_cast<unsigned char>(m_s[m_i])) || m_s[m_i] == '_' ||
+                                        m_s[m_i] == '.' || static_cast<unsigned char>(m_s[m_i]) >= 0x80))
                 ++m_i;
             t->kind = Tk::Ident;
             t->text = m_s.substr(b, m_i - b);
@@ -112,7 +110,8 @@ private:
             if (base == 10 && !std::isdigit(static_cast<unsigned char>(m_s[m_i]))) break;
             ++m_i;
         }
-        if (m_i == digits || (m_i < m_s.size() && (std::isalnum(static_cast<unsigned char>(m_s[m_i])) || m_s[m_i] == '_'))) {
+        if (m_i == digits ||
+            (m_i < m_s.size() && (std::isalnum(static_cast<unsigned char>(m_s[m_i])) || m_s[m_i] == '_'))) {
             *error = "malformed number '" + m_s.substr(b, m_i - b + 1) + "'";
             return false;
         }
@@ -163,25 +162,35 @@ private:
             if (m_i >= m_s.size()) break;
             char e = m_s[m_i++];
             switch (e) {
-            case '"': run += '"'; break;
-            case '\\': run += '\\'; break;
-            case 'n': run += '\n'; break;
-            case 'r': run += '\r'; break;
-            case 't': run += '\t'; break;
-            case 'x': {
-                if (m_i + 2 > m_s.size() || !std::isxdigit(static_cast<unsigned char>(m_s[m_i])) ||
-                    !std::isxdigit(static_cast<unsigned char>(m_s[m_i + 1]))) {
-                    *error = "\\x needs two hex digits";
-                    return false;
+                case '"':
+                    run += '"';
+                    break;
+                case '\\':
+                    run += '\\';
+                    break;
+                case 'n':
+                    run += '\n';
+                    break;
+                case 'r':
+                    run += '\r';
+                    break;
+                case 't':
+                    run += '\t';
+                    break;
+                case 'x': {
+                    if (m_i + 2 > m_s.size() || !std::isxdigit(static_cast<unsigned char>(m_s[m_i])) ||
+                        !std::isxdigit(static_cast<unsigned char>(m_s[m_i + 1]))) {
+                        *error = "\\x needs two hex digits";
+                        return false;
+                    }
+                    if (!flush()) return false;
+                    *out += static_cast<char>(std::stoi(m_s.substr(m_i, 2), nullptr, 16));
+                    m_i += 2;
+                    break;
                 }
-                if (!flush()) return false;
-                *out += static_cast<char>(std::stoi(m_s.substr(m_i, 2), nullptr, 16));
-                m_i += 2;
-                break;
-            }
-            default:
-                *error = std::string("unknown escape \\") + e;
-                return false;
+                default:
+                    *error = std::string("unknown escape \\") + e;
+                    return false;
             }
         }
         *error = "string literal not closed";
@@ -292,13 +301,11 @@ bool Assembler::Line(const std::string& line) {
             std::string name = t.text;
             if (t.kind == Tk::Ident) {
                 std::string bad;
-                if (!ToolUtf8ToCp932(t.text, &name, &bad))
-                    return Error("label name '" + bad + "' has no cp932 form");
+                if (!ToolUtf8ToCp932(t.text, &name, &bad)) return Error("label name '" + bad + "' has no cp932 form");
             }
             if (name.empty()) return Error("empty label name");
             if (m_labelLine.count(name))
-                return Error("label '" + t.text + "' already defined on line " +
-                             std::to_string(m_labelLine[name]));
+                return Error("label '" + t.text + "' already defined on line " + std::to_string(m_labelLine[name]));
             m_labelLine[name] = m_line;
             m_labels.emplace_back(name, m_code.size());
             Token rest;
@@ -335,12 +342,10 @@ bool Assembler::Directive(const std::string& name, Lexer& lx) {
     Token v;
     if (!Advance(lx, &v)) return false;
     if (name == ".packed") {
-        if (v.kind != Tk::Ident || (v.text != "yes" && v.text != "no"))
-            return Error(".packed takes yes or no");
+        if (v.kind != Tk::Ident || (v.text != "yes" && v.text != "no")) return Error(".packed takes yes or no");
         m_packed = v.text == "yes";
     } else if (name == ".readflags") {
-        if (v.kind != Tk::Number || v.number > 0x7FFFFFFF)
-            return Error(".readflags takes a count 0-2147483647");
+        if (v.kind != Tk::Number || v.number > 0x7FFFFFFF) return Error(".readflags takes a count 0-2147483647");
         m_readFlags = static_cast<int>(v.number);
     } else {
         return Error("unknown directive '" + name + "'");
@@ -358,10 +363,24 @@ bool SignatureAccepts(const char* sig, int n) {
     bool unlimited = false, inGroup = false;
     for (const char* p = sig; *p; ++p) {
         if (*p == 'B') continue;
-        if (*p == '[') { inGroup = true; groups.push_back(0); continue; }
-        if (*p == ']') { inGroup = false; continue; }
-        if (p[1] == '*') { unlimited = true; ++p; continue; }
-        if (inGroup) ++groups.back(); else ++fixed;
+        if (*p == '[') {
+            inGroup = true;
+            groups.push_back(0);
+            continue;
+        }
+        if (*p == ']') {
+            inGroup = false;
+            continue;
+        }
+        if (p[1] == '*') {
+            unlimited = true;
+            ++p;
+            continue;
+        }
+        if (inGroup)
+            ++groups.back();
+        else
+            ++fixed;
     }
     int count = fixed;
     if (n == count) return true;
@@ -405,14 +424,14 @@ bool Assembler::Arguments(Lexer& lx, const SsOpcodeInfo* info, int opcode, Instr
             if (info) {
                 char want = KindAt(info->args, index);
                 if (lit == 's' && (want == 'i' || want == 'b'))
-                    return Error(std::string("argument ") + std::to_string(index + 1) + " of '" +
-                                 info->mnemonic + "' is an integer, not a text");
+                    return Error(std::string("argument ") + std::to_string(index + 1) + " of '" + info->mnemonic +
+                                 "' is an integer, not a text");
                 if (lit == 'i' && want == 's')
-                    return Error(std::string("argument ") + std::to_string(index + 1) + " of '" +
-                                 info->mnemonic + "' is a text, not an integer");
+                    return Error(std::string("argument ") + std::to_string(index + 1) + " of '" + info->mnemonic +
+                                 "' is a text, not an integer");
             }
-            if (IsMessageOpcode(opcode) && index == 0 && block.size() == 1 &&
-                block[0].type == SS_TOKEN_INT && block[0].value >= m_messages)
+            if (IsMessageOpcode(opcode) && index == 0 && block.size() == 1 && block[0].type == SS_TOKEN_INT &&
+                block[0].value >= m_messages)
                 m_messages = block[0].value + 1;
         }
         if (block.size() > 0xFFFF) return Error("expression too long");
@@ -425,8 +444,8 @@ bool Assembler::Arguments(Lexer& lx, const SsOpcodeInfo* info, int opcode, Instr
         if (t.kind == Tk::End) return Error("argument missing after ','");
     }
     if (info && !SignatureAccepts(info->args, index))
-        return Error(std::string("'") + info->mnemonic + "' does not take " +
-                     std::to_string(index) + " argument(s) (signature \"" + info->args + "\")");
+        return Error(std::string("'") + info->mnemonic + "' does not take " + std::to_string(index) +
+                     " argument(s) (signature \"" + info->args + "\")");
     return true;
 }
 
@@ -439,11 +458,10 @@ struct BinOp {
     int code;
 };
 const BinOp kBinOps[] = {
-    {"||", 1, SS_OP_LOR}, {"&&", 2, SS_OP_LAND}, {"|", 3, SS_OP_OR},   {"^", 4, SS_OP_XOR},
-    {"&", 5, SS_OP_AND},  {"==", 6, SS_OP_EQ},   {"!=", 6, SS_OP_NE},  {"<", 7, SS_OP_LT},
-    {"<=", 7, SS_OP_LE},  {">", 7, SS_OP_GT},    {">=", 7, SS_OP_GE},  {"<<", 8, SS_OP_SHL},
-    {">>", 8, SS_OP_SHR}, {"+", 9, SS_OP_ADD},   {"-", 9, SS_OP_SUB},  {"*", 10, SS_OP_MUL},
-    {"/", 10, SS_OP_DIV}, {"%", 10, SS_OP_MOD},
+    {"||", 1, SS_OP_LOR}, {"&&", 2, SS_OP_LAND}, {"|", 3, SS_OP_OR},   {"^", 4, SS_OP_XOR}, {"&", 5, SS_OP_AND},
+    {"==", 6, SS_OP_EQ},  {"!=", 6, SS_OP_NE},   {"<", 7, SS_OP_LT},   {"<=", 7, SS_OP_LE}, {">", 7, SS_OP_GT},
+    {">=", 7, SS_OP_GE},  {"<<", 8, SS_OP_SHL},  {">>", 8, SS_OP_SHR}, {"+", 9, SS_OP_ADD}, {"-", 9, SS_OP_SUB},
+    {"*", 10, SS_OP_MUL}, {"/", 10, SS_OP_DIV},  {"%", 10, SS_OP_MOD},
 };
 const BinOp kAssignOps[] = {
     {"=", 0, SS_OP_ASSIGN},       {"+=", 0, SS_OP_ADD_ASSIGN}, {"-=", 0, SS_OP_SUB_ASSIGN},
@@ -507,45 +525,47 @@ bool Assembler::Unary(Lexer& lx, Token* t, std::vector<SsToken>* out, int* lit) 
         return true;
     }
     switch (t->kind) {
-    case Tk::Number:
-        if (t->number > 0xFFFFFFFFLL || (t->number > 0x7FFFFFFF && t->number <= 2147483648LL &&
-                                         false))
-            return Error("number out of range");
-        if (t->number == 2147483648LL) return Error("2147483648 needs a minus sign");
-        out->push_back({SS_TOKEN_INT, static_cast<INT>(static_cast<uint32_t>(t->number))});
-        *lit = 'i';
-        return Advance(lx, t);
-    case Tk::String:
-        out->push_back({t->text256 ? SS_TOKEN_TEXT256 : SS_TOKEN_TEXT, Intern(t->text)});
-        *lit = 's';
-        return Advance(lx, t);
-    case Tk::Ident: {
-        int bank = t->text == "sys" ? SS_BANK_SYSINT : t->text == "var" ? SS_BANK_INT
-                   : t->text == "sysstr" ? SS_BANK_SYSSTR : t->text == "str" ? SS_BANK_STR : 0;
-        if (!bank) return Error("unknown name '" + t->text + "' in an expression");
-        std::string name = t->text;
-        if (!Advance(lx, t)) return false;
-        if (t->kind != Tk::Punct || t->text != "[") return Error("'" + name + "' needs an index in [ ]");
-        if (!Advance(lx, t)) return false;
-        int ilit = 0;
-        if (!Assign(lx, t, out, &ilit)) return false;
-        if (t->kind != Tk::Punct || t->text != "]") return Error("expected ']'");
-        out->push_back({bank, 0});
-        *lit = 0;
-        return Advance(lx, t);
-    }
-    case Tk::Punct:
-        if (t->text == "(") {
+        case Tk::Number:
+            if (t->number > 0xFFFFFFFFLL || (t->number > 0x7FFFFFFF && t->number <= 2147483648LL && false))
+                return Error("number out of range");
+            if (t->number == 2147483648LL) return Error("2147483648 needs a minus sign");
+            out->push_back({SS_TOKEN_INT, static_cast<INT>(static_cast<uint32_t>(t->number))});
+            *lit = 'i';
+            return Advance(lx, t);
+        case Tk::String:
+            out->push_back({t->text256 ? SS_TOKEN_TEXT256 : SS_TOKEN_TEXT, Intern(t->text)});
+            *lit = 's';
+            return Advance(lx, t);
+        case Tk::Ident: {
+            int bank = t->text == "sys"      ? SS_BANK_SYSINT
+                       : t->text == "var"    ? SS_BANK_INT
+                       : t->text == "sysstr" ? SS_BANK_SYSSTR
+                       : t->text == "str"    ? SS_BANK_STR
+                                             : 0;
+            if (!bank) return Error("unknown name '" + t->text + "' in an expression");
+            std::string name = t->text;
             if (!Advance(lx, t)) return false;
-            if (!Assign(lx, t, out, lit)) return false;
-            if (t->kind != Tk::Punct || t->text != ")") return Error("expected ')'");
+            if (t->kind != Tk::Punct || t->text != "[") return Error("'" + name + "' needs an index in [ ]");
+            if (!Advance(lx, t)) return false;
+            int ilit = 0;
+            if (!Assign(lx, t, out, &ilit)) return false;
+            if (t->kind != Tk::Punct || t->text != "]") return Error("expected ']'");
+            out->push_back({bank, 0});
+            *lit = 0;
             return Advance(lx, t);
         }
-        return Error("unexpected '" + t->text + "' in an expression");
-    case Tk::Hash:
-        return Error("'#' stands only as a message's first argument");
-    default:
-        return Error("expression missing");
+        case Tk::Punct:
+            if (t->text == "(") {
+                if (!Advance(lx, t)) return false;
+                if (!Assign(lx, t, out, lit)) return false;
+                if (t->kind != Tk::Punct || t->text != ")") return Error("expected ')'");
+                return Advance(lx, t);
+            }
+            return Error("unexpected '" + t->text + "' in an expression");
+        case Tk::Hash:
+            return Error("'#' stands only as a message's first argument");
+        default:
+            return Error("expression missing");
     }
 }
 
@@ -593,32 +613,33 @@ bool Assembler::Emit(int opcode, Instr ins) {
     const size_t here = m_code.size();
     auto closeOpen = [&]() { m_code[m_ifs.back().instruction].target = static_cast<int>(here); };
     switch (opcode) {
-    case 447:  // if: at the outer depth; opens a level
-        if (ins.blocks.size() != 1) return Error("'if' takes one condition");
-        ins.level = depth;
-        m_ifs.push_back({here, false, m_line});
-        break;
-    case 448:  // elif
-    case 449:  // else
-        if (m_ifs.empty()) return Error(std::string("'") + (opcode == 448 ? "elif" : "else") + "' without 'if'");
-        if (m_ifs.back().sawElse) return Error(std::string("'") + (opcode == 448 ? "elif" : "else") + "' after 'else'");
-        if (opcode == 448 && ins.blocks.size() != 1) return Error("'elif' takes one condition");
-        if (opcode == 449 && !ins.blocks.empty()) return Error("'else' takes no condition");
-        closeOpen();
-        ins.level = depth;
-        m_ifs.back().instruction = here;
-        m_ifs.back().sawElse = opcode == 449;
-        break;
-    case 450:  // endif
-        if (m_ifs.empty()) return Error("'endif' without 'if'");
-        if (!ins.blocks.empty()) return Error("'endif' takes no arguments");
-        closeOpen();
-        ins.level = depth;
-        m_ifs.pop_back();
-        break;
-    default:
-        ins.level = depth;
-        break;
+        case 447:  // if: at the outer depth; opens a level
+            if (ins.blocks.size() != 1) return Error("'if' takes one condition");
+            ins.level = depth;
+            m_ifs.push_back({here, false, m_line});
+            break;
+        case 448:  // elif
+        case 449:  // else
+            if (m_ifs.empty()) return Error(std::string("'") + (opcode == 448 ? "elif" : "else") + "' without 'if'");
+            if (m_ifs.back().sawElse)
+                return Error(std::string("'") + (opcode == 448 ? "elif" : "else") + "' after 'else'");
+            if (opcode == 448 && ins.blocks.size() != 1) return Error("'elif' takes one condition");
+            if (opcode == 449 && !ins.blocks.empty()) return Error("'else' takes no condition");
+            closeOpen();
+            ins.level = depth;
+            m_ifs.back().instruction = here;
+            m_ifs.back().sawElse = opcode == 449;
+            break;
+        case 450:  // endif
+            if (m_ifs.empty()) return Error("'endif' without 'if'");
+            if (!ins.blocks.empty()) return Error("'endif' takes no arguments");
+            closeOpen();
+            ins.level = depth;
+            m_ifs.pop_back();
+            break;
+        default:
+            ins.level = depth;
+            break;
     }
     if (m_code.size() >= 0xFFFF) return Error("too many instructions (the position index is 16 bits)");
     m_code.push_back(std::move(ins));
@@ -648,8 +669,7 @@ bool Assembler::Build(std::vector<uint8_t>* image) {
         Append16(body, SS_ARG_LIST_END);
         size_t length = SS_INSTRUCTION_BYTES + body.size();
         if (length > 0xFFFF) {
-            m_errors->push_back(m_file + ": instruction " + std::to_string(i) +
-                                " is longer than 65535 bytes");
+            m_errors->push_back(m_file + ": instruction " + std::to_string(i) + " is longer than 65535 bytes");
             return false;
         }
         positions.push_back(static_cast<int32_t>(code.size()));
@@ -733,8 +753,7 @@ bool Assembler::Build(std::vector<uint8_t>* image) {
     SsScriptHeader h;
     BYTE* blob = nullptr;
     if (!check.LoadImage(image->data(), image->size(), &h, &blob)) {
-        m_errors->push_back(m_file + ": internal error, the loader refuses the image: " +
-                            check.GetLoadError());
+        m_errors->push_back(m_file + ": internal error, the loader refuses the image: " + check.GetLoadError());
         return false;
     }
     CSsScriptData::FreeCode(blob);
@@ -743,9 +762,8 @@ bool Assembler::Build(std::vector<uint8_t>* image) {
 
 }  // namespace
 
-bool AssembleSource(const std::string& text, const std::string& fileName,
-                    const AsmOptions& options, std::vector<uint8_t>* image,
-                    std::vector<std::string>* errors) {
+bool AssembleSource(const std::string& text, const std::string& fileName, const AsmOptions& options,
+                    std::vector<uint8_t>* image, std::vector<std::string>* errors) {
     Assembler a(fileName, options, errors);
     return a.Run(text, image);
 }

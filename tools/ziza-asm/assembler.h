@@ -11,6 +11,5 @@ struct AsmOptions {
 };
 
 // Assembles one source text; errors are "file:line: message" lines.
-bool AssembleSource(const std::string& text, const std::string& fileName,
-                    const AsmOptions& options, std::vector<uint8_t>* image,
-                    std::vector<std::string>* errors);
+bool AssembleSource(const std::string& text, const std::string& fileName, const AsmOptions& options,
+                    std::vector<uint8_t>* image, std::vector<std::string>* errors);

@@ -33,11 +33,32 @@ std::string Quote(const std::string& s) {
     char hex[8];
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == '"' || c == '\\') { out += '\\'; out += static_cast<char>(c); ++i; continue; }
-        if (c == '\n') { out += "\\n"; ++i; continue; }
-        if (c == '\r') { out += "\\r"; ++i; continue; }
-        if (c == '\t') { out += "\\t"; ++i; continue; }
-        if (c >= 0x20 && c < 0x7F) { out += static_cast<char>(c); ++i; continue; }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (c == '\n') {
+            out += "\\n";
+            ++i;
+            continue;
+        }
+        if (c == '\r') {
+            out += "\\r";
+            ++i;
+            continue;
+        }
+        if (c == '\t') {
+            out += "\\t";
+            ++i;
+            continue;
+        }
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
         bool lead = IsDBCSLeadByte(c);
         size_t n = lead && i + 1 < s.size() ? 2 : 1;
         std::string utf8;
@@ -77,13 +98,18 @@ struct Node {
 };
 
 const char* BinaryText(int code, int* prec) {
-    struct Op { int code; const char* text; int prec; };
+    struct Op {
+        int code;
+        const char* text;
+        int prec;
+    };
     static const Op ops[] = {
-        {SS_OP_LOR, "||", 1}, {SS_OP_LAND, "&&", 2}, {SS_OP_OR, "|", 3},   {SS_OP_XOR, "^", 4},
-        {SS_OP_AND, "&", 5},  {SS_OP_EQ, "==", 6},   {SS_OP_NE, "!=", 6},  {SS_OP_LT, "<", 7},
-        {SS_OP_LE, "<=", 7},  {SS_OP_GT, ">", 7},    {SS_OP_GE, ">=", 7},  {SS_OP_SHL, "<<", 8},
-        {SS_OP_SHR, ">>", 8}, {SS_OP_ADD, "+", 9},   {SS_OP_SUB, "-", 9},  {SS_OP_MUL, "*", 10},
-        {SS_OP_DIV, "/", 10}, {SS_OP_MOD, "%", 10},
+        {SS_OP_LOR, "||", 1},         {SS_OP_LAND, "&&", 2},       {SS_OP_OR, "|", 3},
+        {SS_OP_XOR, "^", 4},          {SS_OP_AND, "&", 5},         {SS_OP_EQ, "==", 6},
+        {SS_OP_NE, "!=", 6},          {SS_OP_LT, "<", 7},          {SS_OP_LE, "<=", 7},
+        {SS_OP_GT, ">", 7},           {SS_OP_GE, ">=", 7},         {SS_OP_SHL, "<<", 8},
+        {SS_OP_SHR, ">>", 8},         {SS_OP_ADD, "+", 9},         {SS_OP_SUB, "-", 9},
+        {SS_OP_MUL, "*", 10},         {SS_OP_DIV, "/", 10},        {SS_OP_MOD, "%", 10},
         {SS_OP_ASSIGN, "=", 0},       {SS_OP_ADD_ASSIGN, "+=", 0}, {SS_OP_SUB_ASSIGN, "-=", 0},
         {SS_OP_MUL_ASSIGN, "*=", 0},  {SS_OP_DIV_ASSIGN, "/=", 0}, {SS_OP_SHR_ASSIGN, ">>=", 0},
         {SS_OP_SHL_ASSIGN, "<<=", 0}, {SS_OP_AND_ASSIGN, "&=", 0}, {SS_OP_OR_ASSIGN, "|=", 0},
@@ -110,15 +136,26 @@ std::string Expression(CSsScriptData& d, const std::vector<SsToken>& tokens) {
         } else if (t.type == SS_TOKEN_TEXT || t.type == SS_TOKEN_TEXT256) {
             const char* s = d.GetStringTextPtr(t.value);
             st.push_back({(t.type == SS_TOKEN_TEXT256 ? "@" : "") + Quote(s ? s : ""), 12, false});
-        } else if (t.type == SS_TOKEN_BANK_SYSINT || t.type == SS_TOKEN_BANK_INT ||
-                   t.type == SS_TOKEN_BANK_SYSSTR || t.type == SS_TOKEN_BANK_STR) {
-            if (st.empty()) { ok = false; break; }
-            const char* name = t.type == SS_TOKEN_BANK_SYSINT ? "sys" : t.type == SS_TOKEN_BANK_INT ? "var"
-                               : t.type == SS_TOKEN_BANK_SYSSTR ? "sysstr" : "str";
-            if (t.value != 0) { ok = false; break; }
+        } else if (t.type == SS_TOKEN_BANK_SYSINT || t.type == SS_TOKEN_BANK_INT || t.type == SS_TOKEN_BANK_SYSSTR ||
+                   t.type == SS_TOKEN_BANK_STR) {
+            if (st.empty()) {
+                ok = false;
+                break;
+            }
+            const char* name = t.type == SS_TOKEN_BANK_SYSINT   ? "sys"
+                               : t.type == SS_TOKEN_BANK_INT    ? "var"
+                               : t.type == SS_TOKEN_BANK_SYSSTR ? "sysstr"
+                                                                : "str";
+            if (t.value != 0) {
+                ok = false;
+                break;
+            }
             st.back() = {std::string(name) + "[" + st.back().text + "]", 12, false};
         } else if (t.type == SS_TOKEN_OPERATOR && (t.value == SS_OP_NEG || t.value == SS_OP_NOT)) {
-            if (st.empty()) { ok = false; break; }
+            if (st.empty()) {
+                ok = false;
+                break;
+            }
             Node& v = st.back();
             // "-5" would read back as a literal, so a negated literal keeps
             // parentheses, as does a negative literal under either operator.
@@ -128,7 +165,10 @@ std::string Expression(CSsScriptData& d, const std::vector<SsToken>& tokens) {
         } else if (t.type == SS_TOKEN_OPERATOR) {
             int prec;
             const char* op = BinaryText(t.value, &prec);
-            if (!op || st.size() < 2) { ok = false; break; }
+            if (!op || st.size() < 2) {
+                ok = false;
+                break;
+            }
             Node r = st.back();
             st.pop_back();
             Node l = st.back();
@@ -161,8 +201,7 @@ std::string Expression(CSsScriptData& d, const std::vector<SsToken>& tokens) {
 bool IsMessageOpcode(int op) { return op == 424 || op == 425 || op == 426 || op == 440; }
 
 // Disassembles one image into text; false with *error when it is refused.
-bool Disassemble(const std::vector<uint8_t>& image, const std::string& source, std::string* out,
-                 std::string* error) {
+bool Disassemble(const std::vector<uint8_t>& image, const std::string& source, std::string* out, std::string* error) {
     CSsScriptData d;
     SsScriptHeader h;
     BYTE* code = nullptr;
@@ -173,7 +212,10 @@ bool Disassemble(const std::vector<uint8_t>& image, const std::string& source, s
     std::unique_ptr<BYTE[]> owned(code);
     const size_t size = static_cast<size_t>(h.codeBytes);
 
-    struct Ins { size_t offset; SsInstruction hdr; };
+    struct Ins {
+        size_t offset;
+        SsInstruction hdr;
+    };
     std::vector<Ins> list;
     for (size_t o = 0; o < size;) {
         SsInstruction ins = SsReadInstruction(code + o);
@@ -194,7 +236,10 @@ bool Disassemble(const std::vector<uint8_t>& image, const std::string& source, s
                 open.push_back(i);
             } else if ((op == 448 || op == 449 || op == 450) && !open.empty()) {
                 target[open.back()] = static_cast<int>(i);
-                if (op == 450) open.pop_back(); else open.back() = i;
+                if (op == 450)
+                    open.pop_back();
+                else
+                    open.back() = i;
             } else if (op == 448 || op == 449 || op == 450) {
                 notes.push_back("instruction " + std::to_string(i) + " closes no 'if'");
             }
@@ -207,8 +252,7 @@ bool Disassemble(const std::vector<uint8_t>& image, const std::string& source, s
         for (BYTE b : s.reserved10) zero = zero && b == 0;
         int pos = -1;
         d.GetPosition(static_cast<int>(i), &pos);
-        if (!zero || s.comDataIndex != i || s.ifLevel != level[i] ||
-            pos != static_cast<int>(list[i].offset))
+        if (!zero || s.comDataIndex != i || s.ifLevel != level[i] || pos != static_cast<int>(list[i].offset))
             notes.push_back("instruction " + std::to_string(i) + " has header words the assembler computes otherwise");
     }
     if (d.GetPositionCount() != static_cast<int>(list.size()))
@@ -227,8 +271,7 @@ bool Disassemble(const std::vector<uint8_t>& image, const std::string& source, s
         d.GetLabelOffset(i, &off);
         labels.emplace_back(off, i);
     }
-    std::stable_sort(labels.begin(), labels.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     size_t nextLabel = 0;
 
     int message = 0;
@@ -336,8 +379,8 @@ int main(int argc, char** argv) {
     }
 
     GsPackHeader ph;
-    bool isPack = bytes.size() >= sizeof ph &&
-                  (std::memcpy(&ph, bytes.data(), sizeof ph), CGsPackFile::HasSignature(ph));
+    bool isPack =
+        bytes.size() >= sizeof ph && (std::memcpy(&ph, bytes.data(), sizeof ph), CGsPackFile::HasSignature(ph));
     if (!isPack) {
         std::string text, error;
         if (!Disassemble(bytes, fs::path(input).filename().string(), &text, &error)) {
@@ -375,8 +418,7 @@ int main(int argc, char** argv) {
         if (!GsCp932ToUtf8(entryName, &utf8)) utf8 = "entry" + std::to_string(i);
         std::vector<uint8_t> image(pack.GetEntry(i).size);
         std::string text, error;
-        if (!pack.FindEntry(entryName.c_str()) ||
-            !pack.ReadEntry(image.data(), static_cast<int>(image.size())) ||
+        if (!pack.FindEntry(entryName.c_str()) || !pack.ReadEntry(image.data(), static_cast<int>(image.size())) ||
             !Disassemble(image, utf8, &text, &error)) {
             std::fprintf(stderr, "%s: %s: refused: %s\n", input.c_str(), utf8.c_str(),
                          error.empty() ? "cannot read the entry" : error.c_str());

@@ -54,7 +54,6 @@ bool EnginePath(const std::string& linuxPath, std::string* engine) {
     return GsLinuxPathToEngine(std::filesystem::absolute(linuxPath).string().c_str(), engine);
 }
 
-
 // The one code point of a cp932 character, or false.
 bool CodePoint(const std::string& cp932, uint32_t* cp) {
     std::string u;
@@ -250,8 +249,7 @@ int Dump(int argc, char** argv) {
     if (!LoadFont(argv[2], &font)) return Error(std::string("not a glyph font: ") + argv[2]);
     std::vector<uint8_t> pixels;
     int w = 0, h = 0;
-    if (!font.GlyphCoverage(int(code), &pixels, &w, &h))
-        return Error("code " + std::to_string(code) + " has no glyph");
+    if (!font.GlyphCoverage(int(code), &pixels, &w, &h)) return Error("code " + std::to_string(code) + " has no glyph");
     if (!WriteGreyPng(argv[4], pixels, w, h)) return Error(std::string("cannot write ") + argv[4]);
     return 0;
 }

@@ -35,9 +35,7 @@ int Error(const std::string& text) {
 
 enum class Format { kPng, kBmp, kEngine };
 
-const char* FormatName(Format f) {
-    return f == Format::kPng ? "PNG" : f == Format::kBmp ? "BMP" : "GSIMAGE";
-}
+const char* FormatName(Format f) { return f == Format::kPng ? "PNG" : f == Format::kBmp ? "BMP" : "GSIMAGE"; }
 
 struct Picture {
     Format format = Format::kEngine;
@@ -78,7 +76,8 @@ bool Load(const std::string& path, Picture* pic, std::string* why) {
         }
         pic->depth = 32;
         if (pic->surface.LoadPng(engine.c_str(), 32)) return true;
-        *why = path + " is not a PNG the engine reads (damaged, over 65,536 pixels wide or high, or 16 bits per channel)";
+        *why =
+            path + " is not a PNG the engine reads (damaged, over 65,536 pixels wide or high, or 16 bits per channel)";
         return false;
     }
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
@@ -133,8 +132,7 @@ bool Save(Picture* pic, const std::string& out, std::string* why) {
         ok = s.SavePng(engine.c_str()) != 0;
     } else if (ext == ".bmp") {
         const int depth = s.GetBitCount() == 8 ? 8 : HasAlpha(s) ? 32 : 24;
-        ok = (s.GetAnchorFlags() ? s.SaveBmpWithAnchors(engine.c_str(), depth)
-                                 : s.SaveBmp(engine.c_str(), depth)) != 0;
+        ok = (s.GetAnchorFlags() ? s.SaveBmpWithAnchors(engine.c_str(), depth) : s.SaveBmp(engine.c_str(), depth)) != 0;
     } else {
         const int depth = s.GetBitCount() == 8 ? 8 : HasAlpha(s) ? 32 : 24;
         std::vector<uint8_t> bytes;

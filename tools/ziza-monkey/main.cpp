@@ -85,8 +85,8 @@ enum class Kind { Click, RClick, Move, Wheel, Key, KeyDown, KeyUp, Close, Resize
 
 using zizakeys::kAlt;
 using zizakeys::kCtrl;
-using zizakeys::kShift;
 using zizakeys::KeyWithModifiers;
+using zizakeys::kShift;
 
 struct Event {
     long frame = 0;  // as ziza-run counts: handled before that frame runs
@@ -95,63 +95,87 @@ struct Event {
     std::string key;   // key events: ziza-run's key name ("return", "alt+f4")
 };
 
-std::string EventLine(const Event& e)
-{
+std::string EventLine(const Event& e) {
     char buf[96];
     switch (e.kind) {
-    case Kind::Click: std::snprintf(buf, sizeof buf, "%ld click %d %d", e.frame, e.x, e.y); break;
-    case Kind::RClick: std::snprintf(buf, sizeof buf, "%ld rclick %d %d", e.frame, e.x, e.y); break;
-    case Kind::Move: std::snprintf(buf, sizeof buf, "%ld move %d %d", e.frame, e.x, e.y); break;
-    case Kind::Wheel: std::snprintf(buf, sizeof buf, "%ld wheel %d", e.frame, e.x); break;
-    case Kind::Key: std::snprintf(buf, sizeof buf, "%ld key %s", e.frame, e.key.c_str()); break;
-    case Kind::KeyDown: std::snprintf(buf, sizeof buf, "%ld keydown %s", e.frame, e.key.c_str()); break;
-    case Kind::KeyUp: std::snprintf(buf, sizeof buf, "%ld keyup %s", e.frame, e.key.c_str()); break;
-    case Kind::Close: std::snprintf(buf, sizeof buf, "%ld close", e.frame); break;
-    case Kind::Resize: std::snprintf(buf, sizeof buf, "%ld resize %d %d", e.frame, e.x, e.y); break;
+        case Kind::Click:
+            std::snprintf(buf, sizeof buf, "%ld click %d %d", e.frame, e.x, e.y);
+            break;
+        case Kind::RClick:
+            std::snprintf(buf, sizeof buf, "%ld rclick %d %d", e.frame, e.x, e.y);
+            break;
+        case Kind::Move:
+            std::snprintf(buf, sizeof buf, "%ld move %d %d", e.frame, e.x, e.y);
+            break;
+        case Kind::Wheel:
+            std::snprintf(buf, sizeof buf, "%ld wheel %d", e.frame, e.x);
+            break;
+        case Kind::Key:
+            std::snprintf(buf, sizeof buf, "%ld key %s", e.frame, e.key.c_str());
+            break;
+        case Kind::KeyDown:
+            std::snprintf(buf, sizeof buf, "%ld keydown %s", e.frame, e.key.c_str());
+            break;
+        case Kind::KeyUp:
+            std::snprintf(buf, sizeof buf, "%ld keyup %s", e.frame, e.key.c_str());
+            break;
+        case Kind::Close:
+            std::snprintf(buf, sizeof buf, "%ld close", e.frame);
+            break;
+        case Kind::Resize:
+            std::snprintf(buf, sizeof buf, "%ld resize %d %d", e.frame, e.x, e.y);
+            break;
     }
     return buf;
 }
 
 // As ziza-run applies it.
-void Apply(const Event& e)
-{
+void Apply(const Event& e) {
     switch (e.kind) {
-    case Kind::Click:
-    case Kind::RClick:
-        gsfake::MouseMove(e.x, e.y);
-        gsfake::MouseButton(e.kind == Kind::Click ? 1 : 3, true);
-        gsfake::MouseButton(e.kind == Kind::Click ? 1 : 3, false);
-        break;
-    case Kind::Move: gsfake::MouseMove(e.x, e.y); break;
-    case Kind::Wheel: gsfake::Wheel(float(e.x)); break;
-    case Kind::Close: gsfake::CloseRequest(); break;
-    case Kind::Resize: gsfake::DesktopResize(e.x, e.y); break;
-    case Kind::Key:
-    case Kind::KeyDown:
-    case Kind::KeyUp: {
-        static const struct { int bit, vk; uint16_t sdl; } held[] = {
-            {kShift, VK_SHIFT, gsfake::kKeyModShift}, {kCtrl, VK_CONTROL, gsfake::kKeyModCtrl},
-            {kAlt, VK_MENU, gsfake::kKeyModAlt}};
-        int mods = 0;
-        const int vk = KeyWithModifiers(e.key, &mods);
-        uint16_t mod = 0;
-        for (const auto& h : held)
-            if (mods & h.bit)
-                mod |= h.sdl;
-        if (e.kind != Kind::KeyUp) {
+        case Kind::Click:
+        case Kind::RClick:
+            gsfake::MouseMove(e.x, e.y);
+            gsfake::MouseButton(e.kind == Kind::Click ? 1 : 3, true);
+            gsfake::MouseButton(e.kind == Kind::Click ? 1 : 3, false);
+            break;
+        case Kind::Move:
+            gsfake::MouseMove(e.x, e.y);
+            break;
+        case Kind::Wheel:
+            gsfake::Wheel(float(e.x));
+            break;
+        case Kind::Close:
+            gsfake::CloseRequest();
+            break;
+        case Kind::Resize:
+            gsfake::DesktopResize(e.x, e.y);
+            break;
+        case Kind::Key:
+        case Kind::KeyDown:
+        case Kind::KeyUp: {
+            static const struct {
+                int bit, vk;
+                uint16_t sdl;
+            } held[] = {{kShift, VK_SHIFT, gsfake::kKeyModShift},
+                        {kCtrl, VK_CONTROL, gsfake::kKeyModCtrl},
+                        {kAlt, VK_MENU, gsfake::kKeyModAlt}};
+            int mods = 0;
+            const int vk = KeyWithModifiers(e.key, &mods);
+            uint16_t mod = 0;
             for (const auto& h : held)
-                if (mods & h.bit)
-                    gsfake::Key(h.vk, true, mod);
-            gsfake::Key(vk, true, mod);
+                if (mods & h.bit) mod |= h.sdl;
+            if (e.kind != Kind::KeyUp) {
+                for (const auto& h : held)
+                    if (mods & h.bit) gsfake::Key(h.vk, true, mod);
+                gsfake::Key(vk, true, mod);
+            }
+            if (e.kind != Kind::KeyDown) {
+                gsfake::Key(vk, false, mod);
+                for (const auto& h : held)
+                    if (mods & h.bit) gsfake::Key(h.vk, false, 0);
+            }
+            break;
         }
-        if (e.kind != Kind::KeyDown) {
-            gsfake::Key(vk, false, mod);
-            for (const auto& h : held)
-                if (mods & h.bit)
-                    gsfake::Key(h.vk, false, 0);
-        }
-        break;
-    }
     }
 }
 
@@ -169,8 +193,7 @@ struct Check {
     long from = 0;
 };
 
-std::string CheckLine(const Check& c)
-{
+std::string CheckLine(const Check& c) {
     char buf[64];
     if (c.type == Check::Title)
         std::snprintf(buf, sizeof buf, "#! title %ld %ld", c.from, c.at);
@@ -187,11 +210,9 @@ struct Script {
     long frames = 0;
 };
 
-bool ReadScript(const std::string& path, Script* out)
-{
+bool ReadScript(const std::string& path, Script* out) {
     std::ifstream in(path);
-    if (!in)
-        return false;
+    if (!in) return false;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line);
@@ -204,8 +225,8 @@ bool ReadScript(const std::string& path, Script* out)
                 c.type = Check::Title;
                 words >> c.from >> c.at;
             } else {
-                c.type = kind == "shot"   ? Check::Shot
-                         : kind == "kill" ? Check::Kill
+                c.type = kind == "shot"      ? Check::Shot
+                         : kind == "kill"    ? Check::Kill
                          : kind == "killnow" ? Check::KillNow
                                              : Check::Same;
                 words >> c.at;
@@ -216,8 +237,7 @@ bool ReadScript(const std::string& path, Script* out)
         line = line.substr(0, line.find('#'));
         std::istringstream w(line);
         Event e;
-        if (!(w >> e.frame >> kind))
-            continue;
+        if (!(w >> e.frame >> kind)) continue;
         if (kind == "click" || kind == "rclick" || kind == "move") {
             e.kind = kind == "click" ? Kind::Click : kind == "rclick" ? Kind::RClick : Kind::Move;
             w >> e.x >> e.y;
@@ -240,18 +260,14 @@ bool ReadScript(const std::string& path, Script* out)
     return true;
 }
 
-bool WriteScript(const std::string& path, const Script& s, const std::string& header)
-{
+bool WriteScript(const std::string& path, const Script& s, const std::string& header) {
     std::ofstream out(path);
     out << header;
     std::vector<std::pair<long, std::string>> lines;
-    for (const Event& e : s.events)
-        lines.emplace_back(e.frame * 2, EventLine(e));
-    for (const Check& c : s.checks)
-        lines.emplace_back(c.at * 2 + 1, CheckLine(c));
+    for (const Event& e : s.events) lines.emplace_back(e.frame * 2, EventLine(e));
+    for (const Check& c : s.checks) lines.emplace_back(c.at * 2 + 1, CheckLine(c));
     std::stable_sort(lines.begin(), lines.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    for (auto& l : lines)
-        out << l.second << "\n";
+    for (auto& l : lines) out << l.second << "\n";
     return bool(out);
 }
 
@@ -262,43 +278,33 @@ struct Target {
     std::string what;  // "chip start", "choice 0", "button 5", "menu 1"
 };
 
-bool Shown(const CSsBaseLayer* l)
-{
-    return l && l->IsVisible() && l->GetOpacity() > 0;
-}
+bool Shown(const CSsBaseLayer* l) { return l && l->IsVisible() && l->GetOpacity() > 0; }
 
-Target Box(const CSsBaseLayer* l, std::string what)
-{
+Target Box(const CSsBaseLayer* l, std::string what) {
     const RECT& r = l->GetRect();
     return {l->GetX(), l->GetY(), int(r.right - r.left), int(r.bottom - r.top), std::move(what)};
 }
 
-bool OnScreen(const Target& t)
-{
+bool OnScreen(const Target& t) {
     return t.w > 0 && t.h > 0 && t.x + t.w > 0 && t.y + t.h > 0 && t.x < 1280 && t.y < 720;
 }
 
 // The shown, enabled chips of every context, the choices, the window's
 // shown buttons and the menu's shown items.
-std::vector<Target> Targets()
-{
+std::vector<Target> Targets() {
     std::vector<Target> out;
     CSsScript* host = CSsScript::Peek();
-    if (!host)
-        return out;
+    if (!host) return out;
     for (int c = 0; c < kSsContexts; ++c) {
         CSsScriptBin* context = host->GetContext(c);
         CSsChipManager* chips = context ? context->ChipManager() : nullptr;
         for (int n = 0; chips && n < chips->ChipCount(); ++n) {
             CSsChipData* chip = chips->Chip(n);
-            if (!chip || !chip->enabled || !chip->visible)
-                continue;
+            if (!chip || !chip->enabled || !chip->visible) continue;
             CSsBaseLayer* main = chip->Layer(0);
-            if (!Shown(main))
-                continue;
+            if (!Shown(main)) continue;
             Target t = Box(main, "chip " + chip->label);
-            if (OnScreen(t))
-                out.push_back(t);
+            if (OnScreen(t)) out.push_back(t);
         }
     }
     if (CSsMessage* m = host->GetMessage()) {
@@ -314,24 +320,20 @@ std::vector<Target> Targets()
     CSsMenuBar* bar = CSsMenuBar::GetInstance();
     for (int i = 0; i < CSsMenuBar::kItems; ++i)
         if (Shown(bar->items[i]) && Shown(bar->background))
-            if (Target t = Box(bar->items[i], "menu " + std::to_string(i)); OnScreen(t))
-                out.push_back(t);
+            if (Target t = Box(bar->items[i], "menu " + std::to_string(i)); OnScreen(t)) out.push_back(t);
     return out;
 }
 
-const Target* FindTarget(const std::vector<Target>& targets, const std::string& what)
-{
+const Target* FindTarget(const std::vector<Target>& targets, const std::string& what) {
     for (const Target& t : targets)
-        if (t.what == what)
-            return &t;
+        if (t.what == what) return &t;
     return nullptr;
 }
 
 // A hash of what moves on the screen but the motion of the layers that
 // always animate: equal for a while once fades, typing and glides have
 // ended.
-uint64_t Signature()
-{
+uint64_t Signature() {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](int64_t v) {
         h ^= uint64_t(v);
@@ -340,8 +342,7 @@ uint64_t Signature()
     CSsLayerManager* layers = CSsLayerManager::GetInstance();
     for (int i = 0; i < CSsLayerManager::kLayers; ++i) {
         CSsBaseLayer* l = layers->FindLayer(i);
-        if (!l || !l->IsVisible())
-            continue;
+        if (!l || !l->IsVisible()) continue;
         mix(i);
         // A layer that moves for ever (leaves, rain, the turning moon) still
         // counts with its transition's progress: a fade is not still.
@@ -375,25 +376,21 @@ uint64_t Signature()
 
 using Picture = std::vector<uint32_t>;
 
-Picture Screen()
-{
+Picture Screen() {
     Picture out;
     CSsScreenLayer* screen = CSsLayerManager::GetInstance()->GetScreenLayer();
     CGsSurface* buffer = screen ? screen->GetBufferSurface() : nullptr;
-    if (!buffer || !buffer->GetBits() || buffer->GetWidth() != 1280 || buffer->GetHeight() != 720)
-        return out;
+    if (!buffer || !buffer->GetBits() || buffer->GetWidth() != 1280 || buffer->GetHeight() != 720) return out;
     out.resize(1280 * 720);
     for (int y = 0; y < 720; ++y)
         std::memcpy(&out[size_t(y) * 1280], buffer->GetBits() + size_t(y) * buffer->GetPitch(), 1280 * 4);
     return out;
 }
 
-bool Differs(uint32_t a, uint32_t b)
-{
+bool Differs(uint32_t a, uint32_t b) {
     for (int s = 0; s < 24; s += 8) {
         const int d = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
-        if (d > 48 || d < -48)
-            return true;
+        if (d > 48 || d < -48) return true;
     }
     return false;
 }
@@ -401,13 +398,10 @@ bool Differs(uint32_t a, uint32_t b)
 // Empty when the pictures agree: over the whole screen, and over each of the
 // rectangles of what answered at the save (a plate, a window button), where
 // effects such as the rain may change a few pixels but not most of them.
-std::string ComparePictures(const Picture& a, const Picture& b, const std::vector<Target>& plates)
-{
-    if (a.size() != b.size() || a.empty())
-        return "no screen to compare";
+std::string ComparePictures(const Picture& a, const Picture& b, const std::vector<Target>& plates) {
+    if (a.size() != b.size() || a.empty()) return "no screen to compare";
     long diff = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        diff += Differs(a[i], b[i]);
+    for (size_t i = 0; i < a.size(); ++i) diff += Differs(a[i], b[i]);
     if (diff * 100 > long(a.size()) * 30) {
         return "the screen differs in " + std::to_string(diff * 100 / long(a.size())) + "% of its pixels";
     }
@@ -429,16 +423,14 @@ std::string ComparePictures(const Picture& a, const Picture& b, const std::vecto
 // game's only while the window is not full screen and of the game's size: a
 // player in full screen or in a resized window uses the keys, and switches
 // back (or sizes the window back) before long.
-bool Windowed()
-{
+bool Windowed() {
     const gsfake::WindowState w = gsfake::MainWindowState();
     return !w.fullScreen && w.width == 1280 && w.height == 720;
 }
 
 // Back to the game's window: F5 or Alt+Enter out of full screen, else the
 // window sized back to the game's size.
-Event BackToWindow(bool altEnter)
-{
+Event BackToWindow(bool altEnter) {
     Event e;
     if (gsfake::MainWindowState().fullScreen) {
         e.kind = Kind::Key;
@@ -454,8 +446,7 @@ Event BackToWindow(bool altEnter)
 // The story runs in the current context: no system screen (the game's
 // "Sys" scripts: the title, the save, load and settings screens, the
 // queries) is up.
-bool StoryOnly()
-{
+bool StoryOnly() {
     CSsScript* host = CSsScript::Peek();
     CSsScriptBin* context = host ? host->GetContext(host->GetCurrentContext()) : nullptr;
     const char* name = context ? context->GetFileName() : nullptr;
@@ -467,8 +458,7 @@ bool StoryOnly()
 struct Random {
     uint64_t s;
     explicit Random(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
-    uint64_t Next()
-    {
+    uint64_t Next() {
         uint64_t z = (s += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -483,9 +473,9 @@ struct Random {
 enum class Ending { Close, Frames, Kill };
 
 struct SessionPlan {
-    bool live = true;      // false: replay `script`
+    bool live = true;  // false: replay `script`
     uint64_t seed = 0;
-    long frames = 6000;    // the play before the ending
+    long frames = 6000;  // the play before the ending
     Ending ending = Ending::Close;
     bool killBeforeSaves = false;  // a kill may land while a save is written
     bool tryContinue = false;      // the title's "つづきから" first, its screen compared
@@ -516,44 +506,35 @@ public:
     bool quit = false;
 
 private:
-    void Fail(long idle, std::string what)
-    {
-        if (failed)
-            return;
-        for (size_t at; (at = what.find('\n')) != std::string::npos;)
-            what.replace(at, 1, "\\n");
+    void Fail(long idle, std::string what) {
+        if (failed) return;
+        for (size_t at; (at = what.find('\n')) != std::string::npos;) what.replace(at, 1, "\\n");
         failed = true;
         failure = {idle, std::move(what)};
         gsfake::Signal(SIGTERM);
     }
     void Play(long idle);
     void Observe(long idle);
-    void Push(long idle, Event e)
-    {
+    void Push(long idle, Event e) {
         e.frame = idle + 2;
         m_quietFor = 0;  // what the input does shows from the next frames
         m_due.push_back(e);
         m_plan.script.events.push_back(e);
-        if (m_log)
-            std::fprintf(m_log.get(), "%s\n", EventLine(e).c_str());
+        if (m_log) std::fprintf(m_log.get(), "%s\n", EventLine(e).c_str());
     }
-    void PushCheck(Check c)
-    {
+    void PushCheck(Check c) {
         m_plan.script.checks.push_back(c);
         m_checks.push_back(c);
-        if (m_log)
-            std::fprintf(m_log.get(), "%s\n", CheckLine(c).c_str());
+        if (m_log) std::fprintf(m_log.get(), "%s\n", CheckLine(c).c_str());
     }
-    Event ClickOn(const Target& t, Kind kind = Kind::Click)
-    {
+    Event ClickOn(const Target& t, Kind kind = Kind::Click) {
         Event e;
         e.kind = kind;
         e.x = std::clamp(t.x + t.w / 4 + m_rng.Below(std::max(1, t.w / 2)), 0, 1279);
         e.y = std::clamp(t.y + t.h / 4 + m_rng.Below(std::max(1, t.h / 2)), 0, 719);
         return e;
     }
-    static Event KeyEvent(const std::string& key, Kind kind = Kind::Key)
-    {
+    static Event KeyEvent(const std::string& key, Kind kind = Kind::Key) {
         Event e;
         e.kind = kind;
         e.key = key;
@@ -563,18 +544,13 @@ private:
     void RandomMove(long idle);
     bool Quiet() const { return m_quietFor >= 20; }
     // The target has shown, in one place, for a third of a second.
-    static std::string Place(const Target& t)
-    {
-        return t.what + "@" + std::to_string(t.x) + "," + std::to_string(t.y);
-    }
-    bool Settled(const Target& t) const
-    {
+    static std::string Place(const Target& t) { return t.what + "@" + std::to_string(t.x) + "," + std::to_string(t.y); }
+    bool Settled(const Target& t) const {
         auto it = m_since.find(Place(t));
         return it != m_since.end() && m_idle - it->second >= 20;
     }
     std::map<std::string, long> m_since;  // what shows: since which turn
     long m_idle = 0;
-
 
     // A macro: steps run one after the other; a step returns true when done.
     // Each step runs at most `limit` turns, then the macro gives up (or fails
@@ -588,8 +564,7 @@ private:
     size_t m_step = 0;
     long m_stepStart = 0;
     std::string m_macroName;
-    void StartMacro(long idle, std::string name, std::vector<Step> steps)
-    {
+    void StartMacro(long idle, std::string name, std::vector<Step> steps) {
         m_macro = std::move(steps);
         m_step = 0;
         m_stepStart = idle;
@@ -621,13 +596,13 @@ private:
     std::vector<Event> m_due;
     std::vector<Check> m_checks;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_log{nullptr, std::fclose};
-    long m_next = 300;       // the idle turn of the next random move
-    long m_ctrlUntil = -1;   // Ctrl held until this turn
+    long m_next = 300;      // the idle turn of the next random move
+    long m_ctrlUntil = -1;  // Ctrl held until this turn
     bool m_ending = false;
     uint64_t m_signature = 0;
     long m_quietFor = 0;
     long m_unanswered = 0;
-    long m_titleSeen = -1;   // the last turn the title's menu showed
+    long m_titleSeen = -1;      // the last turn the title's menu showed
     long m_lastAdvance = -100;  // the last input that may turn a page
     bool m_skipBefore = false;
     Picture m_shot;
@@ -643,15 +618,11 @@ private:
 public:
     // The live session's kill, in its input as a replay plays it.
     void NoteKill(long idle, bool now) { PushCheck({now ? Check::KillNow : Check::Kill, idle, 0}); }
-    void OpenLog()
-    {
-        if (!m_plan.logPath.empty())
-            m_log.reset(std::fopen(m_plan.logPath.c_str(), "w"));
-        if (m_log)
-            std::setvbuf(m_log.get(), nullptr, _IOLBF, 0);
+    void OpenLog() {
+        if (!m_plan.logPath.empty()) m_log.reset(std::fopen(m_plan.logPath.c_str(), "w"));
+        if (m_log) std::setvbuf(m_log.get(), nullptr, _IOLBF, 0);
     }
-    void LoadRead(const std::string& path)
-    {
+    void LoadRead(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         // A page's line breaks are kept as 0x1F.
         for (std::string line; std::getline(in, line);)
@@ -663,21 +634,17 @@ public:
     // What showed in the session (chip labels, "choice", window buttons,
     // menu items), one a line, added to the file's lines.
     std::vector<std::string> seen;
-    void SaveSeen(const std::string& path) const
-    {
+    void SaveSeen(const std::string& path) const {
         std::vector<std::string> all;
         std::ifstream in(path);
-        for (std::string line; std::getline(in, line);)
-            all.push_back(line);
+        for (std::string line; std::getline(in, line);) all.push_back(line);
         all.insert(all.end(), seen.begin(), seen.end());
         std::sort(all.begin(), all.end());
         all.erase(std::unique(all.begin(), all.end()), all.end());
         std::ofstream out(path);
-        for (const std::string& s : all)
-            out << s << "\n";
+        for (const std::string& s : all) out << s << "\n";
     }
-    void SaveRead(const std::string& path) const
-    {
+    void SaveRead(const std::string& path) const {
         std::ofstream out(path, std::ios::binary);
         for (std::string t : m_read) {
             std::replace(t.begin(), t.end(), '\n', '\x1f');
@@ -686,37 +653,31 @@ public:
     }
 };
 
-Session::Step Session::WaitQuiet(long limit)
-{
+Session::Step Session::WaitQuiet(long limit) {
     return {[this](long) { return Quiet(); }, limit, {}};
 }
 
-Session::Step Session::QuietOr(long limit)
-{
+Session::Step Session::QuietOr(long limit) {
     auto start = std::make_shared<long>(-1);
     return {[this, start, limit](long idle) {
-                if (*start < 0)
-                    *start = idle;
+                if (*start < 0) *start = idle;
                 return Quiet() || idle - *start >= limit;
             },
             limit + 1,
             {}};
 }
 
-Session::Step Session::Wait(long frames)
-{
+Session::Step Session::Wait(long frames) {
     auto start = std::make_shared<long>(-1);
     return {[start, frames](long idle) {
-                if (*start < 0)
-                    *start = idle;
+                if (*start < 0) *start = idle;
                 return idle - *start >= frames;
             },
             frames + 1,
             {}};
 }
 
-Session::Step Session::Do(std::function<void(long)> act)
-{
+Session::Step Session::Do(std::function<void(long)> act) {
     return {[act](long idle) {
                 act(idle);
                 return true;
@@ -726,8 +687,7 @@ Session::Step Session::Do(std::function<void(long)> act)
 }
 
 // Clicks the first shown chip of these labels once it has stopped moving.
-Session::Step Session::ClickChip(const std::vector<std::string>& labels, long limit, std::string failure)
-{
+Session::Step Session::ClickChip(const std::vector<std::string>& labels, long limit, std::string failure) {
     return {[this, labels](long idle) {
                 for (const std::string& label : labels)
                     if (const Target* t = FindTarget(m_targets, "chip " + label); t && Settled(*t) && Windowed()) {
@@ -736,17 +696,14 @@ Session::Step Session::ClickChip(const std::vector<std::string>& labels, long li
                     }
                 return false;
             },
-            limit,
-            std::move(failure)};
+            limit, std::move(failure)};
 }
 
 // Clicks the chip if it shows within the limit; else goes on without.
-Session::Step Session::IfChip(const std::string& label, long limit)
-{
+Session::Step Session::IfChip(const std::string& label, long limit) {
     auto start = std::make_shared<long>(-1);
     return {[this, label, limit, start](long idle) {
-                if (*start < 0)
-                    *start = idle;
+                if (*start < 0) *start = idle;
                 if (const Target* t = FindTarget(m_targets, "chip " + label); t && Settled(*t) && Windowed()) {
                     Push(idle, ClickOn(*t));
                     return true;
@@ -757,8 +714,7 @@ Session::Step Session::IfChip(const std::string& label, long limit)
             {}};
 }
 
-void Session::RunMacro(long idle)
-{
+void Session::RunMacro(long idle) {
     while (InMacro()) {
         Step& step = m_macro[m_step];
         if (step.run(idle)) {
@@ -768,8 +724,7 @@ void Session::RunMacro(long idle)
             return;
         }
         if (idle - m_stepStart >= step.limit) {
-            if (!step.failure.empty())
-                Fail(idle, step.failure);
+            if (!step.failure.empty()) Fail(idle, step.failure);
             m_macro.clear();
             m_step = 0;
             // A round trip given up: its shot is of no use.
@@ -780,8 +735,7 @@ void Session::RunMacro(long idle)
 }
 
 // The pointer moved where nothing hovers.
-Session::Step Session::ParkPointer()
-{
+Session::Step Session::ParkPointer() {
     return Do([this](long idle) {
         Event e;
         e.kind = Kind::Move;
@@ -792,8 +746,7 @@ Session::Step Session::ParkPointer()
 }
 
 // No glide of the pointer runs (else it goes on after a park).
-Session::Step Session::GlideEnded()
-{
+Session::Step Session::GlideEnded() {
     return {[](long) {
                 CGsAppFrame* app = CGsAppFrame::GetFrame();
                 CMainWindow* window = app ? app->GetMainWindow() : nullptr;
@@ -804,19 +757,19 @@ Session::Step Session::GlideEnded()
 }
 
 // The pointer parked where nothing hovers, the screen kept once still.
-std::vector<Session::Step> Session::ParkAndShoot()
-{
+std::vector<Session::Step> Session::ParkAndShoot() {
     return {
         GlideEnded(),
         ParkPointer(),
         WaitQuiet(600),
-        Do([this](long idle) { PushCheck({Check::Shot, idle, 0}); }),
+        Do([this](long idle) {
+            PushCheck({Check::Shot, idle, 0});
+        }),
     };
 }
 
 // Some pages turned between the save and the load (no other save).
-std::vector<Session::Step> Session::Between()
-{
+std::vector<Session::Step> Session::Between() {
     std::vector<Step> steps;
     const int n = m_rng.Below(4);
     for (int i = 0; i < n; ++i) {
@@ -835,8 +788,7 @@ std::vector<Session::Step> Session::Between()
     return steps;
 }
 
-std::vector<Session::Step> Session::ParkAndCompare()
-{
+std::vector<Session::Step> Session::ParkAndCompare() {
     // A choice or a chip selection that the load shows again may glide the
     // pointer onto its first item (the smart-mouse setting): parked after.
     return {
@@ -849,28 +801,24 @@ std::vector<Session::Step> Session::ParkAndCompare()
 }
 
 // S and "yes", some pages, L and "yes": the screen of the save comes back.
-void Session::QuickRoundTrip(long idle)
-{
+void Session::QuickRoundTrip(long idle) {
     std::vector<Step> steps = ParkAndShoot();
     // "yes" when the question shows (S over a chip selection saves without
     // one).
     steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("s")); }));
     steps.push_back(IfChip("yes", 150));
     steps.push_back(WaitQuiet(600));
-    for (Step& s : Between())
-        steps.push_back(s);
+    for (Step& s : Between()) steps.push_back(s);
     steps.push_back(WaitQuiet(600));
     steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("l")); }));
     steps.push_back(IfChip("yes", 150));
-    for (Step& s : ParkAndCompare())
-        steps.push_back(s);
+    for (Step& s : ParkAndCompare()) steps.push_back(s);
     StartMacro(idle, "quick save and load", std::move(steps));
 }
 
 // F1, a slot (and "yes" over a save there), a right click back; some
 // pages; F2, the same slot, "yes": the screen of the save comes back.
-void Session::SlotRoundTrip(long idle)
-{
+void Session::SlotRoundTrip(long idle) {
     m_pickedSlot = m_rng.Below(10);
     const std::string slot = "slot" + std::to_string(m_pickedSlot);
     std::vector<Step> steps = ParkAndShoot();
@@ -887,29 +835,25 @@ void Session::SlotRoundTrip(long idle)
         Push(idle, e);
     }));
     steps.push_back(WaitQuiet(600));
-    for (Step& s : Between())
-        steps.push_back(s);
+    for (Step& s : Between()) steps.push_back(s);
     steps.push_back(WaitQuiet(600));
     steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("f2")); }));
     steps.push_back(ClickChip({slot}, 400));
     steps.push_back(ClickChip({"yes"}, 300));
-    for (Step& s : ParkAndCompare())
-        steps.push_back(s);
+    for (Step& s : ParkAndCompare()) steps.push_back(s);
     StartMacro(idle, "slot save and load", std::move(steps));
 }
 
 // Escape or a right click up to three times, then T and "yes", then the
 // close button and "yes": the title or the quit within bounded frames.
-void Session::WayOut(long idle)
-{
+void Session::WayOut(long idle) {
     PushCheck({Check::Title, idle + 2400, idle});
     std::vector<Step> steps;
     auto atTitle = [this]() { return FindTarget(m_targets, "chip start") != nullptr; };
     const int tries = m_rng.Range(1, 3);
     for (int i = 0; i < tries; ++i) {
         steps.push_back(Do([this, atTitle](long idle) {
-            if (atTitle())
-                return;
+            if (atTitle()) return;
             if (m_rng.Chance(50)) {
                 Push(idle, KeyEvent("escape"));
             } else {
@@ -923,8 +867,7 @@ void Session::WayOut(long idle)
         steps.push_back(Wait(90));
     }
     steps.push_back(Do([this, atTitle](long idle) {
-        if (!atTitle())
-            Push(idle, KeyEvent("t"));
+        if (!atTitle()) Push(idle, KeyEvent("t"));
     }));
     steps.push_back(IfChip("yes", 240));
     steps.push_back({[atTitle](long) { return atTitle(); }, 900, {}});
@@ -941,8 +884,7 @@ void Session::WayOut(long idle)
 
 // The session's end: the close button and "yes" (the screen kept for the
 // next session's "つづきから" when the story shows, still).
-void Session::Ending(long idle)
-{
+void Session::Ending(long idle) {
     m_ending = true;
     if (m_ctrlUntil >= 0) {
         Push(idle, KeyEvent("ctrl", Kind::KeyUp));
@@ -950,10 +892,8 @@ void Session::Ending(long idle)
     }
     std::vector<Step> steps;
     steps.push_back({[this](long idle) {
-                         if (Windowed())
-                             return true;
-                         if (idle % 90 == 0)
-                             Push(idle, BackToWindow(false));
+                         if (Windowed()) return true;
+                         if (idle % 90 == 0) Push(idle, BackToWindow(false));
                          return false;
                      },
                      600,
@@ -968,12 +908,12 @@ void Session::Ending(long idle)
         bool decision = false;
         for (const Target& t : m_targets)
             decision = decision || t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0;
-        if (!m_plan.continueOut.empty() && Quiet() && m && ((m->IsFrameVisible() && m->CountTextUnits() > 0) || decision) &&
-            !(host->skipBits & kSsSkipping) && !host->autoMode && !m->backlogActive && StoryOnly()) {
+        if (!m_plan.continueOut.empty() && Quiet() && m &&
+            ((m->IsFrameVisible() && m->CountTextUnits() > 0) || decision) && !(host->skipBits & kSsSkipping) &&
+            !host->autoMode && !m->backlogActive && StoryOnly()) {
             // A chip selection of the story is kept too; the menu is not.
             bool chips = false;
-            for (const Target& t : m_targets)
-                chips = chips || t.what.rfind("menu ", 0) == 0;
+            for (const Target& t : m_targets) chips = chips || t.what.rfind("menu ", 0) == 0;
             if (!chips) {
                 const Picture p = Screen();
                 std::ofstream out(m_plan.continueOut, std::ios::binary);
@@ -990,12 +930,10 @@ void Session::Ending(long idle)
     // while the exit query shows quits too).
     auto start = std::make_shared<long>(-1);
     steps.push_back({[this, start](long idle) {
-                         if (*start < 0)
-                             *start = idle;
+                         if (*start < 0) *start = idle;
                          for (const char* label : {"chip yes", "chip bye"})
                              if (const Target* t = FindTarget(m_targets, label); t && Settled(*t)) {
-                                 if ((idle - *start) % 60 == 0)
-                                     Push(idle, ClickOn(*t));
+                                 if ((idle - *start) % 60 == 0) Push(idle, ClickOn(*t));
                                  return false;
                              }
                          if (idle - *start > 0 && (idle - *start) % 400 == 0) {
@@ -1005,14 +943,12 @@ void Session::Ending(long idle)
                          }
                          return false;
                      },
-                     1800,
-                     "the close button and yes did not quit within 30 s"});
+                     1800, "the close button and yes did not quit within 30 s"});
     StartMacro(idle, "ending", std::move(steps));
 }
 
 // The title's "つづきから" after the close that kept `continueShot`.
-void Session::ContinueRoundTrip(long idle)
-{
+void Session::ContinueRoundTrip(long idle) {
     std::vector<Step> steps;
     steps.push_back(ClickChip({"continue"}, 1200, "the title offers no つづきから after an exit save"));
     steps.push_back(Wait(120));
@@ -1026,17 +962,14 @@ void Session::ContinueRoundTrip(long idle)
         std::vector<Target> plates;
         std::string line;
         std::getline(in, line);
-        for (Target t; in >> t.x >> t.y >> t.w >> t.h && std::getline(in, t.what);)
-            plates.push_back(t);
+        for (Target t; in >> t.x >> t.y >> t.w >> t.h && std::getline(in, t.what);) plates.push_back(t);
         const std::string diff = ComparePictures(a, Screen(), plates);
-        if (!diff.empty())
-            Fail(idle, "つづきから did not bring back the screen of the close: " + diff);
+        if (!diff.empty()) Fail(idle, "つづきから did not bring back the screen of the close: " + diff);
     }));
     StartMacro(idle, "continue", std::move(steps));
 }
 
-void Session::RandomMove(long idle)
-{
+void Session::RandomMove(long idle) {
     if (!Windowed()) {
         static const char* keys[] = {"return", "space", "up", "down", "s", "a", "k", "f2"};
         if (m_rng.Chance(40))
@@ -1053,8 +986,7 @@ void Session::RandomMove(long idle)
     // A round trip from a still screen without a query or the open menu
     // (which a save does not keep).
     bool menu = m && m->backlogActive;  // nor the backlog view
-    for (const Target& t : m_targets)
-        menu = menu || t.what.rfind("menu ", 0) == 0;
+    for (const Target& t : m_targets) menu = menu || t.what.rfind("menu ", 0) == 0;
     // More often where the player decides (a chip or a choice shows).
     bool decision = false;
     for (const Target& t : m_targets)
@@ -1088,7 +1020,8 @@ void Session::RandomMove(long idle)
     }
     // A decision's screen need not be still yet: the round trip parks the
     // pointer (a hovered plate pulses) and waits for it to be.
-    if (roll < roundTrips && (Quiet() || decision) && !menu && !modes && StoryOnly() && !FindTarget(m_targets, "chip yes") && !FindTarget(m_targets, "chip bye")) {
+    if (roll < roundTrips && (Quiet() || decision) && !menu && !modes && StoryOnly() &&
+        !FindTarget(m_targets, "chip yes") && !FindTarget(m_targets, "chip bye")) {
         if (m_rng.Chance(55))
             QuickRoundTrip(idle);
         else
@@ -1113,8 +1046,7 @@ void Session::RandomMove(long idle)
     // At the title, often the story: つづきから when it is offered.
     if (roll < 520 && m_rng.Chance(50)) {
         const Target* t = FindTarget(m_targets, "chip continue");
-        if (!t || m_rng.Chance(30))
-            t = FindTarget(m_targets, "chip start");
+        if (!t || m_rng.Chance(30)) t = FindTarget(m_targets, "chip start");
         if (t && FindTarget(m_targets, "chip start")) {
             Push(idle, ClickOn(*t));
             m_lastAdvance = idle;
@@ -1125,8 +1057,7 @@ void Session::RandomMove(long idle)
     if (roll < 520 && decision && StoryOnly() && m_rng.Chance(70)) {
         std::vector<const Target*> answers;
         for (const Target& t : m_targets)
-            if (t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0)
-                answers.push_back(&t);
+            if (t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0) answers.push_back(&t);
         Push(idle, ClickOn(*answers[size_t(m_rng.Below(int(answers.size())))]));
         m_lastAdvance = idle;
         return;
@@ -1155,13 +1086,11 @@ void Session::RandomMove(long idle)
         e.x = m_rng.Below(1280);
         e.y = m_rng.Below(720);
     } else if (roll < 840) {
-        static const char* keys[] = {"return", "space", "escape", "up", "down", "left", "right", "pageup",
-                                     "pagedown"};
+        static const char* keys[] = {"return", "space", "escape", "up", "down", "left", "right", "pageup", "pagedown"};
         e = KeyEvent(keys[m_rng.Below(9)]);
         m_lastAdvance = idle;
     } else if (roll < 870) {
-        if (m_ctrlUntil >= 0)
-            return;
+        if (m_ctrlUntil >= 0) return;
         e = KeyEvent("ctrl", Kind::KeyDown);
         m_ctrlUntil = idle + m_rng.Range(20, 400);
     } else if (roll < 880) {
@@ -1173,8 +1102,8 @@ void Session::RandomMove(long idle)
         e.x = size[0];
         e.y = size[1];
     } else if (roll < 990) {
-        static const char* keys[] = {"f1", "f2", "f3", "t", "s", "l", "r", "z", "a", "k",
-                                     "f5", "alt+return", "f8", "shift+f1", "alt+f4"};
+        static const char* keys[] = {"f1", "f2", "f3", "t",          "s",  "l",        "r",     "z",
+                                     "a",  "k",  "f5", "alt+return", "f8", "shift+f1", "alt+f4"};
         e = KeyEvent(keys[m_rng.Below(15)]);
         m_lastAdvance = idle;
     } else {
@@ -1183,8 +1112,7 @@ void Session::RandomMove(long idle)
     Push(idle, e);
 }
 
-void Session::Play(long idle)
-{
+void Session::Play(long idle) {
     if (m_ctrlUntil >= 0 && idle >= m_ctrlUntil) {
         Push(idle, KeyEvent("ctrl", Kind::KeyUp));
         m_ctrlUntil = -1;
@@ -1201,8 +1129,7 @@ void Session::Play(long idle)
         RunMacro(idle);
         return;
     }
-    if (m_ending)
-        return;
+    if (m_ending) return;
     if (m_plan.tryContinue && idle == 120 && Windowed()) {
         // The movie skipped, then "つづきから".
         Event e;
@@ -1213,31 +1140,27 @@ void Session::Play(long idle)
         ContinueRoundTrip(idle);
         return;
     }
-    if (idle < m_next)
-        return;
+    if (idle < m_next) return;
     RandomMove(idle);
     // Short gaps, and now and then a pause long enough for fades and typing.
     m_next = idle + (m_rng.Chance(35) ? m_rng.Range(150, 500) : m_rng.Range(6, 90));
 }
 
 // What the engine shows now: the targets, stillness, strands, skips.
-void Session::Observe(long idle)
-{
+void Session::Observe(long idle) {
     m_targets = Targets();
     m_idle = idle;
     for (const Target& t : m_targets) {
         const std::string what = t.what.rfind("choice ", 0) == 0 ? "choice" : t.what;
-        if (std::find(seen.begin(), seen.end(), what) == seen.end())
-            seen.push_back(what);
+        if (std::find(seen.begin(), seen.end(), what) == seen.end()) seen.push_back(what);
     }
     // The screens: the scripts the contexts run.
     if (CSsScript* host = CSsScript::Peek())
         for (int c = 0; c < kSsContexts; ++c)
-            if (CSsScriptBin* context = host->GetContext(c); context && context->GetFileName() &&
-                                                               *context->GetFileName()) {
+            if (CSsScriptBin* context = host->GetContext(c);
+                context && context->GetFileName() && *context->GetFileName()) {
                 const std::string what = std::string("script ") + context->GetFileName();
-                if (std::find(seen.begin(), seen.end(), what) == seen.end())
-                    seen.push_back(what);
+                if (std::find(seen.begin(), seen.end(), what) == seen.end()) seen.push_back(what);
             }
     {
         std::map<std::string, long> since;
@@ -1254,8 +1177,7 @@ void Session::Observe(long idle)
     const bool typing = m && m->GetLayoutState() == 1;
     m_quietFor = (sig == m_signature && !typing) ? m_quietFor + 1 : 0;
     m_signature = sig;
-    if (FindTarget(m_targets, "chip start"))
-        m_titleSeen = idle;
+    if (FindTarget(m_targets, "chip start")) m_titleSeen = idle;
 
     // Something answers: a target, or a page (shown, or hidden by the player).
     const bool answers = !m_targets.empty() || (m && !m->GetText().empty() && m->CountTextUnits() > 0);
@@ -1283,8 +1205,7 @@ void Session::Observe(long idle)
                 at = history->entries[size_t(at)].older;
             }
             // From an empty history (a new story), every entry is new.
-            if (!linked && at < 0 && m_historyNewest < 0)
-                linked = true;
+            if (!linked && at < 0 && m_historyNewest < 0) linked = true;
             // Else (a load put another history in place) the entries are
             // read pages of an earlier play: kept as read, not checked.
             {
@@ -1293,12 +1214,10 @@ void Session::Observe(long idle)
                     const bool read = std::find(m_read.begin(), m_read.end(), *it) != m_read.end();
                     if (linked && !read && skipping && m_skipBefore && !byPlayer) {
                         std::string utf8;
-                        if (!GsCp932ToUtf8(*it, &utf8))
-                            utf8 = *it;
+                        if (!GsCp932ToUtf8(*it, &utf8)) utf8 = *it;
                         Fail(idle, "the skip of read text passed a page no play had read: \"" + utf8 + "\"");
                     }
-                    if (!read)
-                        m_read.push_back(*it);
+                    if (!read) m_read.push_back(*it);
                 }
             }
             m_historyNewest = newest;
@@ -1311,16 +1230,14 @@ void Session::Observe(long idle)
     m_skipBefore = skipping;
 }
 
-void Session::RunChecks(long idle)
-{
+void Session::RunChecks(long idle) {
     for (const Check& c : m_checks) {
         if (c.type == Check::Shot && c.at == idle) {
             m_shot = Screen();
             m_plates = m_targets;
         } else if (c.type == Check::Same && c.at == idle && !m_shot.empty()) {
             const std::string diff = ComparePictures(m_shot, Screen(), m_plates);
-            if (!diff.empty())
-                Fail(idle, "the load did not bring back the screen of the save: " + diff);
+            if (!diff.empty()) Fail(idle, "the load did not bring back the screen of the save: " + diff);
         } else if (c.type == Check::Title && c.at == idle) {
             if (m_titleSeen < c.from)
                 Fail(idle, "a way out did not reach the title or the quit since frame " + std::to_string(c.from));
@@ -1328,26 +1245,21 @@ void Session::RunChecks(long idle)
     }
 }
 
-void Session::Idle(long idle)
-{
+void Session::Idle(long idle) {
     Observe(idle);
-    if (failed)
-        return;
+    if (failed) return;
     if (m_plan.live) {
         Play(idle);
     } else {
         for (const Event& e : m_plan.script.events)
-            if (e.frame - 2 == idle)
-                m_due.push_back(e);
+            if (e.frame - 2 == idle) m_due.push_back(e);
         for (const Check& c : m_plan.script.checks)
-            if (c.at == idle)
-                m_checks.push_back(c);
+            if (c.at == idle) m_checks.push_back(c);
     }
     RunChecks(idle);
     m_checks.erase(std::remove_if(m_checks.begin(), m_checks.end(), [idle](const Check& c) { return c.at <= idle; }),
                    m_checks.end());
-    for (const Event& e : m_due)
-        Apply(e);
+    for (const Event& e : m_due) Apply(e);
     m_due.clear();
 }
 
@@ -1359,14 +1271,12 @@ std::vector<std::string> g_reports;  // script errors and message boxes
 
 struct Mixer {
     uint32_t start = 0, ms = 0;
-    void RenderTo(uint32_t to)
-    {
+    void RenderTo(uint32_t to) {
         float pass[960];
         for (; ms + 10 <= to; ms += 10) {
             std::fill(std::begin(pass), std::end(pass), 0.0f);
             gsfake::audio::RenderPasses(1, pass);
-            if ((ms + 10) % 100 == 0)
-                gsfake::audio::RunFadeStep();
+            if ((ms + 10) % 100 == 0) gsfake::audio::RunFadeStep();
         }
     }
 };
@@ -1374,18 +1284,15 @@ struct Mixer {
 // Runs one session in this process. The result goes to `resultPath`:
 // "ok FRAMES", "quit FRAMES" or "fail FRAME WHAT".
 int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& plan, const std::string& resultPath,
-               const std::string& readPath)
-{
+               const std::string& readPath) {
     gsfake::Fake fake;
     gsfake::audio::UseManual();
     gsfake::audio::UseSynchronousFades();
     gsfake::movie::UseSynchronousDecode();
     gsfake::SetFailureHandler([](std::string message) { g_reports.push_back("fake: " + message); });
     gsfake::AnswerDialogsWithDefaults([](int id, const std::string& text) {
-        if (id == 145 || id == 146 || id == 113)
-            return;  // the name dialog, its confirmation, the about box (Shift+F1)
-        if (id == 0 && text.rfind("ファイル名", 0) == 0)
-            return;  // the screenshot's save dialog (F8), cancelled
+        if (id == 145 || id == 146 || id == 113) return;  // the name dialog, its confirmation, the about box (Shift+F1)
+        if (id == 0 && text.rfind("ファイル名", 0) == 0) return;  // the screenshot's save dialog (F8), cancelled
         g_reports.push_back((id == 9 ? "script error: " : "dialog " + std::to_string(id) + ": ") + text);
     });
     const SYSTEMTIME today{2026, 4, 3, 1, 10, 0, 0, 0};
@@ -1401,8 +1308,7 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     session.OpenLog();
     session.LoadRead(readPath);
     auto writeResult = [&](std::string text) {
-        for (size_t at; (at = text.find('\n')) != std::string::npos;)
-            text.replace(at, 1, "\\n");
+        for (size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, "\\n");
         std::FILE* f = std::fopen(resultPath.c_str(), "w");
         if (f) {
             std::fprintf(f, "%s\n", text.c_str());
@@ -1415,13 +1321,11 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     size_t reported = 0;
     gsfake::Focus(true);
     gsfake::EveryIdle([&](int idle) {
-        if (idle == 0)
-            GsSrand(1);
+        if (idle == 0) GsSrand(1);
         // A live kill, or a replay's "#! kill" or "#! killnow" line.
         bool kill = plan.live && plan.ending == Ending::Kill && idle >= plan.frames;
         bool killNow = kill && plan.killBeforeSaves;
-        if (kill)
-            session.NoteKill(idle, killNow);
+        if (kill) session.NoteKill(idle, killNow);
         for (const Check& c : plan.live ? std::vector<Check>{} : plan.script.checks)
             if ((c.type == Check::Kill || c.type == Check::KillNow) && c.at == idle) {
                 kill = true;
@@ -1433,16 +1337,14 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
             writeResult("killed " + std::to_string(idle));
             raise(SIGKILL);
         }
-        if (idle > 0)
-            CSsConfigManager::GetInstance()->WaitForSaves();
+        if (idle > 0) CSsConfigManager::GetInstance()->WaitForSaves();
         if (kill) {
             session.SaveRead(readPath);
             session.SaveSeen((fs::path(readPath).parent_path() / "seen").string());
             writeResult("killed " + std::to_string(idle));
             raise(SIGKILL);
         }
-        if (idle == 0)
-            mixer.start = gsfake::Now();
+        if (idle == 0) mixer.start = gsfake::Now();
         mixer.RenderTo(gsfake::Now() - mixer.start);
         if (g_reports.size() > reported && !session.failed) {
             session.failed = true;
@@ -1450,8 +1352,7 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
             gsfake::Signal(SIGTERM);
         }
         reported = g_reports.size();
-        if (!session.failed)
-            session.Idle(idle);
+        if (!session.failed) session.Idle(idle);
     });
     const long limit = plan.live ? plan.frames + 3000 : plan.script.frames;
     gsfake::SetFrameLimit(int(limit) + 2);
@@ -1463,8 +1364,7 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     const int ran = gsfake::FrameCount();
     if (!session.failed && g_reports.size() > reported)
         session.failure = {ran, g_reports[reported]}, session.failed = true;
-    if (!session.failed && status != 0)
-        session.failure = {ran, "the game did not start"}, session.failed = true;
+    if (!session.failed && status != 0) session.failure = {ran, "the game did not start"}, session.failed = true;
     if (!session.failed && plan.live && plan.ending == Ending::Close && !g_quitByGame)
         session.failure = {ran, "the session's close did not quit"}, session.failed = true;
     if (session.failed) {
@@ -1485,15 +1385,13 @@ struct Outcome {
     std::string what;
 };
 
-std::string Slurp(const std::string& path)
-{
+std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Runs `body` in a child with its stderr to `errPath`; reads its result.
-Outcome InChild(const std::function<int()>& body, const std::string& resultPath, const std::string& errPath)
-{
+Outcome InChild(const std::function<int()>& body, const std::string& resultPath, const std::string& errPath) {
     std::remove(resultPath.c_str());
     std::fflush(stdout);
     std::fflush(stderr);
@@ -1519,14 +1417,13 @@ Outcome InChild(const std::function<int()>& body, const std::string& resultPath,
         out.ok = false;
         result >> out.failFrame;
         std::getline(result, out.what);
-        if (!out.what.empty() && out.what[0] == ' ')
-            out.what.erase(0, 1);
+        if (!out.what.empty() && out.what[0] == ' ') out.what.erase(0, 1);
     } else if ((word == "ok" || word == "quit") && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !sanitizer) {
         result >> out.frames;
     } else {
         out.ok = false;
-        out.what = "crash or sanitizer report (status " + std::to_string(status) + "): " +
-                   err.substr(0, std::min<size_t>(err.size(), 600));
+        out.what = "crash or sanitizer report (status " + std::to_string(status) +
+                   "): " + err.substr(0, std::min<size_t>(err.size(), 600));
     }
     if (out.ok && sanitizer) {
         out.ok = false;
@@ -1539,15 +1436,12 @@ std::string g_binDir;
 
 // Every save slot, SysEnv.dat and SysFlag.dat of the state folder decodes
 // whole with ziza-pack; empty when they do, else what failed.
-std::string CheckFiles(const std::string& stateDir)
-{
+std::string CheckFiles(const std::string& stateDir) {
     const fs::path save = fs::path(stateDir) / "data/MURO/ZIZA/SAVE";
     std::error_code ec;
-    if (!fs::is_directory(save, ec))
-        return {};
+    if (!fs::is_directory(save, ec)) return {};
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(save, ec))
-        files.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(save, ec)) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const fs::path& f : files) {
         const std::string name = f.filename().string();
@@ -1561,22 +1455,20 @@ std::string CheckFiles(const std::string& stateDir)
         else
             continue;
         const std::string cmd = "'" + g_binDir + "/ziza-pack' " + kind + " '" + f.string() + "' >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) != 0)
-            return "ziza-pack " + kind + " refuses " + name;
+        if (std::system(cmd.c_str()) != 0) return "ziza-pack " + kind + " refuses " + name;
     }
     return {};
 }
 
-int Usage()
-{
-    std::fprintf(stderr,
-                 "usage: ziza-monkey GAME_DIR --seed N [--sessions K] [--frames F] [--out DIR] [--shrink] [--shrink-runs N]\n"
-                 "       ziza-monkey GAME_DIR --replay FILE --frames N [--state DIR]\n");
+int Usage() {
+    std::fprintf(
+        stderr,
+        "usage: ziza-monkey GAME_DIR --seed N [--sessions K] [--frames F] [--out DIR] [--shrink] [--shrink-runs N]\n"
+        "       ziza-monkey GAME_DIR --replay FILE --frames N [--state DIR]\n");
     return 2;
 }
 
-void CopyTree(const std::string& from, const std::string& to)
-{
+void CopyTree(const std::string& from, const std::string& to) {
     std::error_code ec;
     fs::remove_all(to, ec);
     fs::create_directories(to, ec);
@@ -1585,8 +1477,7 @@ void CopyTree(const std::string& from, const std::string& to)
 }
 
 // Replays `script` over a copy of `stateBefore`; the failure, if any.
-Outcome Replay(const fs::path& dir, const std::string& stateBefore, const Script& script, const std::string& work)
-{
+Outcome Replay(const fs::path& dir, const std::string& stateBefore, const Script& script, const std::string& work) {
     const std::string state = work + "/replay-state";
     CopyTree(stateBefore, state);
     SessionPlan plan;
@@ -1597,8 +1488,7 @@ Outcome Replay(const fs::path& dir, const std::string& stateBefore, const Script
 }
 
 // The kind of a failure, for the shrinker: the text before its figures.
-std::string FailureKind(const std::string& what)
-{
+std::string FailureKind(const std::string& what) {
     const size_t colon = what.find(':');
     return what.substr(0, colon);
 }
@@ -1606,12 +1496,10 @@ std::string FailureKind(const std::string& what)
 // Drops events (chunks, then single ones) while the same kind of failure
 // still happens; the checks whose frames pass the failure go too.
 Script Shrink(const fs::path& dir, std::string stateBefore, Script script, const Outcome& failed,
-              const std::string& work, int maxRuns, int* runs, bool* fresh)
-{
+              const std::string& work, int maxRuns, int* runs, bool* fresh) {
     const std::string kind = FailureKind(failed.what);
     auto still = [&](const Script& s) {
-        if (*runs >= maxRuns)
-            return false;
+        if (*runs >= maxRuns) return false;
         ++*runs;
         // The same failure: its whole text (the part of the screen that
         // differs and by how much, the page, the frame a way out began).
@@ -1622,9 +1510,10 @@ Script Shrink(const fs::path& dir, std::string stateBefore, Script script, const
     long keepFrom = -1;
     if (kind == FailureKind("the load did not bring back the screen of the save: x"))
         for (const Check& c : script.checks)
-            if (c.type == Check::Shot && c.at <= failed.failFrame)
-                keepFrom = std::max(keepFrom, c.at - 25);
-    auto removable = [&](const Event& e) { return keepFrom < 0 || e.frame < keepFrom || e.frame > failed.failFrame + 2; };
+            if (c.type == Check::Shot && c.at <= failed.failFrame) keepFrom = std::max(keepFrom, c.at - 25);
+    auto removable = [&](const Event& e) {
+        return keepFrom < 0 || e.frame < keepFrom || e.frame > failed.failFrame + 2;
+    };
     // Nothing after the failure matters (a few frames for the quit).
     script.frames = std::max(failed.failFrame + 5, 10L);
     std::erase_if(script.events, [&](const Event& e) { return e.frame > script.frames; });
@@ -1637,16 +1526,14 @@ Script Shrink(const fs::path& dir, std::string stateBefore, Script script, const
     *fresh = still(script);
     if (!*fresh) {
         stateBefore = given;
-        if (!still(script))
-            return script;  // not repeatable alone: leave it whole
+        if (!still(script)) return script;  // not repeatable alone: leave it whole
     }
     for (size_t chunk = std::max<size_t>(script.events.size() / 2, 1); chunk >= 1; chunk /= 2) {
         for (size_t at = 0; at < script.events.size();) {
             Script trial = script;
             const size_t end = std::min(at + chunk, trial.events.size());
             bool all = true;
-            for (size_t i = at; i < end; ++i)
-                all = all && removable(trial.events[i]);
+            for (size_t i = at; i < end; ++i) all = all && removable(trial.events[i]);
             if (!all) {
                 at += chunk;
                 continue;
@@ -1657,8 +1544,7 @@ Script Shrink(const fs::path& dir, std::string stateBefore, Script script, const
             else
                 at += chunk;
         }
-        if (chunk == 1)
-            break;
+        if (chunk == 1) break;
     }
     // The checks the failure does not need.
     for (size_t at = 0; at < script.checks.size();) {
@@ -1676,10 +1562,9 @@ Script Shrink(const fs::path& dir, std::string stateBefore, Script script, const
     return script;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const char* gameDir = nullptr;
     const char* replay = nullptr;
     const char* state = nullptr;
@@ -1696,14 +1581,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (!std::strcmp(argv[i], "--seed") && more) {
-            if (!number(argv[++i], &seed) || seed < 0)
-                return Usage();
+            if (!number(argv[++i], &seed) || seed < 0) return Usage();
         } else if (!std::strcmp(argv[i], "--sessions") && more) {
-            if (!number(argv[++i], &sessions) || sessions < 1 || sessions > 100)
-                return Usage();
+            if (!number(argv[++i], &sessions) || sessions < 1 || sessions > 100) return Usage();
         } else if (!std::strcmp(argv[i], "--frames") && more) {
-            if (!number(argv[++i], &frames) || frames < 1 || frames > 1000000)
-                return Usage();
+            if (!number(argv[++i], &frames) || frames < 1 || frames > 1000000) return Usage();
         } else if (!std::strcmp(argv[i], "--out") && more) {
             out = argv[++i];
         } else if (!std::strcmp(argv[i], "--replay") && more) {
@@ -1713,8 +1595,7 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(argv[i], "--shrink")) {
             shrink = true;
         } else if (!std::strcmp(argv[i], "--shrink-runs") && more) {
-            if (!number(argv[++i], &shrinkRuns) || shrinkRuns < 1)
-                return Usage();
+            if (!number(argv[++i], &shrinkRuns) || shrinkRuns < 1) return Usage();
             shrink = true;
         } else if (argv[i][0] == '-' || gameDir) {
             return Usage();
@@ -1722,8 +1603,7 @@ int main(int argc, char** argv)
             gameDir = argv[i];
         }
     }
-    if (!gameDir || (seed < 0) == !replay)
-        return Usage();
+    if (!gameDir || (seed < 0) == !replay) return Usage();
     std::error_code ec;
     const fs::path dir = fs::absolute(gameDir, ec);
     if (!fs::is_directory(dir, ec)) {
@@ -1734,8 +1614,7 @@ int main(int argc, char** argv)
     const bool tempOut = out.empty();
     if (tempOut) {
         char pattern[] = "/tmp/ziza-monkey-XXXXXX";
-        if (!mkdtemp(pattern))
-            return 1;
+        if (!mkdtemp(pattern)) return 1;
         out = pattern;
     }
     fs::create_directories(out, ec);
@@ -1766,15 +1645,13 @@ int main(int argc, char** argv)
                 WriteScript(out + "/shrunk.txt", small,
                             "# " + o.what + "\n# ziza-monkey GAME_DIR --replay shrunk.txt --frames " +
                                 std::to_string(small.frames) + "\n");
-                std::printf("shrunk to %zu events in %d replays: %s/shrunk.txt (--frames %ld)\n",
-                            small.events.size(), runs, out.c_str(), small.frames);
+                std::printf("shrunk to %zu events in %d replays: %s/shrunk.txt (--frames %ld)\n", small.events.size(),
+                            runs, out.c_str(), small.frames);
             }
-            if (tempOut)
-                fs::remove_all(out, ec);
+            if (tempOut) fs::remove_all(out, ec);
             return 1;
         }
-        if (tempOut)
-            fs::remove_all(out, ec);
+        if (tempOut) fs::remove_all(out, ec);
         std::printf("replay: ok (%ld frames)\n", o.frames);
         return 0;
     }
@@ -1830,22 +1707,20 @@ int main(int argc, char** argv)
                 Script small = Shrink(dir, before, script, o, out, int(shrinkRuns), &runs, &fresh);
                 const std::string header =
                     "# ziza-run GAME_DIR --frames " + std::to_string(small.frames) + " --input shrunk.txt" +
-                    (fresh ? std::string() : " --state (a copy of " + before + ")") + "\n# ziza-monkey GAME_DIR --replay shrunk.txt --frames " +
-                    std::to_string(small.frames) + "\n# seed " + std::to_string(seed) + " session " +
-                    std::to_string(k) + ": " + o.what + "\n";
+                    (fresh ? std::string() : " --state (a copy of " + before + ")") +
+                    "\n# ziza-monkey GAME_DIR --replay shrunk.txt --frames " + std::to_string(small.frames) +
+                    "\n# seed " + std::to_string(seed) + " session " + std::to_string(k) + ": " + o.what + "\n";
                 WriteScript(out + "/shrunk.txt", small, header);
-                std::printf("shrunk to %zu events in %d replays: %s/shrunk.txt (--frames %ld)\n",
-                            small.events.size(), runs, out.c_str(), small.frames);
+                std::printf("shrunk to %zu events in %d replays: %s/shrunk.txt (--frames %ld)\n", small.events.size(),
+                            runs, out.c_str(), small.frames);
             }
             return 1;
         }
         // A close in the story kept its screen for the next "つづきから".
         continueShot = (plan.ending == Ending::Close && fs::exists(plan.continueOut, ec)) ? plan.continueOut : "";
-        if (plan.ending != Ending::Close)
-            continueShot.clear();
+        if (plan.ending != Ending::Close) continueShot.clear();
     }
     std::printf("seed %ld: ok (%ld sessions, %ld frames)\n", seed, sessions, total);
-    if (tempOut)
-        fs::remove_all(out, ec);
+    if (tempOut) fs::remove_all(out, ec);
     return 0;
 }

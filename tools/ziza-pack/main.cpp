@@ -48,8 +48,7 @@ bool OpenPack(const std::string& linuxPath, CGsPackFile* pack) {
     if (!tool::SplitEnginePath(linuxPath, &folder, &name))
         return tool::Fail("cannot name " + linuxPath + " as an engine path");
     if (!pack->Open(name.c_str(), folder.c_str()))
-        return tool::Fail(linuxPath +
-                          " is not a readable pack (short file, or counts, offsets or sizes out of range)");
+        return tool::Fail(linuxPath + " is not a readable pack (short file, or counts, offsets or sizes out of range)");
     return true;
 }
 
@@ -131,8 +130,8 @@ int List(int argc, char** argv) {
     for (int i = 0; i < pack.GetEntryCount(); ++i) {
         const GsPackEntry& e = pack.GetEntry(i);
         std::string name(e.name, strnlen(e.name, sizeof e.name));
-        std::printf("%s\t%lld\t%u\n", tool::ShowCp932(name).c_str(),
-                    static_cast<long long>(pack.GetEntryOffset(i)), e.size);
+        std::printf("%s\t%lld\t%u\n", tool::ShowCp932(name).c_str(), static_cast<long long>(pack.GetEntryOffset(i)),
+                    e.size);
     }
     return 0;
 }
@@ -186,11 +185,13 @@ int Lzss(int argc, char** argv) {
         if (cap > static_cast<size_t>(INT32_MAX)) return tool::Error("the unpacked stream would be too large");
         out.resize(cap);
         int produced = 0;
-        int fitted = codec->Decode(in.data(), out.data(), static_cast<int>(in.size()), static_cast<int>(cap), &produced);
+        int fitted =
+            codec->Decode(in.data(), out.data(), static_cast<int>(in.size()), static_cast<int>(cap), &produced);
         if (haveRaw && (!fitted || static_cast<uint64_t>(produced) != raw))
-            return tool::Error(std::string(argv[3]) + (fitted ? " unpacks to " + std::to_string(produced) + " bytes"
-                                                             : std::string(" unpacks to more"))
-                              + ", not the raw size " + std::to_string(raw));
+            return tool::Error(
+                std::string(argv[3]) +
+                (fitted ? " unpacks to " + std::to_string(produced) + " bytes" : std::string(" unpacks to more")) +
+                ", not the raw size " + std::to_string(raw));
         out.resize(static_cast<size_t>(produced));
     }
     return tool::WriteFile(argv[4], out) ? 0 : 1;

@@ -70,7 +70,9 @@ int DumpSave(const std::string& path) {
     if (const SsLocalDataBlock* strs = BlockOf(body, kSsBlockStrings)) {
         for (int i = 0; i + kStringSize <= strs->size; i += kStringSize) {
             const char* s = reinterpret_cast<const char*>(strs->data.get()) + i;
-            if (*s) std::printf("str[%d] = %s\n", i / kStringSize, tool::ShowCp932(std::string(s, strnlen(s, kStringSize))).c_str());
+            if (*s)
+                std::printf("str[%d] = %s\n", i / kStringSize,
+                            tool::ShowCp932(std::string(s, strnlen(s, kStringSize))).c_str());
         }
     }
     return 0;

@@ -30,13 +30,12 @@ int DumpSysEnv(const std::string& path) {
     SsNameBlock names;
     if (!CSsConfigManager::ParseSysEnv(bytes.data(), bytes.size(), &header, &settings, &names)) {
         if (bytes.size() < static_cast<size_t>(CSsConfigManager::kSysEnvSize))
-            return tool::Error(path + " is not a SysEnv.dat: " + std::to_string(bytes.size()) +
-                               " bytes, not " + std::to_string(CSsConfigManager::kSysEnvSize));
+            return tool::Error(path + " is not a SysEnv.dat: " + std::to_string(bytes.size()) + " bytes, not " +
+                               std::to_string(CSsConfigManager::kSysEnvSize));
         return tool::Error(path + " is not a SysEnv.dat: its header's count is not 56");
     }
     DumpHeader(header);
-    for (int i = 0; i < SsSettings::kCount; ++i)
-        std::printf("%s = %d\n", kSsSettingInfo[i].name, settings.Word(i));
+    for (int i = 0; i < SsSettings::kCount; ++i) std::printf("%s = %d\n", kSsSettingInfo[i].name, settings.Word(i));
     std::printf("FontFace = %s\n", Field(names.fontFace, sizeof names.fontFace).c_str());
     for (int i = 0; i < SsNameBlock::kUserNames; ++i)
         std::printf("UserName%d = %s\n", i + 1, Field(names.userName[i], sizeof names.userName[i]).c_str());

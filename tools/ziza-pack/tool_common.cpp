@@ -28,13 +28,19 @@ namespace {
 std::string WhatItIs(const std::filesystem::file_status& s) {
     namespace fs = std::filesystem;
     switch (s.type()) {
-    case fs::file_type::not_found: return "no such file";
-    case fs::file_type::directory: return "a folder, not a file";
-    case fs::file_type::fifo: return "a FIFO (named pipe), not a file";
-    case fs::file_type::socket: return "a socket, not a file";
-    case fs::file_type::block:
-    case fs::file_type::character: return "a device, not a file";
-    default: return "not a file";
+        case fs::file_type::not_found:
+            return "no such file";
+        case fs::file_type::directory:
+            return "a folder, not a file";
+        case fs::file_type::fifo:
+            return "a FIFO (named pipe), not a file";
+        case fs::file_type::socket:
+            return "a socket, not a file";
+        case fs::file_type::block:
+        case fs::file_type::character:
+            return "a device, not a file";
+        default:
+            return "not a file";
     }
 }
 
@@ -59,8 +65,7 @@ bool WriteFile(const std::string& linuxPath, const std::vector<uint8_t>& bytes) 
     std::string engine;
     if (!GsLinuxPathToEngine(std::filesystem::absolute(linuxPath).string().c_str(), &engine))
         return Fail("cannot name " + linuxPath + " as an engine path");
-    if (!GsWriteFileAtomic(engine.c_str(), bytes.data(), bytes.size()))
-        return Fail("cannot write " + linuxPath);
+    if (!GsWriteFileAtomic(engine.c_str(), bytes.data(), bytes.size())) return Fail("cannot write " + linuxPath);
     return true;
 }
 

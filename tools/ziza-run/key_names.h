@@ -15,18 +15,15 @@ namespace zizakeys {
 constexpr int kShift = 1, kCtrl = 2, kAlt = 4;
 
 // The virtual-key code of a key's name, 0 for an unknown name.
-inline int KeyCode(const std::string& name)
-{
+inline int KeyCode(const std::string& name) {
     static const std::map<std::string, int> named = {
         {"return", VK_RETURN}, {"escape", VK_ESCAPE}, {"space", VK_SPACE},   {"ctrl", VK_CONTROL},
         {"shift", VK_SHIFT},   {"up", VK_UP},         {"down", VK_DOWN},     {"left", VK_LEFT},
         {"right", VK_RIGHT},   {"pageup", VK_PRIOR},  {"pagedown", VK_NEXT}, {"numpad0", VK_NUMPAD0},
     };
     auto it = named.find(name);
-    if (it != named.end())
-        return it->second;
-    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
-        return 'A' + (name[0] - 'a');
+    if (it != named.end()) return it->second;
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') return 'A' + (name[0] - 'a');
     if (name.size() >= 2 && name[0] == 'f') {
         char* end = nullptr;
         long n = std::strtol(name.c_str() + 1, &end, 10);
@@ -38,15 +35,13 @@ inline int KeyCode(const std::string& name)
 
 // "alt+f4", "ctrl+shift+s", "return": the key and the modifiers held with it
 // (0 for an unknown name or a modifier named twice).
-inline int KeyWithModifiers(const std::string& name, int* mods)
-{
+inline int KeyWithModifiers(const std::string& name, int* mods) {
     static const std::map<std::string, int> modifiers = {{"shift", kShift}, {"ctrl", kCtrl}, {"alt", kAlt}};
     *mods = 0;
     size_t start = 0;
     for (size_t plus; (plus = name.find('+', start)) != std::string::npos; start = plus + 1) {
         auto it = modifiers.find(name.substr(start, plus - start));
-        if (it == modifiers.end() || (*mods & it->second))
-            return 0;
+        if (it == modifiers.end() || (*mods & it->second)) return 0;
         *mods |= it->second;
     }
     return KeyCode(name.substr(start));

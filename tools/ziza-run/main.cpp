@@ -142,28 +142,23 @@ const char kUsage[] =
     "       ziza-run GAME_DIR --list-fonts\n"
     "       ziza-run --help\n";
 
-int Usage()
-{
+int Usage() {
     std::fputs(kUsage, stderr);
     return 2;
 }
 
-std::string ToUtf8(const std::string& cp932)
-{
+std::string ToUtf8(const std::string& cp932) {
     std::string out;
     return GsCp932ToUtf8(cp932, &out) ? out : cp932;
 }
 
-bool DumpVariables(CSsScriptData& data, const std::string& path)
-{
+bool DumpVariables(CSsScriptData& data, const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f)
-        return false;
+    if (!f) return false;
     for (int bank : {SS_BANK_SYSINT, SS_BANK_INT}) {
         for (int i = 0; i < SS_INT_VARS; ++i) {
             int v = 0;
-            if (data.GetIntVar(bank, i, &v) && v != 0)
-                std::fprintf(f, "%d[%d] = %d\n", bank, i, v);
+            if (data.GetIntVar(bank, i, &v) && v != 0) std::fprintf(f, "%d[%d] = %d\n", bank, i, v);
         }
     }
     for (int bank : {SS_BANK_SYSSTR, SS_BANK_STR}) {
@@ -183,40 +178,31 @@ bool DumpVariables(CSsScriptData& data, const std::string& path)
 // are written as 16-bit samples to the WAV file when one is open.
 class AudioOut {
 public:
-    bool Open(const std::string& path)
-    {
+    bool Open(const std::string& path) {
         m_file = std::fopen(path.c_str(), "wb");
-        if (!m_file)
-            return false;
+        if (!m_file) return false;
         WriteHeader(0);
         return true;
     }
     // Renders every whole pass up to `ms` of sound time; before each pass
     // `at` sets the clock to the pass's start (null: the clock stays).
-    void RenderTo(uint32_t ms, void (*at)(uint32_t ms) = nullptr)
-    {
+    void RenderTo(uint32_t ms, void (*at)(uint32_t ms) = nullptr) {
         float pass[960];
         int16_t pcm[960];
         for (; m_ms + 10 <= ms; m_ms += 10) {
-            if (at)
-                at(m_ms);
+            if (at) at(m_ms);
             std::fill(std::begin(pass), std::end(pass), 0.0f);
             gsfake::audio::RenderPasses(1, pass);
-            if ((m_ms + 10) % 100 == 0)
-                gsfake::audio::RunFadeStep();
-            if (!m_file)
-                continue;
-            for (int i = 0; i < 960; ++i)
-                pcm[i] = int16_t(std::lround(std::clamp(pass[i], -1.0f, 1.0f) * 32767.0f));
+            if ((m_ms + 10) % 100 == 0) gsfake::audio::RunFadeStep();
+            if (!m_file) continue;
+            for (int i = 0; i < 960; ++i) pcm[i] = int16_t(std::lround(std::clamp(pass[i], -1.0f, 1.0f) * 32767.0f));
             m_ok = m_ok && std::fwrite(pcm, sizeof pcm, 1, m_file) == 1;
             m_frames += 480;
         }
     }
     // Completes the header; false when the file could not be written.
-    bool Close()
-    {
-        if (!m_file)
-            return true;
+    bool Close() {
+        if (!m_file) return true;
         std::fseek(m_file, 0, SEEK_SET);
         WriteHeader(m_frames);
         const bool ok = m_ok && std::fclose(m_file) == 0;
@@ -225,19 +211,18 @@ public:
     }
 
 private:
-    void WriteHeader(uint32_t frames)
-    {
+    void WriteHeader(uint32_t frames) {
         const uint32_t bytes = frames * 4;
         uint8_t h[44];
         std::memcpy(h, "RIFF\0\0\0\0WAVEfmt ", 16);
         ssbytes::Put32(h + 4, 36 + bytes);
-        ssbytes::Put32(h + 16, 16);       // format block size
-        ssbytes::Put16(h + 20, 1);        // PCM
-        ssbytes::Put16(h + 22, 2);        // stereo
+        ssbytes::Put32(h + 16, 16);  // format block size
+        ssbytes::Put16(h + 20, 1);   // PCM
+        ssbytes::Put16(h + 22, 2);   // stereo
         ssbytes::Put32(h + 24, 48000);
         ssbytes::Put32(h + 28, 48000 * 4);
-        ssbytes::Put16(h + 32, 4);        // bytes per frame
-        ssbytes::Put16(h + 34, 16);       // bits per sample
+        ssbytes::Put16(h + 32, 4);   // bytes per frame
+        ssbytes::Put16(h + 34, 16);  // bits per sample
         std::memcpy(h + 36, "data", 4);
         ssbytes::Put32(h + 40, bytes);
         m_ok = m_ok && std::fwrite(h, sizeof h, 1, m_file) == 1;
@@ -250,10 +235,7 @@ private:
 };
 
 // Sound time of the end of frame n (counted from 1) at 60 frames a second.
-uint32_t FramesToMs(long frames)
-{
-    return uint32_t(frames * 1000 / 60);
-}
+uint32_t FramesToMs(long frames) { return uint32_t(frames * 1000 / 60); }
 
 // --- the input file -------------------------------------------------------------
 
@@ -262,20 +244,18 @@ enum class Kind { Click, RClick, MClick, Press, Release, Move, Wheel, Key, KeyDo
 struct InputEvent {
     long frame = 0;
     Kind kind = Kind::Move;
-    int x = 0, y = 0; // pointer events; wheel steps in x
-    int vk = 0;       // key events
-    int mods = 0;     // key events: kShift, kCtrl, kAlt held with the key
+    int x = 0, y = 0;  // pointer events; wheel steps in x
+    int vk = 0;        // key events
+    int mods = 0;      // key events: kShift, kCtrl, kAlt held with the key
 };
 
 using zizakeys::kAlt;
 using zizakeys::kCtrl;
-using zizakeys::kShift;
 using zizakeys::KeyWithModifiers;
+using zizakeys::kShift;
 
-bool ParseLong(const std::string& text, long* out)
-{
-    if (text.empty())
-        return false;
+bool ParseLong(const std::string& text, long* out) {
+    if (text.empty()) return false;
     char* end = nullptr;
     errno = 0;
     *out = std::strtol(text.c_str(), &end, 10);
@@ -283,15 +263,12 @@ bool ParseLong(const std::string& text, long* out)
 }
 
 // One line: "FRAME EVENT ARGS"; empty and comment lines give no event.
-bool ParseLine(const std::string& raw, std::vector<InputEvent>* events, std::string* error)
-{
+bool ParseLine(const std::string& raw, std::vector<InputEvent>* events, std::string* error) {
     std::string line = raw.substr(0, raw.find('#'));
     std::istringstream in(line);
     std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    if (words.empty())
-        return true;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.empty()) return true;
     InputEvent ev;
     if (!ParseLong(words[0], &ev.frame) || ev.frame < 1) {
         *error = "the frame must be a number from 1";
@@ -302,10 +279,9 @@ bool ParseLine(const std::string& raw, std::vector<InputEvent>* events, std::str
         return false;
     }
     static const std::map<std::string, Kind> kinds = {
-        {"click", Kind::Click}, {"rclick", Kind::RClick}, {"mclick", Kind::MClick},
-        {"press", Kind::Press}, {"release", Kind::Release}, {"move", Kind::Move},
-        {"wheel", Kind::Wheel}, {"key", Kind::Key},         {"keydown", Kind::KeyDown},
-        {"keyup", Kind::KeyUp},     {"close", Kind::Close}, {"resize", Kind::Resize},
+        {"click", Kind::Click},     {"rclick", Kind::RClick}, {"mclick", Kind::MClick}, {"press", Kind::Press},
+        {"release", Kind::Release}, {"move", Kind::Move},     {"wheel", Kind::Wheel},   {"key", Kind::Key},
+        {"keydown", Kind::KeyDown}, {"keyup", Kind::KeyUp},   {"close", Kind::Close},   {"resize", Kind::Resize},
         {"stall", Kind::Stall},
     };
     auto kind = kinds.find(words[1]);
@@ -316,78 +292,77 @@ bool ParseLine(const std::string& raw, std::vector<InputEvent>* events, std::str
     ev.kind = kind->second;
     const size_t args = words.size() - 2;
     switch (ev.kind) {
-    case Kind::Close:
-        if (args != 0) {
-            *error = "close takes nothing";
-            return false;
-        }
-        break;
-    case Kind::Wheel: {
-        long n = 0;
-        if (args != 1 || !ParseLong(words[2], &n) || n == 0 || n < -100 || n > 100) {
-            *error = "wheel takes one step count (not 0)";
-            return false;
-        }
-        ev.x = int(n);
-        break;
-    }
-    case Kind::Key:
-    case Kind::KeyDown:
-    case Kind::KeyUp:
-        if (args != 1 || !(ev.vk = KeyWithModifiers(words[2], &ev.mods))) {
-            *error = args == 1 ? "unknown key '" + words[2] + "'" : words[1] + " takes one key name";
-            return false;
-        }
-        break;
-    case Kind::Stall: {
-        long ms = 0;
-        if (args != 1 || !ParseLong(words[2], &ms) || ms < 1 || ms > 10000) {
-            *error = "stall takes a time in milliseconds (1-10000)";
-            return false;
-        }
-        ev.x = int(ms);
-        break;
-    }
-    case Kind::Resize: {
-        long w = 0, h = 0;
-        if (args != 2 || !ParseLong(words[2], &w) || !ParseLong(words[3], &h) || w < 16 || h < 16 ||
-            w > 8192 || h > 8192) {
-            *error = "resize takes a width and a height (16-8192)";
-            return false;
-        }
-        ev.x = int(w);
-        ev.y = int(h);
-        break;
-    }
-    default: {
-        long x = 0, y = 0;
-        if (args != 2 || !ParseLong(words[2], &x) || !ParseLong(words[3], &y)) {
-            *error = words[1] + " takes X and Y";
-            return false;
-        }
-        // Points are the window's client pixels: game pixels until a resize.
-        int width = kGsGameWidth, height = kGsGameHeight;
-        for (const InputEvent& before : *events)
-            if (before.kind == Kind::Resize) {
-                width = before.x;
-                height = before.y;
+        case Kind::Close:
+            if (args != 0) {
+                *error = "close takes nothing";
+                return false;
             }
-        if (x < 0 || x >= width || y < 0 || y >= height) {
-            *error = "the point lies outside the " + std::to_string(width) + "x" + std::to_string(height) +
-                     (width == kGsGameWidth && height == kGsGameHeight ? " screen" : " window");
-            return false;
+            break;
+        case Kind::Wheel: {
+            long n = 0;
+            if (args != 1 || !ParseLong(words[2], &n) || n == 0 || n < -100 || n > 100) {
+                *error = "wheel takes one step count (not 0)";
+                return false;
+            }
+            ev.x = int(n);
+            break;
         }
-        ev.x = int(x);
-        ev.y = int(y);
-        break;
-    }
+        case Kind::Key:
+        case Kind::KeyDown:
+        case Kind::KeyUp:
+            if (args != 1 || !(ev.vk = KeyWithModifiers(words[2], &ev.mods))) {
+                *error = args == 1 ? "unknown key '" + words[2] + "'" : words[1] + " takes one key name";
+                return false;
+            }
+            break;
+        case Kind::Stall: {
+            long ms = 0;
+            if (args != 1 || !ParseLong(words[2], &ms) || ms < 1 || ms > 10000) {
+                *error = "stall takes a time in milliseconds (1-10000)";
+                return false;
+            }
+            ev.x = int(ms);
+            break;
+        }
+        case Kind::Resize: {
+            long w = 0, h = 0;
+            if (args != 2 || !ParseLong(words[2], &w) || !ParseLong(words[3], &h) || w < 16 || h < 16 || w > 8192 ||
+                h > 8192) {
+                *error = "resize takes a width and a height (16-8192)";
+                return false;
+            }
+            ev.x = int(w);
+            ev.y = int(h);
+            break;
+        }
+        default: {
+            long x = 0, y = 0;
+            if (args != 2 || !ParseLong(words[2], &x) || !ParseLong(words[3], &y)) {
+                *error = words[1] + " takes X and Y";
+                return false;
+            }
+            // Points are the window's client pixels: game pixels until a resize.
+            int width = kGsGameWidth, height = kGsGameHeight;
+            for (const InputEvent& before : *events)
+                if (before.kind == Kind::Resize) {
+                    width = before.x;
+                    height = before.y;
+                }
+            if (x < 0 || x >= width || y < 0 || y >= height) {
+                *error = "the point lies outside the " + std::to_string(width) + "x" + std::to_string(height) +
+                         (width == kGsGameWidth && height == kGsGameHeight ? " screen" : " window");
+                return false;
+            }
+            ev.x = int(x);
+            ev.y = int(y);
+            break;
+        }
     }
     events->push_back(ev);
     return true;
 }
 
-bool ReadInput(const std::string& path, std::vector<InputEvent>* events)
-{
+bool ReadInput(const std::string& path, std::vector<InputEvent>* events) {
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "ziza-run: cannot read %s\n", path.c_str());
@@ -403,53 +378,71 @@ bool ReadInput(const std::string& path, std::vector<InputEvent>* events)
     return true;
 }
 
-void Apply(const InputEvent& ev)
-{
+void Apply(const InputEvent& ev) {
     auto button = [&ev](int which, bool down, bool up) {
         gsfake::MouseMove(ev.x, ev.y);
-        if (down)
-            gsfake::MouseButton(which, true);
-        if (up)
-            gsfake::MouseButton(which, false);
+        if (down) gsfake::MouseButton(which, true);
+        if (up) gsfake::MouseButton(which, false);
     };
     switch (ev.kind) {
-    case Kind::Click: button(1, true, true); break;
-    case Kind::RClick: button(3, true, true); break;
-    case Kind::MClick: button(2, true, true); break;
-    case Kind::Press: button(1, true, false); break;
-    case Kind::Release: button(1, false, true); break;
-    case Kind::Move: gsfake::MouseMove(ev.x, ev.y); break;
-    case Kind::Wheel: gsfake::Wheel(float(ev.x)); break;
-    case Kind::Key:
-    case Kind::KeyDown:
-    case Kind::KeyUp: {
-        // The modifiers go down before the key and up after it.
-        static const struct { int bit, vk; uint16_t sdl; } held[] = {
-            {kShift, VK_SHIFT, gsfake::kKeyModShift}, {kCtrl, VK_CONTROL, gsfake::kKeyModCtrl}, {kAlt, VK_MENU, gsfake::kKeyModAlt}};
-        uint16_t mod = 0;
-        for (const auto& h : held)
-            if (ev.mods & h.bit)
-                mod |= h.sdl;
-        const bool down = ev.kind != Kind::KeyUp, up = ev.kind != Kind::KeyDown;
-        if (down) {
+        case Kind::Click:
+            button(1, true, true);
+            break;
+        case Kind::RClick:
+            button(3, true, true);
+            break;
+        case Kind::MClick:
+            button(2, true, true);
+            break;
+        case Kind::Press:
+            button(1, true, false);
+            break;
+        case Kind::Release:
+            button(1, false, true);
+            break;
+        case Kind::Move:
+            gsfake::MouseMove(ev.x, ev.y);
+            break;
+        case Kind::Wheel:
+            gsfake::Wheel(float(ev.x));
+            break;
+        case Kind::Key:
+        case Kind::KeyDown:
+        case Kind::KeyUp: {
+            // The modifiers go down before the key and up after it.
+            static const struct {
+                int bit, vk;
+                uint16_t sdl;
+            } held[] = {{kShift, VK_SHIFT, gsfake::kKeyModShift},
+                        {kCtrl, VK_CONTROL, gsfake::kKeyModCtrl},
+                        {kAlt, VK_MENU, gsfake::kKeyModAlt}};
+            uint16_t mod = 0;
             for (const auto& h : held)
-                if (ev.mods & h.bit)
-                    gsfake::Key(h.vk, true, mod);
-            gsfake::Key(ev.vk, true, mod);
+                if (ev.mods & h.bit) mod |= h.sdl;
+            const bool down = ev.kind != Kind::KeyUp, up = ev.kind != Kind::KeyDown;
+            if (down) {
+                for (const auto& h : held)
+                    if (ev.mods & h.bit) gsfake::Key(h.vk, true, mod);
+                gsfake::Key(ev.vk, true, mod);
+            }
+            if (up) {
+                gsfake::Key(ev.vk, false, mod);
+                for (const auto& h : held)
+                    if (ev.mods & h.bit) gsfake::Key(h.vk, false, 0);
+            }
+            break;
         }
-        if (up) {
-            gsfake::Key(ev.vk, false, mod);
-            for (const auto& h : held)
-                if (ev.mods & h.bit)
-                    gsfake::Key(h.vk, false, 0);
-        }
-        break;
-    }
-    case Kind::Close: gsfake::CloseRequest(); break;
-    case Kind::Resize: gsfake::DesktopResize(ev.x, ev.y); break;
-    // The clock jumps on as if the machine had been busy elsewhere: the
-    // frame comes late.
-    case Kind::Stall: gsfake::SetTime(gsfake::Now() + uint32_t(ev.x)); break;
+        case Kind::Close:
+            gsfake::CloseRequest();
+            break;
+        case Kind::Resize:
+            gsfake::DesktopResize(ev.x, ev.y);
+            break;
+        // The clock jumps on as if the machine had been busy elsewhere: the
+        // frame comes late.
+        case Kind::Stall:
+            gsfake::SetTime(gsfake::Now() + uint32_t(ev.x));
+            break;
     }
 }
 
@@ -458,16 +451,15 @@ void Apply(const InputEvent& ev)
 struct FrameStats {
     bool on = false;
     uint64_t started = 0;
-    std::vector<uint64_t> frames;    // CPU nanoseconds of each frame's tick
-    std::vector<std::string> did;    // what each frame did, from the engine's notes
-    std::vector<std::pair<std::string, int>> pending; // the notes since the last frame ended
+    std::vector<uint64_t> frames;                      // CPU nanoseconds of each frame's tick
+    std::vector<std::string> did;                      // what each frame did, from the engine's notes
+    std::vector<std::pair<std::string, int>> pending;  // the notes since the last frame ended
 };
 FrameStats g_stats;
 
 // A note of the engine's heavy work; pictures are counted, the rest named
 // with their slot ("save 101").
-void NoteWork(const char* what, int number)
-{
+void NoteWork(const char* what, int number) {
     if (!std::strcmp(what, "pictures"))
         for (auto& note : g_stats.pending)
             if (note.first == what) {
@@ -488,19 +480,15 @@ PlayerAnswers g_player;
 
 // --name's text (UTF-8): up to four full-width characters, each two bytes in
 // cp932.
-bool ParseName(const std::string& utf8, std::string* cp932)
-{
-    if (utf8.empty() || !GsUtf8ToCp932(utf8, cp932) || cp932->size() > 8)
-        return false;
+bool ParseName(const std::string& utf8, std::string* cp932) {
+    if (utf8.empty() || !GsUtf8ToCp932(utf8, cp932) || cp932->size() > 8) return false;
     for (size_t b = 0; b < cp932->size(); b += 2)
-        if (!IsDBCSLeadByte(BYTE((*cp932)[b])) || b + 1 >= cp932->size())
-            return false;
+        if (!IsDBCSLeadByte(BYTE((*cp932)[b])) || b + 1 >= cp932->size()) return false;
     return true;
 }
 
 // The clock of the day: 1 April 2026 (a Wednesday), at the hour chosen.
-void PinTheDay()
-{
+void PinTheDay() {
     const SYSTEMTIME today{2026, 4, 3, 1, WORD(g_player.hour), 0, 0, 0};
     gsfake::SetLocalTime(today);
 }
@@ -509,14 +497,11 @@ void PinTheDay()
 // milliseconds before each write (-1: each write ends before the save that
 // queued it returns), for the tests that show that a run's saves hold the
 // same however fast the machine writes.
-void PaceTheWriter()
-{
-    if (const char* pace = std::getenv("ZIZA_RUN_WRITER_PACE"); pace && *pace)
-        CSsSlotWriter::SetPace(std::atoi(pace));
+void PaceTheWriter() {
+    if (const char* pace = std::getenv("ZIZA_RUN_WRITER_PACE"); pace && *pace) CSsSlotWriter::SetPace(std::atoi(pace));
 }
 
-void ObserveFrame(int after)
-{
+void ObserveFrame(int after) {
     const uint64_t now = GsThreadCpuNanoseconds();
     if (!after) {
         g_stats.started = now;
@@ -525,24 +510,20 @@ void ObserveFrame(int after)
     g_stats.frames.push_back(now - g_stats.started);
     std::string did;
     for (const auto& note : g_stats.pending) {
-        if (!did.empty())
-            did.append(", ");
+        if (!did.empty()) did.append(", ");
         did.append(note.first);
-        if (note.first != "movie")
-            did.append(" ").append(std::to_string(note.second));
+        if (note.first != "movie") did.append(" ").append(std::to_string(note.second));
     }
     g_stats.did.push_back(did);
     g_stats.pending.clear();
 }
 
-void PrintStats()
-{
+void PrintStats() {
     std::vector<uint64_t> t = g_stats.frames;
     std::sort(t.begin(), t.end());
     double mean = 0, p99 = 0, worst = 0;
     if (!t.empty()) {
-        for (uint64_t v : t)
-            mean += double(v);
+        for (uint64_t v : t) mean += double(v);
         mean /= double(t.size());
         // Nearest rank: the smallest value that at least 99 % of the frames do not exceed.
         p99 = double(t[(t.size() * 99 + 99) / 100 - 1]);
@@ -553,14 +534,12 @@ void PrintStats()
     // slowest of the rest of the run, past the start-up frame and the frame
     // that opened a movie (its decoder and first picture).
     std::vector<size_t> order(g_stats.frames.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [](size_t a, size_t b) { return g_stats.frames[a] > g_stats.frames[b]; });
     auto line = [](const char* lead, size_t i) {
         std::printf("%s %.3f ms at frame %zu", lead, double(g_stats.frames[i]) / 1e6, i + 1);
-        if (!g_stats.did[i].empty())
-            std::printf(" (%s)", g_stats.did[i].c_str());
+        if (!g_stats.did[i].empty()) std::printf(" (%s)", g_stats.did[i].c_str());
     };
     for (size_t k = 0; k < order.size() && k < 5; ++k) {
         line("worst", order[k]);
@@ -568,11 +547,9 @@ void PrintStats()
     }
     std::vector<size_t> left;
     for (size_t i = 0; i < g_stats.did.size(); ++i)
-        if (i == 0 || g_stats.did[i].find("movie") != std::string::npos)
-            left.push_back(i);
+        if (i == 0 || g_stats.did[i].find("movie") != std::string::npos) left.push_back(i);
     for (size_t i : order) {
-        if (std::find(left.begin(), left.end(), i) != left.end())
-            continue;
+        if (std::find(left.begin(), left.end(), i) != left.end()) continue;
         line("worst of the play", i);
         std::printf(", leaving out frame");
         for (size_t k = 0; k < left.size(); ++k) {
@@ -598,26 +575,21 @@ struct Shot {
 };
 
 // "FRAME:FILE": a frame from 1 and a file name.
-bool ParseShot(const char* text, Shot* out)
-{
+bool ParseShot(const char* text, Shot* out) {
     const char* colon = std::strchr(text, ':');
-    if (!colon || !colon[1] || !ParseLong(std::string(text, colon), &out->frame) || out->frame < 1)
-        return false;
+    if (!colon || !colon[1] || !ParseLong(std::string(text, colon), &out->frame) || out->frame < 1) return false;
     std::error_code ec;
     out->path = fs::absolute(colon + 1, ec).string();
     return !ec;
 }
 
 // "FRAME:SLOT:FILE": a frame from 1, a surface slot 0-84 and a file name.
-bool ParseSlotShot(const char* text, Shot* out)
-{
+bool ParseSlotShot(const char* text, Shot* out) {
     const char* colon = std::strchr(text, ':');
-    if (!colon)
-        return false;
+    if (!colon) return false;
     long slot = -1;
     const char* second = std::strchr(colon + 1, ':');
-    if (!second || !ParseLong(std::string(colon + 1, second), &slot) || slot < 0 ||
-        slot >= CSsLayerManager::kSlots)
+    if (!second || !ParseLong(std::string(colon + 1, second), &slot) || slot < 0 || slot >= CSsLayerManager::kSlots)
         return false;
     out->slot = int(slot);
     return ParseShot((std::string(text, colon) + second).c_str(), out);
@@ -626,8 +598,7 @@ bool ParseSlotShot(const char* text, Shot* out)
 // A picture the tool writes. The game folder is closed to the game's own
 // writes (settings and saves go to the home); the tool's output may go
 // anywhere, the game folder included.
-bool SaveToolPng(CGsSurface& picture, const std::string& enginePath)
-{
+bool SaveToolPng(CGsSurface& picture, const std::string& enginePath) {
     gsfake::SetProgramFolderWritable(true);
     const bool saved = GsSavePng(picture.Buffer(), enginePath.c_str()) == 1;
     gsfake::SetProgramFolderWritable(false);
@@ -635,40 +606,33 @@ bool SaveToolPng(CGsSurface& picture, const std::string& enginePath)
 }
 
 // The screen buffer as it stands, made opaque, as a PNG.
-bool WriteShot(const std::string& path)
-{
+bool WriteShot(const std::string& path) {
     CSsScreenLayer* screen = CSsLayerManager::GetInstance()->GetScreenLayer();
     CGsSurface* buffer = screen ? screen->GetBufferSurface() : nullptr;
     std::string enginePath;
-    if (!buffer || !buffer->GetBits() || !GsLinuxPathToEngine(path.c_str(), &enginePath))
-        return false;
+    if (!buffer || !buffer->GetBits() || !GsLinuxPathToEngine(path.c_str(), &enginePath)) return false;
     CGsSurface shot(0);
-    if (!shot.Create(buffer->GetWidth(), buffer->GetHeight(), 32))
-        return false;
+    if (!shot.Create(buffer->GetWidth(), buffer->GetHeight(), 32)) return false;
     for (int y = 0; y < buffer->GetHeight(); ++y) {
         const uint32_t* from = reinterpret_cast<const uint32_t*>(buffer->GetBits() + size_t(y) * buffer->GetPitch());
         uint32_t* to = reinterpret_cast<uint32_t*>(shot.GetBits() + size_t(y) * shot.GetPitch());
-        for (int x = 0; x < buffer->GetWidth(); ++x)
-            to[x] = from[x] | 0xFF000000u;
+        for (int x = 0; x < buffer->GetWidth(); ++x) to[x] = from[x] | 0xFF000000u;
     }
     return SaveToolPng(shot, enginePath);
 }
 
 // A surface slot as it stands, alpha included, as a PNG.
-bool WriteSlotShot(int slot, const std::string& path)
-{
+bool WriteSlotShot(int slot, const std::string& path) {
     CSsSurfaceData* entry = CSsLayerManager::GetInstance()->GetSlotEntry(slot);
     std::string enginePath;
-    if (!entry || !entry->surface.GetBits() || !GsLinuxPathToEngine(path.c_str(), &enginePath))
-        return false;
+    if (!entry || !entry->surface.GetBits() || !GsLinuxPathToEngine(path.c_str(), &enginePath)) return false;
     return SaveToolPng(entry->surface, enginePath);
 }
 
 // --- layer dumps ----------------------------------------------------------------------
 
 // One line of a layer, labelled ("layer 10", "menubar bg").
-void WriteLayerLine(std::FILE* f, const std::string& label, CSsBaseLayer* l)
-{
+void WriteLayerLine(std::FILE* f, const std::string& label, CSsBaseLayer* l) {
     const RECT& r = l->GetRect();
     RECT s;
     l->GetSourceRect(&s);
@@ -676,80 +640,65 @@ void WriteLayerLine(std::FILE* f, const std::string& label, CSsBaseLayer* l)
     std::string tracks;
     for (int t = 0; t < kSsTrackCount; ++t)
         if (l->Track(t).Active() == 1) {
-            if (!tracks.empty())
-                tracks += ',';
+            if (!tracks.empty()) tracks += ',';
             tracks += std::to_string(t);
         }
     std::fprintf(f,
                  "%s visible %d x %d y %d rect %d %d %d %d source %d %d %d %d priority %d opacity %d "
                  "blit 0x%08X progress %d slot %d tracks %s\n",
                  label.c_str(), l->IsVisible(), l->GetX(), l->GetY(), int(r.left), int(r.top), int(r.right),
-                 int(r.bottom), int(s.left), int(s.top), int(s.right), int(s.bottom), l->GetPriority(),
-                 int(p.opacity), unsigned(p.flags), int(p.progress), l->GetSurfaceSlot(),
-                 tracks.empty() ? "-" : tracks.c_str());
+                 int(r.bottom), int(s.left), int(s.top), int(s.right), int(s.bottom), l->GetPriority(), int(p.opacity),
+                 unsigned(p.flags), int(p.progress), l->GetSurfaceSlot(), tracks.empty() ? "-" : tracks.c_str());
 }
 
 // One line per existing layer, in number order, then the menu bar's layers
 // (background, then items in number order).
-bool WriteLayers(const std::string& path)
-{
+bool WriteLayers(const std::string& path) {
     CSsLayerManager* layers = CSsLayerManager::GetInstance();
     std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f)
-        return false;
+    if (!f) return false;
     for (int i = 0; i < CSsLayerManager::kLayers; ++i)
-        if (CSsBaseLayer* l = layers->FindLayer(i))
-            WriteLayerLine(f, "layer " + std::to_string(i), l);
+        if (CSsBaseLayer* l = layers->FindLayer(i)) WriteLayerLine(f, "layer " + std::to_string(i), l);
     CSsMenuBar* bar = CSsMenuBar::GetInstance();
-    if (bar->background)
-        WriteLayerLine(f, "menubar bg", bar->background);
+    if (bar->background) WriteLayerLine(f, "menubar bg", bar->background);
     for (int i = 0; i < CSsMenuBar::kItems; ++i)
-        if (bar->items[i])
-            WriteLayerLine(f, "menubar " + std::to_string(i), bar->items[i]);
+        if (bar->items[i]) WriteLayerLine(f, "menubar " + std::to_string(i), bar->items[i]);
     return std::fclose(f) == 0;
 }
 
 // The main window: full screen or not, and its client area on the desktop.
-bool WriteWindow(const std::string& path)
-{
+bool WriteWindow(const std::string& path) {
     CMainWindow* main = CGsAppFrame::GetFrame() ? CGsAppFrame::GetFrame()->GetMainWindow() : nullptr;
     HWND window = main ? main->GetHandle() : nullptr;
     RECT client{};
     POINT origin{0, 0};
-    if (!window || !GetClientRect(window, &client) || !ClientToScreen(window, &origin))
-        return false;
+    if (!window || !GetClientRect(window, &client) || !ClientToScreen(window, &origin)) return false;
     std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f)
-        return false;
-    std::fprintf(f, "fullscreen %d\nclient %d %d %d %d\n", main->IsFullScreen() ? 1 : 0, int(origin.x),
-                 int(origin.y), int(client.right - client.left), int(client.bottom - client.top));
+    if (!f) return false;
+    std::fprintf(f, "fullscreen %d\nclient %d %d %d %d\n", main->IsFullScreen() ? 1 : 0, int(origin.x), int(origin.y),
+                 int(client.right - client.left), int(client.bottom - client.top));
     return std::fclose(f) == 0;
 }
 
 // What the window last showed: the last presented picture stretched (nearest
 // pixel) into its destination over black, at the window's client size.
 // The layers as a whole redraw draws them, into a picture of its own.
-bool WriteWholeShot(const std::string& path)
-{
+bool WriteWholeShot(const std::string& path) {
     CSsScreenLayer* screen = CSsLayerManager::GetInstance()->GetScreenLayer();
     std::string enginePath;
-    if (!screen || !GsLinuxPathToEngine(path.c_str(), &enginePath))
-        return false;
+    if (!screen || !GsLinuxPathToEngine(path.c_str(), &enginePath)) return false;
     CGsSurface shot(0);
-    if (!shot.Create(kGsGameWidth, kGsGameHeight, 32))
-        return false;
+    if (!shot.Create(kGsGameWidth, kGsGameHeight, 32)) return false;
     const RECT whole{0, 0, kGsGameWidth, kGsGameHeight};
     CGsSprite::RenderTo(&whole, &shot, screen, 0, 0);
     for (int y = 0; y < kGsGameHeight; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(shot.GetBits() + size_t(y) * shot.GetPitch());
-        for (int x = 0; x < kGsGameWidth; ++x)
-            row[x] |= 0xFF000000u;
+        for (int x = 0; x < kGsGameWidth; ++x) row[x] |= 0xFF000000u;
     }
     return SaveToolPng(shot, enginePath);
 }
 
-bool WritePresentShot(const std::string& path)
-{
+bool WritePresentShot(const std::string& path) {
     HWND window = CGsAppFrame::GetFrame() && CGsAppFrame::GetFrame()->GetMainWindow()
                       ? CGsAppFrame::GetFrame()->GetMainWindow()->GetHandle()
                       : nullptr;
@@ -759,8 +708,7 @@ bool WritePresentShot(const std::string& path)
         !GsLinuxPathToEngine(path.c_str(), &enginePath))
         return false;
     CGsSurface shot(0);
-    if (!shot.Create(client.right, client.bottom, 32))
-        return false;
+    if (!shot.Create(client.right, client.bottom, 32)) return false;
     const std::vector<uint32_t>& frame = gsfake::LastFrame();
     const SIZE size = gsfake::LastFrameSize();
     const RECT to = gsfake::LastDestination();
@@ -791,8 +739,8 @@ struct GameRun {
     uint32_t audioStart = 0;    // the clock at the first frame
     std::vector<Shot> shots;
     bool shotFailed = false;
-    std::vector<Shot> layerDumps;  // --dump-layers
-    std::vector<Shot> windowDumps; // --dump-window
+    std::vector<Shot> layerDumps;    // --dump-layers
+    std::vector<Shot> windowDumps;   // --dump-window
     std::vector<Shot> messageDumps;  // --dump-message
     std::vector<Shot> varDumps;      // --dump-vars-at
     std::vector<Shot> musicDumps;    // --dump-music
@@ -802,11 +750,9 @@ GameRun g_run;
 // Writes, with `write`, the entries of frames up to `frame` not yet written;
 // a failed write is reported and fails the run.
 template <typename Write>
-void WriteDue(std::vector<Shot>& list, long frame, Write write)
-{
+void WriteDue(std::vector<Shot>& list, long frame, Write write) {
     for (Shot& entry : list) {
-        if (entry.written || entry.frame > frame)
-            continue;
+        if (entry.written || entry.frame > frame) continue;
         entry.written = true;
         if (!write(entry)) {
             std::fprintf(stderr, "ziza-run: cannot write %s\n", entry.path.c_str());
@@ -818,59 +764,49 @@ void WriteDue(std::vector<Shot>& list, long frame, Write write)
 // Writes the dumps and shots of frames up to `frame` not yet written, with
 // the game's script host (at the end of the run the one being freed, which
 // the host's instance no longer names).
-void TakeShots(long frame, const CSsScript* host)
-{
+void TakeShots(long frame, const CSsScript* host) {
     WriteDue(g_run.layerDumps, frame, [](const Shot& d) { return WriteLayers(d.path); });
     WriteDue(g_run.windowDumps, frame, [](const Shot& d) { return WriteWindow(d.path); });
     WriteDue(g_run.messageDumps, frame, [host](const Shot& d) { return WriteMessageDump(host, d.path); });
-    WriteDue(g_run.varDumps, frame, [host](const Shot& d) {
-        return host && host->GetData() && DumpVariables(*host->GetData(), d.path);
-    });
+    WriteDue(g_run.varDumps, frame,
+             [host](const Shot& d) { return host && host->GetData() && DumpVariables(*host->GetData(), d.path); });
     WriteDue(g_run.musicDumps, frame, [host](const Shot& d) { return WriteMusicDump(host, d.path); });
     WriteDue(g_run.shots, frame, [](const Shot& shot) {
-        return shot.slot >= 0 ? WriteSlotShot(shot.slot, shot.path)
+        return shot.slot >= 0   ? WriteSlotShot(shot.slot, shot.path)
                : shot.presented ? WritePresentShot(shot.path)
                : shot.whole     ? WriteWholeShot(shot.path)
                                 : WriteShot(shot.path);
     });
 }
 
-void BeforeFree(CSsScript* host)
-{
-    if (g_run.dumped)
-        return;
+void BeforeFree(CSsScript* host) {
+    if (g_run.dumped) return;
     g_run.dumped = true;
     g_run.quitByGame = host->quitRequested != 0;
     // The sound of the last frame, while the voices still exist.
-    if (g_run.audio)
-        g_run.audio->RenderTo(FramesToMs(gsfake::FrameCount()));
+    if (g_run.audio) g_run.audio->RenderTo(FramesToMs(gsfake::FrameCount()));
     TakeShots(gsfake::FrameCount(), host);
     if (!g_run.dumpPath.empty() && host->GetData() && !DumpVariables(*host->GetData(), g_run.dumpPath))
         g_run.dumpFailed = true;
 }
 
-int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& events,
-            const std::string& dumpPath, const std::string& stateDir, AudioOut* audio,
-            const GameRun& entries, const std::string& saveAs)
-{
+int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& events, const std::string& dumpPath,
+            const std::string& stateDir, AudioOut* audio, const GameRun& entries, const std::string& saveAs) {
     gsfake::Fake fake;
     // The sound is mixed on this thread in every run (discarded without
     // --wav), so the movie's clock, its samples played, repeats exactly.
     AudioOut discard;
-    if (!audio)
-        audio = &discard;
+    if (!audio) audio = &discard;
     gsfake::audio::UseManual();
     gsfake::audio::UseSynchronousFades();
     gsfake::movie::UseSynchronousDecode();
-    gsfake::SetFailureHandler([](std::string message) {
-        std::fprintf(stderr, "ziza-run: %s\n", message.c_str());
-    });
+    gsfake::SetFailureHandler([](std::string message) { std::fprintf(stderr, "ziza-run: %s\n", message.c_str()); });
     gsfake::AnswerDialogsWithDefaults([](int id, const std::string& text) {
         // The name dialog (145) and its confirmation (146) are the game's
         // own questions, not reports.
-        if (id == 145 || id == 146)
-            return;
-        std::fprintf(stderr, id == 9 ? "script error: %s\n" : "%s\n", text.c_str()); });
+        if (id == 145 || id == 146) return;
+        std::fprintf(stderr, id == 9 ? "script error: %s\n" : "%s\n", text.c_str());
+    });
     PinTheDay();
     PaceTheWriter();
     if (!g_player.name.empty()) {
@@ -878,8 +814,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
         gsfake::ExpectDialog(145, {gsfake::DialogStep::Type(1006, g_player.name), gsfake::DialogStep::Click(1008)});
         gsfake::ExpectDialog(146, {gsfake::DialogStep::Click(1008)});
     }
-    if (!saveAs.empty())
-        gsfake::AnswerSaveDialogsWith(saveAs);
+    if (!saveAs.empty()) gsfake::AnswerSaveDialogsWith(saveAs);
     gsfake::SetProgramPath((dir / "ziza").string());
     // Settings and saves go to the home, never into the game folder.
     gsfake::SetProgramFolderWritable(false);
@@ -901,8 +836,7 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     std::multimap<long, InputEvent> byIdle;
     gsfake::Focus(true);
     for (const InputEvent& ev : events) {
-        if (ev.frame > frames)
-            continue;
+        if (ev.frame > frames) continue;
         if (ev.frame == 1)
             Apply(ev);
         else
@@ -910,23 +844,19 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     }
     gsfake::EveryIdle([&byIdle](int idle) {
         // The random numbers of the effects (rain) repeat from run to run.
-        if (idle == 0)
-            GsSrand(1);
+        if (idle == 0) GsSrand(1);
         // The saves' writes in flight end between two frames, so that the
         // next tick tells their end on the same frame from run to run,
         // however fast the machine writes.
-        if (idle > 0)
-            CSsConfigManager::GetInstance()->WaitForSaves();
+        if (idle > 0) CSsConfigManager::GetInstance()->WaitForSaves();
         // The sound up to this frame's start.
         if (g_run.audio) {
-            if (idle == 0)
-                g_run.audioStart = gsfake::Now();
+            if (idle == 0) g_run.audioStart = gsfake::Now();
             g_run.audio->RenderTo(gsfake::Now() - g_run.audioStart);
         }
         TakeShots(idle, CSsScript::Peek());  // the frames before this idle turn are composed
         auto range = byIdle.equal_range(idle);
-        for (auto it = range.first; it != range.second; ++it)
-            Apply(it->second);
+        for (auto it = range.first; it != range.second; ++it) Apply(it->second);
     });
     gsfake::SetFrameLimit(int(frames) + 2);
     gsfake::QuitAfterFrames(int(frames));
@@ -943,14 +873,13 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
         std::printf("quit at frame %d\n", ran);
     else
         std::printf("stopped after %d frames\n", ran);
-    if (g_stats.on)
-        PrintStats();
+    if (g_stats.on) PrintStats();
     if (g_run.dumpFailed) {
         std::fprintf(stderr, "ziza-run: cannot write %s\n", dumpPath.c_str());
         return 1;
     }
-    for (const std::vector<Shot>* list : {&g_run.shots, &g_run.layerDumps, &g_run.windowDumps, &g_run.messageDumps,
-                                          &g_run.varDumps, &g_run.musicDumps})
+    for (const std::vector<Shot>* list :
+         {&g_run.shots, &g_run.layerDumps, &g_run.windowDumps, &g_run.messageDumps, &g_run.varDumps, &g_run.musicDumps})
         for (const Shot& shot : *list)
             if (!shot.written) {
                 std::fprintf(stderr, "ziza-run: the game ended before frame %ld (%s not written)\n", shot.frame,
@@ -963,26 +892,24 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
 // --- the installed font list (--list-fonts) ---------------------------------------------
 
 // The faces the engine's font list holds, one a line in UTF-8.
-int ListFonts()
-{
+int ListFonts() {
     gsfake::Fake fake;
     CSsEnumFont* list = CSsEnumFont::GetInstance();
     list->Enumerate();
-    for (int i = 0; i < list->GetCount(); ++i)
-        std::printf("%s\n", ToUtf8(list->GetFaceName(i)).c_str());
+    for (int i = 0; i < list->GetCount(); ++i) std::printf("%s\n", ToUtf8(list->GetFaceName(i)).c_str());
     CSsEnumFont::DeleteInstance();
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 // --- one script alone ----------------------------------------------------------------
 
-int RunScript(const fs::path& dir, const char* script, long frames, const std::string& dumpPath, AudioOut* audio)
-{
+int RunScript(const fs::path& dir, const char* script, long frames, const std::string& dumpPath, AudioOut* audio) {
     gsfake::Fake fake;
     gsfake::SetTime(1000);
     PinTheDay();
     gsfake::AnswerDialogsWithDefaults([](int id, const std::string& text) {
-        std::fprintf(stderr, id == 9 ? "script error: %s\n" : "%s\n", text.c_str()); });
+        std::fprintf(stderr, id == 9 ? "script error: %s\n" : "%s\n", text.c_str());
+    });
     // Audio follows the frames below: the mixer's passes and the fade steps
     // run on this thread by the virtual clock, so runs repeat exactly.
     gsfake::audio::UseManual();
@@ -1007,16 +934,14 @@ int RunScript(const fs::path& dir, const char* script, long frames, const std::s
     CSsConfigManager::GetInstance()->Init();
     CSsSound::GetInstance()->Init();
     struct SoundScope {
-        ~SoundScope()
-        {
+        ~SoundScope() {
             CSsSound::DeleteInstance();
             CSsResourceManager::DeleteInstance();
             CSsConfigManager::DeleteInstance();
         }
     } soundScope;
     AudioOut discard;
-    if (!audio)
-        audio = &discard;
+    if (!audio) audio = &discard;
 
     auto data = std::make_unique<CSsScriptData>();
     CSsScript host;
@@ -1063,8 +988,7 @@ int RunScript(const fs::path& dir, const char* script, long frames, const std::s
         tick.thirdFrame = (f + 1) % 3 == 0;
         tick.skip = host.IsSkipping();
         host.GetContext(host.GetCurrentContext())->RunFrame(&host, &tick);
-        if (host.quitRequested)
-            break;
+        if (host.quitRequested) break;
     }
     audio->RenderTo(FramesToMs(ran), at);
 
@@ -1075,7 +999,7 @@ int RunScript(const fs::path& dir, const char* script, long frames, const std::s
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 // The command line, as getopt_long reads it.
 struct CommandLine {
@@ -1094,18 +1018,34 @@ struct CommandLine {
 
 // The lists of the options that take FRAME:FILE (--shot's list also holds
 // --present-shot's and --slot-shot's entries).
-std::vector<std::vector<Shot>*> FrameLists(GameRun& entries)
-{
+std::vector<std::vector<Shot>*> FrameLists(GameRun& entries) {
     return {&entries.shots,    &entries.layerDumps, &entries.windowDumps,
             &entries.varDumps, &entries.musicDumps, &entries.messageDumps};
 }
 
 // False for a bad command line (the usage follows).
-bool ParseCommandLine(int argc, char** argv, CommandLine* cl)
-{
+bool ParseCommandLine(int argc, char** argv, CommandLine* cl) {
     enum {
-        kScript = 256, kFrames, kDumpVars, kInput, kState, kWav, kStats, kListFonts, kShot, kPresentShot,
-        kWholeShot, kSlotShot, kDumpLayers, kDumpWindow, kDumpVarsAt, kDumpMusic, kDumpMessage, kSaveAs, kHour, kName,
+        kScript = 256,
+        kFrames,
+        kDumpVars,
+        kInput,
+        kState,
+        kWav,
+        kStats,
+        kListFonts,
+        kShot,
+        kPresentShot,
+        kWholeShot,
+        kSlotShot,
+        kDumpLayers,
+        kDumpWindow,
+        kDumpVarsAt,
+        kDumpMusic,
+        kDumpMessage,
+        kSaveAs,
+        kHour,
+        kName,
     };
     static const option kOptions[] = {
         {"script", required_argument, nullptr, kScript},
@@ -1141,56 +1081,90 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* cl)
     for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
         bool ok = true;
         switch (c) {
-        case 'h': cl->help = true; break;
-        case kScript: cl->script = optarg; break;
-        case kFrames: ok = ParseLong(optarg, &cl->frames) && cl->frames >= 0 && cl->frames <= 10000000; break;
-        case kDumpVars: cl->dump = optarg; break;
-        case kInput: cl->input = optarg; break;
-        case kState: cl->state = optarg; break;
-        case kWav: cl->wav = optarg; break;
-        case kStats: g_stats.on = true; break;
-        case kListFonts: cl->listFonts = true; break;
-        case kShot: ok = frameEntry(e.shots); break;
-        case kPresentShot: ok = frameEntry(e.shots, true); break;
-        case kWholeShot:
-            ok = frameEntry(e.shots);
-            e.shots.back().whole = true;
-            break;
-        case kSlotShot:
-            e.shots.emplace_back();
-            ok = ParseSlotShot(optarg, &e.shots.back());
-            break;
-        case kDumpLayers: ok = frameEntry(e.layerDumps); break;
-        case kDumpWindow: ok = frameEntry(e.windowDumps); break;
-        case kDumpVarsAt: ok = frameEntry(e.varDumps); break;
-        case kDumpMusic: ok = frameEntry(e.musicDumps); break;
-        case kDumpMessage: ok = frameEntry(e.messageDumps); break;
-        case kSaveAs: cl->saveAs = optarg; break;
-        case kHour: {
-            long hour = 0;
-            ok = ParseLong(optarg, &hour) && hour >= 0 && hour <= 23;
-            g_player.hour = int(hour);
-            break;
+            case 'h':
+                cl->help = true;
+                break;
+            case kScript:
+                cl->script = optarg;
+                break;
+            case kFrames:
+                ok = ParseLong(optarg, &cl->frames) && cl->frames >= 0 && cl->frames <= 10000000;
+                break;
+            case kDumpVars:
+                cl->dump = optarg;
+                break;
+            case kInput:
+                cl->input = optarg;
+                break;
+            case kState:
+                cl->state = optarg;
+                break;
+            case kWav:
+                cl->wav = optarg;
+                break;
+            case kStats:
+                g_stats.on = true;
+                break;
+            case kListFonts:
+                cl->listFonts = true;
+                break;
+            case kShot:
+                ok = frameEntry(e.shots);
+                break;
+            case kPresentShot:
+                ok = frameEntry(e.shots, true);
+                break;
+            case kWholeShot:
+                ok = frameEntry(e.shots);
+                e.shots.back().whole = true;
+                break;
+            case kSlotShot:
+                e.shots.emplace_back();
+                ok = ParseSlotShot(optarg, &e.shots.back());
+                break;
+            case kDumpLayers:
+                ok = frameEntry(e.layerDumps);
+                break;
+            case kDumpWindow:
+                ok = frameEntry(e.windowDumps);
+                break;
+            case kDumpVarsAt:
+                ok = frameEntry(e.varDumps);
+                break;
+            case kDumpMusic:
+                ok = frameEntry(e.musicDumps);
+                break;
+            case kDumpMessage:
+                ok = frameEntry(e.messageDumps);
+                break;
+            case kSaveAs:
+                cl->saveAs = optarg;
+                break;
+            case kHour: {
+                long hour = 0;
+                ok = ParseLong(optarg, &hour) && hour >= 0 && hour <= 23;
+                g_player.hour = int(hour);
+                break;
+            }
+            case kName:
+                ok = ParseName(optarg, &g_player.name);
+                break;
+            default:
+                ok = false;
+                break;  // getopt_long has said what is wrong
         }
-        case kName: ok = ParseName(optarg, &g_player.name); break;
-        default: ok = false; break;  // getopt_long has said what is wrong
-        }
-        if (!ok)
-            return false;
+        if (!ok) return false;
     }
     for (int i = optind; i < argc; ++i) {
-        if (cl->gameDir)
-            return false;  // one game folder
+        if (cl->gameDir) return false;  // one game folder
         cl->gameDir = argv[i];
     }
     return true;
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     CommandLine cl;
-    if (!ParseCommandLine(argc, argv, &cl))
-        return Usage();
+    if (!ParseCommandLine(argc, argv, &cl)) return Usage();
     if (cl.help) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -1204,8 +1178,7 @@ int main(int argc, char** argv)
     const long frames = cl.frames;
     const GameRun& entries = cl.entries;
     if (cl.listFonts) {
-        if (!gameDir || argc != 3)
-            return Usage();
+        if (!gameDir || argc != 3) return Usage();
         if (!fs::is_directory(gameDir)) {
             std::fprintf(stderr, "ziza-run: %s is not a folder\n", gameDir);
             return 1;
@@ -1215,11 +1188,9 @@ int main(int argc, char** argv)
     if (!gameDir || frames < 0 || (script && (input || state || g_stats.on || saveAs || !g_player.name.empty())))
         return Usage();
     for (const std::vector<Shot>* list : FrameLists(cl.entries)) {
-        if (script && !list->empty())
-            return Usage();  // a script alone has no game frames
+        if (script && !list->empty()) return Usage();  // a script alone has no game frames
         for (const Shot& shot : *list)
-            if (shot.frame > frames)
-                return Usage();  // a shot after the last frame
+            if (shot.frame > frames) return Usage();  // a shot after the last frame
     }
 
     std::error_code ec;
@@ -1243,14 +1214,11 @@ int main(int argc, char** argv)
         }
         return status;
     };
-    if (script)
-        return run([&](AudioOut* out) { return RunScript(dir, script, frames, dumpPath, out); });
-    if (frames < 1)
-        return Usage(); // a game runs at least one frame
+    if (script) return run([&](AudioOut* out) { return RunScript(dir, script, frames, dumpPath, out); });
+    if (frames < 1) return Usage();  // a game runs at least one frame
 
     std::vector<InputEvent> events;
-    if (input && !ReadInput(input, &events))
-        return 2;
+    if (input && !ReadInput(input, &events)) return 2;
     std::string stateDir;
     if (state) {
         fs::create_directories(state, ec);
@@ -1266,7 +1234,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ziza-run: cannot use %s as a path\n", saveAs);
         return 2;
     }
-    return run([&](AudioOut* out) {
-        return RunGame(dir, frames, events, dumpPath, stateDir, out, entries, saveAsPath);
-    });
+    return run(
+        [&](AudioOut* out) { return RunGame(dir, frames, events, dumpPath, stateDir, out, entries, saveAsPath); });
 }

@@ -36,40 +36,33 @@
 
 namespace {
 
-void WriteWindow(std::FILE* f, const CSsMessage* m)
-{
+void WriteWindow(std::FILE* f, const CSsMessage* m) {
     std::fprintf(f, "window visible %d style %d layout %d glyphs %d\n", m ? m->IsFrameVisible() : 0,
                  m ? m->GetStyle() : 0, m ? m->GetLayoutState() : 0, m ? m->CountTextUnits() : 0);
 }
 
-void WriteButtons(std::FILE* f, const CSsMessage* m)
-{
+void WriteButtons(std::FILE* f, const CSsMessage* m) {
     std::fprintf(f, "buttons");
     for (int id = 0; m && id < CSsMessage::kButtons; ++id)
-        if (m->buttonLayers[id])
-            std::fprintf(f, " %d:%d", id, m->GetButtonState(id));
+        if (m->buttonLayers[id]) std::fprintf(f, " %d:%d", id, m->GetButtonState(id));
     std::fprintf(f, "\n");
 }
 
-void WriteKeys(std::FILE* f, const CSsScript* host)
-{
+void WriteKeys(std::FILE* f, const CSsScript* host) {
     POINT p{0, 0};
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    if (frame && frame->GetMainWindow())
-        frame->GetMainWindow()->GetMousePosLogical(&p);
+    if (frame && frame->GetMainWindow()) frame->GetMainWindow()->GetMousePosLogical(&p);
     std::fprintf(f, "keys position %d pointer %d %d hovered %d skip %d auto %d\n", host ? host->keyPosition : 0,
                  int(p.x), int(p.y), host ? host->hoveredButton : -1, host ? host->skipBits : 0,
                  host ? host->autoMode : 0);
 }
 
-void WriteHistory(std::FILE* f, const CSsMessage* m)
-{
+void WriteHistory(std::FILE* f, const CSsMessage* m) {
     const CSsMessageHistory* h = m ? m->history.get() : nullptr;
     std::fprintf(f, "history count %d pages %d\n", h ? h->Count() : 0, h ? h->PageCount() : 0);
 }
 
-void WriteBacklog(std::FILE* f, const CSsMessage* m)
-{
+void WriteBacklog(std::FILE* f, const CSsMessage* m) {
     const CSsBaseLayer* thumb = m ? m->buttonLayers[13] : nullptr;
     std::fprintf(f, "backlog active %d page %d pages %d base %d thumb %d %d %d\n", m ? m->backlogActive : 0,
                  m ? m->backlogPage : 0, m ? m->backlogPageCount : 0, m ? m->backlogGlyphBase : 0,
@@ -77,11 +70,9 @@ void WriteBacklog(std::FILE* f, const CSsMessage* m)
 }
 
 // The layer's size: its rectangle's.
-void LayerBox(const CSsBaseLayer* l, int* x, int* y, int* w, int* h)
-{
+void LayerBox(const CSsBaseLayer* l, int* x, int* y, int* w, int* h) {
     *x = *y = *w = *h = 0;
-    if (!l)
-        return;
+    if (!l) return;
     const RECT& r = l->GetRect();
     *x = l->GetX();
     *y = l->GetY();
@@ -89,8 +80,7 @@ void LayerBox(const CSsBaseLayer* l, int* x, int* y, int* w, int* h)
     *h = int(r.bottom - r.top);
 }
 
-void WriteChoices(std::FILE* f, const CSsMessage* m)
-{
+void WriteChoices(std::FILE* f, const CSsMessage* m) {
     const int count = m ? m->GetChoiceCount() : 0;
     std::fprintf(f, "choices count %d hovered %d\n", count, m ? m->choiceHovered : -1);
     for (int i = 0; i < count; ++i) {
@@ -98,14 +88,12 @@ void WriteChoices(std::FILE* f, const CSsMessage* m)
         int x, y, w, h;
         LayerBox(c ? c->frame : nullptr, &x, &y, &w, &h);
         std::string label;
-        if (!c || !GsCp932ToUtf8(c->value, &label))
-            label = c ? c->value : "";
+        if (!c || !GsCp932ToUtf8(c->value, &label)) label = c ? c->value : "";
         std::fprintf(f, "choice %d x %d y %d w %d h %d value \"%s\"\n", i, x, y, w, h, label.c_str());
     }
 }
 
-void WriteFace(std::FILE* f, const CSsMessage* m)
-{
+void WriteFace(std::FILE* f, const CSsMessage* m) {
     const CSsBaseLayer* face = m ? m->faceLayer : nullptr;
     int x, y, w, h;
     LayerBox(face, &x, &y, &w, &h);
@@ -113,22 +101,18 @@ void WriteFace(std::FILE* f, const CSsMessage* m)
                  face ? face->IsVisible() : 0, x, y, w, h);
 }
 
-void WriteState(std::FILE* f, CSsMessage* m)
-{
+void WriteState(std::FILE* f, CSsMessage* m) {
     std::fprintf(f, "state ");
     const int size = m ? m->StateSize() : 0;
     std::vector<unsigned char> block(size_t(size > 0 ? size : 0));
     if (m && size > 0 && m->SaveState(block.data(), size))
-        for (unsigned char b : block)
-            std::fprintf(f, "%02x", b);
+        for (unsigned char b : block) std::fprintf(f, "%02x", b);
     std::fprintf(f, "\n");
 }
 
-void WriteText(std::FILE* f, const CSsMessage* m)
-{
+void WriteText(std::FILE* f, const CSsMessage* m) {
     std::string text;
-    if (m && !GsCp932ToUtf8(m->GetText(), &text))
-        text = m->GetText();
+    if (m && !GsCp932ToUtf8(m->GetText(), &text)) text = m->GetText();
     std::string quoted;
     for (char c : text) {
         if (c == '\n')
@@ -141,13 +125,11 @@ void WriteText(std::FILE* f, const CSsMessage* m)
     std::fprintf(f, "text \"%s\"\n", quoted.c_str());
 }
 
-} // namespace
+}  // namespace
 
-bool WriteMessageDump(const CSsScript* host, const std::string& path)
-{
+bool WriteMessageDump(const CSsScript* host, const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f)
-        return false;
+    if (!f) return false;
     CSsMessage* m = host ? host->GetMessage() : nullptr;
     WriteWindow(f, m);
     WriteButtons(f, m);

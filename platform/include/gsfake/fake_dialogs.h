@@ -66,7 +66,7 @@ struct FileDialogRecord {
     std::string initialFolder;  // cp932, as the engine passed it
     std::string filter;         // the first pattern of the filter
     std::string defaultExt;
-    std::string defaultName;    // what the path field showed first
+    std::string defaultName;  // what the path field showed first
     bool chosen = false;
 };
 std::vector<FileDialogRecord> FileDialogLog();

@@ -45,7 +45,7 @@ void Key(int vk, bool down);  // a representative SDL key for the virtual key
 constexpr uint16_t kKeyModShift = 0x0001, kKeyModCtrl = 0x0040, kKeyModAlt = 0x0100;
 void Key(int vk, bool down, uint16_t mod);
 void SdlKey(int scancode, int keycode, uint16_t mod, bool down, bool repeat = false);
-void MouseMove(int x, int y);  // client pixels
+void MouseMove(int x, int y);             // client pixels
 void MouseButton(int button, bool down);  // SDL numbering: 1 left, 2 middle, 3 right
 void Wheel(float dy, bool flipped = false);
 void Focus(bool gained);
@@ -66,7 +66,7 @@ struct MessageBoxRecord {
     std::string text;     // cp932, as the engine passed it
     std::string caption;  // cp932
     UINT type = 0;
-    bool owned = false;   // an owner window was given
+    bool owned = false;  // an owner window was given
 };
 // Queues the answer of the next message box; a box without a queued answer
 // fails the test and returns 0.
@@ -92,9 +92,9 @@ struct WindowEvent {
     std::string text;  // title (UTF-8) for create and title
 };
 std::vector<WindowEvent> WindowLog();
-void SetFullScreenResult(bool ok);   // false: full-screen switches fail
-void SetVideoAvailable(bool ok);     // false: no window can be made
-void SetPositionKnown(bool known);   // false: as on Wayland
+void SetFullScreenResult(bool ok);  // false: full-screen switches fail
+void SetVideoAvailable(bool ok);    // false: no window can be made
+void SetPositionKnown(bool known);  // false: as on Wayland
 // The fake window's state (the first live window).
 struct WindowState {
     bool exists = false;

@@ -12,8 +12,8 @@ namespace gsfake {
 struct ReferenceImage {
     int width = 0;
     int height = 0;
-    bool alpha = false;             // the decoded format carries alpha
-    std::vector<uint32_t> pixels;   // 0xAARRGGBB, rows top-down
+    bool alpha = false;            // the decoded format carries alpha
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB, rows top-down
 };
 
 // False when the file cannot be read or FFmpeg does not decode it.

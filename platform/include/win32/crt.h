@@ -29,11 +29,10 @@ int _strnicmp(const char* a, const char* b, size_t count);
 // Formatting into a fixed buffer: the length written, or -1 (and an empty
 // buffer) when the text does not fit.
 int vsprintf_s(char* buffer, size_t size, const char* format, va_list args);
-int sprintf_s(char* buffer, size_t size, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+int sprintf_s(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Threads: the handle is a kernel object for WaitForSingleObject and
 // CloseHandle; 0 on failure.
 typedef unsigned (*_beginthreadex_proc_type)(void* argument);
-uintptr_t _beginthreadex(void* security, unsigned stackSize, _beginthreadex_proc_type start,
-                         void* argument, unsigned initFlags, unsigned* threadId);
+uintptr_t _beginthreadex(void* security, unsigned stackSize, _beginthreadex_proc_type start, void* argument,
+                         unsigned initFlags, unsigned* threadId);

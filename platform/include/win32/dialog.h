@@ -28,15 +28,14 @@
 #define BN_CLICKED 0
 #define EN_CHANGE 0x0300
 
-typedef INT_PTR (CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 
 // Shows a message box (cp932 text and caption). Always also written to
 // stderr. Returns the button pressed (IDOK for a plain box).
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // Modal dialogs. A dialog that cannot be made returns 0, never -1.
-INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc,
-                        LPARAM initParam);
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM initParam);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 BOOL IsDialogMessageA(HWND dialog, LPMSG msg);
 HWND GetDlgItem(HWND dialog, int id);
@@ -48,11 +47,11 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size);
 // Positions and sizes are in pixels of the 1280x720 game screen; the host
 // scales them like the picture.
 enum GsControlKind {
-    GS_CONTROL_BUTTON,          // push button; GS_CONTROL_DEFAULT makes it the default
-    GS_CONTROL_EDIT,            // edit box
-    GS_CONTROL_STATIC,          // text
-    GS_CONTROL_GROUP,           // group box (a frame with a caption)
-    GS_CONTROL_ICON,            // the program icon (id of the icon resource in text)
+    GS_CONTROL_BUTTON,  // push button; GS_CONTROL_DEFAULT makes it the default
+    GS_CONTROL_EDIT,    // edit box
+    GS_CONTROL_STATIC,  // text
+    GS_CONTROL_GROUP,   // group box (a frame with a caption)
+    GS_CONTROL_ICON,    // the program icon (id of the icon resource in text)
 };
 
 // Control flags.
@@ -117,7 +116,7 @@ BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn);
 #define BIF_DONTGOBELOWDOMAIN 0x00000002
 #define BFFM_INITIALIZED 1
 #define BFFM_SETSELECTIONA (WM_USER + 102)
-typedef int (CALLBACK* BFFCALLBACK)(HWND hwnd, UINT message, LPARAM lParam, LPARAM data);
+typedef int(CALLBACK* BFFCALLBACK)(HWND hwnd, UINT message, LPARAM lParam, LPARAM data);
 struct BROWSEINFOA {
     HWND hwndOwner;
     void* pidlRoot;

@@ -131,22 +131,18 @@ struct IDirect3DDevice9 : IUnknown {
     // (D3DERR_INVALIDCALL otherwise).
     virtual HRESULT Reset(D3DPRESENT_PARAMETERS* params) = 0;
     // Shows the back buffer (the rectangles, window and region must be null).
-    virtual HRESULT Present(const RECT* source, const RECT* dest, HWND override,
-                            const void* dirtyRegion) = 0;
+    virtual HRESULT Present(const RECT* source, const RECT* dest, HWND override, const void* dirtyRegion) = 0;
     virtual HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** out) = 0;
     // A8R8G8B8 or X8R8G8B8 in the default pool.
-    virtual HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format,
-                                                D3DPOOL pool, IDirect3DSurface9** out,
-                                                HANDLE* shared) = 0;
+    virtual HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                                IDirect3DSurface9** out, HANDLE* shared) = 0;
     // An off-screen surface (whole, source rect null) stretched into a
     // rectangle of the render target (null: all of it), with linear or
     // point filtering.
-    virtual HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
-                                IDirect3DSurface9* target, const RECT* targetRect,
-                                D3DTEXTUREFILTERTYPE filter) = 0;
+    virtual HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* target,
+                                const RECT* targetRect, D3DTEXTUREFILTERTYPE filter) = 0;
     // The whole target (count 0, rects null) to a colour.
-    virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
-                          DWORD stencil) = 0;
+    virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) = 0;
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) = 0;
@@ -159,8 +155,7 @@ struct IDirect3D9 : IUnknown {
     // that one mode (X8R8G8B8 for a 32-bit desktop, R5G6B5 or X1R5G5B5 for
     // a 16-bit one).
     virtual UINT GetAdapterModeCount(UINT adapter, D3DFORMAT format) = 0;
-    virtual HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT index,
-                                     D3DDISPLAYMODE* mode) = 0;
+    virtual HRESULT EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT index, D3DDISPLAYMODE* mode) = 0;
     // HAL takes the window's accelerated renderer, REF its software renderer;
     // only windowed devices exist.
     virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behaviour,

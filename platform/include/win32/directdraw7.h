@@ -95,8 +95,7 @@ struct IDirectDraw7 : IUnknown {
     virtual HRESULT SetCooperativeLevel(HWND hwnd, DWORD flags) = 0;
     // Either block may be null; each needs dwSize 380.
     virtual HRESULT GetCaps(DDCAPS* driver, DDCAPS* emulation) = 0;
-    virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refresh,
-                                   DWORD flags) = 0;
+    virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refresh, DWORD flags) = 0;
     // Calls back once per mode until the callback answers DDENUMRET_CANCEL.
     virtual HRESULT EnumDisplayModes(DWORD flags, LPDDSURFACEDESC2 filter, void* context,
                                      LPDDENUMMODESCALLBACK2 callback) = 0;

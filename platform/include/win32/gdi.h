@@ -101,8 +101,7 @@ typedef LOGFONTA* LPLOGFONTA;
 // A DIB section: biHeight < 0 (top-down) or > 0, 8/24/32 bits, BI_RGB,
 // DIB_RGB_COLORS. *bits receives zeroed pixels of width x bytes per pixel x
 // |height| bytes (no row padding); section and offset must be null/0.
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits,
-                         HANDLE section, DWORD offset);
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 HDC CreateCompatibleDC(HDC hdc);
 // Memory DCs: selecting a bitmap or font returns the previous one of that
 // kind (the DC starts with a 1x1 stock bitmap and a stock font that draws
@@ -173,13 +172,11 @@ BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics);
 
 // ---- The installed font list ----
 #define TRUETYPE_FONTTYPE 4
-typedef int (*FONTENUMPROCA)(const LOGFONTA* logFont, const TEXTMETRICA* metrics, DWORD fontType,
-                             LPARAM lParam);
+typedef int (*FONTENUMPROCA)(const LOGFONTA* logFont, const TEXTMETRICA* metrics, DWORD fontType, LPARAM lParam);
 // Calls proc once per font family that has Japanese, is an outline
 // TrueType font and has dual or fixed spacing: the family's Japanese name
 // (else its first) in cp932, each record with lfCharSet 128, FIXED_PITCH and
 // font type TRUETYPE_FONTTYPE, names deduplicated and sorted by their bytes.
 // A face name in logFont limits the list to that name. Stops when proc
 // returns 0; returns the last value proc returned (1 when it was not called).
-int EnumFontFamiliesExA(HDC hdc, const LOGFONTA* logFont, FONTENUMPROCA proc, LPARAM lParam,
-                        DWORD flags);
+int EnumFontFamiliesExA(HDC hdc, const LOGFONTA* logFont, FONTENUMPROCA proc, LPARAM lParam, DWORD flags);

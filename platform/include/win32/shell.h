@@ -52,8 +52,7 @@ DWORD GetLogicalDriveStringsA(DWORD size, LPSTR buffer);
 UINT SetErrorMode(UINT mode);
 
 // Free and total bytes of the file system holding the folder (statvfs).
-BOOL GetDiskFreeSpaceExA(LPCSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
-                         PULARGE_INTEGER totalFree);
+BOOL GetDiskFreeSpaceExA(LPCSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total, PULARGE_INTEGER totalFree);
 
 // ---- Directories ----
 // One folder (mode 0755); FALSE with ERROR_ALREADY_EXISTS when it exists.

@@ -50,7 +50,9 @@ typedef LONG* LPLONG;
 typedef BOOL* LPBOOL;
 
 // Handles: opaque pointers to seam objects of a known kind.
-#define GS_DECLARE_HANDLE(name) struct name##__; typedef struct name##__* name
+#define GS_DECLARE_HANDLE(name) \
+    struct name##__;            \
+    typedef struct name##__* name
 GS_DECLARE_HANDLE(HWND);
 GS_DECLARE_HANDLE(HINSTANCE);
 GS_DECLARE_HANDLE(HDC);
@@ -87,11 +89,22 @@ typedef HANDLE* LPHANDLE;
 #define CALLBACK
 #define APIENTRY
 
-struct POINT { LONG x; LONG y; };
+struct POINT {
+    LONG x;
+    LONG y;
+};
 typedef POINT* LPPOINT;
-struct SIZE { LONG cx; LONG cy; };
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
 typedef SIZE* LPSIZE;
-struct RECT { LONG left; LONG top; LONG right; LONG bottom; };
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
 typedef RECT* LPRECT;
 typedef const RECT* LPCRECT;
 
@@ -113,11 +126,17 @@ inline bool operator==(const GUID& a, const GUID& b) {
 }
 
 union LARGE_INTEGER {
-    struct { DWORD LowPart; LONG HighPart; } u;
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
     LONGLONG QuadPart;
 };
 union ULARGE_INTEGER {
-    struct { DWORD LowPart; DWORD HighPart; } u;
+    struct {
+        DWORD LowPart;
+        DWORD HighPart;
+    } u;
     ULONGLONG QuadPart;
 };
 typedef ULARGE_INTEGER* PULARGE_INTEGER;
@@ -146,7 +165,8 @@ struct IUnknown {
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
 #define LOBYTE(w) ((BYTE)(((DWORD_PTR)(w)) & 0xff))
 #define HIBYTE(w) ((BYTE)((((DWORD_PTR)(w)) >> 8) & 0xff))
-#define MAKELONG(a, b) ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff))) << 16))
+#define MAKELONG(a, b) \
+    ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff))) << 16))
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
 #define MAKEINTRESOURCEA(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))

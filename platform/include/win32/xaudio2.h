@@ -78,9 +78,8 @@ struct IXAudio2Voice {
     virtual void GetVolume(float* volume) = 0;
     // levels[d * sourceChannels + s]: the gain from input s to output d; the
     // output has 2 channels. Destination null: the mastering voice.
-    virtual HRESULT SetOutputMatrix(IXAudio2Voice* destination, UINT32 sourceChannels,
-                                    UINT32 destinationChannels, const float* levels,
-                                    UINT32 operationSet = XAUDIO2_COMMIT_NOW) = 0;
+    virtual HRESULT SetOutputMatrix(IXAudio2Voice* destination, UINT32 sourceChannels, UINT32 destinationChannels,
+                                    const float* levels, UINT32 operationSet = XAUDIO2_COMMIT_NOW) = 0;
     // Returns after the running pass; no callback of the voice runs afterwards.
     virtual void DestroyVoice() = 0;
 
@@ -91,8 +90,7 @@ protected:
 struct IXAudio2SourceVoice : IXAudio2Voice {
     virtual HRESULT Start(UINT32 flags = 0, UINT32 operationSet = XAUDIO2_COMMIT_NOW) = 0;
     virtual HRESULT Stop(UINT32 flags = 0, UINT32 operationSet = XAUDIO2_COMMIT_NOW) = 0;
-    virtual HRESULT SubmitSourceBuffer(const XAUDIO2_BUFFER* buffer,
-                                       const XAUDIO2_BUFFER_WMA* wma = nullptr) = 0;
+    virtual HRESULT SubmitSourceBuffer(const XAUDIO2_BUFFER* buffer, const XAUDIO2_BUFFER_WMA* wma = nullptr) = 0;
     virtual HRESULT FlushSourceBuffers() = 0;
     virtual void GetState(XAUDIO2_VOICE_STATE* state) = 0;
 
@@ -107,8 +105,8 @@ protected:
 
 struct IXAudio2 : IUnknown {
     virtual HRESULT Initialize(UINT32 flags = 0, XAUDIO2_PROCESSOR processor = XAUDIO2_ANY_PROCESSOR) = 0;
-    virtual HRESULT CreateSourceVoice(IXAudio2SourceVoice** voice, const WAVEFORMATEX* format,
-                                      UINT32 flags = 0, float maxFrequencyRatio = XAUDIO2_DEFAULT_FREQ_RATIO,
+    virtual HRESULT CreateSourceVoice(IXAudio2SourceVoice** voice, const WAVEFORMATEX* format, UINT32 flags = 0,
+                                      float maxFrequencyRatio = XAUDIO2_DEFAULT_FREQ_RATIO,
                                       IXAudio2VoiceCallback* callback = nullptr,
                                       const XAUDIO2_VOICE_SENDS* sends = nullptr,
                                       const XAUDIO2_EFFECT_CHAIN* effects = nullptr) = 0;
@@ -116,14 +114,14 @@ struct IXAudio2 : IUnknown {
     // one mastering voice per engine.
     virtual HRESULT CreateMasteringVoice(IXAudio2MasteringVoice** voice,
                                          UINT32 inputChannels = XAUDIO2_DEFAULT_CHANNELS,
-                                         UINT32 inputSampleRate = XAUDIO2_DEFAULT_SAMPLERATE,
-                                         UINT32 flags = 0, UINT32 deviceIndex = 0,
-                                         const XAUDIO2_EFFECT_CHAIN* effects = nullptr) = 0;
+                                         UINT32 inputSampleRate = XAUDIO2_DEFAULT_SAMPLERATE, UINT32 flags = 0,
+                                         UINT32 deviceIndex = 0, const XAUDIO2_EFFECT_CHAIN* effects = nullptr) = 0;
 };
 
 // {4C9B6DDE-6809-46E6-A278-9B6A97588670}
 inline constexpr CLSID CLSID_XAudio2 = {0x4C9B6DDE, 0x6809, 0x46E6, {0xA2, 0x78, 0x9B, 0x6A, 0x97, 0x58, 0x86, 0x70}};
 // {715BDD1A-AA82-436B-B0FA-6ACEA39BD0A1}
-inline constexpr CLSID CLSID_XAudio2_Debug = {0x715BDD1A, 0xAA82, 0x436B, {0xB0, 0xFA, 0x6A, 0xCE, 0xA3, 0x9B, 0xD0, 0xA1}};
+inline constexpr CLSID CLSID_XAudio2_Debug = {
+    0x715BDD1A, 0xAA82, 0x436B, {0xB0, 0xFA, 0x6A, 0xCE, 0xA3, 0x9B, 0xD0, 0xA1}};
 // {8BCF1F58-9FE7-4583-8AC6-E2ADC465C8BB}
 inline constexpr IID IID_IXAudio2 = {0x8BCF1F58, 0x9FE7, 0x4583, {0x8A, 0xC6, 0xE2, 0xAD, 0xC4, 0x65, 0xC8, 0xBB}};
