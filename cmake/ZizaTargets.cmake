@@ -67,9 +67,30 @@ function(ziza_add_tests)
     elseif(NOT sub STREQUAL "tools")
       target_compile_options(test_${sub} PRIVATE ${ZIZA_ENGINE_CHARSET})
     endif()
-    gtest_discover_tests(test_${sub} DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+    set(env "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+    # The suites of the tools' tests whose cases read one play of the demo
+    # (made once in a process, tests/tools/tool_run.h) run as one test each,
+    # so that the play is made once; every other case is a test of its own.
+    set(whole_suites "")
+    if(sub STREQUAL "tools")
+      set(whole_suites DemoBacklog DemoGame DemoPlayer DemoSaveLoad)
+    endif()
+    if(whole_suites)
+      list(JOIN whole_suites ".*:" filter)
+      gtest_discover_tests(test_${sub} DISCOVERY_MODE PRE_TEST
+        TEST_FILTER "-${filter}.*"
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "${env}")
+      foreach(suite IN LISTS whole_suites)
+        add_test(NAME ${suite}.all COMMAND test_${sub} --gtest_filter=${suite}.*
+          WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+        set_tests_properties(${suite}.all PROPERTIES ENVIRONMENT "${env}")
+      endforeach()
+    else()
+      gtest_discover_tests(test_${sub} DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "${env}")
+    endif()
   endforeach()
   # Tools' tests run the tools, and the game itself: build them first.
   if(TARGET test_tools)
