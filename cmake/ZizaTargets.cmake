@@ -69,23 +69,31 @@ function(ziza_add_tests)
     endif()
     set(env "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
     # The suites of the tools' tests whose cases read one play of the demo
-    # (made once in a process, tests/tools/tool_run.h) run as one test each,
-    # so that the play is made once; every other case is a test of its own.
-    set(whole_suites "")
+    # (made once in a process, tests/tools/tool_run.h) run together, one
+    # test per play, so that each play is made once; every other case is a
+    # test of its own.
+    set(groups "")
     if(sub STREQUAL "tools")
-      set(whole_suites DemoBacklog DemoGame DemoPlayer DemoSaveLoad)
+      set(groups
+        "DemoPlay.clicks=DemoGame.*:DemoBranches.*:DemoReadSkip.*"
+        "DemoPlay.saveload=DemoSaveLoad.*:DemoPlayer.*"
+        "DemoPlay.backlog=DemoBacklog.*")
     endif()
-    if(whole_suites)
-      list(JOIN whole_suites ".*:" filter)
+    set(grouped "")
+    foreach(group IN LISTS groups)
+      string(REPLACE "=" ";" parts "${group}")
+      list(GET parts 0 name)
+      list(GET parts 1 filter)
+      add_test(NAME ${name} COMMAND test_${sub} --gtest_filter=${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+      list(APPEND grouped ${filter})
+    endforeach()
+    if(grouped)
+      list(JOIN grouped ":" filter)
       gtest_discover_tests(test_${sub} DISCOVERY_MODE PRE_TEST
-        TEST_FILTER "-${filter}.*"
+        TEST_FILTER "-${filter}"
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         PROPERTIES ENVIRONMENT "${env}")
-      foreach(suite IN LISTS whole_suites)
-        add_test(NAME ${suite}.all COMMAND test_${sub} --gtest_filter=${suite}.*
-          WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-        set_tests_properties(${suite}.all PROPERTIES ENVIRONMENT "${env}")
-      endforeach()
     else()
       gtest_discover_tests(test_${sub} DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
