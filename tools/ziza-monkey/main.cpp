@@ -153,27 +153,9 @@ void Apply(const Event& e) {
         case Kind::Key:
         case Kind::KeyDown:
         case Kind::KeyUp: {
-            static const struct {
-                int bit, vk;
-                uint16_t sdl;
-            } held[] = {{kShift, VK_SHIFT, gsfake::kKeyModShift},
-                        {kCtrl, VK_CONTROL, gsfake::kKeyModCtrl},
-                        {kAlt, VK_MENU, gsfake::kKeyModAlt}};
             int mods = 0;
             const int vk = KeyWithModifiers(e.key, &mods);
-            uint16_t mod = 0;
-            for (const auto& h : held)
-                if (mods & h.bit) mod |= h.sdl;
-            if (e.kind != Kind::KeyUp) {
-                for (const auto& h : held)
-                    if (mods & h.bit) gsfake::Key(h.vk, true, mod);
-                gsfake::Key(vk, true, mod);
-            }
-            if (e.kind != Kind::KeyDown) {
-                gsfake::Key(vk, false, mod);
-                for (const auto& h : held)
-                    if (mods & h.bit) gsfake::Key(h.vk, false, 0);
-            }
+            zizakeys::PressKey(vk, mods, e.kind != Kind::KeyUp, e.kind != Kind::KeyDown);
             break;
         }
     }

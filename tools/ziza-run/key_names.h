@@ -1,6 +1,7 @@
 // The key names of an --input file ("return", "f3", "alt+f4"): their
 // virtual-key codes and the modifiers held with them. ziza-run reads them;
-// the random player writes and replays the same names.
+// the random player writes and replays the same names. Both press them on
+// the fake back end alike.
 #pragma once
 
 #include <cctype>
@@ -8,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "gsfake/fake_window.h"
 #include "win32/window.h"
 
 namespace zizakeys {
@@ -45,6 +47,31 @@ inline int KeyWithModifiers(const std::string& name, int* mods) {
         *mods |= it->second;
     }
     return KeyCode(name.substr(start));
+}
+
+// A key pressed on the fake back end with the modifiers of `mods` held:
+// the modifiers go down before the key and up after it; `down` and `up`
+// choose the halves of the press (both for a whole press).
+inline void PressKey(int vk, int mods, bool down, bool up) {
+    static const struct {
+        int bit, vk;
+        uint16_t sdl;
+    } held[] = {{kShift, VK_SHIFT, gsfake::kKeyModShift},
+                {kCtrl, VK_CONTROL, gsfake::kKeyModCtrl},
+                {kAlt, VK_MENU, gsfake::kKeyModAlt}};
+    uint16_t mod = 0;
+    for (const auto& h : held)
+        if (mods & h.bit) mod |= h.sdl;
+    if (down) {
+        for (const auto& h : held)
+            if (mods & h.bit) gsfake::Key(h.vk, true, mod);
+        gsfake::Key(vk, true, mod);
+    }
+    if (up) {
+        gsfake::Key(vk, false, mod);
+        for (const auto& h : held)
+            if (mods & h.bit) gsfake::Key(h.vk, false, 0);
+    }
 }
 
 }  // namespace zizakeys

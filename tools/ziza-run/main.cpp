@@ -409,27 +409,7 @@ void Apply(const InputEvent& ev) {
         case Kind::Key:
         case Kind::KeyDown:
         case Kind::KeyUp: {
-            // The modifiers go down before the key and up after it.
-            static const struct {
-                int bit, vk;
-                uint16_t sdl;
-            } held[] = {{kShift, VK_SHIFT, gsfake::kKeyModShift},
-                        {kCtrl, VK_CONTROL, gsfake::kKeyModCtrl},
-                        {kAlt, VK_MENU, gsfake::kKeyModAlt}};
-            uint16_t mod = 0;
-            for (const auto& h : held)
-                if (ev.mods & h.bit) mod |= h.sdl;
-            const bool down = ev.kind != Kind::KeyUp, up = ev.kind != Kind::KeyDown;
-            if (down) {
-                for (const auto& h : held)
-                    if (ev.mods & h.bit) gsfake::Key(h.vk, true, mod);
-                gsfake::Key(ev.vk, true, mod);
-            }
-            if (up) {
-                gsfake::Key(ev.vk, false, mod);
-                for (const auto& h : held)
-                    if (ev.mods & h.bit) gsfake::Key(h.vk, false, 0);
-            }
+            zizakeys::PressKey(ev.vk, ev.mods, ev.kind != Kind::KeyUp, ev.kind != Kind::KeyDown);
             break;
         }
         case Kind::Close:
