@@ -595,7 +595,6 @@ private:
     std::vector<std::string> m_read;
     int m_historyNewest = -1;
     std::string m_historyText;
-    bool m_shotForContinue = false;
 
 public:
     // The live session's kill, in its input as a replay plays it.
