@@ -177,7 +177,7 @@ inline int PaethPredict(int a, int b, int c) {
     const int ba = b - c, ab = a - c;
     const int pa = ba < 0 ? -ba : ba, pb = ab < 0 ? -ab : ab, pc = ba + ab < 0 ? -(ba + ab) : ba + ab;
     const int bOrC = pb <= pc ? b : c;
-    return (pa <= pb) & (pa <= pc) ? a : bOrC;
+    return ((pa <= pb) & (pa <= pc)) ? a : bOrC;
 }
 
 // Sub, average and Paeth of 3- and 4-byte pixels, one pixel at a time (each

@@ -474,7 +474,7 @@ TEST(PngDirect, AFileThatHoldsLittleOfTheSizeItClaimsCostsLittle) {
         for (int i = 0; i < 4096 * 4; ++i) rows.push_back(uint8_t(i * 7 + y));
     }
     Bytes firstRows = Deflate(rows);
-    firstRows.resize(firstRows.size() - 4);  // the stream goes on (no trailer)
+    firstRows.erase(firstRows.end() - 4, firstRows.end());  // the stream goes on (no trailer)
     struct Case {
         const char* name;
         uint32_t width, height;

@@ -636,10 +636,11 @@ TEST_F(Formats, ANewGraphGoesOnWithTheFileOfTheGraphLetGo) {
         window->put_Visible(OATRUE);
         ASSERT_EQ(Get<IMediaControl>(again, IID_IMediaControl)->Run(), S_OK);
         LONGLONG to = c.shift < 0 ? 0 : at + c.shift;
-        if (c.shift >= 0)
+        if (c.shift >= 0) {
             ASSERT_EQ(Get<IMediaSeeking>(again, IID_IMediaSeeking)
                           ->SetPositions(&to, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
                       S_OK);
+        }
         const int shown = gsfake::movie::PicturesShown();
         Play after = Watch(again, 3000);
         Get<IMediaControl>(again, IID_IMediaControl)->Stop();

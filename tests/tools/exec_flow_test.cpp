@@ -301,7 +301,9 @@ TEST_F(Flow, AScriptThatNeverWaitsIsStoppedAndToldOnce) {
         Source("main", c.source);
         auto vars = Run("main", 3);
         EXPECT_EQ(Count("1フレームの命令数が上限を超えたため停止します : main ["), 1u) << errors.substr(0, 2000);
-        if (c.overflow) EXPECT_EQ(Count(c.overflow), 1u) << errors.substr(0, 2000);
+        if (c.overflow) {
+            EXPECT_EQ(Count(c.overflow), 1u) << errors.substr(0, 2000);
+        }
         EXPECT_EQ(vars["4[1]"], c.rounds);
         EXPECT_LT(errors.size(), 1000u) << errors.substr(0, 2000);
     }
