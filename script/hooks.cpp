@@ -71,64 +71,39 @@ SsEnding RunHooked(CSsScript* host, CSsScriptBin* context, SsFrameTick* tick) {
 
 }  // namespace
 
+// A row per opcode or run of opcodes, as the comments number them.
+// clang-format off
 const SsHookEntry SsHookTable[kSsHookEntries] = {
     // Command entries of 68-91.
-    PassOver,                        // 68 (its poll runs the selection)
-    CSsScript::HookSkipCommand,      // 69
-    CSsScript::HookSkipCommand,      // 70
-    CSsScript::HookSkipCommand,      // 71
-    CSsScript::HookSkipCommandZero,  // 72
-    CSsScript::HookSkipCommand,      // 73
-    CSsScript::HookSkipCommand,      // 74
-    CSsScript::HookSkipCommand,      // 75
-    CSsScript::HookSkipCommand,      // 76
-    CSsScript::HookSkipCommand,      // 77 (its integer is not used)
-    PassOver,
-    PassOver,
-    PassOver,  // 78-80
-    PassOver,
-    PassOver,
-    PassOver,  // 81-83
-    PassOver,
-    PassOver,
-    PassOver,                        // 84-86
-    CSsScript::HookBeginChipSelect,  // 87
-    CSsScript::HookSkipCommand,      // 88 (its two integers are not used)
-    CSsScript::HookSkipCommand,      // 89
-    CSsScript::HookSkipCommand,      // 90
-    CSsScript::HookSkipCommand,      // 91
+    PassOver,                          // 68 (its poll runs the selection)
+    CSsScript::HookSkipCommand,        // 69
+    CSsScript::HookSkipCommand,        // 70
+    CSsScript::HookSkipCommand,        // 71
+    CSsScript::HookSkipCommandZero,    // 72
+    CSsScript::HookSkipCommand,        // 73
+    CSsScript::HookSkipCommand,        // 74
+    CSsScript::HookSkipCommand,        // 75
+    CSsScript::HookSkipCommand,        // 76
+    CSsScript::HookSkipCommand,        // 77 (its integer is not used)
+    PassOver, PassOver, PassOver,      // 78-80
+    PassOver, PassOver, PassOver,      // 81-83
+    PassOver, PassOver, PassOver,      // 84-86
+    CSsScript::HookBeginChipSelect,    // 87
+    CSsScript::HookSkipCommand,        // 88 (its two integers are not used)
+    CSsScript::HookSkipCommand,        // 89
+    CSsScript::HookSkipCommand,        // 90
+    CSsScript::HookSkipCommand,        // 91
     // Poll entries of wait codes 68-91.
-    CSsScript::HookChipSelect,  // 68
-    PollNothing,
-    PollNothing,
-    PollNothing,
-    PollNothing,
-    PollNothing,
-    PollNothing,
-    PollNothing,  // 69-75
-    PollNothing,
-    PollNothing,
-    PollNothing,
-    PollNothing,
-    PollNothing,
-    PollNothing,
-    PollNothing,  // 76-82
-    PollNothing,
-    PollNothing,
-    PollNothing,
-    PollNothing,
-    PollNothing,
-    PollNothing,
-    PollNothing,  // 83-89
-    PollNothing,
-    PollNothing,  // 90-91
+    CSsScript::HookChipSelect,         // 68
+    PollNothing, PollNothing, PollNothing, PollNothing, PollNothing, PollNothing, PollNothing,   // 69-75
+    PollNothing, PollNothing, PollNothing, PollNothing, PollNothing, PollNothing, PollNothing,   // 76-82
+    PollNothing, PollNothing, PollNothing, PollNothing, PollNothing, PollNothing, PollNothing,   // 83-89
+    PollNothing, PollNothing,                                                                    // 90-91
     // Command entries of 100-104.
-    CSsScript::HookNothing,
-    CSsScript::HookNothing,
-    CSsScript::HookNothing,
-    CSsScript::HookNothing,
+    CSsScript::HookNothing, CSsScript::HookNothing, CSsScript::HookNothing, CSsScript::HookNothing,
     CSsScript::HookNothing,
 };
+// clang-format on
 
 int SsHookCommandIndex(int opcode) {
     if (opcode >= kFirstHooked && opcode <= kLastHooked) return opcode - kFirstHooked;
