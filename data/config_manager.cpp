@@ -347,6 +347,11 @@ int CSsConfigManager::SaveSysEnv() {
     return 1;
 }
 
+uint8_t CSsConfigManager::DrawScramble() {
+    m_scrambleState = m_scrambleState * 214013u + 2531011u;
+    return static_cast<uint8_t>(m_scrambleState >> 16);
+}
+
 void CSsConfigManager::ScramblePacked(uint8_t* data, size_t size, uint8_t scramble) {
     for (size_t i = 0; i < size; ++i) data[i] ^= static_cast<uint8_t>(scramble & i);
 }
@@ -454,7 +459,7 @@ int CSsConfigManager::PutAsideUnreadable(const std::string& enginePath, const ch
 
 int CSsConfigManager::SaveSysFlag(const void* source) {
     if (!source || m_sysFlagPath.empty()) return 0;
-    const uint8_t scramble = static_cast<uint8_t>(GsRand());
+    const uint8_t scramble = DrawScramble();
     SsFileHeader header;
     std::vector<uint8_t> file =
         BuildSysFlag(source, scramble, m_sysFlagHeader.count, m_sysFlagHeader.blockSize, &header);

@@ -248,6 +248,11 @@ private:
     std::set<std::string> m_toldWriteFailures;      // engine paths told in a message box
     uint32_t m_lastSaveError = 0;                   // GetLastError of the last failed slot write
     std::unique_ptr<CSsSlotWriter> m_writer;        // made with the first write in flight
+    uint32_t m_scrambleState = 1;                   // the scramble bytes' own generator
+    // The next file's scramble byte, from a generator of the files' own: a
+    // save leaves the game's random numbers (GsRand) as they were, so that
+    // the game goes on after a save as it would have without it.
+    uint8_t DrawScramble();
     void WaitForSlot(int slot);
     // 1 unless a damaged file in the slot's place could not be put aside.
     int PutAsideDamagedSlot(int slot);

@@ -340,7 +340,7 @@ int CSsConfigManager::SaveLocalData(const CSsLocalDataBody* body, int slot) {
         ReportWriteFailure(path);
         return 0;
     }
-    const uint8_t scramble = static_cast<uint8_t>(GsRand() % 256);
+    const uint8_t scramble = DrawScramble();
     uint32_t error = 0;
     if (!CSsSlotWriter::Write(*body, scramble, path, &error)) {
         m_lastSaveError = error;
@@ -361,7 +361,7 @@ int CSsConfigManager::StartSaveLocalData(std::unique_ptr<CSsLocalDataBody> body,
     }
     // Drawn here, in the order of the saves: the bytes are those the write
     // above would give.
-    const uint8_t scramble = static_cast<uint8_t>(GsRand() % 256);
+    const uint8_t scramble = DrawScramble();
     if (!m_writer) m_writer = std::make_unique<CSsSlotWriter>();
     return m_writer->Queue(std::move(body), slot, scramble, SsLocalData::SlotPath(m_saveFolder, slot));
 }

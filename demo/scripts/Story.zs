@@ -19,8 +19,15 @@
 
 ; The story is in play until just before it ends: saves are allowed, the
 ; orderly quit writes the exit save, and system integer 21 tells the next
-; start that a story was left in the middle.
+; start that a story was left in the middle. Every save writes the system
+; integers too, so without an exit save yet (21 is 0) it is written here
+; first (set code 65): a start after a kill, which writes none, still has
+; one to go on from (this start, or an earlier or later orderly quit's)
+; when 21 says there is.
     playstate 1
+    if sys[21] == 0
+        sysset 65, 0, 0, 0, 0             ; the exit save of the story's start
+    endif
     eval sys[21] = 1
     dispname "朝の野原"                    ; the caption of the saves made here
 

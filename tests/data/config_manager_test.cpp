@@ -369,7 +369,8 @@ TEST(ConfigManager, SaveFolderFollowsSavePath) {
 }
 
 // SysFlag.dat round-trips the banks under several scramble bytes; two saves
-// of the same data differ (a new scramble byte each) but load alike.
+// of the same data differ (a new scramble byte each) but load alike, and no
+// save draws on the game's random numbers.
 TEST(ConfigManager, SysFlagRoundTripsWithSeveralScrambleBytes) {
     gsfake::Fake fake;
     CSsConfigManager config;
@@ -380,15 +381,17 @@ TEST(ConfigManager, SysFlagRoundTripsWithSeveralScrambleBytes) {
     for (unsigned seed : {1u, 2u, 77u, 4242u}) {
         SCOPED_TRACE(seed);
         GsSrand(seed);
-        const int expectedScramble = GsRand() & 0xFF;
+        const int gameDraw = GsRand();
         GsSrand(seed);
         ASSERT_EQ(config.SaveSysFlag(&banks), 1);
+        EXPECT_EQ(GsRand(), gameDraw);
         const Bytes file = Slurp(SaveFolder() / "SysFlag.dat");
         ASSERT_GE(file.size(), 64u);
+        const int expectedScramble = static_cast<int>(Get32(file, 40));
+        EXPECT_LT(expectedScramble, 256);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data())), "ZIZA SysData");
         EXPECT_EQ(Get32(file, 32), 0u);
         EXPECT_EQ(Get32(file, 36), 0u);
-        EXPECT_EQ(static_cast<int>(Get32(file, 40)), expectedScramble);
         EXPECT_EQ(Get32(file, 44), 296000u);
         EXPECT_EQ(Get32(file, 48), file.size() - 64);
         EXPECT_EQ(Get32(file, 52), 64u);

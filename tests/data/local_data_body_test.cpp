@@ -219,7 +219,8 @@ TEST(LocalDataBody, ThumbnailCaptionAndSignature) {
     EXPECT_EQ(BlockBytes(whole, 0), block);
 }
 
-// A new scramble byte each save: the files differ, the bodies read equal.
+// A new scramble byte each save: the files differ, the bodies read equal;
+// neither save draws on the game's random numbers.
 TEST(LocalDataBody, TwoSavesDifferInScrambleAndReadEqual) {
     gsfake::Fake fake;
     CSsConfigManager config;
@@ -227,15 +228,13 @@ TEST(LocalDataBody, TwoSavesDifferInScrambleAndReadEqual) {
     CSsLocalDataBody body;
     Fill({"", {5000, 300}, 40}, &body);
     GsSrand(1);
+    const int gameDraw = GsRand();
+    GsSrand(1);
     ASSERT_EQ(config.SaveLocalData(&body, 1), 1);
     const Bytes first = Slurp(SaveFolder() / "data001.sav");
-    Bytes second;
-    for (unsigned seed = 2; seed < 50; ++seed) {
-        GsSrand(seed);
-        ASSERT_EQ(config.SaveLocalData(&body, 1), 1);
-        second = Slurp(SaveFolder() / "data001.sav");
-        if (Get32(second, 40) != Get32(first, 40)) break;
-    }
+    ASSERT_EQ(config.SaveLocalData(&body, 1), 1);
+    const Bytes second = Slurp(SaveFolder() / "data001.sav");
+    EXPECT_EQ(GsRand(), gameDraw);
     ASSERT_NE(Get32(second, 40), Get32(first, 40));
     EXPECT_NE(first, second);
     CSsLocalDataBody a, b;
@@ -378,7 +377,8 @@ TEST(LocalDataBody, FailedWriteKeepsTheOldSlot) {
 }
 
 // A write in flight gives the bytes of the write made at once with the same
-// scramble byte (drawn when the save is made, in the order of the saves),
+// scramble byte (drawn when the save is made, in the order of the saves: two
+// managers' first saves draw the same),
 // each of its bodies a copy; a failed one keeps the old file, reports once
 // on stderr and answers 0.
 TEST(LocalDataBody, AWriteInFlightGivesTheBytesOfTheWriteMadeAtOnce) {
@@ -390,10 +390,10 @@ TEST(LocalDataBody, AWriteInFlightGivesTheBytesOfTheWriteMadeAtOnce) {
         config.Init();
         CSsLocalDataBody body;
         Fill(spec, &body);
-        body.m_reserved[5] = 7;  // every area goes with the copy
-        GsSrand(9);
-        ASSERT_EQ(config.SaveLocalData(&body, 1), 1);
-        GsSrand(9);
+        body.m_reserved[5] = 7;   // every area goes with the copy
+        CSsConfigManager direct;  // its first save's scramble byte is config's
+        direct.Init();
+        ASSERT_EQ(direct.SaveLocalData(&body, 1), 1);
         const int ticket = config.StartSaveLocalData(body.Clone(), 2);
         ASSERT_GT(ticket, 0);
         EXPECT_EQ(config.SaveResult(ticket, true), 1);

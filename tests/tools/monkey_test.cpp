@@ -160,4 +160,38 @@ TEST(MonkeyReplay, ShrinkingKeepsWhatTheFailureNeeds) {
     fs::remove_all(dir);
 }
 
+// Inputs the random player found faults with, played as it found them, in
+// sessions over one state folder: every replay of a case must pass.
+TEST(MonkeyFound, InputsOfMendedFaultsPlayWithoutFailure) {
+    const std::string found = std::string(ZIZA_SOURCE_DIR) + "/tests/tools/fixtures/monkey-found/";
+    struct Session {
+        const char* input;
+        int frames;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Session> sessions;
+    } cases[] = {
+        // A kill after a save left the story's flag of a story in the middle
+        // without an exit save: "つづきから" reported that slot 102 could
+        // not be loaded.
+        {"つづきから after a kill",
+         {{"killed-after-a-quick-save.txt", 1400}, {"continue-after-kill-script-error.txt", 616}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = FreshDir("found");
+        for (const Session& s : c.sessions) {
+            SCOPED_TRACE(s.input);
+            const tooltest::Result run =
+                tooltest::RunTool(dir, "ziza-monkey",
+                                  "'" ZIZA_BIN_DIR "' --replay '" + found + s.input + "' --frames " +
+                                      std::to_string(s.frames) + " --state state --out out");
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_NE(run.out.find("replay: ok"), std::string::npos) << run.out;
+        }
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+}
+
 }  // namespace
