@@ -53,6 +53,7 @@
 #include <vector>
 
 #include "app/app_frame.h"
+#include "app/base/frame_notes.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "gs/platform_ext.h"
@@ -331,6 +332,15 @@ uint64_t Signature() {
         mix(l->GetBlitParam().progress);
         if (l->IsAnyTrackActive()) {
             mix(-1);
+            // A track that ends (a fade, a move to a place) keeps the screen
+            // from being still while it runs: its words change each step.
+            for (int k = 0; k < kSsTrackCount; ++k) {
+                const SsLayerTrack& t = l->Track(k);
+                if (!l->IsTrackActive(k) || k == kSsTrackParticle) continue;
+                if ((uint32_t(t.Flags()) & kSsTrackEndless) || (uint32_t(t.StartFlags()) & kSsStartRepeat)) continue;
+                for (int32_t w : t.words) mix(w);
+                mix(l->GetOpacity());
+            }
             continue;
         }
         const RECT& r = l->GetRect();
@@ -436,6 +446,11 @@ bool StoryOnly() {
 }
 
 // --- one session in this process ---------------------------------------------------------
+
+// The saves and full loads of slots 0-100 (the player's and the quick save;
+// not the exit save) so far.
+int g_playerSaves = 0;
+int g_playerLoads = 0;
 
 struct Random {
     uint64_t s;
@@ -591,6 +606,8 @@ private:
     std::vector<Target> m_plates;
     std::vector<Target> m_targets;
     int m_pickedSlot = 0;
+    int m_savesAtShot = 0;  // the player's saves and loads made before the round trip's shot
+    int m_loadsAtShot = 0;
     // The read pages: the texts of the history's entries.
     std::vector<std::string> m_read;
     int m_historyNewest = -1;
@@ -745,6 +762,8 @@ std::vector<Session::Step> Session::ParkAndShoot() {
         WaitQuiet(600),
         Do([this](long idle) {
             PushCheck({Check::Shot, idle, 0});
+            m_savesAtShot = g_playerSaves;
+            m_loadsAtShot = g_playerLoads;
         }),
     };
 }
@@ -777,7 +796,14 @@ std::vector<Session::Step> Session::ParkAndCompare() {
         GlideEnded(),
         ParkPointer(),
         WaitQuiet(900),
-        Do([this](long idle) { PushCheck({Check::Same, idle, 0}); }),
+        // Only where the save was made (the game may refuse one) and the
+        // load was made or the story is still in play: it may end before
+        // the load, and there is no quick load over the title.
+        Do([this](long idle) {
+            CSsScript* host = CSsScript::Peek();
+            const bool loaded = g_playerLoads != m_loadsAtShot || (host && host->IsInPlay());
+            if (g_playerSaves != m_savesAtShot && loaded) PushCheck({Check::Same, idle, 0});
+        }),
     };
 }
 
@@ -1001,7 +1027,10 @@ void Session::RandomMove(long idle) {
     }
     // A decision's screen need not be still yet: the round trip parks the
     // pointer (a hovered plate pulses) and waits for it to be.
-    if (roll < roundTrips && (Quiet() || decision) && !menu && !modes && StoryOnly() &&
+    // Where the story waits for the player: a page in its window or a
+    // decision (not a timed wait, such as its closing fade, that goes on
+    // after a load).
+    if (roll < roundTrips && (Quiet() || decision) && (story || decision) && !menu && !modes && StoryOnly() &&
         !FindTarget(m_targets, "chip yes") && !FindTarget(m_targets, "chip bye")) {
         if (m_rng.Chance(55))
             QuickRoundTrip(idle);
@@ -1283,6 +1312,11 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     gsfake::SetXdg("XDG_CONFIG_HOME", stateDir + "/config");
     gsfake::SetXdg("XDG_DATA_HOME", stateDir + "/data");
     CSsScript::SetFreeObserver([](CSsScript* host) { g_quitByGame = host->quitRequested != 0; });
+    GsSetFrameNoteObserver([](const char* what, int slot) {
+        if (slot < 0 || slot > 100) return;  // not the exit save
+        if (!std::strcmp(what, "save")) ++g_playerSaves;
+        if (!std::strcmp(what, "load")) ++g_playerLoads;
+    });
 
     Session session(&plan);
     g_session = &session;
