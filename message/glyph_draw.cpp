@@ -78,14 +78,31 @@ int GlyphPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t c
     return w;
 }
 
-// At most this many finished cells are kept per font (about 2.5 KiB each at
+// At most this many finished cells are kept per font (about 5 KiB each at
 // the window's size); a full store starts again.
 constexpr size_t kMostCells = 256;
 
-// The passes of one character at (x, y) where every pixel they touch is still
-// clear: a character drawn so before comes as its finished pixels, the same
-// the passes give. False (nothing drawn) where the area is not clear or not
-// wholly inside the target.
+// A hash of a W x H area of 32-bit pixels (the rows a pitch apart): the sums
+// of each row's pixels as they are and mixed with their column.
+uint64_t AreaHash(const uint8_t* bits, int64_t pitch, int W, int H) {
+    uint64_t hash = 0xCBF29CE484222325u;
+    for (int r = 0; r < H; ++r, bits += pitch) {
+        const uint32_t* p = reinterpret_cast<const uint32_t*>(bits);
+        uint32_t plain = 0, mixed = 0;
+        for (int c = 0; c < W; ++c) {
+            plain += p[c];
+            mixed += p[c] ^ (uint32_t(c) * 0x9E3779B9u);
+        }
+        hash = (hash ^ (uint64_t(plain) << 32 | mixed)) * 0x100000001B3u;
+    }
+    return hash;
+}
+
+// The passes of one character at (x, y) where the area every pass touches
+// lies wholly inside the target: a character drawn so before over the same
+// pixels (a clear area, or the same edge of a neighbour's shadow) comes as
+// the finished pixels its passes gave then, which are the pixels they give
+// now. False (nothing drawn) where the area is not wholly inside the target.
 bool CachedPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t colour, bool shadow, bool outline,
                   int edge, int strength, CGsSurface* target) {
     if (!target || target->GetBitCount() != 32 || !target->GetBits()) return false;
@@ -117,28 +134,33 @@ bool CachedPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t
     uint8_t* const bits = target->GetBits();
     const int64_t pitch = target->GetPitch();
     const auto row = [&](int r) { return reinterpret_cast<uint32_t*>(bits + int64_t(Y + r) * pitch) + X; };
-    for (int r = 0; r < H; ++r) {
-        const uint32_t* p = row(r);
-        for (int c = 0; c < W; ++c)
-            if (p[c]) return false;
-    }
-    const std::array<int64_t, 3> key{
+    const std::array<int64_t, 4> key{
         int64_t(code) | int64_t(size) << 20, int64_t(colour),
-        int64_t(shadow) | int64_t(outline) << 1 | int64_t(edge) << 2 | int64_t(strength) << 16};
+        int64_t(shadow) | int64_t(outline) << 1 | int64_t(edge) << 2 | int64_t(strength) << 16,
+        int64_t(AreaHash(reinterpret_cast<const uint8_t*>(row(0)), pitch, W, H))};
+    const size_t n = size_t(W);
     const auto found = font.cells.find(key);
     if (found != font.cells.end() && found->second.width == W && found->second.height == H) {
-        const uint32_t* from = found->second.pixels.data();
-        for (int r = 0; r < H; ++r, from += W) std::copy_n(from, W, row(r));
-        return true;
+        const uint32_t* before = found->second.before.data();
+        bool same = true;
+        for (int r = 0; r < H && same; ++r, before += W) same = std::equal(before, before + n, row(r));
+        if (same) {
+            const uint32_t* from = found->second.pixels.data();
+            for (int r = 0; r < H; ++r, from += W) std::copy_n(from, n, row(r));
+            return true;
+        }
     }
-    GlyphPasses(font, code, size, x, y, colour, shadow, outline, edge, strength, target);
-    if (font.cells.size() >= kMostCells) font.cells.clear();
+    if (found == font.cells.end() && font.cells.size() >= kMostCells) font.cells.clear();
     CGsGlyphFont::Cell& cell = font.cells[key];
     cell.width = W;
     cell.height = H;
-    cell.pixels.resize(size_t(W) * size_t(H));
-    uint32_t* to = cell.pixels.data();
-    for (int r = 0; r < H; ++r, to += W) std::copy_n(row(r), W, to);
+    cell.before.resize(n * size_t(H));
+    cell.pixels.resize(n * size_t(H));
+    uint32_t* to = cell.before.data();
+    for (int r = 0; r < H; ++r, to += W) std::copy_n(row(r), n, to);
+    GlyphPasses(font, code, size, x, y, colour, shadow, outline, edge, strength, target);
+    to = cell.pixels.data();
+    for (int r = 0; r < H; ++r, to += W) std::copy_n(row(r), n, to);
     return true;
 }
 

@@ -152,14 +152,16 @@ public:
     CGsSurface* work2 = nullptr;
     int work2Width = 0, work2Height = 0;
     CGsGlyphCache* cache = nullptr;
-    // Finished 32-bit cells of a character drawn in its passes onto a clear
-    // area, by the drawer's key (the message window's); cleared with the
-    // font.
+    // Finished 32-bit cells of a character drawn in its passes, by the
+    // drawer's key (the message window's, which holds a hash of the pixels
+    // under the area): the area's pixels before the passes and after them.
+    // Cleared with the font.
     struct Cell {
         int width = 0, height = 0;
+        std::vector<uint32_t> before;
         std::vector<uint32_t> pixels;
     };
-    std::map<std::array<int64_t, 3>, Cell> cells;
+    std::map<std::array<int64_t, 4>, Cell> cells;
 
 private:
     void Unload();
