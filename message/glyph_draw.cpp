@@ -79,28 +79,14 @@ int GlyphPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t c
 }
 
 // At most this many finished cells are kept per font (about 5 KiB each at
-// the window's size); a full store starts again.
+// the window's size), at most kMostUnder under one key; a full store starts
+// again.
 constexpr size_t kMostCells = 256;
-
-// A hash of a W x H area of 32-bit pixels (the rows a pitch apart): the sums
-// of each row's pixels as they are and mixed with their column.
-uint64_t AreaHash(const uint8_t* bits, int64_t pitch, int W, int H) {
-    uint64_t hash = 0xCBF29CE484222325u;
-    for (int r = 0; r < H; ++r, bits += pitch) {
-        const uint32_t* p = reinterpret_cast<const uint32_t*>(bits);
-        uint32_t plain = 0, mixed = 0;
-        for (int c = 0; c < W; ++c) {
-            plain += p[c];
-            mixed += p[c] ^ (uint32_t(c) * 0x9E3779B9u);
-        }
-        hash = (hash ^ (uint64_t(plain) << 32 | mixed)) * 0x100000001B3u;
-    }
-    return hash;
-}
+constexpr size_t kMostUnder = 8;
 
 // The passes of one character at (x, y) where the area every pass touches
 // lies wholly inside the target: a character drawn so before over the same
-// pixels (a clear area, or the same edge of a neighbour's shadow) comes as
+// pixels (a clear area, or the same edges of neighbours' shadows) comes as
 // the finished pixels its passes gave then, which are the pixels they give
 // now. False (nothing drawn) where the area is not wholly inside the target.
 bool CachedPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t colour, bool shadow, bool outline,
@@ -134,24 +120,50 @@ bool CachedPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t
     uint8_t* const bits = target->GetBits();
     const int64_t pitch = target->GetPitch();
     const auto row = [&](int r) { return reinterpret_cast<uint32_t*>(bits + int64_t(Y + r) * pitch) + X; };
-    const std::array<int64_t, 4> key{
-        int64_t(code) | int64_t(size) << 20, int64_t(colour),
-        int64_t(shadow) | int64_t(outline) << 1 | int64_t(edge) << 2 | int64_t(strength) << 16,
-        int64_t(AreaHash(reinterpret_cast<const uint8_t*>(row(0)), pitch, W, H))};
     const size_t n = size_t(W);
-    const auto found = font.cells.find(key);
-    if (found != font.cells.end() && found->second.width == W && found->second.height == H) {
-        const uint32_t* before = found->second.before.data();
-        bool same = true;
-        for (int r = 0; r < H && same; ++r, before += W) same = std::equal(before, before + n, row(r));
-        if (same) {
-            const uint32_t* from = found->second.pixels.data();
-            for (int r = 0; r < H; ++r, from += W) std::copy_n(from, n, row(r));
-            return true;
+    const std::array<int64_t, 3> key{
+        int64_t(code) | int64_t(size) << 20, int64_t(colour),
+        int64_t(shadow) | int64_t(outline) << 1 | int64_t(edge) << 2 | int64_t(strength) << 16};
+    auto found = font.cells.find(key);
+    if (found != font.cells.end()) {
+        std::vector<CGsGlyphFont::Cell>& under = found->second;
+        for (size_t i = 0; i < under.size(); ++i) {
+            const CGsGlyphFont::Cell& cell = under[i];
+            if (cell.width != W || cell.height != H) continue;
+            // Row by row: a row as it was before takes its finished pixels;
+            // at the first row that differs, the rows taken go back.
+            const uint32_t* before = cell.before.data();
+            const uint32_t* after = cell.pixels.data();
+            int r = 0;
+            for (; r < H; ++r, before += n, after += n) {
+                uint32_t* p = row(r);
+                uint32_t differ = 0;
+                for (size_t c = 0; c < n; ++c) differ |= p[c] ^ before[c];
+                if (differ) break;
+                std::copy_n(after, n, p);
+            }
+            if (r == H) {
+                if (i > 0) std::rotate(under.begin(), under.begin() + ptrdiff_t(i), under.begin() + ptrdiff_t(i) + 1);
+                return true;
+            }
+            before = cell.before.data();
+            for (int k = 0; k < r; ++k, before += n) std::copy_n(before, n, row(k));
         }
     }
-    if (found == font.cells.end() && font.cells.size() >= kMostCells) font.cells.clear();
-    CGsGlyphFont::Cell& cell = font.cells[key];
+    if (font.cellCount >= kMostCells) {
+        font.cells.clear();
+        font.cellCount = 0;
+        found = font.cells.end();
+    }
+    if (found == font.cells.end()) found = font.cells.emplace(key, std::vector<CGsGlyphFont::Cell>{}).first;
+    std::vector<CGsGlyphFont::Cell>& under = found->second;
+    if (under.size() >= kMostUnder) {
+        under.pop_back();
+        --font.cellCount;
+    }
+    under.insert(under.begin(), CGsGlyphFont::Cell{});
+    ++font.cellCount;
+    CGsGlyphFont::Cell& cell = under.front();
     cell.width = W;
     cell.height = H;
     cell.before.resize(n * size_t(H));
@@ -297,15 +309,35 @@ void CSsMessage::DrawIcon(int slot, int x, int y, uint32_t argb) {
 void CSsMessage::ClearGlyphsFrom(int first) {
     for (CSsBaseLayer* icon : waitIcons)
         if (icon) icon->SetVisible(0);
+    // The cells are cleared in runs: cells side by side in one row of an
+    // atlas (as they were packed) make one rectangle.
+    CGsSurface* runAtlas = nullptr;
+    RECT run{};
+    const auto clearRun = [&]() {
+        if (runAtlas) runAtlas->Fill(run.left, run.top, run.right - run.left, run.bottom - run.top, 0);
+        runAtlas = nullptr;
+    };
     for (int i = first < 0 ? 0 : first; i < kGlyphSlots; ++i) {
         SsGlyphSlot& s = slots[i];
         if (!s.used || !s.layer) continue;
-        if (s.atlas) s.atlas->Fill(s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0, 0);
+        if (s.atlas && (s.x1 < s.x0 || s.y1 < s.y0)) {
+            clearRun();
+            s.atlas->Fill(s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0, 0);
+        } else if (s.atlas) {
+            if (s.atlas == runAtlas && s.x0 == run.right && s.y0 == run.top && s.y1 == run.bottom) {
+                run.right = s.x1;
+            } else {
+                clearRun();
+                runAtlas = s.atlas;
+                run = RECT{s.x0, s.y0, s.x1, s.y1};
+            }
+        }
         s.layer->SetVisible(0);
         s.layer->SetBlitFlags(0);
         s.layer->Invalidate(nullptr);
         s.used = 0;
     }
+    clearRun();
 }
 
 void CSsMessage::ClearGlyphs() {

@@ -153,15 +153,17 @@ public:
     int work2Width = 0, work2Height = 0;
     CGsGlyphCache* cache = nullptr;
     // Finished 32-bit cells of a character drawn in its passes, by the
-    // drawer's key (the message window's, which holds a hash of the pixels
-    // under the area): the area's pixels before the passes and after them.
+    // drawer's key (the message window's): the area's pixels before the
+    // passes and after them, a few under one key (most recent first) for the
+    // pixels found under it (a clear area, the edges of neighbours' shadows).
     // Cleared with the font.
     struct Cell {
         int width = 0, height = 0;
         std::vector<uint32_t> before;
         std::vector<uint32_t> pixels;
     };
-    std::map<std::array<int64_t, 4>, Cell> cells;
+    std::map<std::array<int64_t, 3>, std::vector<Cell>> cells;
+    size_t cellCount = 0;  // in every list of `cells`
 
 private:
     void Unload();
@@ -174,4 +176,7 @@ private:
     bool PackedBytes(const GsGlyphEntry& e, std::vector<uint8_t>* out) const;
     bool loaded = false;
     int baseSize = 0;
+    // The code EntryOf found last and its index in `table` (-1: none).
+    int lastCode = -1;
+    size_t lastIndex = 0;
 };
