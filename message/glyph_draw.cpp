@@ -78,7 +78,7 @@ int GlyphPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t c
     return w;
 }
 
-// At most this many finished cells are kept per font (about 5 KiB each at
+// At most this many finished cells are kept per font (about 2.5 KiB each at
 // the window's size), at most kMostUnder under one key; a full store starts
 // again.
 constexpr size_t kMostCells = 256;
@@ -126,28 +126,39 @@ bool CachedPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t
         int64_t(shadow) | int64_t(outline) << 1 | int64_t(edge) << 2 | int64_t(strength) << 16};
     auto found = font.cells.find(key);
     if (found != font.cells.end()) {
-        std::vector<CGsGlyphFont::Cell>& under = found->second;
-        for (size_t i = 0; i < under.size(); ++i) {
-            const CGsGlyphFont::Cell& cell = under[i];
+        std::vector<CGsGlyphFont::Cell>& kept = found->second;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const CGsGlyphFont::Cell& cell = kept[i];
             if (cell.width != W || cell.height != H) continue;
             // Row by row: a row as it was before takes its finished pixels;
             // at the first row that differs, the rows taken go back.
-            const uint32_t* before = cell.before.data();
+            const int* span = cell.spans.data();
+            const uint32_t* under = cell.under.data();
             const uint32_t* after = cell.pixels.data();
             int r = 0;
-            for (; r < H; ++r, before += n, after += n) {
+            for (; r < H; ++r, span += 2, after += n) {
                 uint32_t* p = row(r);
+                const size_t first = size_t(span[0]), end = size_t(span[1]);
                 uint32_t differ = 0;
-                for (size_t c = 0; c < n; ++c) differ |= p[c] ^ before[c];
+                for (size_t c = 0; c < first; ++c) differ |= p[c];
+                for (size_t c = first; c < end; ++c) differ |= p[c] ^ under[c - first];
+                for (size_t c = end; c < n; ++c) differ |= p[c];
                 if (differ) break;
+                under += end - first;
                 std::copy_n(after, n, p);
             }
             if (r == H) {
-                if (i > 0) std::rotate(under.begin(), under.begin() + ptrdiff_t(i), under.begin() + ptrdiff_t(i) + 1);
+                if (i > 0) std::rotate(kept.begin(), kept.begin() + ptrdiff_t(i), kept.begin() + ptrdiff_t(i) + 1);
                 return true;
             }
-            before = cell.before.data();
-            for (int k = 0; k < r; ++k, before += n) std::copy_n(before, n, row(k));
+            span = cell.spans.data();
+            under = cell.under.data();
+            for (int k = 0; k < r; ++k, span += 2) {
+                uint32_t* p = row(k);
+                std::fill_n(p, n, 0u);
+                std::copy(under, under + (span[1] - span[0]), p + span[0]);
+                under += span[1] - span[0];
+            }
         }
     }
     if (font.cellCount >= kMostCells) {
@@ -156,22 +167,31 @@ bool CachedPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t
         found = font.cells.end();
     }
     if (found == font.cells.end()) found = font.cells.emplace(key, std::vector<CGsGlyphFont::Cell>{}).first;
-    std::vector<CGsGlyphFont::Cell>& under = found->second;
-    if (under.size() >= kMostUnder) {
-        under.pop_back();
+    std::vector<CGsGlyphFont::Cell>& kept = found->second;
+    if (kept.size() >= kMostUnder) {
+        kept.pop_back();
         --font.cellCount;
     }
-    under.insert(under.begin(), CGsGlyphFont::Cell{});
+    kept.insert(kept.begin(), CGsGlyphFont::Cell{});
     ++font.cellCount;
-    CGsGlyphFont::Cell& cell = under.front();
+    CGsGlyphFont::Cell& cell = kept.front();
     cell.width = W;
     cell.height = H;
-    cell.before.resize(n * size_t(H));
+    cell.spans.resize(2 * size_t(H));
+    cell.under.clear();
+    for (int r = 0; r < H; ++r) {
+        const uint32_t* p = row(r);
+        int first = 0, end = W;
+        while (first < W && !p[first]) ++first;
+        while (end > first && !p[end - 1]) --end;
+        if (first == W) first = end = 0;
+        cell.spans[2 * size_t(r)] = first;
+        cell.spans[2 * size_t(r) + 1] = end;
+        cell.under.insert(cell.under.end(), p + first, p + end);
+    }
     cell.pixels.resize(n * size_t(H));
-    uint32_t* to = cell.before.data();
-    for (int r = 0; r < H; ++r, to += W) std::copy_n(row(r), n, to);
     GlyphPasses(font, code, size, x, y, colour, shadow, outline, edge, strength, target);
-    to = cell.pixels.data();
+    uint32_t* to = cell.pixels.data();
     for (int r = 0; r < H; ++r, to += W) std::copy_n(row(r), n, to);
     return true;
 }

@@ -159,8 +159,12 @@ public:
     // Cleared with the font.
     struct Cell {
         int width = 0, height = 0;
-        std::vector<uint32_t> before;
-        std::vector<uint32_t> pixels;
+        // The pixels before, by rows: of each row the columns from the first
+        // pixel that is not 0 to past the last (two numbers, 0 0 for a clear
+        // row), and those columns' pixels one row after another.
+        std::vector<int> spans;
+        std::vector<uint32_t> under;
+        std::vector<uint32_t> pixels;  // after
     };
     std::map<std::array<int64_t, 3>, std::vector<Cell>> cells;
     size_t cellCount = 0;  // in every list of `cells`
