@@ -79,13 +79,16 @@ int GlyphPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t c
 }
 
 // At most this many finished cells are kept per font (about 2.5 KiB each at
-// the window's size); a full store starts again.
+// the window's size), at most kMostUnder under one key; a full store starts
+// again.
 constexpr size_t kMostCells = 256;
+constexpr size_t kMostUnder = 8;
 
-// The passes of one character at (x, y) where every pixel they touch is still
-// clear: a character drawn so before comes as its finished pixels, the same
-// the passes give. False (nothing drawn) where the area is not clear or not
-// wholly inside the target.
+// The passes of one character at (x, y) where the area every pass touches
+// lies wholly inside the target: a character drawn so before over the same
+// pixels (a clear area, or the same edges of neighbours' shadows) comes as
+// the finished pixels its passes gave then, which are the pixels they give
+// now. False (nothing drawn) where the area is not wholly inside the target.
 bool CachedPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t colour, bool shadow, bool outline,
                   int edge, int strength, CGsSurface* target) {
     if (!target || target->GetBitCount() != 32 || !target->GetBits()) return false;
@@ -117,28 +120,79 @@ bool CachedPasses(CGsGlyphFont& font, int code, int size, int x, int y, uint32_t
     uint8_t* const bits = target->GetBits();
     const int64_t pitch = target->GetPitch();
     const auto row = [&](int r) { return reinterpret_cast<uint32_t*>(bits + int64_t(Y + r) * pitch) + X; };
-    for (int r = 0; r < H; ++r) {
-        const uint32_t* p = row(r);
-        for (int c = 0; c < W; ++c)
-            if (p[c]) return false;
-    }
+    const size_t n = size_t(W);
     const std::array<int64_t, 3> key{
         int64_t(code) | int64_t(size) << 20, int64_t(colour),
         int64_t(shadow) | int64_t(outline) << 1 | int64_t(edge) << 2 | int64_t(strength) << 16};
-    const auto found = font.cells.find(key);
-    if (found != font.cells.end() && found->second.width == W && found->second.height == H) {
-        const uint32_t* from = found->second.pixels.data();
-        for (int r = 0; r < H; ++r, from += W) std::copy_n(from, W, row(r));
-        return true;
+    auto found = font.cells.find(key);
+    if (found != font.cells.end()) {
+        std::vector<CGsGlyphFont::Cell>& kept = found->second;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const CGsGlyphFont::Cell& cell = kept[i];
+            if (cell.width != W || cell.height != H) continue;
+            // Row by row: a row as it was before takes its finished pixels;
+            // at the first row that differs, the rows taken go back.
+            const int* span = cell.spans.data();
+            const uint32_t* under = cell.under.data();
+            const uint32_t* after = cell.pixels.data();
+            int r = 0;
+            for (; r < H; ++r, span += 2, after += n) {
+                uint32_t* p = row(r);
+                const size_t first = size_t(span[0]), end = size_t(span[1]);
+                uint32_t differ = 0;
+                for (size_t c = 0; c < first; ++c) differ |= p[c];
+                for (size_t c = first; c < end; ++c) differ |= p[c] ^ under[c - first];
+                for (size_t c = end; c < n; ++c) differ |= p[c];
+                if (differ) break;
+                under += end - first;
+                std::copy_n(after, n, p);
+            }
+            if (r == H) {
+                if (i > 0) std::rotate(kept.begin(), kept.begin() + ptrdiff_t(i), kept.begin() + ptrdiff_t(i) + 1);
+                return true;
+            }
+            span = cell.spans.data();
+            under = cell.under.data();
+            for (int k = 0; k < r; ++k, span += 2) {
+                uint32_t* p = row(k);
+                std::fill_n(p, n, 0u);
+                std::copy(under, under + (span[1] - span[0]), p + span[0]);
+                under += span[1] - span[0];
+            }
+        }
     }
-    GlyphPasses(font, code, size, x, y, colour, shadow, outline, edge, strength, target);
-    if (font.cells.size() >= kMostCells) font.cells.clear();
-    CGsGlyphFont::Cell& cell = font.cells[key];
+    if (font.cellCount >= kMostCells) {
+        font.cells.clear();
+        font.cellCount = 0;
+        found = font.cells.end();
+    }
+    if (found == font.cells.end()) found = font.cells.emplace(key, std::vector<CGsGlyphFont::Cell>{}).first;
+    std::vector<CGsGlyphFont::Cell>& kept = found->second;
+    if (kept.size() >= kMostUnder) {
+        kept.pop_back();
+        --font.cellCount;
+    }
+    kept.insert(kept.begin(), CGsGlyphFont::Cell{});
+    ++font.cellCount;
+    CGsGlyphFont::Cell& cell = kept.front();
     cell.width = W;
     cell.height = H;
-    cell.pixels.resize(size_t(W) * size_t(H));
+    cell.spans.resize(2 * size_t(H));
+    cell.under.clear();
+    for (int r = 0; r < H; ++r) {
+        const uint32_t* p = row(r);
+        int first = 0, end = W;
+        while (first < W && !p[first]) ++first;
+        while (end > first && !p[end - 1]) --end;
+        if (first == W) first = end = 0;
+        cell.spans[2 * size_t(r)] = first;
+        cell.spans[2 * size_t(r) + 1] = end;
+        cell.under.insert(cell.under.end(), p + first, p + end);
+    }
+    cell.pixels.resize(n * size_t(H));
+    GlyphPasses(font, code, size, x, y, colour, shadow, outline, edge, strength, target);
     uint32_t* to = cell.pixels.data();
-    for (int r = 0; r < H; ++r, to += W) std::copy_n(row(r), W, to);
+    for (int r = 0; r < H; ++r, to += W) std::copy_n(row(r), n, to);
     return true;
 }
 
@@ -275,15 +329,35 @@ void CSsMessage::DrawIcon(int slot, int x, int y, uint32_t argb) {
 void CSsMessage::ClearGlyphsFrom(int first) {
     for (CSsBaseLayer* icon : waitIcons)
         if (icon) icon->SetVisible(0);
+    // The cells are cleared in runs: cells side by side in one row of an
+    // atlas (as they were packed) make one rectangle.
+    CGsSurface* runAtlas = nullptr;
+    RECT run{};
+    const auto clearRun = [&]() {
+        if (runAtlas) runAtlas->Fill(run.left, run.top, run.right - run.left, run.bottom - run.top, 0);
+        runAtlas = nullptr;
+    };
     for (int i = first < 0 ? 0 : first; i < kGlyphSlots; ++i) {
         SsGlyphSlot& s = slots[i];
         if (!s.used || !s.layer) continue;
-        if (s.atlas) s.atlas->Fill(s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0, 0);
+        if (s.atlas && (s.x1 < s.x0 || s.y1 < s.y0)) {
+            clearRun();
+            s.atlas->Fill(s.x0, s.y0, s.x1 - s.x0, s.y1 - s.y0, 0);
+        } else if (s.atlas) {
+            if (s.atlas == runAtlas && s.x0 == run.right && s.y0 == run.top && s.y1 == run.bottom) {
+                run.right = s.x1;
+            } else {
+                clearRun();
+                runAtlas = s.atlas;
+                run = RECT{s.x0, s.y0, s.x1, s.y1};
+            }
+        }
         s.layer->SetVisible(0);
         s.layer->SetBlitFlags(0);
         s.layer->Invalidate(nullptr);
         s.used = 0;
     }
+    clearRun();
 }
 
 void CSsMessage::ClearGlyphs() {

@@ -127,6 +127,8 @@ CGsGlyphFont::~CGsGlyphFont() { Unload(); }
 
 void CGsGlyphFont::Unload() {
     cells.clear();
+    cellCount = 0;
+    lastCode = -1;
     codes.clear();
     table.clear();
     glyphCount = 0;
@@ -225,6 +227,7 @@ int CGsGlyphFont::ReadChecked(const uint8_t* file, size_t size, uint64_t fileSiz
     }
     codes.clear();
     table.clear();
+    lastCode = -1;
     codes.reserve(kept);
     table.reserve(kept);
     for (size_t code = 0; code < entries.size(); ++code) {
@@ -251,9 +254,13 @@ int CGsGlyphFont::ReadChecked(const uint8_t* file, size_t size, uint64_t fileSiz
 
 GsGlyphEntry* CGsGlyphFont::EntryOf(int code) {
     if (code < 0 || code >= glyphCount) return nullptr;
-    const auto at = std::lower_bound(codes.begin(), codes.end(), uint16_t(code));
-    if (at == codes.end() || *at != code) return nullptr;
-    GsGlyphEntry& e = table[size_t(at - codes.begin())];
+    if (code != lastCode) {
+        const auto at = std::lower_bound(codes.begin(), codes.end(), uint16_t(code));
+        if (at == codes.end() || *at != code) return nullptr;
+        lastCode = code;
+        lastIndex = size_t(at - codes.begin());
+    }
+    GsGlyphEntry& e = table[lastIndex];
     return e.packed == 0 && e.unpacked == 0 ? nullptr : &e;
 }
 

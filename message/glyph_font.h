@@ -152,14 +152,22 @@ public:
     CGsSurface* work2 = nullptr;
     int work2Width = 0, work2Height = 0;
     CGsGlyphCache* cache = nullptr;
-    // Finished 32-bit cells of a character drawn in its passes onto a clear
-    // area, by the drawer's key (the message window's); cleared with the
-    // font.
+    // Finished 32-bit cells of a character drawn in its passes, by the
+    // drawer's key (the message window's): the area's pixels before the
+    // passes and after them, a few under one key (most recent first) for the
+    // pixels found under it (a clear area, the edges of neighbours' shadows).
+    // Cleared with the font.
     struct Cell {
         int width = 0, height = 0;
-        std::vector<uint32_t> pixels;
+        // The pixels before, by rows: of each row the columns from the first
+        // pixel that is not 0 to past the last (two numbers, 0 0 for a clear
+        // row), and those columns' pixels one row after another.
+        std::vector<int> spans;
+        std::vector<uint32_t> under;
+        std::vector<uint32_t> pixels;  // after
     };
-    std::map<std::array<int64_t, 3>, Cell> cells;
+    std::map<std::array<int64_t, 3>, std::vector<Cell>> cells;
+    size_t cellCount = 0;  // in every list of `cells`
 
 private:
     void Unload();
@@ -172,4 +180,7 @@ private:
     bool PackedBytes(const GsGlyphEntry& e, std::vector<uint8_t>* out) const;
     bool loaded = false;
     int baseSize = 0;
+    // The code EntryOf found last and its index in `table` (-1: none).
+    int lastCode = -1;
+    size_t lastIndex = 0;
 };

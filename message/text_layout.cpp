@@ -44,17 +44,16 @@ int HexDigit(int c) {
 // The text up to its first NUL, cut to `limit` bytes without splitting a
 // double-byte character; a lead byte whose trail is missing ends the text.
 std::string Bounded(const char* text, size_t limit) {
-    std::string out;
-    if (!text) return out;
-    for (size_t i = 0; text[i];) {
+    if (!text) return {};
+    size_t i = 0;
+    while (text[i]) {
         const bool lead = GsIsLeadByte(uint8_t(text[i]));
         if (lead && !text[i + 1]) break;
         const size_t n = lead ? 2 : 1;
-        if (out.size() + n > limit) break;
-        out.append(text + i, n);
+        if (i + n > limit) break;
         i += n;
     }
-    return out;
+    return std::string(text, i);
 }
 
 // Per-frame typing: one counter for the whole program, never reset.

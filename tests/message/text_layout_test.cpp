@@ -226,6 +226,43 @@ TEST_F(MessageWindow, FinishedCellsGiveThePixelsOfThePasses) {
     }
 }
 
+// A character over pixels already in its area (a neighbour's shadow edge, a
+// stain left in the atlas) takes a finished cell only over the same pixels:
+// one window laying a text out over each stain in turn, twice, holds what a
+// fresh window laying it out over that stain holds. The stains differ from
+// one another below rows that are the same, and in one pixel.
+TEST_F(MessageWindow, FinishedCellsOverPixelsThereGiveThePixelsOfThePasses) {
+    struct Stain {
+        RECT r;
+        uint32_t colour;
+    };
+    const Stain stains[] = {
+        {{0, 0, 0, 0}, 0},           {{1, 6, 2, 20}, 0x60000000},   {{1, 6, 2, 20}, 0x61000000},
+        {{1, 7, 2, 20}, 0x60000000}, {{9, 12, 10, 13}, 0xFF102030}, {{30, 4, 32, 22}, 0x60000000},
+    };
+    Settings().TextShadow = 1;
+    Settings().TextOutline = 1;
+    const auto lay = [this](const Stain& s) {
+        message->ClearGlyphs();
+        message->pageAtlas->Fill(0, 0, 800, 600, 0);
+        message->pageAtlas->Fill(s.r.left, s.r.top, s.r.right - s.r.left, s.r.bottom - s.r.top, s.colour);
+        Lay(0, "あいう");
+        std::vector<uint32_t> all;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x) all.push_back(message->pageAtlas->GetPixel(x, y, 1));
+        return all;
+    };
+    std::vector<std::vector<uint32_t>> alone;
+    for (const Stain& s : stains) {
+        Make();
+        alone.push_back(lay(s));
+    }
+    Make();
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < std::size(stains); ++i)
+            EXPECT_EQ(lay(stains[i]), alone[i]) << "stain " << i << " round " << round;
+}
+
 TEST_F(MessageWindow, ClearingReleasesEverySlotAndThePageRecord) {
     Make();
     Lay(0, "あいう");
