@@ -855,6 +855,12 @@ void Session::SlotRoundTrip(long idle) {
 // close button and "yes": the title or the quit within bounded frames.
 void Session::WayOut(long idle) {
     PushCheck({Check::Title, idle + 2400, idle});
+    // A player on the way out lets go of Ctrl: with it held the keys are
+    // Ctrl+Escape and Ctrl+T, which the game does not take for its own.
+    if (m_ctrlUntil >= 0) {
+        Push(idle, KeyEvent("ctrl", Kind::KeyUp));
+        m_ctrlUntil = -1;
+    }
     std::vector<Step> steps;
     auto atTitle = [this]() { return FindTarget(m_targets, "chip start") != nullptr; };
     const int tries = m_rng.Range(1, 3);
@@ -877,7 +883,15 @@ void Session::WayOut(long idle) {
         if (!atTitle()) Push(idle, KeyEvent("t"));
     }));
     steps.push_back(IfChip("yes", 240));
-    steps.push_back({[atTitle](long) { return atTitle(); }, 900, {}});
+    // The title within 900 frames, else the close button: a step that goes
+    // on either way (a step that runs out ends the macro).
+    auto since = std::make_shared<long>(-1);
+    steps.push_back({[atTitle, since](long idle) {
+                         if (*since < 0) *since = idle;
+                         return atTitle() || idle - *since >= 900;
+                     },
+                     901,
+                     {}});
     steps.push_back(Do([this, atTitle](long idle) {
         if (!atTitle()) {
             Event e;
