@@ -141,13 +141,17 @@ std::unique_ptr<CSsLocalDataBody> CSsLocalDataBody::Clone() const {
     std::memcpy(copy->m_reserved, m_reserved, sizeof m_reserved);
     copy->m_thumbnail = m_thumbnail;
     copy->m_blocks.reserve(m_blocks.size());
-    for (const auto& block : m_blocks) copy->AddBlock(block->data.get(), block->size);
+    for (const auto& block : m_blocks) copy->m_blocks.push_back(std::make_unique<SsLocalDataBlock>(*block));
     return copy;
 }
 
 const SsLocalDataBlock* CSsLocalDataBody::GetBlock(int index) const {
     if (index < 0 || index >= GetBlockCount()) return nullptr;
     return m_blocks[static_cast<size_t>(index)].get();
+}
+
+void CSsLocalDataBody::DropBlockBytes(int index) {
+    if (index >= 0 && index < GetBlockCount()) m_blocks[static_cast<size_t>(index)]->data.reset();
 }
 
 uint32_t CSsLocalDataBody::GetFlags() const { return Get32(m_flags); }
@@ -179,31 +183,36 @@ void CSsLocalDataBody::SetThumbnail(const void* data, int size) {
 
 // ---- the file image -------------------------------------------------------
 
-std::vector<uint8_t> SsLocalData::Build(const CSsLocalDataBody& body, uint8_t scramble, SsFileHeader* header) {
+namespace {
+
+// The file image of `body`; `release`, when not null, is the same body, each
+// of whose blocks lets its bytes go once they are gathered. The packed
+// blocks are encoded into room for the worst case, which is left unwritten
+// (and so mostly never touched), and copied from there once into the file.
+std::vector<uint8_t> BuildImage(const CSsLocalDataBody& body, CSsLocalDataBody* release, uint8_t scramble,
+                                SsFileHeader* header) {
     const int count = body.GetBlockCount();
+    std::vector<int32_t> sizes(static_cast<size_t>(count));
     int64_t total = 0;
-    for (int i = 0; i < count; ++i) total += body.GetBlock(i)->size;
+    for (int i = 0; i < count; ++i) total += sizes[static_cast<size_t>(i)] = body.GetBlock(i)->size;
     if (total > INT32_MAX / 2) return {};
 
-    std::vector<uint8_t> packed;
+    std::unique_ptr<uint8_t[]> out;
+    int packedSize = 0;
     if (total > 0) {
         std::vector<uint8_t> raw(static_cast<size_t>(total));
         size_t at = 0;
         for (int i = 0; i < count; ++i) {
             const SsLocalDataBlock* b = body.GetBlock(i);
-            if (b->size > 0) std::memcpy(raw.data() + at, b->data.get(), static_cast<size_t>(b->size));
-            at += static_cast<size_t>(b->size);
+            if (b->size > 0 && b->data) std::memcpy(raw.data() + at, b->data.get(), static_cast<size_t>(b->size));
+            at += static_cast<size_t>(sizes[static_cast<size_t>(i)]);
+            if (release) release->DropBlockBytes(i);
         }
-        // The worst case's room is left unwritten (and so mostly never
-        // touched); only what the encoder wrote is kept.
         const size_t room = CGsLZSS::MaxPackedSize(raw.size());
-        std::unique_ptr<uint8_t[]> out(new uint8_t[room]);
+        out.reset(new uint8_t[room]);
         std::unique_ptr<CGsLZSS> codec(new CGsLZSS);
-        const int n = codec->Encode(raw.data(), out.get(), static_cast<int>(raw.size()), static_cast<int>(room));
-        if (n < 0) return {};
-        packed.assign(out.get(), out.get() + n);
-        out.reset();
-        CSsConfigManager::ScramblePacked(packed.data(), packed.size(), scramble);
+        packedSize = codec->Encode(raw.data(), out.get(), static_cast<int>(raw.size()), static_cast<int>(room));
+        if (packedSize < 0) return {};
     }
 
     SsFileHeader h;
@@ -212,15 +221,16 @@ std::vector<uint8_t> SsLocalData::Build(const CSsLocalDataBody& body, uint8_t sc
     h.count = count;
     h.scramble = scramble;
     h.rawSize = static_cast<int32_t>(total);
-    h.packedSize = static_cast<int32_t>(packed.size());
+    h.packedSize = packedSize;
 
     const int thumbnailSize = body.GetThumbnailSize();
     std::vector<uint8_t> file(static_cast<size_t>(SsFileHeader::kBytes) + 4u * static_cast<size_t>(count) +
-                              CSsLocalDataBody::kAreaBytes + 4 + static_cast<size_t>(thumbnailSize) + packed.size());
+                              CSsLocalDataBody::kAreaBytes + 4 + static_cast<size_t>(thumbnailSize) +
+                              static_cast<size_t>(packedSize));
     uint8_t* p = file.data();
     h.Store(p);
     p += SsFileHeader::kBytes;
-    for (int i = 0; i < count; ++i, p += 4) Put32(p, static_cast<uint32_t>(body.GetBlock(i)->size));
+    for (int i = 0; i < count; ++i, p += 4) Put32(p, static_cast<uint32_t>(sizes[static_cast<size_t>(i)]));
     std::memcpy(p, body.m_flags, sizeof body.m_flags);
     p += sizeof body.m_flags;
     std::memcpy(p, body.m_description, sizeof body.m_description);
@@ -233,9 +243,23 @@ std::vector<uint8_t> SsLocalData::Build(const CSsLocalDataBody& body, uint8_t sc
     p += 4;
     if (thumbnailSize > 0) std::memcpy(p, body.GetThumbnail(), static_cast<size_t>(thumbnailSize));
     p += thumbnailSize;
-    if (!packed.empty()) std::memcpy(p, packed.data(), packed.size());
+    if (packedSize > 0) {
+        std::memcpy(p, out.get(), static_cast<size_t>(packedSize));
+        CSsConfigManager::ScramblePacked(p, static_cast<size_t>(packedSize), scramble);
+    }
     if (header) *header = h;
     return file;
+}
+
+}  // namespace
+
+std::vector<uint8_t> SsLocalData::Build(const CSsLocalDataBody& body, uint8_t scramble, SsFileHeader* header) {
+    return BuildImage(body, nullptr, scramble, header);
+}
+
+std::vector<uint8_t> SsLocalData::BuildReleasing(CSsLocalDataBody* body, uint8_t scramble) {
+    if (!body) return {};
+    return BuildImage(*body, body, scramble, nullptr);
 }
 
 uint64_t SsLocalData::InfoBytes(const uint8_t* data, size_t size) {

@@ -48,9 +48,10 @@ enum : int {
                         kSsBlockAnimationSize,  // 2,528,280
 };
 
-// One block: an owned copy of its bytes (null for size 0).
+// One block: its bytes (null for size 0), written by its maker before the
+// block is added and not after, so that clones of a body share them.
 struct SsLocalDataBlock {
-    std::unique_ptr<uint8_t[]> data;
+    std::shared_ptr<uint8_t[]> data;
     int size = 0;
 };
 
@@ -92,11 +93,15 @@ public:
     // Appends a block that takes over `data` (`size` bytes; size 0: an empty
     // block), written in place by its maker: no copy is made.
     void AddBlock(std::unique_ptr<uint8_t[]> data, int size);
-    // A new body holding copies of the areas, the thumbnail and the blocks.
+    // A new body holding copies of the areas and the thumbnail, and the same
+    // blocks: their bytes are shared, not copied (a save under the lock
+    // writes a clone of the first lock's body while that body stays).
     std::unique_ptr<CSsLocalDataBody> Clone() const;
 
     int GetBlockCount() const { return static_cast<int>(m_blocks.size()); }
     const SsLocalDataBlock* GetBlock(int index) const;
+    // Lets a block's bytes go (its data null), keeping its size.
+    void DropBlockBytes(int index);
 
     // Word 0 of the flags area.
     uint32_t GetFlags() const;
@@ -131,6 +136,10 @@ namespace SsLocalData {
 // blocks packed and scrambled (absent when they hold no bytes). Empty when a
 // block is too large to pack.
 std::vector<uint8_t> Build(const CSsLocalDataBody& body, uint8_t scramble, SsFileHeader* header = nullptr);
+// The same file, letting each block's bytes go as soon as they are gathered
+// for the packing (DropBlockBytes): for a body read by nothing after its
+// write, whose blocks then never stand beside their gathered copy.
+std::vector<uint8_t> BuildReleasing(CSsLocalDataBody* body, uint8_t scramble);
 
 // What the descriptive part of a file says, checked against `fileSize` (the
 // whole file's length; `data` may hold only its start): the count at most 8,

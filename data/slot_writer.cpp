@@ -24,9 +24,9 @@ CSsSlotWriter::~CSsSlotWriter() {
     if (m_worker.joinable()) m_worker.join();
 }
 
-bool CSsSlotWriter::Write(const CSsLocalDataBody& body, uint8_t scramble, const std::string& enginePath,
-                          uint32_t* error) {
-    const std::vector<uint8_t> file = SsLocalData::Build(body, scramble);
+namespace {
+
+bool WriteImage(const std::vector<uint8_t>& file, const std::string& enginePath, uint32_t* error) {
     if (file.empty()) {
         if (error) *error = ERROR_WRITE_FAULT;
         return false;
@@ -37,6 +37,18 @@ bool CSsSlotWriter::Write(const CSsLocalDataBody& body, uint8_t scramble, const 
     }
     if (error) *error = ERROR_SUCCESS;
     return true;
+}
+
+}  // namespace
+
+bool CSsSlotWriter::Write(const CSsLocalDataBody& body, uint8_t scramble, const std::string& enginePath,
+                          uint32_t* error) {
+    return WriteImage(SsLocalData::Build(body, scramble), enginePath, error);
+}
+
+bool CSsSlotWriter::WriteReleasing(CSsLocalDataBody* body, uint8_t scramble, const std::string& enginePath,
+                                   uint32_t* error) {
+    return WriteImage(SsLocalData::BuildReleasing(body, scramble), enginePath, error);
 }
 
 int CSsSlotWriter::Queue(std::unique_ptr<CSsLocalDataBody> body, int slot, uint8_t scramble, std::string enginePath) {
@@ -78,7 +90,7 @@ void CSsSlotWriter::Run() {
         Outcome outcome;
         outcome.path = path;
         if (body)
-            outcome.ok = Write(*body, scramble, path, &outcome.error);
+            outcome.ok = WriteReleasing(body.get(), scramble, path, &outcome.error);
         else
             outcome.error = ERROR_WRITE_FAULT;
         body.reset();

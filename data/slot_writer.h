@@ -62,6 +62,12 @@ public:
     static void SetPace(int pace);
 
 private:
+    // As Write, for a body that nothing reads after it (the queue's own):
+    // each block's bytes go once gathered for the packing
+    // (SsLocalData::BuildReleasing).
+    static bool WriteReleasing(CSsLocalDataBody* body, uint8_t scramble, const std::string& enginePath,
+                               uint32_t* error);
+
     struct Job {
         int ticket = 0;
         int slot = 0;

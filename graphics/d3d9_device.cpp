@@ -1,6 +1,9 @@
 #include "graphics/d3d9_device.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 
@@ -225,14 +228,45 @@ int CGsD3D9Device::CreateTemporarySurface(int width, int height) {
 
 namespace {
 
-// Rows of 32-bit pixels from one buffer to another (the pitches may differ).
-void CopyRows(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, LONG width, LONG rows) {
-    const size_t bytes = static_cast<size_t>(width) * 4;
-    for (LONG y = 0; y < rows; ++y) {
-        std::memcpy(dst, src, bytes);
-        dst += dstPitch;
-        src += srcPitch;
+// One row of bytes written past the caches: the presenter's surface is
+// read by the display, not by the next frame's drawing, so its stores
+// neither fetch its old lines first nor push the frame's pictures out of
+// the cache. The bytes before the first 16-byte boundary and after the
+// last whole vector go the ordinary way.
+void StreamRow(uint8_t* dst, const uint8_t* src, size_t bytes) {
+    const size_t head = std::min(bytes, (16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15);
+    std::memcpy(dst, src, head);
+    size_t at = head;
+    for (; at + 64 <= bytes; at += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + at), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + at + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + at + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + at + 48), d);
     }
+    for (; at + 16 <= bytes; at += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + at),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)));
+    std::memcpy(dst + at, src + at, bytes - at);
+}
+
+// Rows of 32-bit pixels from one buffer to another (the pitches may differ).
+// `whole`: the copy of a whole frame, larger than a core's cache, whose
+// rows of at least a few cache lines are streamed (StreamRow); the changed
+// parts of a frame, which the back end may read again at once, go through
+// the cache.
+void CopyRows(uint8_t* dst, int dstPitch, const uint8_t* src, int srcPitch, LONG width, LONG rows, bool whole) {
+    constexpr size_t kStreamedRow = 1024;
+    const size_t bytes = static_cast<size_t>(width) * 4;
+    if (!whole || bytes < kStreamedRow) {
+        for (LONG y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) std::memcpy(dst, src, bytes);
+        return;
+    }
+    for (LONG y = 0; y < rows; ++y, dst += dstPitch, src += srcPitch) StreamRow(dst, src, bytes);
+    _mm_sfence();  // the streamed stores are seen before the surface is unlocked
 }
 
 }  // namespace
@@ -259,7 +293,7 @@ bool CGsD3D9Device::CopyFrame(CGsSurface* frame, const RECT* rect) {
     if (m_temporary->LockRect(&locked, whole ? nullptr : &r, whole ? D3DLOCK_DISCARD : 0) != D3D_OK) return false;
     CopyRows(static_cast<uint8_t*>(locked.pBits), locked.Pitch,
              frame->GetBits() + static_cast<ptrdiff_t>(r.top) * frame->GetPitch() + r.left * 4, frame->GetPitch(),
-             r.right - r.left, r.bottom - r.top);
+             r.right - r.left, r.bottom - r.top, whole);
     m_temporary->UnlockRect();
     return true;
 }
@@ -286,7 +320,7 @@ void CGsD3D9Device::CopyFrameBand(const RECT& band) {
     if (r.left >= r.right || r.top >= r.bottom) return;
     CopyRows(m_copyBits + static_cast<ptrdiff_t>(r.top) * m_copyPitch + r.left * 4, m_copyPitch,
              m_copying->GetBits() + static_cast<ptrdiff_t>(r.top) * m_copying->GetPitch() + r.left * 4,
-             m_copying->GetPitch(), r.right - r.left, r.bottom - r.top);
+             m_copying->GetPitch(), r.right - r.left, r.bottom - r.top, true);
     // Rows are counted as copied only in order from the top and across the
     // whole width: anything else is copied again at the end.
     if (r.left == a.left && r.right == a.right && r.top <= m_copiedRows)
@@ -300,7 +334,7 @@ int CGsD3D9Device::EndFrameCopy() {
         if (m_copiedRows < a.bottom)
             CopyRows(m_copyBits + static_cast<ptrdiff_t>(m_copiedRows) * m_copyPitch, m_copyPitch,
                      m_copying->GetBits() + static_cast<ptrdiff_t>(m_copiedRows) * m_copying->GetPitch(),
-                     m_copying->GetPitch(), a.right, a.bottom - m_copiedRows);
+                     m_copying->GetPitch(), a.right, a.bottom - m_copiedRows, true);
         m_temporary->UnlockRect();
         m_shown = m_copying;
     } else {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,32 @@ TEST(LocalDataBody, FileLayoutAndReadBack) {
         EXPECT_STREQ(info.GetCaption(), body.GetCaption());
         EXPECT_EQ(info.GetThumbnailSize(), spec.thumbnailSize);
     }
+}
+
+// A clone shares its blocks' bytes with the body it was made from (a save
+// under the lock writes one while the lock's body stays), and the file built
+// while letting a body's bytes go as they are gathered is the file built
+// from it, the block sizes kept.
+TEST(LocalDataBody, ClonesShareBlocksAndAReleasingBuildMakesTheSameFile) {
+    const BodySpec spec{"blocks and thumbnail", {17412, 0, 40000, 33}, 300};
+    CSsLocalDataBody body;
+    Fill(spec, &body);
+    std::unique_ptr<CSsLocalDataBody> clone = body.Clone();
+    ExpectSameBody(body, *clone);
+    for (int i = 0; i < body.GetBlockCount(); ++i)
+        EXPECT_EQ(clone->GetBlock(i)->data.get(), body.GetBlock(i)->data.get()) << "block " << i;
+    const Bytes file = SsLocalData::Build(body, 0x5A);
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(SsLocalData::BuildReleasing(clone.get(), 0x5A), file);
+    for (int i = 0; i < clone->GetBlockCount(); ++i) {
+        EXPECT_EQ(clone->GetBlock(i)->data, nullptr) << "block " << i;
+        EXPECT_EQ(clone->GetBlock(i)->size, spec.blockSizes[size_t(i)]) << "block " << i;
+    }
+    clone.reset();
+    CSsLocalDataBody again;
+    Fill(spec, &again);
+    ExpectSameBody(body, again);  // the body keeps its own bytes
+    EXPECT_EQ(SsLocalData::Build(body, 0x5A), file);
 }
 
 // Slot numbers give "dataNNN.sav" with at least three digits; a slot that

@@ -89,6 +89,62 @@ TEST_F(Presenter, FrameIsCopiedWholeAt1To1) {
     ExpectRect(gsfake::LastDestination(), {0, 0, kGameWidth, kGameHeight});
 }
 
+// However a frame reaches the presenter (at once, in bands of whole rows
+// from the top, in parts of rows at odd places) and whatever the length of
+// its rows (a frame narrower than the game's is copied where it lies), what
+// is presented is the frame's pixels: the rows streamed past the caches
+// start and end at any pixel.
+TEST_F(Presenter, AFrameArrivesWholeHoweverItIsCopied) {
+    struct Case {
+        const char* what;
+        int width, height;
+        bool banded;
+        std::vector<RECT> bands;
+    };
+    const Case cases[] = {
+        {"at once", kGameWidth, kGameHeight, false, {}},
+        {"bands of whole rows",
+         kGameWidth,
+         kGameHeight,
+         true,
+         {{0, 0, 1280, 64}, {0, 64, 1280, 128}, {0, 128, 1280, 720}}},
+        {"parts of rows at odd places",
+         kGameWidth,
+         kGameHeight,
+         true,
+         {{0, 0, 1280, 7}, {3, 7, 1001, 70}, {1279, 70, 1280, 720}}},
+        {"no band", kGameWidth, kGameHeight, true, {}},
+        {"a narrower frame of odd rows", 1001, 719, true, {{0, 0, 1001, 33}, {5, 33, 6, 40}}},
+        {"a narrower frame at once", 257, 3, false, {}},
+    };
+    CGsD3D9Device* d = Open();
+    uint32_t seed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++seed;  // each frame unlike the one before it
+        CGsSurface f{0};
+        ASSERT_EQ(f.Create(c.width, c.height, 32), 1);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                f.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * 7919 + y * 131) * seed);
+        d->Clear();
+        if (c.banded) {
+            ASSERT_EQ(d->BeginFrameCopy(&f), 1);
+            for (const RECT& band : c.bands) d->CopyFrameBand(band);
+            EXPECT_EQ(d->EndFrameCopy(), 1);
+        } else {
+            EXPECT_EQ(d->DrawSurface(&f), 1);
+        }
+        EXPECT_EQ(d->Present(), 1);
+        const auto& got = gsfake::LastFrame();
+        ASSERT_EQ(got.size(), size_t(kGameWidth) * kGameHeight);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) wrong += got[size_t(y) * kGameWidth + size_t(x)] != f.GetPixel(x, y, 1);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // The destination for each back-buffer size, scale-up and fill.
 TEST_F(Presenter, ResizeKeepsTheGameAspect) {
     struct {
