@@ -170,7 +170,12 @@ private:
     std::unique_ptr<Device> m_device;
     std::vector<float> m_mixBuffer;
     std::vector<float> m_pastMasterBuffer;
+    bool m_wide = false;  // this pass mixes eight lanes at a time (AVX2)
 };
+
+// The mixing loops run four lanes at a time (SSE2) even where the processor
+// has AVX2, until the active Fake ends (tests compare the two forms).
+void RequestNarrowMixing();
 
 // The engine whose mastering voice exists (the newest), for the fake's
 // hooks; calls fn with it under the registry lock, or with null.
