@@ -309,8 +309,6 @@ SourceVoice::SourceVoice(Engine* engine, const WAVEFORMATEX& format, IXAudio2Voi
     const float stereo[4] = {1, 0, 0, 1};
     std::memcpy(m_matrix, m_channels == 1 ? mono : stereo, sizeof m_matrix);
     std::memcpy(m_pendingMatrix, m_matrix, sizeof m_matrix);
-    // Source frames of one pass at the highest rate, plus the resampler's two.
-    m_scratch.resize(static_cast<size_t>((kPassFrames + kPassFrames * 200000 / kOutputRate + 4) * m_mixChannels));
 }
 
 SourceVoice::~SourceVoice() = default;
@@ -507,7 +505,7 @@ void SourceVoice::MixPass(float* out) {
     bool mixed = false;
 
     const int ch = m_mixChannels;
-    float* src = m_scratch.data();
+    float* src = m_engine->m_voiceScratch.data();
     // Source frames for the pass, resampled to 48 kHz into src[0 .. 480 * ch).
     if (m_rate == static_cast<UINT32>(kOutputRate)) {
         if (m_callback) m_callback->OnVoiceProcessingPassStart(BytesRequired(kPassFrames));
@@ -657,7 +655,9 @@ Engine*& ActiveEngineSlot() {
     return engine;
 }
 
-Engine::Engine() : m_mixBuffer(kPassFrames * kOutputChannels) {}
+Engine::Engine()
+    : m_mixBuffer(kPassFrames * kOutputChannels),
+      m_voiceScratch(static_cast<size_t>((kPassFrames + kPassFrames * 200000 / kOutputRate + 4) * 2)) {}
 
 Engine::~Engine() {
     DestroyMaster();
