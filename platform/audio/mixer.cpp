@@ -3,13 +3,15 @@
 // with its pass and its mastering voice.
 #include "audio/mixer.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "audio/device.h"
 #include "core/com.h"
+#include "core/seam.h"
 
 namespace gs::audio {
 namespace {
@@ -126,12 +128,26 @@ void MixStereo(const float* src, float* out, bool ramp, float g0, float g1, cons
 // Linear interpolation at the rational phase: output frame j lies at ext
 // frame idx[j] + t[j], where the position advances by rate / 48000 per frame
 // from frac / 48000; ext starts with the two frames of the resampler's
-// history.
+// history. Each lane of the vector steps is p[c] + (p[CH + c] - p[c]) * t[j].
 template <int CH>
-void Resample(const float* ext, float* dst, const int32_t* idx, const float* t) {
-    for (int j = 0; j < kPassFrames; ++j) {
-        const float* p = ext + idx[j];
-        for (int c = 0; c < CH; ++c) dst[j * CH + c] = p[c] + (p[CH + c] - p[c]) * t[j];
+void Resample(const float* ext, float* dst, const int32_t* idx, const float* t, const float* t2) {
+    if (CH == 1) {
+        for (int j = 0; j < kPassFrames; j += 4) {
+            // (a0, b0, a1, b1) and (a2, b2, a3, b3) from the four frames' pairs.
+            const __m128 x01 = _mm_movelh_ps(LoadTwo(ext + idx[j]), LoadTwo(ext + idx[j + 1]));
+            const __m128 x23 = _mm_movelh_ps(LoadTwo(ext + idx[j + 2]), LoadTwo(ext + idx[j + 3]));
+            const __m128 a = _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 b = _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(3, 1, 3, 1));
+            _mm_storeu_ps(dst + j, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_loadu_ps(t + j))));
+        }
+        return;
+    }
+    for (int j = 0; j < kPassFrames; j += 2) {
+        const __m128 p0 = _mm_loadu_ps(ext + idx[j]);  // a.l a.r b.l b.r
+        const __m128 p1 = _mm_loadu_ps(ext + idx[j + 1]);
+        const __m128 a = _mm_movelh_ps(p0, p1);
+        const __m128 b = _mm_movehl_ps(p1, p0);
+        _mm_storeu_ps(dst + 2 * j, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_loadu_ps(t2 + 2 * j))));
     }
 }
 
@@ -176,7 +192,107 @@ void ResampleMix(const float* ext, float* out, const int32_t* idx, const float* 
     }
 }
 
+// --- eight lanes -------------------------------------------------------------
+//
+// The same loops eight lanes (four frames) at a time, for processors with
+// AVX2: each lane is computed by the same operations in the same order as
+// in the four-lane forms above, so the samples are the same.
+
+std::atomic<bool> g_narrow{false};
+std::atomic<uint64_t> g_narrowGeneration{0};
+
+bool ProcessorHasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+bool WideMixing() {
+    const bool narrow =
+        g_narrow.load() && gs::seam::FakeActive() && g_narrowGeneration.load() == gs::seam::FakeGeneration();
+    return !narrow && ProcessorHasAvx2();
+}
+
+__attribute__((target("avx2"))) void ToFloatsWide(const int16_t* src, float* out, int samples) {
+    const __m256 scale = _mm256_set1_ps(1.0f / 32768.0f);
+    int i = 0;
+    for (; i + 16 <= samples; i += 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i lo = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(v));
+        const __m256i hi = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(v, 1));
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_cvtepi32_ps(lo), scale));
+        _mm256_storeu_ps(out + i + 8, _mm256_mul_ps(_mm256_cvtepi32_ps(hi), scale));
+    }
+    ToFloats(src + i, out + i, samples - i);
+}
+
+// (lo, hi) as one eight-lane value.
+__attribute__((target("avx2"))) __m256 Join(__m128 lo, __m128 hi) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+}
+
+// MixMono and MixStereo with steady levels.
+__attribute__((target("avx2"))) void MixMonoSteadyWide(const float* src, float* out, const float* k) {
+    const __m256 kk = _mm256_setr_ps(k[0], k[1], k[0], k[1], k[0], k[1], k[0], k[1]);
+    for (int i = 0; i < kPassFrames; i += 4) {
+        const __m128 x = _mm_loadu_ps(src + i);
+        const __m256 s = Join(_mm_unpacklo_ps(x, x), _mm_unpackhi_ps(x, x));
+        _mm256_storeu_ps(out + 2 * i, _mm256_add_ps(_mm256_loadu_ps(out + 2 * i), _mm256_mul_ps(s, kk)));
+    }
+}
+
+__attribute__((target("avx2"))) void MixStereoSteadyWide(const float* src, float* out, const float* k) {
+    const __m256 kl = _mm256_setr_ps(k[0], k[2], k[0], k[2], k[0], k[2], k[0], k[2]);
+    const __m256 kr = _mm256_setr_ps(k[1], k[3], k[1], k[3], k[1], k[3], k[1], k[3]);
+    for (int i = 0; i < kPassFrames; i += 4) {
+        const __m256 x = _mm256_loadu_ps(src + 2 * i);
+        const __m256 sl = _mm256_shuffle_ps(x, x, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m256 sr = _mm256_shuffle_ps(x, x, _MM_SHUFFLE(3, 3, 1, 1));
+        const __m256 v = _mm256_add_ps(_mm256_mul_ps(sl, kl), _mm256_mul_ps(sr, kr));
+        _mm256_storeu_ps(out + 2 * i, _mm256_add_ps(_mm256_loadu_ps(out + 2 * i), v));
+    }
+}
+
+// ResampleMix's vector forms: mono, and stereo left to left and right to
+// right (k[1] and k[2] zero).
+__attribute__((target("avx2"))) void ResampleMixMonoWide(const float* ext, float* out, const int32_t* idx,
+                                                         const float* t2, const float* k) {
+    const __m256 kk = _mm256_setr_ps(k[0], k[1], k[0], k[1], k[0], k[1], k[0], k[1]);
+    for (int j = 0; j < kPassFrames; j += 4) {
+        // (a0, b0, a1, b1 | a2, b2, a3, b3) from the four frames' pairs.
+        const __m256 x = Join(_mm_movelh_ps(LoadTwo(ext + idx[j]), LoadTwo(ext + idx[j + 1])),
+                              _mm_movelh_ps(LoadTwo(ext + idx[j + 2]), LoadTwo(ext + idx[j + 3])));
+        const __m256 a = _mm256_shuffle_ps(x, x, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m256 b = _mm256_shuffle_ps(x, x, _MM_SHUFFLE(3, 3, 1, 1));
+        const __m256 tt = _mm256_loadu_ps(t2 + 2 * j);
+        const __m256 v = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), tt));
+        _mm256_storeu_ps(out + 2 * j, _mm256_add_ps(_mm256_loadu_ps(out + 2 * j), _mm256_mul_ps(v, kk)));
+    }
+}
+
+__attribute__((target("avx2"))) void ResampleMixStereoWide(const float* ext, float* out, const int32_t* idx,
+                                                           const float* t2, const float* k) {
+    const __m256 kk = _mm256_setr_ps(k[0], k[3], k[0], k[3], k[0], k[3], k[0], k[3]);
+    for (int j = 0; j < kPassFrames; j += 4) {
+        // Frames j and j + 2, then j + 1 and j + 3: (a.l a.r b.l b.r) each.
+        const __m256 p02 = Join(_mm_loadu_ps(ext + idx[j]), _mm_loadu_ps(ext + idx[j + 2]));
+        const __m256 p13 = Join(_mm_loadu_ps(ext + idx[j + 1]), _mm_loadu_ps(ext + idx[j + 3]));
+        const __m256 a = _mm256_shuffle_ps(p02, p13, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 b = _mm256_shuffle_ps(p02, p13, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 tt = _mm256_loadu_ps(t2 + 2 * j);
+        const __m256 v = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), tt));
+        _mm256_storeu_ps(out + 2 * j, _mm256_add_ps(_mm256_loadu_ps(out + 2 * j), _mm256_mul_ps(v, kk)));
+    }
+}
+
 }  // namespace
+
+void RequestNarrowMixing() {
+    g_narrowGeneration = gs::seam::FakeGeneration();
+    g_narrow = true;
+}
 
 // --- source voice -------------------------------------------------------------
 
@@ -193,8 +309,6 @@ SourceVoice::SourceVoice(Engine* engine, const WAVEFORMATEX& format, IXAudio2Voi
     const float stereo[4] = {1, 0, 0, 1};
     std::memcpy(m_matrix, m_channels == 1 ? mono : stereo, sizeof m_matrix);
     std::memcpy(m_pendingMatrix, m_matrix, sizeof m_matrix);
-    // Source frames of one pass at the highest rate, plus the resampler's two.
-    m_scratch.resize(static_cast<size_t>((kPassFrames + kPassFrames * 200000 / kOutputRate + 4) * m_mixChannels));
 }
 
 SourceVoice::~SourceVoice() = default;
@@ -309,7 +423,10 @@ int SourceVoice::ReadFrames(float* dst, int n) {
             reinterpret_cast<const int16_t*>(q->buffer.pAudioData) + static_cast<size_t>(q->pos) * m_channels;
         float* out = dst + static_cast<size_t>(got) * m_mixChannels;
         if (m_channels <= 2) {
-            ToFloats(src, out, take * m_channels);
+            if (m_engine->m_wide)
+                ToFloatsWide(src, out, take * m_channels);
+            else
+                ToFloats(src, out, take * m_channels);
         } else {
             const float share = 1.0f / (32768.0f * static_cast<float>(m_channels));
             for (int f = 0; f < take; ++f) {
@@ -334,6 +451,17 @@ int SourceVoice::ReadFrames(float* dst, int n) {
                 if (done.Flags & XAUDIO2_END_OF_STREAM) m_callback->OnStreamEnd();
             }
         }
+    }
+    // The next pass reads on from here: its bytes are asked for now, so that
+    // they are in the cache by then (each voice's sound is long and read
+    // only a little at a time, which the processor does not foresee).
+    if (!m_queue.empty()) {
+        const Queued& q = m_queue.front();
+        const UINT32 end = q.loopsLeft > 0 ? q.loopEnd : q.playEnd;
+        const char* from =
+            reinterpret_cast<const char*>(q.buffer.pAudioData) + static_cast<size_t>(q.pos) * m_blockAlign;
+        const size_t bytes = static_cast<size_t>(std::min<UINT32>(end - q.pos, static_cast<UINT32>(n))) * m_blockAlign;
+        for (size_t b = 0; b < bytes; b += 64) _mm_prefetch(from + b, _MM_HINT_T0);
     }
     return got;
 }
@@ -377,7 +505,7 @@ void SourceVoice::MixPass(float* out) {
     bool mixed = false;
 
     const int ch = m_mixChannels;
-    float* src = m_scratch.data();
+    float* src = m_engine->m_voiceScratch.data();
     // Source frames for the pass, resampled to 48 kHz into src[0 .. 480 * ch).
     if (m_rate == static_cast<UINT32>(kOutputRate)) {
         if (m_callback) m_callback->OnVoiceProcessingPassStart(BytesRequired(kPassFrames));
@@ -445,15 +573,20 @@ void SourceVoice::MixPass(float* out) {
             }
             // Steady levels mix straight from the history; ramps go through src.
             if (!ramp) {
-                if (ch == 1)
+                const bool wide = m_engine->m_wide;
+                if (ch == 1 && wide)
+                    ResampleMixMonoWide(ext, out, phases->index.data(), phases->t2.data(), k);
+                else if (ch == 1)
                     ResampleMix<1>(ext, out, phases->index.data(), phases->t.data(), phases->t2.data(), k);
+                else if (wide && k[1] == 0.0f && k[2] == 0.0f)
+                    ResampleMixStereoWide(ext, out, phases->index.data(), phases->t2.data(), k);
                 else
                     ResampleMix<2>(ext, out, phases->index.data(), phases->t.data(), phases->t2.data(), k);
                 mixed = true;
             } else if (ch == 1) {
-                Resample<1>(ext, src, phases->index.data(), phases->t.data());
+                Resample<1>(ext, src, phases->index.data(), phases->t.data(), phases->t2.data());
             } else {
-                Resample<2>(ext, src, phases->index.data(), phases->t.data());
+                Resample<2>(ext, src, phases->index.data(), phases->t.data(), phases->t2.data());
             }
             m_frac = static_cast<UINT32>((static_cast<uint64_t>(m_frac) + static_cast<uint64_t>(kPassFrames) * m_rate) %
                                          kOutputRate);
@@ -476,7 +609,12 @@ void SourceVoice::MixPass(float* out) {
     }
 
     // Gain and matrix, ramped over the pass when they changed.
-    if (!mixed) {
+    if (!mixed && !ramp && m_engine->m_wide) {
+        if (ch == 1)
+            MixMonoSteadyWide(src, out, k);
+        else
+            MixStereoSteadyWide(src, out, k);
+    } else if (!mixed) {
         if (ch == 1)
             MixMono(src, out, ramp, g0, g1, m0, m1, k);
         else
@@ -517,7 +655,9 @@ Engine*& ActiveEngineSlot() {
     return engine;
 }
 
-Engine::Engine() : m_mixBuffer(kPassFrames * kOutputChannels) {}
+Engine::Engine()
+    : m_mixBuffer(kPassFrames * kOutputChannels),
+      m_voiceScratch(static_cast<size_t>((kPassFrames + kPassFrames * 200000 / kOutputRate + 4) * 2)) {}
 
 Engine::~Engine() {
     DestroyMaster();
@@ -606,6 +746,7 @@ bool Engine::OnMixingThread() const { return t_mixing == this; }
 void Engine::RenderPass(float* out) {
     std::lock_guard<std::mutex> mix(m_mix);
     t_mixing = this;
+    m_wide = WideMixing();
     float* acc = m_mixBuffer.data();
     std::fill(acc, acc + kPassFrames * kOutputChannels, 0.0f);
     m_pastMasterBuffer.resize(m_mixBuffer.size());

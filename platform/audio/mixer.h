@@ -101,7 +101,6 @@ private:
     float m_b[2] = {0, 0};
     bool m_aReal = false;
     bool m_bReal = false;
-    std::vector<float> m_scratch;
     // Phases of a pass by its starting fraction: per output frame the
     // index into the history and the fraction between two source frames.
     struct Phases {
@@ -170,7 +169,16 @@ private:
     std::unique_ptr<Device> m_device;
     std::vector<float> m_mixBuffer;
     std::vector<float> m_pastMasterBuffer;
+    bool m_wide = false;  // this pass mixes eight lanes at a time (AVX2)
+    // A voice's source frames during its part of a pass (voices mix one
+    // after another, so one buffer serves them all and stays in the cache):
+    // one pass at the highest rate in two channels, plus the resampler's two.
+    std::vector<float> m_voiceScratch;
 };
+
+// The mixing loops run four lanes at a time (SSE2) even where the processor
+// has AVX2, until the active Fake ends (tests compare the two forms).
+void RequestNarrowMixing();
 
 // The engine whose mastering voice exists (the newest), for the fake's
 // hooks; calls fn with it under the registry lock, or with null.

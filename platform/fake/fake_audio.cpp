@@ -47,5 +47,6 @@ bool OnNullOutput() {
 
 void UseSynchronousFades() { gs::audio::UseSynchronousFades(); }
 void RunFadeStep() { gs::audio::RunFadeStep(); }
+void UseFourLaneMixing() { gs::audio::RequestNarrowMixing(); }
 
 }  // namespace gsfake::audio

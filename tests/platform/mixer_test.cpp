@@ -3,9 +3,11 @@
 // stop, flush and destroy, and the null output after a lost device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -478,6 +480,161 @@ TEST_F(Mixer, ResamplingInterpolatesLinearlyBetweenSourceFrames) {
         }
         v->DestroyVoice();
     }
+}
+
+// Every sample of a voice, exactly (not within a step), as the plain
+// expressions give it: the source frame (interpolated at 48 kHz, a + (b - a)
+// * t), then with steady levels k = gain x level: mono s * k, stereo
+// l * k0 + r * k1; over a ramp (at (i + 1) / 480 of the pass) mono s * g * m,
+// stereo (l * m0 + r * m1) * g. In the processor's own vector form and in the
+// four-lane form alike.
+struct ExactCase {
+    int channels, rate;
+    float g0, g1;
+    float m0[4], m1[4];  // [d * channels + s]
+};
+
+class MixerExact : public Mixer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MixerExact, SteadyAndRampedLevelsAtEveryRateGiveThePlainExpressions) {
+    if (GetParam()) gsfake::audio::UseFourLaneMixing();
+    const ExactCase cases[] = {
+        {1, 48000, 1.0f, 0.3f, {1.0f, 0.5f}, {0.25f, 1.0f}},
+        {1, 44100, 0.9f, 0.3f, {1.0f, 0.5f}, {0.25f, 1.0f}},
+        {1, 22050, 0.5f, 1.0f, {0.5f, 1.0f}, {1.0f, 0.0f}},
+        {2, 48000, 1.0f, 0.7f, {0.5f, 0.25f, 0.125f, 1.0f}, {1.0f, 0.0f, 0.0f, 0.5f}},
+        {2, 44100, 0.8f, 1.0f, {0.75f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 0.3f}},
+        {2, 22050, 1.0f, 0.6f, {0.5f, 0.25f, 0.125f, 1.0f}, {0.9f, 0.0f, 0.0f, 0.2f}},
+        {2, 32000, 0.7f, 0.7f, {1.0f, 0.0f, 0.0f, 1.0f}, {0.6f, 0.3f, 0.2f, 0.8f}},
+        {1, 11025, 1.0f, 0.25f, {1.0f, 1.0f}, {0.5f, 0.75f}},
+    };
+    for (const ExactCase& c : cases) {
+        const int ch = c.channels;
+        SCOPED_TRACE(testing::Message() << ch << " channels at " << c.rate);
+        IXAudio2SourceVoice* v = Voice(ch, c.rate);
+        std::vector<int16_t> pcm(static_cast<size_t>(c.rate / 10 * ch));
+        for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>((i * 7919) % 20000 - 10000);
+        XAUDIO2_BUFFER b = Buffer(pcm, ch);
+        v->SubmitSourceBuffer(&b);
+        ASSERT_EQ(v->SetVolume(c.g0), S_OK);
+        ASSERT_EQ(v->SetOutputMatrix(nullptr, static_cast<UINT32>(ch), 2, c.m0), S_OK);
+        v->Start();
+        std::vector<float> out = Render(2);
+        ASSERT_EQ(v->SetVolume(c.g1), S_OK);
+        ASSERT_EQ(v->SetOutputMatrix(nullptr, static_cast<UINT32>(ch), 2, c.m1), S_OK);
+        const std::vector<float> later = Render(3);
+        out.insert(out.end(), later.begin(), later.end());
+        for (int j = 0; j < 5 * kPass; ++j) {
+            const uint64_t pos = static_cast<uint64_t>(j) * static_cast<uint64_t>(c.rate);
+            const size_t n = static_cast<size_t>(pos / 48000);
+            const float t = static_cast<float>(pos % 48000) * (1.0f / 48000);
+            float s[2];
+            for (int k = 0; k < ch; ++k) {
+                const float a = static_cast<float>(pcm[ch * n + k]) * (1.0f / 32768.0f);
+                s[k] = a;
+                if (c.rate != 48000) {
+                    const float bb = static_cast<float>(pcm[ch * (n + 1) + k]) * (1.0f / 32768.0f);
+                    s[k] = a + (bb - a) * t;
+                }
+            }
+            const int pass = j / kPass;
+            float l, r;
+            if (pass == 2) {
+                const float tr = static_cast<float>(j % kPass + 1) / kPass;
+                const float g = c.g0 + (c.g1 - c.g0) * tr;
+                float m[4];
+                for (int i = 0; i < 4; ++i) m[i] = c.m0[i] + (c.m1[i] - c.m0[i]) * tr;
+                l = ch == 1 ? s[0] * g * m[0] : (s[0] * m[0] + s[1] * m[1]) * g;
+                r = ch == 1 ? s[0] * g * m[1] : (s[0] * m[2] + s[1] * m[3]) * g;
+            } else {
+                const float g = pass < 2 ? c.g0 : c.g1;
+                const float* m = pass < 2 ? c.m0 : c.m1;
+                const float k[4] = {g * m[0], g * m[1], g * m[2], g * m[3]};
+                l = ch == 1 ? s[0] * k[0] : s[0] * k[0] + s[1] * k[1];
+                r = ch == 1 ? s[0] * k[1] : s[0] * k[2] + s[1] * k[3];
+            }
+            ASSERT_EQ(out[2 * j], l) << "frame " << j;
+            ASSERT_EQ(out[2 * j + 1], r) << "frame " << j;
+        }
+        v->DestroyVoice();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, MixerExact, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "FourLanes" : "ProcessorsOwn";
+                         });
+
+// Many voices of every kind at once, with buffers that end, loop and join
+// inside passes, fades and a master ramp: the four-lane form and the
+// processor's own (eight lanes with AVX2) give the same output, bit for bit.
+std::vector<float> MixScene(bool fourLanes) {
+    gsfake::Fake fake;
+    gsfake::audio::UseManual();
+    if (fourLanes) gsfake::audio::UseFourLaneMixing();
+    IXAudio2* engine = nullptr;
+    IXAudio2MasteringVoice* master = nullptr;
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_XAudio2, nullptr, CLSCTX_INPROC_SERVER, IID_IXAudio2, reinterpret_cast<void**>(&engine)),
+        S_OK);
+    EXPECT_EQ(engine->Initialize(0, XAUDIO2_ANY_PROCESSOR), S_OK);
+    EXPECT_EQ(engine->CreateMasteringVoice(&master), S_OK);
+    const int rates[] = {48000, 44100, 22050, 32000, 11025, 96000};
+    std::vector<std::vector<int16_t>> pcm;
+    pcm.reserve(18);
+    std::vector<IXAudio2SourceVoice*> voices;
+    for (int i = 0; i < 18; ++i) {
+        const int ch = i % 3 == 2 ? 6 : i % 2 + 1;
+        const int rate = rates[i % 6];
+        pcm.emplace_back(static_cast<size_t>((rate / 7 + 13 * i) * ch));
+        std::vector<int16_t>& p = pcm.back();
+        for (size_t k = 0; k < p.size(); ++k) p[k] = static_cast<int16_t>((k * (7919 + 2 * i)) % 24000 - 12000);
+        WAVEFORMATEX f = Format(ch, rate);
+        IXAudio2SourceVoice* v = nullptr;
+        EXPECT_EQ(engine->CreateSourceVoice(&v, &f, 0, 2.0f, nullptr), S_OK);
+        XAUDIO2_BUFFER b = Buffer(p, ch);
+        b.LoopCount = i % 4 == 0 ? XAUDIO2_LOOP_INFINITE : static_cast<UINT32>(i % 4);
+        v->SubmitSourceBuffer(&b);
+        XAUDIO2_BUFFER again = Buffer(p, ch);
+        again.PlayBegin = static_cast<UINT32>(i * 31);
+        v->SubmitSourceBuffer(&again);
+        v->SetVolume(0.2f + 0.04f * static_cast<float>(i));
+        v->Start();
+        voices.push_back(v);
+    }
+    std::vector<float> out;
+    std::vector<float> pass(kPass * 2);
+    for (int p = 0; p < 200; ++p) {
+        if (p % 7 == 3) {
+            for (size_t i = 0; i < voices.size(); ++i) {
+                const float x = static_cast<float>((p + static_cast<int>(i)) % 9) / 8.0f;
+                voices[i]->SetVolume(1.0f - 0.5f * x);
+                const float mono[2] = {1.0f - x, x};
+                const float stereo[4] = {1.0f - x, i % 5 == 0 ? 0.25f : 0.0f, 0.0f, x};
+                if (i % 3 != 2) voices[i]->SetOutputMatrix(nullptr, i % 2 + 1, 2, i % 2 ? stereo : mono);
+            }
+        }
+        if (p % 50 == 10) master->SetVolume(p % 100 == 10 ? 0.5f : 1.0f);
+        gsfake::audio::RenderPasses(1, pass.data());
+        out.insert(out.end(), pass.begin(), pass.end());
+    }
+    engine->Release();
+    return out;
+}
+
+TEST(MixerForms, FourLanesAndTheProcessorsOwnFormMixTheSameSamples) {
+    const std::vector<float> own = MixScene(false);
+    const std::vector<float> four = MixScene(true);
+    ASSERT_EQ(own.size(), four.size());
+    EXPECT_EQ(std::memcmp(own.data(), four.data(), own.size() * sizeof(float)), 0)
+        << "first difference at sample "
+        << std::mismatch(
+               own.begin(), own.end(), four.begin(),
+               [](float a, float b) {
+                   return std::memcmp(&a, &b, sizeof a) == 0;
+               }).first -
+               own.begin();
+    EXPECT_GT(std::count_if(own.begin(), own.end(), [](float v) { return v != 0.0f; }), 100000);
 }
 
 TEST_F(Mixer, DestroyWaitsForTheRunningPassAndNoCallbackFollows) {

@@ -28,4 +28,8 @@ bool OnNullOutput();
 void UseSynchronousFades();
 void RunFadeStep();
 
+// The mixer's loops run in their four-lane form from now on, also where
+// the processor would take the eight-lane one (both give the same samples).
+void UseFourLaneMixing();
+
 }  // namespace gsfake::audio
