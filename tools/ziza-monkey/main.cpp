@@ -411,6 +411,22 @@ std::string ComparePictures(const Picture& a, const Picture& b, const std::vecto
     return {};
 }
 
+// The plates a compare looks at: what answers but the highlighted choice,
+// whose highlight is the pointer's or the keys' (it stays on the item last
+// pointed at), which a load does not keep.
+std::vector<Target> Plates(const std::vector<Target>& targets) {
+    CSsScript* host = CSsScript::Peek();
+    CSsMessage* m = host ? host->GetMessage() : nullptr;
+    const std::string lit = m && m->choiceHovered >= 0 ? "choice " + std::to_string(m->choiceHovered) : "";
+    std::vector<Target> out;
+    for (const Target& t : targets) {
+        std::string what = t.what;
+        what.erase(0, what.find_first_not_of(' '));
+        if (lit.empty() || what != lit) out.push_back(t);
+    }
+    return out;
+}
+
 // The input file's points are the window's client pixels, which are the
 // game's only while the window is not full screen and of the game's size: a
 // player in full screen or in a resized window uses the keys, and switches
@@ -443,6 +459,18 @@ bool StoryOnly() {
     CSsScriptBin* context = host ? host->GetContext(host->GetCurrentContext()) : nullptr;
     const char* name = context ? context->GetFileName() : nullptr;
     return name && *name && std::strncmp(name, "Sys", 3) && std::strncmp(name, "SYS", 3);
+}
+
+// The story waits for the player: a page shown in its window, or a chip
+// selection or a choice of the story shown.
+bool StoryWaits(const std::vector<Target>& targets) {
+    CSsScript* host = CSsScript::Peek();
+    CSsMessage* m = host ? host->GetMessage() : nullptr;
+    if (!StoryOnly()) return false;
+    if (m && m->IsFrameVisible() && m->CountTextUnits() > 0) return true;
+    for (const Target& t : targets)
+        if (t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0) return true;
+    return false;
 }
 
 // --- one session in this process ---------------------------------------------------------
@@ -760,6 +788,9 @@ std::vector<Session::Step> Session::ParkAndShoot() {
         GlideEnded(),
         ParkPointer(),
         WaitQuiet(600),
+        // Still where the story waits for the player (a move made just
+        // before may have hidden the window): else the round trip is given up.
+        {[this](long) { return StoryWaits(m_targets); }, 1, {}},
         Do([this](long idle) {
             PushCheck({Check::Shot, idle, 0});
             m_savesAtShot = g_playerSaves;
@@ -939,7 +970,7 @@ void Session::Ending(long idle) {
                 const Picture p = Screen();
                 std::ofstream out(m_plan.continueOut, std::ios::binary);
                 out.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size() * 4));
-                for (const Target& t : m_targets)
+                for (const Target& t : Plates(m_targets))
                     out << "\n" << t.x << " " << t.y << " " << t.w << " " << t.h << " " << t.what;
             }
         }
@@ -984,7 +1015,7 @@ void Session::ContinueRoundTrip(long idle) {
         std::string line;
         std::getline(in, line);
         for (Target t; in >> t.x >> t.y >> t.w >> t.h && std::getline(in, t.what);) plates.push_back(t);
-        const std::string diff = ComparePictures(a, Screen(), plates);
+        const std::string diff = ComparePictures(a, Screen(), Plates(plates));
         if (!diff.empty()) Fail(idle, "つづきから did not bring back the screen of the close: " + diff);
     }));
     StartMacro(idle, "continue", std::move(steps));
@@ -1258,9 +1289,9 @@ void Session::RunChecks(long idle) {
     for (const Check& c : m_checks) {
         if (c.type == Check::Shot && c.at == idle) {
             m_shot = Screen();
-            m_plates = m_targets;
+            m_plates = Plates(m_targets);
         } else if (c.type == Check::Same && c.at == idle && !m_shot.empty()) {
-            const std::string diff = ComparePictures(m_shot, Screen(), m_plates);
+            const std::string diff = ComparePictures(m_shot, Screen(), Plates(m_plates));
             if (!diff.empty()) Fail(idle, "the load did not bring back the screen of the save: " + diff);
         } else if (c.type == Check::Title && c.at == idle) {
             if (m_titleSeen < c.from)
