@@ -52,6 +52,11 @@ uint64_t GsPeakResidentBytes();
 // heap's own raising of that size after a free, which leaves later large
 // blocks in the heap and their pages in the process, is turned off).
 void GsSetUpHeap();
+// Called once as the process starts: the movie decoder's libraries start
+// loading on a thread of their own, so that the first movie (the game's
+// opening, often in its first frame) finds them loaded. A movie opened
+// without this call loads them itself.
+void GsStartMovieLibraries();
 // The pages of [start, start + bytes) made resident now, in one call and with
 // their contents kept, for a caller about to write all of them (a picture
 // being decoded): their first writes then take no fault each. Advice only.
