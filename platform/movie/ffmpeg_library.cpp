@@ -3,8 +3,6 @@
 // reader calls looked up in it.
 #include "movie/ffmpeg_library.h"
 
-#include "gs/platform_ext.h"
-
 #include <dlfcn.h>
 
 #include <mutex>
@@ -78,5 +76,3 @@ bool FfmpegLoaded() {
 }
 
 }  // namespace gs::movie
-
-void GsStartMovieLibraries() { gs::movie::StartLoadingFfmpeg(); }

@@ -2,7 +2,7 @@
 // at its start: linked, they and the hundred-odd libraries they bring would
 // be mapped and bound before main(), tens of milliseconds on every launch.
 // The game starts loading them in the background at its start
-// (GsStartMovieLibraries), and the first movie opened waits for the load.
+// (GsStartLoadsInBackground), and the first movie opened waits for the load.
 // The calls of the movie reader go through ff::NAME, each the library's
 // function of that name.
 #pragma once
