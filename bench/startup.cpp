@@ -22,6 +22,7 @@
 
 #include "app/app_frame.h"
 #include "app/main_window.h"
+#include "gs/platform_ext.h"
 #include "win32/kernel.h"
 #include "win32/resource.h"
 
@@ -59,6 +60,7 @@ int Child() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     CMainWindow::SetFrameObserver(&Observe);
+    GsStartLoadsInBackground();  // as the game's main() does
     char cmd[1] = {0};
     WinMain(GsModuleHandle(), nullptr, cmd, SW_SHOWNORMAL);
     // The first frame's end on the monotonic clock, which the parent reads

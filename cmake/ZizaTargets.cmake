@@ -58,7 +58,8 @@ function(ziza_add_tests)
     if(NOT sub STREQUAL "platform")
       target_sources(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR}/tests/frame_reset.cpp)
     endif()
-    target_link_libraries(test_${sub} PRIVATE ziza_engine GTest::gtest_main)
+    # FFmpeg itself for the tests' movie writer and reference decoder.
+    target_link_libraries(test_${sub} PRIVATE ziza_engine GTest::gtest_main PkgConfig::FFMPEG)
     target_include_directories(test_${sub} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(test_${sub} PRIVATE
       ZIZA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZIZA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
@@ -152,6 +153,9 @@ function(ziza_add_benchmarks)
     get_filename_component(name ${src} NAME_WE)
     add_executable(bench_${name} ${src})
     target_link_libraries(bench_${name} PRIVATE ziza_engine benchmark::benchmark)
+    if(name STREQUAL "movie")
+      target_link_libraries(bench_${name} PRIVATE PkgConfig::FFMPEG)  # it calls FFmpeg itself
+    endif()
     target_compile_options(bench_${name} PRIVATE ${ZIZA_ENGINE_CHARSET})
     # Where the demo game's pictures are made (bench_picture times them).
     target_compile_definitions(bench_${name} PRIVATE ZIZA_DEMO_GRAPHIC_DIR="${CMAKE_BINARY_DIR}/demo/graphic")

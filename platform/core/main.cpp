@@ -1,8 +1,9 @@
 // Process entry of the game: answers --version; refuses a program path the
-// engine cannot hold; sets the heap up (large blocks mapped apart); turns
-// SIGTERM, SIGHUP and SIGINT into the orderly quit (a repeat within a second
-// is the same request); sets SDL's hints and the window class; then calls
-// the engine's WinMain with the resource module.
+// engine cannot hold; sets the heap up (large blocks mapped apart); starts
+// reading the movie decoder's libraries and the font configuration in the
+// background; turns SIGTERM, SIGHUP and SIGINT into the orderly quit (a
+// repeat within a second is the same request); sets SDL's hints and the
+// window class; then calls the engine's WinMain with the resource module.
 #include <SDL.h>
 
 #include <atomic>
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     }
 
     GsSetUpHeap();
+    GsStartLoadsInBackground();
     InstallSignalHandlers();
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");

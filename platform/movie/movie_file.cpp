@@ -13,6 +13,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
+#include "movie/ffmpeg_library.h"
 
 #include <sys/stat.h>
 
@@ -43,7 +44,9 @@ std::atomic<int> g_opened{0};
 
 }  // namespace
 
-FrameConverter::~FrameConverter() { sws_freeContext(m_sws); }
+FrameConverter::~FrameConverter() {
+    if (m_sws) ff::sws_freeContext(m_sws);
+}
 
 // Rows start 64 bytes apart (the widest vector store) and the last one has
 // as much again behind it, as FFmpeg lays out its own pictures.
@@ -54,9 +57,10 @@ size_t FrameConverter::BufferPixels(int width, int height) {
 }
 
 bool FrameConverter::Convert(const AVFrame* frame, uint32_t* pixels) {
+    if (!FfmpegLoaded()) return false;
     const int w = frame->width, h = frame->height;
     if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
     if (!desc) return false;
     int matrix = h >= 720 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;  // what players take for untagged pictures
     switch (frame->colorspace) {
@@ -86,9 +90,9 @@ bool FrameConverter::Convert(const AVFrame* frame, uint32_t* pixels) {
     const int range = yuvj || frame->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
     if (!m_sws || w != m_width || h != m_height || frame->format != m_format || matrix != m_matrix ||
         range != m_range) {
-        sws_freeContext(m_sws);
-        m_sws = sws_getContext(w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR,
-                               nullptr, nullptr, nullptr);
+        ff::sws_freeContext(m_sws);
+        m_sws = ff::sws_getContext(w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR,
+                                   nullptr, nullptr, nullptr);
         m_width = w;
         m_height = h;
         m_format = frame->format;
@@ -96,13 +100,14 @@ bool FrameConverter::Convert(const AVFrame* frame, uint32_t* pixels) {
         m_range = range;
         if (!m_sws) return false;
         if (!(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3) {
-            const int* table = sws_getCoefficients(matrix);
-            sws_setColorspaceDetails(m_sws, table, range, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+            const int* table = ff::sws_getCoefficients(matrix);
+            ff::sws_setColorspaceDetails(m_sws, table, range, ff::sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
+                                         1 << 16);
         }
     }
     uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
     int pitches[4] = {Pitch(w) * 4, 0, 0, 0};
-    return sws_scale(m_sws, frame->data, frame->linesize, 0, h, planes, pitches) == h;
+    return ff::sws_scale(m_sws, frame->data, frame->linesize, 0, h, planes, pitches) == h;
 }
 
 struct MovieFile::Impl {
@@ -152,52 +157,52 @@ struct MovieFile::Impl {
 
     ~Impl() {
         DropBacklog();
-        swr_free(&swr);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
-        avformat_close_input(&format);
+        ff::swr_free(&swr);
+        ff::av_frame_free(&frame);
+        ff::av_packet_free(&packet);
+        ff::avcodec_free_context(&video);
+        ff::avcodec_free_context(&audio);
+        ff::avformat_close_input(&format);
     }
 
     void DropBacklog() {
-        for (AVPacket*& p : backlog) av_packet_free(&p);
+        for (AVPacket*& p : backlog) ff::av_packet_free(&p);
         backlog.clear();
         backlogBytes = 0;
     }
 
     static AVCodecContext* OpenDecoder(const AVStream* stream, int threads) {
-        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        const AVCodec* codec = ff::avcodec_find_decoder(stream->codecpar->codec_id);
         if (!codec) return nullptr;
-        AVCodecContext* c = avcodec_alloc_context3(codec);
+        AVCodecContext* c = ff::avcodec_alloc_context3(codec);
         if (!c) return nullptr;
-        if (avcodec_parameters_to_context(c, stream->codecpar) < 0) {
-            avcodec_free_context(&c);
+        if (ff::avcodec_parameters_to_context(c, stream->codecpar) < 0) {
+            ff::avcodec_free_context(&c);
             return nullptr;
         }
         c->thread_count = threads;
         c->pkt_timebase = stream->time_base;
-        if (avcodec_open2(c, codec, nullptr) < 0) avcodec_free_context(&c);
+        if (ff::avcodec_open2(c, codec, nullptr) < 0) ff::avcodec_free_context(&c);
         return c;
     }
 
     int64_t Time(int64_t ts, AVRational base) const {
         if (ts == AV_NOPTS_VALUE) return kNoTime;
-        return av_rescale_q(ts, base, k100ns) - start;
+        return ff::av_rescale_q(ts, base, k100ns) - start;
     }
 
     bool OpenAudio(const AVStream* stream) {
         audio = OpenDecoder(stream, 1);
         if (!audio || audio->sample_rate <= 0 || audio->ch_layout.nb_channels <= 0) {
-            avcodec_free_context(&audio);
+            ff::avcodec_free_context(&audio);
             return false;
         }
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &audio->ch_layout, audio->sample_fmt,
-                                audio->sample_rate, 0, nullptr) < 0 ||
-            swr_init(swr) < 0) {
-            swr_free(&swr);
-            avcodec_free_context(&audio);
+        if (ff::swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &audio->ch_layout, audio->sample_fmt,
+                                    audio->sample_rate, 0, nullptr) < 0 ||
+            ff::swr_init(swr) < 0) {
+            ff::swr_free(&swr);
+            ff::avcodec_free_context(&audio);
             return false;
         }
         return true;
@@ -237,19 +242,19 @@ struct MovieFile::Impl {
     // The first sample appended in a Decode call sets soundTime.
     bool Resample(const AVFrame* f, std::vector<int16_t>* sound) {
         int64_t at = f ? Time(f->best_effort_timestamp, format->streams[audioIndex]->time_base) : kNoTime;
-        if (at == kNoTime && soundEnd == kNoTime && sought) return true;         // no telling where it lies: dropped
-        if (at == kNoTime) at = soundEnd == kNoTime ? 0 : soundEnd;              // goes on from the sound before
-        if (soundTime == kNoTime) soundTime = at - swr_get_delay(swr, kSecond);  // the resampler's lag
-        if (f && f->sample_rate > 0) soundEnd = at + av_rescale(f->nb_samples, kSecond, f->sample_rate);
+        if (at == kNoTime && soundEnd == kNoTime && sought) return true;  // no telling where it lies: dropped
+        if (at == kNoTime) at = soundEnd == kNoTime ? 0 : soundEnd;       // goes on from the sound before
+        if (soundTime == kNoTime) soundTime = at - ff::swr_get_delay(swr, kSecond);  // the resampler's lag
+        if (f && f->sample_rate > 0) soundEnd = at + ff::av_rescale(f->nb_samples, kSecond, f->sample_rate);
         const int in = f ? f->nb_samples : 0;
-        const int room = swr_get_out_samples(swr, in);
+        const int room = ff::swr_get_out_samples(swr, in);
         if (room < 0) return false;
         if (room == 0) return true;
         const size_t base = sound->size();
         sound->resize(base + static_cast<size_t>(room) * 2);
         uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(sound->data() + base)};
         const int made =
-            swr_convert(swr, outPlanes, room, f ? const_cast<const uint8_t**>(f->extended_data) : nullptr, in);
+            ff::swr_convert(swr, outPlanes, room, f ? const_cast<const uint8_t**>(f->extended_data) : nullptr, in);
         if (made < 0) {
             sound->resize(base);
             return false;
@@ -261,17 +266,17 @@ struct MovieFile::Impl {
     // Hands a packet (null: the end) to a decoder. False on a fatal error:
     // decoders report damaged data under several codes, and only running
     // out of memory stops the movie.
-    static bool Send(AVCodecContext* c, const AVPacket* p) { return avcodec_send_packet(c, p) != AVERROR(ENOMEM); }
+    static bool Send(AVCodecContext* c, const AVPacket* p) { return ff::avcodec_send_packet(c, p) != AVERROR(ENOMEM); }
 
     // Takes every sound frame the decoder has ready. False on a fatal error.
     bool ReceiveSound(std::vector<int16_t>* sound) {
         for (;;) {
-            int r = avcodec_receive_frame(audio, frame);
+            int r = ff::avcodec_receive_frame(audio, frame);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r == AVERROR_INVALIDDATA) continue;  // a damaged frame is dropped
             if (r < 0) return false;
             const bool ok = Resample(frame, sound);
-            av_frame_unref(frame);
+            ff::av_frame_unref(frame);
             if (!ok) return false;
         }
     }
@@ -280,7 +285,7 @@ struct MovieFile::Impl {
     // the decoder wants a packet first (or has drained), -1 on a fatal error.
     int ReceivePicture(std::vector<Picture>* pictures) {
         for (;;) {
-            int r = avcodec_receive_frame(video, frame);
+            int r = ff::avcodec_receive_frame(video, frame);
             if (r == AVERROR(EAGAIN)) return 0;
             if (r == AVERROR_EOF) {
                 videoDrained = true;
@@ -293,14 +298,14 @@ struct MovieFile::Impl {
                 // before it could show, so never converted.
                 const int64_t t = Time(frame->best_effort_timestamp, format->streams[videoIndex]->time_base);
                 if (t != kNoTime && t + frameDuration <= skipBefore) {
-                    av_frame_unref(frame);
+                    ff::av_frame_unref(frame);
                     continue;
                 }
                 skipBefore = kNoTime;
             }
             Picture p;
             const bool ok = Convert(&p);
-            av_frame_unref(frame);
+            ff::av_frame_unref(frame);
             if (!ok) return -1;
             pictures->push_back(std::move(p));
             return 1;
@@ -310,7 +315,7 @@ struct MovieFile::Impl {
     // Reads one packet: sound is decoded at once, a video packet joins the
     // backlog. False on a fatal error.
     bool Read(std::vector<int16_t>* sound) {
-        int r = av_read_frame(format, packet);
+        int r = ff::av_read_frame(format, packet);
         if (r == AVERROR(ENOMEM)) return false;
         if (r < 0) {
             // The end, or a damaged container: what was read is the movie.
@@ -327,11 +332,11 @@ struct MovieFile::Impl {
         }
         bool ok = true;
         if (index == videoIndex) {
-            AVPacket* kept = av_packet_alloc();
+            AVPacket* kept = ff::av_packet_alloc();
             if (!kept)
                 ok = false;
             else {
-                av_packet_move_ref(kept, packet);
+                ff::av_packet_move_ref(kept, packet);
                 backlogBytes += static_cast<size_t>(std::max(0, kept->size));
                 backlog.push_back(kept);
             }
@@ -343,7 +348,7 @@ struct MovieFile::Impl {
                 ok = Send(audio, packet) && ReceiveSound(sound);
             }
         }
-        av_packet_unref(packet);
+        ff::av_packet_unref(packet);
         return ok;
     }
 
@@ -373,7 +378,7 @@ struct MovieFile::Impl {
                 backlog.pop_front();
                 backlogBytes -= static_cast<size_t>(std::max(0, p->size));
                 const bool ok = Send(video, p);
-                av_packet_free(&p);
+                ff::av_packet_free(&p);
                 if (!ok) return Step::Fatal;
             } else if (inputEnded && !videoFlushed) {
                 videoFlushed = true;
@@ -397,31 +402,32 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int thr
     // A FIFO or a device in the file's place would block the open for good.
     struct stat st {};
     if (stat(linuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    av_log_set_level(AV_LOG_QUIET);
+    if (!FfmpegLoaded()) return nullptr;  // no movie is read without the libraries
+    ff::av_log_set_level(AV_LOG_QUIET);
     auto impl = std::make_unique<Impl>();
-    impl->format = avformat_alloc_context();
+    impl->format = ff::avformat_alloc_context();
     if (!impl->format) return nullptr;
-    impl->format->format_whitelist = av_strdup(kContainers);
-    impl->format->protocol_whitelist = av_strdup("file");
+    impl->format->format_whitelist = ff::av_strdup(kContainers);
+    impl->format->protocol_whitelist = ff::av_strdup("file");
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    ff::av_dict_set(&options, "protocol_whitelist", "file", 0);
     const std::string url = "file:" + linuxPath;
-    int r = avformat_open_input(&impl->format, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    int r = ff::avformat_open_input(&impl->format, url.c_str(), nullptr, &options);
+    ff::av_dict_free(&options);
     if (r < 0) {
         impl->format = nullptr;  // freed by the failed open
         return nullptr;
     }
-    if (avformat_find_stream_info(impl->format, nullptr) < 0) return nullptr;
+    if (ff::avformat_find_stream_info(impl->format, nullptr) < 0) return nullptr;
     Impl& m = *impl;
-    m.videoIndex = av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    m.videoIndex = ff::av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m.videoIndex < 0) return nullptr;
     const AVStream* vs = m.format->streams[m.videoIndex];
     const AVCodecParameters* vp = vs->codecpar;
     if (vp->width <= 0 || vp->height <= 0 || vp->width > kMaxSide || vp->height > kMaxSide) return nullptr;
     m.video = Impl::OpenDecoder(vs, std::max(0, threads));
     if (!m.video) return nullptr;
-    m.audioIndex = av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, m.videoIndex, nullptr, 0);
+    m.audioIndex = ff::av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, m.videoIndex, nullptr, 0);
     if (m.audioIndex >= 0 && !m.OpenAudio(m.format->streams[m.audioIndex])) m.audioIndex = -1;
     for (unsigned i = 0; i < m.format->nb_streams; ++i)
         if (static_cast<int>(i) != m.videoIndex && static_cast<int>(i) != m.audioIndex)
@@ -430,11 +436,12 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int thr
     // Time 0 is where the container starts, but never before the file's own
     // time 0: sound before it (an encoder's priming) is dropped.
     if (m.format->start_time != AV_NOPTS_VALUE)
-        m.start = std::max<int64_t>(0, av_rescale_q(m.format->start_time, AVRational{1, AV_TIME_BASE}, k100ns));
+        m.start = std::max<int64_t>(0, ff::av_rescale_q(m.format->start_time, AVRational{1, AV_TIME_BASE}, k100ns));
     AVRational rate = vs->avg_frame_rate.num > 0 && vs->avg_frame_rate.den > 0 ? vs->avg_frame_rate : vs->r_frame_rate;
-    if (rate.num > 0 && rate.den > 0) m.frameDuration = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), k100ns));
-    m.packet = av_packet_alloc();
-    m.frame = av_frame_alloc();
+    if (rate.num > 0 && rate.den > 0)
+        m.frameDuration = std::max<int64_t>(1, ff::av_rescale_q(1, av_inv_q(rate), k100ns));
+    m.packet = ff::av_packet_alloc();
+    m.frame = ff::av_frame_alloc();
     if (!m.packet || !m.frame) return nullptr;
     // A movie shows at least one picture: decode up to it.
     for (int packets = 0; m.held.empty(); ++packets) {
@@ -455,7 +462,7 @@ bool MovieFile::HasAudio() const { return m->audio != nullptr; }
 
 int64_t MovieFile::Duration() const {
     if (m->format->duration == AV_NOPTS_VALUE || m->format->duration <= 0) return 0;
-    return av_rescale_q(m->format->duration, AVRational{1, AV_TIME_BASE}, k100ns);
+    return ff::av_rescale_q(m->format->duration, AVRational{1, AV_TIME_BASE}, k100ns);
 }
 
 int64_t MovieFile::FrameDuration() const { return m->frameDuration; }
@@ -484,9 +491,10 @@ namespace {
 // time, 100-ns units), by the video stream's times where it can.
 bool SeekTo(AVFormatContext* format, int videoIndex, int64_t time) {
     const AVStream* vs = format->streams[videoIndex];
-    return av_seek_frame(format, videoIndex, av_rescale_q(time, k100ns, vs->time_base), AVSEEK_FLAG_BACKWARD) >= 0 ||
-           av_seek_frame(format, -1, av_rescale_q(time, k100ns, AVRational{1, AV_TIME_BASE}), AVSEEK_FLAG_BACKWARD) >=
-               0;
+    return ff::av_seek_frame(format, videoIndex, ff::av_rescale_q(time, k100ns, vs->time_base), AVSEEK_FLAG_BACKWARD) >=
+               0 ||
+           ff::av_seek_frame(format, -1, ff::av_rescale_q(time, k100ns, AVRational{1, AV_TIME_BASE}),
+                             AVSEEK_FLAG_BACKWARD) >= 0;
 }
 
 }  // namespace
@@ -501,7 +509,7 @@ MovieFile::Impl::Landing MovieFile::Impl::Land(int64_t target, bool soundPages) 
     Landing l;
     int64_t firstPage = -1;
     for (int packets = 0; packets < 100000; ++packets) {
-        if (av_read_frame(format, packet) < 0) return l;
+        if (ff::av_read_frame(format, packet) < 0) return l;
         const int index = packet->stream_index;
         int64_t t = kNoTime;
         if (index == videoIndex) {
@@ -521,7 +529,7 @@ MovieFile::Impl::Landing MovieFile::Impl::Land(int64_t target, bool soundPages) 
                 if (l.sound == kNoTime) l.sound = target + 1;
             }
         }
-        av_packet_unref(packet);
+        ff::av_packet_unref(packet);
         if (l.key != kNoTime && (!soundPages || l.sound != kNoTime)) return l;
         if (l.key != kNoTime && t != kNoTime && t > target + 2 * kSecond) return l;  // its second page lies later still
     }
@@ -548,11 +556,11 @@ bool MovieFile::Seek(int64_t time) {
     }
     i.dropSoundPage = i.pagedSound && at > 0;
     i.droppedPage = -1;
-    avcodec_flush_buffers(i.video);
+    ff::avcodec_flush_buffers(i.video);
     if (i.audio) {
-        avcodec_flush_buffers(i.audio);
-        swr_close(i.swr);
-        if (swr_init(i.swr) < 0) return false;
+        ff::avcodec_flush_buffers(i.audio);
+        ff::swr_close(i.swr);
+        if (ff::swr_init(i.swr) < 0) return false;
     }
     i.DropBacklog();
     i.held.clear();

@@ -34,6 +34,10 @@ bool RendererResetPending(HWND hwnd);
 // the X window keeps its size (measured: SDL 2.26, Xvfb without a window
 // manager). False when the window is not an X window.
 bool X11WindowSize(SDL_Window* window, int* width, int* height);
+// True when the window is an X window and no window manager runs on its
+// screen (none names itself on the root window, by the desktop conventions):
+// then nobody carries out a full-screen request, nor answers one.
+bool X11WithoutWindowManager(SDL_Window* window);
 
 // The renderer's current pixels as 0xAARRGGBB words, row by row (tests).
 bool ReadPixels(HWND hwnd, std::vector<uint32_t>* out, int* width, int* height);

@@ -94,13 +94,26 @@ public:
     bool SetFullScreen(int id, FullScreenKind kind, const DisplayMode& mode) override {
         SDL_Window* w = Win(id);
         if (!w) return false;
-        int rc = 0;
         SdlWin* sw = Find(id);
+        // A bare X server: nobody would carry a full-screen request out (SDL
+        // waits 100 ms for it, then keeps the window's size), nor answer one.
+        const bool noWindowManager = gs::sdl::X11WithoutWindowManager(w);
+        if (kind == FullScreenKind::Desktop && noWindowManager) {
+            if (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(w, 0);
+            CoverDisplay(sw);
+            return true;
+        }
         if (sw->coverFullScreen) {
             // Leave the borderless cover (the seam sets the windowed size next).
             SDL_SetWindowBordered(w, SDL_TRUE);
             sw->coverFullScreen = false;
         }
+        // Leaving a full screen SDL does not hold (the cover just left, or a
+        // window already windowed) asks nothing of the window system.
+        if (kind == FullScreenKind::Off && !(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN)) return true;
+        int width0 = 0, height0 = 0;
+        RealSize(w, &width0, &height0);
+        int rc = 0;
         if (kind == FullScreenKind::Off) {
             rc = SDL_SetWindowFullscreen(w, 0);
         } else if (kind == FullScreenKind::Desktop) {
@@ -115,21 +128,7 @@ public:
             if (rc == 0) rc = SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
         }
         if (rc != 0) return false;
-        // Wait (keeping the events) until the new size shows, at most 500 ms.
-        int width0 = 0, height0 = 0;
-        SDL_GetWindowSize(w, &width0, &height0);
-        Uint32 start = SDL_GetTicks();
-        while (SDL_GetTicks() - start < 500) {
-            SDL_PumpEvents();
-            SDL_Event ev;
-            bool resized = false;
-            while (SDL_PollEvent(&ev)) {
-                if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized = true;
-                kept.push_back(ev);
-            }
-            if (resized) break;
-            SDL_Delay(5);
-        }
+        if (!noWindowManager) AwaitWindowSystem(w, kind, mode, width0, height0);
         if (kind == FullScreenKind::Desktop) CoverDisplayIfNeeded(sw);
         return true;
     }
@@ -210,21 +209,64 @@ public:
     }
 
 private:
-    // Without a window manager (a bare X server) full screen does not resize
-    // the window: it then covers its display as a borderless window.
+    // The window's size as the window system has it: the X server's own on
+    // X11 (SDL takes a request's size as the window's at once), else SDL's.
+    static void RealSize(SDL_Window* w, int* width, int* height) {
+        if (!gs::sdl::X11WindowSize(w, width, height)) SDL_GetWindowSize(w, width, height);
+    }
+    // Waits (keeping the events) until the window system has carried out a
+    // full-screen change: the window has the display's or the mode's size,
+    // or, leaving full screen, a size other than the one it had. SDL's own
+    // size event is no answer (SDL sends it as it asks). The bound, 500 ms,
+    // is for a window manager that refuses.
+    void AwaitWindowSystem(SDL_Window* w, FullScreenKind kind, const DisplayMode& mode, int width0, int height0) {
+        int wantWidth = 0, wantHeight = 0;
+        if (kind == FullScreenKind::Mode) {
+            wantWidth = mode.width;
+            wantHeight = mode.height;
+        } else if (kind == FullScreenKind::Desktop) {
+            SDL_Rect b;
+            const int display = SDL_GetWindowDisplayIndex(w);
+            if (display < 0 || SDL_GetDisplayBounds(display, &b) != 0) return;
+            wantWidth = b.w;
+            wantHeight = b.h;
+        }
+        const Uint32 start = SDL_GetTicks();
+        for (;;) {
+            SDL_PumpEvents();
+            SDL_Event ev;
+            while (SDL_PollEvent(&ev)) kept.push_back(ev);
+            int width = 0, height = 0;
+            RealSize(w, &width, &height);
+            const bool done = kind == FullScreenKind::Off ? (width != width0 || height != height0)
+                                                          : (width == wantWidth && height == wantHeight);
+            if (done || SDL_GetTicks() - start >= 500) return;
+            SDL_Delay(1);
+        }
+    }
+    // Full screen as a borderless window over the window's display.
+    void CoverDisplay(SdlWin* sw) {
+        SDL_Window* w = sw->window;
+        SDL_Rect b;
+        int display = SDL_GetWindowDisplayIndex(w);
+        if (display < 0 || SDL_GetDisplayBounds(display, &b) != 0) return;
+        SDL_SetWindowBordered(w, SDL_FALSE);
+        SDL_SetWindowPosition(w, b.x, b.y);
+        SDL_SetWindowSize(w, b.w, b.h);
+        sw->coverFullScreen = true;
+    }
+    // A window manager that does not resize the window for full screen: the
+    // window then covers its display as a borderless window.
     void CoverDisplayIfNeeded(SdlWin* sw) {
         SDL_Window* w = sw->window;
         int width = 0, height = 0;
-        if (!gs::sdl::X11WindowSize(w, &width, &height)) SDL_GetWindowSize(w, &width, &height);
+        RealSize(w, &width, &height);
         SDL_Rect b;
         int display = SDL_GetWindowDisplayIndex(w);
         if (display < 0 || SDL_GetDisplayBounds(display, &b) != 0) return;
         if (width == b.w && height == b.h) return;
         SDL_SetWindowFullscreen(w, 0);
-        SDL_SetWindowBordered(w, SDL_FALSE);
-        SDL_SetWindowPosition(w, b.x, b.y);
-        SDL_SetWindowSize(w, b.w, b.h);
-        sw->coverFullScreen = true;
+        CoverDisplay(sw);
     }
     static bool Headless() {
         const char* v = SDL_getenv("SDL_VIDEODRIVER");

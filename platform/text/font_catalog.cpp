@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -92,9 +93,27 @@ FT_Library Library(Catalog& c) {
     return c.library;
 }
 
+// The system's configuration read ahead (StartReadingFontConfig). Never
+// destroyed: a read still running when the process ends is no fault.
+struct ConfigRead {
+    std::once_flag started, joined;
+    std::thread thread;
+};
+
+ConfigRead& TheConfigRead() {
+    static ConfigRead* const read = new ConfigRead;
+    return *read;
+}
+
 FcConfig* Config(Catalog& c) {
     if (c.privateConfig) return c.privateConfig;
-    static bool ready = FcInit() == FcTrue;
+    static const bool ready = [] {
+        ConfigRead& r = TheConfigRead();
+        std::call_once(r.joined, [&r] {
+            if (r.thread.joinable()) r.thread.join();
+        });
+        return FcInit() == FcTrue;  // at once when the thread has read it
+    }();
     return ready ? FcConfigGetCurrent() : nullptr;
 }
 
@@ -387,6 +406,17 @@ void SetFontListOverride(std::optional<std::vector<ListedFont>> records) {
 std::optional<std::vector<ListedFont>> FontListOverride() {
     std::lock_guard<std::mutex> g(TheCatalog().lock);
     return CatalogOverride();
+}
+
+void StartReadingFontConfig() {
+    ConfigRead& r = TheConfigRead();
+    std::call_once(r.started, [&r] {
+        try {
+            r.thread = std::thread([] { FcInit(); });
+        } catch (...) {
+            // No thread to be had: the first lookup reads it.
+        }
+    });
 }
 
 bool UsePrivateConfig(const std::vector<std::string>& files) {

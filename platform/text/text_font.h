@@ -58,6 +58,10 @@ char32_t DecodeChar(const char* text, size_t length, size_t i, size_t* used);
 // files; an empty list returns to the system's configuration. False when a
 // file cannot be added (the configuration is then left as it was).
 bool UsePrivateConfig(const std::vector<std::string>& files);
+// Starts reading the system's font configuration (its files and caches,
+// 10 ms and more) on a thread of its own, once; the first lookup of the
+// system's fonts waits for it. Without this call the first lookup reads it.
+void StartReadingFontConfig();
 
 // The names of the installed font families the font list shows (UTF-8,
 // deduplicated and sorted by their cp932 bytes in EnumFontFamiliesExA), or

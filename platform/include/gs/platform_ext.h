@@ -52,6 +52,12 @@ uint64_t GsPeakResidentBytes();
 // heap's own raising of that size after a free, which leaves later large
 // blocks in the heap and their pages in the process, is turned off).
 void GsSetUpHeap();
+// Called once as the process starts: the movie decoder's libraries and the
+// system's font configuration start loading on threads of their own, so
+// that the first movie (the game's opening, often in its first frame) and
+// the first font lookup find them loaded. Without this call their first
+// users load them.
+void GsStartLoadsInBackground();
 // The pages of [start, start + bytes) made resident now, in one call and with
 // their contents kept, for a caller about to write all of them (a picture
 // being decoded): their first writes then take no fault each. Advice only.
