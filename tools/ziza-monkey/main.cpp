@@ -26,6 +26,10 @@
 //     a load from the load screen, a close in the story and "つづきから" give
 //     the screen of the moment of the save (the pointer parked aside; the
 //     composed pictures compared);
+//   - after a load the story goes on as it would have: now and then the
+//     input after a round trip's compare is played again in a second run
+//     without the round trip, moved back to its shot, and the screens at
+//     the same frames since the shot must match;
 //   - the skip of read text never passes a page that no earlier play read;
 //   - every save slot, SysEnv.dat and SysFlag.dat decodes whole with
 //     ziza-pack after every session.
