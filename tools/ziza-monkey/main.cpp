@@ -1410,8 +1410,12 @@ void Session::RunChecks(long idle) {
             m_shot = Screen();
             m_plates = m_targets;
             // The story after the load is compared only from a screen
-            // where nothing runs that a load would run later.
-            m_shotAt = FiniteEffectRuns() ? -1 : idle;
+            // where nothing runs that a load would run later, and not
+            // where the player hid the page (the load shows the window).
+            CSsScript* host = CSsScript::Peek();
+            CSsMessage* m = host ? host->GetMessage() : nullptr;
+            const bool hidden = m && !m->IsFrameVisible() && !m->GetText().empty() && m->CountTextUnits() > 0;
+            m_shotAt = FiniteEffectRuns() || hidden ? -1 : idle;
         } else if (c.type == Check::Same && c.at == idle && !m_shot.empty()) {
             const std::string diff = ComparePictures(m_shot, Screen(), m_plates);
             if (!diff.empty()) Fail(idle, "the load did not bring back the screen of the save: " + diff);
