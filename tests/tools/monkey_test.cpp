@@ -1,7 +1,8 @@
 // The random player (ziza-monkey) over the demo game: a fixed handful of
 // seeds that together reach every screen play without a failure, and the
 // checks a replay carries catch what they are for (a screen that does not
-// come back, a way out that does not reach the title); the shrinker keeps
+// come back, a way out that does not reach the title, a story that does not
+// go on after a load as a run without the round trip); the shrinker keeps
 // only the input the failure needs.
 #include <gtest/gtest.h>
 
