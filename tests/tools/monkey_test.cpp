@@ -1,7 +1,8 @@
 // The random player (ziza-monkey) over the demo game: a fixed handful of
 // seeds that together reach every screen play without a failure, and the
 // checks a replay carries catch what they are for (a screen that does not
-// come back, a way out that does not reach the title); the shrinker keeps
+// come back, a way out that does not reach the title, a story that does not
+// go on after a load as a run without the round trip); the shrinker keeps
 // only the input the failure needs.
 #include <gtest/gtest.h>
 
@@ -101,10 +102,28 @@ INSTANTIATE_TEST_SUITE_P(Seeds, MonkeySeed, testing::ValuesIn(kSuite),
                              return "seed" + std::to_string(info.param.seed);
                          });
 
+// The story's first pages as demo/clicks.txt turns them, a quick save on
+// the second (S, "はい"), a page turned, a quick load (L, "はい"), the screen
+// compared, then the story after the load played again without the round
+// trip: the next page, once typed, is the same in both runs. Without the
+// load (the round trip left on the third page) the click after it shows
+// another page than the one the run without it shows.
+const char kStoryRoundTrip[] =
+    "343 move 640 532\n486 click 640 532\n829 click 640 200\n1000 move 4 4\n#! shot 1100\n1102 key s\n"
+    "1170 click 500 348\n1250 click 640 200\n1350 key l\n1420 click 500 348\n1520 move 4 4\n#! same 1600\n"
+    "#! after 1100 1600\n1610 click 640 200\n#! keep 1700\n#! keep 1800\n";
+const char kStoryWithoutLoad[] =
+    "343 move 640 532\n486 click 640 532\n829 click 640 200\n1000 move 4 4\n#! shot 1100\n1102 key s\n"
+    "1170 click 500 348\n1250 click 640 200\n1520 move 4 4\n#! after 1100 1600\n1610 click 640 200\n"
+    "#! keep 1700\n";
+
 // Replays of short inputs with their checks, on the title (it shows from
 // about frame 300, after the movie): a shot and a compare with nothing
 // between passes, with "はじめから" clicked between fails; a title check
-// passes once the title has shown and fails before it.
+// passes once the title has shown and fails before it; the story after a
+// compare goes on as a run without the round trip that gets the same input
+// (on the title: "はじめから" clicked after it starts the same story; the
+// story's pages above), and fails where the round trip did not come back.
 TEST(MonkeyReplay, ChecksCatchWhatTheyAreFor) {
     struct Case {
         const char* what;
@@ -119,6 +138,14 @@ TEST(MonkeyReplay, ChecksCatchWhatTheyAreFor) {
         {"the title shown in time", "#! title 10 700\n", 720, nullptr},
         {"the title not yet shown", "#! title 10 250\n", 300,
          "a way out did not reach the title or the quit since frame 10"},
+        {"the same story after a compare on the title",
+         "600 move 4 4\n#! shot 640\n#! same 700\n#! after 640 700\n710 click 640 532\n#! keep 1000\n", 1020, nullptr},
+        {"the story begun between the shot and the compare",
+         "600 move 4 4\n#! shot 640\n650 click 640 532\n#! after 640 700\n#! keep 900\n", 920,
+         "after the load the story did not go on as without the round trip: the screen differs"},
+        {"the story's next page after a quick load", kStoryRoundTrip, 1820, nullptr},
+        {"another page after a round trip without its load", kStoryWithoutLoad, 1720,
+         "after the load the story did not go on as without the round trip"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,26 +165,45 @@ TEST(MonkeyReplay, ChecksCatchWhatTheyAreFor) {
 }
 
 // The shrinker drops the move before the shot, which does not matter, and
-// keeps a failed compare's round trip from its shot on; ziza-run plays what
-// it writes.
+// keeps a failed compare's round trip from its shot on; of a story that did
+// not go on after the load as without the round trip, the round trip and
+// the screen kept after it, not the move after its compare. ziza-run plays
+// what it writes.
 TEST(MonkeyReplay, ShrinkingKeepsWhatTheFailureNeeds) {
-    const fs::path dir = FreshDir("shrink");
-    std::ofstream(dir / "in.txt") << "500 move 20 20\n#! shot 640\n650 click 640 532\n700 move 30 30\n#! same 760\n";
-    const tooltest::Result run =
-        tooltest::RunTool(dir, "ziza-monkey", "'" ZIZA_BIN_DIR "' --replay in.txt --frames 780 --out out --shrink");
-    EXPECT_EQ(run.status, 1) << run.out << run.err;
-    std::string events;
-    std::ifstream in(dir / "out" / "shrunk.txt");
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#')
-            events += line + "\n";
-        else if (line.rfind("#!", 0) == 0)
-            events += line + "\n";
-    EXPECT_EQ(events, "#! shot 640\n650 click 640 532\n700 move 30 30\n#! same 760\n");
-    const tooltest::Result replay =
-        tooltest::RunTool(dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 765 --input out/shrunk.txt");
-    EXPECT_EQ(replay.status, 0) << replay.err;
-    fs::remove_all(dir);
+    struct Case {
+        const char* what;
+        const char* input;
+        int frames;
+        const char* shrunk;  // its events and checks
+    } cases[] = {
+        {"a failed compare", "500 move 20 20\n#! shot 640\n650 click 640 532\n700 move 30 30\n#! same 760\n", 780,
+         "#! shot 640\n650 click 640 532\n700 move 30 30\n#! same 760\n"},
+        {"another story after the load",
+         "500 move 20 20\n#! shot 640\n650 click 640 532\n#! after 640 700\n710 move 30 30\n#! keep 900\n", 920,
+         "#! shot 640\n650 click 640 532\n#! after 640 700\n#! keep 900\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = FreshDir("shrink");
+        std::ofstream(dir / "in.txt") << c.input;
+        const tooltest::Result run = tooltest::RunTool(
+            dir, "ziza-monkey",
+            "'" ZIZA_BIN_DIR "' --replay in.txt --frames " + std::to_string(c.frames) + " --out out --shrink");
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        std::string events;
+        std::ifstream in(dir / "out" / "shrunk.txt");
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '#')
+                events += line + "\n";
+            else if (line.rfind("#!", 0) == 0)
+                events += line + "\n";
+        EXPECT_EQ(events, c.shrunk);
+        const tooltest::Result replay = tooltest::RunTool(
+            dir, "ziza-run",
+            "'" ZIZA_BIN_DIR "' --frames " + std::to_string(c.frames - 15) + " --input out/shrunk.txt");
+        EXPECT_EQ(replay.status, 0) << replay.err;
+        fs::remove_all(dir);
+    }
 }
 
 // Inputs the random player found faults with, played as it found them, in

@@ -26,6 +26,10 @@
 //     a load from the load screen, a close in the story and "つづきから" give
 //     the screen of the moment of the save (the pointer parked aside; the
 //     composed pictures compared);
+//   - after a load the story goes on as it would have: now and then the
+//     input after a round trip's compare is played again in a second run
+//     without the round trip, moved back to its shot, and the screens at
+//     the same frames since the shot must match;
 //   - the skip of read text never passes a page that no earlier play read;
 //   - every save slot, SysEnv.dat and SysFlag.dat decodes whole with
 //     ziza-pack after every session.
@@ -39,6 +43,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -169,9 +174,15 @@ void Apply(const Event& e) {
 //   same: the screen must match the kept one (no check without a shot);
 //   title FROM: the title's menu must have shown since FROM, or the game quit;
 //   kill: the session killed (SIGKILL) once the saves in flight are written;
-//   killnow: killed at once, a save perhaps still being written.
+//   killnow: killed at once, a save perhaps still being written;
+//   after FROM: the load compared at `at` (its shot at FROM) is followed by
+//     the play of a second run without the round trip, which gets the input
+//     that came after `at` shifted to FROM on: the screens kept ("keep")
+//     until the next "after" must match the second run's at the same
+//     frames since FROM;
+//   keep: the screen kept for that compare.
 struct Check {
-    enum Type { Shot, Same, Title, Kill, KillNow } type = Shot;
+    enum Type { Shot, Same, Title, Kill, KillNow, After, Keep } type = Shot;
     long at = 0;
     long from = 0;
 };
@@ -180,6 +191,10 @@ std::string CheckLine(const Check& c) {
     char buf[64];
     if (c.type == Check::Title)
         std::snprintf(buf, sizeof buf, "#! title %ld %ld", c.from, c.at);
+    else if (c.type == Check::After)
+        std::snprintf(buf, sizeof buf, "#! after %ld %ld", c.from, c.at);
+    else if (c.type == Check::Keep)
+        std::snprintf(buf, sizeof buf, "#! keep %ld", c.at);
     else if (c.type == Check::Kill || c.type == Check::KillNow)
         std::snprintf(buf, sizeof buf, "#! %s %ld", c.type == Check::Kill ? "kill" : "killnow", c.at);
     else
@@ -204,13 +219,14 @@ bool ReadScript(const std::string& path, Script* out) {
         if (first == "#!") {
             Check c;
             words >> kind;
-            if (kind == "title") {
-                c.type = Check::Title;
+            if (kind == "title" || kind == "after") {
+                c.type = kind == "title" ? Check::Title : Check::After;
                 words >> c.from >> c.at;
             } else {
                 c.type = kind == "shot"      ? Check::Shot
                          : kind == "kill"    ? Check::Kill
                          : kind == "killnow" ? Check::KillNow
+                         : kind == "keep"    ? Check::Keep
                                              : Check::Same;
                 words >> c.at;
             }
@@ -366,6 +382,32 @@ uint64_t Signature() {
     return h;
 }
 
+// Whether an effect of a finite length runs on a shown layer (a move, a pan,
+// a fade, a shake); not the endless ones (the leaves, the flicker, the
+// heat shimmer). A save keeps the story of the start of its page, and a
+// load goes on from there: such an effect then runs later than where the
+// save was made.
+struct TrackRule : CSsBaseLayer {
+    static bool NeverEnds(int track, const SsLayerTrack& t) {
+        return track == kSsTrackAction ? ActionNeverEnds(t) : track == kSsTrackAnimation && AnimationNeverEnds(t);
+    }
+};
+
+bool FiniteEffectRuns() {
+    CSsLayerManager* layers = CSsLayerManager::GetInstance();
+    for (int i = 0; i < CSsLayerManager::kLayers; ++i) {
+        const CSsBaseLayer* l = layers->FindLayer(i);
+        if (!l || !l->IsVisible()) continue;
+        for (int track = 0; track < kSsTrackCount; ++track) {
+            const SsLayerTrack& t = l->Track(track);
+            if (t.Active() == 1 && !(uint32_t(t.StartFlags()) & kSsStartRepeat) &&
+                !(uint32_t(t.Flags()) & kSsTrackNoFinish) && t.Flags() >= 0 && !TrackRule::NeverEnds(track, t))
+                return true;
+        }
+    }
+    return false;
+}
+
 using Picture = std::vector<uint32_t>;
 
 Picture Screen() {
@@ -425,6 +467,82 @@ std::vector<Target> Plates(const std::vector<Target>& targets) {
         if (lit.empty() || what != lit) out.push_back(t);
     }
     return out;
+}
+
+// What a screen shows besides its pixels: how much of its page is typed,
+// the window, the page's text and the choices. Two runs that show the same
+// page of the story agree on it whatever random effects draw.
+std::string Description() {
+    CSsScript* host = CSsScript::Peek();
+    CSsMessage* m = host ? host->GetMessage() : nullptr;
+    if (!m) return "0 units typed, no window";
+    std::string text;
+    if (!GsCp932ToUtf8(m->GetText(), &text)) text = m->GetText();
+    std::replace(text.begin(), text.end(), '\n', '|');
+    return std::to_string(m->CountTextUnits()) + " units typed, window " +
+           std::string(m->IsFrameVisible() ? "shown" : "hidden") + ", page \"" + text + "\", " +
+           std::to_string(m->GetChoiceCount()) + " choices";
+}
+
+// Empty when two descriptions agree: the same but for a few units typed
+// (the clock's milliseconds a frame vary, and the typing follows them).
+std::string CompareDescriptions(const std::string& kept, const std::string& now) {
+    const long a = std::atol(kept.c_str()), b = std::atol(now.c_str());
+    const auto rest = [](const std::string& d) { return d.substr(std::min(d.find(' '), d.size())); };
+    if (rest(kept) == rest(now) && a - b <= 3 && b - a <= 3) return {};
+    return "it shows " + kept + "; without the round trip " + now;
+}
+
+// A kept screen: its pixels, what it showed, its targets.
+struct Kept {
+    Picture picture;
+    std::string description;
+    std::vector<Target> targets;
+};
+
+void WriteKept(const std::string& path, const Kept& k) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(k.picture.data()), std::streamsize(k.picture.size() * 4));
+    out << "\n" << k.description;
+    for (const Target& t : k.targets) out << "\n" << t.x << " " << t.y << " " << t.w << " " << t.h << " " << t.what;
+}
+
+bool ReadKept(const std::string& path, Kept* k) {
+    std::ifstream in(path, std::ios::binary);
+    k->picture.assign(1280 * 720, 0);
+    if (!in.read(reinterpret_cast<char*>(k->picture.data()), std::streamsize(k->picture.size() * 4))) return false;
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, k->description);
+    for (Target t; in >> t.x >> t.y >> t.w >> t.h && std::getline(in, t.what);) {
+        if (!t.what.empty() && t.what[0] == ' ') t.what.erase(0, 1);
+        k->targets.push_back(t);
+    }
+    return true;
+}
+
+// Empty when the pictures agree part by part too: of the 80x80 tiles of the
+// screen, at most one differs in more than 40 % of its pixels. Rain, a blink
+// or a flicker change a few pixels of a tile (up to 15 %); a missing picture
+// or window, another background change whole tiles.
+std::string CompareTiles(const Picture& a, const Picture& b) {
+    if (a.size() != b.size() || a.empty()) return "no screen to compare";
+    int tiles = 0;
+    std::string first;
+    for (int ty = 0; ty < 720; ty += 80)
+        for (int tx = 0; tx < 1280; tx += 80) {
+            long d = 0;
+            for (int y = ty; y < ty + 80; ++y)
+                for (int x = tx; x < tx + 80; ++x) d += Differs(a[size_t(y) * 1280 + x], b[size_t(y) * 1280 + x]);
+            if (d * 10 > 80 * 80 * 4) {
+                if (!tiles) first = std::to_string(tx) + "," + std::to_string(ty);
+                ++tiles;
+            }
+        }
+    if (tiles >= 2)
+        return std::to_string(tiles) + " of its 80x80 tiles differ in 40 % of their pixels or more (the first at " +
+               first + ")";
+    return {};
 }
 
 // The input file's points are the window's client pixels, which are the
@@ -508,6 +626,16 @@ struct SessionPlan {
     std::string continueOut;       // where this session keeps the screen of its close
     Script script;                 // replay: the input and checks; live: what was played
     std::string logPath;           // live: the input written as it is played
+    std::string keepDir;           // where the "keep" checks keep their screens
+    int afterChecks = 0;           // live: how many round trips get the second run
+    // The second run without the round trip: at these frames the screen
+    // must match the kept one (FRAME, FILE, the frame of the kept screen).
+    struct Match {
+        long at = 0;
+        std::string file;
+        long keptAt = 0;
+    };
+    std::vector<Match> matches;
 };
 
 struct Failure {
@@ -518,7 +646,8 @@ struct Failure {
 // The live player: a state machine over the idle turns.
 class Session {
 public:
-    explicit Session(SessionPlan* plan) : m_plan(*plan), m_rng(plan->seed) {}
+    explicit Session(SessionPlan* plan)
+        : m_plan(*plan), m_rng(plan->seed), m_afterRng(plan->seed ^ 0xAF7E4AF7E4ull), m_afterLeft(plan->afterChecks) {}
 
     // Each idle turn: the player's moves, then the checks due, then the
     // input due.
@@ -541,6 +670,7 @@ private:
     void Play(long idle);
     void Observe(long idle);
     void Push(long idle, Event e) {
+        if (m_afterUntil >= 0 && !Plain(e)) m_afterStop = true;
         e.frame = idle + 2;
         m_quietFor = 0;  // what the input does shows from the next frames
         m_due.push_back(e);
@@ -567,6 +697,8 @@ private:
     }
     void RunChecks(long idle);
     void RandomMove(long idle);
+    bool Plain(const Event& e) const;
+    void AfterStretch(long idle);
     bool Quiet() const { return m_quietFor >= 20; }
     // The target has shown, in one place, for a third of a second.
     static std::string Place(const Target& t) { return t.what + "@" + std::to_string(t.x) + "," + std::to_string(t.y); }
@@ -631,7 +763,16 @@ private:
     long m_lastAdvance = -100;  // the last input that may turn a page
     bool m_skipBefore = false;
     Picture m_shot;
+    long m_shotAt = -1;
     std::vector<Target> m_plates;
+    // The stretch after a load that a second run without the round trip
+    // plays again: its screens kept until `m_afterUntil` or an input that
+    // reads or writes the saves (m_afterStop).
+    Random m_afterRng;  // apart from the player's draws, which it leaves as they were
+    int m_afterLeft = 0;
+    long m_afterUntil = -1;
+    int m_afterKept = 0;
+    bool m_afterStop = false;
     std::vector<Target> m_targets;
     int m_pickedSlot = 0;
     int m_savesAtShot = 0;  // the player's saves and loads made before the round trip's shot
@@ -1285,18 +1426,108 @@ void Session::Observe(long idle) {
     m_skipBefore = skipping;
 }
 
+// The input a stretch after a load may hold: what neither reads nor writes
+// the saves (a second run without the round trip has not the round trip's
+// save) nor depends on the pages read (the round trip read its pages
+// between the save and the load): the pointer, the wheel, clicks but on the
+// window's buttons and the menu's items, the keys that turn pages and move
+// between answers, Escape, auto mode.
+bool Session::Plain(const Event& e) const {
+    switch (e.kind) {
+        case Kind::Move:
+        case Kind::Wheel:
+            return true;
+        case Kind::Click:
+        case Kind::RClick:
+            for (const Target& t : m_targets)
+                if ((t.what.rfind("button ", 0) == 0 || t.what.rfind("menu ", 0) == 0) && e.x >= t.x &&
+                    e.x < t.x + t.w && e.y >= t.y && e.y < t.y + t.h)
+                    return false;
+            return true;
+        case Kind::Key:
+            for (const char* key :
+                 {"return", "space", "up", "down", "left", "right", "pageup", "pagedown", "escape", "a"})
+                if (e.key == key) return true;
+            return false;
+        default:
+            return false;
+    }
+}
+
+// While a stretch after a load runs: its screens kept once still again and
+// at its end, at most three; it ends before an input that is not plain,
+// at a system screen, a skip or the session's end.
+void Session::AfterStretch(long idle) {
+    if (m_afterUntil < 0) return;
+    CSsScript* host = CSsScript::Peek();
+    if (!host || (host->skipBits & kSsSkipping)) {
+        // The skip of read text reads what the round trip read: a second
+        // run skips otherwise.
+        m_afterUntil = -1;
+        return;
+    }
+    // Kept where the screen is still and no effect of a finite length runs
+    // (a shake may draw random numbers, and a page types by the clock's
+    // milliseconds: a frame's share of them differs by one between the runs).
+    const bool end = m_afterStop || m_ending || !StoryOnly() || idle >= m_afterUntil;
+    if ((end || m_quietFor == 20) && Quiet() && !FiniteEffectRuns()) {
+        PushCheck({Check::Keep, idle, 0});
+        ++m_afterKept;
+    }
+    if (end || m_afterKept >= 3) m_afterUntil = -1;
+}
+
 void Session::RunChecks(long idle) {
+    bool after = false;
     for (const Check& c : m_checks) {
         if (c.type == Check::Shot && c.at == idle) {
             m_shot = Screen();
             m_plates = Plates(m_targets);
+            // The story after the load is compared only from a screen
+            // where nothing runs that a load would run later, and not
+            // where the player hid the page (the load shows the window).
+            CSsScript* host = CSsScript::Peek();
+            CSsMessage* m = host ? host->GetMessage() : nullptr;
+            const bool hidden = m && !m->IsFrameVisible() && !m->GetText().empty() && m->CountTextUnits() > 0;
+            m_shotAt = FiniteEffectRuns() || hidden ? -1 : idle;
         } else if (c.type == Check::Same && c.at == idle && !m_shot.empty()) {
             const std::string diff = ComparePictures(m_shot, Screen(), Plates(m_plates));
             if (!diff.empty()) Fail(idle, "the load did not bring back the screen of the save: " + diff);
+            // Now and then the story after it is played again without the
+            // round trip.
+            after = m_plan.live && !m_plan.keepDir.empty() && m_afterLeft > 0 && m_afterUntil < 0 && !m_ending &&
+                    m_shotAt >= 0 && m_afterRng.Chance(70);
         } else if (c.type == Check::Title && c.at == idle) {
             if (m_titleSeen < c.from)
                 Fail(idle, "a way out did not reach the title or the quit since frame " + std::to_string(c.from));
+        } else if (c.type == Check::Keep && c.at == idle && !m_plan.keepDir.empty()) {
+            WriteKept(m_plan.keepDir + "/keep-" + std::to_string(idle) + ".screen",
+                      {Screen(), Description(), m_targets});
         }
+    }
+    for (const SessionPlan::Match& match : m_plan.matches) {
+        if (match.at != idle) continue;
+        Kept kept;
+        if (!ReadKept(match.file, &kept)) {
+            Fail(idle, "no kept screen " + match.file);
+            continue;
+        }
+        const Picture now = Screen();
+        std::string diff = ComparePictures(kept.picture, now, kept.targets);
+        if (diff.empty()) diff = CompareTiles(kept.picture, now);
+        if (diff.empty()) diff = CompareDescriptions(kept.description, Description());
+        if (!diff.empty()) {
+            // The screen without the round trip beside the kept one.
+            WriteKept(match.file + ".without", {now, Description(), m_targets});
+            Fail(idle, "kept " + std::to_string(match.keptAt) + ": " + diff);
+        }
+    }
+    if (after) {
+        --m_afterLeft;
+        PushCheck({Check::After, idle, m_shotAt});
+        m_afterUntil = idle + 480;
+        m_afterKept = 0;
+        m_afterStop = false;
     }
 }
 
@@ -1305,6 +1536,7 @@ void Session::Idle(long idle) {
     if (failed) return;
     if (m_plan.live) {
         Play(idle);
+        AfterStretch(idle);
     } else {
         for (const Event& e : m_plan.script.events)
             if (e.frame - 2 == idle) m_due.push_back(e);
@@ -1536,15 +1768,82 @@ void CopyTree(const std::string& from, const std::string& to) {
         fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
 }
 
-// Replays `script` over a copy of `stateBefore`; the failure, if any.
+const char kAfterFailure[] = "after the load the story did not go on as without the round trip: ";
+
+// The second runs of a play's "after" checks, each over a copy of
+// `stateBefore` (the state before the play): the input before the round
+// trip's shot, then the input that followed its load (until the last screen
+// kept for it) moved back by the frames the round trip took. At the same
+// frames since the shot the screens must match those kept after the load
+// (`keepDir`); the pages read (`readPath`, after the play) are those the
+// second run reads too. The failure, if any, at the frame of the play.
+Outcome AfterRuns(const fs::path& dir, const std::string& stateBefore, const Script& played, const std::string& keepDir,
+                  const std::string& readPath, const std::string& work) {
+    std::vector<Check> afters;
+    for (const Check& c : played.checks)
+        if (c.type == Check::After) afters.push_back(c);
+    std::sort(afters.begin(), afters.end(), [](const Check& a, const Check& b) { return a.at < b.at; });
+    for (size_t i = 0; i < afters.size(); ++i) {
+        const Check& after = afters[i];
+        const long next = i + 1 < afters.size() ? afters[i + 1].at : played.frames > 0 ? played.frames : LONG_MAX;
+        const long shift = after.at - after.from;
+        SessionPlan plan;
+        plan.live = false;
+        long last = -1;
+        for (const Check& c : played.checks)
+            if (c.type == Check::Keep && c.at > after.at && c.at < next) {
+                plan.matches.push_back({c.at - shift, keepDir + "/keep-" + std::to_string(c.at) + ".screen", c.at});
+                last = std::max(last, c.at);
+            }
+        if (last < 0) continue;
+        for (Event e : played.events) {
+            if (e.frame - 2 < after.from) {
+                plan.script.events.push_back(e);
+            } else if (e.frame - 2 >= after.at && e.frame - 2 < last) {
+                e.frame -= shift;
+                plan.script.events.push_back(e);
+            }
+        }
+        plan.script.frames = last - shift + 5;
+        const std::string state = work + "/after-state";
+        CopyTree(stateBefore, state);
+        std::error_code ec;
+        fs::remove(work + "/after-read", ec);
+        fs::copy_file(readPath, work + "/after-read", ec);
+        Outcome o =
+            InChild([&]() { return RunSession(dir, state, plan, work + "/after-result", work + "/after-read"); },
+                    work + "/after-result", work + "/after.err");
+        fs::remove_all(state, ec);
+        if (o.ok) continue;
+        const std::string around = " (the shot at frame " + std::to_string(after.from) + ", the load compared at " +
+                                   std::to_string(after.at) + ")";
+        if (o.what.rfind("kept ", 0) == 0) {
+            o.failFrame = std::atol(o.what.c_str() + 5);
+            o.what = kAfterFailure + o.what.substr(o.what.find(": ") + 2) + around;
+        } else {
+            o.failFrame += shift;
+            o.what = kAfterFailure + std::string("the run without it failed at its frame ") +
+                     std::to_string(o.failFrame - shift) + around + ": " + o.what;
+        }
+        return o;
+    }
+    return {};
+}
+
+// Replays `script` over a copy of `stateBefore`, then its "after" checks'
+// second runs; the failure, if any.
 Outcome Replay(const fs::path& dir, const std::string& stateBefore, const Script& script, const std::string& work) {
     const std::string state = work + "/replay-state";
     CopyTree(stateBefore, state);
     SessionPlan plan;
     plan.live = false;
     plan.script = script;
-    return InChild([&]() { return RunSession(dir, state, plan, work + "/replay-result", work + "/replay-read"); },
-                   work + "/replay-result", work + "/replay.err");
+    plan.keepDir = work + "/replay-keep";
+    CopyTree("", plan.keepDir);
+    Outcome o = InChild([&]() { return RunSession(dir, state, plan, work + "/replay-result", work + "/replay-read"); },
+                        work + "/replay-result", work + "/replay.err");
+    if (o.ok) o = AfterRuns(dir, stateBefore, script, plan.keepDir, work + "/replay-read", work);
+    return o;
 }
 
 // The kind of a failure, for the shrinker: the text before its figures.
@@ -1571,9 +1870,16 @@ Script Shrink(const fs::path& dir, std::string stateBefore, Script script, const
     if (kind == FailureKind("the load did not bring back the screen of the save: x"))
         for (const Check& c : script.checks)
             if (c.type == Check::Shot && c.at <= failed.failFrame) keepFrom = std::max(keepFrom, c.at - 25);
-    auto removable = [&](const Event& e) {
-        return keepFrom < 0 || e.frame < keepFrom || e.frame > failed.failFrame + 2;
-    };
+    // A second run that differs keeps the round trip before it whole too;
+    // the input after its load may go.
+    long keepUntil = failed.failFrame + 2;
+    if (kind == FailureKind(kAfterFailure))
+        for (const Check& c : script.checks)
+            if (c.type == Check::After && c.at <= failed.failFrame && c.from - 25 > keepFrom) {
+                keepFrom = c.from - 25;
+                keepUntil = c.at + 2;
+            }
+    auto removable = [&](const Event& e) { return keepFrom < 0 || e.frame < keepFrom || e.frame > keepUntil; };
     // Nothing after the failure matters (a few frames for the quit).
     script.frames = std::max(failed.failFrame + 5, 10L);
     std::erase_if(script.events, [&](const Event& e) { return e.frame > script.frames; });
@@ -1692,10 +1998,14 @@ int main(int argc, char** argv) {
         SessionPlan plan;
         plan.live = false;
         plan.script = script;
+        plan.keepDir = out + "/keep";
+        CopyTree("", plan.keepDir);
         const std::string before = out + "/state-before";
         CopyTree(stateDir, before);
         Outcome o = InChild([&]() { return RunSession(dir, stateDir, plan, out + "/result", out + "/read"); },
                             out + "/result", out + "/replay.err");
+        if (o.ok)
+            if (Outcome after = AfterRuns(dir, before, script, plan.keepDir, out + "/read", out); !after.ok) o = after;
         if (!o.ok) {
             std::printf("replay: FAIL frame %ld: %s\n", o.failFrame, o.what.c_str());
             if (shrink) {
@@ -1733,6 +2043,9 @@ int main(int argc, char** argv) {
         plan.killBeforeSaves = plans.Chance(50);
         plan.logPath = out + "/session-" + std::to_string(k) + ".txt";
         plan.continueOut = out + "/close-" + std::to_string(k) + ".screen";
+        plan.keepDir = out + "/keep-" + std::to_string(k);
+        plan.afterChecks = 1;
+        CopyTree("", plan.keepDir);
         std::remove(plan.continueOut.c_str());
         if (!continueShot.empty() && fs::exists(continueShot, ec) && plans.Chance(70)) {
             plan.tryContinue = true;
@@ -1751,6 +2064,14 @@ int main(int argc, char** argv) {
                 o.what = "after the " + std::string(o.killed ? "kill" : "quit") + ": " + bad;
             }
         }
+        if (o.ok) {
+            // The story after a load goes on as it would have without the
+            // round trip.
+            Script played;
+            ReadScript(plan.logPath, &played);
+            if (Outcome after = AfterRuns(dir, before, played, plan.keepDir, out + "/read", out); !after.ok) o = after;
+        }
+        if (o.ok) fs::remove_all(plan.keepDir, ec);
         if (!o.ok) {
             std::printf("seed %ld: FAIL session %ld frame %ld: %s\n", seed, k, o.failFrame, o.what.c_str());
             std::printf("input: %s/session-%ld.txt (state before it: %s)\n", out.c_str(), k, before.c_str());
