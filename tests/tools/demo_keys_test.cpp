@@ -221,12 +221,15 @@ const char* kThirdLine = "text \"風が吹いて";
 // again where the key's own screen took its place (the save, load and
 // settings screens, cancelled) or the key's load left it (L, the quick save
 // of S loaded), A and K are pressed again, the questions are answered
-// "いいえ"; `others` go first.
+// "いいえ"; `others` go first. Z is left out: it loads the exit save the
+// story's start wrote, which no way back undoes (page_with_exit_save and
+// exit_load_query show it).
 std::map<std::string, std::string> Over(const std::string& again,
                                         const std::map<std::string, std::string>& others = {}) {
     const std::string cancelAgain = kCancel + Shifted(again, 100);
     std::map<std::string, std::string> backs = others;
-    backs.insert({{"f1", cancelAgain},
+    backs.insert({{"z", "-"},
+                  {"f1", cancelAgain},
                   {"f2", cancelAgain},
                   {"f3", cancelAgain},
                   {"t", kNo},
@@ -241,11 +244,13 @@ std::map<std::string, std::string> Over(const std::string& again,
 // it is asked again by `again`), as L's load does; the save, load and
 // settings screens are not offered at the title, exit, save and load
 // questions, and take the place of the quick keys' (`screens`: cancelled,
-// and asked again).
+// and asked again). Z is left out at the title and exit questions, as over
+// a screen.
 std::map<std::string, std::string> Asked(const std::string& again,
                                          const std::map<std::string, std::string>& others = {}, bool screens = false) {
     const std::string noAgain = kNo + Shifted(again, 100);
     std::map<std::string, std::string> backs = others;
+    if (!screens) backs.insert({"z", "-"});
     if (screens)
         for (const char* key : {"f1", "f2", "f3"}) backs.insert({key, kCancel + Shifted(again, 100)});
     backs.insert(
