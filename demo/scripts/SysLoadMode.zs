@@ -229,5 +229,6 @@ leave:
     layerprop 1397, 1, 0
     layerprop 1399, 1, 0
     layerprop 1398, 1, 0
+    layerprop 1455, 1, 0                  ; the screen held below, when this one was opened over another
     chipend
     pushwait 606

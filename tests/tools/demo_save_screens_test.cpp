@@ -111,6 +111,30 @@ TEST(DemoSaveScreens, TheBackPlateLeavesAsEscapeDoes) {
     }
 }
 
+// The save or load screen opened by its key over the settings screen holds
+// the settings' picture below it (layer 1455); left with Escape, the story's
+// page comes back with that picture gone, not left over the story.
+TEST(DemoSaveScreens, LeftOverTheSettingsTheyTakeTheSettingsPictureAway) {
+    for (const char* key : {"f1", "f2"}) {
+        SCOPED_TRACE(key);
+        const fs::path dir = TempDir("ziza_save_screens_");
+        std::ofstream(dir / "input.txt")
+            << "343 move 640 532\n486 click 640 532\n829 click 640 200\n900 key f3\n1100 key " << key
+            << "\n1300 key escape\n";
+        const tooltest::Result run =
+            tooltest::RunTool(dir, "ziza-run",
+                              "'" ZIZA_BIN_DIR
+                              "' --frames 1450 --input input.txt --state state --dump-layers 1400:layers.txt "
+                              "--dump-message 1400:message.txt");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Visible(dir / "layers.txt", 1455), "0");
+        EXPECT_EQ(Visible(dir / "layers.txt", 1398), "0");
+        EXPECT_EQ(Lines(dir / "message.txt").at(0).rfind("window visible 1 ", 0), 0u);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+}
+
 bool NearGold(uint32_t p) {
     const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
     return std::abs(r - 255) < 40 && std::abs(g - 206) < 40 && std::abs(b - 84) < 40;
