@@ -275,6 +275,7 @@ bool WriteScript(const std::string& path, const Script& s, const std::string& he
 struct Target {
     int x = 0, y = 0, w = 0, h = 0;
     std::string what;  // "chip start", "choice 0", "button 5", "menu 1"
+    int context = -1;  // a chip's script context
 };
 
 bool Shown(const CSsBaseLayer* l) { return l && l->IsVisible() && l->GetOpacity() > 0; }
@@ -303,6 +304,7 @@ std::vector<Target> Targets() {
             CSsBaseLayer* main = chip->Layer(0);
             if (!Shown(main)) continue;
             Target t = Box(main, "chip " + chip->label);
+            t.context = c;
             if (OnScreen(t)) out.push_back(t);
         }
     }
@@ -429,6 +431,21 @@ bool Differs(uint32_t a, uint32_t b) {
     return false;
 }
 
+// The edges inside a plate (its inner part, an eighth off each side): the
+// pixels that differ from their right or lower neighbour. A plate's words
+// are a few per cent of its pixels but most of its edges.
+long Detail(const Picture& p, const Target& t) {
+    long n = 0;
+    const int x0 = std::max(t.x + t.w / 8, 0), x1 = std::min(t.x + t.w - t.w / 8, 1279);
+    const int y0 = std::max(t.y + t.h / 8, 0), y1 = std::min(t.y + t.h - t.h / 8, 719);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t c = p[size_t(y) * 1280 + x];
+            n += Differs(c, p[size_t(y) * 1280 + x + 1]) || Differs(c, p[size_t(y + 1) * 1280 + x]);
+        }
+    return n;
+}
+
 // Empty when the pictures agree: over the whole screen, and over each of the
 // rectangles of what answered at the save (a plate, a window button), where
 // effects such as the rain may change a few pixels but not most of them.
@@ -449,6 +466,12 @@ std::string ComparePictures(const Picture& a, const Picture& b, const std::vecto
         if (n > 0 && d * 100 > n * 30)
             return "the " + t.what + " at " + std::to_string(t.x) + "," + std::to_string(t.y) + " differs in " +
                    std::to_string(d * 100 / n) + "% of its pixels";
+        // A plate that kept its ground but lost its words.
+        const long before = Detail(a, t), after = Detail(b, t);
+        if (before >= 40 && after * 2 < before)
+            return "the " + t.what + " at " + std::to_string(t.x) + "," + std::to_string(t.y) +
+                   " lost its detail (its words): " + std::to_string(after) + " edge pixels of " +
+                   std::to_string(before);
     }
     return {};
 }
@@ -579,12 +602,24 @@ bool StoryOnly() {
     return name && *name && std::strncmp(name, "Sys", 3) && std::strncmp(name, "SYS", 3);
 }
 
+// No screen or question of the system over the story: the demo's save,
+// load and settings screens and its questions draw on layers 1300-1499,
+// above the story's, and some of them show chips of contexts of their own.
+bool NoScreenOver(const std::vector<Target>& targets) {
+    CSsLayerManager* layers = CSsLayerManager::GetInstance();
+    for (int i = 1300; i < 1500 && i < CSsLayerManager::kLayers; ++i)
+        if (Shown(layers->FindLayer(i))) return false;
+    for (const Target& t : targets)
+        if (t.context > 0) return false;
+    return true;
+}
+
 // The story waits for the player: a page shown in its window, or a chip
 // selection or a choice of the story shown.
 bool StoryWaits(const std::vector<Target>& targets) {
     CSsScript* host = CSsScript::Peek();
     CSsMessage* m = host ? host->GetMessage() : nullptr;
-    if (!StoryOnly()) return false;
+    if (!StoryOnly() || !NoScreenOver(targets)) return false;
     if (m && m->IsFrameVisible() && m->CountTextUnits() > 0) return true;
     for (const Target& t : targets)
         if (t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0) return true;
@@ -1103,7 +1138,7 @@ void Session::Ending(long idle) {
             decision = decision || t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0;
         if (!m_plan.continueOut.empty() && Quiet() && m &&
             ((m->IsFrameVisible() && m->CountTextUnits() > 0) || decision) && !(host->skipBits & kSsSkipping) &&
-            !host->autoMode && !m->backlogActive && StoryOnly()) {
+            !host->autoMode && !m->backlogActive && StoryOnly() && NoScreenOver(m_targets)) {
             // A chip selection of the story is kept too; the menu is not.
             bool chips = false;
             for (const Target& t : m_targets) chips = chips || t.what.rfind("menu ", 0) == 0;
