@@ -331,6 +331,20 @@ const Target* FindTarget(const std::vector<Target>& targets, const std::string& 
     return nullptr;
 }
 
+struct TrackRule : CSsBaseLayer {
+    static bool NeverEnds(int track, const SsLayerTrack& t) {
+        return track == kSsTrackAction ? ActionNeverEnds(t) : track == kSsTrackAnimation && AnimationNeverEnds(t);
+    }
+};
+
+// A track that runs and will end by itself (a fade, a move to a place): not
+// repeating, not endless, not one that can never end as it stands.
+bool TrackEnds(const CSsBaseLayer* l, int track) {
+    const SsLayerTrack& t = l->Track(track);
+    return t.Active() == 1 && !(uint32_t(t.StartFlags()) & kSsStartRepeat) &&
+           !(uint32_t(t.Flags()) & kSsTrackNoFinish) && t.Flags() >= 0 && !TrackRule::NeverEnds(track, t);
+}
+
 // A hash of what moves on the screen but the motion of the layers that
 // always animate: equal for a while once fades, typing and glides have
 // ended.
@@ -353,10 +367,8 @@ uint64_t Signature() {
             // A track that ends (a fade, a move to a place) keeps the screen
             // from being still while it runs: its words change each step.
             for (int k = 0; k < kSsTrackCount; ++k) {
-                const SsLayerTrack& t = l->Track(k);
-                if (!l->IsTrackActive(k) || k == kSsTrackParticle) continue;
-                if ((uint32_t(t.Flags()) & kSsTrackEndless) || (uint32_t(t.StartFlags()) & kSsStartRepeat)) continue;
-                for (int32_t w : t.words) mix(w);
+                if (!TrackEnds(l, k)) continue;
+                for (int32_t w : l->Track(k).words) mix(w);
                 mix(l->GetOpacity());
             }
             continue;
@@ -389,23 +401,13 @@ uint64_t Signature() {
 // heat shimmer). A save keeps the story of the start of its page, and a
 // load goes on from there: such an effect then runs later than where the
 // save was made.
-struct TrackRule : CSsBaseLayer {
-    static bool NeverEnds(int track, const SsLayerTrack& t) {
-        return track == kSsTrackAction ? ActionNeverEnds(t) : track == kSsTrackAnimation && AnimationNeverEnds(t);
-    }
-};
-
 bool FiniteEffectRuns() {
     CSsLayerManager* layers = CSsLayerManager::GetInstance();
     for (int i = 0; i < CSsLayerManager::kLayers; ++i) {
         const CSsBaseLayer* l = layers->FindLayer(i);
         if (!l || !l->IsVisible()) continue;
-        for (int track = 0; track < kSsTrackCount; ++track) {
-            const SsLayerTrack& t = l->Track(track);
-            if (t.Active() == 1 && !(uint32_t(t.StartFlags()) & kSsStartRepeat) &&
-                !(uint32_t(t.Flags()) & kSsTrackNoFinish) && t.Flags() >= 0 && !TrackRule::NeverEnds(track, t))
-                return true;
-        }
+        for (int track = 0; track < kSsTrackCount; ++track)
+            if (TrackEnds(l, track)) return true;
     }
     return false;
 }
@@ -484,11 +486,8 @@ std::vector<Target> Plates(const std::vector<Target>& targets) {
     CSsMessage* m = host ? host->GetMessage() : nullptr;
     const std::string lit = m && m->choiceHovered >= 0 ? "choice " + std::to_string(m->choiceHovered) : "";
     std::vector<Target> out;
-    for (const Target& t : targets) {
-        std::string what = t.what;
-        what.erase(0, what.find_first_not_of(' '));
-        if (lit.empty() || what != lit) out.push_back(t);
-    }
+    for (const Target& t : targets)
+        if (lit.empty() || t.what != lit) out.push_back(t);
     return out;
 }
 
@@ -1143,11 +1142,7 @@ void Session::Ending(long idle) {
             bool chips = false;
             for (const Target& t : m_targets) chips = chips || t.what.rfind("menu ", 0) == 0;
             if (!chips) {
-                const Picture p = Screen();
-                std::ofstream out(m_plan.continueOut, std::ios::binary);
-                out.write(reinterpret_cast<const char*>(p.data()), std::streamsize(p.size() * 4));
-                for (const Target& t : Plates(m_targets))
-                    out << "\n" << t.x << " " << t.y << " " << t.w << " " << t.h << " " << t.what;
+                WriteKept(m_plan.continueOut, {Screen(), Description(), Plates(m_targets)});
             }
         }
         Event e;
@@ -1184,14 +1179,9 @@ void Session::ContinueRoundTrip(long idle) {
     steps.push_back(ParkPointer());
     steps.push_back(WaitQuiet(900));
     steps.push_back(Do([this](long idle) {
-        std::ifstream in(m_plan.continueShot, std::ios::binary);
-        Picture a(1280 * 720);
-        in.read(reinterpret_cast<char*>(a.data()), std::streamsize(a.size() * 4));
-        std::vector<Target> plates;
-        std::string line;
-        std::getline(in, line);
-        for (Target t; in >> t.x >> t.y >> t.w >> t.h && std::getline(in, t.what);) plates.push_back(t);
-        const std::string diff = ComparePictures(a, Screen(), Plates(plates));
+        Kept kept;
+        ReadKept(m_plan.continueShot, &kept);
+        const std::string diff = ComparePictures(kept.picture, Screen(), Plates(kept.targets));
         if (!diff.empty()) Fail(idle, "つづきから did not bring back the screen of the close: " + diff);
     }));
     StartMacro(idle, "continue", std::move(steps));
