@@ -236,7 +236,8 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick) {
             break;
         case 430:
             if (host->autoMode) {
-                Advance();
+                // The wait stays this instruction's until the automatic wait
+                // (553) ends, which goes past it.
                 host->pageEndTime = timeGetTime();
                 host->autoWait = uint32_t(BaseWait(Settings()));
                 PushWaitState(553);
@@ -297,13 +298,30 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick) {
                 PopWaitState();
             }
             break;
-        case 553:
-            if (timeGetTime() - host->pageEndTime >= host->autoWait || confirm || in.Held(VK_NUMPAD0)) {
+        case 553: {
+            // The automatic wait after a page (or a page-end wait). The page
+            // stays the story's until the wait ends, so that a save made
+            // during it keeps the page, as a save at any page does; its end
+            // finishes the page and goes past its instruction. The wait runs
+            // out only while auto mode is on: switched off during it (the
+            // window's button, A, a click) or restored by a load without
+            // it, the page waits for the reader as a page does, and the
+            // story never goes on by itself.
+            const bool timedOut = host->autoMode && timeGetTime() - host->pageEndTime >= host->autoWait;
+            const bool reader =
+                !host->autoMode && (skipping || in.Pressed(VK_NEXT) || (in.WheelDown() && !bar->IsVisible()));
+            if (timedOut || reader || confirm || in.Held(VK_NUMPAD0)) {
                 if (host->voiceGiven) host->CutVoiceOnAdvance();
-                m_runFlag = 1;
                 PopWaitState();
+                const uint16_t below = GetWaitState();
+                if (below == 424 || below == 425 || below == 440) host->FinishMessagePage();
+                Advance();
+                m_runFlag = 1;
+            } else if (!host->autoMode && message) {
+                message->AnimateWaitIcon();
             }
             break;
+        }
         case 600:
             if (!message || !message->IsAnimating()) {
                 host->menuBarByCancel = 0;
@@ -435,9 +453,8 @@ void CSsScriptBin::PollMessagePage(CSsScript* host, uint16_t code) {
             Advance();
             m_runFlag = 1;
         } else if (host->autoMode && !skipping) {
-            host->FinishMessagePage();
+            // The page is finished and passed when its automatic wait ends.
             if (sound) sound->ClearChannel(SS_SOUND_VOICE, host->voiceChannel);
-            Advance();
             host->autoWait = AutoWait(message, settings);
             PushWaitState(553);
         } else if (!advance) {

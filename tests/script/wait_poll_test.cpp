@@ -267,6 +267,69 @@ TEST_F(HostGame, AutoWaitEndsAtOnceOnConfirmOrNumpadZeroHeld) {
     }
 }
 
+// While a page's automatic wait runs the page is still the story's: its
+// instruction is the current one (a save made now keeps the page) and it
+// joins the history only when the wait ends.
+TEST_F(HostGame, AutoWaitKeepsThePageUntilItEnds) {
+    Start(WaitThenMark(424));
+    host->autoMode = 1;
+    const int before = host->GetMessage()->history->Count();
+    Ticks(2);
+    ASSERT_EQ(Story().GetWaitState(), 553);
+    EXPECT_EQ(Story().CurrentInstruction().opcode, kNothing);  // the page's own instruction
+    EXPECT_EQ(host->GetMessage()->history->Count(), before);
+    Ticks(30);  // past the 400 ms of the wait
+    EXPECT_EQ(Int(1), 1);
+    EXPECT_EQ(host->GetMessage()->history->Count(), before + 1);
+}
+
+// Auto mode switched off while a page's automatic wait runs (the window's
+// button, A, or a load from a play without it): the page stays until the
+// reader turns it, as a page without auto mode does, and never ends by the
+// wait's time; a load into that wait finds the time of another play.
+TEST_F(HostGame, AutoWaitSwitchedOffWaitsForTheReader) {
+    struct {
+        const char* name;
+        int vk;     // the reader's input after the time has run out; 0: none
+        int state;  // its snapshot state
+        bool skip;  // skip mode switched on instead
+        bool ends;
+    } cases[] = {
+        {"nothing", 0, 0, false, false},        {"a click", VK_LBUTTON, 1, false, true},
+        {"Page Down", VK_NEXT, 1, false, true}, {"the wheel", kGsWheelTowards, 1, false, true},
+        {"skip mode", 0, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(WaitThenMark(430));
+        host->autoMode = 1;
+        Tick();
+        ASSERT_EQ(Story().GetWaitState(), 553);
+        host->SetAutoMode(0);
+        Ticks(60);  // a second: past the 400 ms of the wait
+        EXPECT_EQ(Int(1), 0);
+        EXPECT_EQ(Story().GetWaitState(), 553);
+        if (c.skip) host->skipBits = kSsSkipMode;
+        if (c.vk)
+            Tick({{c.vk, c.state}});
+        else
+            Tick();
+        Tick();
+        EXPECT_EQ(Int(1), c.ends ? 1 : 0);
+        host->skipBits = 0;
+    }
+
+    // A wait restored with the time of another play (the page's end time
+    // of this one long past) holds all the same without auto mode.
+    Start(WaitThenMark(430));
+    host->autoMode = 1;
+    Tick();
+    host->SetAutoMode(0);
+    host->pageEndTime = 0;
+    Ticks(3);
+    EXPECT_EQ(Int(1), 0);
+}
+
 TEST_F(HostGame, AFailedLoadMovesOnAndDelayCountersStepEachFrame) {
     fx::Image img;
     img.Op(216, {5});  // load slot 5: there is none
