@@ -478,18 +478,20 @@ std::string ComparePictures(const Picture& a, const Picture& b, const std::vecto
     return {};
 }
 
-// The plates a compare looks at: what answers but the highlighted choice,
-// whose highlight is the pointer's or the keys' (it stays on the item last
-// pointed at), and the window's skip and auto buttons, whose lit look is the
-// player's mode (a load keeps the mode of the moment of the load, not the
-// save's): neither is what a load keeps.
+// The plates a compare looks at: what answers but the highlighted choice
+// and the highlighted window button, whose highlight is the pointer's or the
+// keys' (it stays on the item last pointed at or stepped to), and the
+// window's skip and auto buttons, whose lit look is the player's mode (a
+// load keeps the mode of the moment of the load, not the save's): none of
+// them is what a load keeps.
 std::vector<Target> Plates(const std::vector<Target>& targets) {
     CSsScript* host = CSsScript::Peek();
     CSsMessage* m = host ? host->GetMessage() : nullptr;
-    const std::string lit = m && m->choiceHovered >= 0 ? "choice " + std::to_string(m->choiceHovered) : "";
+    const std::string choice = m && m->choiceHovered >= 0 ? "choice " + std::to_string(m->choiceHovered) : "";
+    const std::string button = host && host->hoveredButton >= 0 ? "button " + std::to_string(host->hoveredButton) : "";
     std::vector<Target> out;
     for (const Target& t : targets)
-        if ((lit.empty() || t.what != lit) && t.what != "button 0" && t.what != "button 1") out.push_back(t);
+        if (t.what != choice && t.what != button && t.what != "button 0" && t.what != "button 1") out.push_back(t);
     return out;
 }
 
