@@ -124,6 +124,8 @@ public:
 
     // The frame record the last tick built.
     const SsFrameTick& LastTick() const { return m_lastTick; }
+    // The quit's exit save (slot 102): the saves in flight end first, then
+    // it is written at once.
     void SaveExitSlot();
     int LoadSystemData();
     int SaveSystemData();

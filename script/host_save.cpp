@@ -422,6 +422,8 @@ void CSsScript::MarkSlotPresent(int slot) {
         quickSavePresent = 1;
     else if (slot == 101)
         returnPointPresent = 1;
+    else if (slot == 102)
+        exitSavePresent = 1;
 }
 
 void CSsScript::SurveySlots() {
