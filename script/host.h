@@ -262,6 +262,10 @@ public:
     // the game went back to the title ("SysRetTitle").
     int LoadSlot(int slot);
     void BuildSaveBlocks(CSsLocalDataBody* body);
+    // Makes the block of the layer state the next save or snapshot writes,
+    // its pages taken, at the start: the first save in play then writes
+    // into pages the game holds.
+    static void KeepLayerBlockReady();
     uint32_t AddPlayBlocks(CSsLocalDataBody* body);
     uint32_t AddMessageBlock(CSsLocalDataBody* body);
     void MakeThumbnail(CSsLocalDataBody* body, int fresh);
