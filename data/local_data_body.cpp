@@ -125,6 +125,10 @@ void CSsLocalDataBody::AddBlock(const void* data, int size) {
 }
 
 void CSsLocalDataBody::AddBlock(std::unique_ptr<uint8_t[]> data, int size) {
+    AddBlock(std::shared_ptr<uint8_t[]>(std::move(data)), size);
+}
+
+void CSsLocalDataBody::AddBlock(std::shared_ptr<uint8_t[]> data, int size) {
     auto block = std::make_unique<SsLocalDataBlock>();
     if (size > 0 && data) {
         block->data = std::move(data);

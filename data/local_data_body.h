@@ -93,6 +93,9 @@ public:
     // Appends a block that takes over `data` (`size` bytes; size 0: an empty
     // block), written in place by its maker: no copy is made.
     void AddBlock(std::unique_ptr<uint8_t[]> data, int size);
+    // The same for bytes whose owner lets them go its own way (a block kept
+    // for the next save).
+    void AddBlock(std::shared_ptr<uint8_t[]> data, int size);
     // A new body holding copies of the areas and the thumbnail, and the same
     // blocks: their bytes are shared, not copied (a save under the lock
     // writes a clone of the first lock's body while that body stays).

@@ -124,6 +124,8 @@ public:
 
     // The frame record the last tick built.
     const SsFrameTick& LastTick() const { return m_lastTick; }
+    // The quit's exit save (slot 102): the saves in flight end first, then
+    // it is written at once.
     void SaveExitSlot();
     int LoadSystemData();
     int SaveSystemData();
@@ -260,6 +262,10 @@ public:
     // the game went back to the title ("SysRetTitle").
     int LoadSlot(int slot);
     void BuildSaveBlocks(CSsLocalDataBody* body);
+    // Makes the block of the layer state the next save or snapshot writes,
+    // its pages taken, at the start: the first save in play then writes
+    // into pages the game holds.
+    static void KeepLayerBlockReady();
     uint32_t AddPlayBlocks(CSsLocalDataBody* body);
     uint32_t AddMessageBlock(CSsLocalDataBody* body);
     void MakeThumbnail(CSsLocalDataBody* body, int fresh);

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,51 @@ static std::unique_ptr<uint8_t[]> NewWrittenBlock(int size) {
     return block;
 }
 
+namespace {
+
+// The layer state's block let go last, kept with its pages for the next save
+// or snapshot: on a virtual machine a fresh page's first write leaves the
+// guest (some 10 us a page, 5 ms and more for the block's 2 MB, in the frame
+// of the save). The first one is made at the start (KeepLayerBlockReady).
+// A block is let go on any thread (the slot writer lets a save's blocks go
+// once it has gathered them).
+struct SsLayerBlockStore {
+    std::mutex lock;
+    std::unique_ptr<uint8_t[]> spare;
+};
+
+SsLayerBlockStore& LayerBlocks() {
+    static SsLayerBlockStore* store = new SsLayerBlockStore;  // outlives every holder of a block
+    return *store;
+}
+
+void GiveBackLayerBlock(uint8_t* bytes) {
+    std::unique_ptr<uint8_t[]> block(bytes);
+    SsLayerBlockStore& store = LayerBlocks();
+    std::lock_guard<std::mutex> hold(store.lock);
+    if (!store.spare) store.spare = std::move(block);
+}
+
+// A layer block to be written whole: the kept one, or a new one.
+std::shared_ptr<uint8_t[]> TakeLayerBlock() {
+    std::unique_ptr<uint8_t[]> block;
+    {
+        SsLayerBlockStore& store = LayerBlocks();
+        std::lock_guard<std::mutex> hold(store.lock);
+        block = std::move(store.spare);
+    }
+    if (!block) block = NewWrittenBlock(kSsBlockLayersSize);
+    return std::shared_ptr<uint8_t[]>(block.release(), GiveBackLayerBlock);
+}
+
+}  // namespace
+
+void CSsScript::KeepLayerBlockReady() {
+    SsLayerBlockStore& store = LayerBlocks();
+    std::lock_guard<std::mutex> hold(store.lock);
+    if (!store.spare) store.spare = NewWrittenBlock(kSsBlockLayersSize);
+}
+
 // The same zeroed, written in place and then handed to the body (each block
 // is made once, not built aside and copied in).
 static std::unique_ptr<uint8_t[]> NewBlock(int size) {
@@ -189,7 +235,7 @@ uint32_t CSsScript::AddPlayBlocks(CSsLocalDataBody* body) {
     if (m_sound) m_sound->WriteBlock(sound.get());
     body->AddBlock(std::move(sound), kSsBlockSoundSize);
     flags |= kSsBlockSound;
-    std::unique_ptr<uint8_t[]> layers = NewWrittenBlock(kSsBlockLayersSize);
+    std::shared_ptr<uint8_t[]> layers = TakeLayerBlock();
     if (CSsLayerManager::GetInstance()->SaveState(layers.get(), kSsBlockLayersSize)) {
         body->AddBlock(std::move(layers), kSsBlockLayersSize);
         flags |= kSsBlockLayers;
@@ -422,6 +468,8 @@ void CSsScript::MarkSlotPresent(int slot) {
         quickSavePresent = 1;
     else if (slot == 101)
         returnPointPresent = 1;
+    else if (slot == 102)
+        exitSavePresent = 1;
 }
 
 void CSsScript::SurveySlots() {

@@ -314,7 +314,9 @@ int CSsScript::SetSystemValue(int code, int a, int b, int c, int d) {
             if (CSsSurfaceManager* surfaces = CSsSurfaceManager::GetInstance()) surfaces->FreeUnused();
             break;
         case 65:
-            SaveExitSlot();
+            // In play the file is written in flight, as the other saves the
+            // story makes are; the quit's exit save is written at once.
+            if (inPlay) StartSave(102, 0, kSsFollowPresent);
             break;
         case 72:
             inputSuspended = a;

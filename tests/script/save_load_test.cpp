@@ -565,6 +565,39 @@ TEST_F(SaveLoad, TheQuitWritesTheExitSaveWhileOtherWritesAreInFlight) {
     EXPECT_TRUE(host->Reports().empty()) << host->Reports().front();
 }
 
+// The story's own exit save (set code 65, at the story's start) is written
+// in flight, as the story's other saves are, with the writer slowed: the
+// frame that asks for it does not wait for its packing and write, the slot
+// counts as present once the write has ended (the next tick's start), and
+// it loads. Outside play it writes nothing.
+TEST_F(SaveLoad, TheStorysExitSaveIsWrittenInFlight) {
+    StartStory();
+    const fs::path file = SaveFolder() / "data102.sav";
+    host->SetPlayState(0);
+    host->SetSystemValue(65, 0, 0, 0, 0);
+    EXPECT_EQ(CSsConfigManager::GetInstance()->SavesInFlight(), 0u);
+    EXPECT_FALSE(fs::exists(file));
+
+    host->SetPlayState(1);
+    host->SetIntVar(SS_BANK_INT, 7, 65);
+    Layer(40)->SetPosition(65, 0);
+    CSsSlotWriter::SetPace(40);
+    host->SetSystemValue(65, 0, 0, 0, 0);
+    EXPECT_EQ(CSsConfigManager::GetInstance()->SavesInFlight(), 1u);
+    EXPECT_EQ(host->exitSavePresent, 0);
+    host->DeliverSaves(true);  // what the next tick's start does once it has ended
+    CSsSlotWriter::SetPace(0);
+    EXPECT_EQ(host->exitSavePresent, 1);
+    EXPECT_TRUE(fs::exists(file));
+
+    host->SetIntVar(SS_BANK_INT, 7, 0);
+    Layer(40)->SetPosition(0, 0);
+    ASSERT_EQ(host->LoadSlot(102), 1);
+    EXPECT_EQ(Int(7), 65);
+    EXPECT_EQ(Layer(40)->GetX(), 65);
+    EXPECT_TRUE(host->Reports().empty()) << host->Reports().front();
+}
+
 // Five saves in one frame, quick saves and slots between them, each heard
 // (SSE001) once it is written: with the writer done before each save
 // returns or slowed far behind, no end is told before the frame's fixed
