@@ -67,7 +67,8 @@ CMainWindow::CMainWindow()
       m_modeChanged(0),
       m_desktopFits(0),
       m_menuFlag(0),
-      m_quitting(0) {
+      m_quitting(0),
+      m_laterPages(0) {
     m_timer.Init();
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
     if (frame) m_screenshotFolder = frame->GetProgramFolder();
@@ -133,7 +134,10 @@ int CMainWindow::Initialize() {
     m_presenter->CreateTemporarySurface(m_gameSize.cx, m_gameSize.cy);
     // 11, 12: silent failures.
     if (!CSsResourceManager::GetInstance()->Init()) return 0;
-    if (!CSsLayerManager::GetInstance()->InitScreen(m_hwnd)) return 0;
+    // The pages of the screen buffer and the captures are taken after the
+    // first frames, not before the first one.
+    if (!CSsLayerManager::GetInstance()->InitScreen(m_hwnd, 1)) return 0;
+    m_laterPages = 1;
     // 13: results ignored.
     CSsMenuBar::GetInstance()->Init();
     CSsEnumFont::GetInstance()->Enumerate();
@@ -204,6 +208,9 @@ int CMainWindow::OnIdle() {
     const int ticked = CSsScript::GetInstance()->Tick();
     if (g_frameObserver) g_frameObserver(1);
     if (ticked == -1) PostMessage(WM_SS_QUIT, 0, 0);
+    // One surface's pages a frame, after its presentation: in the time the
+    // frame waits for the next one's start.
+    if (m_laterPages) m_laterPages = CSsLayerManager::GetInstance()->TakeLaterPages();
     m_timer.Wait();
     return 0;
 }

@@ -132,5 +132,6 @@ private:
     std::string m_screenshotFolder;
     int m_desktopFits;
     int m_menuFlag;
-    int m_quitting;  // WM_SS_QUIT handled: no frame runs, a second one is ignored
+    int m_quitting;    // WM_SS_QUIT handled: no frame runs, a second one is ignored
+    int m_laterPages;  // surfaces whose pages are taken after the frames, one a frame
 };

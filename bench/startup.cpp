@@ -1,11 +1,14 @@
 // Start-up and the full-screen switch of the game, on the SDL back end (the
 // dummy video and audio drivers unless a display is set): the time from the
 // process's start to the end of its first frame (the first presented
-// picture, composition and presentation included), and how long a switch out of full screen and back takes, in
-// frames of 1/60 s. The game of the program folder (the demo, built beside
-// this program) starts with the default settings (full screen), in fresh
-// settings and run-time folders. Each run is a child process of its own (the
-// engine starts once per process); the figures are the medians of the runs.
+// picture, composition and presentation included), the CPU time the main
+// thread spent up to then (the start's own work, which a loaded machine
+// stretches less than the time since the launch), and how long a switch out
+// of full screen and back takes, in frames of 1/60 s. The game of the
+// program folder (the demo, built beside this program) starts with the
+// default settings (full screen), in fresh settings and run-time folders.
+// Each run is a child process of its own (the engine starts once per
+// process); the figures are the medians of the runs.
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,12 +33,12 @@ int WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int showCmd);
 
 namespace {
 
-double g_firstFrame = -1, g_leave = -1, g_enter = -1;
+double g_firstFrame = -1, g_firstFrameWork = -1, g_leave = -1, g_enter = -1;
 int g_frames = 0;
 
-double Seconds() {
+double Seconds(clockid_t clock = CLOCK_MONOTONIC) {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
@@ -44,7 +47,10 @@ double Seconds() {
 void Observe(int after) {
     if (!after) return;
     ++g_frames;
-    if (g_firstFrame < 0) g_firstFrame = Seconds();
+    if (g_firstFrame < 0) {
+        g_firstFrame = Seconds();
+        g_firstFrameWork = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    }
     if (g_frames != 5) return;
     CMainWindow* w = CGsAppFrame::GetFrame()->GetMainWindow();
     double t = Seconds();
@@ -65,7 +71,7 @@ int Child() {
     WinMain(GsModuleHandle(), nullptr, cmd, SW_SHOWNORMAL);
     // The first frame's end on the monotonic clock, which the parent reads
     // too: from before the fork and exec to here is the launch.
-    std::printf("%.6f %.6f %.6f\n", g_firstFrame, g_leave * 1e3, g_enter * 1e3);
+    std::printf("%.6f %.6f %.6f %.6f\n", g_firstFrame, g_leave * 1e3, g_enter * 1e3, g_firstFrameWork * 1e3);
     return 0;
 }
 
@@ -90,7 +96,7 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::vector<double> first, leave, enter;
+    std::vector<double> first, work, leave, enter;
     for (int r = 0; r < runs; ++r) {
         int out[2];
         if (pipe(out) != 0) return 1;
@@ -110,15 +116,17 @@ int main(int argc, char** argv) {
         close(out[0]);
         int status = 0;
         waitpid(pid, &status, 0);
-        double a = -1, b = -1, c = -1;
+        double a = -1, b = -1, c = -1, d = -1;
         // The child's last line holds its figures.
         const size_t line = text.rfind('\n', text.size() > 1 ? text.size() - 2 : 0);
-        if (std::sscanf(text.c_str() + (line == std::string::npos ? 0 : line + 1), "%lf %lf %lf", &a, &b, &c) != 3 ||
+        if (std::sscanf(text.c_str() + (line == std::string::npos ? 0 : line + 1), "%lf %lf %lf %lf", &a, &b, &c, &d) !=
+                4 ||
             a <= 0) {
             std::fprintf(stderr, "run %d gave no figures:\n%s\n", r + 1, text.c_str());
             continue;
         }
         first.push_back((a - launched) * 1e3);
+        work.push_back(d);
         leave.push_back(b);
         enter.push_back(c);
     }
@@ -129,6 +137,8 @@ int main(int argc, char** argv) {
                 std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "default");
     std::printf("first presented frame %.1f ms after the process starts (median; %.1f to %.1f)\n", Median(first),
                 *std::min_element(first.begin(), first.end()), *std::max_element(first.begin(), first.end()));
+    std::printf("main thread's CPU time to then %.1f ms (median; %.1f to %.1f)\n", Median(work),
+                *std::min_element(work.begin(), work.end()), *std::max_element(work.begin(), work.end()));
     std::printf("full screen off %.2f ms = %.2f frames, on %.2f ms = %.2f frames (medians)\n", Median(leave),
                 Median(leave) / frame, Median(enter), Median(enter) / frame);
     return 0;

@@ -89,7 +89,7 @@ void CSsLayerManager::MakeSystemLayer(int i, int slot, int priority, uint32_t ba
     Entry(i) = layer;
 }
 
-int CSsLayerManager::InitScreen(HWND window) {
+int CSsLayerManager::InitScreen(HWND window, int pagesLater) {
     ReleaseAll();
     CSsSurfaceManager* surfaces = CSsSurfaceManager::GetInstance();
     surfaces->Init();
@@ -103,7 +103,11 @@ int CSsLayerManager::InitScreen(HWND window) {
     m_screen->SetPriority(0x10000);
     m_screen->SetVisible(1);
     // The screen's buffer is first drawn into when the opening movie ends.
-    if (CGsSurface* buffer = m_screen->GetBufferSurface()) TakePages(*buffer);
+    // With the pages left for later it is taken first.
+    if (pagesLater)
+        m_laterPages.push_back(-1);
+    else if (CGsSurface* buffer = m_screen->GetBufferSurface())
+        TakePages(*buffer);
 
     for (int slot = kSlotOldScene0; slot < kSlots; ++slot) Slot(slot) = surfaces->CreateUncached();
     for (int i = 0; i < 16; ++i) BindLayerSurface(kBank1First + i, kSlotFirstWork + 2 * i, 0);
@@ -113,7 +117,12 @@ int CSsLayerManager::InitScreen(HWND window) {
     // Every scene start captures into these two: their pages are taken now,
     // so that the first scene of the story does not pay for them on top of
     // loading its pictures.
-    for (int slot : {kSlotOldScene0, kSlotNewScene0}) TakePages(Slot(slot)->surface);
+    for (int slot : {kSlotOldScene0, kSlotNewScene0}) {
+        if (pagesLater)
+            m_laterPages.push_back(slot);
+        else
+            TakePages(Slot(slot)->surface);
+    }
     MakeSystemLayer(kLayerOldScene0, kSlotOldScene0, 0xFFFE, 0, 0);
     MakeSystemLayer(kLayerNewScene0, kSlotNewScene0, 0xFFFD, 0, 1);
     Slot(kSlotOldScene1)->surface.Create(kScreenWidth, kScreenHeight, 32);
@@ -130,11 +139,29 @@ int CSsLayerManager::InitScreen(HWND window) {
     // story takes it in the middle of play).
     CGsSurface& frozen = Slot(kSlotFrozen)->surface;
     frozen.Create(kScreenWidth, kScreenHeight, 32);
-    TakePages(frozen);
+    if (pagesLater)
+        m_laterPages.push_back(kSlotFrozen);
+    else
+        TakePages(frozen);
     return 1;
 }
 
+int CSsLayerManager::TakeLaterPages() {
+    if (m_laterPages.empty()) return 0;
+    const int slot = m_laterPages.front();
+    m_laterPages.erase(m_laterPages.begin());
+    // Whatever surface is there now: one drawn into before has its pages
+    // already, and taking them again costs little.
+    if (slot < 0) {
+        if (CGsSurface* buffer = m_screen ? m_screen->GetBufferSurface() : nullptr) TakePages(*buffer);
+    } else if (Slot(slot)) {
+        TakePages(Slot(slot)->surface);
+    }
+    return m_laterPages.empty() ? 0 : 1;
+}
+
 void CSsLayerManager::ReleaseAll() {
+    m_laterPages.clear();
     m_weather.Type() = 0;
     DeleteAllLayers();
     delete m_screen;

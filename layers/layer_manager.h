@@ -148,8 +148,13 @@ public:
 
     // Builds the surface manager, the screen layer on the window, the
     // capture and work slots and the fixed layers. 0 only when the screen
-    // buffer cannot be made.
-    int InitScreen(HWND window);
+    // buffer cannot be made. The pages of the screen buffer and of the
+    // full-screen captures are taken now, or with `pagesLater` left to
+    // TakeLaterPages.
+    int InitScreen(HWND window, int pagesLater = 0);
+    // Takes the pages of one surface that InitScreen left for later (the
+    // screen buffer first, then the captures); 1 while more are left.
+    int TakeLaterPages();
     // Destroys every layer and the screen layer, drops every slot's
     // reference and deletes the surface manager's singleton.
     void ReleaseAll();
@@ -343,4 +348,7 @@ private:
     std::vector<CSsBaseLayer*> m_bank1;
     std::vector<CSsBaseLayer*> m_system;
     SsWeatherBlock m_weather;
+    // The surfaces whose pages InitScreen left for later: the screen buffer
+    // (-1) and capture slots, taken in this order.
+    std::vector<int> m_laterPages;
 };

@@ -2,6 +2,9 @@
 // first use, the slots, the frame that redraws only what changed, the
 // freeze, the bank hides, and the effect starters with effects on and off.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <vector>
 
 #include "layers/manager_fixture.h"
 #include "layers/struct_layer.h"
@@ -66,6 +69,51 @@ TEST_F(LayerManagerTest, InitScreenBuildsTheFixedLayersAndSlots) {
     EXPECT_EQ(m->Bank0Layers(), bank0);
     EXPECT_EQ(m->Bank1Layers().size(), 18u);
     EXPECT_EQ(m->FindLayer(0), nullptr);
+}
+
+// Whether every page of the surface's pixels is resident in memory.
+bool Resident(CGsSurface* surface) {
+    const CGsPixelBuffer* b = surface->Buffer();
+    const uintptr_t first = reinterpret_cast<uintptr_t>(b->bits) / 4096 * 4096;
+    const size_t span = reinterpret_cast<uintptr_t>(b->bits) + size_t(b->pitch) * size_t(b->height) - first;
+    std::vector<unsigned char> pages((span + 4095) / 4096);
+    if (mincore(reinterpret_cast<void*>(first), span, pages.data()) != 0) return false;
+    for (unsigned char page : pages)
+        if (!(page & 1)) return false;
+    return true;
+}
+
+// The pages of the screen buffer and the full-screen captures left for
+// later are taken one surface a call, the screen buffer first; what was
+// drawn into them before stays; a new screen or a release forgets the
+// surfaces of the old one.
+TEST_F(LayerManagerTest, PagesLeftForLaterAreTakenOneSurfaceACall) {
+    ASSERT_EQ(m->InitScreen(nullptr, 1), 1);
+    ASSERT_EQ(m->InitScreen(nullptr, 1), 1);  // the first screen's surfaces are gone
+    CSsSurfaceManager::GetInstance()->SetLoader(LoadPicture);
+    Shown(5, 3, "P16_8", 10, 20);
+    m->RenderFrame(1);
+    ASSERT_EQ(m->CaptureScreen(nullptr), 1);
+    const uint32_t colour = m->GetSlotSurface(3)->GetPixel(0, 0, 1);
+    ASSERT_EQ(ScreenPixel(10, 20), colour);
+
+    CGsSurface* taken[] = {m->GetScreenLayer()->GetBufferSurface(), m->GetSlotSurface(48), m->GetSlotSurface(49),
+                           m->GetSlotSurface(52)};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m->TakeLaterPages(), i < 3 ? 1 : 0);
+        EXPECT_TRUE(Resident(taken[i]));
+    }
+    EXPECT_EQ(m->TakeLaterPages(), 0);
+    EXPECT_EQ(ScreenPixel(10, 20), colour);
+    EXPECT_EQ(m->GetSlotSurface(48)->GetPixel(10, 20, 1), colour);
+    EXPECT_EQ(m->GetSlotSurface(49)->GetPixel(10, 20, 1), 0u);
+
+    ASSERT_EQ(m->InitScreen(nullptr, 1), 1);
+    m->ReleaseAll();
+    EXPECT_EQ(m->TakeLaterPages(), 0);
+    ASSERT_EQ(m->InitScreen(nullptr), 1);  // pages taken at once: none left
+    EXPECT_EQ(m->TakeLaterPages(), 0);
 }
 
 TEST_F(LayerManagerTest, LayersAreMadeOnFirstUseInTheirBank) {
