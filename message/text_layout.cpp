@@ -393,10 +393,19 @@ int CSsMessage::RedrawFor(int forStyle, int mark) {
     if (messageText.empty()) return 0;
     const std::string text = messageText;
     const SsVoiceRecord record = voice;
+    // Only the glyphs are laid out again: the page record (what a save
+    // keeps of the window, and what a load lays out) stays as the story
+    // left it. A redraw while a chip or a choice waits after its page,
+    // before the lock captured the game, would else save no page.
+    const int32_t keptFlag = pageTextFlag, keptCount = pageCount;
+    std::string keptPage = std::move(pageText);
     ClearGlyphs();
     SetText(text.c_str(), record);
     StartPage(256);
     FinishText();
+    pageTextFlag = keptFlag;
+    pageCount = keptCount;
+    pageText = std::move(keptPage);
     if (!frame || !frame->IsVisible()) {
         if (frame) frame->SetVisible(0);
         for (SsGlyphSlot& s : slots)

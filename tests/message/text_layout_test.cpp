@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "message/message_fixture.h"
 
@@ -296,6 +297,40 @@ TEST_F(MessageWindow, RedrawLaysTheWholeMessageOutAtOnceAndKeepsAHiddenWindowHid
     message->Show(0);
     EXPECT_EQ(message->Redraw(0), 1);
     EXPECT_TRUE(message->slots[3].layer->IsVisible());
+}
+
+// A redraw (the settings' OK lays the window out again) keeps what a save
+// takes of the window, its page record: a chip or a choice that waits
+// after its page and is captured after such a redraw (its lock taken once
+// a load's fade has ended) must still save that page.
+TEST_F(MessageWindow, RedrawKeepsThePageRecordASaveTakes) {
+    const struct {
+        const char* what;
+        bool shown;
+    } cases[] = {{"over a shown window", true}, {"over a hidden window", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make();
+        if (c.shown) message->Show(0);
+        message->SetMessage("一二三", "V9", 3, 0, 0);
+        ASSERT_EQ(message->BeginPage(), 1);
+        message->FinishText();
+        message->AddPageToHistory();  // the page has ended: the chips wait over it
+        ASSERT_EQ(message->pageTextFlag, 1);
+        std::vector<uint8_t> before(size_t(message->StateSize()));
+        ASSERT_EQ(message->SaveState(before.data(), int(before.size())), 1);
+        for (int mark : {0, 1}) {
+            EXPECT_EQ(message->Redraw(mark), 1);
+            EXPECT_EQ(UsedSlots(), 3);
+            std::vector<uint8_t> after(size_t(message->StateSize()));
+            ASSERT_EQ(message->SaveState(after.data(), int(after.size())), 1);
+            EXPECT_EQ(after, before) << "mark " << mark;
+        }
+        EXPECT_EQ(message->pageCount, 1);
+        // And a load of it lays that page out again.
+        EXPECT_EQ(message->Relayout(), 1);
+        EXPECT_EQ(UsedSlots(), 3);
+    }
 }
 
 TEST_F(MessageWindow, RelayoutLaysTheSavedPageTextOutAgain) {

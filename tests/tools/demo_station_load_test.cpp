@@ -104,4 +104,41 @@ TEST(DemoStationLoad, ReturnAfterTheStationsChoiceGoesBackToIt) {
     fs::remove_all(dir, ec);
 }
 
+// R after the station's choice, then the settings opened while the load's
+// fade still runs and closed with "OK" (which lays the window out again
+// before the chips take their lock), then the close and "はい": that exit
+// save brings back the choice's page in its window with "つづきから", as
+// the close showed it.
+TEST(DemoStationLoad, TheExitSaveAfterSettingsOverAReturnKeepsThePage) {
+    const fs::path dir = fs::temp_directory_path() / ("ziza_station_s_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "play.txt") << ClicksToTheChoice()
+                                    << "2210 move 640 252\n2230 click 640 252\n"        // "川へ"
+                                       "2400 key r\n2420 key f3\n2620 click 596 654\n"  // R, settings, "OK"
+                                       "2800 close\n2860 click 500 348\n";
+    const tooltest::Result play = tooltest::RunTool(
+        dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames 3000 --input play.txt --state st --dump-message 2790:closed.txt");
+    ASSERT_EQ(play.status, 0) << play.err;
+    EXPECT_EQ(play.out, "quit at frame 2861\n");
+    const char* const kPage = "text \"古い駅のホームに、";
+    ASSERT_NE(tooltest::Slurp(dir / "closed.txt").find(kPage), std::string::npos)
+        << tooltest::Slurp(dir / "closed.txt");
+    std::ofstream(dir / "load.txt") << "343 move 640 452\n486 click 640 452\n";
+    const tooltest::Result load =
+        tooltest::RunTool(dir, "ziza-run",
+                          "'" ZIZA_BIN_DIR
+                          "' --frames 800 --input load.txt --state st --dump-message 790:loaded.txt "
+                          "--dump-layers 790:layers.txt");
+    ASSERT_EQ(load.status, 0) << load.err;
+    EXPECT_EQ(load.err.find("script error"), std::string::npos) << load.err;
+    const std::string loaded = tooltest::Slurp(dir / "loaded.txt");
+    EXPECT_EQ(loaded.rfind("window visible 1 ", 0), 0u) << loaded;
+    EXPECT_NE(loaded.find(kPage), std::string::npos) << loaded;
+    const std::string layers = tooltest::Slurp(dir / "layers.txt");
+    EXPECT_NE(layers.find("layer 60 visible 1 x 460 y 220 "), std::string::npos) << layers;
+    EXPECT_NE(layers.find("layer 61 visible 1 x 460 y 310 "), std::string::npos);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 }  // namespace
