@@ -412,6 +412,14 @@ bool FiniteEffectRuns() {
     return false;
 }
 
+// Whether the player's auto or skip mode is on: pages then turn by the
+// clock or by themselves, which a load restarts from the page's start, so
+// the story after a load is not compared with a run without it.
+bool PagesTurnByThemselves() {
+    CSsScript* host = CSsScript::Peek();
+    return host && (host->autoMode || host->IsSkipping());
+}
+
 using Picture = std::vector<uint32_t>;
 
 Picture Screen() {
@@ -1518,14 +1526,17 @@ void Session::RunChecks(long idle) {
             CSsScript* host = CSsScript::Peek();
             CSsMessage* m = host ? host->GetMessage() : nullptr;
             const bool hidden = m && !m->IsFrameVisible() && !m->GetText().empty() && m->CountTextUnits() > 0;
-            m_shotAt = FiniteEffectRuns() || hidden ? -1 : idle;
+            // Nor from a later page of a message of several: a save keeps
+            // the message from its start, whose first page a load shows.
+            const bool laterPage = m && m->layout.linesTurned > 0;
+            m_shotAt = FiniteEffectRuns() || hidden || laterPage || PagesTurnByThemselves() ? -1 : idle;
         } else if (c.type == Check::Same && c.at == idle && !m_shot.empty()) {
             const std::string diff = ComparePictures(m_shot, Screen(), Plates(m_plates));
             if (!diff.empty()) Fail(idle, "the load did not bring back the screen of the save: " + diff);
             // Now and then the story after it is played again without the
             // round trip.
             after = m_plan.live && !m_plan.keepDir.empty() && m_afterLeft > 0 && m_afterUntil < 0 && !m_ending &&
-                    m_shotAt >= 0 && m_afterRng.Chance(70);
+                    m_shotAt >= 0 && !PagesTurnByThemselves() && m_afterRng.Chance(70);
         } else if (c.type == Check::Title && c.at == idle) {
             if (m_titleSeen < c.from)
                 Fail(idle, "a way out did not reach the title or the quit since frame " + std::to_string(c.from));
