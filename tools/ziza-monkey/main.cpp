@@ -808,6 +808,7 @@ private:
     long m_titleSeen = -1;      // the last turn the title's menu showed
     long m_lastAdvance = -100;  // the last input that may turn a page
     bool m_skipBefore = false;
+    std::string m_shownWhole;  // the last page seen typed to its end without the skip
     Picture m_shot;
     long m_shotAt = -1;
     std::vector<Target> m_plates;
@@ -1421,6 +1422,11 @@ void Session::Observe(long idle) {
     // The history's new entries: a page turned by the skip of read text
     // must have been read in an earlier play.
     const bool skipping = host && (host->skipBits & kSsSkipping) && !(host->skipBits & kSsSkipForced);
+    // A page the player saw typed to its end without the skip is read, even
+    // when it joins the history later (at the end of auto mode's wait after
+    // it, which the skip may end).
+    if (m && !skipping && m->IsFrameVisible() && m->GetLayoutState() == 0 && m->CountTextUnits() > 0)
+        m_shownWhole = m->GetText();
     CSsMessageHistory* history = m ? m->history.get() : nullptr;
     if (history && history->entries && history->newest >= 0 && history->newest < CSsMessageHistory::kEntries) {
         const int newest = history->newest;
@@ -1444,13 +1450,13 @@ void Session::Observe(long idle) {
             {
                 const bool byPlayer = idle - m_lastAdvance <= 4;
                 for (auto it = added.rbegin(); it != added.rend(); ++it) {
-                    const bool read = std::find(m_read.begin(), m_read.end(), *it) != m_read.end();
-                    if (linked && !read && skipping && m_skipBefore && !byPlayer) {
+                    const bool known = std::find(m_read.begin(), m_read.end(), *it) != m_read.end();
+                    if (linked && !known && *it != m_shownWhole && skipping && m_skipBefore && !byPlayer) {
                         std::string utf8;
                         if (!GsCp932ToUtf8(*it, &utf8)) utf8 = *it;
                         Fail(idle, "the skip of read text passed a page no play had read: \"" + utf8 + "\"");
                     }
-                    if (!read) m_read.push_back(*it);
+                    if (!known) m_read.push_back(*it);
                 }
             }
             m_historyNewest = newest;
