@@ -698,6 +698,8 @@ public:
     // Each idle turn: the player's moves, then the checks due, then the
     // input due.
     void Idle(long idle);
+    void NoteHistory(CSsScript* host, long idle);
+    long LastIdle() const { return m_idle; }
 
     SessionPlan& m_plan;
     Random m_rng;
@@ -1419,8 +1421,15 @@ void Session::Observe(long idle) {
     if (idle > 400 && m_unanswered > 900)
         Fail(idle, "stranded: nothing on the screen has answered the player for 15 s");
 
-    // The history's new entries: a page turned by the skip of read text
-    // must have been read in an earlier play.
+    NoteHistory(host, idle);
+}
+
+// The history's new entries: a page turned by the skip of read text must
+// have been read in an earlier play. Called after every frame, and once
+// more when the session ends (its quit or its kill), so that the pages of
+// the last frame count as read for the next session too.
+void Session::NoteHistory(CSsScript* host, long idle) {
+    CSsMessage* m = host ? host->GetMessage() : nullptr;
     const bool skipping = host && (host->skipBits & kSsSkipping) && !(host->skipBits & kSsSkipForced);
     // A page the player saw typed to its end without the skip is read, even
     // when it joins the history later (at the end of auto mode's wait after
@@ -1634,7 +1643,11 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     gsfake::SetProgramFolderWritable(false);
     gsfake::SetXdg("XDG_CONFIG_HOME", stateDir + "/config");
     gsfake::SetXdg("XDG_DATA_HOME", stateDir + "/data");
-    CSsScript::SetFreeObserver([](CSsScript* host) { g_quitByGame = host->quitRequested != 0; });
+    CSsScript::SetFreeObserver([](CSsScript* host) {
+        g_quitByGame = host->quitRequested != 0;
+        // The pages of the last frames count as read for the next session.
+        if (g_session && !g_session->failed) g_session->NoteHistory(host, g_session->LastIdle());
+    });
     GsSetFrameNoteObserver([](const char* what, int slot) {
         if (slot < 0 || slot > 100) return;  // not the exit save
         if (!std::strcmp(what, "save")) ++g_playerSaves;
@@ -1670,6 +1683,7 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
                 killNow = c.type == Check::KillNow;
             }
         if (killNow) {
+            session.NoteHistory(CSsScript::Peek(), idle);
             session.SaveRead(readPath);
             session.SaveSeen((fs::path(readPath).parent_path() / "seen").string());
             writeResult("killed " + std::to_string(idle));
@@ -1677,6 +1691,7 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
         }
         if (idle > 0) CSsConfigManager::GetInstance()->WaitForSaves();
         if (kill) {
+            session.NoteHistory(CSsScript::Peek(), idle);
             session.SaveRead(readPath);
             session.SaveSeen((fs::path(readPath).parent_path() / "seen").string());
             writeResult("killed " + std::to_string(idle));
