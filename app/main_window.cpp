@@ -67,8 +67,7 @@ CMainWindow::CMainWindow()
       m_modeChanged(0),
       m_desktopFits(0),
       m_menuFlag(0),
-      m_quitting(0),
-      m_laterPages(0) {
+      m_quitting(0) {
     m_timer.Init();
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
     if (frame) m_screenshotFolder = frame->GetProgramFolder();
@@ -137,7 +136,6 @@ int CMainWindow::Initialize() {
     // The pages of the screen buffer and the captures are taken after the
     // first frames, not before the first one.
     if (!CSsLayerManager::GetInstance()->InitScreen(m_hwnd, 1)) return 0;
-    m_laterPages = 1;
     // 13: results ignored.
     CSsMenuBar::GetInstance()->Init();
     CSsEnumFont::GetInstance()->Enumerate();
@@ -210,7 +208,7 @@ int CMainWindow::OnIdle() {
     if (ticked == -1) PostMessage(WM_SS_QUIT, 0, 0);
     // One surface's pages a frame, after its presentation: in the time the
     // frame waits for the next one's start.
-    if (m_laterPages) m_laterPages = CSsLayerManager::GetInstance()->TakeLaterPages();
+    CSsLayerManager::GetInstance()->TakeLaterPages();
     m_timer.Wait();
     return 0;
 }

@@ -132,6 +132,5 @@ private:
     std::string m_screenshotFolder;
     int m_desktopFits;
     int m_menuFlag;
-    int m_quitting;    // WM_SS_QUIT handled: no frame runs, a second one is ignored
-    int m_laterPages;  // surfaces whose pages are taken after the frames, one a frame
+    int m_quitting;  // WM_SS_QUIT handled: no frame runs, a second one is ignored
 };
