@@ -140,6 +140,9 @@ int CMainWindow::Initialize() {
     CSsMenuBar::GetInstance()->Init();
     CSsEnumFont::GetInstance()->Enumerate();
     CSsSound::GetInstance()->Init();
+    // The movie libraries load while the scripts start (the opening movie
+    // of the first frame waits for the rest).
+    GsStartLoadingMovieLibraries();
     // 14, 15.
     if (!CSsScript::GetInstance()->Init()) {
         MessageBoxA(m_hwnd, "Scriptの初期化に失敗しました", "Error", MB_ICONERROR);
@@ -207,8 +210,12 @@ int CMainWindow::OnIdle() {
     if (g_frameObserver) g_frameObserver(1);
     if (ticked == -1) PostMessage(WM_SS_QUIT, 0, 0);
     // One surface's pages a frame, after its presentation: in the time the
-    // frame waits for the next one's start.
-    CSsLayerManager::GetInstance()->TakeLaterPages();
+    // frame waits for the next one's start; then the block that the saves'
+    // layer state is written into.
+    if (!CSsLayerManager::GetInstance()->TakeLaterPages() && !m_saveBlockReady) {
+        CSsScript::KeepLayerBlockReady();
+        m_saveBlockReady = 1;
+    }
     m_timer.Wait();
     return 0;
 }

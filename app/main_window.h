@@ -132,5 +132,6 @@ private:
     std::string m_screenshotFolder;
     int m_desktopFits;
     int m_menuFlag;
-    int m_quitting;  // WM_SS_QUIT handled: no frame runs, a second one is ignored
+    int m_quitting;            // WM_SS_QUIT handled: no frame runs, a second one is ignored
+    int m_saveBlockReady = 0;  // the saves' layer block made, after the first frames
 };

@@ -63,10 +63,11 @@ void Observe(int after) {
 }
 
 int Child() {
+    GsSetUpHeap();  // as the game's main() does
+    GsStartLoadsInBackground();
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     CMainWindow::SetFrameObserver(&Observe);
-    GsStartLoadsInBackground();  // as the game's main() does
     char cmd[1] = {0};
     WinMain(GsModuleHandle(), nullptr, cmd, SW_SHOWNORMAL);
     // The first frame's end on the monotonic clock, which the parent reads

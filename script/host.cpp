@@ -108,7 +108,6 @@ int CSsScript::Init() {
 
     m_sound = std::make_unique<CSsScriptSoundCtrl>();
     for (auto& body : m_bodies) body = std::make_unique<CSsLocalDataBody>();
-    KeepLayerBlockReady();
 
     m_message = std::make_unique<CSsMessage>();
     if (!m_message->Init()) return 0;

@@ -263,8 +263,8 @@ public:
     int LoadSlot(int slot);
     void BuildSaveBlocks(CSsLocalDataBody* body);
     // Makes the block of the layer state the next save or snapshot writes,
-    // its pages taken, at the start: the first save in play then writes
-    // into pages the game holds.
+    // its pages taken, once (the main window calls it after the first
+    // frames): the first save in play then writes into pages the game holds.
     static void KeepLayerBlockReady();
     uint32_t AddPlayBlocks(CSsLocalDataBody* body);
     uint32_t AddMessageBlock(CSsLocalDataBody* body);

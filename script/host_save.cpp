@@ -172,7 +172,8 @@ namespace {
 // The layer state's block let go last, kept with its pages for the next save
 // or snapshot: on a virtual machine a fresh page's first write leaves the
 // guest (some 10 us a page, 5 ms and more for the block's 2 MB, in the frame
-// of the save). The first one is made at the start (KeepLayerBlockReady).
+// of the save). The first one is made after the first frames
+// (KeepLayerBlockReady).
 // A block is let go on any thread (the slot writer lets a save's blocks go
 // once it has gathered them).
 struct SsLayerBlockStore {

@@ -24,6 +24,7 @@
 #include <unordered_map>
 
 #include "gs/platform_ext.h"
+#include "sdl/sdl_window.h"
 #include "win32/kernel.h"
 
 namespace {
@@ -229,4 +230,5 @@ void GsTakePages(void* start, size_t bytes) {
 void GsSetUpHeap() {
     // A fixed threshold also turns the heap's dynamic one off.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    gs::sdl::UseMemoryFunctions();
 }

@@ -1,8 +1,9 @@
 // FFmpeg's libraries, loaded when the process first needs them rather than
 // at its start: linked, they and the hundred-odd libraries they bring would
 // be mapped and bound before main(), tens of milliseconds on every launch.
-// The game starts loading them in the background at its start
-// (GsStartLoadsInBackground), and the first movie opened waits for the load.
+// The game starts loading them in the background once its window,
+// presenter and sound have started (GsStartLoadingMovieLibraries), and the
+// first movie opened waits for the load.
 // The calls of the movie reader go through ff::NAME, each the library's
 // function of that name.
 #pragma once

@@ -17,6 +17,7 @@ struct Texture {
     HWND hwnd;
     SDL_Texture* texture;
     uint64_t generation;  // of the renderer that made it
+    int width, height;
 };
 
 namespace {
@@ -38,20 +39,38 @@ public:
         gs::sdl::ClaimPresentation(hwnd, true);
         return true;
     }
-    void Close(HWND hwnd) override { gs::sdl::ClaimPresentation(hwnd, false); }
+    void Close(HWND hwnd) override {
+        DropSpare();
+        gs::sdl::ClaimPresentation(hwnd, false);
+    }
     Texture* CreateTexture(HWND hwnd, int width, int height, bool) override {
         SDL_Renderer* r = gs::sdl::RendererOf(hwnd);
         if (!r) return nullptr;
+        // The presenter lets its surface go and asks for one of the same
+        // size at once when the window changes: the texture let go serves
+        // again, instead of a new one whose pixels are all written afresh.
+        if (m_spare && m_spare->hwnd == hwnd && m_spare->width == width && m_spare->height == height &&
+            Alive(m_spare)) {
+            Texture* t = m_spare;
+            m_spare = nullptr;
+            return t;
+        }
+        DropSpare();
         SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!t) t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!t) return nullptr;
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
-        return new Texture{hwnd, t, gs::sdl::RendererGeneration(hwnd)};
+        return new Texture{hwnd, t, gs::sdl::RendererGeneration(hwnd), width, height};
     }
     void DestroyTexture(Texture* t) override {
+        if (!t) return;
         // A renderer made anew or destroyed has taken its textures with it.
-        if (Alive(t)) SDL_DestroyTexture(t->texture);
-        delete t;
+        if (!Alive(t)) {
+            delete t;
+            return;
+        }
+        DropSpare();
+        m_spare = t;  // kept for the next texture of its size (see CreateTexture)
     }
     // Only the rectangle goes to the renderer at the unlock (a streaming
     // texture keeps the rest).
@@ -107,6 +126,14 @@ private:
     static bool Alive(const Texture* t) {
         return t && gs::sdl::RendererOf(t->hwnd) && gs::sdl::RendererGeneration(t->hwnd) == t->generation;
     }
+    void DropSpare() {
+        if (!m_spare) return;
+        if (Alive(m_spare)) SDL_DestroyTexture(m_spare->texture);
+        delete m_spare;
+        m_spare = nullptr;
+    }
+
+    Texture* m_spare = nullptr;  // the last texture let go, while its renderer lives
 };
 
 }  // namespace

@@ -39,6 +39,12 @@ bool X11WindowSize(SDL_Window* window, int* width, int* height);
 // then nobody carries out a full-screen request, nor answers one.
 bool X11WithoutWindowManager(SDL_Window* window);
 
+// SDL's memory from the C heap, its large blocks (a window's surface, a
+// texture of the software renderer) with their pages taken at once
+// (GsTakePages): SDL clears such a block as soon as it has it. Called by
+// GsSetUpHeap, before SDL's first allocation.
+void UseMemoryFunctions();
+
 // The renderer's current pixels as 0xAARRGGBB words, row by row (tests).
 bool ReadPixels(HWND hwnd, std::vector<uint32_t>* out, int* width, int* height);
 

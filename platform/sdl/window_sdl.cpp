@@ -3,11 +3,13 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include "core/window_backend.h"
 #include "core/window_state.h"
+#include "gs/platform_ext.h"
 #include "sdl/sdl_window.h"
 #include "ui/dialog_view.h"
 #include "win32/dialog.h"
@@ -401,6 +403,33 @@ Backend* SdlBackend() { return &TheSdl(); }
 }  // namespace gs::win
 
 namespace gs::sdl {
+
+namespace {
+
+// From this size up a block's pages are taken in one call: on a virtual
+// machine each first write of a page otherwise leaves the guest (a 1280 x 720
+// surface: 900 faults, some 10 ms; taken at once, about half).
+constexpr size_t kTakenFrom = size_t(1) << 20;
+
+void* Taken(void* block, size_t bytes) {
+    if (block && bytes >= kTakenFrom) GsTakePages(block, bytes);
+    return block;
+}
+void* Malloc(size_t bytes) { return Taken(std::malloc(bytes), bytes); }
+void* Calloc(size_t count, size_t size) {
+    void* block = std::calloc(count, size);
+    return block ? Taken(block, count * size) : nullptr;  // calloc has checked the product
+}
+void* Realloc(void* block, size_t bytes) { return Taken(std::realloc(block, bytes), bytes); }
+void Free(void* block) { std::free(block); }
+
+}  // namespace
+
+void UseMemoryFunctions() {
+    // The blocks are the C heap's either way, so a block SDL had before the
+    // call is freed the same way.
+    SDL_SetMemoryFunctions(&Malloc, &Calloc, &Realloc, &Free);
+}
 
 SDL_Window* WindowOf(HWND hwnd) {
     auto* w = gs::win::TheSdl().Find(gs::win::BackendIdOf(hwnd));

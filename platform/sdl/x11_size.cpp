@@ -88,9 +88,11 @@ bool X11WindowSize(SDL_Window* window, int* width, int* height) {
 
 bool X11WithoutWindowManager(SDL_Window* window) {
     SDL_SysWMinfo info;
+    // The window's system first: off X11 the library is not looked for (its
+    // dlopen would wait for any other thread's load of libraries).
+    if (!X11Of(window, &info)) return false;
     const Xlib& x = X();
-    if (!X11Of(window, &info) || !x.getGeometry || !x.internAtom || !x.getWindowProperty || !x.freeData ||
-        !x.setErrorHandler || !x.sync)
+    if (!x.getGeometry || !x.internAtom || !x.getWindowProperty || !x.freeData || !x.setErrorHandler || !x.sync)
         return false;
     Display* display = info.info.x11.display;
     // The root window of the window's screen.

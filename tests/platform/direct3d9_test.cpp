@@ -17,7 +17,9 @@ namespace {
 
 LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
-uint32_t Pattern(int x, int y) { return 0xFF000000u | static_cast<uint32_t>((x * 7) << 16 | (y * 5) << 8 | (x ^ y)); }
+uint32_t Pattern(int x, int y, int seed = 0) {
+    return 0xFF000000u | static_cast<uint32_t>((x * 7 + seed) << 16 | (y * 5) << 8 | (x ^ y ^ seed));
+}
 
 class Direct3D9Seam : public ::testing::Test {
 protected:
@@ -59,12 +61,12 @@ protected:
         if (d3d) d3d->Release();
         if (hwnd) DestroyWindow(hwnd);
     }
-    HRESULT Frame() {
+    HRESULT Frame(int seed = 0) {
         D3DLOCKED_RECT locked{};
         EXPECT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_DISCARD), D3D_OK);
         for (int y = 0; y < kH; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
-            for (int x = 0; x < kW; ++x) row[x] = Pattern(x, y);
+            for (int x = 0; x < kW; ++x) row[x] = Pattern(x, y, seed);
         }
         EXPECT_EQ(surface->UnlockRect(), D3D_OK);
         EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
@@ -76,7 +78,7 @@ protected:
         target->Release();
         return device->Present(nullptr, nullptr, nullptr, nullptr);
     }
-    int Wrong() {
+    int Wrong(int seed = 0) {
         std::vector<uint32_t> px;
         int w = 0, h = 0;
         EXPECT_TRUE(GsReadWindowPixels(hwnd, &px, &w, &h));
@@ -85,7 +87,7 @@ protected:
         int wrong = 0;
         for (int y = 0; y < h && w == kW; ++y)
             for (int x = 0; x < w; ++x)
-                if ((px[y * w + x] & 0xFFFFFFu) != (Pattern(x, y) & 0xFFFFFFu)) ++wrong;
+                if ((px[y * w + x] & 0xFFFFFFu) != (Pattern(x, y, seed) & 0xFFFFFFu)) ++wrong;
         return wrong;
     }
 
@@ -126,6 +128,32 @@ TEST_F(Direct3D9Seam, RenderResetIsTheLostDeviceProtocol) {
     ASSERT_EQ(device->CreateOffscreenPlainSurface(kW, kH, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &surface, nullptr), D3D_OK);
     ASSERT_EQ(Frame(), D3D_OK);
     EXPECT_EQ(Wrong(), 0);
+}
+
+// A surface let go and made again at once (the presenter's resize) shows
+// what is drawn into it next, in either format, and so does one made after
+// the renderer was made anew in between.
+TEST_F(Direct3D9Seam, ASurfaceMadeAgainShowsWhatIsDrawnNext) {
+    ASSERT_EQ(Frame(), D3D_OK);
+    int seed = 0;
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
+        surface->Release();
+        surface = nullptr;
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(kW, kH, format, D3DPOOL_DEFAULT, &surface, nullptr), D3D_OK);
+        ASSERT_EQ(Frame(++seed), D3D_OK);
+        EXPECT_EQ(Wrong(seed), 0) << seed;
+    }
+    surface->Release();
+    surface = nullptr;
+    SDL_Event ev{};
+    ev.type = SDL_RENDER_DEVICE_RESET;
+    ASSERT_EQ(SDL_PushEvent(&ev), 1);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    ASSERT_EQ(device->Reset(&params), D3D_OK);
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(kW, kH, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &surface, nullptr), D3D_OK);
+    ASSERT_EQ(Frame(++seed), D3D_OK);
+    EXPECT_EQ(Wrong(seed), 0);
 }
 
 // The picture follows the window's drawable as it is at each present: a

@@ -50,14 +50,22 @@ uint64_t GsPeakResidentBytes();
 // Called once as the process starts: heap blocks of 256 KiB and more are
 // mapped apart and go back to the system as soon as they are freed (the
 // heap's own raising of that size after a free, which leaves later large
-// blocks in the heap and their pages in the process, is turned off).
+// blocks in the heap and their pages in the process, is turned off); SDL's
+// blocks of a megabyte and more have their pages taken as they are made.
+// Called before the first SDL call.
 void GsSetUpHeap();
-// Called once as the process starts: the movie decoder's libraries and the
-// system's font configuration start loading on threads of their own, so
-// that the first movie (the game's opening, often in its first frame) and
-// the first font lookup find them loaded. Without this call their first
-// users load them.
+// Called once as the process starts: the system's font configuration starts
+// loading on a thread of its own, so that the first font lookup finds it
+// read. Without this call its first user reads it.
 void GsStartLoadsInBackground();
+// The movie decoder's libraries start loading on a thread of their own, so
+// that the first movie (the game's opening, often in its first frame) finds
+// them loaded; without this call the first movie opened loads them. The
+// load holds the dynamic loader's lock for tens of milliseconds, which
+// every other thread's dlopen and thread start waits for: call it once the
+// start's own library loads and threads (the window's, the presenter's and
+// the sound's) are made.
+void GsStartLoadingMovieLibraries();
 // The pages of [start, start + bytes) made resident now, in one call and with
 // their contents kept, for a caller about to write all of them (a picture
 // being decoded): their first writes then take no fault each. Advice only.
