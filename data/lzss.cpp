@@ -1,6 +1,7 @@
 #include "data/lzss.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -238,6 +239,36 @@ int CGsLZSS::Decode(const void* source, void* destination, int sourceLength, int
 
 namespace {
 
+// Copies the 3 to 18 bytes of a reference that starts `back` bytes (1 to
+// 4,096) before dst, in whole words: writes 24 bytes from dst (18 when back
+// is 16 or more), reading only bytes before dst or written by the copy.
+inline void CopyWide(uint8_t* dst, const uint8_t* from, size_t back) {
+    if (back >= 16) {
+        std::memcpy(dst, from, 16);
+        dst[16] = from[16];
+        dst[17] = from[17];
+    } else if (back >= 8) {
+        std::memcpy(dst, from, 8);
+        std::memcpy(dst + 8, from + 8, 8);
+        std::memcpy(dst + 16, from + 16, 8);
+    } else if (back == 1) {
+        // A run of one byte.
+        const uint64_t run = 0x0101010101010101ull * from[0];
+        std::memcpy(dst, &run, 8);
+        std::memcpy(dst + 8, &run, 8);
+        std::memcpy(dst + 16, &run, 8);
+    } else {
+        // A short period: its bytes repeated, each read from before the
+        // copy, so no byte waits for the one stored before it.
+        uint8_t period[24];
+        for (int k = 0, j = 0; k < 24; ++k) {
+            period[k] = from[j];
+            j = j + 1 == static_cast<int>(back) ? 0 : j + 1;
+        }
+        std::memcpy(dst, period, 24);
+    }
+}
+
 // The decode of a stream that must fill its destination exactly: the same
 // bytes as CGsLZSS::Decode, read from the output itself instead of the
 // ring, and copied in whole words where at least 32 bytes of room are left,
@@ -277,32 +308,8 @@ int DecodeFilling(const uint8_t* src, const uint8_t* const srcEnd, uint8_t* cons
         const size_t written = static_cast<size_t>(dst - dstBegin);
         size_t back = (CGsLZSS::kStart + written - pos) & (N - 1);
         if (back == 0) back = N;
-        const uint8_t* from = dst - back;
         if (back <= written && dstEnd - dst >= 32) {
-            if (back >= 16) {
-                std::memcpy(dst, from, 16);
-                dst[16] = from[16];
-                dst[17] = from[17];
-            } else if (back >= 8) {
-                std::memcpy(dst, from, 8);
-                std::memcpy(dst + 8, from + 8, 8);
-                std::memcpy(dst + 16, from + 16, 8);
-            } else if (back == 1) {
-                // A run of one byte.
-                const uint64_t run = 0x0101010101010101ull * from[0];
-                std::memcpy(dst, &run, 8);
-                std::memcpy(dst + 8, &run, 8);
-                std::memcpy(dst + 16, &run, 8);
-            } else {
-                // A short period: its bytes repeated, each read from before
-                // the copy, so no byte waits for the one stored before it.
-                uint8_t period[24];
-                for (int k = 0, j = 0; k < 24; ++k) {
-                    period[k] = from[j];
-                    j = j + 1 == static_cast<int>(back) ? 0 : j + 1;
-                }
-                std::memcpy(dst, period, 24);
-            }
+            CopyWide(dst, dst - back, back);
         } else {
             for (int k = 0; k < count; ++k) {
                 const size_t at = written + static_cast<size_t>(k);
@@ -314,6 +321,9 @@ int DecodeFilling(const uint8_t* src, const uint8_t* const srcEnd, uint8_t* cons
     return static_cast<size_t>(dst - dstBegin) == static_cast<size_t>(dstEnd - dstBegin) ? 1 : 0;
 }
 
+// A wide copy writes at most this many bytes from the item's start.
+constexpr size_t kOverrun = 24;
+
 }  // namespace
 
 int CGsLZSS::DecodeExact(const void* source, size_t sourceLength, void* destination, size_t rawSize) {
@@ -321,4 +331,74 @@ int CGsLZSS::DecodeExact(const void* source, size_t sourceLength, void* destinat
     const uint8_t* src = static_cast<const uint8_t*>(source);
     uint8_t* dst = static_cast<uint8_t*>(destination);
     return DecodeFilling(src, src + sourceLength, dst, dst + rawSize);
+}
+
+// DecodeFilling's items and checks, with `room` for what the destination's
+// end was, into a window: the last 4,096 bytes unpacked (the ring's zeros
+// before the output's start) followed by the piece being unpacked, with room
+// for a wide copy past the piece, so every copy takes the wide way. When a
+// piece is handed on and the window has less than a piece's room left, the
+// last 4,096 bytes move to the window's start.
+int CGsLZSS::DecodeExactInPieces(const void* source, size_t sourceLength, size_t rawSize, Sink sink, void* context,
+                                 size_t pieceSize) {
+    if (sourceLength > static_cast<size_t>(INT_MAX) || rawSize > static_cast<size_t>(INT_MAX)) return 0;
+    if (pieceSize < 1) pieceSize = 1;
+    if (pieceSize > kPieceMax) pieceSize = kPieceMax;
+    const uint8_t* src = static_cast<const uint8_t*>(source);
+    const uint8_t* const srcEnd = src + sourceLength;
+
+    alignas(16) uint8_t window[N + kPieceMax + kOverrun];
+    std::memset(window, 0, N);
+    uint8_t* const areaEnd = window + N + kPieceMax;
+    uint8_t* piece = window + N;
+    uint8_t* dst = piece;
+    size_t room = rawSize;
+    unsigned r = kStart;
+    unsigned flags = 0;
+    for (;;) {
+        if (static_cast<size_t>(dst - piece) >= pieceSize) {
+            sink(context, piece, static_cast<size_t>(dst - piece));
+            if (areaEnd - dst < static_cast<ptrdiff_t>(pieceSize)) {
+                std::memmove(window, dst - N, N);
+                dst = window + N;
+            }
+            piece = dst;
+        }
+        flags >>= 1;
+        if ((flags & 0x100) == 0) {
+            if (src >= srcEnd) break;
+            flags = *src++ | 0xFF00u;
+            if (flags == 0xFFFFu && srcEnd - src >= 8 && room >= 8) {
+                // Eight literals.
+                std::memcpy(dst, src, 8);
+                dst += 8;
+                src += 8;
+                room -= 8;
+                r = (r + 8) & (N - 1);
+                flags = 0x80u;  // the group is used up
+                continue;
+            }
+        }
+        if (flags & 1) {
+            if (src >= srcEnd) break;
+            if (room == 0) return 0;
+            *dst++ = *src++;
+            --room;
+            r = (r + 1) & (N - 1);
+            continue;
+        }
+        if (srcEnd - src < 2) break;
+        const unsigned pos = src[0] | ((src[1] & 0xF0u) << 4);
+        const unsigned count = (src[1] & 0x0Fu) + kThreshold + 1;
+        src += 2;
+        if (room < count) return 0;
+        size_t back = (r - pos) & (N - 1);
+        if (back == 0) back = N;
+        CopyWide(dst, dst - back, back);
+        dst += count;
+        room -= count;
+        r = (r + count) & (N - 1);
+    }
+    if (dst > piece) sink(context, piece, static_cast<size_t>(dst - piece));
+    return room == 0 ? 1 : 0;
 }

@@ -7,7 +7,8 @@
 //
 // The encoder is deterministic: the same input always packs to the same
 // bytes. The codec holds its whole work space (about 54 KB) and allocates
-// nothing; build it as a local object.
+// nothing; build it as a local object. The static decodes allocate nothing
+// either (the decode in pieces keeps its 20 KB window on the stack).
 #pragma once
 
 #include <cstddef>
@@ -59,6 +60,28 @@ public:
     // Unpacks a stream that must yield exactly rawSize bytes: 1 when it does,
     // 0 when it is short or would produce more.
     static int DecodeExact(const void* source, size_t sourceLength, void* destination, size_t rawSize);
+
+    // The exact decode without a destination of rawSize bytes: the same
+    // result as DecodeExact, the bytes handed to sink(context, piece, length)
+    // in their order as they come. A piece is handed on once it holds
+    // pieceSize bytes (taken within 1 to kPieceMax; items are not split, so
+    // a piece holds at most pieceSize + 17 bytes) and at the end; no piece
+    // is empty, and its bytes are valid while the sink runs. A refused
+    // stream may have handed on a part of its bytes first (a prefix of what
+    // it unpacks to).
+    enum : size_t { kPieceMax = 16384 };
+    using Sink = void (*)(void* context, const uint8_t* piece, size_t length);
+    static int DecodeExactInPieces(const void* source, size_t sourceLength, size_t rawSize, Sink sink, void* context,
+                                   size_t pieceSize = kPieceMax);
+    // The same with a callable sink(piece, length).
+    template <class F>
+    static int DecodeExactInPieces(const void* source, size_t sourceLength, size_t rawSize, F& sink,
+                                   size_t pieceSize = kPieceMax) {
+        return DecodeExactInPieces(
+            source, sourceLength, rawSize,
+            [](void* context, const uint8_t* piece, size_t length) { (*static_cast<F*>(context))(piece, length); },
+            &sink, pieceSize);
+    }
 
 private:
     void InitTree();

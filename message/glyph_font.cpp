@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "app/base/byte_order.h"
 #include "data/lzss.h"
@@ -174,7 +175,7 @@ int CGsGlyphFont::Load(const char* path) {
             if (packedTable <= uint64_t(end)) {
                 bytes.resize(size_t(kGsGlyphHeaderSize + packedTable));
                 if (std::fread(bytes.data() + kGsGlyphHeaderSize, 1, size_t(packedTable), f) == packedTable)
-                    ok = ReadChecked(bytes.data(), bytes.size(), uint64_t(end), false);
+                    ok = ReadChecked(bytes.data(), bytes.size(), uint64_t(end), nullptr);
             }
         }
     }
@@ -189,12 +190,73 @@ int CGsGlyphFont::Load(const char* path) {
 
 int CGsGlyphFont::LoadFromBytes(const uint8_t* file, size_t size) {
     Unload();
-    if (ReadChecked(file, size, size, true)) return 1;
+    if (file && size >= size_t(kGsGlyphHeaderSize)) {
+        // The header and the packed table (as far as the bytes go) are
+        // unscrambled in a copy.
+        const uint64_t packedTable = Get32(file + kGsGlyphPackedTableAt);
+        const size_t own = size_t(std::min<uint64_t>(kGsGlyphHeaderSize + packedTable, size));
+        std::vector<uint8_t> bytes(file, file + own);
+        if (ReadChecked(bytes.data(), bytes.size(), size, file)) return 1;
+    }
     std::memset(header, 0, sizeof header);
     return 0;
 }
 
-int CGsGlyphFont::ReadChecked(const uint8_t* file, size_t size, uint64_t fileSize, bool copyData) {
+namespace {
+
+// Takes the unpacked table's entries as they come in pieces of any length
+// (an entry may straddle two) and counts the ones with a glyph; with
+// `keeping` set it also keeps them, with their codes, in code order. An
+// entry whose bytes lie outside the glyph data or whose size is not w x h
+// has no glyph.
+struct GlyphTableReader {
+    GlyphTableReader(uint64_t glyphData, bool keeping) : glyphData(glyphData), keeping(keeping) {}
+
+    void operator()(const uint8_t* piece, size_t length) {
+        if (partial > 0) {
+            const size_t take = std::min(length, size_t(kGsGlyphEntrySize) - partial);
+            std::memcpy(straddling + partial, piece, take);
+            partial += take;
+            piece += take;
+            length -= take;
+            if (partial < size_t(kGsGlyphEntrySize)) return;
+            Take(straddling);
+            partial = 0;
+        }
+        for (; length >= size_t(kGsGlyphEntrySize); piece += kGsGlyphEntrySize, length -= kGsGlyphEntrySize)
+            Take(piece);
+        std::memcpy(straddling, piece, length);
+        partial = length;
+    }
+
+    void Take(const uint8_t* bytes) {
+        GsGlyphEntry e;
+        std::memcpy(&e, bytes, sizeof e);
+        const uint32_t code = next++;
+        if (e.packed == 0 && e.unpacked == 0) return;
+        const bool fits = uint64_t(e.offset) + e.packed <= glyphData && e.packed > 0;
+        const bool sized = e.width > 0 && e.height > 0 && e.width <= kGsGlyphMaxSide && e.height <= kGsGlyphMaxSide &&
+                           uint64_t(e.width) * uint64_t(e.height) == e.unpacked;
+        if (!fits || !sized) return;
+        ++kept;
+        if (!keeping) return;
+        codes.push_back(uint16_t(code));
+        table.push_back(e);
+    }
+
+    const uint64_t glyphData;
+    const bool keeping;
+    size_t kept = 0;
+    std::vector<uint16_t> codes;
+    std::vector<GsGlyphEntry> table;
+    uint32_t next = 0;  // the code of the next entry
+    uint8_t straddling[kGsGlyphEntrySize];
+    size_t partial = 0;  // bytes of `straddling` come so far
+};
+
+}  // namespace
+
+int CGsGlyphFont::ReadChecked(uint8_t* file, size_t size, uint64_t fileSize, const uint8_t* whole) {
     if (!file || size < size_t(kGsGlyphHeaderSize)) return 0;
     std::memcpy(header, file, kGsGlyphHeaderSize);
     const uint32_t headerSize = Get32(header + kGsGlyphHeaderSizeAt);
@@ -209,40 +271,26 @@ int CGsGlyphFont::ReadChecked(const uint8_t* file, size_t size, uint64_t fileSiz
         kGsGlyphHeaderSize + packedTable + glyphData > fileSize || kGsGlyphHeaderSize + packedTable > size)
         return 0;
 
-    std::vector<uint8_t> packed(file + kGsGlyphHeaderSize, file + kGsGlyphHeaderSize + packedTable);
-    for (size_t i = 0; i < packed.size(); ++i) packed[i] ^= uint8_t(key & (i & 0xFF));
-    std::vector<GsGlyphEntry> entries(static_cast<size_t>(count));
-    if (count > 0 && !CGsLZSS::DecodeExact(packed.data(), packed.size(), entries.data(), size_t(tableSize))) return 0;
-    // Only the codes with a glyph are kept, in code order.
-    size_t kept = 0;
-    for (GsGlyphEntry& e : entries) {
-        if (e.packed == 0 && e.unpacked == 0) continue;
-        const bool fits = uint64_t(e.offset) + e.packed <= glyphData && e.packed > 0;
-        const bool sized = e.width > 0 && e.height > 0 && e.width <= kGsGlyphMaxSide && e.height <= kGsGlyphMaxSide &&
-                           uint64_t(e.width) * uint64_t(e.height) == e.unpacked;
-        if (!fits || !sized)
-            e = GsGlyphEntry{};
-        else
-            ++kept;
-    }
-    codes.clear();
-    table.clear();
+    uint8_t* const packed = file + kGsGlyphHeaderSize;
+    for (size_t i = 0; i < packedTable; ++i) packed[i] ^= uint8_t(key & (i & 0xFF));
+    // The table is unpacked in pieces, twice: first to count the glyphs, so
+    // that their lists are written once at their size (lists that grow
+    // would write about twice as many fresh pages as they keep). Only the
+    // codes with a glyph are kept, in code order, and only once the whole
+    // table has unpacked.
+    GlyphTableReader counter(glyphData, false);
+    if (count > 0 && !CGsLZSS::DecodeExactInPieces(packed, size_t(packedTable), size_t(tableSize), counter)) return 0;
+    GlyphTableReader reader(glyphData, true);
+    reader.codes.reserve(counter.kept);
+    reader.table.reserve(counter.kept);
+    if (count > 0 && !CGsLZSS::DecodeExactInPieces(packed, size_t(packedTable), size_t(tableSize), reader)) return 0;
+    codes = std::move(reader.codes);
+    table = std::move(reader.table);
     lastCode = -1;
-    codes.reserve(kept);
-    table.reserve(kept);
-    for (size_t code = 0; code < entries.size(); ++code) {
-        const GsGlyphEntry& e = entries[code];
-        if (e.packed == 0 && e.unpacked == 0) continue;
-        codes.push_back(uint16_t(code));
-        table.push_back(e);
-    }
     glyphCount = int(count);
     dataAt = kGsGlyphHeaderSize + packedTable;
     dataSize = glyphData;
-    if (copyData) {
-        const uint8_t* dataBegin = file + dataAt;
-        data.assign(dataBegin, dataBegin + glyphData);
-    }
+    if (whole) data.assign(whole + dataAt, whole + dataAt + glyphData);
     work1 = new CGsSurface(0);
     work2 = new CGsSurface(0);
     baseSize = int(base);

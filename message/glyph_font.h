@@ -172,9 +172,10 @@ public:
 private:
     void Unload();
     // The checks and the table from the file's first `size` bytes (at least
-    // the header and the packed table) of fileSize; the glyph data are
-    // copied when the bytes hold them and `copyData` is set.
-    int ReadChecked(const uint8_t* file, size_t size, uint64_t fileSize, bool copyData);
+    // the header and the packed table) of fileSize; the packed table is
+    // unscrambled where it lies. The glyph data are copied from `whole` (the
+    // whole file's bytes) when it is given.
+    int ReadChecked(uint8_t* file, size_t size, uint64_t fileSize, const uint8_t* whole);
     GsGlyphEntry* EntryOf(int code);
     const GsGlyphEntry* EntryOf(int code) const;
     bool PackedBytes(const GsGlyphEntry& e, std::vector<uint8_t>* out) const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -219,6 +220,105 @@ TEST(Lzss, ExactDecodeGivesThePlainDecodesBytes) {
         }
         Bytes longer(plain.size() + 1);
         EXPECT_EQ(CGsLZSS::DecodeExact(s.data(), s.size(), longer.data(), longer.size()), 0);
+    }
+}
+
+// The decode in pieces gives the exact decode's result and, when it accepts,
+// its bytes, whatever the piece size; a refused stream has handed on only a
+// prefix of what it unpacks to. The streams are exact, short, too long and
+// cut inside an item, with references across pieces, across the window's
+// move and across the ring's wrap (4,096 bytes back, the zeros before the
+// start); each piece is within its bounds.
+TEST(Lzss, DecodeInPiecesGivesTheExactDecodesResult) {
+    std::mt19937 rng(23);
+    struct Case {
+        std::string what;
+        Bytes stream;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}},
+        {"a lone flag byte", {0x01}},
+        {"cut after the first byte of a reference", {0x01, 'A', 0x00}},
+        {"cut inside a group of literals", {0x07, 'A', 'B'}},
+        {"18 zeros then a literal", {0x02, 0x00, 0x0F, 'z'}},
+        {"a reference that overlaps its own output", {0x01, 'x', 0xEE, 0xF7}},
+        {"a reference at 4,094 wrapping to 0", LiteralRun(21, 0x00, {0xFE, 0xF2})},
+        {"eight literals then a reference", LiteralRun(8, 0x00, {0x00, 0x00, 0x00})},
+    };
+    {
+        // 16,384 literals, then references 4,096 bytes back (ring position
+        // r itself), the first of them just where the window moves.
+        Bytes s;
+        for (int i = 0; i < 16384; ++i) {
+            if (i % 8 == 0) s.push_back(0xFF);
+            s.push_back(static_cast<uint8_t>(i * 7 + (i >> 8)));
+        }
+        s.push_back(0x00);
+        for (unsigned r = (CGsLZSS::kStart + 16384) % 4096, k = 0; k < 8; ++k, r = (r + 18) % 4096) {
+            s.push_back(static_cast<uint8_t>(r));
+            s.push_back(static_cast<uint8_t>((r >> 4 & 0xF0) | 0x0F));
+        }
+        cases.push_back({"references 4,096 bytes back after 16,384 bytes", s});
+    }
+    auto periodic = [](size_t period, size_t n) {
+        Bytes b(n);
+        for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i % period * 37 + (i / 5000));
+        return b;
+    };
+    for (size_t period : {1u, 3u, 9u, 17u, 4095u, 4096u}) {
+        const Bytes packed = Encode(periodic(period, 45000));
+        cases.push_back({"period " + std::to_string(period), packed});
+        // The same stream cut short at a few points.
+        for (size_t cut : {packed.size() / 3, packed.size() / 2, packed.size() * 2 / 3})
+            cases.push_back({"period " + std::to_string(period) + " cut at " + std::to_string(cut),
+                             Bytes(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut))});
+    }
+    for (size_t n : {40u, 3000u, 12000u}) {
+        Bytes s(n);
+        for (auto& x : s) x = static_cast<uint8_t>(rng());
+        cases.push_back({"random " + std::to_string(n), s});
+    }
+    const size_t pieceSizes[] = {1, 7, 24, 4095, 4096, 10007, CGsLZSS::kPieceMax};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes plain(c.stream.size() * 9 + 64);
+        std::unique_ptr<CGsLZSS> codec(new CGsLZSS);
+        int produced = 0;
+        ASSERT_EQ(codec->Decode(c.stream.data(), plain.data(), static_cast<int>(c.stream.size()),
+                                static_cast<int>(plain.size()), &produced),
+                  1);
+        plain.resize(static_cast<size_t>(produced));
+        std::vector<size_t> rawSizes = {plain.size(), plain.size() + 1, plain.size() + 4096};
+        if (!plain.empty()) rawSizes.insert(rawSizes.end(), {plain.size() - 1, plain.size() / 2, 0});
+        for (size_t rawSize : rawSizes) {
+            Bytes exact(rawSize + 32);
+            const int expected = CGsLZSS::DecodeExact(c.stream.data(), c.stream.size(), exact.data(), rawSize);
+            exact.resize(rawSize);
+            for (size_t pieceSize : pieceSizes) {
+                SCOPED_TRACE(testing::Message() << "raw size " << rawSize << ", pieces of " << pieceSize);
+                Bytes joined;
+                std::vector<size_t> lengths;
+                auto sink = [&](const uint8_t* piece, size_t length) {
+                    joined.insert(joined.end(), piece, piece + length);
+                    lengths.push_back(length);
+                };
+                ASSERT_EQ(CGsLZSS::DecodeExactInPieces(c.stream.data(), c.stream.size(), rawSize, sink, pieceSize),
+                          expected);
+                if (expected) {
+                    EXPECT_EQ(joined, exact);
+                } else {
+                    ASSERT_LE(joined.size(), plain.size());
+                    EXPECT_TRUE(std::equal(joined.begin(), joined.end(), plain.begin()));
+                }
+                for (size_t i = 0; i < lengths.size(); ++i) {
+                    ASSERT_GT(lengths[i], 0u);
+                    ASSERT_LE(lengths[i], pieceSize + CGsLZSS::kMaxMatch - 1);
+                    if (i + 1 < lengths.size()) {
+                        ASSERT_GE(lengths[i], pieceSize);
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -340,6 +340,79 @@ TEST_F(GlyphFontTest, InconsistentEntriesHaveNoGlyph) {
     EXPECT_EQ(font.DrawGlyph(0, 0, 5, 4, 0xFFFFFFFF, &target, &w, &h), 1);
 }
 
+// A table of many pieces' length (entries straddle the pieces it unpacks
+// in): the kept entries are the glyphs' own, in code order, read from the
+// file and from bytes. A table that stops short or would run past its size
+// is refused after most of it has unpacked, and nothing of it stays.
+TEST_F(GlyphFontTest, ALongTableKeepsItsGlyphsInCodeOrder) {
+    const int count = 5000;  // 120,000 bytes of entries
+    std::map<int, Glyph> glyphs;
+    for (int code = 0; code < count; ++code)
+        if (code % 5 != 0) glyphs[code] = Solid(1 + code % 6, 1 + code % 4, uint8_t(code));
+    const std::vector<uint8_t> built = BuildFont(count, 6, glyphs);
+    // Entries broken in the table have no glyph.
+    const uint32_t p = uint32_t(built[188] | (built[189] << 8) | (built[190] << 16) | (built[191] << 24));
+    const uint8_t key = built[192];
+    std::vector<uint8_t> packed(built.begin() + 280, built.begin() + 280 + p);
+    for (size_t i = 0; i < packed.size(); ++i) packed[i] ^= uint8_t(key & (i % 256));
+    const std::vector<uint8_t> data(built.begin() + 280 + p, built.end());
+    std::vector<GsGlyphEntry> entries(count);
+    ASSERT_TRUE(CGsLZSS::DecodeExact(packed.data(), packed.size(), entries.data(), count * 24));
+    std::vector<uint16_t> codes;
+    for (const auto& [code, g] : glyphs) {
+        if (code % 11 == 0)
+            entries[code].unpacked += 1;
+        else if (code % 13 == 0)
+            entries[code].offset = uint32_t(data.size());
+        else
+            codes.push_back(uint16_t(code));
+    }
+    auto file = [&](const std::vector<GsGlyphEntry>& table, size_t cut) {
+        const uint8_t* raw = reinterpret_cast<const uint8_t*>(table.data());
+        std::vector<uint8_t> scrambled = Pack(std::vector<uint8_t>(raw, raw + table.size() * 24));
+        scrambled.resize(scrambled.size() - cut);
+        for (size_t i = 0; i < scrambled.size(); ++i) scrambled[i] ^= uint8_t(key & (i % 256));
+        std::vector<uint8_t> bytes(built.begin(), built.begin() + 280);
+        Put32(bytes, 188, uint32_t(scrambled.size()));
+        bytes.insert(bytes.end(), scrambled.begin(), scrambled.end());
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        return bytes;
+    };
+    const std::vector<uint8_t> good = file(entries, 0);
+
+    for (int fromFile = 0; fromFile < 2; ++fromFile) {
+        SCOPED_TRACE(fromFile ? "from the file" : "from bytes");
+        CGsGlyphFont font;
+        ASSERT_EQ(fromFile ? font.Load(Write(good).c_str()) : font.LoadFromBytes(good.data(), good.size()), 1);
+        EXPECT_EQ(font.GlyphCount(), count);
+        ASSERT_EQ(font.codes, codes);
+        ASSERT_EQ(font.table.size(), codes.size());
+        for (size_t i = 0; i < codes.size(); ++i)
+            ASSERT_EQ(std::memcmp(&font.table[i], &entries[codes[i]], 24), 0) << codes[i];
+        int w = 0, h = 0;
+        ASSERT_EQ(font.GetGlyphSize(4999, 6, &w, &h), 1);
+        EXPECT_EQ(w, 1 + 4999 % 6);
+        EXPECT_EQ(h, 1 + 4999 % 4);
+    }
+
+    // A stream that would run past the table, and one cut short.
+    std::vector<uint8_t> tooLong = good;
+    Put32(tooLong, 168, count - 1);
+    Put32(tooLong, 196, (count - 1) * 24);
+    std::vector<uint8_t> tooShort = file(entries, p / 4);
+    for (const std::vector<uint8_t>* bad : {&tooLong, &tooShort}) {
+        CGsGlyphFont font;
+        ASSERT_EQ(font.LoadFromBytes(good.data(), good.size()), 1);
+        EXPECT_EQ(font.LoadFromBytes(bad->data(), bad->size()), 0);
+        EXPECT_TRUE(font.codes.empty());
+        EXPECT_TRUE(font.table.empty());
+        EXPECT_EQ(font.Load(Write(*bad, "bad.dat").c_str()), 0);
+        EXPECT_TRUE(font.codes.empty());
+        EXPECT_TRUE(font.table.empty());
+        EXPECT_FALSE(font.IsLoaded());
+    }
+}
+
 }  // namespace
 
 // A font loaded from its file reads a glyph's bytes when the glyph is first
