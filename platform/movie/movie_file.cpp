@@ -13,6 +13,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
+#include "gs/platform_ext.h"
 #include "movie/ffmpeg_library.h"
 
 #include <sys/stat.h>
@@ -227,6 +228,11 @@ struct MovieFile::Impl {
                     break;
                 }
         }
+        if (out->pixels.capacity() < count) {
+            // A buffer of its own: its pages in one call, not a fault each.
+            out->pixels.reserve(count);
+            GsTakePages(out->pixels.data(), count * sizeof(uint32_t));
+        }
         out->pixels.resize(count);
         if (!converter.Convert(frame, out->pixels.data())) return false;
         g_converted.fetch_add(1, std::memory_order_relaxed);
@@ -428,9 +434,10 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int thr
     // Each thread of a frame-threaded decoder costs the open a copy of the
     // decoder and one more picture decoded before the first comes out (the
     // demo's 1280 x 720 opening: 45 ms to its first picture with a thread a
-    // core on 8 cores, 18 ms with two), and a picture of up to 1280 x 720
-    // decodes in a millisecond or two on one core: two threads do for those.
-    if (threads <= 0) threads = int64_t(vp->width) * vp->height <= int64_t(1280) * 720 ? 2 : 0;
+    // core on 8 cores, 18 ms with two, 15 ms with one), and a picture of up
+    // to 1280 x 720 decodes in a millisecond or two on one core (the graph
+    // decodes ahead on a thread of its own): one thread does for those.
+    if (threads <= 0) threads = int64_t(vp->width) * vp->height <= int64_t(1280) * 720 ? 1 : 0;
     m.video = Impl::OpenDecoder(vs, threads);
     if (!m.video) return nullptr;
     m.audioIndex = ff::av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, m.videoIndex, nullptr, 0);

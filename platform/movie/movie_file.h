@@ -57,7 +57,7 @@ class MovieFile {
 public:
     // Opens the file and decodes up to its first picture (which the first
     // Decode hands out); null when it is no movie this player shows.
-    // `threads` is the video decoder's thread count (0: two for pictures of
+    // `threads` is the video decoder's thread count (0: one for pictures of
     // up to 1280 x 720, as many as the machine has cores for larger ones);
     // its pictures are the same whatever the count.
     static std::unique_ptr<MovieFile> Open(const std::string& linuxPath, int threads = 1);
