@@ -227,6 +227,10 @@ void SsDrawSaveListPage(CSsScript* host, CGsSurface* sheet, int page, CGsGlyphFo
 
     const bool special = page == kSpecialPage;
     const int entries = special ? 3 : 10;
+    // The special page has no save in entries 3 to 9: a marker left there
+    // by the page shown before would let the screen load a slot that is not
+    // on this page.
+    for (int i = entries; i < 10; ++i) host->SetIntVar(SS_BANK_INT, 20 + i, 0);
     for (int i = 0; i < entries; ++i) {
         const int64_t slot64 = special ? 100 + i : int64_t(page) * 10 + i;
         const int x0 = kColumnWidth * (i / 5);

@@ -183,13 +183,11 @@ TEST_F(SaveList, MarkersCaptionsDatesAndThumbnailsOnlyForSaves) {
     // The larger thumbnail runs past its frame (clipped only by the sheet).
     EXPECT_EQ(At(X0(6) + 5 + 159, Y0(6) + 4 + 89), kThumb);
     EXPECT_EQ(At(X0(6) + 5 + 160, Y0(6) + 4), kClean);
-    // Page 10 sets only three markers.
+    // Page 10 has three entries; the seven below them have no save, whatever
+    // the page before left there (slots 103 to 109 are not the player's).
     for (int i = 0; i < 10; ++i) m.data.SetIntVar(SS_BANK_INT, 20 + i, 7);
-    Draw(10, {{101, save}});
-    EXPECT_EQ(Var(20), 0);
-    EXPECT_EQ(Var(21), 1);
-    EXPECT_EQ(Var(22), 0);
-    EXPECT_EQ(Var(23), 7);
+    Draw(10, {{101, save}, {106, save}});
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Var(20 + i), i == 1 ? 1 : 0) << i;
 }
 
 // A slot whose file is there but cannot be read shows as damaged, in both

@@ -409,4 +409,35 @@ TEST(DemoQuickSaves, FiveInOneFrameHoldTheSameBytesWhateverTheWritersSpeed) {
     fs::remove_all(dir, ec);
 }
 
+// A save in slot 007 (entry 6 of the first page), then the load screen: its
+// page "Q" shows the three entries of the quick, return and exit saves, and
+// the place of entry 6 below them is empty. A click there opens no load
+// query (its "はい" would ask for slot 106, which is not the player's): the
+// screen stays as it was.
+TEST(DemoLoadScreen, TheQuickPageHasNoSaveBelowItsThreeEntries) {
+    const fs::path dir = fs::temp_directory_path() / ("ziza_qpage_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "input.txt") << "343 move 640 532\n486 click 640 532\n829 click 640 200\n"
+                                        "900 key f1\n1000 move 873 250\n1020 click 873 250\n1080 rclick 640 300\n"
+                                        "1200 key f2\n1300 click 838 636\n1360 move 873 250\n1380 click 873 250\n";
+    const tooltest::Result run =
+        tooltest::RunTool(dir, "ziza-run",
+                          "'" ZIZA_BIN_DIR "' --frames 1460 --input input.txt --state st "
+                          "--dump-layers 1370:before.txt --dump-layers 1440:after.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fs::exists(dir / "st" / "data" / "MURO" / "ZIZA" / "SAVE" / "data006.sav")) << "no save in slot 007";
+    // The layers shown, without the chips' hover looks.
+    auto shown = [&dir](const char* file) {
+        std::istringstream in(tooltest::Slurp(dir / file));
+        std::vector<std::string> layers;
+        for (std::string line; std::getline(in, line);)
+            if (line.find(" visible 1") != std::string::npos) layers.push_back(line.substr(0, line.find(" visible")));
+        return layers;
+    };
+    EXPECT_EQ(shown("after.txt"), shown("before.txt")) << "the click on entry 6 opened something";
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 }  // namespace
