@@ -129,6 +129,14 @@ int CMainWindow::Initialize() {
     // 9. The presenter (shows its own error boxes).
     m_presenter = CGsD3D9Device::GetInstance();
     if (!m_presenter->Init(m_hwnd, m_gameSize.cx, m_gameSize.cy)) return 0;
+    // The audio engine's threads start here, ahead of the sound's Init, and
+    // then the movie libraries' load, which the scripts' start runs beside
+    // (the opening movie of the first frame waits for the rest). The load
+    // holds the dynamic loader's lock, which every thread's start and every
+    // library's load waits for: the window, the presenter and the audio
+    // engine have had theirs.
+    CSsSound::GetInstance()->StartAudio();
+    GsStartLoadingMovieLibraries();
     // 10.
     m_presenter->CreateTemporarySurface(m_gameSize.cx, m_gameSize.cy);
     // 11, 12: silent failures.
@@ -140,9 +148,6 @@ int CMainWindow::Initialize() {
     CSsMenuBar::GetInstance()->Init();
     CSsEnumFont::GetInstance()->Enumerate();
     CSsSound::GetInstance()->Init();
-    // The movie libraries load while the scripts start (the opening movie
-    // of the first frame waits for the rest).
-    GsStartLoadingMovieLibraries();
     // 14, 15.
     if (!CSsScript::GetInstance()->Init()) {
         MessageBoxA(m_hwnd, "Scriptの初期化に失敗しました", "Error", MB_ICONERROR);

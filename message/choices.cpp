@@ -35,7 +35,10 @@ void CSsMessage::ClearChoices() {
     }
     choiceCount = 0;
     choiceHovered = -1;
-    if (choiceText) choiceText->Fill(0, 0, choiceText->GetWidth(), choiceText->GetHeight(), 0);
+    // Only a surface drawn on is cleared: the clear of the one made at the
+    // start would write each of its fresh pages for nothing.
+    if (choiceText && choiceTextDrawn) choiceText->Fill(0, 0, choiceText->GetWidth(), choiceText->GetHeight(), 0);
+    choiceTextDrawn = false;
 }
 
 int CSsMessage::AddChoice(const char* text, const char* label, uint32_t argb) {
@@ -44,6 +47,7 @@ int CSsMessage::AddChoice(const char* text, const char* label, uint32_t argb) {
     const int w = choiceFrameImage->GetWidth(), h = choiceFrameImage->GetHeight();
 
     // The text, centred in its row by its byte length, clipped to the row.
+    choiceTextDrawn = true;
     choiceText->SetFontSize(kChoiceFontSize);
     choiceText->SetTextAntialias(1);
     mainFont.drawSize = kChoiceFontSize;

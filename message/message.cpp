@@ -226,6 +226,7 @@ int CSsMessage::Init() {
     if (!resources->LoadImage(choiceHighlightImage, "SYSSELWND2", 0)) return Missing("SYSSELWND2");
     choiceText = new CGsSurface;
     if (!choiceText->Create(choiceFrameImage->GetWidth(), choiceFrameImage->GetHeight() * kMaxChoices, 32)) return 0;
+    choiceTextDrawn = false;  // made clear
 
     // 15. The text face of the settings (one not installed is cleared).
     useGlyphFonts = 1;

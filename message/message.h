@@ -277,6 +277,7 @@ public:
     CGsSurface* pageAtlas = nullptr;
     CGsSurface* choiceFrameImage = nullptr;
     CGsSurface* choiceText = nullptr;
+    bool choiceTextDrawn = false;  // a choice's text was drawn on it since it was made or cleared
     CGsSurface* choiceHighlightImage = nullptr;
     CGsSurface* iconImage = nullptr;
     CGsSurface* backlogAtlas = nullptr;

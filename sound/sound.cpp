@@ -86,10 +86,16 @@ CSsSound::CSsSound() = default;
 
 CSsSound::~CSsSound() { ReleaseAll(); }
 
+void CSsSound::StartAudio() {
+    if (m_audioStarted && CGsXAudio::Peek()) return;  // started, or tried, with this engine
+    m_audioStarted = true;
+    CGsXAudio::GetInstance()->StartEngine();
+}
+
 int CSsSound::Init() {
     // The device opens, or the game runs silent; a failed start was
     // reported by Start itself.
-    CGsXAudio::GetInstance()->StartEngine();
+    StartAudio();
     SsSettings& s = Settings();
     m_kindVolume[SS_SOUND_BGM] = s.BgmVolume;
     m_kindVolume[SS_SOUND_SE] = s.SeVolume;
@@ -153,6 +159,7 @@ void CSsSound::ReleaseAll() {
     m_movie.reset();
     // The audio engine goes last, after every voice.
     CGsXAudio::DeleteInstance();
+    m_audioStarted = false;
 }
 
 // --- curves ------------------------------------------------------------------

@@ -55,6 +55,11 @@ public:
     CSsSound& operator=(const CSsSound&) = delete;
 
     int Init();
+    // The audio engine's start (its threads and the device), once until
+    // ReleaseAll; Init starts it when nobody did before. The main window
+    // starts it ahead of Init, before the movie libraries' load, whose hold
+    // on the dynamic loader's lock would keep its threads from starting.
+    void StartAudio();
     // The sound packs Init found missing (the music's and the effects', which
     // every game has) and damaged (any), as engine paths.
     const std::vector<std::string>& MissingPacks() const { return m_missingPacks; }
@@ -168,4 +173,5 @@ private:
     std::unique_ptr<CGsPackFile> m_sePacks[kNumberedPacks];     // SE01 ... SE10
     std::unique_ptr<CGsPackFile> m_voicePacks[kNumberedPacks];  // Voice01 ... Voice10
     std::unique_ptr<CGsMoviePlayer> m_movie;
+    bool m_audioStarted = false;  // StartAudio ran (a failed start is not tried again)
 };

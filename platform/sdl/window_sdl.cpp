@@ -2,6 +2,7 @@
 // simple message boxes.
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -410,15 +411,32 @@ namespace {
 // machine each first write of a page otherwise leaves the guest (a 1280 x 720
 // surface: 900 faults, some 10 ms; taken at once, about half).
 constexpr size_t kTakenFrom = size_t(1) << 20;
+// From this size up a block starts on a huge page's boundary, so that its
+// first 2 MiB are one huge page (GsTakePages asks for it) instead of 512
+// pages: a 1280 x 720 surface's pages are taken in about half the time again.
+constexpr size_t kHugePage = size_t(2) << 20;
 
 void* Taken(void* block, size_t bytes) {
     if (block && bytes >= kTakenFrom) GsTakePages(block, bytes);
     return block;
 }
-void* Malloc(size_t bytes) { return Taken(std::malloc(bytes), bytes); }
+// A block of the C heap either way (freed, and grown, by it).
+void* Block(size_t bytes) {
+    void* block = nullptr;
+    if (bytes >= kHugePage && posix_memalign(&block, kHugePage, bytes) == 0) return block;
+    return std::malloc(bytes);
+}
+void* Malloc(size_t bytes) { return Taken(Block(bytes), bytes); }
 void* Calloc(size_t count, size_t size) {
-    void* block = std::calloc(count, size);
-    return block ? Taken(block, count * size) : nullptr;  // calloc has checked the product
+    if (size != 0 && count > SIZE_MAX / size) return nullptr;
+    const size_t bytes = count * size;
+    if (bytes < kHugePage) {
+        void* block = std::calloc(count, size);
+        return block ? Taken(block, bytes) : nullptr;
+    }
+    void* block = Taken(Block(bytes), bytes);
+    if (block) std::memset(block, 0, bytes);  // its pages are there: the clear is a plain write
+    return block;
 }
 void* Realloc(void* block, size_t bytes) { return Taken(std::realloc(block, bytes), bytes); }
 void Free(void* block) { std::free(block); }
