@@ -18,12 +18,40 @@
 #include "gsfake/fake.h"
 #include "sound/sound_fixture.h"
 #include "sound/sound.h"
+#include "sound/xaudio.h"
 #include "win32/resource.h"
 #include "win32/window.h"
 
 namespace {
 
 using soundfx::SoundManager;
+
+// The main window starts the audio engine ahead of the sound's Init: Init
+// keeps that engine and plays through it. A release ends it, and the next
+// Init starts another.
+TEST_F(SoundManager, AnEngineStartedAheadOfInitIsKeptAndTheNextInitAfterAReleaseStartsOne) {
+    sound->ReleaseAll();
+    ASSERT_EQ(CGsXAudio::Peek(), nullptr);
+    sound->StartAudio();
+    CGsXAudio* early = CGsXAudio::Peek();
+    ASSERT_NE(early, nullptr);
+    ASSERT_NE(early->GetMasteringVoice(), nullptr);
+    ASSERT_EQ(sound->Init(), 1);
+    EXPECT_EQ(CGsXAudio::Peek(), early);
+    EXPECT_EQ(sound->Play(SS_SOUND_SE, 0, "click", 0, 0, 0, 0), 1);
+    std::vector<float> out;
+    Run(50, &out);
+    EXPECT_GT(soundfx::Rms(out, 0), 0.01);
+    sound->ReleaseAll();
+    ASSERT_EQ(CGsXAudio::Peek(), nullptr);
+    ASSERT_EQ(sound->Init(), 1);
+    ASSERT_NE(CGsXAudio::Peek(), nullptr);
+    EXPECT_NE(CGsXAudio::Peek()->GetMasteringVoice(), nullptr);
+    EXPECT_EQ(sound->Play(SS_SOUND_SE, 0, "click", 0, 0, 0, 0), 1);
+    out.clear();
+    Run(50, &out);
+    EXPECT_GT(soundfx::Rms(out, 0), 0.01);
+}
 
 // What reaches the voice for kind volumes and attenuations, per kind; the
 // effect volume serves both effect kinds.
