@@ -420,10 +420,10 @@ TEST(DemoLoadScreen, TheQuickPageHasNoSaveBelowItsThreeEntries) {
     std::ofstream(dir / "input.txt") << "343 move 640 532\n486 click 640 532\n829 click 640 200\n"
                                         "900 key f1\n1000 move 873 250\n1020 click 873 250\n1080 rclick 640 300\n"
                                         "1200 key f2\n1300 click 838 636\n1360 move 873 250\n1380 click 873 250\n";
-    const tooltest::Result run =
-        tooltest::RunTool(dir, "ziza-run",
-                          "'" ZIZA_BIN_DIR "' --frames 1460 --input input.txt --state st "
-                          "--dump-layers 1370:before.txt --dump-layers 1440:after.txt");
+    const tooltest::Result run = tooltest::RunTool(dir, "ziza-run",
+                                                   "'" ZIZA_BIN_DIR
+                                                   "' --frames 1460 --input input.txt --state st "
+                                                   "--dump-layers 1370:before.txt --dump-layers 1440:after.txt");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(fs::exists(dir / "st" / "data" / "MURO" / "ZIZA" / "SAVE" / "data006.sav")) << "no save in slot 007";
