@@ -130,11 +130,12 @@ int CMainWindow::Initialize() {
     m_presenter = CGsD3D9Device::GetInstance();
     if (!m_presenter->Init(m_hwnd, m_gameSize.cx, m_gameSize.cy)) return 0;
     // The audio engine's threads start here, ahead of the sound's Init, and
-    // then the movie libraries' load, which the scripts' start runs beside
-    // (the opening movie of the first frame waits for the rest). The load
-    // holds the dynamic loader's lock, which every thread's start and every
-    // library's load waits for: the window, the presenter and the audio
-    // engine have had theirs.
+    // then the movie libraries' load, which the rest of the start runs
+    // beside (the opening movie of the first frame waits for what is left of
+    // it). The load holds the dynamic loader's lock, which every thread's
+    // start and every library's load waits for: the window, the presenter
+    // and the audio engine have had theirs, and nothing after them here
+    // loads a library or starts a thread.
     CSsSound::GetInstance()->StartAudio();
     GsStartLoadingMovieLibraries();
     // 10.

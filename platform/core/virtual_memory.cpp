@@ -217,14 +217,14 @@ void GsTakePages(void* start, size_t bytes) {
     const size_t page = PageSize();
     const uintptr_t first = reinterpret_cast<uintptr_t>(start) / page * page;
     const uintptr_t end = reinterpret_cast<uintptr_t>(start) + bytes;
-    // The pages mapped in one call (advice only), then each written with what
-    // it holds: under a virtual machine the host may back a page only at its
-    // first write, which the mapping alone does not make.
     // The whole huge pages inside (advice only, and already given for a
     // region of VirtualAlloc's) take a fault each instead of one per page.
     const uintptr_t hugeFirst = (first + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
     const uintptr_t hugeEnd = end & ~uintptr_t(kHugePage - 1);
     if (hugeFirst < hugeEnd) madvise(reinterpret_cast<void*>(hugeFirst), hugeEnd - hugeFirst, MADV_HUGEPAGE);
+    // The pages mapped in one call (advice only), then each written with what
+    // it holds: under a virtual machine the host may back a page only at its
+    // first write, which the mapping alone does not make.
     madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
     for (uintptr_t at = reinterpret_cast<uintptr_t>(start); at < end; at = (at / page + 1) * page) {
         volatile uint8_t* p = reinterpret_cast<uint8_t*>(at);
