@@ -420,6 +420,16 @@ bool PagesTurnByThemselves() {
     return host && (host->autoMode || host->IsSkipping());
 }
 
+// Which of the saves that a window button loads are there (the quick save,
+// the return point that choosing a choice writes, the exit save): one
+// written during a round trip lights its button after the load, which a run
+// without the round trip does not have.
+int ButtonSaves() {
+    CSsScript* host = CSsScript::Peek();
+    if (!host) return 0;
+    return (host->quickSavePresent ? 1 : 0) | (host->returnPointPresent ? 2 : 0) | (host->exitSavePresent ? 4 : 0);
+}
+
 using Picture = std::vector<uint32_t>;
 
 Picture Screen() {
@@ -826,6 +836,7 @@ private:
     int m_pickedSlot = 0;
     int m_savesAtShot = 0;  // the player's saves and loads made before the round trip's shot
     int m_loadsAtShot = 0;
+    int m_buttonSavesAtShot = 0;  // ButtonSaves() at the shot
     // The read pages: the texts of the history's entries.
     std::vector<std::string> m_read;
     int m_historyNewest = -1;
@@ -1545,13 +1556,16 @@ void Session::RunChecks(long idle) {
             // the message from its start, whose first page a load shows.
             const bool laterPage = m && m->layout.linesTurned > 0;
             m_shotAt = FiniteEffectRuns() || hidden || laterPage || PagesTurnByThemselves() ? -1 : idle;
+            m_buttonSavesAtShot = ButtonSaves();
         } else if (c.type == Check::Same && c.at == idle && !m_shot.empty()) {
             const std::string diff = ComparePictures(m_shot, Screen(), Plates(m_plates));
             if (!diff.empty()) Fail(idle, "the load did not bring back the screen of the save: " + diff);
             // Now and then the story after it is played again without the
-            // round trip.
+            // round trip, unless the round trip wrote a save that a window
+            // button loads.
             after = m_plan.live && !m_plan.keepDir.empty() && m_afterLeft > 0 && m_afterUntil < 0 && !m_ending &&
-                    m_shotAt >= 0 && !PagesTurnByThemselves() && m_afterRng.Chance(70);
+                    m_shotAt >= 0 && !PagesTurnByThemselves() && ButtonSaves() == m_buttonSavesAtShot &&
+                    m_afterRng.Chance(70);
         } else if (c.type == Check::Title && c.at == idle) {
             if (m_titleSeen < c.from)
                 Fail(idle, "a way out did not reach the title or the quit since frame " + std::to_string(c.from));
