@@ -206,8 +206,9 @@ TEST(MonkeyReplay, ShrinkingKeepsWhatTheFailureNeeds) {
     }
 }
 
-// Inputs the random player found faults with, played as it found them, in
-// sessions over one state folder: every replay of a case must pass.
+// Inputs the random player found faults with (in the game, or in its own
+// checks), played as it found them, in sessions over one state folder:
+// every replay of a case must pass.
 TEST(MonkeyFound, InputsOfMendedFaultsPlayWithoutFailure) {
     const std::string found = std::string(ZIZA_SOURCE_DIR) + "/tests/tools/fixtures/monkey-found/";
     struct Session {
@@ -223,6 +224,10 @@ TEST(MonkeyFound, InputsOfMendedFaultsPlayWithoutFailure) {
         // not be loaded.
         {"つづきから after a kill",
          {{"killed-after-a-quick-save.txt", 1400}, {"continue-after-kill-script-error.txt", 616}}},
+        // The window hidden by a right click before its page typed, after a
+        // quick load from the title: the player took it for stranded.
+        {"a window hidden before its page",
+         {{"killed-after-a-quick-save.txt", 1400}, {"hidden-window-after-a-quick-load.txt", 2000}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -420,6 +420,10 @@ bool PagesTurnByThemselves() {
     return host && (host->autoMode || host->IsSkipping());
 }
 
+// The story's wait while the player has hidden the window (a click, a
+// right click or Shift shows it again).
+constexpr uint16_t kHiddenWindowWait = 601;
+
 // Which of the saves that a window button loads are there (the quick save,
 // the return point that choosing a choice writes, the exit save): one
 // written during a round trip lights its button after the load, which a run
@@ -1426,8 +1430,13 @@ void Session::Observe(long idle) {
     m_signature = sig;
     if (FindTarget(m_targets, "chip start")) m_titleSeen = idle;
 
-    // Something answers: a target, or a page (shown, or hidden by the player).
-    const bool answers = !m_targets.empty() || (m && !m->GetText().empty() && m->CountTextUnits() > 0);
+    // Something answers: a target, a page (shown, or hidden by the player),
+    // or the window the player hid before its page was typed (a right click
+    // while a load's picture came in): the story then waits for the input
+    // that shows it again.
+    CSsScriptBin* story = host ? host->GetContext(0) : nullptr;
+    const bool hiddenWindow = story && story->GetWaitState() == kHiddenWindowWait;
+    const bool answers = !m_targets.empty() || (m && !m->GetText().empty() && m->CountTextUnits() > 0) || hiddenWindow;
     m_unanswered = answers ? 0 : m_unanswered + 1;
     if (idle > 400 && m_unanswered > 900)
         Fail(idle, "stranded: nothing on the screen has answered the player for 15 s");
