@@ -19,8 +19,8 @@
 // broke; status 1):
 //   - no crash or sanitizer report, no script error, no message box;
 //   - never stranded: something on the screen answers the player (a shown,
-//     enabled chip, a choice, a window button, a menu item, a page) within
-//     15 s; a way out (Escape or a right click up to three times, then T and
+//     enabled chip, a choice, a window button, a menu item, a page, the
+//     window the player hid) within 15 s; a way out (Escape or a right click up to three times, then T and
 //     "yes", or the close button and "yes") reaches the title or the quit;
 //   - what is saved comes back: a quick save and quick load, a slot save and
 //     a load from the load screen, a close in the story and "つづきから" give
@@ -29,7 +29,8 @@
 //   - after a load the story goes on as it would have: now and then the
 //     input after a round trip's compare is played again in a second run
 //     without the round trip, moved back to its shot, and the screens at
-//     the same frames since the shot must match;
+//     the same frames since the shot must match (not where the round trip
+//     wrote a save that a window button loads);
 //   - the skip of read text never passes a page that no earlier play read;
 //   - every save slot, SysEnv.dat and SysFlag.dat decodes whole with
 //     ziza-pack after every session.
