@@ -640,12 +640,37 @@ bool NoScreenOver(const std::vector<Target>& targets) {
     return true;
 }
 
+// Whether the story's script waits for the player's input: a page, a click,
+// a choice, a chip selection, a yes or no, or one of the game's own hooks.
+// Not a timer, an effect, a sound or a movie, after which it goes on by
+// itself (the page of the story's end shows in its window under the fade to
+// black that leads to the title).
+bool StoryScriptWaitsForThePlayer(CSsScript* host) {
+    CSsScriptBin* story = host ? host->GetContext(0) : nullptr;
+    if (!story) return false;
+    const uint16_t code = story->GetWaitState();
+    switch (code) {
+        case 225:
+        case 424:
+        case 425:
+        case 426:
+        case 430:
+        case 440:
+        case 461:
+        case 500:
+        case 541:
+            return true;
+        default:
+            return code >= 68 && code <= 91;
+    }
+}
+
 // The story waits for the player: a page shown in its window, or a chip
-// selection or a choice of the story shown.
+// selection or a choice of the story shown, and its script waits for input.
 bool StoryWaits(const std::vector<Target>& targets) {
     CSsScript* host = CSsScript::Peek();
     CSsMessage* m = host ? host->GetMessage() : nullptr;
-    if (!StoryOnly() || !NoScreenOver(targets)) return false;
+    if (!StoryOnly() || !NoScreenOver(targets) || !StoryScriptWaitsForThePlayer(host)) return false;
     if (m && m->IsFrameVisible() && m->CountTextUnits() > 0) return true;
     for (const Target& t : targets)
         if (t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0) return true;
