@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr size_t kHugePage = size_t(2) << 20;
 // The pool's bounds: two screens' worth of pictures, kept for a second (of
 // timeGetTime: the game's clock). A region asked for takes a kept one at most
 // an eighth longer than itself.
@@ -76,14 +75,14 @@ void* MapAnonymous(size_t bytes) {
 // bytes: whole pages. A large region is cut out of a mapping one huge page
 // longer, at its first 2-MiB boundary; the ends around it are given back.
 void* MapRegion(size_t bytes) {
-    if (bytes < kHugePage || bytes > SIZE_MAX - kHugePage) return MapAnonymous(bytes);
-    auto* raw = static_cast<uint8_t*>(MapAnonymous(bytes + kHugePage));
+    if (bytes < kGsHugePage || bytes > SIZE_MAX - kGsHugePage) return MapAnonymous(bytes);
+    auto* raw = static_cast<uint8_t*>(MapAnonymous(bytes + kGsHugePage));
     if (!raw) return MapAnonymous(bytes);
-    const uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + kGsHugePage - 1) & ~uintptr_t(kGsHugePage - 1);
     auto* start = reinterpret_cast<uint8_t*>(at);
     const size_t before = static_cast<size_t>(start - raw);
     if (before) munmap(raw, before);
-    const size_t after = kHugePage - before;
+    const size_t after = kGsHugePage - before;
     if (after) munmap(start + bytes, after);
     // Advice only: where the system keeps no huge pages, small ones serve.
     madvise(start, bytes, MADV_HUGEPAGE);
@@ -168,7 +167,7 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD pro
     const size_t bytes = (size + page - 1) / page * page;
     DropAged();
     void* p = nullptr;
-    if (bytes >= kHugePage && (p = TakeKept(bytes))) {
+    if (bytes >= kGsHugePage && (p = TakeKept(bytes))) {
         std::memset(p, 0, bytes);  // reads as fresh pages do
     } else {
         p = MapRegion(bytes);
@@ -205,7 +204,7 @@ BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType) {
         R().sizes.erase(it);
     }
     DropAged();
-    if (bytes >= kHugePage)
+    if (bytes >= kGsHugePage)
         Keep(address, bytes);
     else
         munmap(address, bytes);
@@ -219,8 +218,8 @@ void GsTakePages(void* start, size_t bytes) {
     const uintptr_t end = reinterpret_cast<uintptr_t>(start) + bytes;
     // The whole huge pages inside (advice only, and already given for a
     // region of VirtualAlloc's) take a fault each instead of one per page.
-    const uintptr_t hugeFirst = (first + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-    const uintptr_t hugeEnd = end & ~uintptr_t(kHugePage - 1);
+    const uintptr_t hugeFirst = (first + kGsHugePage - 1) & ~uintptr_t(kGsHugePage - 1);
+    const uintptr_t hugeEnd = end & ~uintptr_t(kGsHugePage - 1);
     if (hugeFirst < hugeEnd) madvise(reinterpret_cast<void*>(hugeFirst), hugeEnd - hugeFirst, MADV_HUGEPAGE);
     // The pages mapped in one call (advice only), then each written with what
     // it holds: under a virtual machine the host may back a page only at its

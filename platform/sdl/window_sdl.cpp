@@ -411,27 +411,25 @@ namespace {
 // machine each first write of a page otherwise leaves the guest (a 1280 x 720
 // surface: 900 faults, some 10 ms; taken at once, about half).
 constexpr size_t kTakenFrom = size_t(1) << 20;
-// From this size up a block starts on a huge page's boundary, so that its
-// first 2 MiB are one huge page (GsTakePages asks for it) instead of 512
-// pages: a 1280 x 720 surface's pages taken and cleared in some 2 ms instead
-// of 4 to 7.
-constexpr size_t kHugePage = size_t(2) << 20;
 
 void* Taken(void* block, size_t bytes) {
     if (block && bytes >= kTakenFrom) GsTakePages(block, bytes);
     return block;
 }
-// A block of the C heap either way (freed, and grown, by it).
+// A block of the C heap either way (freed, and grown, by it). From a huge
+// page's size up it starts on a huge page's boundary, so that its first 2 MiB
+// are one huge page (GsTakePages asks for it) instead of 512 pages: a
+// 1280 x 720 surface's pages taken and cleared in some 2 ms instead of 4 to 7.
 void* Block(size_t bytes) {
     void* block = nullptr;
-    if (bytes >= kHugePage && posix_memalign(&block, kHugePage, bytes) == 0) return block;
+    if (bytes >= kGsHugePage && posix_memalign(&block, kGsHugePage, bytes) == 0) return block;
     return std::malloc(bytes);
 }
 void* Malloc(size_t bytes) { return Taken(Block(bytes), bytes); }
 void* Calloc(size_t count, size_t size) {
     if (size != 0 && count > SIZE_MAX / size) return nullptr;
     const size_t bytes = count * size;
-    if (bytes < kHugePage) {
+    if (bytes < kGsHugePage) {
         void* block = std::calloc(count, size);
         return block ? Taken(block, bytes) : nullptr;
     }

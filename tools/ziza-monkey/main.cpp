@@ -20,8 +20,9 @@
 //   - no crash or sanitizer report, no script error, no message box;
 //   - never stranded: something on the screen answers the player (a shown,
 //     enabled chip, a choice, a window button, a menu item, a page, the
-//     window the player hid) within 15 s; a way out (Escape or a right click up to three times, then T and
-//     "yes", or the close button and "yes") reaches the title or the quit;
+//     window the player hid) within 15 s; a way out (Escape or a right click
+//     up to three times, then T and "yes", or the close button and "yes")
+//     reaches the title or the quit;
 //   - what is saved comes back: a quick save and quick load, a slot save and
 //     a load from the load screen, a close in the story and "つづきから" give
 //     the screen of the moment of the save (the pointer parked aside; the
@@ -425,6 +426,12 @@ bool PagesTurnByThemselves() {
 // right click or Shift shows it again).
 constexpr uint16_t kHiddenWindowWait = 601;
 
+// The wait of the story's script (its context 0); 0 without one.
+uint16_t StoryWait(CSsScript* host) {
+    CSsScriptBin* story = host ? host->GetContext(0) : nullptr;
+    return story ? story->GetWaitState() : 0;
+}
+
 // Which of the saves that a window button loads are there (the quick save,
 // the return point that choosing a choice writes, the exit save): one
 // written during a round trip lights its button after the load, which a run
@@ -646,9 +653,7 @@ bool NoScreenOver(const std::vector<Target>& targets) {
 // itself (the page of the story's end shows in its window under the fade to
 // black that leads to the title).
 bool StoryScriptWaitsForThePlayer(CSsScript* host) {
-    CSsScriptBin* story = host ? host->GetContext(0) : nullptr;
-    if (!story) return false;
-    const uint16_t code = story->GetWaitState();
+    const uint16_t code = StoryWait(host);
     switch (code) {
         case 225:
         case 424:
@@ -1460,8 +1465,7 @@ void Session::Observe(long idle) {
     // or the window the player hid before its page was typed (a right click
     // while a load's picture came in): the story then waits for the input
     // that shows it again.
-    CSsScriptBin* story = host ? host->GetContext(0) : nullptr;
-    const bool hiddenWindow = story && story->GetWaitState() == kHiddenWindowWait;
+    const bool hiddenWindow = StoryWait(host) == kHiddenWindowWait;
     const bool answers = !m_targets.empty() || (m && !m->GetText().empty() && m->CountTextUnits() > 0) || hiddenWindow;
     m_unanswered = answers ? 0 : m_unanswered + 1;
     if (idle > 400 && m_unanswered > 900)

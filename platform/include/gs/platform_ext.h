@@ -66,7 +66,11 @@ void GsStartLoadsInBackground();
 // start's own library loads and threads (the window's, the presenter's and
 // the sound's) are made.
 void GsStartLoadingMovieLibraries();
+// The size and alignment of the huge pages that GsTakePages and the regions
+// of VirtualAlloc ask for.
+constexpr size_t kGsHugePage = size_t(2) << 20;
 // The pages of [start, start + bytes) made resident now, in one call and with
 // their contents kept, for a caller about to write all of them (a picture
-// being decoded): their first writes then take no fault each. Advice only.
+// being decoded): their first writes then take no fault each. Advice only;
+// the whole huge pages inside take one fault each.
 void GsTakePages(void* start, size_t bytes);
