@@ -26,13 +26,47 @@ constexpr int kBacklogPriority = 2000;
 int CSsMessage::HasHistory() const { return history && history->newest >= 0 ? 1 : 0; }
 
 void CSsMessage::AddPageToHistory() {
-    // Every page of the message, those turned before this one too: the
-    // backlog shows the whole message as one entry. One longer than a
-    // backlog page fills a page alone.
-    const int lines = layout.linesTurned + layout.line + 1;
-    voice.lineCount = int16_t(std::clamp(lines, 1, CSsMessageHistory::kPageLines));
+    // The record keeps the lines of the message's last page; the history
+    // pages by the lines of the whole message (every page of it, as the
+    // backlog shows it), counted from the text.
+    voice.lineCount = int16_t(std::clamp(layout.line + 1, 1, CSsMessageHistory::kLastPageLines));
     SsMessageStyleTable[0].AppendPageText(this, messageText.c_str());
     if (history) history->Add(voice, messageText.c_str());
+}
+
+int CSsMessage::CountEntryLines(const char* text) {
+    const std::string keptText = messageText, keptSpeaker = speakerName;
+    const SsVoiceRecord keptVoice = voice;
+    const SsTextLayout keptLayout = layout;
+    const uint32_t keptColour = colour;
+    const int32_t keptSize = size, keptIconCounter = waitIconCounter, keptIconState = waitIconState;
+    SetText(text, SsVoiceRecord{});
+    layout = SsTextLayout{};
+    layout.state = kSsTextRunning;
+    measuring = true;
+    // As RenderBacklogPage lays an entry out: a full page goes on at the
+    // next line.
+    int pages = 0;
+    for (;;) {
+        while (LayoutStep() != 0) {
+        }
+        if (layout.state != kSsTextPageFull || layout.nextSlot >= kGlyphSlots) break;
+        ++pages;
+        layout.state = kSsTextRunning;
+        layout.line = 0;
+        layout.column = 0;
+    }
+    const int lines = pages * CSsMessageHistory::kLastPageLines + layout.line + 1;
+    measuring = false;
+    messageText = keptText;
+    speakerName = keptSpeaker;
+    voice = keptVoice;
+    layout = keptLayout;
+    colour = keptColour;
+    size = keptSize;
+    waitIconCounter = keptIconCounter;
+    waitIconState = keptIconState;
+    return lines;
 }
 
 // --- opening and closing -------------------------------------------------------------------

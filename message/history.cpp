@@ -25,8 +25,6 @@ size_t BoundedLength(const char* text, size_t limit) {
     return n;
 }
 
-int Lines(const SsHistoryEntry& e) { return e.voice.lineCount; }
-
 // Little-endian fields of the save block.
 using ssbytes::Read16;
 using ssbytes::Read32;
@@ -58,6 +56,7 @@ SsVoiceRecord GetVoice(const uint8_t*& p) {
 void CSsMessageHistory::Add(const SsVoiceRecord& voice, const char* text) {
     if (!entries) {
         entries = std::make_unique<SsHistoryEntry[]>(kEntries);
+        entryLines = std::make_unique<int16_t[]>(kEntries);
         writePos = 0;
         newest = -1;
     } else {
@@ -74,6 +73,8 @@ void CSsMessageHistory::Add(const SsVoiceRecord& voice, const char* text) {
     if (n) std::memcpy(e.text, text, n);
     e.voice = voice;
     e.voice.name[sizeof e.voice.name - 1] = 0;
+    // A message longer than a page of the backlog fills one alone.
+    entryLines[writePos] = countLines ? int16_t(std::clamp(countLines(e.text), 1, kPageLines)) : e.voice.lineCount;
 }
 
 int CSsMessageHistory::Count() const {
@@ -88,7 +89,7 @@ int CSsMessageHistory::PageCount() const {
     for (int n = 1; entries[oldest].older >= 0 && n < kEntries; ++n) oldest = entries[oldest].older;
     int breaks = 0, lines = 0, gathered = 0;
     for (int i = oldest, n = 0; i >= 0 && n < kEntries; i = entries[i].newer, ++n) {
-        const int l = Lines(entries[i]);
+        const int l = entryLines[i];
         if (lines + l > kPageLines || gathered == kPageEntries) {
             ++breaks;
             lines = gathered = 0;
@@ -106,7 +107,7 @@ int CSsMessageHistory::GetPage(int page, int* count, SsHistoryRecord out[kPageEn
     int taken[kPageEntries];
     int n = 0;
     for (int i = newest, walked = 0; i >= 0 && walked < kEntries; i = entries[i].older, ++walked) {
-        const int l = Lines(entries[i]);
+        const int l = entryLines[i];
         if (lines + l > kPageLines || gathered == kPageEntries) {
             if (current == page) break;
             ++current;
@@ -153,14 +154,20 @@ int CSsMessageHistory::Load(const void* block, int size) {
         if (!text[0]) continue;
         r += sizeof text;
         SsVoiceRecord voice = GetVoice(r);
-        voice.lineCount = int16_t(std::clamp<int>(voice.lineCount, 1, kPageLines));
+        const int stored = voice.lineCount;
+        voice.lineCount = int16_t(std::clamp<int>(stored, 1, kLastPageLines));
         Add(voice, text);
+        // A record that kept the lines of its whole message (the build
+        // before this one wrote them) takes its last page's from the text.
+        if (stored > kLastPageLines && countLines)
+            entries[writePos].voice.lineCount = int16_t((entryLines[writePos] - 1) % kLastPageLines + 1);
     }
     return 1;
 }
 
 void CSsMessageHistory::Clear() {
     entries.reset();
+    entryLines.reset();
     newest = -1;
     cursor = -1;
     writePos = 0;

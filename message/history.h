@@ -5,17 +5,21 @@
 // The ring: 256 entries allocated on the first Add; the write position is
 // the ring index of the newest entry, the entry after it is the oldest.
 // Pages: going through entries in order, a new page starts before an entry
-// that would take the lines gathered past 14, or after 5 entries.
+// that would take the lines gathered past 14, or after 5 entries. An entry's
+// lines are those of its whole message laid out (the message window counts
+// them from the text when it is added or loaded); without a counter, the
+// record's own line count.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "message/message.h"
 
 // One entry of the ring (596 bytes): links by ring index (-1 none), the
 // text (NUL-terminated, at most 511 bytes) and its voice record, whose
-// lineCount is the line count of the whole message.
+// lineCount is the line count of the message's last page (1-4).
 struct SsHistoryEntry {
     int32_t older = -1;
     int32_t newer = -1;
@@ -37,6 +41,7 @@ public:
     static constexpr int kEntries = 256;
     static constexpr int kPageEntries = 5;
     static constexpr int kPageLines = 14;
+    static constexpr int kLastPageLines = 4;  // the lines of a page of the window
     static constexpr int kRecordBytes = 588;
     static constexpr int kBlockBytes = 4 + kEntries * kRecordBytes;  // 150,532
 
@@ -61,8 +66,12 @@ public:
     int Load(const void* block, int size);
     void Clear();
 
+    // The lines a text takes laid out whole (set by the message window).
+    std::function<int(const char*)> countLines;
+
     // Members, in order (tests read them).
     std::unique_ptr<SsHistoryEntry[]> entries;
+    std::unique_ptr<int16_t[]> entryLines;  // the whole message's lines, by ring index (not saved)
     int32_t newest = -1;
     int32_t cursor = -1;
     int32_t writePos = 0;

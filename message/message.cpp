@@ -243,6 +243,7 @@ int CSsMessage::Init() {
 
     // 17. The history, and the read marks from "SysMsgFlag.dat".
     history = std::make_unique<CSsMessageHistory>();
+    history->countLines = [this](const char* text) { return CountEntryLines(text); };
     readFlags = std::make_unique<CSsMessageFlag>();
     readFlags->Load();
 

@@ -238,6 +238,10 @@ public:
     void DragBacklogThumb(int distance);
     // -> 1 with the voice of entry 0..4 of the page, 0 when it has none.
     int GetBacklogEntryVoice(int entry, SsVoiceRecord* out) const;
+    // The lines a text takes laid out whole as a backlog entry (every page
+    // of it, at least 1), found without drawing and with the window's
+    // message, layout and attributes left as they were.
+    int CountEntryLines(const char* text);
 
     // --- face picture (face.cpp) -----------------------------------------------------
     // The named picture into surface slot 32 and onto the face layer; 0 (and
@@ -305,6 +309,7 @@ public:
     int32_t shadow = 0, outline = 0;
     int32_t waitIconCounter = 0, waitIconState = 0;
     SsTextLayout layout;
+    bool measuring = false;  // the layout counts lines only: no glyph is drawn
     CSsSelectWindow* choices[kMaxChoices] = {};
     int32_t choiceCount = 0;
     int32_t choiceHovered = -1;

@@ -228,6 +228,16 @@ bool CSsMessage::SlotsFull(size_t start) {
 // A glyph of one or two bytes that starts at `start` (the read pointer is
 // past it): fitted, drawn and advanced past. 0 when it did not go on.
 int CSsMessage::LayoutGlyph(const char* glyph, int width, size_t start) {
+    if (measuring) {
+        if (!FitGlyph(glyph, width)) {
+            layout.read = start;
+            return 0;
+        }
+        ++layout.nextSlot;
+        ++layout.glyphCount;
+        layout.column += width;
+        return 1;
+    }
     int w = 0, h = 0;
     MeasureText(size, glyph, slots[layout.nextSlot < kGlyphSlots ? layout.nextSlot : 0].atlas, &w, &h);
     if (!FitGlyph(glyph, width)) {
@@ -251,6 +261,12 @@ int CSsMessage::LayoutIcon(size_t start) {
         return 0;
     }
     if (SlotsFull(start)) return 0;
+    if (measuring) {
+        ++layout.nextSlot;
+        ++layout.glyphCount;
+        layout.column += 1;
+        return 1;
+    }
     int w = 28, h = 28;
     AllocateAtlasRect(&w, &h);
     DrawIcon(layout.nextSlot, layout.penX, layout.penY, colour);
@@ -266,6 +282,7 @@ int CSsMessage::LayoutRuby() {
     if (close == std::string::npos) return layout.state;  // laid out as ordinary text
     const std::string ruby = messageText.substr(layout.read, close - layout.read);
     layout.read = close + 1;
+    if (measuring) return layout.state;  // above its base glyph: no line of its own
     const int base = backlogGlyphBase + layout.glyphCount - 1;
     if (base < 0 || base >= kGlyphSlots || layout.nextSlot >= kGlyphSlots || ruby.empty()) return layout.state;
     // Measured on the atlas it is drawn into (the backlog's in the backlog
@@ -358,7 +375,7 @@ int CSsMessage::LayoutStep() {
                         size = 10 * uint8_t(a - 0x30) + uint8_t(b - 0x30);
                     }
                     const int slot = layout.nextSlot < kGlyphSlots ? layout.nextSlot : kGlyphSlots - 1;
-                    if (slots[slot].atlas) slots[slot].atlas->SetFontSize(size);
+                    if (!measuring && slots[slot].atlas) slots[slot].atlas->SetFontSize(size);
                     continue;
                 }
                 case '$':

@@ -11,7 +11,7 @@ struct SsVoiceRecord {
     int16_t pan = 0;          // message commands store 0
     int16_t channel = 0;      // the voice channel of the message command
     int16_t playMode = 0;     // the play-mode word the command gave the voice
-    int16_t lineCount = 0;    // lines of the whole message, all its pages (history)
+    int16_t lineCount = 0;    // lines of the message's last page, 1-4 (history)
     int16_t unused = 0;
 };
 static_assert(sizeof(SsVoiceRecord) == 76, "SsVoiceRecord is 76 bytes");

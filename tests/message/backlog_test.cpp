@@ -298,13 +298,14 @@ TEST_F(Backlog, AnAdvancedPageJoinsTheHistoryWithItsLineCount) {
 // A message longer than a page, read page by page: the history keeps it as
 // one entry of all its lines, and the backlog shows every line of it once,
 // one line advance apart, the lines of its later pages below the first
-// page's; the line count pages the history (three such entries of six
-// lines need two pages) and comes back from a saved block.
+// page's. The record keeps the lines of the last page; the history pages by
+// the lines of the whole message laid out (three such entries of six lines
+// need two pages), after a saved block too.
 TEST_F(Backlog, AMessageOfTwoPagesShowsWholeInTheBacklog) {
     const struct {
         const char* name;
-        int lines;
-    } cases[] = {{"six lines", 6}, {"eight lines, two full pages", 8}, {"five lines", 5}};
+        int lines, lastPage;
+    } cases[] = {{"six lines", 6, 2}, {"eight lines, two full pages", 8, 4}, {"five lines", 5, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Make();
@@ -323,7 +324,7 @@ TEST_F(Backlog, AMessageOfTwoPagesShowsWholeInTheBacklog) {
         int n = 0;
         ASSERT_EQ(message->history->GetPage(0, &n, r), 1);
         ASSERT_EQ(n, 1);
-        EXPECT_EQ(r[0].voice.lineCount, c.lines);
+        EXPECT_EQ(r[0].voice.lineCount, c.lastPage);
 
         message->ClearGlyphs();
         ASSERT_EQ(message->EnterBacklogView(), 1);
@@ -340,13 +341,52 @@ TEST_F(Backlog, AMessageOfTwoPagesShowsWholeInTheBacklog) {
             EXPECT_EQ(message->history->PageCount(), 1);
             std::vector<uint8_t> block(CSsMessageHistory::kBlockBytes);
             message->history->Save(block.data());
-            CSsMessageHistory loaded;
-            ASSERT_EQ(loaded.Load(block.data(), int(block.size())), 1);
-            EXPECT_EQ(loaded.PageCount(), 1);
-            ASSERT_EQ(loaded.GetPage(1, &n, r), 1);
+            ASSERT_EQ(message->history->Load(block.data(), int(block.size())), 1);
+            EXPECT_EQ(message->history->PageCount(), 1);
+            ASSERT_EQ(message->history->GetPage(1, &n, r), 1);
             ASSERT_EQ(n, 1);
-            EXPECT_EQ(r[0].voice.lineCount, 6);
+            EXPECT_EQ(r[0].voice.lineCount, 2);
         }
+    }
+}
+
+// A saved history of five messages of six lines each, whose records keep
+// the lines of the last page (2), as saves are written now, or of the whole
+// message (6), as the build before this one wrote them: both load paged by
+// the lines laid out (two entries a page), their lines one advance (31 px)
+// apart and the entries apart, and are saved again with the last page's.
+TEST_F(Backlog, SavedHistoriesOfEitherLineCountPageAsLaidOut) {
+    const struct {
+        const char* name;
+        int16_t stored;
+    } cases[] = {{"written now", 2}, {"written by the build before", 6}};
+    std::string text;
+    for (int i = 0; i < 6; ++i) text += (i ? "\n" : "") + std::string("\x82\xA0\x82\xA2");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make();
+        // The block: the write position, then the records by ring index.
+        std::vector<uint8_t> block(CSsMessageHistory::kBlockBytes);
+        block[0] = 4;
+        for (int i = 0; i < 5; ++i) {
+            uint8_t* record = block.data() + 4 + i * CSsMessageHistory::kRecordBytes;
+            std::memcpy(record, text.data(), text.size());
+            record[512 + 72] = uint8_t(c.stored);
+        }
+        ASSERT_EQ(message->history->Load(block.data(), int(block.size())), 1);
+        EXPECT_EQ(message->history->PageCount(), 2);  // 2 + 2 + 1
+        ASSERT_EQ(message->EnterBacklogView(), 1);
+        ASSERT_EQ(UsedSlots(), 2 * 12);
+        for (int line = 1; line < 6; ++line) {
+            EXPECT_EQ(Y(2 * line) - Y(2 * line - 2), 31) << "first entry, line " << line;
+            EXPECT_EQ(Y(12 + 2 * line) - Y(12 + 2 * line - 2), 31) << "second entry, line " << line;
+        }
+        EXPECT_GE(Y(12) - Y(10), 31);  // the second entry below the first
+        message->LeaveBacklogView();
+
+        message->history->Save(block.data());
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(block[size_t(4 + i * CSsMessageHistory::kRecordBytes + 512 + 72)], 2) << "record " << i;
     }
 }
 

@@ -201,8 +201,8 @@ TEST(MessageHistory, DamagedBlocks) {
         EXPECT_EQ(Page(loaded, 0), order);
     }
 
-    // Texts end by byte 511, voice names by 63, line counts (a whole
-    // message's, which may span pages) clamp to 1-14.
+    // Texts end by byte 511, voice names by 63, line counts (the last
+    // page's) clamp to 1-4.
     Block b(CSsMessageHistory::kBlockBytes, 0);
     PutRecord(b, 1, std::string(512, 'x'), std::string(64, 'v'), 0, 0);
     PutRecord(b, 2, "y", "", 0, 9);
@@ -216,7 +216,7 @@ TEST(MessageHistory, DamagedBlocks) {
     EXPECT_EQ(std::string(r[0].text), std::string(511, 'x'));
     EXPECT_EQ(std::string(r[0].voice.name), std::string(63, 'v'));
     EXPECT_EQ(r[0].voice.lineCount, 1);
-    EXPECT_EQ(r[1].voice.lineCount, 9);
+    EXPECT_EQ(r[1].voice.lineCount, 4);
     EXPECT_EQ(r[2].voice.lineCount, 1);
     Block high(CSsMessageHistory::kBlockBytes, 0);
     PutRecord(high, 0, "w", "", 0, 99);
@@ -224,7 +224,7 @@ TEST(MessageHistory, DamagedBlocks) {
     ASSERT_EQ(tall.Load(high.data(), int(high.size())), 1);
     ASSERT_EQ(tall.GetPage(0, &n, r), 1);
     ASSERT_EQ(n, 1);
-    EXPECT_EQ(r[0].voice.lineCount, 14);
+    EXPECT_EQ(r[0].voice.lineCount, 4);
 }
 
 }  // namespace
