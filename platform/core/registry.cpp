@@ -9,6 +9,11 @@
 // Names and sz texts are cp932 bytes: each character that converts to UTF-8
 // and back to the same bytes is written as UTF-8, any other byte as \xNN;
 // '"' and '\' are escaped. sz data are stored without their final NUL.
+//
+// A key's file is read once in a process and kept with its identity (device,
+// inode, size, change time): a value read only looks again when the file has
+// changed since. A file over 64 KiB is no settings file (a real one holds
+// tens of bytes): it is put aside unread and the key starts empty.
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +27,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <unordered_set>
 
 #include "core/atomic_file.h"
@@ -229,6 +233,20 @@ std::set<std::string> g_reported;  // damaged files already reported
 std::set<std::string> g_damaged;   // damaged files not yet copied aside
 std::unordered_set<KeyObject*> g_keys;
 
+constexpr off_t kMaxFileBytes = 64 * 1024;
+
+// A key file as it was last read or written.
+struct Cached {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec changed;
+    std::vector<Value> values;
+};
+std::map<std::string, Cached> g_cache;
+std::set<std::string> g_cleaned;  // folders whose stale temp files are gone
+int g_fileReads = 0;
+
 std::vector<std::string> SplitKey(std::string_view s) {
     std::vector<std::string> parts;
     size_t i = 0;
@@ -290,21 +308,84 @@ bool FileExists(const std::string& file) {
     return stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool ReadWhole(const std::string& file, std::string* text) {
+// The file's bytes, at most `limit` + 1 of them (more tells it is too long).
+bool ReadBounded(const std::string& file, size_t limit, std::string* text) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    *text = all.str();
-    return true;
+    text->assign(limit + 1, '\0');
+    in.read(text->data(), static_cast<std::streamsize>(text->size()));
+    text->resize(static_cast<size_t>(in.gcount()));
+    return !in.bad();
+}
+
+bool SameFile(const Cached& c, const struct stat& st) {
+    return c.device == st.st_dev && c.inode == st.st_ino && c.size == st.st_size &&
+           c.changed.tv_sec == st.st_ctim.tv_sec && c.changed.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+void Remember(const std::string& file, const std::vector<Value>& values) {
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0) {
+        g_cache.erase(file);
+        return;
+    }
+    g_cache[file] = Cached{st.st_dev, st.st_ino, st.st_size, st.st_ctim, values};
+}
+
+// The first free name of "registry.bak", ".bak.1" ... ".bak.9" (all taken,
+// each moves one name down and the new copy is ".bak.9"), as the game's own
+// damaged files are put aside.
+bool PutAside(const std::string& file, std::string* copy) {
+    auto name = [&](int n) { return file + ".bak" + (n > 0 ? "." + std::to_string(n) : std::string()); };
+    constexpr int kCopies = 10;
+    int free = 0;
+    struct stat st;
+    while (free < kCopies && lstat(name(free).c_str(), &st) == 0) ++free;
+    if (free == kCopies) {
+        for (int n = 1; n < kCopies; ++n) std::rename(name(n).c_str(), name(n - 1).c_str());
+        free = kCopies - 1;
+    }
+    *copy = name(free);
+    return std::rename(file.c_str(), copy->c_str()) == 0;
 }
 
 // Reads a key's values. A damaged file keeps every line that parses; it is
 // reported once and copied aside before the next write replaces it.
+LSTATUS Store(const std::string& file, const std::vector<Value>& values);
+
 std::vector<Value> LoadFile(const std::string& file) {
     std::vector<Value> values;
+    // The first look at a folder clears the temp files of writes that
+    // never ended (a crash, a kill).
+    const std::string folder = paths::Folder(file);
+    if (g_cleaned.insert(folder).second) atomic_file::RemoveStale(folder);
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return values;
+    auto cached = g_cache.find(file);
+    if (cached != g_cache.end() && SameFile(cached->second, st)) return cached->second.values;
     std::string text;
-    if (!ReadWhole(file, &text)) return values;
+    const bool tooLong = st.st_size > kMaxFileBytes;
+    if (!tooLong && !ReadBounded(file, kMaxFileBytes, &text)) return values;
+    if (tooLong || text.size() > size_t(kMaxFileBytes)) {
+        // Refused unread: put aside, and a new empty key in its place.
+        g_cache.erase(file);
+        g_damaged.erase(file);
+        std::string copy;
+        if (PutAside(file, &copy)) {
+            std::fprintf(stderr,
+                         "ziza: the settings file %s is %lld bytes, far more than settings take (at most 64 KiB); "
+                         "it is kept as %s and the settings start from their defaults\n",
+                         file.c_str(), static_cast<long long>(st.st_size), copy.c_str());
+            Store(file, values);
+        } else if (g_reported.insert(file).second) {
+            std::fprintf(stderr,
+                         "ziza: the settings file %s is %lld bytes, far more than settings take (at most 64 KiB), "
+                         "and could not be put aside (%s); the settings start from their defaults\n",
+                         file.c_str(), static_cast<long long>(st.st_size), std::strerror(errno));
+        }
+        return values;
+    }
+    ++g_fileReads;
     if (!Parse(text, &values)) {
         g_damaged.insert(file);
         if (g_reported.insert(file).second)
@@ -313,6 +394,7 @@ std::vector<Value> LoadFile(const std::string& file) {
                          "skipped, and it is kept as registry.bak at the next change\n",
                          file.c_str());
     }
+    g_cache[file] = Cached{st.st_dev, st.st_ino, st.st_size, st.st_ctim, values};
     return values;
 }
 
@@ -336,14 +418,18 @@ LSTATUS Store(const std::string& file, const std::vector<Value>& values) {
         // The damaged file goes aside whole first; without that copy the
         // file stays as it is.
         std::string old;
-        if (ReadWhole(file, &old) &&
+        if (ReadBounded(file, kMaxFileBytes, &old) &&
             !atomic_file::Write(paths::Join(paths::Folder(file), "registry.bak"), old.data(), old.size(), &error))
             return static_cast<LSTATUS>(error);
         g_damaged.erase(file);
     }
     std::string text = Serialize(values);
-    if (!atomic_file::Write(file, text.data(), text.size(), &error)) return static_cast<LSTATUS>(error);
+    if (!atomic_file::Write(file, text.data(), text.size(), &error)) {
+        g_cache.erase(file);
+        return static_cast<LSTATUS>(error);
+    }
     g_reported.erase(file);
+    Remember(file, values);
     return ERROR_SUCCESS;
 }
 
@@ -516,6 +602,13 @@ void UseFilesIn(std::optional<std::string> folder) {
     g_memoryKeys.clear();
     g_reported.clear();
     g_damaged.clear();
+    g_cache.clear();
+    g_cleaned.clear();
+}
+
+int FileReads() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_fileReads;
 }
 
 void UseMemory() {
@@ -626,6 +719,7 @@ LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (g_memory) return g_memoryKeys.erase(path.id) != 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     std::string file;
     if (!KeyFile(path, &file) || !FileExists(file)) return ERROR_FILE_NOT_FOUND;
+    g_cache.erase(file);
     return unlink(file.c_str()) == 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 

@@ -25,6 +25,10 @@ bool Parse(const std::string& text, std::vector<Value>* values);
 void UseFilesIn(std::optional<std::string> folder);
 void UseMemory();
 
+// Key files read from disk so far in this process (a key's file is read
+// once, and again only when it changed).
+int FileReads();
+
 // Direct access by key path below HKEY_CURRENT_USER ("Software\\MURO\\ZIZA").
 bool Put(const std::string& keyPath, const std::string& name, DWORD type, const std::string& data);
 std::optional<Value> Get(const std::string& keyPath, const std::string& name);

@@ -1,6 +1,11 @@
 // The registry over typed value files: byte-exact round trips through a
 // fresh process, the platform's query rules, atomic rewrites, damaged files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
@@ -292,4 +297,116 @@ TEST(RegistryFormat, ParsesWhatItWrites) {
     EXPECT_FALSE(gs::registry::Parse("GSREG 1\ndword \"A\" x\ndword \"B\" 7\n", &back));
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].name, "B");
+}
+
+// A key's file is read once, however many values are read; a write keeps
+// what it wrote, and only a change from outside is read again. A file as
+// the build before this one wrote it reads the same, and so does one of
+// the largest size kept (64 KiB).
+TEST(Registry, AKeysFileIsReadOnceAndKeepsEveryValue) {
+    const std::string earlier =
+        "GSREG 1\ndword \"WindowPosX\" 4294967196\ndword \"Type\" 3\nsz \"SavePath\" "
+        "\"C:\\\\home\\\\u\\\\saves\\\\表\"\n"
+        "binary \"Blob\" 00ff0a5c22\ndword \"名前\" 1\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"written by the build before", earlier},
+        {"64 KiB", earlier + std::string(64 * 1024 - earlier.size() - 1, ' ') + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gsfake::Fake fake;
+        const std::string file = RegistryFile(gsfake::TempRoot() + "/config");
+        seamtest::WriteText(file, c.text);
+        const int before = gs::registry::FileReads();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int v : {0, 1, 3, 7, 10}) {
+                const Typed& want = Values()[size_t(v)];
+                BYTE buffer[64];
+                DWORD type = 0, size = sizeof buffer;
+                ASSERT_EQ(RegQueryValueExA(key, want.name.c_str(), nullptr, &type, buffer, &size), ERROR_SUCCESS)
+                    << want.name;
+                EXPECT_EQ(type, want.type) << want.name;
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size), want.data) << want.name;
+            }
+        EXPECT_EQ(gs::registry::FileReads() - before, 1);
+        ASSERT_EQ(Set(key, Values()[2]), ERROR_SUCCESS);
+        DWORD size = 0;
+        EXPECT_EQ(RegQueryValueExA(key, "Zero", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+        EXPECT_EQ(RegQueryValueExA(key, "Type", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+        EXPECT_EQ(gs::registry::FileReads() - before, 1);
+        seamtest::WriteText(file, "GSREG 1\ndword \"Other\" 1\n");  // changed from outside
+        EXPECT_EQ(RegQueryValueExA(key, "Other", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+        EXPECT_EQ(RegQueryValueExA(key, "Type", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(gs::registry::FileReads() - before, 2);
+        RegCloseKey(key);
+    }
+}
+
+// A file over 64 KiB is no settings file: it is put aside unread (the
+// first free name of registry.bak, .bak.1 ...), said once on stderr, and
+// the key starts empty in a new file; writes go on.
+TEST(Registry, AFileOverSixtyFourKiBIsPutAsideUnread) {
+    gsfake::Fake fake;
+    const std::string file = RegistryFile(gsfake::TempRoot() + "/config");
+    const std::string folder = file.substr(0, file.rfind('/'));
+    const struct {
+        const char* what;
+        off_t size;
+        const char* copy;
+    } cases[] = {{"400 MiB, sparse", off_t(400) << 20, "registry.bak"},
+                 {"64 KiB and a byte", 64 * 1024 + 1, "registry.bak.1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gs::registry::UseFilesIn(std::nullopt);  // a new start
+        seamtest::WriteText(file, "GSREG 1\ndword \"WindowPosX\" 100\n");
+        ASSERT_EQ(truncate(file.c_str(), c.size), 0);
+        const int before = gs::registry::FileReads();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        testing::internal::CaptureStderr();
+        DWORD size = 0;
+        EXPECT_EQ(RegQueryValueExA(key, "WindowPosX", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(RegQueryValueExA(key, "WindowPosY", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(std::to_string(c.size) + " bytes"), std::string::npos) << said;
+        EXPECT_NE(said.find("kept as " + folder + "/" + c.copy), std::string::npos) << said;
+        EXPECT_EQ(gs::registry::FileReads(), before);  // never read
+        struct stat st;
+        ASSERT_EQ(stat((folder + "/" + c.copy).c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, c.size);
+        EXPECT_EQ(seamtest::ReadText(file), "GSREG 1\n");
+        ASSERT_EQ(Set(key, Values()[1]), ERROR_SUCCESS);
+        EXPECT_EQ(seamtest::ReadText(file), "GSREG 1\ndword \"Type\" 3\n");
+        RegCloseKey(key);
+    }
+    for (const char* copy : {"registry.bak", "registry.bak.1"}) unlink((folder + "/" + copy).c_str());
+}
+
+// At the first look at a key's folder, the temp files of writes that never
+// ended go (those of a writer still running stay), as in the save folder.
+TEST(Registry, StaleTempFilesGoAtTheFirstRead) {
+    gsfake::Fake fake;
+    const std::string file = RegistryFile(gsfake::TempRoot() + "/config");
+    const std::string folder = file.substr(0, file.rfind('/'));
+    seamtest::WriteText(file, "GSREG 1\ndword \"Type\" 3\n");
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string stale = ".registry.tmp-" + std::to_string(ended) + "-0-0badf00d";
+    const std::string running = ".registry.tmp-" + std::to_string(getpid()) + "-1-12345678";
+    seamtest::WriteText(folder + "/" + stale, "GSREG 1\n");
+    seamtest::WriteText(folder + "/" + running, "GSREG 1\n");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "Type", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(seamtest::List(folder), (std::vector<std::string>{running, "registry"}));
+    RegCloseKey(key);
 }
