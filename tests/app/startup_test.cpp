@@ -1,6 +1,7 @@
 // The engine's start-up, main loop and shutdown, run through WinMain on the
 // fake back end.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -368,6 +369,7 @@ TEST_F(StartUp, SavedPositionsAreRestoredOrCentred) {
         int savedX, savedY;  // INT32_MIN: none saved
         bool shift;
         int wantX, wantY;
+        bool huge = false;  // the settings file made 400 MiB (sparse) after the position
     } cases[] = {
         {"nothing saved", INT32_MIN, 0, false, 320, 180},
         {"on the primary display", 200, 100, false, 200, 100},
@@ -381,6 +383,7 @@ TEST_F(StartUp, SavedPositionsAreRestoredOrCentred) {
         {"last column of the desktop", 1919, 100, false, 1919, 100},
         {"below the left display, beside the primary", -1280, 900, false, 320, 180},
         {"Shift held", 200, 100, true, 320, 180},
+        {"in a settings file of 400 MiB", 200, 100, false, 320, 180, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,6 +394,8 @@ TEST_F(StartUp, SavedPositionsAreRestoredOrCentred) {
             gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosX", REG_DWORD, Dword(static_cast<DWORD>(c.savedX)));
             gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosY", REG_DWORD, Dword(static_cast<DWORD>(c.savedY)));
         }
+        const std::string settings = gsfake::TempRoot() + "/config/MURO/ZIZA/registry";
+        if (c.huge) ASSERT_EQ(truncate(settings.c_str(), off_t(400) << 20), 0);
         if (c.shift) gsfake::Key(VK_SHIFT, true);
         gsfake::EveryIdle([&](int frame) {
             if (frame != 0) return;
@@ -400,8 +405,14 @@ TEST_F(StartUp, SavedPositionsAreRestoredOrCentred) {
             EXPECT_TRUE(st.visible);
         });
         gsfake::QuitAfterFrames(1);
+        if (c.huge) testing::internal::CaptureStderr();
         EXPECT_EQ(gsfake::RunWinMain(), 0);
         EXPECT_EQ(ReadPos("WindowPosX"), static_cast<DWORD>(c.wantX));
+        if (c.huge) {
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_NE(said.find("kept as " + settings + ".bak"), std::string::npos) << said;
+            EXPECT_EQ(std::filesystem::file_size(settings + ".bak"), uintmax_t(400) << 20);
+        }
     }
 }
 
