@@ -131,6 +131,19 @@ int CSsResourceManager::LoadImage(CGsSurface* surface, const char* name, int eig
     return 0;
 }
 
+std::string CSsResourceManager::WhyNotLoaded(const char* name) {
+    CGsPackFile* order[kNumberedPacks + 6];
+    SearchOrder(name ? name : "", order);
+    for (int i = 0; name && order[i]; ++i) {
+        if (!order[i]->FindEntry(name)) continue;
+        const std::string& path = order[i]->GetPath();
+        const std::string pack = path.substr(path.rfind('\\') + 1);
+        if (order[i]->GetEntry(order[i]->GetCurrentEntry()).size == 0) return "is empty in " + pack;
+        return "in " + pack + " is not a picture that can be read";
+    }
+    return "is not in the graphic packs";
+}
+
 int CSsResourceManager::FindFile(const char* name) {
     if (!name) return 0;
     CGsPackFile* order[kNumberedPacks + 6];

@@ -47,6 +47,10 @@ public:
     int LoadImage(CGsSurface* surface, const char* name, int eightBit);
     // 1 when some graphic pack holds the name (same order).
     int FindFile(const char* name);
+    // Why LoadImage of the name failed, as words that follow the name: "is
+    // not in the graphic packs", "is empty in Graphic.pak" (an entry of no
+    // bytes), "in Graphic.pak is not a picture that can be read".
+    std::string WhyNotLoaded(const char* name);
 
     int GetInstallType() const { return m_installType; }
     int GetReserved1() const { return m_reserved1; }

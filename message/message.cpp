@@ -29,9 +29,10 @@ const POINT kWaitIconAt[CSsMessage::kWaitIcons] = {{987, 656}, {1010, 660}, {103
 
 SsSettings& Settings() { return CSsConfigManager::GetInstance()->m_settings; }
 
-// A picture the window cannot do without is missing: say which.
+// A picture the window cannot do without did not load: say which, and why.
 int Missing(const char* name) {
-    std::fprintf(stderr, "ziza: the message window's picture %s is not in the graphic packs\n", name);
+    std::fprintf(stderr, "ziza: the message window's picture %s %s\n", name,
+                 CSsResourceManager::GetInstance()->WhyNotLoaded(name).c_str());
     return 0;
 }
 

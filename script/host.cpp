@@ -23,6 +23,7 @@
 #include "script/script_bin.h"
 #include "script/script_data.h"
 #include "sound/script_sound.h"
+#include "win32/crt.h"
 #include "win32/kernel.h"
 #include "win32/window.h"
 
@@ -93,8 +94,13 @@ int CSsScript::Init() {
         m_packs[n] = m_ownPacks[n].get();
     }
     if (!m_packs[0]->Open("Scr.pak", folder.c_str())) {
-        std::fprintf(stderr, "ziza: %s: cannot open the script pack Scr.pak in %s\n",
-                     Shown("Scriptの初期化に失敗しました").c_str(), Shown(folder).c_str());
+        // Named as the system names it, and why it did not open.
+        const std::string pack = m_packs[0]->GetPath().empty() ? folder + "\\Scr.pak" : m_packs[0]->GetPath();
+        std::string where;
+        if (!GsEnginePathToLinux(pack.c_str(), &where)) where = Shown(pack);
+        const bool there = _access(pack.c_str(), 0) == 0;
+        std::fprintf(stderr, "ziza: %s: the script pack %s %s\n", Shown("Scriptの初期化に失敗しました").c_str(),
+                     where.c_str(), there ? "cannot be read (damaged, or not a pack)" : "is missing");
         return 0;
     }
     for (int n = 1; n < kSsScriptPacks; ++n) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/string_util.h"
 #include "app/base/byte_order.h"
 #include "app/base/frame_notes.h"
 #include "data/config_manager.h"
@@ -558,7 +559,7 @@ int CSsScript::ProbeContinuation(const CSsLocalDataBody& body, int shift, const 
     }
     const int positions = story->ProbeScript(level.fileName);
     if (positions < 0) {
-        ReportError(this, "ロード時にスクリプトファイルが開けませんでした : %s", level.fileName);
+        ReportError(this, "ロード時にスクリプトファイルが開けませんでした : %s", GsShownName(level.fileName).c_str());
         return 0;
     }
     if (level.positionIndex < 0 || level.positionIndex >= positions) {
@@ -579,7 +580,7 @@ int CSsScript::ContinueAt(const char* next) {
     if (!story) return 0;
     std::string name = story->GetFileName();
     if (!story->LoadFile(name.c_str(), 0)) {
-        ReportError(this, "ロード時にスクリプトファイルが開けませんでした : %s", name.c_str());
+        ReportError(this, "ロード時にスクリプトファイルが開けませんでした : %s", GsShownName(name.c_str()).c_str());
         return 0;
     }
     int offset = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/base/string_util.h"
 #include "app/input.h"
 #include "message/chips.h"
 #include "message/read_flags.h"
@@ -110,7 +111,7 @@ int CSsScriptBin::ReadScript(const char* name) {
     std::vector<BYTE> entry;
     const int read = FindScript(name, &entry);
     if (read < 0) {
-        CSsScript::ReportError(m_host, "ファイルが見つからない(Pack) : %s", name);
+        CSsScript::ReportError(m_host, "ファイルが見つからない(Pack) : %s", GsShownName(name).c_str());
         return 0;
     }
 
@@ -120,7 +121,7 @@ int CSsScriptBin::ReadScript(const char* name) {
     if (!read || !m_host->GetData()->LoadImage(entry.data(), entry.size(), &header, &code) || !code ||
         header.codeBytes < kSsInstructionSize) {
         CSsScriptData::FreeCode(code);
-        CSsScript::ReportError(m_host, "ScVA ファイルオープンに失敗 : %s", name);
+        CSsScript::ReportError(m_host, "ScVA ファイルオープンに失敗 : %s", GsShownName(name).c_str());
         return 0;
     }
     FreeCode();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gs/platform_ext.h"
 #include "win32/crt.h"
 #include "win32/kernel.h"
 
@@ -142,4 +143,41 @@ bool GsParseNumber(const char* text, uint64_t max, uint64_t* value) {
     if (errno != 0 || *end != '\0' || v > max) return false;
     *value = v;
     return true;
+}
+
+std::string GsShownName(const char* name, size_t limit) {
+    std::string out;
+    if (!name) return out;
+    size_t n = 0;
+    while (n < limit && name[n]) ++n;
+    const std::string_view text(name, n);
+    auto readable = [&](size_t at) -> size_t {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c >= 0x20 && c < 0x7F) return 1;
+        std::string utf8;
+        if (c >= 0xA1 && c <= 0xDF) return GsCp932ToUtf8(text.substr(at, 1), &utf8) ? 1 : 0;
+        const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        if (!lead || at + 1 >= text.size()) return 0;
+        const unsigned char t = static_cast<unsigned char>(text[at + 1]);
+        const bool trail = (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC);
+        return trail && GsCp932ToUtf8(text.substr(at, 2), &utf8) ? 2 : 0;
+    };
+    for (size_t at = 0; at < text.size();) {
+        if (const size_t w = readable(at)) {
+            out.append(text.substr(at, w));
+            at += w;
+            continue;
+        }
+        size_t run = 1;
+        while (at + run < text.size() && text[at + run] == text[at] && !readable(at + run)) ++run;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(text[at]));
+        if (run > 3) {
+            out += "{" + std::string(hex) + " x " + std::to_string(run) + "}";
+        } else {
+            for (size_t k = 0; k < run; ++k) out += hex;
+        }
+        at += run;
+    }
+    return out;
 }

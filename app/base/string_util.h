@@ -27,6 +27,12 @@ const char* GsFindNoCase(const char* needle, const char* text);
 // (trail bytes never match); null when the text ends first.
 const char* GsFindCharNoCase(const char* text, int ch);
 
+// A name read from a file, as a report shows it: every character of cp932
+// as it stands, every other byte (a control, a lead byte without its trail,
+// a byte no character starts with) as \xNN, a run of more than three of one
+// such byte as {\xNN x COUNT}. At most `limit` bytes of the name are read.
+std::string GsShownName(const char* name, size_t limit = 64);
+
 // A whole number in decimal or 0x-hexadecimal of at most `max`, the whole
 // text (no sign, nothing after it): the tools' option values.
 bool GsParseNumber(const char* text, uint64_t max, uint64_t* value);

@@ -125,3 +125,27 @@ TEST(GsFindCharNoCase, StepsOverDoubleByteCharacters) {
     const char* cut = "a\x82";
     EXPECT_EQ(GsFindCharNoCase(cut, '\x82'), cut + 1);
 }
+
+TEST(GsShownName, WritesOutTheBytesThatAreNoText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"SysEntry", "SysEntry"},
+        {"第一章", "第一章"},                       // double-byte characters
+        {"\xB1\xB2", "\xB1\xB2"},                   // half-width katakana
+        {std::string(63, '\xFF'), "{\\xFF x 63}"},  // a run
+        {"A\xFF\xFF\xFF"
+         "B",
+         "A\\xFF\\xFF\\xFFB"},  // three stay one by one
+        {"\x01\t"
+         "C",
+         "\\x01\\x09C"},    // controls
+        {"\x82", "\\x82"},  // a lead byte at the end
+        {"\x82"
+         "A\x82\xA0",
+         "\\x82A\x82\xA0"},                   // a lead byte before no trail
+        {"\x80\xA0\xFD", "\\x80\\xA0\\xFD"},  // bytes no character starts with
+        {"", ""},
+    };
+    for (const auto& [name, shown] : cases) EXPECT_EQ(GsShownName(name.c_str()), shown) << name;
+    EXPECT_EQ(GsShownName(std::string(100, 'a').c_str(), 64), std::string(64, 'a'));
+    EXPECT_EQ(GsShownName(nullptr), "");
+}

@@ -1,6 +1,7 @@
 // PNG reading and writing: colour types and depths, interlace, the "agLx"
 // anchor chunk, damaged files, 8-bit loads, round trips and pack entries.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -351,3 +352,80 @@ TEST(PngRead, PackEntriesPlainAndScrambled) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PNG whose image data is a whole zlib stream of only the first `rows`
+// rows (each with its filter byte 0) or, with `cut`, the stream of every
+// row cut at half; every chunk's CRC is right.
+Bytes ShortImageData(int width, int height, int rows, bool cut) {
+    const Bytes whole = pngfx::Make(Rgba(width, height));
+    Bytes out(whole.begin(), whole.begin() + 33);  // the signature and IHDR
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < (cut ? height : rows); ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < width; ++x)
+            for (uint8_t b : {uint8_t(x * 20), uint8_t(y * 20), uint8_t(x + y), uint8_t(255 - x * y)}) raw.push_back(b);
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> z(size);
+    compress(z.data(), &size, raw.data(), uLong(raw.size()));
+    z.resize(cut ? size / 2 : size);
+    auto chunk = [&](const char* name, const std::vector<uint8_t>& data) {
+        for (int b = 3; b >= 0; --b) out.push_back(uint8_t(data.size() >> (8 * b)));
+        const size_t at = out.size();
+        out.insert(out.end(), name, name + 4);
+        out.insert(out.end(), data.begin(), data.end());
+        const uLong crc = crc32(0, out.data() + at, uInt(out.size() - at));
+        for (int b = 3; b >= 0; --b) out.push_back(uint8_t(crc >> (8 * b)));
+    };
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    return out;
+}
+
+}  // namespace
+
+// Image data cut short -- a whole zlib stream of fewer rows, a stream cut
+// off, with every CRC right -- fails through either reader, from a stream
+// and from a pack, for the kinds the direct decoder takes and for those it
+// leaves to libpng (interlaced); the whole image data loads.
+TEST(PngRead, ImageDataCutShortFails) {
+    TempFolder dir;
+    pngfx::Spec interlaced = Rgba(40, 40);
+    interlaced.interlaced = true;
+    pngfx::Spec palette;
+    palette.width = 40;
+    palette.height = 40;
+    palette.colorType = PNG_COLOR_TYPE_PALETTE;
+    palette.palette = kPalette;
+    for (int y = 0; y < 40; ++y) palette.rows.push_back(std::vector<uint8_t>(40, uint8_t(y % 3)));
+    const struct {
+        const char* what;
+        Bytes png;
+        int depth;
+    } cases[] = {
+        {"a whole stream of half the rows", ShortImageData(40, 40, 20, false), 32},
+        {"a whole stream of all rows but one", ShortImageData(40, 40, 39, false), 32},
+        {"the stream cut at half", ShortImageData(40, 40, 40, true), 32},
+        {"interlaced, cut", pngfx::CutImageData(pngfx::Make(interlaced), 200), 32},
+        {"palette at 8 bits, cut", pngfx::CutImageData(pngfx::Make(palette), 20), 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGsSurface s;
+        EXPECT_EQ(Load(s, c.png, c.depth), 0);
+        GsPackBuildOptions options;
+        std::vector<uint8_t> file;
+        std::string error;
+        ASSERT_TRUE(GsBuildPack({{"BG01", c.png}}, options, &file, &error)) << error;
+        dir.Write("Graphic.pak", file);
+        CGsPackFile pack;
+        ASSERT_EQ(pack.Open("Graphic.pak", dir.Engine().c_str()), 1);
+        CGsSurface fromPack;
+        EXPECT_EQ(fromPack.LoadPngFromPack("BG01", &pack, c.depth), 0);
+    }
+    CGsSurface s;
+    EXPECT_EQ(Load(s, ShortImageData(40, 40, 40, false), 32), 1);
+    EXPECT_EQ(s.GetPixel(10, 10, 1), RgbaPixel(10, 10));
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
@@ -92,6 +93,28 @@ inline std::vector<uint8_t> AnchorChunk(uint32_t flags, int32_t x1, int32_t y1, 
     for (int i = 0; i < 5; ++i)
         for (int b = 0; b < 4; ++b) d[size_t(i * 4 + b)] = uint8_t(v[i] >> (8 * b));
     return d;
+}
+
+// The PNG with the data of its image data chunk (one IDAT) cut to `keep`
+// bytes, that chunk's CRC made right again: image data cut short.
+inline std::vector<uint8_t> CutImageData(const std::vector<uint8_t>& whole, size_t keep) {
+    std::vector<uint8_t> out(whole.begin(), whole.begin() + 8);
+    for (size_t at = 8; at + 12 <= whole.size();) {
+        const size_t length =
+            size_t(whole[at]) << 24 | size_t(whole[at + 1]) << 16 | size_t(whole[at + 2]) << 8 | whole[at + 3];
+        if (at + 12 + length > whole.size()) break;
+        const std::string name(whole.begin() + long(at + 4), whole.begin() + long(at + 8));
+        std::vector<uint8_t> data(whole.begin() + long(at + 8), whole.begin() + long(at + 8 + length));
+        if (name == "IDAT" && keep < data.size()) data.resize(keep);
+        for (int b = 3; b >= 0; --b) out.push_back(uint8_t(data.size() >> (8 * b)));
+        const size_t start = out.size();
+        out.insert(out.end(), name.begin(), name.end());
+        out.insert(out.end(), data.begin(), data.end());
+        const uLong crc = crc32(0, out.data() + start, uInt(out.size() - start));
+        for (int b = 3; b >= 0; --b) out.push_back(uint8_t(crc >> (8 * b)));
+        at += 12 + length;
+    }
+    return out;
 }
 
 }  // namespace pngfx

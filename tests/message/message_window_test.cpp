@@ -34,6 +34,39 @@ TEST_F(MessageWindow, InitNeedsTheFrameAndChoicePicturesButNotTheIcon) {
     }
 }
 
+// The picture that stops the window is named on stderr with what is wrong
+// with it: not in any pack, an entry of no bytes, bytes that are no picture.
+TEST_F(MessageWindow, APictureThatDoesNotLoadIsNamedWithItsFault) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;  // none: no entry
+        bool present;
+        const char* said;
+    } cases[] = {
+        {"not in a pack", {}, false, "ziza: the message window's picture SYSMSGWND is not in the graphic packs\n"},
+        {"empty", {}, true, "ziza: the message window's picture SYSMSGWND is empty in Graphic.pak\n"},
+        {"not a picture",
+         {'G', 'I', 'F', '8'},
+         true,
+         "ziza: the message window's picture SYSMSGWND in Graphic.pak is not a picture that can be read\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<GsPackBuildEntry> entries = gstest::WindowPictureEntries(gsfake::TempRoot() + "/program");
+        std::erase_if(entries, [&](const GsPackBuildEntry& e) { return e.name == "SYSMSGWND"; });
+        if (c.present) entries.push_back({"SYSMSGWND", c.bytes});
+        ASSERT_TRUE(gstest::WritePack(gsfake::TempRoot() + "/program/Graphic.pak", entries));
+        CSsResourceManager::DeleteInstance();
+        ASSERT_EQ(CSsResourceManager::GetInstance()->Init(), 1);
+        CSsMessage window;
+        window.parent = root.get();
+        window.parentSet = true;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(window.Init(), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    }
+}
+
 TEST_F(MessageWindow, StylesClampAndKeepTheOnLookOfSkipAndAuto) {
     Make();
     EXPECT_EQ(message->SetStyle(-3), 0);

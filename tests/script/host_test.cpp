@@ -4,6 +4,7 @@
 // rule).
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "app/base/string_util.h"
 #include "message/history.h"
@@ -53,10 +54,28 @@ TEST_F(HostGame, WithoutTheScriptPackInitFailsAndWithoutSysEntryStartDoes) {
     CSsConfigManager::GetInstance()->Init();
     ASSERT_TRUE(gstest::WriteGraphicPack());
     ASSERT_EQ(CSsResourceManager::GetInstance()->Init(), 1);
-    host = std::make_unique<CSsScript>();
-    EXPECT_EQ(host->Init(), 0);
+    // Said on stderr with the pack's path as the system names it, and why.
+    const std::string pack = gsfake::TempRoot() + "/program/Scr.pak";
+    const struct {
+        const char* what;
+        std::string said;
+    } cases[] = {
+        {"missing", ": the script pack " + pack + " is missing\n"},
+        {"damaged", ": the script pack " + pack + " cannot be read (damaged, or not a pack)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "damaged") std::ofstream(pack, std::ios::binary) << "not a pack";
+        host = std::make_unique<CSsScript>();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(host->Init(), 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.substr(0, 6), "ziza: ") << said;
+        EXPECT_EQ(said.substr(said.size() - std::min(said.size(), c.said.size())), c.said) << said;
+        EXPECT_EQ(said.find("C:\\"), std::string::npos) << said;
+    }
 
-    ASSERT_TRUE(fx::WriteScriptPack(gsfake::TempRoot() + "/program/Scr.pak", {{"Other", Waits().Build()}}));
+    ASSERT_TRUE(fx::WriteScriptPack(pack, {{"Other", Waits().Build()}}));
     host = std::make_unique<CSsScript>();
     ASSERT_EQ(host->Init(), 1);
     // The missing script is reported in the error dialog.

@@ -304,6 +304,11 @@ TEST_F(SaveLoad, ALoadThatCannotGoOnIsReportedBeforeTheReset) {
 
     const char* const kNoScript = "ロード時にスクリプトファイルが開けませんでした : OTHERGAME";
     const char* const kNoPosition = "ロード時にバイナリのオフセット取得に失敗しました";
+    // A name of bytes that are no text is reported with those bytes written
+    // out, the characters among them as they stand.
+    const std::string kAllFF(63, '\xFF');
+    const std::string kNoScriptFF = "ロード時にスクリプトファイルが開けませんでした : {\\xFF x 63}";
+    const std::string kNoScriptMixed = "ロード時にスクリプトファイルが開けませんでした : 章\\x01A\\xFF\\xFFB\\x85";
     const struct {
         const char* name;
         const char* file;
@@ -311,6 +316,8 @@ TEST_F(SaveLoad, ALoadThatCannotGoOnIsReportedBeforeTheReset) {
         const char* report;
     } damages[] = {
         {"a script of another game", "OTHERGAME", INT32_MIN, kNoScript},
+        {"a name of 0xFF bytes", kAllFF.c_str(), INT32_MIN, kNoScriptFF.c_str()},
+        {"a name of text and other bytes", "章\x01" "A\xFF\xFF" "B\x85", INT32_MIN, kNoScriptMixed.c_str()},
         {"a position past the script", nullptr, 1000000, kNoPosition},
         {"a negative position", nullptr, -1, kNoPosition},
     };

@@ -15,6 +15,7 @@
 #include "data/pack_builder.h"
 #include "game_folder.h"
 #include "graphics/image_io.h"
+#include "graphics/png_fixture.h"
 #include "script/exec_fixture.h"
 
 namespace {
@@ -356,13 +357,47 @@ TEST_F(RunFolder, SlotShotsWriteTheSurfaceSlotAsItStands) {
         EXPECT_EQ(picture.GetHeight(), 100);
         EXPECT_EQ(picture.GetPixel(0, 0, 1), 0x00000000u);  // not made opaque
     }
+    // An empty slot is said as such; a file that cannot be written, so.
     EXPECT_EQ(Run(game + " --frames 5 --slot-shot 2:56:" + none.string()), 1);
-    EXPECT_NE(errors.find("cannot write"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("ziza-run: surface slot 56 holds no picture at frame 2: nothing written to " + none.string() +
+                          "\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("cannot write"), std::string::npos) << errors;
     EXPECT_FALSE(fs::exists(none));
+    const fs::path nowhere = dir / "no" / "such" / "x.png";
+    EXPECT_EQ(Run(game + " --frames 5 --slot-shot 2:55:" + nowhere.string()), 1);
+    EXPECT_NE(errors.find("ziza-run: cannot write " + nowhere.string() + "\n"), std::string::npos) << errors;
     for (const char* bad : {"2:x.png", "2:85:x.png", "2:-1:x.png", "0:55:x.png", "2:55:", "6:55:x.png"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(Run(game + " --frames 5 --slot-shot " + bad), 2);
     }
+}
+
+// A picture whose image data is cut short is reported as other damaged
+// pictures are, and its slot holds no picture (nothing half drawn); the
+// whole picture loads.
+TEST_F(RunFolder, APictureCutShortIsReportedAndNotShown) {
+    {
+        gsfake::Fake scratch;
+        const std::string game = (dir / "game").string();
+        const std::vector<uint8_t> whole = gstest::SolidPng(game, 0xFF336699u, 64, 64);
+        ASSERT_FALSE(whole.empty());
+        ASSERT_TRUE(gstest::WriteGraphicPack(game, {{"CUT", pngfx::CutImageData(whole, 12)}, {"WHOLE", whole}}));
+    }
+    WriteGame({{"SysEntry",
+                "    slotload 7, \"CUT\", 0\n"
+                "    slotload 8, \"WHOLE\", 0\n"
+                "    click\n"
+                "    quit\n"}});
+    const std::string game = (dir / "game").string();
+    const fs::path cut = dir / "cut.png", whole = dir / "whole.png";
+    EXPECT_EQ(Run(game + " --frames 5 --slot-shot 2:8:" + whole.string() + " --slot-shot 2:7:" + cut.string()), 1);
+    EXPECT_NE(errors.find("画像ファイル読み込み失敗 : CUT"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("WHOLE"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("surface slot 7 holds no picture"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(cut));
+    EXPECT_TRUE(fs::exists(whole));
 }
 
 // --dump-layers writes one line per existing layer after its frame, in

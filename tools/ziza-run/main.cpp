@@ -88,6 +88,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -601,11 +602,17 @@ bool WriteShot(const std::string& path) {
     return SaveToolPng(shot, enginePath);
 }
 
-// A surface slot as it stands, alpha included, as a PNG.
-bool WriteSlotShot(int slot, const std::string& path) {
-    CSsSurfaceData* entry = CSsLayerManager::GetInstance()->GetSlotEntry(slot);
+// A surface slot as it stands, alpha included, as a PNG. An empty slot is
+// said as such (`why`), not as a file that cannot be written.
+bool WriteSlotShot(const Shot& shot, std::string* why) {
+    CSsSurfaceData* entry = CSsLayerManager::GetInstance()->GetSlotEntry(shot.slot);
+    if (!entry || !entry->surface.GetBits()) {
+        *why = "surface slot " + std::to_string(shot.slot) + " holds no picture at frame " +
+               std::to_string(shot.frame) + ": nothing written to " + shot.path;
+        return false;
+    }
     std::string enginePath;
-    if (!entry || !entry->surface.GetBits() || !GsLinuxPathToEngine(path.c_str(), &enginePath)) return false;
+    if (!GsLinuxPathToEngine(shot.path.c_str(), &enginePath)) return false;
     return SaveToolPng(entry->surface, enginePath);
 }
 
@@ -729,13 +736,21 @@ GameRun g_run;
 
 // Writes, with `write`, the entries of frames up to `frame` not yet written;
 // a failed write is reported and fails the run.
+// A write may say why it failed where the file is not at fault.
 template <typename Write>
 void WriteDue(std::vector<Shot>& list, long frame, Write write) {
     for (Shot& entry : list) {
         if (entry.written || entry.frame > frame) continue;
         entry.written = true;
-        if (!write(entry)) {
-            std::fprintf(stderr, "ziza-run: cannot write %s\n", entry.path.c_str());
+        std::string why;
+        bool written = false;
+        if constexpr (std::is_invocable_v<Write, const Shot&, std::string*>)
+            written = write(entry, &why);
+        else
+            written = write(entry);
+        if (!written) {
+            if (why.empty()) why = "cannot write " + entry.path;
+            std::fprintf(stderr, "ziza-run: %s\n", why.c_str());
             g_run.shotFailed = true;
         }
     }
@@ -751,8 +766,8 @@ void TakeShots(long frame, const CSsScript* host) {
     WriteDue(g_run.varDumps, frame,
              [host](const Shot& d) { return host && host->GetData() && DumpVariables(*host->GetData(), d.path); });
     WriteDue(g_run.musicDumps, frame, [host](const Shot& d) { return WriteMusicDump(host, d.path); });
-    WriteDue(g_run.shots, frame, [](const Shot& shot) {
-        return shot.slot >= 0   ? WriteSlotShot(shot.slot, shot.path)
+    WriteDue(g_run.shots, frame, [](const Shot& shot, std::string* why) {
+        return shot.slot >= 0   ? WriteSlotShot(shot, why)
                : shot.presented ? WritePresentShot(shot.path)
                : shot.whole     ? WriteWholeShot(shot.path)
                                 : WriteShot(shot.path);
