@@ -317,7 +317,11 @@ TEST_F(SaveLoad, ALoadThatCannotGoOnIsReportedBeforeTheReset) {
     } damages[] = {
         {"a script of another game", "OTHERGAME", INT32_MIN, kNoScript},
         {"a name of 0xFF bytes", kAllFF.c_str(), INT32_MIN, kNoScriptFF.c_str()},
-        {"a name of text and other bytes", "章\x01" "A\xFF\xFF" "B\x85", INT32_MIN, kNoScriptMixed.c_str()},
+        {"a name of text and other bytes",
+         "章\x01"
+         "A\xFF\xFF"
+         "B\x85",
+         INT32_MIN, kNoScriptMixed.c_str()},
         {"a position past the script", nullptr, 1000000, kNoPosition},
         {"a negative position", nullptr, -1, kNoPosition},
     };
