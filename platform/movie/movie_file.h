@@ -56,15 +56,22 @@ private:
 class MovieFile {
 public:
     // Opens the file and decodes up to its first picture (which the first
-    // Decode hands out); null when it is no movie this player shows.
+    // Decode hands out); null when it is no movie this player shows, with
+    // the reason in `why` (a few words, for a line of the log).
     // `threads` is the video decoder's thread count (0: one for pictures of
     // up to 1280 x 720, as many as the machine has cores for larger ones);
     // its pictures are the same whatever the count.
-    static std::unique_ptr<MovieFile> Open(const std::string& linuxPath, int threads = 1);
+    static std::unique_ptr<MovieFile> Open(const std::string& linuxPath, int threads = 1, std::string* why = nullptr);
     ~MovieFile();
 
     bool HasAudio() const;
+    // Why the sound is not played where the file has sound (empty: it is,
+    // or the file has none).
+    const std::string& SoundRefused() const;
     int64_t Duration() const;       // 100-ns units (0 when unknown)
+    // The length the container states or its time stamps give (not one
+    // guessed from the bit rate); 0 when there is none.
+    int64_t StatedDuration() const;
     int64_t FrameDuration() const;  // of one picture
 
     enum class Step { More, End, Fatal };
