@@ -527,7 +527,7 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int thr
     if (r < 0) return refuse("its streams cannot be read (" + ErrorText(r) + ")");
     Impl& m = *impl;
     m.videoIndex = ff::av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (m.videoIndex < 0) return refuse("it has no pictures");
+    if (m.videoIndex < 0) return refuse("no pictures found in it (a sound file, or one cut short or damaged)");
     const AVStream* vs = m.format->streams[m.videoIndex];
     const AVCodecParameters* vp = vs->codecpar;
     if (vp->width <= 0 || vp->height <= 0)

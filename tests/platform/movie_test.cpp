@@ -20,8 +20,17 @@ using namespace movietest;
 
 namespace {
 
+// Each refusal is said once on stderr, with the file and why; a movie
+// that plays says nothing.
 TEST_F(Movie, RefusesFilesThatAreNoPlainMovie) {
     const std::string good = Make("good.mkv", {});
+    moviewriter::Spec mp4;
+    mp4.container = "mp4";
+    const std::string whole = seamtest::ReadText(Make("whole.mp4", mp4));
+    seamtest::WriteText(folder + "/cut.mp4", whole.substr(0, whole.size() / 2));  // its index is at its end
+    std::string noise(4096, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+    seamtest::WriteText(folder + "/noise.mkv", noise);
     const std::string bytes = seamtest::ReadText(good);
     seamtest::WriteText(folder + "/empty.mkv", "");
     seamtest::WriteText(folder + "/cut.mkv", bytes.substr(0, 120));
@@ -43,15 +52,39 @@ TEST_F(Movie, RefusesFilesThatAreNoPlainMovie) {
     const struct {
         const char* name;
         bool opens;
+        const char* why;  // a word of the line said
     } cases[] = {
-        {"good.mkv", true},   {"missing.mkv", false},   {"empty.mkv", false}, {"cut.mkv", false},  {"text.mkv", false},
-        {"list.m3u8", false}, {"list.ffconcat", false}, {"sound.ogg", false}, {"wide.mkv", false}, {"fifo.mkv", false},
+        {"good.mkv", true, nullptr},
+        {"whole.mp4", true, nullptr},
+        {"missing.mkv", false, "No such file"},
+        {"empty.mkv", false, "empty"},
+        {"cut.mkv", false, "no movie"},
+        {"cut.mp4", false, "no pictures"},
+        {"text.mkv", false, "no movie"},
+        {"noise.mkv", false, "no movie"},
+        {"list.m3u8", false, "no movie"},
+        {"list.ffconcat", false, "no movie"},
+        {"sound.ogg", false, "no pictures"},
+        {"wide.mkv", false, "4112 x 16 are larger than 4096 x 4096"},
+        {"fifo.mkv", false, "not a plain file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        IGraphBuilder* g = NewGraph();
-        const HRESULT hr = g->RenderFile(Wide(folder + "/" + c.name).c_str(), nullptr);
-        EXPECT_EQ(SUCCEEDED(hr), c.opens) << std::hex << hr;
+        const std::string path = folder + "/" + c.name;
+        for (int again = 0; again < 2; ++again) {
+            IGraphBuilder* g = NewGraph();
+            testing::internal::CaptureStderr();
+            const HRESULT hr = g->RenderFile(Wide(path).c_str(), nullptr);
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(SUCCEEDED(hr), c.opens) << std::hex << hr;
+            if (c.why && again == 0) {
+                EXPECT_EQ(said.rfind("ziza: movie " + path + " is not played: ", 0), 0u) << said;
+                EXPECT_NE(said.find(c.why), std::string::npos) << said;
+                EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            } else {
+                EXPECT_EQ(said, "");  // said once only
+            }
+        }
     }
 }
 
