@@ -209,8 +209,8 @@ struct MovieFile::Impl {
     bool OpenAudio(const AVStream* stream) {
         audio = OpenDecoder(stream, 1);
         if (!audio) {
-            soundRefused = std::string("no decoder for its sound (") +
-                           ff::avcodec_get_name(stream->codecpar->codec_id) + ")";
+            soundRefused =
+                std::string("no decoder for its sound (") + ff::avcodec_get_name(stream->codecpar->codec_id) + ")";
             return false;
         }
         if (audio->sample_rate <= 0 || audio->ch_layout.nb_channels <= 0 ||
@@ -302,7 +302,7 @@ struct MovieFile::Impl {
     // The first sample appended in a Decode call sets soundTime.
     bool Resample(const AVFrame* f, std::vector<int16_t>* sound) {
         if (f && (f->nb_samples <= 0 || f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0 || f->format < 0))
-            return true;  // nothing that can play
+            return true;                  // nothing that can play
         if (!swrRate && !f) return true;  // nothing held
         if (f && (f->format != swrFormat || f->sample_rate != swrRate ||
                   ff::av_channel_layout_compare(&f->ch_layout, &swrLayout) != 0)) {
@@ -530,8 +530,7 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int thr
     if (m.videoIndex < 0) return refuse("no pictures found in it (a sound file, or one cut short or damaged)");
     const AVStream* vs = m.format->streams[m.videoIndex];
     const AVCodecParameters* vp = vs->codecpar;
-    if (vp->width <= 0 || vp->height <= 0)
-        return refuse("its pictures have no size");
+    if (vp->width <= 0 || vp->height <= 0) return refuse("its pictures have no size");
     if (vp->width > kMaxSide || vp->height > kMaxSide)
         return refuse("its pictures of " + std::to_string(vp->width) + " x " + std::to_string(vp->height) +
                       " are larger than " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide));
@@ -543,7 +542,8 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int thr
     // decodes ahead on a thread of its own): one thread does for those.
     if (threads <= 0) threads = int64_t(vp->width) * vp->height <= int64_t(1280) * 720 ? 1 : 0;
     m.video = Impl::OpenDecoder(vs, threads);
-    if (!m.video) return refuse(std::string("no decoder for its pictures (") + ff::avcodec_get_name(vp->codec_id) + ")");
+    if (!m.video)
+        return refuse(std::string("no decoder for its pictures (") + ff::avcodec_get_name(vp->codec_id) + ")");
     m.audioIndex = ff::av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, m.videoIndex, nullptr, 0);
     if (m.audioIndex >= 0 && !m.OpenAudio(m.format->streams[m.audioIndex])) m.audioIndex = -1;
     for (unsigned i = 0; i < m.format->nb_streams; ++i)

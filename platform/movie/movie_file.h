@@ -68,7 +68,7 @@ public:
     // Why the sound is not played where the file has sound (empty: it is,
     // or the file has none).
     const std::string& SoundRefused() const;
-    int64_t Duration() const;       // 100-ns units (0 when unknown)
+    int64_t Duration() const;  // 100-ns units (0 when unknown)
     // The length the container states or its time stamps give (not one
     // guessed from the bit rate); 0 when there is none.
     int64_t StatedDuration() const;

@@ -83,7 +83,8 @@ std::string VideoSource(const Kind& k, int from, int frames) {
                   "-f lavfi -i \"color=c=black:s=%dx%d:r=%d/%d:d=%.6f,format=yuv444p,"
                   "geq=lum='if(lt(Y,H/3),40+16*mod(N+%d,10),if(lt(Y,2*H/3),40+16*mod(floor((N+%d)/10),10),"
                   "40+16*mod(floor((N+%d)/100),10)))':cb=128:cr=128%s%s%s\"",
-                  k.width, k.height, k.fpsNum, k.fpsDen, (frames - 0.5) * FrameMs(k) / 1000.0, from, from, from, k.hold > 0 ? "," : "",
+                  k.width, k.height, k.fpsNum, k.fpsDen, (frames - 0.5) * FrameMs(k) / 1000.0, from, from, from,
+                  k.hold > 0 ? "," : "",
                   k.hold > 0 ? ("setpts='(N*" + std::to_string(k.fpsDen) + "/" + std::to_string(k.fpsNum) + "+" +
                                 std::to_string(k.hold) + "*floor(N/10))/TB'")
                                    .c_str()
@@ -118,8 +119,8 @@ std::string Command(const Kind& k, const std::string& path) {
             c += kFfmpeg + VideoSource(k, i * half, half) + " " +
                  SoundSource(i == 0 ? k.layout : k.joinLayout, i == 0 ? k.soundRate : k.joinRate, halfSeconds) +
                  " -map 0:v " + k.video + " -map 1:a " + k.audio +
-                 (i == 1 ? " -output_ts_offset " + std::to_string(halfSeconds) : "") + " -threads 1 \"" + path +
-                 ".p" + std::to_string(i) + ".ts\" && ";
+                 (i == 1 ? " -output_ts_offset " + std::to_string(halfSeconds) : "") + " -threads 1 \"" + path + ".p" +
+                 std::to_string(i) + ".ts\" && ";
         }
         return c + "cat \"" + path + ".p0.ts\" \"" + path + ".p1.ts\" > \"" + part + "\" && mv \"" + part + "\" \"" +
                path + "\"";
@@ -134,7 +135,8 @@ std::string Command(const Kind& k, const std::string& path) {
         sound = "-i \"" + path + ".j." + k.joinExtension + "\"";
         audio = "-c:a copy";
     }
-    c += kFfmpeg + VideoSource(k, 0, k.frames) + " " + sound + " -map 0:v " + k.video + vfr + " -map 1:a " + audio + " -threads 1 \"" + part + "\" && mv \"" + part + "\" \"" + path + "\"";
+    c += kFfmpeg + VideoSource(k, 0, k.frames) + " " + sound + " -map 0:v " + k.video + vfr + " -map 1:a " + audio +
+         " -threads 1 \"" + part + "\" && mv \"" + part + "\" \"" + path + "\"";
     return c;
 }
 
@@ -158,7 +160,8 @@ int PictureNumber() {
         const int units = digit(0, 1);
         return units < 0 || units > 9 ? -1 : units;
     }
-    const int units = digit(2, h / 3 - 2), tens = digit(h / 3 + 2, 2 * h / 3 - 2), hundreds = digit(2 * h / 3 + 2, h - 2);
+    const int units = digit(2, h / 3 - 2), tens = digit(h / 3 + 2, 2 * h / 3 - 2),
+              hundreds = digit(2 * h / 3 + 2, h - 2);
     if (units < 0 || units > 9 || tens < 0 || tens > 9 || hundreds < 0 || hundreds > 9) return -1;
     return hundreds * 100 + tens * 10 + units;
 }
@@ -183,7 +186,8 @@ std::vector<double> Clicks(const std::vector<float>& sound, double zeroMs) {
 // The sound of a movie as the ffmpeg tool decodes it, 48-kHz stereo.
 std::vector<float> ReferenceSound(const std::string& path) {
     const std::string raw = path + ".ref.f32";
-    const std::string c = std::string(kFfmpeg) + "-i \"" + path + "\" -map 0:a -ac 2 -ar 48000 -f f32le \"" + raw + "\"";
+    const std::string c =
+        std::string(kFfmpeg) + "-i \"" + path + "\" -map 0:a -ac 2 -ar 48000 -f f32le \"" + raw + "\"";
     EXPECT_EQ(std::system(c.c_str()), 0) << c;
     std::ifstream in(raw, std::ios::binary);
     std::vector<float> out;
@@ -198,7 +202,8 @@ TEST_P(MovieKinds, ShowsEveryPictureOnTimeWithItsSoundInStep) {
     const Kind& k = GetParam();
     std::istringstream needs(k.encoders);
     for (std::string e; needs >> e;)
-        if (!Encoders().count(e)) GTEST_SKIP() << "the local ffmpeg has no encoder " << e << "; " << k.name << " skipped";
+        if (!Encoders().count(e))
+            GTEST_SKIP() << "the local ffmpeg has no encoder " << e << "; " << k.name << " skipped";
     UseSound();
     const std::string path = folder + "/" + k.name;
     const std::string command = Command(k, path);
@@ -241,14 +246,6 @@ TEST_P(MovieKinds, ShowsEveryPictureOnTimeWithItsSoundInStep) {
     // Each click in step with the pictures (pass i of the mixer plays from
     // (i + 1) x 10 ms on).
     const std::vector<double> heard = Clicks(play.sound, 10);
-    if (std::getenv("KINDS_DEBUG"))
-        for (double h : heard) std::printf("heard %.1f\n", h - base);
-    if (std::getenv("KINDS_DEBUG"))
-        for (size_t i = 0; i < play.sound.size(); i += 960 * 5) {
-            float peak = 0;
-            for (size_t j = i; j < std::min(play.sound.size(), i + 960 * 5); ++j) peak = std::max(peak, std::fabs(play.sound[j]));
-            std::printf("%zu:%.2f ", i / 96, peak);
-        }
     double worstSound = 0;
     for (double c : clicks) {
         double nearest = 1e9;
@@ -262,9 +259,10 @@ TEST_P(MovieKinds, ShowsEveryPictureOnTimeWithItsSoundInStep) {
     EXPECT_GE(play.endMs, 0);
     EXPECT_GE(end, -kSoundSlackMs) << "ended " << end << " ms early";
     EXPECT_LE(end, kSoundSlackMs + 2048000.0 / k.soundRate) << "ended " << end << " ms late";
-    std::printf("[ kind     ] %-22s %4d pictures, base %3.0f ms, pictures within %2.0f ms, %2zu clicks within %2.0f ms, "
-                "end %+3.0f ms\n",
-                k.name, k.frames, base, worstPicture, clicks.size(), worstSound, end);
+    std::printf(
+        "[ kind     ] %-22s %4d pictures, base %3.0f ms, pictures within %2.0f ms, %2zu clicks within %2.0f ms, "
+        "end %+3.0f ms\n",
+        k.name, k.frames, base, worstPicture, clicks.size(), worstSound, end);
 }
 
 std::string Name(const ::testing::TestParamInfo<Kind>& info) {
@@ -372,8 +370,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sized("size-1x1.mkv", 1, 1, 50, "-c:v libx264 -preset veryfast -qp 10 -bf 0", "libx264 aac", "yuv444p"),
         Sized("size-63x35.mkv", 63, 35, 50, "-c:v libx264 -preset veryfast -qp 10 -bf 0", "libx264 aac", "yuv444p"),
         Sized("size-1922x1082.mkv", 1922, 1082, 10, "-c:v libx264 -preset ultrafast -qp 10", "libx264 aac"),
-        Long("one-picture.mkv", 1), Long("tenth.mkv", 3), Long("thirty-seconds.mkv", 750),
-        Rate("rate-5.mkv", 5, 1, 10), Rate("rate-23.976.mkv", 24000, 1001, 48), Rate("rate-60.mkv", 60, 1, 120),
+        Long("one-picture.mkv", 1), Long("tenth.mkv", 3), Long("thirty-seconds.mkv", 750), Rate("rate-5.mkv", 5, 1, 10),
+        Rate("rate-23.976.mkv", 24000, 1001, 48), Rate("rate-60.mkv", 60, 1, 120),
         Coded("bframes.mkv", kBFrames, "-c:a aac", "libx264 aac"),
         Coded("bframes.mp4", kBFrames, "-c:a aac", "libx264 aac"),
         Coded("bframes.mov", kBFrames, "-c:a aac", "libx264 aac"),
