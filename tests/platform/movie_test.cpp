@@ -524,7 +524,8 @@ TEST_F(Formats, GoesOnFromTheLastSampleOfItsSound) {
 // A seek anywhere into a movie (with the decoder's own threads) hands out
 // first the picture at the position, and converts none before it: also
 // where the container has no index and lands after the key frame before
-// the position (MPEG program streams).
+// the position (MPEG program streams), and where its packets carry only
+// their decoding times (B-frames in AVI).
 TEST_F(Formats, SeeksToThePictureAtThePosition) {
     const struct {
         const char* name;
@@ -534,6 +535,7 @@ TEST_F(Formats, SeeksToThePictureAtThePosition) {
         {"long-gop.mkv", "-c:v libx264 -qp 4", 100},
         {"mpeg1.mpg", "-c:v mpeg1video -q:v 2", 25},
         {"mpeg4.avi", "-c:v mpeg4 -q:v 2", 25},
+        {"h264-bframes.avi", "-c:v libx264 -qp 4 -bf 3", 25},
     };
     std::vector<std::pair<std::string, moviewriter::Encoding>> movies;
     for (const auto& c : cases) {
@@ -563,4 +565,29 @@ TEST_F(Formats, SeeksToThePictureAtThePosition) {
             EXPECT_EQ(gs::movie::MovieFile::Converted() - converted, 1);
         }
     }
+}
+
+// A damaged time stamp far past the movie's stated length (a cluster of
+// pictures stamped a minute on) holds no picture for that long: they follow
+// the one before, each once, and the movie ends near its length.
+TEST_F(Formats, DoesNotHoldAPictureForADamagedTimeStamp) {
+    moviewriter::Spec spec;
+    spec.frames = 60;  // 6 s, a key frame each second
+    std::string bytes = seamtest::ReadText(Make("whole.mkv", spec));
+    // The last cluster's time (element E7, in ms) set to 65.535 s.
+    const std::string cluster = "\x1F\x43\xB6\x75";
+    const size_t at = bytes.rfind(cluster);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GT(at, bytes.find(cluster));  // not the first
+    const size_t time = bytes.find('\xE7', at + 4);
+    ASSERT_LT(time, at + 16);
+    ASSERT_EQ(bytes[time + 1], '\x82');  // two bytes
+    bytes[time + 2] = '\xFF';
+    bytes[time + 3] = '\xFF';
+    seamtest::WriteText(folder + "/stamped.mkv", bytes);
+    IGraphBuilder* g = Start(folder + "/stamped.mkv");
+    const Play play = Watch(g, 20000);
+    EXPECT_EQ(play.pictures.size(), 60u);
+    EXPECT_GT(play.endMs, 0);
+    EXPECT_LE(play.endMs, 7000);
 }
