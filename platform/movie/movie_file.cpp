@@ -685,7 +685,7 @@ bool MovieFile::Seek(int64_t time) {
     if (i.audio) {
         ff::avcodec_flush_buffers(i.audio);
         ff::swr_close(i.swr);
-        if (ff::swr_init(i.swr) < 0) return false;
+        if (i.swrRate && ff::swr_init(i.swr) < 0) return false;  // (else set up by the next sound)
     }
     i.DropBacklog();
     i.held.clear();

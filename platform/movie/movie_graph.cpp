@@ -68,9 +68,9 @@ constexpr int64_t kMaxSoundQueued = 5 * kSecond;
 // seen playing plus what it had left then, if that is no more than this
 // long ago; else when it was seen to have run out.
 constexpr int64_t kLastSampleSlack = kSecond / 50;
-// The longest gap between two pictures, or the sound's start and the clock,
-// unless the movie's stated length reaches further (a picture held for
-// long); a time stamp beyond both is damaged.
+// The longest gap between two pictures (unless the movie's stated length
+// reaches further: a picture held for long), or the sound's start and the
+// clock; a time stamp beyond is damaged.
 constexpr int64_t kMaxLeap = 5 * kSecond;
 constexpr int64_t kNoTime = MovieFile::kNoTime;
 // What a graph let go leaves behind waits this long for a new graph, which
@@ -733,7 +733,7 @@ private:
         SubmitSoundLocked();
     }
 
-    // The latest time a picture or sound may lie at after one at `time`.
+    // The latest time a picture may lie at after one at `time`.
     int64_t Reach(int64_t time) const {
         return std::max(time + kMaxLeap, m_file->StatedDuration() + m_file->FrameDuration());
     }
@@ -759,7 +759,7 @@ private:
                 if (m_pendingSound.empty()) return;
             } else if (late < 0) {
                 // (A damaged time stamp leaps no further than a picture may.)
-                const int64_t gap = std::min(-late, Reach(now) - now);
+                const int64_t gap = std::min(-late, kMaxLeap);
                 m_pendingSound.insert(m_pendingSound.begin(), static_cast<size_t>(gap * kAudioRate / kSecond) * 2, 0);
             }
             m_soundPlaced = true;

@@ -389,4 +389,23 @@ INSTANTIATE_TEST_SUITE_P(
         Sound("44khz.mkv", "stereo", 44100), Sound("96khz.mkv", "stereo", 96000)),
     Name);
 
+// Other codecs, with what their containers take.
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, MovieKinds,
+    ::testing::Values(
+        Coded("hevc.mkv", "-c:v libx265 -preset ultrafast -x265-params log-level=none -qp 10", "-c:a aac",
+              "libx265 aac"),
+        Coded("hevc-10bit.mp4", "-c:v libx265 -preset ultrafast -x265-params log-level=none -qp 10 -tag:v hvc1",
+              "-c:a aac", "libx265 aac", "yuv420p10le"),
+        Coded("mpeg2-mp2.ts", "-c:v mpeg2video -q:v 2 -bf 2", "-c:a mp2", "mpeg2video mp2"),
+        Coded("mjpeg-pcm24.avi", "-c:v mjpeg -q:v 2", "-c:a pcm_s24le", "mjpeg", "yuvj420p"),
+        Coded("prores-pcm.mov", "-c:v prores_ks -profile:v 2", "-c:a pcm_s16le", "prores_ks", "yuv422p10le"),
+        Coded("utvideo-flac.mkv", "-c:v utvideo", "-c:a flac", "utvideo flac"),
+        Coded("huffyuv-pcm.avi", "-c:v huffyuv", "-c:a pcm_s16le", "huffyuv", "yuv422p"),
+        Coded("vp8-vorbis.webm", "-c:v libvpx -crf 4 -b:v 2M -deadline realtime -cpu-used 8", "-c:a libvorbis",
+              "libvpx libvorbis"),
+        Coded("eac3.mkv", "-c:v libx264 -preset veryfast -qp 10 -bf 0", "-c:a eac3", "libx264 eac3"),
+        Coded("alac.mov", "-c:v libx264 -preset veryfast -qp 10 -bf 0", "-c:a alac", "libx264 alac")),
+    Name);
+
 }  // namespace
