@@ -2,9 +2,12 @@
 // only the containers of plain movies, so a movie cannot name other files to
 // read), its video decoder (required) and its sound decoder (optional).
 // Decoding hands out pictures as 32-bit BGRA (0xAARRGGBB words) and sound as
-// 16-bit stereo at 48 kHz, with their times in 100-ns units from the start
+// 16-bit stereo at 48 kHz (from sound of any channels and rate, which may
+// change on the way), with their times in 100-ns units from the start
 // (the container's first time, or the file's time 0 where the container
-// starts before it, as encoder priming does).
+// starts before it, as encoder priming does); where the container gives
+// only decoding times (AVI), each picture has the one of its place in the
+// order pictures show.
 #pragma once
 
 #include <cstddef>
