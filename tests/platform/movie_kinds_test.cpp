@@ -341,6 +341,7 @@ constexpr const char* kMp3 = "-c:a libmp3lame -b:a 128k";
 INSTANTIATE_TEST_SUITE_P(
     SoundThatChanges, MovieKinds,
     ::testing::Values(Joined("joined-mp3.mkv", "stereo", 48000, "mono", 44100, kMp3, "mp3", "libx264 libmp3lame"),
+                      Joined("joined-rate.mkv", "stereo", 48000, "stereo", 44100, kMp3, "mp3", "libx264 libmp3lame"),
                       Joined("joined-mp3.avi", "stereo", 48000, "mono", 44100, kMp3, "mp3", "libx264 libmp3lame"),
                       Joined("joined-ac3.mkv", "5.1", 48000, "stereo", 48000, "-c:a ac3", "ac3", "libx264 ac3"),
                       Joined("joined-aac.ts", "5.1", 48000, "stereo", 48000, "-c:a aac", "ts", "libx264 aac")),
