@@ -294,6 +294,9 @@ struct MovieFile::Impl {
         // A picture without a time (the last one of some MPEG streams)
         // follows the one before.
         out->time = t != kNoTime ? t : lastPictureTime == kNoTime ? 0 : lastPictureTime + frameDuration;
+        out->duration = frame->pkt_duration > 0
+                            ? ff::av_rescale_q(frame->pkt_duration, format->streams[videoIndex]->time_base, k100ns)
+                            : 0;
         lastPictureTime = out->time;
         return true;
     }

@@ -26,7 +26,8 @@ constexpr int kMaxSide = 4096;
 constexpr int kAudioRate = 48000;
 
 struct Picture {
-    int64_t time = 0;  // 100-ns units
+    int64_t time = 0;      // 100-ns units
+    int64_t duration = 0;  // how long it shows, as its packet says (0: unknown)
     int width = 0;
     int height = 0;
     int pitch = 0;  // pixels from one row to the next

@@ -713,7 +713,11 @@ private:
             if (p.time < 0) p.time = 0;
             if (p.time > Reach(m_lastTime)) p.time = m_lastTime + m_file->FrameDuration();
             m_lastTime = std::max(m_lastTime, p.time);
-            const int64_t end = p.time + m_file->FrameDuration();
+            // It shows until its own end where its packet tells it (the
+            // last picture of a variable rate), no further than a picture
+            // may lie ahead.
+            const int64_t end =
+                p.time + (p.duration > 0 ? std::min(p.duration, Reach(p.time) - p.time) : m_file->FrameDuration());
             if (end <= m_dropBefore) {
                 m_file->Recycle(std::move(p.pixels));
                 continue;

@@ -360,7 +360,8 @@ INSTANTIATE_TEST_SUITE_P(HeldForSeconds, MovieKinds,
                          ::testing::Values(Held("held-mjpeg.mkv", "-c:v mjpeg -q:v 2", "mjpeg aac"),
                                            Held("held-h264.mkv", "-c:v libx264 -preset veryfast -qp 10 -bf 0",
                                                 "libx264 aac"),
-                                           Held("held-bframes.mkv", kBFrames, "libx264 aac")),
+                                           Held("held-bframes.mkv", kBFrames, "libx264 aac"),
+                                           Held("held-bframes.mp4", kBFrames, "libx264 aac")),
                          Name);
 
 // One thing at a time from the default.
