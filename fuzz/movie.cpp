@@ -1,5 +1,7 @@
-// Fuzz target of the movie graph: mutated bytes of a small movie, written
-// to a file, go through RenderFile, Run and the synchronous decode on the
+// Fuzz target of the movie graph: mutated bytes of a small movie (the
+// corpus holds also movies whose sound changes its channels or rate
+// part-way, joined from two files, and B-frames in AVI), written to a
+// file, go through RenderFile, Run and the synchronous decode on the
 // virtual clock to the end of the movie (or a time limit). Whatever opens
 // must end with EC_COMPLETE or EC_ERRORABORT, never hang or fault.
 #include <cstdint>

@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
 #include <libavutil/log.h>
 #include <libavutil/mathematics.h>
@@ -22,6 +23,10 @@ extern "C" {
 
 // X(library, name): every function the movie reader calls.
 #define GS_FFMPEG_FUNCTIONS(X)                \
+    X(avutil, av_channel_layout_compare)      \
+    X(avutil, av_channel_layout_copy)         \
+    X(avutil, av_channel_layout_default)      \
+    X(avutil, av_channel_layout_uninit)       \
     X(avutil, av_dict_free)                   \
     X(avutil, av_dict_set)                    \
     X(avutil, av_frame_alloc)                 \
@@ -32,6 +37,7 @@ extern "C" {
     X(avutil, av_rescale)                     \
     X(avutil, av_rescale_q)                   \
     X(avutil, av_strdup)                      \
+    X(avutil, av_strerror)                    \
     X(avcodec, av_packet_alloc)               \
     X(avcodec, av_packet_free)                \
     X(avcodec, av_packet_move_ref)            \
@@ -40,6 +46,7 @@ extern "C" {
     X(avcodec, avcodec_find_decoder)          \
     X(avcodec, avcodec_flush_buffers)         \
     X(avcodec, avcodec_free_context)          \
+    X(avcodec, avcodec_get_name)              \
     X(avcodec, avcodec_open2)                 \
     X(avcodec, avcodec_parameters_to_context) \
     X(avcodec, avcodec_receive_frame)         \

@@ -20,6 +20,8 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -119,6 +121,12 @@ struct MovieFile::Impl {
     int audioIndex = -1;
     FrameConverter converter;
     SwrContext* swr = nullptr;
+    // What the resampler takes: the layout, format and rate of the sound
+    // frames it was set up for (a stream may change them on the way).
+    AVChannelLayout swrLayout{};
+    int swrFormat = -1;
+    int swrRate = 0;
+    std::string soundRefused;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int64_t start = 0;  // the file's time of our time 0, 100-ns units
@@ -136,6 +144,11 @@ struct MovieFile::Impl {
     int64_t heldSoundTime = kNoTime;
     int64_t skipBefore = kNoTime;  // pictures that end by then are not converted
     int64_t lastPictureTime = kNoTime;
+    // Containers that stamp video packets with their decoding times only
+    // (AVI): the decoder hands out pictures in the order they show, so the
+    // n-th picture out shows at the n-th smallest decoding time sent in.
+    bool videoPts = false;  // a video packet carried a presentation time
+    std::deque<int64_t> sentDts;
     bool sought = false;  // the reader was moved by a seek
     std::mutex spareLock;
     std::vector<std::vector<uint32_t>> spare;  // pixels of shown pictures
@@ -159,6 +172,7 @@ struct MovieFile::Impl {
     ~Impl() {
         DropBacklog();
         ff::swr_free(&swr);
+        ff::av_channel_layout_uninit(&swrLayout);
         ff::av_frame_free(&frame);
         ff::av_packet_free(&packet);
         ff::avcodec_free_context(&video);
@@ -194,14 +208,14 @@ struct MovieFile::Impl {
 
     bool OpenAudio(const AVStream* stream) {
         audio = OpenDecoder(stream, 1);
-        if (!audio || audio->sample_rate <= 0 || audio->ch_layout.nb_channels <= 0) {
-            ff::avcodec_free_context(&audio);
+        if (!audio) {
+            soundRefused =
+                std::string("no decoder for its sound (") + ff::avcodec_get_name(stream->codecpar->codec_id) + ")";
             return false;
         }
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (ff::swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &audio->ch_layout, audio->sample_fmt,
-                                    audio->sample_rate, 0, nullptr) < 0 ||
-            ff::swr_init(swr) < 0) {
+        if (audio->sample_rate <= 0 || audio->ch_layout.nb_channels <= 0 ||
+            !Configure(audio->ch_layout, audio->sample_fmt, audio->sample_rate)) {
+            soundRefused = "its sound has no channels or rate the resampler takes";
             ff::swr_free(&swr);
             ff::avcodec_free_context(&audio);
             return false;
@@ -209,9 +223,50 @@ struct MovieFile::Impl {
         return true;
     }
 
+    // Sets the resampler up for sound of this layout, format and rate.
+    bool Configure(const AVChannelLayout& layout, int format, int rate) {
+        AVChannelLayout in{};
+        if (layout.order == AV_CHANNEL_ORDER_UNSPEC || layout.order == AV_CHANNEL_ORDER_CUSTOM)
+            ff::av_channel_layout_default(&in, layout.nb_channels);  // the usual order of that many
+        else if (ff::av_channel_layout_copy(&in, &layout) < 0)
+            return false;
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr) ff::swr_close(swr);
+        const bool ok = ff::swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &in,
+                                                static_cast<AVSampleFormat>(format), rate, 0, nullptr) >= 0 &&
+                        ff::swr_init(swr) >= 0;
+        ff::av_channel_layout_uninit(&in);
+        ff::av_channel_layout_uninit(&swrLayout);
+        swrFormat = -1;
+        swrRate = 0;
+        if (!ok) return false;
+        if (ff::av_channel_layout_copy(&swrLayout, &layout) < 0) return false;
+        swrFormat = format;
+        swrRate = rate;
+        return true;
+    }
+
+    // Converts what the resampler holds and `count` samples of `planes`
+    // (none: flushes it) to the end of `sound`.
+    bool Convert(const uint8_t** planes, int count, std::vector<int16_t>* sound) {
+        const int room = ff::swr_get_out_samples(swr, count);
+        if (room < 0) return false;
+        if (room == 0) return true;
+        const size_t base = sound->size();
+        sound->resize(base + static_cast<size_t>(room) * 2);
+        uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(sound->data() + base)};
+        const int made = ff::swr_convert(swr, outPlanes, room, planes, count);
+        if (made < 0) {
+            sound->resize(base);
+            return false;
+        }
+        sound->resize(base + static_cast<size_t>(made) * 2);
+        return true;
+    }
+
     // The frame as a picture; false when it cannot be converted (a fatal
     // error).
-    bool Convert(Picture* out) {
+    bool Convert(Picture* out, int64_t t) {
         const int w = frame->width, h = frame->height;
         if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
         out->width = w;
@@ -238,8 +293,10 @@ struct MovieFile::Impl {
         g_converted.fetch_add(1, std::memory_order_relaxed);
         // A picture without a time (the last one of some MPEG streams)
         // follows the one before.
-        int64_t t = Time(frame->best_effort_timestamp, format->streams[videoIndex]->time_base);
         out->time = t != kNoTime ? t : lastPictureTime == kNoTime ? 0 : lastPictureTime + frameDuration;
+        out->duration = frame->pkt_duration > 0
+                            ? ff::av_rescale_q(frame->pkt_duration, format->streams[videoIndex]->time_base, k100ns)
+                            : 0;
         lastPictureTime = out->time;
         return true;
     }
@@ -247,26 +304,23 @@ struct MovieFile::Impl {
     // Appends the converted samples of `f` (null: flushes the resampler).
     // The first sample appended in a Decode call sets soundTime.
     bool Resample(const AVFrame* f, std::vector<int16_t>* sound) {
+        if (f && (f->nb_samples <= 0 || f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0 || f->format < 0))
+            return true;                  // nothing that can play
+        if (!swrRate && !f) return true;  // nothing held
+        if (f && (f->format != swrFormat || f->sample_rate != swrRate ||
+                  ff::av_channel_layout_compare(&f->ch_layout, &swrLayout) != 0)) {
+            // The stream's sound changes here (channels, format or rate, as
+            // where two files were joined): what the resampler holds of the
+            // sound before goes out first, then it takes the new kind.
+            if (swrRate && !Convert(nullptr, 0, sound)) return false;
+            if (!Configure(f->ch_layout, f->format, f->sample_rate)) return true;  // a kind it cannot take: dropped
+        }
         int64_t at = f ? Time(f->best_effort_timestamp, format->streams[audioIndex]->time_base) : kNoTime;
         if (at == kNoTime && soundEnd == kNoTime && sought) return true;  // no telling where it lies: dropped
         if (at == kNoTime) at = soundEnd == kNoTime ? 0 : soundEnd;       // goes on from the sound before
         if (soundTime == kNoTime) soundTime = at - ff::swr_get_delay(swr, kSecond);  // the resampler's lag
         if (f && f->sample_rate > 0) soundEnd = at + ff::av_rescale(f->nb_samples, kSecond, f->sample_rate);
-        const int in = f ? f->nb_samples : 0;
-        const int room = ff::swr_get_out_samples(swr, in);
-        if (room < 0) return false;
-        if (room == 0) return true;
-        const size_t base = sound->size();
-        sound->resize(base + static_cast<size_t>(room) * 2);
-        uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(sound->data() + base)};
-        const int made =
-            ff::swr_convert(swr, outPlanes, room, f ? const_cast<const uint8_t**>(f->extended_data) : nullptr, in);
-        if (made < 0) {
-            sound->resize(base);
-            return false;
-        }
-        sound->resize(base + static_cast<size_t>(made) * 2);
-        return true;
+        return Convert(f ? const_cast<const uint8_t**>(f->extended_data) : nullptr, f ? f->nb_samples : 0, sound);
     }
 
     // Hands a packet (null: the end) to a decoder. False on a fatal error:
@@ -287,6 +341,34 @@ struct MovieFile::Impl {
         }
     }
 
+    // The time of the picture the decoder handed out (kNoTime: none).
+    int64_t PictureTime() {
+        const AVRational base = format->streams[videoIndex]->time_base;
+        int64_t ts = frame->best_effort_timestamp;
+        if (!videoPts && !sentDts.empty()) {
+            ts = sentDts.front();
+            sentDts.pop_front();
+        }
+        return Time(ts, base);
+    }
+
+    // Notes the decoding time of a video packet sent to the decoder, where
+    // the container gives no other.
+    void Sent(const AVPacket* p) {
+        if (videoPts || p->pts != AV_NOPTS_VALUE) {
+            videoPts = true;
+            sentDts.clear();
+            return;
+        }
+        if (p->dts == AV_NOPTS_VALUE) return;
+        // In order: the smallest first (they are mostly sent so already).
+        sentDts.insert(std::upper_bound(sentDts.begin(), sentDts.end(), p->dts), p->dts);
+        // A packet the decoder dropped leaves its time behind: no more wait
+        // than the decoder's delay can hold.
+        const size_t most = 32 + static_cast<size_t>(std::max(0, video->thread_count));
+        while (sentDts.size() > most) sentDts.pop_front();
+    }
+
     // Takes one picture the decoder has ready: 1 when it took one, 0 when
     // the decoder wants a packet first (or has drained), -1 on a fatal error.
     int ReceivePicture(std::vector<Picture>* pictures) {
@@ -299,10 +381,10 @@ struct MovieFile::Impl {
             }
             if (r == AVERROR_INVALIDDATA) continue;  // a damaged frame is dropped
             if (r < 0) return -1;
+            const int64_t t = PictureTime();
             if (skipBefore != kNoTime) {
                 // Before the target of a seek: overtaken by the next picture
                 // before it could show, so never converted.
-                const int64_t t = Time(frame->best_effort_timestamp, format->streams[videoIndex]->time_base);
                 if (t != kNoTime && t + frameDuration <= skipBefore) {
                     ff::av_frame_unref(frame);
                     continue;
@@ -310,7 +392,7 @@ struct MovieFile::Impl {
                 skipBefore = kNoTime;
             }
             Picture p;
-            const bool ok = Convert(&p);
+            const bool ok = Convert(&p, t);
             ff::av_frame_unref(frame);
             if (!ok) return -1;
             pictures->push_back(std::move(p));
@@ -383,7 +465,10 @@ struct MovieFile::Impl {
                 AVPacket* p = backlog.front();
                 backlog.pop_front();
                 backlogBytes -= static_cast<size_t>(std::max(0, p->size));
-                const bool ok = Send(video, p);
+                // (Only a packet the decoder took makes a picture.)
+                const int sent = ff::avcodec_send_packet(video, p);
+                if (sent >= 0) Sent(p);
+                const bool ok = sent != AVERROR(ENOMEM);
                 ff::av_packet_free(&p);
                 if (!ok) return Step::Fatal;
             } else if (inputEnded && !videoFlushed) {
@@ -404,15 +489,32 @@ struct MovieFile::Impl {
 MovieFile::MovieFile(std::unique_ptr<Impl> impl) : m(std::move(impl)) {}
 MovieFile::~MovieFile() = default;
 
-std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int threads) {
+namespace {
+
+// FFmpeg's words for an error code.
+std::string ErrorText(int code) {
+    char text[128] = {};
+    if (ff::av_strerror(code, text, sizeof text) < 0) std::snprintf(text, sizeof text, "error %d", code);
+    return text;
+}
+
+}  // namespace
+
+std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int threads, std::string* why) {
+    auto refuse = [why](std::string reason) -> std::unique_ptr<MovieFile> {
+        if (why) *why = std::move(reason);
+        return nullptr;
+    };
     // A FIFO or a device in the file's place would block the open for good.
     struct stat st {};
-    if (stat(linuxPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    if (!FfmpegLoaded()) return nullptr;  // no movie is read without the libraries
+    if (stat(linuxPath.c_str(), &st) != 0) return refuse(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return refuse("not a plain file");
+    if (st.st_size == 0) return refuse("the file is empty");
+    if (!FfmpegLoaded()) return refuse("the movie libraries (FFmpeg) could not be loaded");
     ff::av_log_set_level(AV_LOG_QUIET);
     auto impl = std::make_unique<Impl>();
     impl->format = ff::avformat_alloc_context();
-    if (!impl->format) return nullptr;
+    if (!impl->format) return refuse("out of memory");
     impl->format->format_whitelist = ff::av_strdup(kContainers);
     impl->format->protocol_whitelist = ff::av_strdup("file");
     AVDictionary* options = nullptr;
@@ -422,15 +524,19 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int thr
     ff::av_dict_free(&options);
     if (r < 0) {
         impl->format = nullptr;  // freed by the failed open
-        return nullptr;
+        return refuse("no movie of Matroska, WebM, Ogg, AVI, MP4, QuickTime or MPEG (" + ErrorText(r) + ")");
     }
-    if (ff::avformat_find_stream_info(impl->format, nullptr) < 0) return nullptr;
+    r = ff::avformat_find_stream_info(impl->format, nullptr);
+    if (r < 0) return refuse("its streams cannot be read (" + ErrorText(r) + ")");
     Impl& m = *impl;
     m.videoIndex = ff::av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (m.videoIndex < 0) return nullptr;
+    if (m.videoIndex < 0) return refuse("no pictures found in it (a sound file, or one cut short or damaged)");
     const AVStream* vs = m.format->streams[m.videoIndex];
     const AVCodecParameters* vp = vs->codecpar;
-    if (vp->width <= 0 || vp->height <= 0 || vp->width > kMaxSide || vp->height > kMaxSide) return nullptr;
+    if (vp->width <= 0 || vp->height <= 0) return refuse("its pictures have no size");
+    if (vp->width > kMaxSide || vp->height > kMaxSide)
+        return refuse("its pictures of " + std::to_string(vp->width) + " x " + std::to_string(vp->height) +
+                      " are larger than " + std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide));
     // Each thread of a frame-threaded decoder costs the open a copy of the
     // decoder and one more picture decoded before the first comes out (the
     // demo's 1280 x 720 opening: 45 ms to its first picture with a thread a
@@ -439,7 +545,8 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int thr
     // decodes ahead on a thread of its own): one thread does for those.
     if (threads <= 0) threads = int64_t(vp->width) * vp->height <= int64_t(1280) * 720 ? 1 : 0;
     m.video = Impl::OpenDecoder(vs, threads);
-    if (!m.video) return nullptr;
+    if (!m.video)
+        return refuse(std::string("no decoder for its pictures (") + ff::avcodec_get_name(vp->codec_id) + ")");
     m.audioIndex = ff::av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, m.videoIndex, nullptr, 0);
     if (m.audioIndex >= 0 && !m.OpenAudio(m.format->streams[m.audioIndex])) m.audioIndex = -1;
     for (unsigned i = 0; i < m.format->nb_streams; ++i)
@@ -455,7 +562,7 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int thr
         m.frameDuration = std::max<int64_t>(1, ff::av_rescale_q(1, av_inv_q(rate), k100ns));
     m.packet = ff::av_packet_alloc();
     m.frame = ff::av_frame_alloc();
-    if (!m.packet || !m.frame) return nullptr;
+    if (!m.packet || !m.frame) return refuse("out of memory");
     // A movie shows at least one picture: decode up to it.
     for (int packets = 0; m.held.empty(); ++packets) {
         std::vector<Picture> pictures;
@@ -465,7 +572,8 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int thr
         for (Picture& p : pictures) m.held.push_back(std::move(p));
         if (m.heldSound.empty()) m.heldSoundTime = m.soundTime;
         m.heldSound.insert(m.heldSound.end(), sound.begin(), sound.end());
-        if (s != Step::More || packets > 100000) return nullptr;
+        if (s == Step::Fatal) return refuse("its first picture cannot be decoded");
+        if (s != Step::More || packets > 100000) return refuse("no picture of it decodes");
     }
     g_opened.fetch_add(1, std::memory_order_relaxed);
     return std::unique_ptr<MovieFile>(new MovieFile(std::move(impl)));
@@ -473,9 +581,16 @@ std::unique_ptr<MovieFile> MovieFile::Open(const std::string& linuxPath, int thr
 
 bool MovieFile::HasAudio() const { return m->audio != nullptr; }
 
+const std::string& MovieFile::SoundRefused() const { return m->soundRefused; }
+
 int64_t MovieFile::Duration() const {
     if (m->format->duration == AV_NOPTS_VALUE || m->format->duration <= 0) return 0;
     return ff::av_rescale_q(m->format->duration, AVRational{1, AV_TIME_BASE}, k100ns);
+}
+
+int64_t MovieFile::StatedDuration() const {
+    if (m->format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return 0;
+    return Duration();
 }
 
 int64_t MovieFile::FrameDuration() const { return m->frameDuration; }
@@ -573,7 +688,7 @@ bool MovieFile::Seek(int64_t time) {
     if (i.audio) {
         ff::avcodec_flush_buffers(i.audio);
         ff::swr_close(i.swr);
-        if (ff::swr_init(i.swr) < 0) return false;
+        if (i.swrRate && ff::swr_init(i.swr) < 0) return false;  // (else set up by the next sound)
     }
     i.DropBacklog();
     i.held.clear();
@@ -581,6 +696,7 @@ bool MovieFile::Seek(int64_t time) {
     i.heldSoundTime = kNoTime;
     i.skipBefore = target;
     i.lastPictureTime = kNoTime;
+    i.sentDts.clear();
     i.sought = true;
     i.inputEnded = false;
     i.videoFlushed = false;

@@ -2,9 +2,12 @@
 // only the containers of plain movies, so a movie cannot name other files to
 // read), its video decoder (required) and its sound decoder (optional).
 // Decoding hands out pictures as 32-bit BGRA (0xAARRGGBB words) and sound as
-// 16-bit stereo at 48 kHz, with their times in 100-ns units from the start
+// 16-bit stereo at 48 kHz (from sound of any channels and rate, which may
+// change on the way), with their times in 100-ns units from the start
 // (the container's first time, or the file's time 0 where the container
-// starts before it, as encoder priming does).
+// starts before it, as encoder priming does); where the container gives
+// only decoding times (AVI), each picture has the one of its place in the
+// order pictures show.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +26,8 @@ constexpr int kMaxSide = 4096;
 constexpr int kAudioRate = 48000;
 
 struct Picture {
-    int64_t time = 0;  // 100-ns units
+    int64_t time = 0;      // 100-ns units
+    int64_t duration = 0;  // how long it shows, as its packet says (0: unknown)
     int width = 0;
     int height = 0;
     int pitch = 0;  // pixels from one row to the next
@@ -56,15 +60,22 @@ private:
 class MovieFile {
 public:
     // Opens the file and decodes up to its first picture (which the first
-    // Decode hands out); null when it is no movie this player shows.
+    // Decode hands out); null when it is no movie this player shows, with
+    // the reason in `why` (a few words, for a line of the log).
     // `threads` is the video decoder's thread count (0: one for pictures of
     // up to 1280 x 720, as many as the machine has cores for larger ones);
     // its pictures are the same whatever the count.
-    static std::unique_ptr<MovieFile> Open(const std::string& linuxPath, int threads = 1);
+    static std::unique_ptr<MovieFile> Open(const std::string& linuxPath, int threads = 1, std::string* why = nullptr);
     ~MovieFile();
 
     bool HasAudio() const;
-    int64_t Duration() const;       // 100-ns units (0 when unknown)
+    // Why the sound is not played where the file has sound (empty: it is,
+    // or the file has none).
+    const std::string& SoundRefused() const;
+    int64_t Duration() const;  // 100-ns units (0 when unknown)
+    // The length the container states or its time stamps give (not one
+    // guessed from the bit rate); 0 when there is none.
+    int64_t StatedDuration() const;
     int64_t FrameDuration() const;  // of one picture
 
     enum class Step { More, End, Fatal };

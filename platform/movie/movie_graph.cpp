@@ -21,10 +21,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,7 +68,10 @@ constexpr int64_t kMaxSoundQueued = 5 * kSecond;
 // seen playing plus what it had left then, if that is no more than this
 // long ago; else when it was seen to have run out.
 constexpr int64_t kLastSampleSlack = kSecond / 50;
-constexpr int64_t kMaxLeap = 5 * kSecond;  // the longest gap between two pictures
+// The longest gap between two pictures (unless the movie's stated length
+// reaches further: a picture held for long), or the sound's start and the
+// clock; a time stamp beyond is damaged.
+constexpr int64_t kMaxLeap = 5 * kSecond;
 constexpr int64_t kNoTime = MovieFile::kNoTime;
 // What a graph let go leaves behind waits this long for a new graph, which
 // takes it over when set within kKeptReach of where the old one stood.
@@ -152,6 +157,18 @@ void ExpireKept() {
     malloc_trim(0);  // as when a graph goes
 }
 
+// A line on stderr for a movie the game goes on without (or without its
+// sound), once a process for each file and reason.
+void Say(const std::string& line) {
+    static std::mutex lock;
+    static std::set<std::string> said;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!said.insert(line).second) return;
+    }
+    std::fprintf(stderr, "ziza: movie %s\n", line.c_str());
+}
+
 class Graph final : public IGraphBuilder,
                     public IMediaControl,
                     public IMediaEvent,
@@ -219,7 +236,13 @@ public:
         } else {
             // The fake's synchronous decode keeps to one thread, as the runs
             // it repeats were made with.
-            m_file = MovieFile::Open(path, SynchronousDecode() ? 1 : 0);
+            std::string why;
+            m_file = MovieFile::Open(path, SynchronousDecode() ? 1 : 0, &why);
+            if (!m_file) {
+                Say(path + " is not played: " + why);
+                return VFW_E_UNSUPPORTED_STREAM;
+            }
+            if (!m_file->SoundRefused().empty()) Say(path + " plays without its sound: " + m_file->SoundRefused());
         }
         if (!m_file) return VFW_E_UNSUPPORTED_STREAM;
         m_path = path;
@@ -688,9 +711,13 @@ private:
             // Damaged time stamps neither go back before the start nor leap
             // far ahead (the movie would never end).
             if (p.time < 0) p.time = 0;
-            if (p.time > m_lastTime + kMaxLeap) p.time = m_lastTime + m_file->FrameDuration();
+            if (p.time > Reach(m_lastTime)) p.time = m_lastTime + m_file->FrameDuration();
             m_lastTime = std::max(m_lastTime, p.time);
-            const int64_t end = p.time + m_file->FrameDuration();
+            // It shows until its own end where its packet tells it (the
+            // last picture of a variable rate), no further than a picture
+            // may lie ahead.
+            const int64_t end =
+                p.time + (p.duration > 0 ? std::min(p.duration, Reach(p.time) - p.time) : m_file->FrameDuration());
             if (end <= m_dropBefore) {
                 m_file->Recycle(std::move(p.pixels));
                 continue;
@@ -708,6 +735,11 @@ private:
         if (s == MovieFile::Step::Fatal) m_fatal = true;
         if (s == MovieFile::Step::End) m_inputEnded = true;
         SubmitSoundLocked();
+    }
+
+    // The latest time a picture may lie at after one at `time`.
+    int64_t Reach(int64_t time) const {
+        return std::max(time + kMaxLeap, m_file->StatedDuration() + m_file->FrameDuration());
     }
 
     void SubmitSoundLocked() {

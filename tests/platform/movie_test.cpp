@@ -14,193 +14,23 @@
 #include <string>
 #include <vector>
 
-#include "gs/platform_ext.h"
-#include "gsfake/fake.h"
-#include "movie/movie_file.h"
-#include "movie_writer.h"
-#include "seam_files.h"
-#include "win32/directshow.h"
-#include "win32/kernel.h"
-#include "win32/window.h"
-#include "win32/xaudio2.h"
+#include "movie_fixture.h"
+
+using namespace movietest;
 
 namespace {
 
-LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
-
-std::u16string Wide(const std::string& linuxPath) {
-    std::string engine;
-    EXPECT_TRUE(GsLinuxPathToEngine(linuxPath.c_str(), &engine)) << linuxPath;
-    WCHAR wide[1024] = {};
-    MultiByteToWideChar(CP_ACP, 0, engine.c_str(), -1, wide, 1024);
-    return std::u16string(wide);
-}
-
-// The mean of the green channel of the last presented picture.
-double Level() {
-    const std::vector<uint32_t>& f = gsfake::LastFrame();
-    if (f.empty()) return -1;
-    double sum = 0;
-    for (uint32_t p : f) sum += (p >> 8) & 0xFF;
-    return sum / double(f.size());
-}
-
-// The grey a picture of luma `y` shows as (video range to full range).
-double Shown(int y) { return (y - 16) * 255.0 / 219.0; }
-
-// The mean of each channel (red, green, blue) of the last presented picture.
-std::vector<double> Colour() {
-    const std::vector<uint32_t>& f = gsfake::LastFrame();
-    std::vector<double> sum(3, 0.0);
-    for (uint32_t p : f)
-        for (int c = 0; c < 3; ++c) sum[c] += (p >> (16 - 8 * c)) & 0xFF;
-    for (double& v : sum) v /= double(std::max<size_t>(1, f.size()));
-    return sum;
-}
-
-// Red, green and blue of Y, Cb, Cr by the matrix with luma weights kr, kb.
-std::vector<double> Rgb(int y, int cb, int cr, double kr, double kb, bool full) {
-    const double l = full ? y : (y - 16) * 255.0 / 219.0;
-    const double u = full ? cb - 128 : (cb - 128) * 255.0 / 224.0;
-    const double v = full ? cr - 128 : (cr - 128) * 255.0 / 224.0;
-    const double r = l + 2 * (1 - kr) * v, b = l + 2 * (1 - kb) * u;
-    return {r, (l - kr * r - kb * b) / (1 - kr - kb), b};
-}
-
-// 10-ms passes of the sound that are not silent.
-int HeardPasses(const std::vector<float>& sound) {
-    int heard = 0;
-    for (size_t at = 0; at + 960 <= sound.size(); at += 960) {
-        float peak = 0;
-        for (size_t i = at; i < at + 960; ++i) peak = std::max(peak, std::fabs(sound[i]));
-        if (peak > 0.01f) ++heard;
-    }
-    return heard;
-}
-
-int FirstHeardPass(const std::vector<float>& sound) {
-    for (size_t at = 0; at + 960 <= sound.size(); at += 960)
-        for (size_t i = at; i < at + 960; ++i)
-            if (std::fabs(sound[i]) > 0.01f) return int(at / 960);
-    return -1;
-}
-
-// The number of the last presented picture of a movie made by
-// moviewriter::EncodeAll, read from the lumas of its two halves (-1 when
-// they are no digits).
-int ShownNumber() {
-    const std::vector<uint32_t>& f = gsfake::LastFrame();
-    const int w = gsfake::LastFrameSize().cx, h = gsfake::LastFrameSize().cy;
-    if (w < 16 || h < 16 || f.size() != size_t(w) * size_t(h)) return -1;
-    auto digit = [&](int y0, int y1) {
-        double sum = 0;
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = 4; x < w - 4; ++x, ++n) sum += (f[size_t(y) * w + x] >> 8) & 0xFF;
-        const double luma = 16 + (sum / n) * 219.0 / 255.0;
-        const double d = (luma - moviewriter::PictureLuma(0)) / 16.0;
-        return std::fabs(d - std::round(d)) < 0.3 ? int(std::lround(d)) : -100;
-    };
-    const int units = digit(4, h / 2 - 4), tens = digit(h / 2 + 4, h - 4);
-    return units < 0 || units > 9 || tens < 0 ? -1 : tens * 10 + units;
-}
-
-class Movie : public ::testing::Test {
-protected:
-    void SetUp() override {
-        gsfake::movie::UseSynchronousDecode();
-        folder = gsfake::TempRoot() + "/movies";
-        seamtest::MakeDirs(folder);
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = &Proc;
-        wc.lpszClassName = "MovieTest";
-        ASSERT_NE(RegisterClassExA(&wc), 0);
-        hwnd =
-            CreateWindowExA(0, "MovieTest", "movie", WS_CAPTION, 0, 0, 1280, 720, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(hwnd, nullptr);
-        ShowWindow(hwnd, SW_SHOWNORMAL);
-        Pump();
-    }
-    void TearDown() override {
-        for (IUnknown* u : held) u->Release();
-        held.clear();
-        if (engine) engine->Release();
-    }
-
-    std::string Make(const std::string& name, const moviewriter::Spec& spec) {
-        const std::string path = folder + "/" + name;
-        EXPECT_TRUE(moviewriter::Write(path, spec)) << name;
-        return path;
-    }
-    // A graph interface; released at the end of the test.
-    template <class T>
-    T* Get(IUnknown* graph, REFIID iid) {
-        void* p = nullptr;
-        EXPECT_EQ(graph->QueryInterface(iid, &p), S_OK);
-        held.push_back(static_cast<IUnknown*>(p));
-        return static_cast<T*>(p);
-    }
-    IGraphBuilder* NewGraph() {
-        void* p = nullptr;
-        EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, &p), S_OK);
-        held.push_back(static_cast<IUnknown*>(p));
-        return static_cast<IGraphBuilder*>(p);
-    }
-    // A graph for the file, placed and shown, running.
-    IGraphBuilder* Start(const std::string& path, RECT rect = {160, 90, 1120, 630}) {
-        IGraphBuilder* g = NewGraph();
-        EXPECT_EQ(g->RenderFile(Wide(path).c_str(), nullptr), S_OK);
-        auto* window = Get<IVideoWindow>(g, IID_IVideoWindow);
-        window->put_Owner(reinterpret_cast<OAHWND>(hwnd));
-        window->SetWindowPosition(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-        window->put_Visible(OATRUE);
-        EXPECT_EQ(Get<IMediaControl>(g, IID_IMediaControl)->Run(), S_OK);
-        return g;
-    }
-    void UseSound() {
-        gsfake::audio::UseManual();
-        ASSERT_EQ(CoCreateInstance(CLSID_XAudio2, nullptr, CLSCTX_INPROC_SERVER, IID_IXAudio2,
-                                   reinterpret_cast<void**>(&engine)),
-                  S_OK);
-        ASSERT_EQ(engine->Initialize(0, XAUDIO2_ANY_PROCESSOR), S_OK);
-        ASSERT_EQ(engine->CreateMasteringVoice(&master), S_OK);
-    }
-    static void Pump() {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-    }
-    // Advances the clock by 10 ms (and the sound by one pass) and pumps.
-    void Step(std::vector<float>* sound = nullptr) {
-        gsfake::Advance(10);
-        if (engine) {
-            float pass[960];
-            gsfake::audio::RenderPasses(1, pass);
-            if (sound) sound->insert(sound->end(), pass, pass + 960);
-        }
-        Pump();
-    }
-    // Milliseconds until the graph's first event (-1 after `limit` ms).
-    int UntilEvent(IGraphBuilder* g, LONG* code, int limit = 5000) {
-        auto* events = Get<IMediaEvent>(g, IID_IMediaEvent);
-        LONG_PTR a = 0, b = 0;
-        for (int ms = 0; ms <= limit; ms += 10) {
-            if (events->GetEvent(code, &a, &b, 0) == S_OK) return ms;
-            Step();
-        }
-        return -1;
-    }
-
-    gsfake::Fake fake;
-    std::string folder;
-    HWND hwnd = nullptr;
-    std::vector<IUnknown*> held;
-    IXAudio2* engine = nullptr;
-    IXAudio2MasteringVoice* master = nullptr;
-};
-
+// Each refusal is said once on stderr, with the file and why; a movie
+// that plays says nothing.
 TEST_F(Movie, RefusesFilesThatAreNoPlainMovie) {
     const std::string good = Make("good.mkv", {});
+    moviewriter::Spec mp4;
+    mp4.container = "mp4";
+    const std::string whole = seamtest::ReadText(Make("whole.mp4", mp4));
+    seamtest::WriteText(folder + "/cut.mp4", whole.substr(0, whole.size() / 2));  // its index is at its end
+    std::string noise(4096, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+    seamtest::WriteText(folder + "/noise.mkv", noise);
     const std::string bytes = seamtest::ReadText(good);
     seamtest::WriteText(folder + "/empty.mkv", "");
     seamtest::WriteText(folder + "/cut.mkv", bytes.substr(0, 120));
@@ -222,15 +52,39 @@ TEST_F(Movie, RefusesFilesThatAreNoPlainMovie) {
     const struct {
         const char* name;
         bool opens;
+        const char* why;  // a word of the line said
     } cases[] = {
-        {"good.mkv", true},   {"missing.mkv", false},   {"empty.mkv", false}, {"cut.mkv", false},  {"text.mkv", false},
-        {"list.m3u8", false}, {"list.ffconcat", false}, {"sound.ogg", false}, {"wide.mkv", false}, {"fifo.mkv", false},
+        {"good.mkv", true, nullptr},
+        {"whole.mp4", true, nullptr},
+        {"missing.mkv", false, "No such file"},
+        {"empty.mkv", false, "empty"},
+        {"cut.mkv", false, "no movie"},
+        {"cut.mp4", false, "no pictures"},
+        {"text.mkv", false, "no movie"},
+        {"noise.mkv", false, "no movie"},
+        {"list.m3u8", false, "no movie"},
+        {"list.ffconcat", false, "no movie"},
+        {"sound.ogg", false, "no pictures"},
+        {"wide.mkv", false, "4112 x 16 are larger than 4096 x 4096"},
+        {"fifo.mkv", false, "not a plain file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        IGraphBuilder* g = NewGraph();
-        const HRESULT hr = g->RenderFile(Wide(folder + "/" + c.name).c_str(), nullptr);
-        EXPECT_EQ(SUCCEEDED(hr), c.opens) << std::hex << hr;
+        const std::string path = folder + "/" + c.name;
+        for (int again = 0; again < 2; ++again) {
+            IGraphBuilder* g = NewGraph();
+            testing::internal::CaptureStderr();
+            const HRESULT hr = g->RenderFile(Wide(path).c_str(), nullptr);
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(SUCCEEDED(hr), c.opens) << std::hex << hr;
+            if (c.why && again == 0) {
+                EXPECT_EQ(said.rfind("ziza: movie " + path + " is not played: ", 0), 0u) << said;
+                EXPECT_NE(said.find(c.why), std::string::npos) << said;
+                EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            } else {
+                EXPECT_EQ(said, "");  // said once only
+            }
+        }
     }
 }
 
@@ -456,54 +310,6 @@ TEST_F(Movie, ItsSoundIsPastTheMasterGainAtItsOwnVolume) {
 
 }  // namespace
 
-namespace {
-
-// What a play of a movie showed: the number of each picture shown (in
-// order) and the time it first showed, the sound heard, the time of the end.
-struct Play {
-    std::vector<int> pictures;
-    std::vector<int> shownMs;
-    std::vector<float> sound;
-    int endMs = -1;
-    int converted = 0;
-};
-
-}  // namespace
-
-class Formats : public Movie {
-protected:
-    // Steps until the end (or `limit` ms), watching each picture shown.
-    Play Watch(IGraphBuilder* g, int limit) {
-        Play play;
-        auto* events = Get<IMediaEvent>(g, IID_IMediaEvent);
-        int shown = gsfake::movie::PicturesShown();
-        const int converted = gs::movie::MovieFile::Converted();
-        for (int ms = 10; ms <= limit; ms += 10) {
-            Step(&play.sound);
-            if (gsfake::movie::PicturesShown() != shown) {
-                shown = gsfake::movie::PicturesShown();
-                play.pictures.push_back(ShownNumber());
-                play.shownMs.push_back(ms);
-            }
-            LONG code = 0;
-            LONG_PTR a = 0, b = 0;
-            if (events->GetEvent(&code, &a, &b, 0) == S_OK) {
-                EXPECT_EQ(code, EC_COMPLETE);
-                play.endMs = ms;
-                break;
-            }
-        }
-        play.converted = gs::movie::MovieFile::Converted() - converted;
-        return play;
-    }
-};
-
-// Movies made by ffmpeg with the picture and sound codecs and containers
-// game authors use (2 s at 25 pictures a second, a key frame each second,
-// the sound silent for its first half second): each opens (also where its
-// first packets are sound that decodes at once), shows every picture once
-// in order at its time with its sound in step, ends on time, and resumes in
-// the middle of a group of pictures with the picture at the position,
 // converting only the pictures it shows.
 TEST_F(Formats, PlaysEachCodecAndContainerInStep) {
     UseSound();
@@ -718,7 +524,8 @@ TEST_F(Formats, GoesOnFromTheLastSampleOfItsSound) {
 // A seek anywhere into a movie (with the decoder's own threads) hands out
 // first the picture at the position, and converts none before it: also
 // where the container has no index and lands after the key frame before
-// the position (MPEG program streams).
+// the position (MPEG program streams), and where its packets carry only
+// their decoding times (B-frames in AVI).
 TEST_F(Formats, SeeksToThePictureAtThePosition) {
     const struct {
         const char* name;
@@ -728,6 +535,7 @@ TEST_F(Formats, SeeksToThePictureAtThePosition) {
         {"long-gop.mkv", "-c:v libx264 -qp 4", 100},
         {"mpeg1.mpg", "-c:v mpeg1video -q:v 2", 25},
         {"mpeg4.avi", "-c:v mpeg4 -q:v 2", 25},
+        {"h264-bframes.avi", "-c:v libx264 -qp 4 -bf 3", 25},
     };
     std::vector<std::pair<std::string, moviewriter::Encoding>> movies;
     for (const auto& c : cases) {
@@ -757,4 +565,29 @@ TEST_F(Formats, SeeksToThePictureAtThePosition) {
             EXPECT_EQ(gs::movie::MovieFile::Converted() - converted, 1);
         }
     }
+}
+
+// A damaged time stamp far past the movie's stated length (a cluster of
+// pictures stamped a minute on) holds no picture for that long: they follow
+// the one before, each once, and the movie ends near its length.
+TEST_F(Formats, DoesNotHoldAPictureForADamagedTimeStamp) {
+    moviewriter::Spec spec;
+    spec.frames = 60;  // 6 s, a key frame each second
+    std::string bytes = seamtest::ReadText(Make("whole.mkv", spec));
+    // The last cluster's time (element E7, in ms) set to 65.535 s.
+    const std::string cluster = "\x1F\x43\xB6\x75";
+    const size_t at = bytes.rfind(cluster);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GT(at, bytes.find(cluster));  // not the first
+    const size_t time = bytes.find('\xE7', at + 4);
+    ASSERT_LT(time, at + 16);
+    ASSERT_EQ(bytes[time + 1], '\x82');  // two bytes
+    bytes[time + 2] = '\xFF';
+    bytes[time + 3] = '\xFF';
+    seamtest::WriteText(folder + "/stamped.mkv", bytes);
+    IGraphBuilder* g = Start(folder + "/stamped.mkv");
+    const Play play = Watch(g, 20000);
+    EXPECT_EQ(play.pictures.size(), 60u);
+    EXPECT_GT(play.endMs, 0);
+    EXPECT_LE(play.endMs, 7000);
 }
