@@ -457,7 +457,13 @@ int CMainWindow::HoldsCapture() {
 
 int CMainWindow::OnPaint(GsWindowMessage*) {
     CGsPaintDC paint(m_hwnd);
-    CSsLayerManager::GetInstance()->RenderFrame(1);
+    // While the script runs on past its frames the layers are half built:
+    // the window shows the last finished frame again.
+    const CSsScript* host = CSsScript::Peek();
+    if (host && host->RunsOnPastFrame())
+        CSsLayerManager::GetInstance()->RepaintLastFrame();
+    else
+        CSsLayerManager::GetInstance()->RenderFrame(1);
     return 1;
 }
 

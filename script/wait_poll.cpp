@@ -80,6 +80,12 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick) {
     for (CSsDelayCounter& delay : host->delays) delay.Step();
     CSsScriptSoundCtrl* sound = host->GetSoundCtrl();
     if (sound) sound->UpdateTimers();
+    // A context that runs on into the next frame takes no input in this one;
+    // the window's close still opens the exit query.
+    if (m_ranPastFrame) {
+        host->TakeCloseRequest();
+        return 0;
+    }
 
     if (host->UpdateMenuBar(this) == 1) return 0;
     if (CheckEvent() == 1) return 0;
