@@ -14,6 +14,7 @@
 class CSsScript;
 class CSsChipManager;
 struct SsFrameTick;
+struct SsWaitPoll;
 
 // One armed timed or input event of a context.
 struct SsScriptEvent {
@@ -178,6 +179,15 @@ public:
     const SsScriptHeader& Header() const { return m_header; }
 
 private:
+    // The steps of RunFrame after the executor (wait_poll.cpp): the
+    // interface's turn (true when it took the frame), then the poll of the
+    // wait code, by family (each true when the code was its own).
+    bool TakeInterfaceTurn(CSsScript* host);
+    void PollWait(CSsScript* host, SsFrameTick* tick);
+    bool PollControlWait(const SsWaitPoll& p);
+    bool PollEffectWait(const SsWaitPoll& p);
+    bool PollSoundWait(const SsWaitPoll& p);
+    bool PollMessageWait(const SsWaitPoll& p);
     // Polls of the wait codes that take more than a line (wait_poll.cpp).
     void PollMessagePage(CSsScript* host, uint16_t code);
     void PollChoice(CSsScript* host);
