@@ -165,9 +165,11 @@ int CMainWindow::Initialize() {
 }
 
 // The game's own files that the start-up could not use, told in one message
-// box: the message text's glyph font (missing or damaged), the other glyph
-// fonts when damaged, the music and effect packs (missing or damaged) and
-// any other sound pack that is damaged. The game plays on without them.
+// box: the message text's glyph font (missing or damaged) and the other
+// glyph fonts when damaged. The game plays on without them. Sound packs are
+// not told here: a game need not have music, effects or voices, and the
+// sound manager names a missing or damaged one on stderr at the first
+// request of one of its sounds.
 void CMainWindow::TellMissingGameFiles() {
     std::string lines;
     auto add = [&lines](const std::string& enginePath, bool there) {
@@ -188,12 +190,9 @@ void CMainWindow::TellMissingGameFiles() {
             if (!f.font.IsLoaded() && (there || f.required)) add(path, there);
         }
     }
-    CSsSound* sound = CSsSound::GetInstance();
-    for (const std::string& path : sound->MissingPacks()) add(path, false);
-    for (const std::string& path : sound->DamagedPacks()) add(path, true);
     if (lines.empty()) return;
     const std::string text =
-        "ゲームのファイルを読み込めませんでした。\n" + lines + "このまま続けますが、その文字や音は出ません。";
+        "ゲームのファイルを読み込めませんでした。\n" + lines + "このまま続けますが、その文字は出ません。";
     MessageBoxA(m_hwnd, text.c_str(), "ZIZA", MB_OK | MB_ICONWARNING);
 }
 
@@ -457,7 +456,13 @@ int CMainWindow::HoldsCapture() {
 
 int CMainWindow::OnPaint(GsWindowMessage*) {
     CGsPaintDC paint(m_hwnd);
-    CSsLayerManager::GetInstance()->RenderFrame(1);
+    // While the script runs on past its frames the layers are half built:
+    // the window shows the last finished frame again.
+    const CSsScript* host = CSsScript::Peek();
+    if (host && host->RunsOnPastFrame())
+        CSsLayerManager::GetInstance()->RepaintLastFrame();
+    else
+        CSsLayerManager::GetInstance()->RenderFrame(1);
     return 1;
 }
 

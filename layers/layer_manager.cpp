@@ -208,6 +208,15 @@ int CSsLayerManager::RenderFrame(int full) {
     return 0;
 }
 
+int CSsLayerManager::RepaintLastFrame() {
+    if (!m_screen || CSsSound::GetInstance()->IsMoviePlaying()) return 0;
+    CGsD3D9Device* device = CGsD3D9Device::GetInstance();
+    device->Clear();
+    m_screen->PresentKeptFrame();
+    device->Present();
+    return 0;
+}
+
 int CSsLayerManager::CaptureScreen(CGsSurface* target) {
     if (!m_screen) return 0;
     if (!target) target = GetSlotSurface(kSlotOldScene0);

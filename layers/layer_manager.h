@@ -164,6 +164,10 @@ public:
     // Redraws the changed cells of the screen buffer (all when `full`) and
     // presents it; nothing while a movie plays or without a screen layer. -> 0
     int RenderFrame(int full);
+    // Presents the screen buffer again as the last frame left it, without a
+    // redraw of the layers (a repaint while the script builds a new scene);
+    // nothing while a movie plays or without a screen layer. -> 0
+    int RepaintLastFrame();
     // Draws the whole tree into the target (null: slot 48). 0 without a
     // screen layer.
     int CaptureScreen(CGsSurface* target);

@@ -259,6 +259,14 @@ int CGsBufferSprite::PresentFrame(int full) {
     return 1;
 }
 
+int CGsBufferSprite::PresentKeptFrame() {
+    if (!m_buffer) return 0;
+    // Nothing changed in the buffer since its last present: the presenter
+    // shows the frame it holds again (or the whole buffer where it lost it).
+    CGsD3D9Device::GetInstance()->DrawSurface(m_buffer, nullptr, 0);
+    return 1;
+}
+
 void CGsBufferSprite::NoteChanged(const RECT& rect) {
     constexpr size_t kMostRects = 64;
     if (m_changedWhole) return;

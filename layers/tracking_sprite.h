@@ -114,6 +114,9 @@ public:
     // Redraws into the buffer and hands it to the presenter with the
     // rectangles redrawn since the last present (captures' too).
     int PresentFrame(int full);
+    // Hands the buffer to the presenter as it stands, without a redraw (the
+    // last finished frame, where the layers are half built).
+    int PresentKeptFrame();
 
     void SetBackground(uint32_t colour) { m_background = colour; }
     // Turning the fill off lets the buffer keep what moved layers leave

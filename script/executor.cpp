@@ -1,13 +1,15 @@
 // The executor: runs the instructions of one context while its run flag is
 // set, dispatching each by opcode through the opcode table, up to a bound of
-// instructions per frame.
+// time per frame; a context still running then goes on in the next frame.
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "script/commands.h"
 #include "script/opcode_table.h"
 #include "script/script_bin.h"
 #include "script/host.h"
+#include "win32/kernel.h"
 
 namespace {
 
@@ -44,10 +46,21 @@ std::array<SsCommand, kSsOpcodeLimit> BuildCommands() {
     return table;
 }
 
-// What an instruction counts towards the bound of one frame: a change of
-// file (move, move2, moveret) reads and checks a whole script, so it counts
-// as a thousand.
-uint32_t FrameCost(int opcode) { return opcode == 451 || opcode == 452 || opcode == 454 ? 1000 : 1; }
+// What an instruction counts towards the next reading of the clock: a
+// change of file (move, move2, moveret) reads and checks a whole script, so
+// it counts as a thousand, and the clock is read after each.
+uint32_t ClockCost(int opcode) { return opcode == 451 || opcode == 452 || opcode == 454 ? 1000 : 1; }
+
+// Microseconds of the performance counter.
+int64_t Microseconds() {
+    static const int64_t frequency = [] {
+        LARGE_INTEGER f{};
+        return QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? int64_t(f.QuadPart) : int64_t(1000000);
+    }();
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return int64_t(now.QuadPart) / frequency * 1000000 + int64_t(now.QuadPart) % frequency * 1000000 / frequency;
+}
 
 }  // namespace
 
@@ -58,20 +71,16 @@ SsCommand SsCommandFor(int opcode) {
 }
 
 int CSsScriptBin::Execute(CSsScript* host, SsFrameTick* tick) {
-    uint32_t executed = 0;
+    m_ranPastFrame = false;
+    const int64_t start = Microseconds();
+    uint32_t sinceReading = 0;
     while (m_runFlag) {
-        if (executed >= kSsFrameInstructionLimit) {
-            // A script that never waits (an endless loop or recursion) would
-            // hold the frame for ever, and with it the window: it is told
-            // once, with where it stands, and its context stays stopped there
-            // so that the frame ends and the window's close, the exit query
-            // and a quit signal are handled.
-            CSsScript::ReportError(host, "Execute 1フレームの命令数が上限を超えたため停止します : %s [%08x]",
-                                   GetFileName(), unsigned(GetCodeOffset()));
-            if (m_waitIndex >= 0 && m_waitIndex < kSsWaitStack)
-                m_waitStack[m_waitIndex].opcode = 0;  // no wait code: the poll leaves it stopped
-            m_runFlag = 0;
-            return 0;
+        if (sinceReading >= kSsClockReadingUnits) {
+            sinceReading = 0;
+            if (Microseconds() - start >= kSsFrameRunMicroseconds) {
+                RunOnNextFrame(host);
+                return 1;
+            }
         }
         if (m_waitIndex < 0 || m_waitIndex >= kSsWaitStack) m_waitIndex = 0;
         // The code was walked at load, so the pointer stands on a whole
@@ -79,16 +88,33 @@ int CSsScriptBin::Execute(CSsScript* host, SsFrameTick* tick) {
         // instruction) there is none and the context stops.
         if (!m_codeBase || m_ip < m_codeBase || uint64_t(m_ip - m_codeBase) + kSsInstructionSize > m_codeSize) {
             m_runFlag = 0;
+            m_framesRunOn = 0;
             return 1;
         }
         std::memcpy(&m_waitStack[m_waitIndex], m_ip, kSsInstructionSize);
         m_argPointer = m_ip + kSsInstructionSize;
         const int opcode = m_waitStack[m_waitIndex].opcode;
-        executed += FrameCost(opcode);
+        sinceReading += ClockCost(opcode);
         SsEnding ending = SsCommandFor(opcode)(host, this, tick);
         if (ending == SsEnding::Continue) continue;
-        if (ending == SsEnding::Error) return 0;
+        if (ending == SsEnding::Error) {
+            m_framesRunOn = 0;
+            return 0;
+        }
         break;
     }
+    m_framesRunOn = 0;
     return 1;
+}
+
+// A script that runs on past its share of the frame (a long set-up loop, or
+// one that never waits) keeps its run flag and goes on where it stands in
+// the next frame, so that the frame ends and the window's close, the exit
+// query and a quit signal are handled. One that has run for ten seconds
+// without waiting is told once, with where it stands, and runs on.
+void CSsScriptBin::RunOnNextFrame(CSsScript* host) {
+    m_ranPastFrame = true;
+    if (++m_framesRunOn == kSsRunOnReportFrames)
+        CSsScript::ReportError(host, "Execute 待ちのないまま600フレーム(10秒)実行が続いています : %s [%08x]",
+                               GetFileName(), unsigned(GetCodeOffset()));
 }

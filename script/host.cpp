@@ -274,7 +274,12 @@ int CSsScript::Tick() {
     tick.skip = IsSkipping();
     m_lastTick = tick;
 
-    if (CSsScriptBin* context = GetContext(m_current)) context->RunFrame(this, &tick);
+    CSsScriptBin* context = GetContext(m_current);
+    if (context) context->RunFrame(this, &tick);
+    // A half-built screen is not shown: the tree moves on and the screen is
+    // drawn again once the context has waited.
+    m_runsOn = context && context->RanPastFrame();
+    if (m_runsOn) return tickResult;
 
     CSsLayerManager* layers = CSsLayerManager::GetInstance();
     if (CGsSprite* screen = layers->GetScreenLayer()) screen->UpdateTree(&tick);

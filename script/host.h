@@ -114,7 +114,12 @@ public:
     void ResetPlay(int withSound);
     // One frame: skip keys, the frame record, the current context, the
     // sprite tree, the render. Returns the tick result (never -1 here).
+    // While the context runs on past its frame (a long loop without a
+    // wait), the sprite tree and the screen keep the last finished frame.
     int Tick();
+    // Whether the last tick's context ran on past its frame: the screen's
+    // repaint then shows the last finished frame.
+    bool RunsOnPastFrame() const { return m_runsOn; }
     // Frees the first lock's body when the main lock is free (each tick).
     void ReleaseFreeLockBody();
     // Called with the host when FreeObjects is about to free a store of its
@@ -205,6 +210,10 @@ public:
     // The window's close: 1 when taken (the interface turns it into the exit
     // query), 0 when ignored or when it quits at once.
     int RequestClose();
+    // A close request taken becomes the exit query once one may open (1);
+    // until then it waits (0). Each frame, also while a script runs on past
+    // its frames.
+    int TakeCloseRequest();
     // Wait codes 605 (the query's yes) and 606 (a screen or query ends).
     void AnswerQuery();
     void EndSystemScreen();
@@ -554,6 +563,7 @@ private:
     CSsScriptBin* m_contexts[kSsContexts] = {};
     int m_current = 0;
     SsFrameTick m_lastTick;
+    bool m_runsOn = false;          // the last tick's context ran on past its frame
     bool m_systemDataRead = false;  // SysFlag.dat was read (or found missing)
     std::vector<std::string> m_reports;
     std::vector<std::string> m_failedPictures;  // told once a run (ReportPictureFailure)

@@ -213,18 +213,22 @@ int CSsScript::NavigateButtons() {
     return 0;
 }
 
+int CSsScript::TakeCloseRequest() {
+    if (!closeRequest || MoviePlays() || stateWords[0] == 1 || modeStack.Top() == 6) return 0;
+    CSsMenuBar* bar = CSsMenuBar::GetInstance();
+    if (bar->IsOpen()) bar->Close(1, 1);
+    SysQueryExit();
+    closeRequest = 0;
+    return 1;
+}
+
 int CSsScript::UpdateMessageButtons(CSsScriptBin* context) {
     CSsMessage* message = GetMessage();
     CSsMenuBar* bar = CSsMenuBar::GetInstance();
 
     // 1. The close request becomes the exit query once one may open; until
     // then the request waits and the frame goes on.
-    if (closeRequest && !MoviePlays() && stateWords[0] != 1 && modeStack.Top() != 6) {
-        if (bar->IsOpen()) bar->Close(1, 1);
-        SysQueryExit();
-        closeRequest = 0;
-        return 1;
-    }
+    if (TakeCloseRequest()) return 1;
 
     // 2. The guard after a quick operation; only the story's context.
     if (delays[kSsDelayButtons].countdown > 0 || m_current != 0 || !message || !context) return 0;

@@ -73,6 +73,8 @@ int CSsScriptBin::Load(const char* name) {
     m_chips = new CSsChipManager(m_host);
     int ok = LoadFile(name, 0);
     m_runFlag = 1;
+    m_framesRunOn = 0;
+    m_ranPastFrame = false;
     return ok;
 }
 
@@ -147,6 +149,8 @@ void CSsScriptBin::Reset() {
     m_waitIndex = 0;
     m_lockAll = 0;
     m_overflowsTold = 0;
+    m_framesRunOn = 0;
+    m_ranPastFrame = false;
     m_runFlag = 1;
     ++m_resets;
 }

@@ -14,6 +14,7 @@
 class CSsScript;
 class CSsChipManager;
 struct SsFrameTick;
+struct SsWaitPoll;
 
 // One armed timed or input event of a context.
 struct SsScriptEvent {
@@ -40,10 +41,15 @@ constexpr int kSsCallDepth = 32;   // call stack entries per level
 constexpr int kSsIfResults = 32;   // conditional results per level
 constexpr int kSsIfDepthMax = 31;  // deepest conditional level
 constexpr int kSsWaitStack = 16;
-// The most instructions one context runs in one frame: far above what any
-// frame of a game needs (the demo's busiest runs a few hundred), reached only
-// by a script that never waits.
-constexpr uint32_t kSsFrameInstructionLimit = 1000000;
+// The time one context's instructions may take of a frame (16.7 ms at 60
+// frames a second): far above what any frame of a game needs (the demo's
+// busiest runs a few hundred instructions), reached only by a long set-up
+// loop or a script that never waits, which go on in the next frame.
+constexpr int64_t kSsFrameRunMicroseconds = 8000;
+// Instructions between two readings of the clock.
+constexpr uint32_t kSsClockReadingUnits = 1000;
+// Frames a context runs on without waiting (ten seconds) before it is told.
+constexpr int kSsRunOnReportFrames = 600;
 constexpr unsigned kSsOverflowFiles = 1;
 constexpr unsigned kSsOverflowCalls = 2;
 constexpr unsigned kSsOverflowIfs = 4;
@@ -139,6 +145,10 @@ public:
 
     // Executor and per-frame poll.
     int Execute(CSsScript* host, SsFrameTick* tick);
+    // Whether the last Execute ended at the frame's bound with the context
+    // still running: it goes on in the next frame, and until it waits the
+    // screen keeps its last picture and the context takes no input.
+    bool RanPastFrame() const { return m_ranPastFrame; }
     int RunFrame(CSsScript* host, SsFrameTick* tick);
     // The hovered chip of this context, -1 when none.
     int UpdateChipHover();
@@ -169,6 +179,15 @@ public:
     const SsScriptHeader& Header() const { return m_header; }
 
 private:
+    // The steps of RunFrame after the executor (wait_poll.cpp): the
+    // interface's turn (true when it took the frame), then the poll of the
+    // wait code, by family (each true when the code was its own).
+    bool TakeInterfaceTurn(CSsScript* host);
+    void PollWait(CSsScript* host, SsFrameTick* tick);
+    bool PollControlWait(const SsWaitPoll& p);
+    bool PollEffectWait(const SsWaitPoll& p);
+    bool PollSoundWait(const SsWaitPoll& p);
+    bool PollMessageWait(const SsWaitPoll& p);
     // Polls of the wait codes that take more than a line (wait_poll.cpp).
     void PollMessagePage(CSsScript* host, uint16_t code);
     void PollChoice(CSsScript* host);
@@ -183,6 +202,7 @@ private:
     // told; marks it told.
     bool FirstOverflow(unsigned stack);
     void FreeCode();
+    void RunOnNextFrame(CSsScript* host);
 
     CSsScript* m_host;
     int32_t m_locks[4] = {0, 0, 0, 0};  // context lock types 0, 1, 2, 3
@@ -204,5 +224,9 @@ private:
     // recursion is told once, not at every call; a stack that empties again
     // is told anew.
     unsigned m_overflowsTold = 0;
+    // Frames in a row whose Execute ended at the bound (told at the 600th),
+    // and whether the last one did.
+    int m_framesRunOn = 0;
+    bool m_ranPastFrame = false;
     CSsChipManager* m_chips = nullptr;
 };

@@ -1,7 +1,7 @@
-// The per-frame step of a context: the executor, the interface's turn
-// (menu bar, event, animation slots, cancel and backlog keys, message
-// buttons), then the poll of the wait code on top of the wait stack, one case
-// per code.
+// The per-frame step of a context, one function per step: the executor, the
+// interface's turn (menu bar, event, animation slots, cancel and backlog
+// keys, message buttons), then the poll of the wait code on top of the wait
+// stack, one case per code in a function per family of waits.
 #include <cstdint>
 #include <string>
 
@@ -73,149 +73,261 @@ void CloseOpenBar(CSsMenuBar* bar) {
 
 }  // namespace
 
-int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick) {
-    host->inputTaken = 0;
-    Execute(host, tick);
+// What the poll of the wait code reads of the frame, taken once after the
+// interface's turn and the confirm's switch of the modes.
+struct SsWaitPoll {
+    CSsScript* host;
+    SsFrameTick* tick;
+    FrameInput in;
+    CSsMessage* message;
+    CSsMenuBar* bar;
+    CSsScriptSoundCtrl* sound;
+    CSsLayerManager* layers;
+    CSsSound* soundManager;
+    uint16_t code;
+    bool skipping;
+    bool confirm;
+    bool confirmOrSkip;
+    int param1;
+    int param2;
+    int watched;  // the channel of a sound wait
+};
 
+namespace {
+
+// The counters that go on every frame, also while the context runs on: the
+// repeat delays and the sounds' delayed starts.
+void StepFrameCounters(CSsScript* host) {
     for (CSsDelayCounter& delay : host->delays) delay.Step();
-    CSsScriptSoundCtrl* sound = host->GetSoundCtrl();
-    if (sound) sound->UpdateTimers();
+    if (CSsScriptSoundCtrl* sound = host->GetSoundCtrl()) sound->UpdateTimers();
+}
 
-    if (host->UpdateMenuBar(this) == 1) return 0;
-    if (CheckEvent() == 1) return 0;
-    host->UpdateAnimSlots();
-
-    const FrameInput in(CSsInput::GetInstance());
-    CSsMessage* message = host->GetMessage();
+// Cancel keys: close the bar, hide the window, or open the bar. True when
+// they took the frame.
+bool TakeCancelKeys(CSsScript* host, CSsScriptBin* context, const FrameInput& in, CSsMessage* message,
+                    bool frameVisible) {
     CSsMenuBar* bar = CSsMenuBar::GetInstance();
-    const bool frameVisible = message && message->IsFrameVisible();
-
-    // Cancel keys: close the bar, hide the window, or open the bar.
-    if (host->locks[1].count == 0 && host->menuBarByCancel == 0) {
-        if (in.Cancel() && frameVisible && host->locks[3].count == 0 && !bar->IsAnimating() && bar->IsVisible()) {
+    if (host->locks[1].count != 0 || host->menuBarByCancel != 0) return false;
+    if (in.Cancel() && frameVisible && host->locks[3].count == 0 && !bar->IsAnimating() && bar->IsVisible()) {
+        CloseOpenBar(bar);
+        return true;
+    }
+    if (in.Cancel() || in.Pressed(VK_SHIFT)) {
+        if (frameVisible && host->locks[3].count == 0) {
             CloseOpenBar(bar);
-            return 0;
+            message->HideWindow(1);
+            message->HideChoices(1);
+            host->menuBarByCancel = 1;
+            host->locks[3].Lock();
+            context->PushWaitState(601);
+            return true;
         }
-        if (in.Cancel() || in.Pressed(VK_SHIFT)) {
-            if (frameVisible && host->locks[3].count == 0) {
+        if (!frameVisible && host->locks[3].count == 0 && !bar->IsAnimating()) {
+            if (bar->IsVisible())
                 CloseOpenBar(bar);
-                message->HideWindow(1);
-                message->HideChoices(1);
-                host->menuBarByCancel = 1;
-                host->locks[3].Lock();
-                PushWaitState(601);
-                return 0;
-            }
-            if (!frameVisible && host->locks[3].count == 0 && !bar->IsAnimating()) {
-                if (bar->IsVisible())
-                    CloseOpenBar(bar);
-                else
-                    host->OpenMenuBar();
-                return 0;
-            }
+            else
+                host->OpenMenuBar();
+            return true;
         }
     }
+    return false;
+}
 
-    if (host->NavigateMenuBar() != 0) return 0;
-    if (host->UpdateMessageButtons(this) != 0) return 0;
-
-    // Backlog keys.
+// Backlog keys: the wheel away or Page Up over the shown window. True when
+// they took the frame.
+bool TakeBacklogKeys(CSsScript* host, CSsScriptBin* context, const FrameInput& in, CSsMessage* message,
+                     bool frameVisible) {
+    CSsMenuBar* bar = CSsMenuBar::GetInstance();
     if (host->locks[3].count == 0 && frameVisible && !message->IsAnimating() && !message->ChoicesAnimating() &&
         ((host->locks[4].count == 0 && !bar->IsVisible() && in.WheelUp()) || in.Pressed(VK_PRIOR))) {
-        if (message->HasHistory()) host->EnterBacklog(this);
-        return 0;
+        if (message->HasHistory()) host->EnterBacklog(context);
+        return true;
     }
+    return false;
+}
 
-    // A confirm input switches skipping and auto mode off.
+// A confirm input switches skipping and auto mode off.
+void StopModesOnConfirm(CSsScript* host, const FrameInput& in) {
     if (host->locks[2].count == 0 && in.Confirm()) {
         if (host->skipBits & (kSsSkipHeld | kSsSkipMode)) host->SetSkipMode(0);
         if (host->autoMode && Settings().ClickStopsAuto) host->SetAutoMode(0);
     }
+}
 
-    const uint16_t code = GetWaitState();
+}  // namespace
+
+// The steps of a frame, in their order: the executor; the frame's counters;
+// while the context runs on past its frame only the window's close; else
+// the interface's turn, the confirm's switch of the modes and the poll of
+// the wait code.
+int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick) {
+    host->inputTaken = 0;
+    Execute(host, tick);
+    StepFrameCounters(host);
+    // A context that runs on into the next frame takes no input in this one;
+    // the window's close still opens the exit query.
+    if (m_ranPastFrame) {
+        host->TakeCloseRequest();
+        return 0;
+    }
+    if (TakeInterfaceTurn(host)) return 0;
+    StopModesOnConfirm(host, FrameInput(CSsInput::GetInstance()));
+    PollWait(host, tick);
+    return 0;
+}
+
+// The menu bar, the event, the animation slots, the cancel keys, the bar's
+// keys, the message window's buttons and the backlog keys, in that order.
+// True when one of them took the frame (the wait is not polled).
+bool CSsScriptBin::TakeInterfaceTurn(CSsScript* host) {
+    if (host->UpdateMenuBar(this) == 1) return true;
+    if (CheckEvent() == 1) return true;
+    host->UpdateAnimSlots();
+
+    const FrameInput in(CSsInput::GetInstance());
+    CSsMessage* message = host->GetMessage();
+    const bool frameVisible = message && message->IsFrameVisible();
+    if (TakeCancelKeys(host, this, in, message, frameVisible)) return true;
+    if (host->NavigateMenuBar() != 0) return true;
+    if (host->UpdateMessageButtons(this) != 0) return true;
+    return TakeBacklogKeys(host, this, in, message, frameVisible);
+}
+
+// The poll of the wait code on top of the wait stack: the hooks' and the
+// system screens' ranges, then one case per code, by family. Any other code
+// leaves the context stopped.
+void CSsScriptBin::PollWait(CSsScript* host, SsFrameTick* tick) {
+    const FrameInput in(CSsInput::GetInstance());
     const bool skipping = host->IsSkipping();
     const bool confirm = in.Confirm();
-    const bool confirmOrSkip = (confirm && !host->inputSuspended) || skipping;
-    const int param1 = CurrentLevel().waitParam1;
-    const int param2 = CurrentLevel().waitParam2;
-    CSsLayerManager* layers = CSsLayerManager::GetInstance();
-    CSsSound* soundManager = CSsSound::GetInstance();
-    const int watched = host->soundWaitChannel;
-
-    if (code >= 68 && code <= 91) {
-        SsPollHook(host, this, code, tick);
-        return 0;
+    const SsWaitPoll p{host,
+                       tick,
+                       in,
+                       host->GetMessage(),
+                       CSsMenuBar::GetInstance(),
+                       host->GetSoundCtrl(),
+                       CSsLayerManager::GetInstance(),
+                       CSsSound::GetInstance(),
+                       GetWaitState(),
+                       skipping,
+                       confirm,
+                       (confirm && !host->inputSuspended) || skipping,
+                       CurrentLevel().waitParam1,
+                       CurrentLevel().waitParam2,
+                       host->soundWaitChannel};
+    if (p.code >= 68 && p.code <= 91) {
+        SsPollHook(host, this, p.code, tick);
+        return;
     }
-    if (code >= 651 && code <= 660) {
-        host->PollSystemScreen(code, this, tick);
-        return 0;
+    if (p.code >= 651 && p.code <= 660) {
+        host->PollSystemScreen(p.code, this, tick);
+        return;
     }
+    if (PollControlWait(p) || PollEffectWait(p) || PollSoundWait(p)) return;
+    PollMessageWait(p);
+}
 
-    switch (code) {
+// The script's own waits: loads, timers, the stopwatch, a key, the chips'
+// and the system screens' ends, the cursor's glide and the edge scroll.
+bool CSsScriptBin::PollControlWait(const SsWaitPoll& p) {
+    CSsScript* host = p.host;
+    switch (p.code) {
         case 216:
             // A load refused before anything changed goes on after the command.
             if (host->LoadSlot(host->slotToLoad) == 0) {
                 Advance();
                 m_runFlag = 1;
             }
-            break;
+            return true;
         case 218:
         case 554:
             m_runFlag = 1;
-            break;
+            return true;
         case 223:
-            if (Elapsed(host->timer) || confirmOrSkip) m_runFlag = 1;
-            break;
+            if (Elapsed(host->timer) || p.confirmOrSkip) m_runFlag = 1;
+            return true;
         case 230:
-            if (Elapsed(host->stopwatch) || confirmOrSkip) m_runFlag = 1;
-            break;
+            if (Elapsed(host->stopwatch) || p.confirmOrSkip) m_runFlag = 1;
+            return true;
         case 689:
             if (Elapsed(host->timer)) m_runFlag = 1;
-            break;
+            return true;
         case 690:
             if (Elapsed(host->stopwatch)) m_runFlag = 1;
-            break;
+            return true;
         case 225:
-            if (confirm || skipping) {
+            if (p.confirm || p.skipping) {
                 host->SetIntVar(SS_BANK_INT, 0, 0);
                 m_runFlag = 1;
-            } else if (in.Cancel()) {
+            } else if (p.in.Cancel()) {
                 host->SetIntVar(SS_BANK_INT, 0, 1);
                 m_runFlag = 1;
             }
-            break;
+            return true;
+        case 552:
+        case 555:
+            if (!host->StepCursorGlide()) {
+                if (p.code == 555) m_runFlag = 1;
+                PopWaitState();
+            }
+            return true;
+        case 604:
+            if (m_chips) m_chips->DeleteAllChips();
+            m_runFlag = 1;
+            PopWaitState();
+            return true;
+        case 605:
+            host->AnswerQuery();
+            return true;
+        case 606:
+            host->EndSystemScreen();
+            return true;
+        case 609:
+            host->StepEdgeScroll(this, p.tick);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The layers' waits: tracks, the scene's transition, fades and quakes, and
+// the characters.
+bool CSsScriptBin::PollEffectWait(const SsWaitPoll& p) {
+    CSsScript* host = p.host;
+    CSsLayerManager* layers = p.layers;
+    switch (p.code) {
         case 342:
         case 381:
         case 390:
         case 391:
-            if (tick->confirm == 1 || skipping) layers->FinishAllEffects();
+            if (p.tick->confirm == 1 || p.skipping) layers->FinishAllEffects();
             // A track outside -1..9 has no block: idle.
-            if (param2 < -1 || param2 > 9 || !layers->IsTrackActive(param2, param1)) {
+            if (p.param2 < -1 || p.param2 > 9 || !layers->IsTrackActive(p.param2, p.param1)) {
                 Advance();
                 m_runFlag = 1;
             }
-            break;
+            return true;
         case 363:
         case 364:
             if (!layers->IsLayerVisible(1023) || !layers->IsTrackActive(7, 1023)) {
                 host->EndBank0Transition();
-                if (code == 364 && param1 && message) message->ShowWindow(0);
+                if (p.code == 364 && p.param1 && p.message) p.message->ShowWindow(0);
                 m_runFlag = 1;
             }
-            break;
+            return true;
         case 365: {
             bool idle = true;
-            if (param1 == -1)
+            if (p.param1 == -1)
                 idle = !layers->IsFadeActive() && !layers->IsQuakeActive();
-            else if (param1 == 0)
+            else if (p.param1 == 0)
                 idle = !layers->IsQuakeActive();
-            else if (param1 == 1)
+            else if (p.param1 == 1)
                 idle = !layers->IsFadeActive();
             if (idle) {
                 Advance();
                 m_runFlag = 1;
             }
-            break;
+            return true;
         }
         case 401:
         case 402:
@@ -225,15 +337,63 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick) {
         case 411:
         case 412:
         case 678:
-            if (tick->confirm == 1) layers->FinishAllEffects();
-            if (!host->IsCharacterBusy(param1)) m_runFlag = 1;
-            break;
+            if (p.tick->confirm == 1) layers->FinishAllEffects();
+            if (!host->IsCharacterBusy(p.param1)) m_runFlag = 1;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The sounds' waits: an effect, a voice or the music to end, and a movie.
+bool CSsScriptBin::PollSoundWait(const SsWaitPoll& p) {
+    CSsSound* soundManager = p.soundManager;
+    switch (p.code) {
+        case 476:
+            if (!soundManager->IsPlaying(SS_SOUND_SE_STREAM, p.watched) || p.confirm || p.skipping) {
+                ClearStop(p.sound, SS_SOUND_SE_STREAM, p.watched);
+                m_runFlag = 1;
+            }
+            return true;
+        case 482:
+            if (!soundManager->IsPlaying(SS_SOUND_SE, p.watched) || p.confirmOrSkip) m_runFlag = 1;
+            return true;
+        case 488:
+            if (!soundManager->IsPlaying(SS_SOUND_VOICE, p.watched) || p.confirmOrSkip) {
+                ClearStop(p.sound, SS_SOUND_VOICE, p.watched);
+                m_runFlag = 1;
+            }
+            return true;
+        case 661:
+            if (!soundManager->IsPlaying(SS_SOUND_BGM, p.watched) || p.confirm || p.skipping) m_runFlag = 1;
+            return true;
+        case 495:
+        case 496:
+            if (soundManager->PollMovie() == 0 || (p.host->movieClick && p.confirm)) {
+                soundManager->StopMovie();
+                if (p.code == 496) ClearStop(p.sound, SS_SOUND_SE_STREAM, 0);
+                m_runFlag = 1;
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The message window's waits: pages, the page end and the automatic wait,
+// the window's animations and the hidden window, choices, chip selections
+// and the backlog.
+bool CSsScriptBin::PollMessageWait(const SsWaitPoll& p) {
+    CSsScript* host = p.host;
+    CSsMessage* message = p.message;
+    const FrameInput& in = p.in;
+    switch (p.code) {
         case 424:
         case 425:
         case 426:
         case 440:
-            PollMessagePage(host, code);
-            break;
+            PollMessagePage(host, p.code);
+            return true;
         case 430:
             if (host->autoMode) {
                 // The wait stays this instruction's until the automatic wait
@@ -241,63 +401,30 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick) {
                 host->pageEndTime = timeGetTime();
                 host->autoWait = uint32_t(BaseWait(Settings()));
                 PushWaitState(553);
-            } else if (confirm || in.WheelDown() || in.Pressed(VK_NEXT)) {
+            } else if (p.confirm || in.WheelDown() || in.Pressed(VK_NEXT)) {
                 Advance();
                 m_runFlag = 1;
             } else if (message) {
                 message->AnimateWaitIcon();
             }
-            break;
+            return true;
         case 432:
         case 435:
             if (!message || !message->IsAnimating()) {
                 host->locks[1].Unlock();
                 m_runFlag = 1;
             }
-            break;
+            return true;
         case 461:
             PollChoice(host);
-            break;
-        case 476:
-            if (!soundManager->IsPlaying(SS_SOUND_SE_STREAM, watched) || confirm || skipping) {
-                ClearStop(sound, SS_SOUND_SE_STREAM, watched);
-                m_runFlag = 1;
-            }
-            break;
-        case 482:
-            if (!soundManager->IsPlaying(SS_SOUND_SE, watched) || confirmOrSkip) m_runFlag = 1;
-            break;
-        case 488:
-            if (!soundManager->IsPlaying(SS_SOUND_VOICE, watched) || confirmOrSkip) {
-                ClearStop(sound, SS_SOUND_VOICE, watched);
-                m_runFlag = 1;
-            }
-            break;
-        case 661:
-            if (!soundManager->IsPlaying(SS_SOUND_BGM, watched) || confirm || skipping) m_runFlag = 1;
-            break;
-        case 495:
-        case 496:
-            if (soundManager->PollMovie() == 0 || (host->movieClick && confirm)) {
-                soundManager->StopMovie();
-                if (code == 496) ClearStop(sound, SS_SOUND_SE_STREAM, 0);
-                m_runFlag = 1;
-            }
-            break;
+            return true;
         case 500:
         case 541:
-            PollChipSelection(host, code);
-            break;
+            PollChipSelection(host, p.code);
+            return true;
         case 551:
             PollBacklog(host);
-            break;
-        case 552:
-        case 555:
-            if (!host->StepCursorGlide()) {
-                if (code == 555) m_runFlag = 1;
-                PopWaitState();
-            }
-            break;
+            return true;
         case 553: {
             // The automatic wait after a page (or a page-end wait). The page
             // stays the story's until the wait ends, so that a save made
@@ -309,8 +436,8 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick) {
             // story never goes on by itself.
             const bool timedOut = host->autoMode && timeGetTime() - host->pageEndTime >= host->autoWait;
             const bool reader =
-                !host->autoMode && (skipping || in.Pressed(VK_NEXT) || (in.WheelDown() && !bar->IsVisible()));
-            if (timedOut || reader || confirm || in.Held(VK_NUMPAD0)) {
+                !host->autoMode && (p.skipping || in.Pressed(VK_NEXT) || (in.WheelDown() && !p.bar->IsVisible()));
+            if (timedOut || reader || p.confirm || in.Held(VK_NUMPAD0)) {
                 if (host->voiceGiven) host->CutVoiceOnAdvance();
                 PopWaitState();
                 const uint16_t below = GetWaitState();
@@ -320,7 +447,7 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick) {
             } else if (!host->autoMode && message) {
                 message->AnimateWaitIcon();
             }
-            break;
+            return true;
         }
         case 600:
             if (!message || !message->IsAnimating()) {
@@ -328,9 +455,9 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick) {
                 host->locks[3].Unlock();
                 PopWaitState();
             }
-            break;
+            return true;
         case 601:
-            if ((!message || !message->IsAnimating()) && (confirm || in.Cancel() || in.Pressed(VK_SHIFT))) {
+            if ((!message || !message->IsAnimating()) && (p.confirm || in.Cancel() || in.Pressed(VK_SHIFT))) {
                 if (message) {
                     message->ShowWindow(1);
                     message->ShowChoices(1);
@@ -338,48 +465,33 @@ int CSsScriptBin::RunFrame(CSsScript* host, SsFrameTick* tick) {
                 PopWaitState();
                 PushWaitState(600);
             }
-            break;
+            return true;
         case 603:
             if (!message || !message->ChoicesAnimating()) {
                 host->locks[1].Unlock();
                 if (message) message->ClearChoices();
                 m_runFlag = 1;
                 PopWaitState();
-            } else if (tick->confirm == 1) {
+            } else if (p.tick->confirm == 1) {
                 message->FinishChoiceEffects();
             }
-            break;
-        case 604:
-            if (m_chips) m_chips->DeleteAllChips();
-            m_runFlag = 1;
-            PopWaitState();
-            break;
-        case 605:
-            host->AnswerQuery();
-            break;
-        case 606:
-            host->EndSystemScreen();
-            break;
+            return true;
         case 607:
             if (!message || !message->IsAnimating()) {
                 host->locks[1].Unlock();
                 m_runFlag = 1;
                 PopWaitState();
             }
-            break;
+            return true;
         case 608:
             if (!message || !message->IsAnimating()) {
                 PopWaitState();
                 PushWaitState(607);
             }
-            break;
-        case 609:
-            host->StepEdgeScroll(this, tick);
-            break;
+            return true;
         default:
-            break;  // any other code: the context stays stopped
+            return false;
     }
-    return 0;
 }
 
 // Codes 424, 425, 426 and 440: types the page, waits for the reader (or the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
@@ -31,33 +32,47 @@ std::string ProgramFolder() {
     return frame ? frame->GetProgramFolder() : "";
 }
 
-// One stderr line per damaged pack and run: the whole pack, or a sound in it
-// that does not decode.
-void ReportDamagedPack(const std::string& path, const char* sound) {
+// The name as the terminal shows it (cp932 text in UTF-8).
+std::string Shown(const char* text) {
+    std::string shown;
+    if (!GsCp932ToUtf8(text, &shown)) shown = text;
+    return shown;
+}
+
+// One stderr line per pack and run: a pack that does not open, told at the
+// first request that looks for a sound in it, or one that is missing, at the
+// first request of a sound no other pack holds; with that sound's name.
+void ReportUnreadPack(const std::string& path, const char* what, const char* sound) {
     static std::set<std::string> reported;
     if (!reported.insert(path).second) return;
     std::string shown;
     if (!GsEnginePathToLinux(path.c_str(), &shown)) shown = path;
-    if (sound)
-        std::fprintf(stderr, "ziza: the sound pack %s is damaged; its sound %s is not heard\n", shown.c_str(), sound);
-    else
-        std::fprintf(stderr, "ziza: the sound pack %s is damaged; its sounds are not heard\n", shown.c_str());
+    std::fprintf(stderr, "ziza: the sound pack %s is %s; its sounds are not heard (first asked for: %s)\n",
+                 shown.c_str(), what, Shown(sound).c_str());
 }
 
-std::unique_ptr<CGsPackFile> OpenPack(const char* name, const std::string& folder, bool required,
-                                      std::vector<std::string>* missing, std::vector<std::string>* damaged) {
+// One stderr line per pack and run: a sound of an open pack that does not
+// decode.
+void ReportDamagedSound(const std::string& path, const char* sound) {
+    static std::set<std::string> reported;
+    if (!reported.insert(path).second) return;
+    std::string shown;
+    if (!GsEnginePathToLinux(path.c_str(), &shown)) shown = path;
+    std::fprintf(stderr, "ziza: the sound pack %s is damaged; its sound %s is not heard\n", shown.c_str(),
+                 Shown(sound).c_str());
+}
+
+// A pack that is there but does not open, or is not there, stays closed and
+// is passed over at every search, and the game plays without its sounds (a
+// game need not have music, effects or voices); what it was is kept for the
+// first request of one of its sounds.
+std::unique_ptr<CGsPackFile> OpenPack(const char* name, const std::string& folder,
+                                      std::map<const CGsPackFile*, std::string>* missing,
+                                      std::map<const CGsPackFile*, std::string>* damaged) {
     auto pack = std::make_unique<CGsPackFile>();
     if (pack->Open(name, folder.c_str())) return pack;
-    // A pack that is there but does not open (its sounds stay silent) is
-    // reported; a missing one only when every game has it (the music and
-    // the effects; voices and numbered packs are a game's own choice).
     const std::string path = folder + "\\" + name;
-    if (_access(path.c_str(), 0) == 0) {
-        ReportDamagedPack(path, nullptr);
-        damaged->push_back(path);
-    } else if (required) {
-        missing->push_back(path);
-    }
+    (_access(path.c_str(), 0) == 0 ? damaged : missing)->emplace(pack.get(), path);
     return pack;
 }
 
@@ -110,26 +125,26 @@ int CSsSound::Init() {
     const std::string program = ProgramFolder();
     m_missingPacks.clear();
     m_damagedPacks.clear();
-    auto open = [this](const char* name, const std::string& folder, bool required) {
-        return OpenPack(name, folder, required, &m_missingPacks, &m_damagedPacks);
+    auto open = [this](const char* name, const std::string& folder) {
+        return OpenPack(name, folder, &m_missingPacks, &m_damagedPacks);
     };
-    m_bgmPack = open("Bgm.pak", program, true);
-    m_sePack = open("Se.pak", program, true);
+    m_bgmPack = open("Bgm.pak", program);
+    m_sePack = open("Se.pak", program);
     std::string voiceFolder = program;
     CSsResourceManager* resources = CSsResourceManager::GetInstance();
     const int type = resources->GetInstallType();
     if (type != SS_INSTALL_FULL && type != 0 && !resources->GetDataRoot().empty())
         voiceFolder = resources->GetDataRoot();
-    m_voicePack = open("Voice.pak", voiceFolder, false);
-    m_voiceAPack = open("VoiceA.pak", voiceFolder, false);
+    m_voicePack = open("Voice.pak", voiceFolder);
+    m_voiceAPack = open("VoiceA.pak", voiceFolder);
     char name[32];
     for (int i = 0; i < kNumberedPacks; ++i) {
         std::snprintf(name, sizeof name, "SE%02d.pak", i + 1);
-        m_sePacks[i] = open(name, program, false);
+        m_sePacks[i] = open(name, program);
     }
     for (int i = 0; i < kNumberedPacks; ++i) {
         std::snprintf(name, sizeof name, "Voice%02d.pak", i + 1);
-        m_voicePacks[i] = open(name, program, false);
+        m_voicePacks[i] = open(name, program);
     }
     m_movie = std::make_unique<CGsMoviePlayer>();
     ApplyMovieVolume();
@@ -156,6 +171,8 @@ void CSsSound::ReleaseAll() {
     for (auto& p : m_voicePacks) p.reset();
     m_voicePack.reset();
     m_voiceAPack.reset();
+    m_missingPacks.clear();
+    m_damagedPacks.clear();
     m_movie.reset();
     // The audio engine goes last, after every voice.
     CGsXAudio::DeleteInstance();
@@ -308,8 +325,43 @@ CGsPackFile* CSsSound::FindPack(int kind, const char* name) {
     return nullptr;
 }
 
+const std::string* CSsSound::Unread(const std::unique_ptr<CGsPackFile>& pack,
+                                    const std::map<const CGsPackFile*, std::string>& list) const {
+    auto it = pack ? list.find(pack.get()) : list.end();
+    return it == list.end() ? nullptr : &it->second;
+}
+
+void CSsSound::TellUnreadPacks(int kind, const char* name, bool found) {
+    std::vector<const std::unique_ptr<CGsPackFile>*> searched;
+    const std::unique_ptr<CGsPackFile>* own = nullptr;  // the pack of the kind the game may lack
+    const bool effects = kind == SS_SOUND_SE_STREAM || kind == SS_SOUND_SE;
+    if (kind == SS_SOUND_BGM) {
+        own = &m_bgmPack;
+        searched.push_back(own);
+    } else {
+        std::unique_ptr<CGsPackFile>* numbered = effects ? m_sePacks : m_voicePacks;
+        for (int i = kNumberedPacks - 1; i >= 0; --i) searched.push_back(&numbered[i]);
+        if (effects) {
+            own = &m_sePack;
+            searched.push_back(own);
+        } else {
+            searched.push_back(&m_voicePack);
+            searched.push_back(&m_voiceAPack);
+            // Without either voice pack, the one the name is looked for first.
+            const bool x = name[0] == 'x' || name[0] == 'X';
+            if (Unread(m_voicePack, m_missingPacks) && Unread(m_voiceAPack, m_missingPacks))
+                own = x ? &m_voicePack : &m_voiceAPack;
+        }
+    }
+    for (const auto* p : searched)
+        if (const std::string* path = Unread(*p, m_damagedPacks)) ReportUnreadPack(*path, "damaged", name);
+    if (const std::string* path = !found && own ? Unread(*own, m_missingPacks) : nullptr)
+        ReportUnreadPack(*path, "missing", name);
+}
+
 int CSsSound::OpenOn(CGsXAudioVoice* voice, int kind, const char* name) {
     CGsPackFile* pack = FindPack(kind, name);
+    if (name && name[0]) TellUnreadPacks(kind, name, pack != nullptr);
     if (!pack) {
         voice->Close();
         return 0;
@@ -318,7 +370,7 @@ int CSsSound::OpenOn(CGsXAudioVoice* voice, int kind, const char* name) {
     // With a running device, a sound the pack holds but that does not open
     // is damaged data; without one every sound is silent anyway.
     CGsXAudio* audio = CGsXAudio::Peek();
-    if (audio && audio->GetEngine()) ReportDamagedPack(pack->GetPath(), name);
+    if (audio && audio->GetEngine()) ReportDamagedSound(pack->GetPath(), name);
     return 0;
 }
 

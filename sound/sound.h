@@ -4,6 +4,7 @@
 // SsSoundOpTable, so callers never branch on the kind. Main thread only.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,10 +61,6 @@ public:
     // starts it ahead of Init, before the movie libraries' load, whose hold
     // on the dynamic loader's lock would keep its threads from starting.
     void StartAudio();
-    // The sound packs Init found missing (the music's and the effects', which
-    // every game has) and damaged (any), as engine paths.
-    const std::vector<std::string>& MissingPacks() const { return m_missingPacks; }
-    const std::vector<std::string>& DamagedPacks() const { return m_damagedPacks; }
     void ReleaseAll();
 
     // The table's rows, by kind (0 for a kind outside 0-5 or a channel
@@ -116,6 +113,15 @@ private:
     int SwitchedOn(int kind, const char* name);
     CGsPackFile* FindPack(int kind, const char* name);
     int OpenOn(CGsXAudioVoice* voice, int kind, const char* name);
+    // The path of the pack when it is one of the list's (missing or
+    // damaged), else null.
+    const std::string* Unread(const std::unique_ptr<CGsPackFile>& pack,
+                              const std::map<const CGsPackFile*, std::string>& list) const;
+    // The line on stderr for a request of a sound of the kind: each damaged
+    // pack its search passes over and, when no pack held it, the kind's own
+    // pack that the game lacks (Bgm.pak, Se.pak, the voice packs); each pack
+    // once a run.
+    void TellUnreadPacks(int kind, const char* name, bool found);
     void ApplyGain(int kind, int channel);
 
     // The cells of the table.
@@ -169,7 +175,8 @@ private:
     FadeSpan* FadeSpanOf(int kind, int channel);
     FadeSpan m_spans[5][kPlainChannels];
     std::unique_ptr<CGsPackFile> m_bgmPack, m_sePack, m_voicePack, m_voiceAPack;
-    std::vector<std::string> m_missingPacks, m_damagedPacks;    // engine paths, as Init found them
+    // The packs Init could not open, not there or damaged, with their paths.
+    std::map<const CGsPackFile*, std::string> m_missingPacks, m_damagedPacks;
     std::unique_ptr<CGsPackFile> m_sePacks[kNumberedPacks];     // SE01 ... SE10
     std::unique_ptr<CGsPackFile> m_voicePacks[kNumberedPacks];  // Voice01 ... Voice10
     std::unique_ptr<CGsMoviePlayer> m_movie;

@@ -16,6 +16,9 @@ void SetTime(uint32_t ms);
 uint32_t Now();  // without the per-read advance
 void Advance(uint32_t ms);
 void SetAdvancePerRead(uint32_t ms);
+// Each virtual reading of the performance counter advances it by this many
+// microseconds (on top of the virtual milliseconds).
+void SetCounterStep(uint32_t us);
 std::vector<uint32_t> SleepLog();
 // GetLocalTime answers this date and time (its fields as given) instead of
 // the real one; nullptr goes back to the real one.

@@ -1,4 +1,5 @@
-// timeGetTime, Sleep, SleepEx, GetLocalTime over the real or the virtual clock.
+// timeGetTime, QueryPerformanceCounter, Sleep, SleepEx, GetLocalTime over the
+// real or the virtual clock.
 #include <time.h>
 
 #include <atomic>
@@ -17,6 +18,12 @@ std::mutex g_mutex;
 std::condition_variable g_changed;
 uint64_t g_now = 0;  // virtual milliseconds (64-bit; readings wrap at 2^32)
 uint32_t g_perRead = 0;
+// The virtual performance counter: the virtual milliseconds, plus a step
+// taken at each reading, so that a loop that runs until an amount of time
+// has passed ends after the same number of readings on every machine.
+constexpr uint32_t kDefaultCounterStepUs = 500;
+uint32_t g_counterStepUs = kDefaultCounterStepUs;
+uint64_t g_counterExtraUs = 0;
 std::thread::id g_mainThread;
 std::vector<uint32_t> g_sleepLog;
 bool g_pinned = false;  // GetLocalTime answers g_pinnedTime
@@ -43,6 +50,8 @@ void UseVirtual(bool on, uint32_t startMs, std::thread::id mainThread) {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_now = startMs;
         g_perRead = 0;
+        g_counterStepUs = kDefaultCounterStepUs;
+        g_counterExtraUs = 0;
         g_mainThread = mainThread;
         g_sleepLog.clear();
         g_virtual.store(on);
@@ -78,6 +87,11 @@ void SetAdvancePerRead(uint32_t ms) {
     g_perRead = ms;
 }
 
+void SetCounterStep(uint32_t us) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_counterStepUs = us;
+}
+
 std::vector<uint32_t> SleepLog() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_sleepLog;
@@ -104,6 +118,14 @@ static uint32_t VirtualRead() {
     return value;
 }
 
+// Microseconds.
+static uint64_t VirtualCounter() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const uint64_t value = g_now * 1000u + g_counterExtraUs;
+    g_counterExtraUs += g_counterStepUs;
+    return value;
+}
+
 void PinLocalTime(const SYSTEMTIME* t) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_pinned = t != nullptr;
@@ -115,6 +137,24 @@ void PinLocalTime(const SYSTEMTIME* t) {
 DWORD timeGetTime() {
     if (gs::clock::IsVirtual()) return gs::clock::VirtualRead();
     return static_cast<DWORD>(gs::clock::RealMs());
+}
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+    if (count == nullptr) return FALSE;
+    if (gs::clock::IsVirtual()) {
+        count->QuadPart = static_cast<LONGLONG>(gs::clock::VirtualCounter());
+        return TRUE;
+    }
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    count->QuadPart = static_cast<LONGLONG>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    if (frequency == nullptr) return FALSE;
+    frequency->QuadPart = 1000000;  // microseconds, real or virtual
+    return TRUE;
 }
 
 void Sleep(DWORD milliseconds) {

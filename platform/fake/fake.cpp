@@ -93,6 +93,7 @@ void SetTime(uint32_t ms) { gs::clock::SetTime(ms); }
 uint32_t Now() { return gs::clock::Now(); }
 void Advance(uint32_t ms) { gs::clock::Advance(ms); }
 void SetAdvancePerRead(uint32_t ms) { gs::clock::SetAdvancePerRead(ms); }
+void SetCounterStep(uint32_t us) { gs::clock::SetCounterStep(us); }
 std::vector<uint32_t> SleepLog() { return gs::clock::SleepLog(); }
 void SetLocalTime(const SYSTEMTIME& t) { gs::clock::PinLocalTime(&t); }
 

@@ -125,10 +125,11 @@ TEST_F(StartUp, RunsInOrderAndQuitsInOrder) {
     EXPECT_TRUE(SysEnvWritten());
 }
 
-// The game's fonts and sound packs that are missing or damaged are told in
-// one message box at start-up, each with its path; the game plays on. A
-// voice pack is a game's own choice: only a damaged one is told.
-TEST_F(StartUp, MissingOrDamagedFontsAndSoundPacksAreToldOnceAtStartUp) {
+// The game's fonts that are missing or damaged are told in one message box
+// at start-up, each with its path; the game plays on. Sound packs are a
+// game's own choice, missing or damaged: no box (the first request of one
+// of their sounds names them on stderr, below).
+TEST_F(StartUp, MissingOrDamagedFontsAreToldOnceAtStartUpAndSoundPacksAreNot) {
     struct Case {
         const char* what;
         const char* file;
@@ -138,9 +139,10 @@ TEST_F(StartUp, MissingOrDamagedFontsAndSoundPacksAreToldOnceAtStartUp) {
         {"no message font", "ZIZA1.dat", false, "ZIZA1.dat が見つかりません。"},
         {"a damaged message font", "ZIZA1.dat", true, "ZIZA1.dat が壊れています。"},
         {"a damaged ruby font", "ZIZA2.dat", true, "ZIZA2.dat が壊れています。"},
-        {"no music pack", "Bgm.pak", false, "Bgm.pak が見つかりません。"},
-        {"a damaged effects pack", "Se.pak", true, "Se.pak が壊れています。"},
-        {"a damaged voice pack", "Voice.pak", true, "Voice.pak が壊れています。"},
+        {"no music pack", "Bgm.pak", false, nullptr},
+        {"no effects pack", "Se.pak", false, nullptr},
+        {"a damaged effects pack", "Se.pak", true, nullptr},
+        {"a damaged voice pack", "Voice.pak", true, nullptr},
         {"no ruby font and no voice pack", "Voice.pak", false, nullptr},
     };
     for (const Case& c : cases) {
@@ -165,6 +167,36 @@ TEST_F(StartUp, MissingOrDamagedFontsAndSoundPacksAreToldOnceAtStartUp) {
             EXPECT_EQ(std::count(boxes[0].text.begin(), boxes[0].text.end(), '\n'), 2) << boxes[0].text;
         }
     }
+}
+
+// A game need not have music or effects: without Bgm.pak and Se.pak it
+// starts silent, with no box, and plays on. For its author, the first
+// request of a sound of each missing pack is one line on stderr naming the
+// pack and the sound; later requests add none.
+TEST_F(StartUp, AGameWithoutMusicOrEffectsStartsSilentAndNamesTheFirstSoundAskedFor) {
+    gstest::GameFake fake;
+    const std::string program = gsfake::TempRoot() + "/program";
+    std::filesystem::remove(program + "/Bgm.pak");
+    std::filesystem::remove(program + "/Se.pak");
+    fx::Image img;
+    img.Op(465, {0}, {"bgm01"});  // music on channel 0
+    img.Op(479, {0}, {"click"});  // an effect
+    img.Op(465, {1}, {"bgm02"});
+    img.Op(479, {1}, {"click"});
+    img.Op(689, {100000000});
+    WriteGame(img.Build());
+    gsfake::QuitAfterFrames(5);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gsfake::RunWinMain(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gsfake::FrameCount(), 5);
+    EXPECT_TRUE(gsfake::MessageBoxLog().empty());  // nor a script error's dialog
+    const std::string lines[] = {
+        "ziza: the sound pack " + program + "/Bgm.pak is missing; its sounds are not heard (first asked for: bgm01)\n",
+        "ziza: the sound pack " + program + "/Se.pak is missing; its sounds are not heard (first asked for: click)\n",
+    };
+    for (const std::string& line : lines) EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
 }
 
 // Without any renderer the presenter cannot make its device: its own box,

@@ -1,4 +1,5 @@
-// timeGetTime and Sleep over the real and the virtual clock.
+// timeGetTime, the performance counter and Sleep over the real and the
+// virtual clock.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +20,40 @@ TEST(RealClock, IsMonotonicAndSleepsAtLeastTheTime) {
     GetLocalTime(&now);
     EXPECT_GE(now.wYear, 2024);
     EXPECT_LE(now.wDayOfWeek, 6);
+    LARGE_INTEGER frequency{}, first{}, second{};
+    ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+    ASSERT_TRUE(QueryPerformanceCounter(&first));
+    Sleep(2);
+    ASSERT_TRUE(QueryPerformanceCounter(&second));
+    EXPECT_GE(second.QuadPart - first.QuadPart, frequency.QuadPart / 500);  // 2 ms or more
+}
+
+// The virtual counter follows the virtual milliseconds, and each reading
+// moves it on by its step, so that a loop bounded by time ends after the
+// same readings on every machine; a new Fake starts the default step again.
+TEST(VirtualClock, ThePerformanceCounterStepsAtEachReading) {
+    LARGE_INTEGER frequency{}, t{};
+    ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+    ASSERT_EQ(frequency.QuadPart, 1000000);
+    auto read = [&t] {
+        QueryPerformanceCounter(&t);
+        return t.QuadPart;
+    };
+    {
+        gsfake::Fake fake;
+        gsfake::SetTime(1000);
+        const LONGLONG start = read();
+        EXPECT_EQ(read() - start, 500);  // the default step
+        gsfake::SetCounterStep(8000);
+        EXPECT_EQ(read() - start, 1000);
+        EXPECT_EQ(read() - start, 9000);
+        gsfake::Advance(16);
+        EXPECT_EQ(read() - start, 16000 + 17000);
+        EXPECT_EQ(timeGetTime(), 1016u);  // the milliseconds do not move with it
+    }
+    gsfake::Fake again;
+    const LONGLONG start = read();
+    EXPECT_EQ(read() - start, 500);
 }
 
 // A pinned local time is answered field for field while its Fake lives.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <string>
@@ -206,8 +207,9 @@ TEST_F(SoundManager, PansReachTheOutputAsChannelGains) {
 
 // Damaged sound packs leave their sounds silent and the game going on: a pack
 // that does not open (cut short, a garbage index) and one holding a sound that
-// is not Ogg are one stderr line each, with the pack's Linux path, once per
-// run, however often the sound is asked for or the sound manager starts.
+// is not Ogg are one stderr line each, with the pack's Linux path and the
+// first sound asked of it, once per run, however often the sound is asked for
+// or the sound manager starts; nothing is told before a sound is asked for.
 TEST_F(SoundManager, DamagedPacksAreReportedOnceAndStaySilent) {
     CSsSound::DeleteInstance();
     const std::string folder = gsfake::TempRoot() + "/program";
@@ -235,6 +237,10 @@ TEST_F(SoundManager, DamagedPacksAreReportedOnceAndStaySilent) {
         SCOPED_TRACE("start " + std::to_string(start));
         sound = CSsSound::GetInstance();
         ASSERT_EQ(sound->Init(), 1);
+        if (start == 0) {
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            testing::internal::CaptureStderr();
+        }
         EXPECT_EQ(sound->Play(SS_SOUND_BGM, 0, "m01", 0, 0, 1, 0), 0);
         EXPECT_EQ(sound->IsPlaying(SS_SOUND_BGM, 0), 0);
         for (int channel : {0, 1}) {
@@ -252,12 +258,58 @@ TEST_F(SoundManager, DamagedPacksAreReportedOnceAndStaySilent) {
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "ziza: the sound pack " + folder +
-                       "/Bgm.pak is damaged; its sounds are not heard\n"
+                       "/Bgm.pak is damaged; its sounds are not heard (first asked for: m01)\n"
                        "ziza: the sound pack " +
                        folder +
-                       "/SE03.pak is damaged; its sounds are not heard\n"
+                       "/Voice.pak is damaged; its sound k01 is not heard\n"
                        "ziza: the sound pack " +
-                       folder + "/Voice.pak is damaged; its sound k01 is not heard\n");
+                       folder + "/SE03.pak is damaged; its sounds are not heard (first asked for: both)\n");
+}
+
+// A game without some sound packs plays silent where they are missing: the
+// first request of a sound that no pack holds names the missing pack its kind
+// would have (both voice packs missing: the one the name is looked for in
+// first), once a pack; a sound that another pack holds plays, and a game
+// with one voice pack of the two is told nothing.
+TEST_F(SoundManager, MissingPacksAreToldAtTheFirstSoundTheyLeaveSilent) {
+    CSsSound::DeleteInstance();
+    const std::string folder = gsfake::TempRoot() + "/program";
+    struct Case {
+        const char* what;
+        std::vector<const char*> removed;
+        std::string told;  // the lines after the file name's folder
+    } cases[] = {
+        // (in this order: a pack is told once a run)
+        {"one voice pack of the two", {"VoiceA.pak"}, ""},
+        {"no music, effects or voices",
+         {"Bgm.pak", "Se.pak", "Voice.pak"},
+         "Se.pak is missing; its sounds are not heard (first asked for: only)\n"
+         "Bgm.pak is missing; its sounds are not heard (first asked for: m01)\n"
+         "VoiceA.pak is missing; its sounds are not heard (first asked for: k01)\n"
+         "Voice.pak is missing; its sounds are not heard (first asked for: xab01)\n"},
+    };
+    const std::vector<uint8_t> tone = Ogg("tone", 2, 4800);
+    Settings().CharVoiceMaskX = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : c.removed) std::filesystem::remove(folder + "/" + name);
+        Pack(folder + "/SE01.pak", {{"click", tone}});
+        sound = CSsSound::GetInstance();
+        ASSERT_EQ(sound->Init(), 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(sound->Play(SS_SOUND_SE, 0, "click", 0, 0, 0, 0), 1);  // in SE01.pak
+        EXPECT_EQ(sound->Play(SS_SOUND_SE, 1, "only", 0, 0, 0, 0), 0);
+        EXPECT_EQ(sound->Play(SS_SOUND_SE, 1, "other", 0, 0, 0, 0), 0);
+        for (const char* music : {"m01", "m02"}) sound->Play(SS_SOUND_BGM, 0, music, 0, 0, 1, 0);
+        for (const char* voice : {"k01", "xab01", "k02"}) sound->Play(SS_SOUND_VOICE, 0, voice, 0, 0, 0, 0);
+        std::string expected;
+        for (size_t at = 0, end; at < c.told.size(); at = end + 1) {
+            end = c.told.find('\n', at);
+            expected += "ziza: the sound pack " + folder + "/" + c.told.substr(at, end - at + 1);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+        CSsSound::DeleteInstance();
+    }
 }
 
 }  // namespace

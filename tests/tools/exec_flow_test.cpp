@@ -2,7 +2,8 @@
 // pack with ziza-asm and run with ziza-run: nested conditionals at every
 // depth the stacks allow, calls and file changes, jumps into and out of
 // conditional levels, the stacks' overflow and underflow reports, waits on
-// the frame clock, an opcode outside the map and scripts that never wait.
+// the frame clock, an opcode outside the map, long loops and scripts that
+// never wait.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -229,7 +230,9 @@ TEST_F(Flow, FileLevelOverflowReport) {
         Source("f" + std::to_string(i),
                "move2 \"f" + std::to_string(i + 1) + "\"\neval var[" + std::to_string(50 + i) + "] = 1\nstop\n");
     Source("f16", "eval var[1] = 16\nmoveret\neval var[2] = 1\nstop\n");
-    auto vars = Run("f0", 1);
+    // Each change of file reads and checks a script: 17 of them may take
+    // more than one frame's share.
+    auto vars = Run("f0", 3);
     EXPECT_EQ(vars["4[1]"], "16");
     EXPECT_EQ(Count("PushZuf スタックオーバーフロー : 15 強制的に最大値に設定します"), 1u) << errors;
     // Level 14 kept its file, f14, and took the 16th position (after f15's
@@ -276,42 +279,64 @@ TEST_F(Flow, AnOpcodeOutsideTheMapStopsItsContext) {
     EXPECT_EQ(Count("解析不明な命令です : 692 [000002b4]"), 1u) << errors;
 }
 
-// A script that never waits holds one frame only up to the bound of
-// instructions: it is told once, with its file and position, its context
-// stays stopped, and the frames after it run (the run reaches its end). An
-// endless recursion tells its stack's overflow once, not at every call.
-TEST_F(Flow, AScriptThatNeverWaitsIsStoppedAndToldOnce) {
-    // The bound is a million instructions, a change of file counting as a
-    // thousand: the rounds each case runs before it is stopped.
+// A script whose instructions run past their share of the frame keeps
+// running and goes on in the next frame (the fake's clock gives each frame
+// the same share on every machine): a long set-up loop finishes a few
+// frames later and what follows it runs, with nothing told.
+TEST_F(Flow, ALongSetUpLoopGoesOnInTheNextFramesAndFinishes) {
+    Source("main", R"(
+loop:
+    eval var[1] = var[1] + 1
+    if var[1] < 400000
+        jump "loop"
+    endif
+    eval var[2] = 1
+    stop
+)");
+    auto first = Run("main", 1);
+    EXPECT_GT(std::stoi(first["4[1]"]), 1000);
+    EXPECT_LT(std::stoi(first["4[1]"]), 400000);
+    EXPECT_EQ(first.count("4[2]"), 0u);
+    auto vars = Run("main", 100);
+    EXPECT_EQ(vars["4[1]"], "400000");
+    EXPECT_EQ(vars["4[2]"], "1");
+    EXPECT_TRUE(errors.empty()) << errors.substr(0, 2000);
+}
+
+// One that never waits runs on from frame to frame, each frame as far as the
+// first; an endless recursion tells its stack's overflow once, not at every
+// call.
+TEST_F(Flow, AScriptThatNeverWaitsRunsOnFromFrameToFrame) {
     struct Case {
         const char* what;
         const char* source;
         const char* overflow;  // the stack's report, told once (or none)
-        const char* rounds;
     } cases[] = {
-        {"an endless loop", "spin:\n    eval var[1] = var[1] + 1\n    jump \"spin\"\n", nullptr, "500000"},
+        {"an endless loop", "spin:\n    eval var[1] = var[1] + 1\n    jump \"spin\"\n", nullptr},
         {"an endless gosub", "down:\n    eval var[1] = var[1] + 1\n    gosub \"down\"\n",
-         "PushCall スタックオーバーフロー", "500000"},
-        {"a move to its own file", "    eval var[1] = var[1] + 1\n    move \"main\"\n", nullptr, "1000"},
+         "PushCall スタックオーバーフロー"},
+        {"a move to its own file", "    eval var[1] = var[1] + 1\n    move \"main\"\n", nullptr},
         {"a move2 to its own file", "    eval var[1] = var[1] + 1\n    move2 \"main\"\n",
-         "PushZuf スタックオーバーフロー", "1000"},
+         "PushZuf スタックオーバーフロー"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Source("main", c.source);
-        auto vars = Run("main", 3);
-        EXPECT_EQ(Count("1フレームの命令数が上限を超えたため停止します : main ["), 1u) << errors.substr(0, 2000);
+        const int one = std::stoi(Run("main", 1)["4[1]"]);
+        auto vars = Run("main", 4);
+        EXPECT_GT(one, 0);
+        EXPECT_GE(std::stoi(vars["4[1]"]), 4 * one - 4);
         if (c.overflow) {
             EXPECT_EQ(Count(c.overflow), 1u) << errors.substr(0, 2000);
         }
-        EXPECT_EQ(vars["4[1]"], c.rounds);
+        EXPECT_EQ(Count("Execute"), 0u) << errors.substr(0, 2000);
         EXPECT_LT(errors.size(), 1000u) << errors.substr(0, 2000);
     }
 }
 
-// The same loop in place of the game's entry script: the frame still ends,
-// so the window's close button opens the exit query and a second close
-// quits in order.
+// The same loop in place of the game's entry script: each frame still ends,
+// so the window's close button or Alt+F4 opens the exit query and a second
+// one quits in order.
 TEST_F(Flow, AGameWhoseEntryNeverWaitsStillClosesOnTheWindowsButton) {
     const fs::path bin = ZIZA_BIN_DIR;
     for (const auto& entry : fs::directory_iterator(bin)) {
@@ -326,14 +351,17 @@ TEST_F(Flow, AGameWhoseEntryNeverWaitsStillClosesOnTheWindowsButton) {
                    (dir / "game" / "Scr10.pak").string()),
               0)
         << errors;
-    std::ofstream(dir / "input.txt") << "5 close\n20 close\n";
-    const std::string out = (dir / "out.txt").string();
-    EXPECT_EQ(Tool("timeout 240 " + std::string(ZIZA_BIN_DIR) + "/ziza-run " + (dir / "game").string() +
-                   " --frames 60 --input " + (dir / "input.txt").string() + " >" + out),
-              0)
-        << errors.substr(0, 2000);
-    EXPECT_EQ(Read(out), "quit at frame 19\n");  // the second close, handled before frame 20
-    EXPECT_EQ(Count("1フレームの命令数が上限を超えたため停止します : SysEntry ["), 1u) << errors.substr(0, 2000);
+    for (const char* input : {"5 close\n20 close\n", "5 key alt+f4\n20 key alt+f4\n"}) {
+        SCOPED_TRACE(input);
+        std::ofstream(dir / "input.txt") << input;
+        const std::string out = (dir / "out.txt").string();
+        EXPECT_EQ(Tool("timeout 240 " + std::string(ZIZA_BIN_DIR) + "/ziza-run " + (dir / "game").string() +
+                       " --frames 60 --input " + (dir / "input.txt").string() + " >" + out),
+                  0)
+            << errors.substr(0, 2000);
+        EXPECT_EQ(Read(out), "quit at frame 19\n");  // the second close, handled before frame 20
+        EXPECT_TRUE(errors.empty()) << errors.substr(0, 2000);
+    }
 }
 
 }  // namespace

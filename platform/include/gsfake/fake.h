@@ -43,7 +43,11 @@ void SetTime(uint32_t ms);
 uint32_t Now();
 void Advance(uint32_t ms);
 void SetAdvancePerRead(uint32_t ms);  // each timeGetTime reading then advances it
-std::vector<uint32_t> SleepLog();     // every Sleep/SleepEx argument, in order
+// Each QueryPerformanceCounter reading advances the counter by this many
+// microseconds beyond the virtual clock (default 500), so that work bounded
+// by time does the same amount per frame on every machine.
+void SetCounterStep(uint32_t us);
+std::vector<uint32_t> SleepLog();  // every Sleep/SleepEx argument, in order
 // GetLocalTime answers this date and time until the Fake ends (by default
 // the real one).
 void SetLocalTime(const SYSTEMTIME& t);

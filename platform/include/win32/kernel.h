@@ -54,6 +54,9 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 DWORD timeGetTime();
 void Sleep(DWORD milliseconds);
 DWORD SleepEx(DWORD milliseconds, BOOL alertable);
+// A finer monotonic clock: ticks of QueryPerformanceFrequency per second.
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 
 struct SYSTEMTIME {
     WORD wYear;
