@@ -122,6 +122,25 @@ int CGsMemoryDib::CreateWithSpare(int w, int h, int bpp, size_t spareBytes) {
         SetSizes(w, h, bpp);  // m_bytes stays the pages' whole length
         return 1;
     }
+    // One up to twice as long grows its pages: only the new part is fresh.
+    if (m_paged && bits && bytes > m_bytes && bytes - m_bytes <= m_bytes) {
+        const int64_t oldBytes = m_bytes;
+        if (auto* grown = static_cast<uint8_t*>(GsResizeRegion(bits, size_t(bytes)))) {
+            bits = nullptr;
+            ClearAll();
+            if (!MakeInfo(w, h, bpp)) {
+                VirtualFree(grown, 0, MEM_RELEASE);
+                Free();
+                return 0;
+            }
+            std::memset(grown, 0, size_t(oldBytes));
+            bits = grown;
+            m_bytes = bytes;
+            m_spare = spareBytes;
+            SetSizes(w, h, bpp);
+            return 1;
+        }
+    }
     Free();
     if (!MakeInfo(w, h, bpp)) return 0;
     // A width or height of 0 makes an empty surface: sizes, no pixels.

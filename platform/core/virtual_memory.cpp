@@ -272,6 +272,30 @@ BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType) {
     return TRUE;
 }
 
+void* GsResizeRegion(void* start, size_t size) {
+    const size_t page = PageSize();
+    if (!start || size == 0 || size > SIZE_MAX - page) return nullptr;
+    const size_t bytes = (size + page - 1) / page * page;
+    std::lock_guard<std::mutex> hold(R().lock);
+    Regions& r = R();
+    auto it = r.sizes.find(start);
+    if (it == r.sizes.end()) return nullptr;
+    const size_t old = it->second;
+    if (bytes == old) return start;
+    if (bytes < old) {
+        munmap(static_cast<uint8_t*>(start) + bytes, old - bytes);
+        it->second = bytes;
+        return start;
+    }
+    void* grown = mremap(start, old, bytes, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED) return nullptr;
+    if (bytes >= kGsHugePage) madvise(grown, bytes, MADV_HUGEPAGE);
+    r.sizes.erase(it);
+    r.sizes.emplace(grown, bytes);  // a node of the map's own: room for it was there
+    r.fresh += bytes - old;
+    return grown;
+}
+
 uint64_t GsFreshRegionBytes() {
     std::lock_guard<std::mutex> hold(R().lock);
     return R().fresh;

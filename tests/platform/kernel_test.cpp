@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -344,6 +345,47 @@ TEST(VirtualMemory, FreshPagesTakeThePlaceOfKeptOnesPastTheBudget) {
     ASSERT_EQ(VirtualFree(p, 0, MEM_RELEASE), TRUE);
     EXPECT_EQ(GsKeptRegionBytes(), 0u);
     GsSetKeptRegionBudget(SIZE_MAX);
+}
+
+// A region resized keeps its pages and what they hold: grown, only its new
+// part is fresh (and reads zero); cut, its tail goes back; either way it is
+// released whole as any region. What VirtualAlloc did not hand out is not
+// resized.
+TEST(VirtualMemory, ARegionResizedKeepsItsPages) {
+    constexpr SIZE_T kMiB = SIZE_T(1) << 20;
+    struct Case {
+        SIZE_T from, to;
+    } cases[] = {
+        {1280 * 720 * 4, 1920 * 720 * 4},  // a screen's pages into a wider picture's
+        {4 * kMiB, 8 * kMiB},
+        {64 * 1024, 100 * 1024},
+        {4 * kMiB, 3 * kMiB},  // cut
+        {3 * kMiB, 3 * kMiB},
+    };
+    for (const Case& c : cases) {
+        GsGiveBackKeptRegions();
+        uint8_t* p = TakePages(c.from);
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0x6B, c.from);
+        const uint64_t freshBefore = GsFreshRegionBytes();
+        auto* q = static_cast<uint8_t*>(GsResizeRegion(p, c.to));
+        ASSERT_NE(q, nullptr) << c.from << " to " << c.to;
+        EXPECT_EQ(GsFreshRegionBytes() - freshBefore, c.to > c.from ? c.to - c.from : 0) << c.from << " to " << c.to;
+        size_t kept = 0, zero = 0;
+        for (size_t i = 0; i < std::min(c.from, c.to); ++i) kept += q[i] == 0x6B;
+        for (size_t i = c.from; i < c.to; ++i) zero += q[i] == 0;
+        EXPECT_EQ(kept, std::min(c.from, c.to)) << c.from << " to " << c.to;
+        EXPECT_EQ(zero, c.to > c.from ? c.to - c.from : 0) << c.from << " to " << c.to;
+        if (c.to < c.from) {
+            EXPECT_EQ(q, p);
+            EXPECT_FALSE(Mapped(q + c.to, 4096));
+        }
+        ASSERT_EQ(VirtualFree(q, 0, MEM_RELEASE), TRUE) << c.from << " to " << c.to;
+    }
+    int local = 0;
+    EXPECT_EQ(GsResizeRegion(&local, 4096), nullptr);
+    EXPECT_EQ(GsResizeRegion(nullptr, 4096), nullptr);
+    GsGiveBackKeptRegions();
 }
 
 // How many pages of [p, p + bytes) are resident.

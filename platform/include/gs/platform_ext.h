@@ -80,6 +80,10 @@ void GsTakePages(void* start, size_t bytes);
 // like size (at most 8 regions and 24 MiB), and the kept ones given back to
 // the system now.
 uint64_t GsFreshRegionBytes();
+// A region of VirtualAlloc's made `size` bytes long with its pages kept (moved
+// where it cannot grow in place; its new part reads zero): its start, or null
+// with the region unchanged when it cannot be.
+void* GsResizeRegion(void* start, size_t size);
 size_t GsKeptRegionBytes();
 void GsGiveBackKeptRegions();
 // The resident memory of the process that the kept regions count toward
