@@ -20,6 +20,7 @@
 
 #include "data/pack_builder.h"
 #include "data/pack_file.h"
+#include "graphics/graphics.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
 #include "sound/ogg_stream.h"
@@ -164,6 +165,7 @@ double StreamSeconds(CGsPackFile* pack, long* total) {
 }  // namespace
 
 int main() {
+    GsStartPixelEngine();  // the blits and copies in the forms the game runs
     gsfake::Fake fake;
     gsfake::audio::UseManual();
     gsfake::audio::UseSynchronousFades();

@@ -21,6 +21,7 @@
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
 #include "graphics/blit_tables.h"
+#include "graphics/graphics.h"
 #include "graphics/pixel_env.h"
 #include "graphics/surface.h"
 #include "layers/layer_manager.h"
@@ -146,6 +147,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    GsStartPixelEngine();  // the blits and copies in the forms the game runs
     benchmark::Initialize(&argc, argv);
     BacklogReporter reporter;
     reporter.history = HistoryRatio();

@@ -27,6 +27,7 @@
 #include "graphics/blit_engine.h"
 #include "graphics/blit_param.h"
 #include "graphics/blit_tables.h"
+#include "graphics/graphics.h"
 #include "graphics/pixel_env.h"
 #include "graphics/quad_mapper.h"
 #include "graphics/surface.h"
@@ -319,6 +320,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    GsStartPixelEngine();  // the blits and copies in the forms the game runs
     benchmark::Initialize(&argc, argv);
     for (const Entry& e : Entries()) {
         for (bool cold : {true, false}) {

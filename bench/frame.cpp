@@ -16,6 +16,7 @@
 #include "frame_medians.h"
 #include "data/config_manager.h"
 #include "graphics/blit_tables.h"
+#include "graphics/graphics.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "layers/base_layer.h"
@@ -132,6 +133,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    GsStartPixelEngine();  // the blits and copies in the forms the game runs
     benchmark::Initialize(&argc, argv);
     FrameReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/lzss.h"
+#include "graphics/graphics.h"
 
 namespace {
 
@@ -136,4 +137,11 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LzssDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LzssDecodeExact)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LzssEncode)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    GsStartPixelEngine();  // the blits and copies in the forms the game runs
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

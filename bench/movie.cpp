@@ -46,10 +46,10 @@ double Cpu() {
 LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
 // CPU seconds per decoded picture of a plain demux-and-decode loop (video
-// and sound decoded, nothing converted), the best of three rounds.
+// and sound decoded, nothing converted), one pass over the file.
 double PlainDecodeSeconds(const std::string& path) {
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    double seconds = 0;
+    {
         AVFormatContext* format = nullptr;
         if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return 0;
         avformat_find_stream_info(format, nullptr);
@@ -73,16 +73,17 @@ double PlainDecodeSeconds(const std::string& path) {
             av_packet_unref(packet);
         }
         const double t = Cpu() - t0;
-        if (pictures > 0) best = std::min(best, t / pictures);
+        if (pictures > 0) seconds = t / pictures;
         av_frame_free(&frame);
         av_packet_free(&packet);
         for (AVCodecContext*& c : codecs) avcodec_free_context(&c);
         avformat_close_input(&format);
     }
-    return best;
+    return seconds;
 }
 
-// CPU seconds of one present of the game frame into the window.
+// CPU seconds of one present of the game frame into the window (the mean of
+// a round of 60).
 double PresentSeconds() {
     CGsSurface frame(0);
     frame.Create(kWidth, kHeight, 32);
@@ -90,18 +91,19 @@ double PresentSeconds() {
     for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight; ++i)
         px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
     CGsD3D9Device* d = CGsD3D9Device::GetInstance();
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        const int reps = 60;
-        const double t0 = Cpu();
-        for (int i = 0; i < reps; ++i) {
-            d->Clear();
-            d->DrawSurface(&frame);
-            d->Present();
-        }
-        best = std::min(best, (Cpu() - t0) / reps);
+    const int reps = 60;
+    const double t0 = Cpu();
+    for (int i = 0; i < reps; ++i) {
+        d->Clear();
+        d->DrawSurface(&frame);
+        d->Present();
     }
-    return best;
+    return (Cpu() - t0) / reps;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // CPU seconds per shown picture of the movie played in real time.
@@ -257,6 +259,7 @@ bool SwitchMs(HWND hwnd, const std::string& path, LONGLONG at, bool cold, double
 }  // namespace
 
 int main() {
+    GsStartPixelEngine();  // the blits and copies in the forms the game runs
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("SDL_RENDER_DRIVER", "software", 0);
@@ -299,22 +302,31 @@ int main() {
         return 1;
     }
 
-    const double plain = PlainDecodeSeconds(path);
-    const double present = PresentSeconds();
-    double best = 1e9;
+    // The three figures taken by turns in each round, so that a change of the
+    // machine's load between rounds moves both sides of a round's ratio.
+    constexpr int kRounds = 5;
+    std::vector<double> ours, plains, presents, ratios;
     int shown = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
+        const double plain = PlainDecodeSeconds(path);
+        const double present = PresentSeconds();
         int n = 0;
         const double s = MovieSeconds(hwnd, path, &n);
-        if (s > 0 && s < best) {
-            best = s;
-            shown = n;
-        }
+        if (s <= 0 || plain <= 0) continue;
+        shown = std::max(shown, n);
+        ours.push_back(s);
+        plains.push_back(plain);
+        presents.push_back(present);
+        ratios.push_back(s / (plain + present));
     }
+    std::sort(ratios.begin(), ratios.end());
     std::printf("movie: 1280x720, 30 fps, 4 s, MPEG-4 and Vorbis, into 1920x1080; %d of 120 pictures shown\n", shown);
-    std::printf("our frame %.3f ms; plain decode %.3f ms + one present %.3f ms\n", best * 1e3, plain * 1e3,
-                present * 1e3);
-    std::printf("movie frame: %.2f \xC3\x97 (plain decode + one present)\n", best / (plain + present));
+    std::printf("our frame %.3f ms; plain decode %.3f ms + one present %.3f ms (medians of %zu rounds)\n",
+                Median(ours) * 1e3, Median(plains) * 1e3, Median(presents) * 1e3, ratios.size());
+    if (!ratios.empty())
+        std::printf(
+            "movie frame: %.2f \xC3\x97 (plain decode + one present), median of the rounds' ratios (%.2f to %.2f)\n",
+            Median(ratios), ratios.front(), ratios.back());
 
     // The resume at 10 s of a 1080p H.264 movie with the encoder's default
     // key-frame spacing (250 pictures: the key frame before lies at 8.3 s).

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data/memory_stream.h"
+#include "graphics/graphics.h"
 #include "graphics/image_io.h"
 #include "graphics/surface.h"
 
@@ -221,6 +222,7 @@ void PrintTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    GsStartPixelEngine();  // the blits and copies in the forms the game runs
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -109,6 +109,7 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Present)->Args({kWidth, kHeight})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
+    GsStartPixelEngine();  // the blits and copies in the forms the game runs
     // Headless and on the software renderer unless the caller chose.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_RENDER_DRIVER", "software", 0);

@@ -19,6 +19,7 @@
 #include "data/local_data_body.h"
 #include "data/lzss.h"
 #include "graphics/blit_tables.h"
+#include "graphics/graphics.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "gsfake/fake.h"
@@ -212,6 +213,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    GsStartPixelEngine();  // the blits and copies in the forms the game runs
     benchmark::Initialize(&argc, argv);
     SaveReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame_medians.h"
+#include "graphics/graphics.h"
 #include "graphics/surface.h"
 #include "layers/surface_sprite.h"
 #include "layers/tracking_sprite.h"
@@ -122,6 +123,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    GsStartPixelEngine();  // the blits and copies in the forms the game runs
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -2,6 +2,7 @@
 // averaging, against a plain copy of the same frame as the baseline.
 #include <benchmark/benchmark.h>
 
+#include "graphics/graphics.h"
 #include "graphics/surface.h"
 
 namespace {
@@ -37,4 +38,11 @@ BENCHMARK(BM_ResampleThumbnail)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    GsStartPixelEngine();  // the blits and copies in the forms the game runs
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

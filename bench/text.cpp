@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "graphics/blit_tables.h"
+#include "graphics/graphics.h"
 #include "graphics/pixel_env.h"
 #include "graphics/surface.h"
 #include "gs/font_raster.h"
@@ -220,4 +221,11 @@ BENCHMARK(BM_GlyphFontCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphFontCached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SurfaceTextHit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SurfaceTextMiss)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    GsStartPixelEngine();  // the blits and copies in the forms the game runs
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,6 +12,7 @@
 #include "frame_medians.h"
 #include "data/config_manager.h"
 #include "graphics/blit_tables.h"
+#include "graphics/graphics.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "layers/base_layer.h"
@@ -153,6 +154,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    GsStartPixelEngine();  // the blits and copies in the forms the game runs
     benchmark::Initialize(&argc, argv);
     WeatherReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

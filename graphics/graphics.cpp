@@ -14,11 +14,13 @@ int g_moduleCount = 0;
 
 int CGsGraphics::ModuleCount() { return g_moduleCount; }
 
+void GsStartPixelEngine() {
+    GsBuildTables();
+    CGsPixelEnv::GetInstance()->ReadProcessorFeatures();
+}
+
 int CGsGraphics::Init() {
-    if (g_moduleCount == 0) {
-        GsBuildTables();
-        CGsPixelEnv::GetInstance()->ReadProcessorFeatures();
-    }
+    if (g_moduleCount == 0) GsStartPixelEngine();
     ++g_moduleCount;
     return 0;
 }

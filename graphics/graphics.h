@@ -32,6 +32,12 @@ public:
     static int ModuleCount();
 };
 
+// What the module's first Init sets up for the whole process, for a program
+// that draws without the module object (the benchmarks): the lookup tables,
+// and the processor's features read into the pixel environment, so that the
+// blits and copies run the forms the game runs.
+void GsStartPixelEngine();
+
 // Class id of a surface with a memory buffer.
 constexpr GUID kGsClsidSurface = {0x33DEA30C, 0x48C7, 0x4A56, {0x86, 0x6B, 0x05, 0x48, 0x89, 0xD5, 0xB5, 0xB7}};
 constexpr GUID kGsClsidWindowSurface = {0x3F0CA593, 0x408B, 0x41BE, {0x98, 0xE7, 0x11, 0xB9, 0xF9, 0x46, 0xB8, 0xC6}};

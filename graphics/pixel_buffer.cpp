@@ -90,16 +90,58 @@ void CGsMemoryDib::Free() {
     bits = nullptr;
     m_paged = false;
     m_spare = 0;
+    m_bytes = 0;
     ClearAll();
 }
 
 int CGsMemoryDib::Create(int w, int h, int bpp) { return CreateWithSpare(w, h, bpp, 0); }
 
 int CGsMemoryDib::CreateWithSpare(int w, int h, int bpp, size_t spareBytes) {
-    Free();
     const int64_t pixelBytes = GsPixelBytes(w, h, bpp);
-    if (pixelBytes < 0 || spareBytes > size_t(kGsMaxPixelBytes)) return 0;
+    if (pixelBytes < 0 || spareBytes > size_t(kGsMaxPixelBytes)) {
+        Free();
+        return 0;
+    }
     const int64_t bytes = pixelBytes + int64_t(spareBytes);
+    // A store of its own made again at a like size (as long, up to twice as
+    // long) keeps its pages: a screen's sheet made anew each time it opens, a
+    // picture decoded into the surface of one let go. They are cleared as
+    // new ones start.
+    if (m_paged && bits && bytes >= kGsPagedPixelBytes && bytes <= m_bytes && m_bytes - bytes <= bytes) {
+        uint8_t* kept = bits;
+        bits = nullptr;
+        ClearAll();
+        if (!MakeInfo(w, h, bpp)) {
+            VirtualFree(kept, 0, MEM_RELEASE);
+            Free();
+            return 0;
+        }
+        std::memset(kept, 0, size_t(bytes));
+        bits = kept;
+        m_spare = spareBytes;
+        SetSizes(w, h, bpp);  // m_bytes stays the pages' whole length
+        return 1;
+    }
+    // One up to twice as long grows its pages: only the new part is fresh.
+    if (m_paged && bits && bytes > m_bytes && bytes - m_bytes <= m_bytes) {
+        const int64_t oldBytes = m_bytes;
+        if (auto* grown = static_cast<uint8_t*>(GsResizeRegion(bits, size_t(bytes)))) {
+            bits = nullptr;
+            ClearAll();
+            if (!MakeInfo(w, h, bpp)) {
+                VirtualFree(grown, 0, MEM_RELEASE);
+                Free();
+                return 0;
+            }
+            std::memset(grown, 0, size_t(oldBytes));
+            bits = grown;
+            m_bytes = bytes;
+            m_spare = spareBytes;
+            SetSizes(w, h, bpp);
+            return 1;
+        }
+    }
+    Free();
     if (!MakeInfo(w, h, bpp)) return 0;
     // A width or height of 0 makes an empty surface: sizes, no pixels.
     // Large stores (pictures, screens) are pages of their own, so that a
@@ -115,6 +157,7 @@ int CGsMemoryDib::CreateWithSpare(int w, int h, int bpp, size_t spareBytes) {
         return 0;
     }
     m_spare = spareBytes;
+    m_bytes = bytes;
     SetSizes(w, h, bpp);
     return 1;
 }

@@ -71,6 +71,7 @@ public:
 private:
     bool m_paged = false;  // the bits are pages of their own
     size_t m_spare = 0;
+    int64_t m_bytes = 0;  // the length of the pages of the bits
 };
 
 class CGsDibSection : public CGsPixelBuffer {

@@ -170,54 +170,75 @@ static std::unique_ptr<uint8_t[]> NewWrittenBlock(int size) {
 
 namespace {
 
-// The layer state's block let go last, kept with its pages for the next save
-// or snapshot: on a virtual machine a fresh page's first write leaves the
-// guest (some 10 us a page, 5 ms and more for the block's 2 MB, in the frame
-// of the save). The first one is made after the first frames
-// (KeepLayerBlockReady).
+// The larger blocks of a save or snapshot (the layer state, the strings, the
+// history, the integers): the last one of each size let go, kept with its
+// pages for the next save or snapshot (the first lock's snapshot is made
+// again each time a screen opens): on a virtual machine a fresh page's first
+// write leaves the guest (some 10 us a page, 5 ms and more for the layer
+// block's 2 MB, in the frame of the save). The first layer block is made
+// after the first frames (KeepLayerBlockReady).
 // A block is let go on any thread (the slot writer lets a save's blocks go
 // once it has gathered them).
-struct SsLayerBlockStore {
+constexpr int kKeptBlockSizes[] = {kSsBlockLayersSize, kSsBlockStringsSize, kSsBlockHistorySize, kSsBlockIntegersSize};
+constexpr int kKeptBlockKinds = int(sizeof kKeptBlockSizes / sizeof kKeptBlockSizes[0]);
+
+struct SsBlockStore {
     std::mutex lock;
-    std::unique_ptr<uint8_t[]> spare;
+    std::unique_ptr<uint8_t[]> spare[kKeptBlockKinds];
 };
 
-SsLayerBlockStore& LayerBlocks() {
-    static SsLayerBlockStore* store = new SsLayerBlockStore;  // outlives every holder of a block
+SsBlockStore& KeptBlocks() {
+    static SsBlockStore* store = new SsBlockStore;  // outlives every holder of a block
     return *store;
 }
 
-void GiveBackLayerBlock(uint8_t* bytes) {
-    std::unique_ptr<uint8_t[]> block(bytes);
-    SsLayerBlockStore& store = LayerBlocks();
-    std::lock_guard<std::mutex> hold(store.lock);
-    if (!store.spare) store.spare = std::move(block);
+int KeptKind(int size) {
+    for (int k = 0; k < kKeptBlockKinds; ++k)
+        if (kKeptBlockSizes[k] == size) return k;
+    return -1;
 }
 
-// A layer block to be written whole: the kept one, or a new one.
-std::shared_ptr<uint8_t[]> TakeLayerBlock() {
+template <int kKind>
+void GiveBackBlock(uint8_t* bytes) {
+    std::unique_ptr<uint8_t[]> block(bytes);
+    SsBlockStore& store = KeptBlocks();
+    std::lock_guard<std::mutex> hold(store.lock);
+    if (!store.spare[kKind]) store.spare[kKind] = std::move(block);
+}
+
+constexpr void (*kGiveBack[kKeptBlockKinds])(uint8_t*) = {GiveBackBlock<0>, GiveBackBlock<1>, GiveBackBlock<2>,
+                                                          GiveBackBlock<3>};
+
+// A block of a kept size to be written whole: the kept one, or a new one.
+std::shared_ptr<uint8_t[]> TakeKeptBlock(int kind) {
     std::unique_ptr<uint8_t[]> block;
     {
-        SsLayerBlockStore& store = LayerBlocks();
+        SsBlockStore& store = KeptBlocks();
         std::lock_guard<std::mutex> hold(store.lock);
-        block = std::move(store.spare);
+        block = std::move(store.spare[kind]);
     }
-    if (!block) block = NewWrittenBlock(kSsBlockLayersSize);
-    return std::shared_ptr<uint8_t[]>(block.release(), GiveBackLayerBlock);
+    if (!block) block = NewWrittenBlock(kKeptBlockSizes[kind]);
+    return std::shared_ptr<uint8_t[]>(block.release(), kGiveBack[kind]);
 }
+
+std::shared_ptr<uint8_t[]> TakeLayerBlock() { return TakeKeptBlock(KeptKind(kSsBlockLayersSize)); }
 
 }  // namespace
 
 void CSsScript::KeepLayerBlockReady() {
-    SsLayerBlockStore& store = LayerBlocks();
+    SsBlockStore& store = KeptBlocks();
+    const int kind = KeptKind(kSsBlockLayersSize);
     std::lock_guard<std::mutex> hold(store.lock);
-    if (!store.spare) store.spare = NewWrittenBlock(kSsBlockLayersSize);
+    if (!store.spare[kind]) store.spare[kind] = NewWrittenBlock(kSsBlockLayersSize);
 }
 
 // The same zeroed, written in place and then handed to the body (each block
-// is made once, not built aside and copied in).
-static std::unique_ptr<uint8_t[]> NewBlock(int size) {
-    std::unique_ptr<uint8_t[]> block = NewWrittenBlock(size);
+// is made once, not built aside and copied in); the blocks of the kept sizes
+// come from their store.
+static std::shared_ptr<uint8_t[]> NewBlock(int size) {
+    const int kind = KeptKind(size);
+    std::shared_ptr<uint8_t[]> block =
+        kind >= 0 ? TakeKeptBlock(kind) : std::shared_ptr<uint8_t[]>(NewWrittenBlock(size));
     std::memset(block.get(), 0, size_t(size));
     return block;
 }
@@ -228,12 +249,12 @@ static std::unique_ptr<uint8_t[]> NewBlock(int size) {
 uint32_t CSsScript::AddPlayBlocks(CSsLocalDataBody* body) {
     uint32_t flags = 0;
     if (CSsScriptBin* story = GetContext(0)) {
-        std::unique_ptr<uint8_t[]> levels = NewBlock(kSsBlockLevelsSize);
+        std::shared_ptr<uint8_t[]> levels = NewBlock(kSsBlockLevelsSize);
         story->SaveLevels(levels.get());
         body->AddBlock(std::move(levels), kSsBlockLevelsSize);
         flags |= kSsBlockLevels;
     }
-    std::unique_ptr<uint8_t[]> sound = NewBlock(kSsBlockSoundSize);
+    std::shared_ptr<uint8_t[]> sound = NewBlock(kSsBlockSoundSize);
     if (m_sound) m_sound->WriteBlock(sound.get());
     body->AddBlock(std::move(sound), kSsBlockSoundSize);
     flags |= kSsBlockSound;
@@ -251,7 +272,7 @@ uint32_t CSsScript::AddMessageBlock(CSsLocalDataBody* body) {
     CSsMessage* message = m_message.get();
     const int size = message ? message->StateSize() : 0;
     if (size <= 0) return 0;
-    std::unique_ptr<uint8_t[]> block = NewBlock(size);
+    std::shared_ptr<uint8_t[]> block = NewBlock(size);
     if (message->SaveState(block.get(), size) != 1) return 0;
     body->AddBlock(std::move(block), size);
     return kSsBlockMessage;
@@ -261,19 +282,19 @@ void CSsScript::BuildSaveBlocks(CSsLocalDataBody* body) {
     if (!body) return;
     uint32_t flags = AddPlayBlocks(body);
 
-    std::unique_ptr<uint8_t[]> integers = NewBlock(kSsBlockIntegersSize);
+    std::shared_ptr<uint8_t[]> integers = NewBlock(kSsBlockIntegersSize);
     if (m_data) m_data->GetIntBank(SS_BANK_INT, reinterpret_cast<INT*>(integers.get()), kPerSaveIntegers);
     body->AddBlock(std::move(integers), kSsBlockIntegersSize);
     flags |= kSsBlockIntegers;
 
-    std::unique_ptr<uint8_t[]> strings = NewBlock(kSsBlockStringsSize);
+    std::shared_ptr<uint8_t[]> strings = NewBlock(kSsBlockStringsSize);
     if (m_data) m_data->GetStringBank(SS_BANK_STR, strings.get(), kSsBlockStringsSize);
     body->AddBlock(std::move(strings), kSsBlockStringsSize);
     flags |= kSsBlockStrings;
 
     CSsMessage* message = m_message.get();
     if (message && message->history && message->HasHistory()) {
-        std::unique_ptr<uint8_t[]> history = NewBlock(kSsBlockHistorySize);
+        std::shared_ptr<uint8_t[]> history = NewBlock(kSsBlockHistorySize);
         message->history->Save(history.get());
         body->AddBlock(std::move(history), kSsBlockHistorySize);
         flags |= kSsBlockHistory;
@@ -281,7 +302,7 @@ void CSsScript::BuildSaveBlocks(CSsLocalDataBody* body) {
 
     flags |= AddMessageBlock(body);
 
-    std::unique_ptr<uint8_t[]> slots = NewBlock(kSsBlockAnimationSize);
+    std::shared_ptr<uint8_t[]> slots = NewBlock(kSsBlockAnimationSize);
     WriteSlotsBlock(*this, slots.get());
     body->AddBlock(std::move(slots), kSsBlockAnimationSize);
     flags |= kSsBlockAnimation;

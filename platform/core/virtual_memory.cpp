@@ -5,20 +5,28 @@
 // picture's first writes take a fault per 2 MiB instead of one per page (the
 // mapping ends where the region does: no page past its end is ever taken).
 // The sizes of the regions handed out are kept here, since a release names
-// only the address. A few large regions let go stay mapped in a bounded pool
-// for a second and serve the next large region of about their size, zeroed
-// again, so that a scene changing its pictures does not pay for fresh pages
-// (their first touch costs the system ten times a clear of pages already
-// there); one left unused longer goes back to the system at the next region
-// taken or given back, so that the pool does not add to the memory the game
-// holds in a scene. And the heap's set-up at the start of the process
-// (GsSetUpHeap), and the pages a caller is about to write made resident in
-// one call (GsTakePages).
+// only the address. The regions let go stay mapped in a bounded pool and
+// serve the next region of a like size (as long or up to twice as long, cut
+// to the size asked), zeroed again, so that a screen or a scene that opens
+// new pictures decodes them into pages the process already holds: a fresh
+// page's first touch costs the system ten times a clear of a page already
+// there, and under a virtual machine far more. A region that none fits
+// takes the longest shorter one, grown in place or moved with its pages, so
+// that only its new part is fresh. The pool counts toward the memory the
+// game may hold: it keeps nothing past a budget of the process's resident
+// memory, and fresh pages that would take the process past it first give
+// back as many kept bytes (the oldest first). And the heap's set-up at the start of the
+// process (GsSetUpHeap), and the pages a caller is about to write made
+// resident in one call (GsTakePages).
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -29,21 +37,24 @@
 
 namespace {
 
-// The pool's bounds: two screens' worth of pictures, kept for a second (of
-// timeGetTime: the game's clock). A region asked for takes a kept one at most
-// an eighth longer than itself.
-constexpr size_t kPoolRegions = 2;
-constexpr size_t kPoolBytes = size_t(8) << 20;
-constexpr DWORD kPoolMs = 1000;
+// The pool's bounds: eight regions and 24 MiB (seven screens' worth of
+// pictures); regions from 64 KiB are kept. And the resident memory the pool
+// counts toward: it keeps nothing that would take the process past 96 MiB
+// (the game's whole budget is 100 MiB), and fresh pages that would take it
+// past that give back kept ones first.
+constexpr size_t kPoolRegions = 8;
+constexpr size_t kPoolBytes = size_t(24) << 20;
+constexpr size_t kKeptFrom = size_t(64) << 10;
+std::atomic<size_t> g_residentBudget{size_t(96) << 20};
 
-bool Fits(size_t kept, size_t bytes) { return kept >= bytes && kept - bytes <= bytes / 8; }
+// A kept region of `kept` bytes serves one of `bytes`: a like size.
+bool Fits(size_t kept, size_t bytes) { return kept >= bytes && kept - bytes <= bytes; }
 
-// A region let go and kept mapped: its start, its length (whole pages, all
-// of which its last owner could write) and when it was let go.
+// A region let go and kept mapped: its start and its length (whole pages,
+// all of which its last owner could write).
 struct Kept {
     void* start;
     size_t bytes;
-    DWORD since;
 };
 
 struct Regions {
@@ -51,7 +62,8 @@ struct Regions {
     std::unordered_map<void*, size_t> sizes;
     Kept pool[kPoolRegions];  // oldest first
     size_t count = 0;
-    size_t pooled = 0;  // their bytes in all
+    size_t pooled = 0;   // their bytes in all
+    uint64_t fresh = 0;  // bytes of fresh pages mapped so far
 };
 
 Regions& R() {
@@ -65,6 +77,29 @@ size_t PageSize() {
         return s > 0 ? static_cast<size_t>(s) : size_t(4096);
     }();
     return size;
+}
+
+// The process's resident memory now, the kept regions included; 0 when it
+// cannot be read.
+size_t ResidentBytes() {
+    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[128];
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    text[n] = 0;
+    unsigned long long size = 0, resident = 0;
+    if (std::sscanf(text, "%llu %llu", &size, &resident) != 2) return 0;
+    return static_cast<size_t>(resident) * PageSize();
+}
+
+// How many kept bytes to give back so that `more` bytes of fresh pages keep
+// the process within the budget (the lock not held).
+size_t OverBudget(size_t more) {
+    const size_t resident = ResidentBytes() + more;
+    const size_t budget = g_residentBudget.load(std::memory_order_relaxed);
+    return resident > budget ? resident - budget : 0;
 }
 
 void* MapAnonymous(size_t bytes) {
@@ -89,65 +124,94 @@ void* MapRegion(size_t bytes) {
     return start;
 }
 
-// Takes the oldest kept region out of the pool (it holds one), to be unmapped.
-Kept TakeOldest(Regions& r) {
-    const Kept oldest = r.pool[0];
-    r.pooled -= oldest.bytes;
-    std::memmove(r.pool, r.pool + 1, (r.count - 1) * sizeof(Kept));
+// Takes kept region `i` out of the pool (the lock held).
+Kept TakeOut(Regions& r, size_t i) {
+    const Kept out = r.pool[i];
+    r.pooled -= out.bytes;
+    std::memmove(r.pool + i, r.pool + i + 1, (r.count - i - 1) * sizeof(Kept));
     --r.count;
-    return oldest;
+    return out;
 }
 
-// Unmaps the kept regions let go longer ago than the pool keeps them.
-void DropAged() {
-    const DWORD now = timeGetTime();
-    Kept out[kPoolRegions];
-    size_t dropped = 0;
+// A region for `bytes` (whole pages) from the pool: the kept one that fits
+// best, its tail past `bytes` given back; else the longest shorter one grown
+// to `bytes`; else, for a large region, the shortest longer one cut to it.
+// The bytes it holds of its old pages in `reused` (the caller zeroes them).
+// Where its fresh part would take the process past the budget, kept regions
+// of as many bytes are given back first, oldest first. Null when none serves
+// (the caller maps).
+void* FromPool(size_t bytes, size_t* reused) {
+    *reused = 0;
+    Kept dropped[kPoolRegions];
+    size_t drops = 0;
+    Kept taken{nullptr, 0};
+    const bool large = bytes >= kGsHugePage;
+    const size_t resident = ResidentBytes();
     {
         std::lock_guard<std::mutex> hold(R().lock);
         Regions& r = R();
-        while (r.count > 0 && now - r.pool[0].since > kPoolMs) out[dropped++] = TakeOldest(r);
+        const size_t none = r.count;
+        size_t fit = none, shorter = none, longer = none;
+        for (size_t i = r.count; i-- > 0;) {
+            const size_t kept = r.pool[i].bytes;
+            if (Fits(kept, bytes) && (fit == none || kept < r.pool[fit].bytes)) fit = i;
+            if (kept < bytes && (shorter == none || kept > r.pool[shorter].bytes)) shorter = i;
+            if (kept > bytes && (longer == none || kept < r.pool[longer].bytes)) longer = i;
+        }
+        const size_t pick = fit != none ? fit : shorter != none ? shorter : large ? longer : none;
+        if (pick != none) taken = TakeOut(r, pick);
+        // What is fresh takes the place of kept pages where the budget asks.
+        const size_t freshBytes = taken.bytes >= bytes ? 0 : bytes - taken.bytes;
+        const size_t after = resident + freshBytes;
+        const size_t budget = g_residentBudget.load(std::memory_order_relaxed);
+        const size_t over = after > budget ? std::min(after - budget, freshBytes) : 0;
+        for (size_t given = 0; given < over && r.count > 0;) {
+            dropped[drops] = TakeOut(r, 0);
+            given += dropped[drops++].bytes;
+        }
     }
-    for (size_t i = 0; i < dropped; ++i) munmap(out[i].start, out[i].bytes);
+    for (size_t i = 0; i < drops; ++i) munmap(dropped[i].start, dropped[i].bytes);
+    if (!taken.start) return nullptr;
+    if (taken.bytes >= bytes) {
+        if (taken.bytes > bytes) munmap(static_cast<uint8_t*>(taken.start) + bytes, taken.bytes - bytes);
+        *reused = bytes;
+        return taken.start;
+    }
+    void* grown = mremap(taken.start, taken.bytes, bytes, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED) {
+        munmap(taken.start, taken.bytes);
+        return nullptr;
+    }
+    if (bytes >= kGsHugePage) madvise(grown, bytes, MADV_HUGEPAGE);
+    *reused = taken.bytes;
+    return grown;
 }
 
-// Takes out of the pool the kept region that fits `bytes` best (of two as
-// long, the one let go last), its tail past `bytes` given back; null when
-// none fits. The caller zeroes it.
-void* TakeKept(size_t bytes) {
-    Kept best{nullptr, 0, 0};
-    {
-        std::lock_guard<std::mutex> hold(R().lock);
-        Regions& r = R();
-        size_t pick = r.count;
-        for (size_t i = r.count; i-- > 0;)
-            if (Fits(r.pool[i].bytes, bytes) && (pick == r.count || r.pool[i].bytes < r.pool[pick].bytes)) pick = i;
-        if (pick == r.count) return nullptr;
-        best = r.pool[pick];
-        std::memmove(r.pool + pick, r.pool + pick + 1, (r.count - pick - 1) * sizeof(Kept));
-        --r.count;
-        r.pooled -= best.bytes;
-    }
-    if (best.bytes > bytes) munmap(static_cast<uint8_t*>(best.start) + bytes, best.bytes - bytes);
-    return best.start;
-}
-
-// Keeps a large region let go, unmapping the oldest kept ones while the pool
-// would be over its bounds (the region itself when it alone is over them).
+// Keeps a region let go, unmapping the oldest kept ones while the pool
+// would be over its bounds or the process over the budget (the region itself
+// when it alone is over them).
 void Keep(void* start, size_t bytes) {
-    if (bytes > kPoolBytes) {
+    if (bytes > kPoolBytes || bytes < kKeptFrom) {
         munmap(start, bytes);
         return;
     }
-    const DWORD now = timeGetTime();
-    Kept out[kPoolRegions];
+    const size_t over = OverBudget(0);  // the region let go is still resident
+    Kept out[kPoolRegions + 1];
     size_t dropped = 0;
     {
         std::lock_guard<std::mutex> hold(R().lock);
         Regions& r = R();
-        while (r.count == kPoolRegions || r.pooled + bytes > kPoolBytes) out[dropped++] = TakeOldest(r);
-        r.pool[r.count++] = {start, bytes, now};
-        r.pooled += bytes;
+        size_t given = 0;
+        while (r.count > 0 && (r.count == kPoolRegions || r.pooled + bytes > kPoolBytes || given < over)) {
+            out[dropped] = TakeOut(r, 0);
+            given += out[dropped++].bytes;
+        }
+        if (given < over)
+            out[dropped++] = {start, bytes};
+        else {
+            r.pool[r.count++] = {start, bytes};
+            r.pooled += bytes;
+        }
     }
     for (size_t i = 0; i < dropped; ++i) munmap(out[i].start, out[i].bytes);
 }
@@ -165,10 +229,10 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD pro
         return nullptr;
     }
     const size_t bytes = (size + page - 1) / page * page;
-    DropAged();
-    void* p = nullptr;
-    if (bytes >= kGsHugePage && (p = TakeKept(bytes))) {
-        std::memset(p, 0, bytes);  // reads as fresh pages do
+    size_t reused = 0;
+    void* p = bytes >= kKeptFrom ? FromPool(bytes, &reused) : nullptr;
+    if (p) {
+        std::memset(p, 0, reused);  // reads as fresh pages do
     } else {
         p = MapRegion(bytes);
     }
@@ -179,6 +243,7 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD pro
     try {
         std::lock_guard<std::mutex> hold(R().lock);
         R().sizes.emplace(p, bytes);
+        R().fresh += bytes - reused;
     } catch (...) {
         munmap(p, bytes);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -203,12 +268,55 @@ BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD freeType) {
         bytes = it->second;
         R().sizes.erase(it);
     }
-    DropAged();
-    if (bytes >= kGsHugePage)
-        Keep(address, bytes);
-    else
-        munmap(address, bytes);
+    Keep(address, bytes);
     return TRUE;
+}
+
+void* GsResizeRegion(void* start, size_t size) {
+    const size_t page = PageSize();
+    if (!start || size == 0 || size > SIZE_MAX - page) return nullptr;
+    const size_t bytes = (size + page - 1) / page * page;
+    std::lock_guard<std::mutex> hold(R().lock);
+    Regions& r = R();
+    auto it = r.sizes.find(start);
+    if (it == r.sizes.end()) return nullptr;
+    const size_t old = it->second;
+    if (bytes == old) return start;
+    if (bytes < old) {
+        munmap(static_cast<uint8_t*>(start) + bytes, old - bytes);
+        it->second = bytes;
+        return start;
+    }
+    void* grown = mremap(start, old, bytes, MREMAP_MAYMOVE);
+    if (grown == MAP_FAILED) return nullptr;
+    if (bytes >= kGsHugePage) madvise(grown, bytes, MADV_HUGEPAGE);
+    r.sizes.erase(it);
+    r.sizes.emplace(grown, bytes);  // a node of the map's own: room for it was there
+    r.fresh += bytes - old;
+    return grown;
+}
+
+uint64_t GsFreshRegionBytes() {
+    std::lock_guard<std::mutex> hold(R().lock);
+    return R().fresh;
+}
+
+size_t GsKeptRegionBytes() {
+    std::lock_guard<std::mutex> hold(R().lock);
+    return R().pooled;
+}
+
+void GsSetKeptRegionBudget(size_t residentBytes) { g_residentBudget.store(residentBytes); }
+
+void GsGiveBackKeptRegions() {
+    Kept out[kPoolRegions];
+    size_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> hold(R().lock);
+        Regions& r = R();
+        while (r.count > 0) out[dropped++] = TakeOut(r, 0);
+    }
+    for (size_t i = 0; i < dropped; ++i) munmap(out[i].start, out[i].bytes);
 }
 
 void GsTakePages(void* start, size_t bytes) {

@@ -2,8 +2,11 @@
 // the current folder, the string table, pages of memory.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <thread>
@@ -186,30 +189,50 @@ static bool Mapped(const void* p, size_t bytes) {
     return mincore(const_cast<void*>(p), bytes, pages.data()) == 0;
 }
 
+// The process's resident bytes now.
+static size_t ResidentNow() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    unsigned long long size = 0, resident = 0;
+    if (f) {
+        if (std::fscanf(f, "%llu %llu", &size, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
 static uint8_t* TakePages(SIZE_T size) {
     return static_cast<uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
 }
 
-// A large region given back stays mapped and serves the next region of about
-// its size: zeroed as fresh pages are, cut to the size asked, and released
-// again as any region is.
-TEST(VirtualMemory, LargeRegionsGivenBackAreReusedZeroed) {
+// A region given back (from 64 KiB) stays mapped and serves the next region
+// of a like size: zeroed as fresh pages are, cut to the size asked, and
+// released again as any region is; a longer one grows the longest shorter
+// region kept, so that only its new part is fresh.
+TEST(VirtualMemory, RegionsGivenBackServeTheNextOfALikeSize) {
+    GsSetKeptRegionBudget(SIZE_MAX);  // whatever else the test process holds
     constexpr SIZE_T kMiB = SIZE_T(1) << 20;
     struct Case {
         SIZE_T first, second;
-        bool kept, reused;
+        bool kept;
+        bool same;          // the second region starts where the first did
+        SIZE_T freshPages;  // bytes of the second that are fresh pages
     } cases[] = {
-        {4 * kMiB, 4 * kMiB, true, true},
-        {1280 * 720 * 4, 1280 * 720 * 4, true, true},
-        {4 * kMiB, 4 * kMiB - 64 * 1024, true, true},  // cut to the size asked
-        {4 * kMiB, 4 * kMiB - 4095, true, true},       // the same whole pages
-        {4 * kMiB, 4 * kMiB + 4096, true, false},      // too short
-        {4 * kMiB, 3 * kMiB, true, false},             // far too long
-        {2 * kMiB, 2 * kMiB, true, true},              // the smallest kept
-        {kMiB, kMiB, false, false},                    // small: given back at once
-        {2 * kMiB - 4096, 2 * kMiB - 4096, false, false},
+        {4 * kMiB, 4 * kMiB, true, true, 0},
+        {1280 * 720 * 4, 1280 * 720 * 4, true, true, 0},
+        {4 * kMiB, 4 * kMiB - 64 * 1024, true, true, 0},  // cut to the size asked
+        {4 * kMiB, 4 * kMiB - 4095, true, true, 0},       // the same whole pages
+        {4 * kMiB, 2 * kMiB, true, true, 0},              // twice as long: still a like size
+        {5 * kMiB, 2 * kMiB, true, true, 0},              // no like size: a large one cuts a longer one
+        {4 * kMiB, 4 * kMiB + 4096, true, false, 4096},   // grown: its new page alone is fresh
+        {1280 * 720 * 4, 1920 * 720 * 4, true, false, 1920 * 720 * 4 - 1280 * 720 * 4},
+        {kMiB, kMiB, true, true, 0},                      // small regions too
+        {64 * 1024, 64 * 1024, true, true, 0},            // the smallest kept
+        {4 * kMiB, 256 * 1024, true, false, 256 * 1024},  // small: fresh beside a far longer kept one
+        {60 * 1024, 60 * 1024, false, false, 60 * 1024},  // below the kept size: given back at once
     };
     for (const Case& c : cases) {
+        GsGiveBackKeptRegions();
+        EXPECT_EQ(GsKeptRegionBytes(), 0u);
         const size_t firstBytes = (c.first + 4095) / 4096 * 4096;
         const size_t secondBytes = (c.second + 4095) / 4096 * 4096;
         uint8_t* p = TakePages(c.first);
@@ -217,42 +240,48 @@ TEST(VirtualMemory, LargeRegionsGivenBackAreReusedZeroed) {
         std::memset(p, 0xA5, c.first);
         ASSERT_EQ(VirtualFree(p, 0, MEM_RELEASE), TRUE) << c.first;
         EXPECT_EQ(Mapped(p, firstBytes), c.kept) << c.first;
+        EXPECT_EQ(GsKeptRegionBytes(), c.kept ? firstBytes : 0u) << c.first;
         SetLastError(ERROR_SUCCESS);
         EXPECT_EQ(VirtualFree(p, 0, MEM_RELEASE), FALSE) << c.first;  // kept, but no longer handed out
         EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 
+        const uint64_t freshBefore = GsFreshRegionBytes();
         uint8_t* q = TakePages(c.second);
         ASSERT_NE(q, nullptr) << c.second;
-        if (c.kept) {  // (a fresh mapping may well come back where a region given back was)
-            EXPECT_EQ(q == p, c.reused) << c.first << " then " << c.second;
+        EXPECT_EQ(GsFreshRegionBytes() - freshBefore, c.freshPages) << c.first << " then " << c.second;
+        if (c.same) {
+            EXPECT_EQ(q, p) << c.first << " then " << c.second;
         }
         size_t dirty = 0;
         for (size_t i = 0; i < secondBytes; ++i) dirty += q[i] != 0;
         EXPECT_EQ(dirty, 0u) << c.first << " then " << c.second;
         std::memset(q, 0x5A, secondBytes);  // writable to the end of its pages
-        if (c.reused && secondBytes < firstBytes) {
+        if (c.same && secondBytes < firstBytes) {
             EXPECT_FALSE(Mapped(q + secondBytes, 4096)) << c.second;  // nothing past its end
         }
         ASSERT_EQ(VirtualFree(q, 0, MEM_RELEASE), TRUE) << c.second;
     }
+    GsGiveBackKeptRegions();
 }
 
-// The pool keeps the regions given back last, within its bounds: 2 regions
-// and 8 MiB; the older ones, and a region larger than the bound, are
+// The pool keeps the regions given back last, within its bounds: 8 regions
+// and 24 MiB; the older ones, and a region longer than the bound, are
 // unmapped when given back.
 TEST(VirtualMemory, RegionsOverThePoolsBoundsAreUnmapped) {
+    GsSetKeptRegionBudget(SIZE_MAX);  // whatever else the test process holds
     constexpr SIZE_T kMiB = SIZE_T(1) << 20;
     struct Case {
         SIZE_T size;
         int count;
         int kept;  // the last ones given back that stay mapped
     } cases[] = {
-        {3 * kMiB, 4, 2},  // the count bounds it
-        {5 * kMiB, 3, 1},  // the bytes bound it
-        {8 * kMiB, 2, 1},
-        {9 * kMiB, 1, 0},  // alone over the bound
+        {3 * kMiB, 10, 8},  // the count bounds it
+        {5 * kMiB, 6, 4},   // the bytes bound it
+        {24 * kMiB, 2, 1},
+        {25 * kMiB, 1, 0},  // alone over the bound
     };
     for (const Case& c : cases) {
+        GsGiveBackKeptRegions();
         std::vector<uint8_t*> regions;
         for (int i = 0; i < c.count; ++i) {
             regions.push_back(TakePages(c.size));
@@ -262,49 +291,101 @@ TEST(VirtualMemory, RegionsOverThePoolsBoundsAreUnmapped) {
         for (uint8_t* p : regions) ASSERT_EQ(VirtualFree(p, 0, MEM_RELEASE), TRUE) << c.size;
         for (int i = 0; i < c.count; ++i)
             EXPECT_EQ(Mapped(regions[size_t(i)], c.size), i >= c.count - c.kept) << c.size << " region " << i;
+        EXPECT_EQ(GsKeptRegionBytes(), size_t(c.kept) * c.size) << c.size;
+        EXPECT_LE(GsKeptRegionBytes(), 24 * kMiB);
     }
+    GsGiveBackKeptRegions();
 }
 
-// A kept region serves for a second of the game's clock: one left unused
-// longer is unmapped by the next region taken or given back, whatever its
-// size, and no longer serves.
-TEST(VirtualMemory, KeptRegionsGoBackAfterASecond) {
+// The pool counts toward the memory the game may hold: a kept region stays
+// for as long as nothing needs its place, whatever the clock; fresh pages
+// that would take the process past the budget give back kept regions of as
+// many bytes first, the oldest first, and none is kept past it.
+TEST(VirtualMemory, FreshPagesTakeThePlaceOfKeptOnesPastTheBudget) {
     gsfake::Fake fake;
-    constexpr SIZE_T kScreen = 1280 * 720 * 4;
+    constexpr SIZE_T kMiB = SIZE_T(1) << 20;
     struct Case {
-        uint32_t ms;
-        bool taking;  // the next call takes a small region (else gives one back)
-        bool kept;
+        SIZE_T ask;
+        size_t room;            // the budget: the resident memory with the two kept, and this
+        bool oldKept, newKept;  // the two 3-MiB regions kept before (the older, the newer)
     } cases[] = {
-        {1000, true, true},
-        {1001, true, false},
-        {1001, false, false},
-        {5000, false, false},
+        {5 * kMiB, 64 * kMiB, true, false},   // grows the newer; within the budget the older stays
+        {5 * kMiB, 0, false, false},          // grows the newer; its 2 MiB fresh give back the older
+        {3 * kMiB, 0, true, false},           // a like size: the newer serves, the older stays
+        {256 * 1024, 64 * kMiB, true, true},  // small: fresh, beside them
+        {256 * 1024, 0, false, true},         // the same past the budget: the older gives way
     };
     for (const Case& c : cases) {
-        uint8_t* small = TakePages(64 * 1024);
-        ASSERT_NE(small, nullptr);
-        uint8_t* p = TakePages(kScreen);
-        ASSERT_NE(p, nullptr);
-        std::memset(p, 0x33, kScreen);
-        ASSERT_EQ(VirtualFree(p, 0, MEM_RELEASE), TRUE);
-        gsfake::Advance(c.ms);
-        if (c.taking) {
-            uint8_t* other = TakePages(64 * 1024);
-            ASSERT_NE(other, nullptr);
-            ASSERT_EQ(VirtualFree(other, 0, MEM_RELEASE), TRUE);
-        }
-        ASSERT_EQ(VirtualFree(small, 0, MEM_RELEASE), TRUE);
-        EXPECT_EQ(Mapped(p, kScreen), c.kept) << c.ms << " ms";
-        uint8_t* q = TakePages(kScreen);
+        GsSetKeptRegionBudget(SIZE_MAX);
+        GsGiveBackKeptRegions();
+        uint8_t* older = TakePages(3 * kMiB);
+        uint8_t* newer = TakePages(3 * kMiB);
+        ASSERT_NE(older, nullptr);
+        ASSERT_NE(newer, nullptr);
+        std::memset(older, 1, 3 * kMiB);
+        std::memset(newer, 1, 3 * kMiB);
+        ASSERT_EQ(VirtualFree(older, 0, MEM_RELEASE), TRUE);
+        ASSERT_EQ(VirtualFree(newer, 0, MEM_RELEASE), TRUE);
+        ASSERT_EQ(GsKeptRegionBytes(), 6 * kMiB);
+        gsfake::Advance(60 * 1000);  // a minute in the scene
+        GsSetKeptRegionBudget(ResidentNow() + c.room);
+        uint8_t* q = TakePages(c.ask);
         ASSERT_NE(q, nullptr);
-        if (c.kept) {
-            EXPECT_EQ(q, p) << c.ms << " ms";
-        }
+        EXPECT_EQ(Mapped(older, 3 * kMiB), c.oldKept) << c.ask << " " << c.room;
+        EXPECT_EQ(GsKeptRegionBytes(), (c.oldKept ? 3 * kMiB : 0) + (c.newKept ? 3 * kMiB : 0))
+            << c.ask << " " << c.room;
         ASSERT_EQ(VirtualFree(q, 0, MEM_RELEASE), TRUE);
-        gsfake::Advance(5000);  // nothing kept into the next case
-        ASSERT_EQ(VirtualFree(TakePages(64 * 1024), 0, MEM_RELEASE), TRUE);
     }
+    // A region let go past the budget is not kept.
+    GsGiveBackKeptRegions();
+    uint8_t* p = TakePages(3 * kMiB);
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 1, 3 * kMiB);
+    GsSetKeptRegionBudget(ResidentNow() - 3 * kMiB);
+    ASSERT_EQ(VirtualFree(p, 0, MEM_RELEASE), TRUE);
+    EXPECT_EQ(GsKeptRegionBytes(), 0u);
+    GsSetKeptRegionBudget(SIZE_MAX);
+}
+
+// A region resized keeps its pages and what they hold: grown, only its new
+// part is fresh (and reads zero); cut, its tail goes back; either way it is
+// released whole as any region. What VirtualAlloc did not hand out is not
+// resized.
+TEST(VirtualMemory, ARegionResizedKeepsItsPages) {
+    constexpr SIZE_T kMiB = SIZE_T(1) << 20;
+    struct Case {
+        SIZE_T from, to;
+    } cases[] = {
+        {1280 * 720 * 4, 1920 * 720 * 4},  // a screen's pages into a wider picture's
+        {4 * kMiB, 8 * kMiB},
+        {64 * 1024, 100 * 1024},
+        {4 * kMiB, 3 * kMiB},  // cut
+        {3 * kMiB, 3 * kMiB},
+    };
+    for (const Case& c : cases) {
+        GsGiveBackKeptRegions();
+        uint8_t* p = TakePages(c.from);
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0x6B, c.from);
+        const uint64_t freshBefore = GsFreshRegionBytes();
+        auto* q = static_cast<uint8_t*>(GsResizeRegion(p, c.to));
+        ASSERT_NE(q, nullptr) << c.from << " to " << c.to;
+        EXPECT_EQ(GsFreshRegionBytes() - freshBefore, c.to > c.from ? c.to - c.from : 0) << c.from << " to " << c.to;
+        size_t kept = 0, zero = 0;
+        for (size_t i = 0; i < std::min(c.from, c.to); ++i) kept += q[i] == 0x6B;
+        for (size_t i = c.from; i < c.to; ++i) zero += q[i] == 0;
+        EXPECT_EQ(kept, std::min(c.from, c.to)) << c.from << " to " << c.to;
+        EXPECT_EQ(zero, c.to > c.from ? c.to - c.from : 0) << c.from << " to " << c.to;
+        if (c.to < c.from) {
+            EXPECT_EQ(q, p);
+            EXPECT_FALSE(Mapped(q + c.to, 4096));
+        }
+        ASSERT_EQ(VirtualFree(q, 0, MEM_RELEASE), TRUE) << c.from << " to " << c.to;
+    }
+    int local = 0;
+    EXPECT_EQ(GsResizeRegion(&local, 4096), nullptr);
+    EXPECT_EQ(GsResizeRegion(nullptr, 4096), nullptr);
+    GsGiveBackKeptRegions();
 }
 
 // How many pages of [p, p + bytes) are resident.
@@ -321,7 +402,7 @@ static size_t ResidentPages(const void* p, size_t bytes) {
 // Pages taken ahead of their writes are resident at once, whatever part of
 // a region is named, and keep what they hold.
 TEST(VirtualMemory, PagesTakenAheadAreResidentWithTheirContents) {
-    constexpr SIZE_T kRegion = SIZE_T(1) << 20;  // fresh pages each time: below the kept size
+    constexpr SIZE_T kRegion = SIZE_T(1) << 20;
     struct Case {
         size_t from, bytes;
     } cases[] = {
@@ -331,6 +412,7 @@ TEST(VirtualMemory, PagesTakenAheadAreResidentWithTheirContents) {
         {kRegion - 4096, 4096},  // the last page
     };
     for (const Case& c : cases) {
+        GsGiveBackKeptRegions();  // fresh pages each time
         uint8_t* p = TakePages(kRegion);
         ASSERT_NE(p, nullptr);
         p[c.from] = 0x42;  // written before: kept

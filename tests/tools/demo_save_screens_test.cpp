@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -202,3 +203,53 @@ TEST(DemoSaveScreens, TheShownPageIsMarked) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frames that --stats lists as mapping fresh pages.
+std::set<int> FreshFrames(const std::string& out) {
+    std::set<int> frames;
+    const size_t line = out.find("fresh pages ");
+    if (line == std::string::npos) return frames;
+    const size_t colon = out.find(": ", line), end = out.find('\n', line);
+    if (colon == std::string::npos || colon > end) return frames;
+    std::istringstream list(out.substr(colon + 2, end - colon - 2));
+    for (std::string item; std::getline(list, item, ',');) frames.insert(std::atoi(item.c_str()));
+    return frames;
+}
+
+}  // namespace
+
+// The screens of demo/screens.txt: a screen's first frame takes the pages
+// of the surfaces of a like size that the game already holds instead of
+// fresh ones. The save screen, the first to show the save list's sheet,
+// decodes it into new pages; the settings' sound and screen pages make their
+// sheet again at the size of the text page's, and the load screen after the
+// save screen makes the save list's sheet again: they map none.
+TEST(DemoSaveScreens, AScreensFirstFrameTakesThePagesOfASurfaceOfALikeSize) {
+    const fs::path dir = TempDir("ziza_screen_pages_");
+    const tooltest::Result run = tooltest::RunTool(dir, "ziza-run",
+                                                   "'" ZIZA_BIN_DIR "' --frames 1700 --input '" ZIZA_SOURCE_DIR
+                                                   "/demo/screens.txt' --state st --stats");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::set<int> fresh = FreshFrames(run.out);
+    ASSERT_FALSE(fresh.empty()) << run.out;
+    const auto within = [&fresh](int from, int to) {
+        for (int f : fresh)
+            if (f >= from && f < to) return f;
+        return 0;
+    };
+    struct Case {
+        const char* screen;
+        int from, to;  // its first frames
+        bool freshPages;
+    } cases[] = {
+        {"the save screen, its sheet's first open", 1360, 1366, true},
+        {"the settings' sound page", 1050, 1100, false},
+        {"the settings' screen page", 1140, 1200, false},
+        {"the load screen after the save screen", 1580, 1640, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(within(c.from, c.to) != 0, c.freshPages) << c.screen << "\n" << run.out;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -266,9 +267,14 @@ TEST_F(RunFolder, StatsPrintTheFrameFiguresTheSlowestFramesAndThePeakMemory) {
     // The story's one picture comes with the frame that loaded it, and
     // only there.
     ASSERT_EQ(did.size(), size_t(ran)) << output;
+    // The fresh pages a frame's large buffers mapped follow its work ("fresh
+    // N KiB").
     int withPicture = 0;
-    for (const auto& [frame, what] : did) {
-        EXPECT_TRUE(what.empty() || what == " (pictures 1)") << frame << what;
+    const std::regex fresh("(, )?fresh [1-9][0-9]* KiB");
+    for (const auto& [frame, noted] : did) {
+        std::string what = std::regex_replace(noted, fresh, "");
+        if (what == " ()") what.clear();
+        EXPECT_TRUE(what.empty() || what == " (pictures 1)") << frame << noted;
         withPicture += !what.empty();
     }
     EXPECT_EQ(withPicture, 1) << output;
@@ -279,6 +285,12 @@ TEST_F(RunFolder, StatsPrintTheFrameFiguresTheSlowestFramesAndThePeakMemory) {
     EXPECT_GT(playFrame, 1);
     EXPECT_LE(play, worst);
     EXPECT_NE(line.find(", leaving out frame 1 (start)"), std::string::npos) << line;
+    ASSERT_TRUE(std::getline(lines, line));
+    double freshMib = -1;
+    int freshFrames = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "fresh pages %lf MiB in %d frames", &freshMib, &freshFrames), 2) << line;
+    EXPECT_GE(freshMib, 0);
+    EXPECT_LE(freshFrames, ran);
     ASSERT_TRUE(std::getline(lines, line));
     int mib = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "peak memory %d MiB", &mib), 1) << line;

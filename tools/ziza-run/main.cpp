@@ -63,6 +63,7 @@
 //   frame mean A ms, p99 B ms, worst C ms
 //   worst C ms at frame F (save 101, pictures 2)      (five lines)
 //   worst of the play D ms at frame G (capture 111), leaving out frame 1 (start, movie)
+//   fresh pages E MiB in K frames: F (N KiB), ...
 //   peak memory N MiB
 // Exit status 0 after the run; 1 with a message when the game cannot start
 // (or the script cannot be opened); 2 for a bad command line or input file.
@@ -432,8 +433,10 @@ void Apply(const InputEvent& ev) {
 struct FrameStats {
     bool on = false;
     uint64_t started = 0;
+    uint64_t freshAtStart = 0;                         // GsFreshRegionBytes as the tick started
     std::vector<uint64_t> frames;                      // CPU nanoseconds of each frame's tick
     std::vector<std::string> did;                      // what each frame did, from the engine's notes
+    std::vector<uint64_t> fresh;                       // bytes of fresh pages each frame mapped
     std::vector<std::pair<std::string, int>> pending;  // the notes since the last frame ended
 };
 FrameStats g_stats;
@@ -486,6 +489,7 @@ void ObserveFrame(int after) {
     const uint64_t now = GsThreadCpuNanoseconds();
     if (!after) {
         g_stats.started = now;
+        g_stats.freshAtStart = GsFreshRegionBytes();
         return;
     }
     g_stats.frames.push_back(now - g_stats.started);
@@ -494,6 +498,14 @@ void ObserveFrame(int after) {
         if (!did.empty()) did.append(", ");
         did.append(note.first);
         if (note.first != "movie") did.append(" ").append(std::to_string(note.second));
+    }
+    // The fresh pages the frame's large buffers (pictures, screens) mapped:
+    // those it could not take from the ones let go before.
+    const uint64_t fresh = GsFreshRegionBytes() - g_stats.freshAtStart;
+    g_stats.fresh.push_back(fresh);
+    if (fresh > 0) {
+        if (!did.empty()) did.append(", ");
+        did.append("fresh ").append(std::to_string((fresh + 1023) / 1024)).append(" KiB");
     }
     g_stats.did.push_back(did);
     g_stats.pending.clear();
@@ -541,6 +553,22 @@ void PrintStats() {
         std::printf("\n");
         break;
     }
+    // Every frame that mapped fresh pages, with their KiB.
+    uint64_t freshAll = 0;
+    std::string freshFrames;
+    int freshCount = 0;
+    for (size_t i = 0; i < g_stats.fresh.size(); ++i) {
+        if (!g_stats.fresh[i]) continue;
+        freshAll += g_stats.fresh[i];
+        ++freshCount;
+        freshFrames.append(freshCount == 1 ? ": " : ", ")
+            .append(std::to_string(i + 1))
+            .append(" (")
+            .append(std::to_string((g_stats.fresh[i] + 1023) / 1024))
+            .append(" KiB)");
+    }
+    std::printf("fresh pages %.1f MiB in %d frames%s\n", double(freshAll) / (1024.0 * 1024.0), freshCount,
+                freshFrames.c_str());
     std::printf("peak memory %.0f MiB\n", double(GsPeakResidentBytes()) / (1024.0 * 1024.0));
 }
 

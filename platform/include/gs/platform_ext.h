@@ -74,3 +74,19 @@ constexpr size_t kGsHugePage = size_t(2) << 20;
 // being decoded): their first writes then take no fault each. Advice only;
 // the whole huge pages inside take one fault each.
 void GsTakePages(void* start, size_t bytes);
+// The regions of VirtualAlloc: the bytes of fresh pages mapped for them so
+// far in the process (the pages a region takes over from one let go are not
+// fresh), the bytes of the regions let go and kept for the next ones of a
+// like size (at most 8 regions and 24 MiB), and the kept ones given back to
+// the system now.
+uint64_t GsFreshRegionBytes();
+// A region of VirtualAlloc's made `size` bytes long with its pages kept (moved
+// where it cannot grow in place; its new part reads zero): its start, or null
+// with the region unchanged when it cannot be.
+void* GsResizeRegion(void* start, size_t size);
+size_t GsKeptRegionBytes();
+void GsGiveBackKeptRegions();
+// The resident memory of the process that the kept regions count toward
+// (96 MiB unless set): none is kept that would take the process past it,
+// and fresh pages that would give back kept ones first.
+void GsSetKeptRegionBudget(size_t residentBytes);
