@@ -1,9 +1,10 @@
-// Process entry of the game: answers --version; refuses a program path the
-// engine cannot hold; sets the heap up (large blocks mapped apart); starts
-// reading the movie decoder's libraries and the font configuration in the
-// background; turns SIGTERM, SIGHUP and SIGINT into the orderly quit (a
-// repeat within a second is the same request); sets SDL's hints and the
-// window class; then calls the engine's WinMain with the resource module.
+// Process entry of the game: answers --version (any other argument starts
+// the game); refuses a program path the engine cannot hold;
+// sets the heap up (large blocks mapped apart); turns SIGTERM, SIGHUP and
+// SIGINT into the orderly quit (a repeat within a second is the same
+// request); sets SDL's hints and the window class; then calls the engine's
+// WinMain with the resource module, which takes the single-instance lock
+// before anything else of the game starts.
 #include <SDL.h>
 
 #include <atomic>
@@ -105,7 +106,6 @@ int main(int argc, char** argv) {
     }
 
     GsSetUpHeap();
-    GsStartLoadsInBackground();
     InstallSignalHandlers();
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
