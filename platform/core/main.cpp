@@ -1,5 +1,5 @@
-// Process entry of the game: answers --version (any other argument starts
-// the game); refuses a program path the engine cannot hold;
+// Process entry of the game: answers --version and --help (any other
+// argument starts the game); refuses a program path the engine cannot hold;
 // sets the heap up (large blocks mapped apart); turns SIGTERM, SIGHUP and
 // SIGINT into the orderly quit (a repeat within a second is the same
 // request); sets SDL's hints and the window class; then calls the engine's
@@ -81,6 +81,14 @@ void InstallSignalHandlers() {
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf(
+                "usage: ziza [--version | --help]\n"
+                "Plays the game of the program's folder, one at a time over a save folder.\n"
+                "  --version  the about text and the build, then ends\n"
+                "  --help     this usage, then ends\n");
+            return 0;
+        }
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("%s\n%s\n", ResourceString(IDS_GS_ABOUT).c_str(), gs::BuildString());
             return 0;
