@@ -159,7 +159,7 @@ std::vector<std::string> UserPlaces(const std::string& file) {
 }
 
 // Opens the lock files of `places` (where none opens and none was tampered
-// with, the system temp folder's with the uid in the name) and locks each:
+// with, the system temp folder's "<file>-<uid>.lock") and locks each:
 // the handle, with GetLastError ERROR_ALREADY_EXISTS when one is held by
 // another process; null (said on stderr) when none can be made.
 HANDLE TakeLock(const std::vector<std::string>& places, const std::string& file) {
@@ -243,22 +243,20 @@ HANDLE GsCreateFolderMutex(const char* name, const char* engineFolder) {
     char resolved[PATH_MAX];
     if (engineFolder == nullptr || !GsEnginePathToLinux(engineFolder, &linuxPath) ||
         realpath(linuxPath.c_str(), resolved) == nullptr) {
-        std::fprintf(stderr, "ziza: the save folder %s cannot be found for the single-instance lock\n",
-                     engineFolder ? GsShownPath(engineFolder).c_str() : "(none)");
+        const std::string shown = !linuxPath.empty() ? linuxPath : engineFolder ? engineFolder : "(none)";
+        std::fprintf(stderr, "ziza: the save folder %s cannot be found for the single-instance lock\n", shown.c_str());
         SetLastError(ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
     // Inside the folder itself when it takes the file; a link or another
-    // user's file there is refused as at the user's places.
+    // user's file there is refused as at the user's places. Every other
+    // place is named by the folder's path, the temp folder's too.
     const std::string inside = std::string(resolved) + "/" + file + ".lock";
+    const std::string keyed = file + "-" + PathKey(resolved);
     int err = 0;
     const int fd = OpenLockFile(inside, &err);
-    if (fd >= 0) {
-        close(fd);
-        return TakeLock({inside}, file);
-    }
-    if (Tampered(err)) return TakeLock({inside}, file);
-    const std::string keyed = file + "-" + PathKey(resolved);
+    if (fd >= 0) close(fd);
+    if (fd >= 0 || Tampered(err)) return TakeLock({inside}, keyed);
     return TakeLock(UserPlaces(keyed), keyed);
 }
 
