@@ -1,12 +1,15 @@
 #include "app/app_frame.h"
 
 #include <cstdio>
+#include <string>
 #include <ctime>
 #include <vector>
 
 #include "app/dialog.h"
 #include "app/frame_timer.h"
 #include "app/main_window.h"
+#include "data/config_manager.h"
+#include "gs/platform_ext.h"
 #include "message/font_list.h"
 #include "win32/crt.h"
 #include "win32/kernel.h"
@@ -147,13 +150,24 @@ int CMainAppFrame::Run(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int sh
     CGsDualBoot lock;
     char name[257] = {};
     LoadStringA(m_instance, IDS_GS_MUTEX_NAME, name, 256);
-    lock.m_mutex = CreateMutexA(nullptr, FALSE, name);
+    // One game at a time over a save folder: the lock is the save folder's
+    // own, taken before anything of the game starts (no thread yet).
+    const std::string saveFolder = CSsConfigManager::FindSaveFolder();
+    lock.m_mutex = GsCreateFolderMutex(name, saveFolder.c_str());
     if (!lock.m_mutex) {
         // Not "already running": say so instead of leaving silently.
         std::fprintf(stderr, "ziza: the single-instance lock cannot be made; not starting\n");
         return 1;
     }
-    if (GetLastError() == ERROR_ALREADY_EXISTS) return 0;  // another instance runs
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        // Another instance runs over this save folder: one line on the
+        // console, no window, and the other instance is left as it is.
+        std::string shown;
+        if (!GsEnginePathToLinux(saveFolder.c_str(), &shown)) shown = saveFolder;
+        std::fprintf(stderr, "ziza: the game is already running (save folder %s); this start ends\n", shown.c_str());
+        return 0;
+    }
+    GsStartLoadsInBackground();
     if (!InitInstance()) {
         ExitInstance();
         return -1;

@@ -68,7 +68,7 @@ void ToggleSkip(CSsScript* host) {
     // Skip from the interface, with the skip button switched on; not while
     // input is suspended.
     host->SetSkipMode(kSsSkipMode);
-    CSsInput::GetInstance()->live['K'] |= 1;
+    CSsInput::GetInstance()->live[int{'K'}] |= 1;
 }
 
 }  // namespace

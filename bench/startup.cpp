@@ -6,7 +6,7 @@
 // stretches less than the time since the launch), and how long a switch out
 // of full screen and back takes, in frames of 1/60 s. The game of the
 // program folder (the demo, built beside this program) starts with the
-// default settings (full screen), in fresh settings and run-time folders.
+// default settings (full screen), in fresh settings, save and run-time folders.
 // Each run is a child process of its own (the engine starts once per
 // process); the figures are the medians of the runs.
 #include <sys/wait.h>
@@ -24,9 +24,12 @@
 #include <vector>
 
 #include "app/app_frame.h"
+#include "app/base/registry.h"
 #include "app/main_window.h"
+#include "data/config_manager.h"
 #include "gs/platform_ext.h"
 #include "win32/kernel.h"
+#include "win32/registry.h"
 #include "win32/resource.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int showCmd);
@@ -62,14 +65,29 @@ void Observe(int after) {
     w->PostMessage(WM_SS_QUIT, 0, 0);
 }
 
+// Whether another process holds the single-instance lock of this start's
+// save folder (a game started by hand over the same folder).
+bool LockHeldElsewhere() {
+    char name[257] = {};
+    LoadStringA(GsModuleHandle(), IDS_GS_MUTEX_NAME, name, 256);
+    HANDLE lock = GsCreateFolderMutex(name, CSsConfigManager::FindSaveFolder().c_str());
+    const bool held = lock != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
+    if (lock) CloseHandle(lock);
+    return held;
+}
+
 int Child() {
     GsSetUpHeap();  // as the game's main() does
-    GsStartLoadsInBackground();
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     CMainWindow::SetFrameObserver(&Observe);
     char cmd[1] = {0};
     WinMain(GsModuleHandle(), nullptr, cmd, SW_SHOWNORMAL);
+    if (g_frames == 0 && LockHeldElsewhere()) {
+        std::printf("the game did not start: another instance of it runs over its save folder %s\n",
+                    GsShownPath(CSsConfigManager::FindSaveFolder().c_str()).c_str());
+        return 1;
+    }
     // The first frame's end on the monotonic clock, which the parent reads
     // too: from before the fork and exec to here is the launch.
     std::printf("%.6f %.6f %.6f %.6f\n", g_firstFrame, g_leave * 1e3, g_enter * 1e3, g_firstFrameWork * 1e3);
@@ -95,6 +113,20 @@ int main(int argc, char** argv) {
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    // A save folder of its own (the registry's "SavePath"), so that a game
+    // played from the same program folder neither holds its lock nor lends
+    // it its settings.
+    std::string saveRoot;
+    if (!GsLinuxPathToEngine(root.c_str(), &saveRoot)) return 1;
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, GS_REGISTRY_GAME_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS ||
+        RegSetValueExA(key, "SavePath", 0, REG_SZ, reinterpret_cast<const BYTE*>(saveRoot.c_str()),
+                       static_cast<DWORD>(saveRoot.size() + 1)) != ERROR_SUCCESS) {
+        std::fprintf(stderr, "cannot set the benchmark's save folder in %s/config\n", root.c_str());
+        return 1;
+    }
+    RegCloseKey(key);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::vector<double> first, work, leave, enter;

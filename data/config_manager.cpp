@@ -222,35 +222,45 @@ void CSsConfigManager::ApplyDefaults(SsSettings* settings, SsNameBlock* names) {
 
 void CSsConfigManager::SetDefaults() { ApplyDefaults(&m_settings, m_names); }
 
-int CSsConfigManager::UseProgramFolder() {
+int CSsConfigManager::UseProgramFolder() { return UseProgramFolder(&m_saveRoot, &m_saveFolder); }
+
+int CSsConfigManager::UseProgramFolder(std::string* root, std::string* folder) {
     const std::string program = ProgramFolder();
     if (!program.empty() && _access(program.c_str(), 2) != 0) {
         // A read-only installation: the saves go below the user's data folder.
         char local[MAX_PATH + 1] = {};
         if (SHGetSpecialFolderPathA(nullptr, local, CSIDL_LOCAL_APPDATA, TRUE)) {
-            m_saveRoot = std::string(local) + "\\MURO\\ZIZA";
-            m_saveFolder = m_saveRoot + "\\SAVE";
-            return CreateDirectoryA(m_saveFolder.c_str(), nullptr);
+            *root = std::string(local) + "\\MURO\\ZIZA";
+            *folder = *root + "\\SAVE";
+            return CreateDirectoryA(folder->c_str(), nullptr);
         }
     }
-    m_saveRoot = program;
-    m_saveFolder = m_saveRoot + "\\SAVE";
-    return CreateDirectoryA(m_saveFolder.c_str(), nullptr);
+    *root = program;
+    *folder = *root + "\\SAVE";
+    return CreateDirectoryA(folder->c_str(), nullptr);
 }
 
 int CSsConfigManager::ReadSavePath() {
+    FindSaveFolder(&m_saveRoot, &m_saveFolder);
+    return 1;
+}
+
+std::string CSsConfigManager::FindSaveFolder(std::string* root, std::string* folder) {
+    std::string rootKept, folderKept;
+    if (!root) root = &rootKept;
+    if (!folder) folder = &folderKept;
     CGsRegistry key;
     key.Create(HKEY_CURRENT_USER, GS_REGISTRY_GAME_KEY);
     char buffer[MAX_PATH] = {};
     DWORD size = sizeof buffer;
     if (key.IsOpen()) key.GetString("SavePath", buffer, &size, "");
     buffer[sizeof buffer - 1] = '\0';
-    m_saveRoot = buffer;
-    m_saveFolder = m_saveRoot + "\\SAVE";
-    if (m_saveRoot.empty()) UseProgramFolder();
-    MakeSureDirectoryPathExists((m_saveFolder + "\\").c_str());
+    *root = buffer;
+    *folder = *root + "\\SAVE";
+    if (root->empty()) UseProgramFolder(root, folder);
+    MakeSureDirectoryPathExists((*folder + "\\").c_str());
     key.Close();
-    return 1;
+    return *folder;
 }
 
 bool CSsConfigManager::ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {

@@ -146,6 +146,11 @@ public:
     int Init();
     int ReadSavePath();
     int UseProgramFolder();
+    // The save folder of this start (the registry's "SavePath", else the
+    // program folder's, else the user's data folder's), made when missing:
+    // what ReadSavePath keeps; its root and the folder itself.
+    static std::string FindSaveFolder(std::string* root = nullptr, std::string* folder = nullptr);
+    static int UseProgramFolder(std::string* root, std::string* folder);
     void SetDefaults();
     int SaveSysEnv();
     // 296,000 bytes: the system integers, then the system strings.

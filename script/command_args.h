@@ -1,8 +1,12 @@
-// The argument reader of the layer and character commands: each call
-// decodes the next argument block in order; a block that fails to decode
-// gives 0 or the empty text (and so do all after it), as the decoders do.
+// The argument reader of every script command: each call decodes the next
+// argument block in order with the host's decoders. A decode that fails
+// gives 0 or the empty text (never a caller's default); a block whose
+// evaluation fails keeps the pointer on it, so every later decode fails too
+// and gives 0 or the empty text, while a block that evaluates but gives the
+// wrong kind of value is passed and the next one is decoded.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,16 +25,38 @@ public:
 
     int Int() {
         int v = 0;
-        SsGetArgInt(m_host->GetData(), m_context->ArgPointer(), &v);
+        Int(&v);
         return v;
     }
     std::string Text() {
         std::string s;
-        SsGetArgString(m_host->GetData(), m_context->ArgPointer(), &s);
+        Text(&s);
         return s;
     }
-    // Whether another argument follows (the list has not ended).
-    bool More() const { return !SsIsArgListEnd(*m_context->ArgPointer()); }
+    // The same into `out`: whether the decode succeeded.
+    bool Int(int* out) { return SsGetArgInt(m_host->GetData(), m_context->ArgPointer(), out) != 0; }
+    bool Bool(int* out) { return SsGetArgBool(m_host->GetData(), m_context->ArgPointer(), out) != 0; }
+    bool Text(std::string* out) { return SsGetArgString(m_host->GetData(), m_context->ArgPointer(), out) != 0; }
+    // Evaluates the next block for its assignments only.
+    bool Eval() { return SsEvalArg(m_host->GetData(), m_context->ArgPointer()) != 0; }
+    // Each of `out` (int or std::string) in order.
+    template <typename... T>
+    void Read(T*... out) {
+        (Read1(out), ...);
+    }
+    // The next N integers.
+    template <int N>
+    std::array<int, N> Ints() {
+        std::array<int, N> v{};
+        for (int& x : v) x = Int();
+        return v;
+    }
+    // Whether another argument follows (there is a list and it has not
+    // ended): the test before an optional argument.
+    bool More() const {
+        const BYTE* arg = *m_context->ArgPointer();
+        return arg != nullptr && !SsIsArgListEnd(arg);
+    }
     // Up to `count` further integers until the list ends; the rest of `out`
     // stays 0.
     void IntList(int32_t* out, int count) {
@@ -39,6 +65,9 @@ public:
     }
 
 private:
+    void Read1(int* out) { Int(out); }
+    void Read1(std::string* out) { Text(out); }
+
     CSsScript* m_host;
     CSsScriptBin* m_context;
 };

@@ -23,17 +23,6 @@ using Tick = SsFrameTick;
 
 constexpr int kSelectionSaveSlot = 103;
 
-// The next `n` integer arguments, decoded in order.
-template <int N>
-struct Ints {
-    Ints(Host* host, Ctx* ctx) {
-        SsCommandArgs args(host, ctx);
-        for (int i = 0; i < N; ++i) v[i] = args.Int();
-    }
-    int operator[](int i) const { return v[i]; }
-    int v[N];
-};
-
 // The context's chips; every context has a manager once a file is loaded.
 CSsChipManager& Chips(Ctx* ctx) {
     static CSsChipManager none;
@@ -55,7 +44,7 @@ CMainWindow* MainWindow() {
 
 // 498: lock, reset the chips with the first layer and the default slot.
 SsEnding Screen(Host* host, Ctx* ctx, Tick*) {
-    const Ints<2> a(host, ctx);
+    const auto a = SsCommandArgs(host, ctx).Ints<2>();
     ctx->LockAll();
     Chips(ctx).Reset(a[0], a[1]);
     CloseMenuBar();
@@ -72,7 +61,7 @@ SsEnding ScreenEnd(Host*, Ctx* ctx, Tick*) {
 // 500, 541: the selection starts and the context waits; with mode bit 1
 // the pointer first glides to chip 0.
 SsEnding Select(Host* host, Ctx* ctx, Tick*) {
-    const Ints<2> a(host, ctx);
+    const auto a = SsCommandArgs(host, ctx).Ints<2>();
     CSsChipManager& chips = Chips(ctx);
     chips.BeginSelect(a[0], a[1]);
     const SsEnding ending = SsWaitOn(ctx);
@@ -103,7 +92,7 @@ SsEnding DeleteAll(Host*, Ctx* ctx, Tick*) {
 }
 
 SsEnding CancelToDefault(Host* host, Ctx* ctx, Tick*) {
-    const Ints<1> a(host, ctx);
+    const auto a = SsCommandArgs(host, ctx).Ints<1>();
     CSsChipManager& chips = Chips(ctx);
     chips.cancelMode = kSsChipCancelToDefault;
     chips.defaultChip = a[0];
@@ -133,13 +122,13 @@ SsEnding LinkInOrder(Host*, Ctx* ctx, Tick*) {
 }
 
 SsEnding Command(Host* host, Ctx* ctx, Tick*) {
-    const Ints<3> a(host, ctx);
+    const auto a = SsCommandArgs(host, ctx).Ints<3>();
     if (a[1] >= 1 && a[1] <= 22) Chips(ctx).ChipCommand(a[0], a[1] - 1, a[2]);
     return SsNext(ctx);
 }
 
 SsEnding StateAnim(Host* host, Ctx* ctx, Tick*) {
-    const Ints<10> a(host, ctx);
+    const auto a = SsCommandArgs(host, ctx).Ints<10>();
     const RECT base{a[2], a[3], int(int64_t(a[2]) + a[4]), int(int64_t(a[3]) + a[5])};
     Chips(ctx).SetChipStateAnim(a[0], a[1], base, a[6], a[7], a[8], a[9]);
     return SsNext(ctx);
@@ -156,7 +145,7 @@ SsEnding HoverSound(Host* host, Ctx* ctx, Tick*) {
 
 // 519: the chip's main layer number, -1 without one.
 SsEnding LayerOf(Host* host, Ctx* ctx, Tick*) {
-    const Ints<3> a(host, ctx);
+    const auto a = SsCommandArgs(host, ctx).Ints<3>();
     int layer = -1;
     if (a[0] < 0 || !Chips(ctx).GetChipLayerIndex(a[0], &layer)) layer = -1;
     host->SetIntVar(SS_BANK_INT, a[2], layer);
@@ -165,7 +154,7 @@ SsEnding LayerOf(Host* host, Ctx* ctx, Tick*) {
 
 // 520: a chip's value of a kind; the variable stays when there is none.
 SsEnding Query(Host* host, Ctx* ctx, Tick*) {
-    const Ints<3> a(host, ctx);
+    const auto a = SsCommandArgs(host, ctx).Ints<3>();
     int value = 0;
     if (Chips(ctx).QueryChip(a[0], a[1], &value)) host->SetIntVar(SS_BANK_INT, a[2], value);
     return SsNext(ctx);

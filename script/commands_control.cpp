@@ -24,29 +24,12 @@ using Tick = SsFrameTick;
 
 CSsScriptData* Data(Host* host) { return host->GetData(); }
 
-int ArgInt(Host* host, Ctx* ctx, int* out) { return SsGetArgInt(Data(host), ctx->ArgPointer(), out); }
-
-int ArgBool(Host* host, Ctx* ctx, int* out) { return SsGetArgBool(Data(host), ctx->ArgPointer(), out); }
-
-int ArgString(Host* host, Ctx* ctx, std::string* out) { return SsGetArgString(Data(host), ctx->ArgPointer(), out); }
-
 // Error ending: past the instruction, then the report.
 template <typename... A>
 SsEnding Fail(Host* host, Ctx* ctx, bool advance, const char* format, A... args) {
     if (advance) ctx->Advance();
     CSsScript::ReportError(host, format, args...);
     return SsEnding::Error;
-}
-
-SsEnding Next(Ctx* ctx) {
-    ctx->Advance();
-    return SsEnding::Continue;
-}
-
-SsEnding WaitHere(Ctx* ctx) {
-    ctx->SetRunFlag(0);
-    ctx->Advance();
-    return SsEnding::Wait;
 }
 
 int IsSkipping(Host* host) { return (host->skipBits & 0x0F) != 0; }
@@ -58,12 +41,12 @@ SsEnding Stop9(Host*, Ctx* ctx, Tick*) {
     return SsEnding::Stop;
 }
 
-SsEnding Nothing(Host*, Ctx* ctx, Tick*) { return Next(ctx); }
+SsEnding Nothing(Host*, Ctx* ctx, Tick*) { return SsNext(ctx); }
 
 SsEnding Jump(Host* host, Ctx* ctx, Tick*) {
     ctx->Advance();
     std::string label;
-    if (!ArgString(host, ctx, &label)) return Fail(host, ctx, false, "_Jump ジャンプ先ラベル取得エラー");
+    if (!SsCommandArgs(host, ctx).Text(&label)) return Fail(host, ctx, false, "_Jump ジャンプ先ラベル取得エラー");
     int offset = 0;
     if (!Data(host)->FindLabel(label.c_str(), &offset))
         return Fail(host, ctx, false, "_Jump ジャンプ先が見つかりません : %s", label.c_str());
@@ -73,11 +56,11 @@ SsEnding Jump(Host* host, Ctx* ctx, Tick*) {
 
 SsEnding FJump(Host* host, Ctx* ctx, Tick*) {
     int condition = 0;
-    if (!ArgBool(host, ctx, &condition)) return Fail(host, ctx, true, "_FJump 式判定エラー");
-    if (condition == 0) return Next(ctx);
+    if (!SsCommandArgs(host, ctx).Bool(&condition)) return Fail(host, ctx, true, "_FJump 式判定エラー");
+    if (condition == 0) return SsNext(ctx);
     ctx->Advance();
     std::string label;
-    if (!ArgString(host, ctx, &label)) return Fail(host, ctx, false, "_FJump ジャンプ先ラベル取得エラー");
+    if (!SsCommandArgs(host, ctx).Text(&label)) return Fail(host, ctx, false, "_FJump ジャンプ先ラベル取得エラー");
     int offset = 0;
     if (!Data(host)->FindLabel(label.c_str(), &offset))
         return Fail(host, ctx, false, "_FJump ジャンプ先が見つかりません : %s", label.c_str());
@@ -112,11 +95,11 @@ void JumpToTarget(Host* host, Ctx* ctx, int index, const char* missing) {
 SsEnding If(Host* host, Ctx* ctx, Tick*) {
     int target = IfTarget(ctx);
     int condition = 0;
-    ArgBool(host, ctx, &condition);
+    SsCommandArgs(host, ctx).Bool(&condition);
     ctx->PushIf();
     if (condition == 1) {
         ctx->SetIfResult(1);
-        return Next(ctx);
+        return SsNext(ctx);
     }
     JumpToTarget(host, ctx, target, "_If ジャンプ先アドレスが不明");
     ctx->SetIfResult(0);
@@ -126,14 +109,14 @@ SsEnding If(Host* host, Ctx* ctx, Tick*) {
 SsEnding ElseIf(Host* host, Ctx* ctx, Tick*) {
     int target = IfTarget(ctx);
     int condition = 0;
-    ArgBool(host, ctx, &condition);  // evaluated in every case, for its assignments
+    SsCommandArgs(host, ctx).Bool(&condition);  // evaluated in every case, for its assignments
     if (ctx->GetIfResult() == 1) {
         JumpToTarget(host, ctx, target, "_ElseIf ジャンプ先アドレスが不明");
         return SsEnding::Continue;
     }
     if (condition != 0) {
         ctx->SetIfResult(1);
-        return Next(ctx);
+        return SsNext(ctx);
     }
     JumpToTarget(host, ctx, target, "_ElseIf ジャンプ先アドレスが不明");
     return SsEnding::Continue;
@@ -146,18 +129,18 @@ SsEnding Else(Host* host, Ctx* ctx, Tick*) {
         return SsEnding::Continue;
     }
     ctx->SetIfResult(1);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding EndIf(Host*, Ctx* ctx, Tick*) {
     ctx->PopIf();
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding Move(Host* host, Ctx* ctx, Tick*) {
     ctx->Advance();
     std::string file;
-    if (!ArgString(host, ctx, &file)) return Fail(host, ctx, false, "_Move ファイル名取得エラー");
+    if (!SsCommandArgs(host, ctx).Text(&file)) return Fail(host, ctx, false, "_Move ファイル名取得エラー");
     if (!ctx->LoadFile(file.c_str(), 1)) return Fail(host, ctx, false, "_Move ファイル移動失敗 : %s", file.c_str());
     return SsEnding::Continue;
 }
@@ -165,7 +148,7 @@ SsEnding Move(Host* host, Ctx* ctx, Tick*) {
 SsEnding Move2(Host* host, Ctx* ctx, Tick*) {
     ctx->Advance();
     std::string file;
-    if (!ArgString(host, ctx, &file)) return Fail(host, ctx, false, "_Move2 ファイル名取得エラー");
+    if (!SsCommandArgs(host, ctx).Text(&file)) return Fail(host, ctx, false, "_Move2 ファイル名取得エラー");
     ctx->PushZuf();
     if (!ctx->LoadFile(file.c_str(), 1)) return Fail(host, ctx, false, "_Move2 ファイル移動失敗 : %s", file.c_str());
     return SsEnding::Continue;
@@ -180,28 +163,28 @@ SsEnding MoveRet(Host*, Ctx* ctx, Tick*) {
 SsEnding ForgetLevels(Host*, Ctx* ctx, Tick*) {
     ctx->ForgetLevels();
     ctx->SetIfLevel(0);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding NewGame(Host* host, Ctx* ctx, Tick*) {
     host->ResetPlay(1);
     if (CSsMessage* message = host->GetMessage(); message && message->history) message->history->Clear();
     ctx->SetRunFlag(1);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding DisplayName(Host* host, Ctx* ctx, Tick*) {
     std::string text;
-    ArgString(host, ctx, &text);
+    SsCommandArgs(host, ctx).Read(&text);
     ctx->SetDisplayName(text.c_str());
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding GoSub(Host* host, Ctx* ctx, Tick*) {
     ctx->Advance();
     ctx->PushCall();
     std::string label;
-    ArgString(host, ctx, &label);
+    SsCommandArgs(host, ctx).Read(&label);
     int offset = 0;
     if (!Data(host)->FindLabel(label.c_str(), &offset))
         return Fail(host, ctx, false, "_GoSub ジャンプ先が見つかりません : %s", label.c_str());
@@ -219,7 +202,7 @@ SsEnding Ret(Host*, Ctx* ctx, Tick*) {
 SsEnding ZufOpen(Host* host, Ctx* ctx, Tick*) {
     ctx->Advance();
     std::string file;
-    ArgString(host, ctx, &file);
+    SsCommandArgs(host, ctx).Read(&file);
     host->ZufOpen(file.c_str());
     return SsEnding::Continue;
 }
@@ -233,20 +216,18 @@ SsEnding Quit(Host* host, Ctx* ctx, Tick*) {
 
 SsEnding SetStateWord(Host* host, Ctx* ctx, Tick*) {
     int which = 0, value = 0;
-    ArgInt(host, ctx, &which);
-    ArgInt(host, ctx, &value);
+    SsCommandArgs(host, ctx).Read(&which, &value);
     if (which != 0 && which != 1) which = 0;
     host->stateWords[which] = value;
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding GetStateWord(Host* host, Ctx* ctx, Tick*) {
     int which = 0, variable = 0;
-    ArgInt(host, ctx, &which);
-    ArgInt(host, ctx, &variable);
+    SsCommandArgs(host, ctx).Read(&which, &variable);
     if (which != 0 && which != 1) which = 0;
     Data(host)->SetIntVar(SS_BANK_INT, variable, host->stateWords[which]);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding WaitGlide(Host* host, Ctx* ctx, Tick*) {
@@ -261,7 +242,7 @@ SsEnding WaitGlide(Host* host, Ctx* ctx, Tick*) {
 
 SsEnding OpenScreen(Host* host, Ctx* ctx, Tick*) {
     int screen = 0;
-    ArgInt(host, ctx, &screen);
+    SsCommandArgs(host, ctx).Read(&screen);
     ctx->Advance();
     ctx->SetRunFlag(0);
     host->OpenSystemScreen(screen);
@@ -272,7 +253,7 @@ SsEnding OpenScreen(Host* host, Ctx* ctx, Tick*) {
 
 SsEnding TimedWait(Host* host, Ctx* ctx, bool skippable) {
     int ms = 0;
-    ArgInt(host, ctx, &ms);
+    SsCommandArgs(host, ctx).Read(&ms);
     ctx->Advance();
     if (skippable && IsSkipping(host)) return SsEnding::Continue;
     ctx->SetRunFlag(0);
@@ -286,53 +267,47 @@ SsEnding Wait223(Host* host, Ctx* ctx, Tick*) { return TimedWait(host, ctx, true
 SsEnding Wait689(Host* host, Ctx* ctx, Tick*) { return TimedWait(host, ctx, false); }
 
 SsEnding WaitClick(Host* host, Ctx* ctx, Tick*) {
-    if (IsSkipping(host)) return Next(ctx);
-    return WaitHere(ctx);
+    if (IsSkipping(host)) return SsNext(ctx);
+    return SsWaitOn(ctx);
 }
 
 SsEnding StopwatchStart(Host* host, Ctx* ctx, Tick*) {
     host->stopwatch.start = timeGetTime();
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding StopwatchWait(Host* host, Ctx* ctx, Tick*) {
     int ms = 0;
-    ArgInt(host, ctx, &ms);
+    SsCommandArgs(host, ctx).Read(&ms);
     host->stopwatch.duration = uint32_t(ms);
-    if (uint32_t(timeGetTime() - host->stopwatch.start) >= uint32_t(ms)) return Next(ctx);
-    return WaitHere(ctx);
+    if (uint32_t(timeGetTime() - host->stopwatch.start) >= uint32_t(ms)) return SsNext(ctx);
+    return SsWaitOn(ctx);
 }
 
 SsEnding ArmEvent(Host* host, Ctx* ctx, Tick*) {
     int kinds = 0, value = 0, limit = 0;
     std::string label;
-    ArgInt(host, ctx, &kinds);
-    ArgInt(host, ctx, &value);
-    ArgInt(host, ctx, &limit);
-    ArgString(host, ctx, &label);
+    SsCommandArgs(host, ctx).Read(&kinds, &value, &limit, &label);
     ctx->SetEvent(kinds, value, label.c_str(), uint32_t(limit));
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding DisarmEvent(Host* host, Ctx* ctx, Tick*) {
     host->interfaceWord = 0;
     ctx->MutableEvent().active = 0;
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 // --- variables ----------------------------------------------------------------
 
 SsEnding Evaluate(Host* host, Ctx* ctx, Tick*) {
-    SsEvalArg(Data(host), ctx->ArgPointer());
-    return Next(ctx);
+    SsCommandArgs(host, ctx).Eval();
+    return SsNext(ctx);
 }
 
 SsEnding FillInts(Host* host, Ctx* ctx, Tick*) {
     int flag = 0, first = 0, count = 0, value = 0;
-    ArgInt(host, ctx, &flag);
-    ArgInt(host, ctx, &first);
-    ArgInt(host, ctx, &count);
-    ArgInt(host, ctx, &value);
+    SsCommandArgs(host, ctx).Read(&flag, &first, &count, &value);
     int bank = flag == 0 ? SS_BANK_SYSINT : SS_BANK_INT;
     // Indexes outside the bank are skipped by the store; walk only the part
     // of the run that lies inside it.
@@ -340,41 +315,34 @@ SsEnding FillInts(Host* host, Ctx* ctx, Tick*) {
     int64_t to = int64_t(first) + (count < 0 ? 0 : count);
     if (to > SS_INT_VARS) to = SS_INT_VARS;
     for (int64_t i = from; i < to; ++i) Data(host)->SetIntVar(bank, int(i), value);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding RandomInt(Host* host, Ctx* ctx, Tick*) {
     int flag = 0, index = 0, base = 0, range = 0;
-    ArgInt(host, ctx, &flag);
-    ArgInt(host, ctx, &index);
-    ArgInt(host, ctx, &base);
-    ArgInt(host, ctx, &range);
+    SsCommandArgs(host, ctx).Read(&flag, &index, &base, &range);
     int bank = flag == 0 ? SS_BANK_SYSINT : SS_BANK_INT;
     if (range == 0) range = 1;
     int64_t r = int64_t(GsRand()) % int64_t(range);
     Data(host)->SetIntVar(bank, index, int(uint32_t(r) + uint32_t(base)));
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding ClearStrings(Host* host, Ctx* ctx, Tick*) {
     int flag = 0, first = 0, count = 0;
-    ArgInt(host, ctx, &flag);
-    ArgInt(host, ctx, &first);
-    ArgInt(host, ctx, &count);
+    SsCommandArgs(host, ctx).Read(&flag, &first, &count);
     int bank = flag == 0 ? SS_BANK_SYSSTR : SS_BANK_STR;
     int64_t from = first < 0 ? 0 : first;
     int64_t to = int64_t(first) + (count < 0 ? 0 : count);
     if (to > SS_STR_VARS) to = SS_STR_VARS;
     for (int64_t i = from; i < to; ++i) Data(host)->SetStringVar(bank, int(i), "");
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding StrFmt(Host* host, Ctx* ctx, Tick*) {
     int target = 0, fullWidth = 0;
     std::string text;
-    ArgInt(host, ctx, &target);
-    ArgInt(host, ctx, &fullWidth);
-    ArgString(host, ctx, &text);
+    SsCommandArgs(host, ctx).Read(&target, &fullWidth, &text);
     size_t pos = text.find('%');
     while (pos != std::string::npos) {
         if (pos + 1 >= text.size()) break;  // a '%' that ends the text stays
@@ -383,7 +351,7 @@ SsEnding StrFmt(Host* host, Ctx* ctx, Tick*) {
         bool handled = false;
         if (kind == 'd') {
             int v = 0;
-            if (!ArgInt(host, ctx, &v)) {
+            if (!SsCommandArgs(host, ctx).Int(&v)) {
                 text.erase(pos, 2);
                 CSsScript::ReportError(host, "_StrFmt 書式変換中にエラーが発生しました。数値取得でエラー");
                 break;
@@ -391,7 +359,7 @@ SsEnding StrFmt(Host* host, Ctx* ctx, Tick*) {
             insert = fullWidth == 1 ? GsInt64ToFullWidth(v) : GsInt64ToString(v);
             handled = true;
         } else if (kind == 's') {
-            if (!ArgString(host, ctx, &insert)) {
+            if (!SsCommandArgs(host, ctx).Text(&insert)) {
                 text.erase(pos, 2);
                 CSsScript::ReportError(host, "_StrFmt 書式変換中にエラーが発生しました。文字取得でエラー");
                 break;
@@ -405,12 +373,12 @@ SsEnding StrFmt(Host* host, Ctx* ctx, Tick*) {
         pos = text.find('%', pos + 1);
     }
     Data(host)->SetStringVarStr(SS_BANK_STR, target, text);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding SetSystemValue(Host* host, Ctx* ctx, Tick*) {
     int v[5] = {0, 0, 0, 0, 0};
-    for (int& x : v) ArgInt(host, ctx, &x);
+    for (int& x : v) SsCommandArgs(host, ctx).Int(&x);
     // Past the command after the setter, so that a snapshot taken here
     // returns to this command when it is restored (and is taken again). A
     // restore that reset the play has put the context where it goes on (the
@@ -423,36 +391,35 @@ SsEnding SetSystemValue(Host* host, Ctx* ctx, Tick*) {
 
 SsEnding FontQuery(Host* host, Ctx* ctx, Tick*) {
     int query = 0, variable = 0;
-    ArgInt(host, ctx, &query);
-    ArgInt(host, ctx, &variable);
+    SsCommandArgs(host, ctx).Read(&query, &variable);
     if (query == 28) host->GetFontFace(variable);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 // --- play state and saves ---------------------------------------------------------
 
 SsEnding Save(Host* host, Ctx* ctx, Tick*) {
     int slot = 0;
-    ArgInt(host, ctx, &slot);
+    SsCommandArgs(host, ctx).Read(&slot);
     host->slotToLoad = slot;
     // The slot is present and the newest once its write has ended well.
     host->StartSave(slot, 0, kSsFollowPresent | kSsFollowNewest);
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding MainLock(Host* host, Ctx* ctx, Tick*) {
     host->Lock();
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding MainUnlock(Host* host, Ctx* ctx, Tick*) {
     host->Unlock();
-    return Next(ctx);
+    return SsNext(ctx);
 }
 
 SsEnding LoadGame(Host* host, Ctx* ctx, Tick*) {
     int slot = 0;
-    ArgInt(host, ctx, &slot);
+    SsCommandArgs(host, ctx).Read(&slot);
     host->slotToLoad = slot;
     ctx->SetRunFlag(0);
     return SsEnding::Hold;
@@ -505,7 +472,7 @@ SsCommand SsControlCommand(int opcode) {
         case 222:
             return SsInts<[](Host* host, int on) { host->SetFullScreen(on); }>;
         case 235:
-            return SsInts<[](Ctx* ctx, int code) { ctx->PushWaitState(uint16_t(code & 0xFFFF)); }, WaitHere>;
+            return SsInts<[](Ctx* ctx, int code) { ctx->PushWaitState(uint16_t(code & 0xFFFF)); }, SsWaitOn>;
         case 548:
             return SetStateWord;
         case 549:

@@ -21,38 +21,6 @@ using Host = CSsScript;
 using Ctx = CSsScriptBin;
 using Tick = SsFrameTick;
 
-// Decodes the arguments in order; a failed decode gives 0 (an empty text)
-// and leaves the rest of the list unread, so later values keep their
-// defaults.
-class Args {
-public:
-    Args(Host* host, Ctx* ctx) : m_data(host->GetData()), m_arg(ctx->ArgPointer()) {}
-    Args& Int(int* out) {
-        if (m_ok && !(m_ok = SsGetArgInt(m_data, m_arg, out) != 0)) *out = 0;
-        return *this;
-    }
-    int Int() {
-        int v = 0;
-        Int(&v);
-        return v;
-    }
-    Args& Str(std::string* out) {
-        if (m_ok && !(m_ok = SsGetArgString(m_data, m_arg, out) != 0)) out->clear();
-        return *this;
-    }
-    // True when an optional group follows.
-    bool More() const { return m_ok && *m_arg && !SsIsArgListEnd(*m_arg); }
-
-private:
-    CSsScriptData* m_data;
-    const BYTE** m_arg;
-    bool m_ok = true;
-};
-
-// A command of integers and one call (SsInts) with this file's decoding.
-template <auto Body, SsEnding (*End)(Ctx*) = SsNext>
-constexpr SsCommand Ints = SsInts<Body, End, Args>;
-
 // The sound group: attenuation, pan, play mode, loop start.
 struct Group {
     int attenuation = 0;
@@ -67,11 +35,11 @@ struct PlayArgs {
     Group group;
 };
 
-PlayArgs ReadPlay(Args& a, int defaultPlayMode) {
+PlayArgs ReadPlay(SsCommandArgs& a, int defaultPlayMode) {
     PlayArgs p;
     p.group.playMode = defaultPlayMode;
-    a.Int(&p.channel).Str(&p.name);
-    if (a.More()) a.Int(&p.group.attenuation).Int(&p.group.pan).Int(&p.group.playMode).Int(&p.group.loopStart);
+    a.Read(&p.channel, &p.name);
+    if (a.More()) a.Read(&p.group.attenuation, &p.group.pan, &p.group.playMode, &p.group.loopStart);
     return p;
 }
 
@@ -100,7 +68,7 @@ void SetAndPlay(Host* host, int kind, const PlayArgs& p) {
 // The kind of a command of the play, stop, fade, wait and query rows.
 template <int Kind>
 SsEnding PlaySound(Host* host, Ctx* ctx, Tick*) {
-    Args a(host, ctx);
+    SsCommandArgs a(host, ctx);
     PlayArgs p = ReadPlay(a, 0);
     SetAndPlay(host, Kind, p);
     return SsNext(ctx);
@@ -109,7 +77,7 @@ SsEnding PlaySound(Host* host, Ctx* ctx, Tick*) {
 template <int Kind>
 SsEnding StopSound(Host* host, Ctx* ctx, Tick*) {
     int channel = 0;
-    Args(host, ctx).Int(&channel);
+    SsCommandArgs(host, ctx).Read(&channel);
     ClearStop(host, Kind, channel);
     return SsNext(ctx);
 }
@@ -117,7 +85,7 @@ SsEnding StopSound(Host* host, Ctx* ctx, Tick*) {
 template <int Kind>
 SsEnding FadeSound(Host* host, Ctx* ctx, Tick*) {
     int channel = 0, fadeFlags = 0, extraFlags = 0, target = 0, ms = 0;
-    Args(host, ctx).Int(&channel).Int(&fadeFlags).Int(&extraFlags).Int(&target).Int(&ms);
+    SsCommandArgs(host, ctx).Read(&channel, &fadeFlags, &extraFlags, &target, &ms);
     Records(host)->Fade(Kind, channel, fadeFlags, extraFlags, target, ms);
     return SsNext(ctx);
 }
@@ -125,7 +93,7 @@ SsEnding FadeSound(Host* host, Ctx* ctx, Tick*) {
 template <int Kind>
 SsEnding QuerySound(Host* host, Ctx* ctx, Tick*) {
     int channel = 0, variable = 0;
-    Args(host, ctx).Int(&channel).Int(&variable);
+    SsCommandArgs(host, ctx).Read(&channel, &variable);
     host->SetIntVar(SS_BANK_INT, variable, Sound()->IsPlaying(Kind, channel) ? 1 : 0);
     return SsNext(ctx);
 }
@@ -133,7 +101,7 @@ SsEnding QuerySound(Host* host, Ctx* ctx, Tick*) {
 // --- music ------------------------------------------------------------------------
 
 SsEnding Bgm(Host* host, Ctx* ctx, Tick*) {
-    Args a(host, ctx);
+    SsCommandArgs a(host, ctx);
     PlayArgs p = ReadPlay(a, 1);
     int force = 0;
     if (a.More()) a.Int(&force);
@@ -148,23 +116,14 @@ SsEnding Bgm(Host* host, Ctx* ctx, Tick*) {
 SsEnding BgmCross(Host* host, Ctx* ctx, Tick*) {
     std::string name;
     int flags = 0, unused = 0, fadeIn = 0, fadeOut = 0, attenuation = 0, pan = 0, playMode = 0, loopStart = 0;
-    Args(host, ctx)
-        .Str(&name)
-        .Int(&flags)
-        .Int(&unused)
-        .Int(&fadeIn)
-        .Int(&fadeOut)
-        .Int(&attenuation)
-        .Int(&pan)
-        .Int(&playMode)
-        .Int(&loopStart);
+    SsCommandArgs(host, ctx).Read(&name, &flags, &unused, &fadeIn, &fadeOut, &attenuation, &pan, &playMode, &loopStart);
     host->PlayBgmCrossFade(name.c_str(), flags, fadeIn, fadeOut, attenuation, pan, playMode, loopStart);
     return SsNext(ctx);
 }
 
 SsEnding BgmWait(Host* host, Ctx* ctx, Tick*) {
     int channel = 0;
-    Args(host, ctx).Int(&channel);
+    SsCommandArgs(host, ctx).Read(&channel);
     host->soundWaitChannel = channel;
     if (channel == -1) host->GetActiveBgmChannel(&host->soundWaitChannel);
     return SsWaitOn(ctx);
@@ -173,7 +132,7 @@ SsEnding BgmWait(Host* host, Ctx* ctx, Tick*) {
 // --- effects and voices -------------------------------------------------------------
 
 SsEnding Se(Host* host, Ctx* ctx, Tick*) {
-    Args a(host, ctx);
+    SsCommandArgs a(host, ctx);
     PlayArgs p = ReadPlay(a, 0);
     // Whatever the channel held stops, skipping or not.
     ClearStop(host, SS_SOUND_SE, p.channel);
@@ -182,14 +141,14 @@ SsEnding Se(Host* host, Ctx* ctx, Tick*) {
 }
 
 SsEnding Voice(Host* host, Ctx* ctx, Tick*) {
-    Args a(host, ctx);
+    SsCommandArgs a(host, ctx);
     PlayArgs p = ReadPlay(a, 0);
     if (!Skipping(host) || p.group.playMode == 1) SetAndPlay(host, SS_SOUND_VOICE, p);
     return SsNext(ctx);
 }
 
 SsEnding VoiceStream(Host* host, Ctx* ctx, Tick*) {
-    Args a(host, ctx);
+    SsCommandArgs a(host, ctx);
     PlayArgs p = ReadPlay(a, 0);
     SetAndPlay(host, SS_SOUND_VOICE_STREAM, p);
     // The plain voice of the same number gives way.
@@ -201,7 +160,7 @@ template <int Kind>
 SsEnding PrepareSound(Host* host, Ctx* ctx, Tick*) {
     int channel = 0, attenuation = 0, pan = 0, loop = 0;
     std::string name;
-    Args(host, ctx).Int(&channel).Str(&name).Int(&attenuation).Int(&pan).Int(&loop);
+    SsCommandArgs(host, ctx).Read(&channel, &name, &attenuation, &pan, &loop);
     CSsScriptSoundCtrl* r = Records(host);
     if (r->SetChannel(Kind, channel, name.c_str(), attenuation, loop | kSsPlayPrepared, 0, pan))
         r->Prepare(Kind, channel);
@@ -210,14 +169,14 @@ SsEnding PrepareSound(Host* host, Ctx* ctx, Tick*) {
 
 SsEnding SeStart(Host* host, Ctx* ctx, Tick* tick) {
     int channel = 0;
-    Args(host, ctx).Int(&channel);
+    SsCommandArgs(host, ctx).Read(&channel);
     if (!tick->confirm && !Skipping(host)) Records(host)->StartPrepared(SS_SOUND_SE, channel);
     return SsNext(ctx);
 }
 
 SsEnding VoiceStart(Host* host, Ctx* ctx, Tick* tick) {
     int channel = 0;
-    Args(host, ctx).Int(&channel);
+    SsCommandArgs(host, ctx).Read(&channel);
     if (!tick->confirm && !Skipping(host)) {
         SsSoundChannel* r = Records(host)->FindChannel(channel, SS_SOUND_VOICE);
         if (r && r->name[0]) Sound()->StartPreparedVoice(channel, r->playMode & 1);
@@ -240,14 +199,14 @@ int StartMovie(Host* host, const std::string& movie, int click) {
 SsEnding Movie(Host* host, Ctx* ctx, Tick*) {
     std::string movie;
     int click = 0;
-    Args(host, ctx).Str(&movie).Int(&click);
+    SsCommandArgs(host, ctx).Read(&movie, &click);
     return StartMovie(host, movie, click) ? SsWaitOn(ctx) : SsNext(ctx);
 }
 
 SsEnding MovieSe(Host* host, Ctx* ctx, Tick*) {
     std::string movie, sound;
     int click = 0;
-    Args(host, ctx).Str(&movie).Str(&sound).Int(&click);
+    SsCommandArgs(host, ctx).Read(&movie, &sound, &click);
     if (!StartMovie(host, movie, click)) return SsNext(ctx);
     // The movie's own sound is silenced; its sound plays as streamed effect 0.
     Sound()->MuteMovie();
@@ -270,9 +229,9 @@ SsCommand SsSoundCommand(int opcode) {
         case 469:
             return BgmCross;
         case 470:
-            return Ints<[](Host* host, int fade, int ms) { host->StopAllBgm(fade, ms); }>;
+            return SsInts<[](Host* host, int fade, int ms) { host->StopAllBgm(fade, ms); }>;
         case 471:
-            return Ints<[](Host* host, int flag) { host->HaltBgmChannels(flag); }>;
+            return SsInts<[](Host* host, int flag) { host->HaltBgmChannels(flag); }>;
         case 473:
             return PlaySound<SS_SOUND_SE_STREAM>;
         case 474:
@@ -280,7 +239,7 @@ SsCommand SsSoundCommand(int opcode) {
         case 476:
         case 482:
         case 488:
-            return Ints<[](Host* host, int channel) { host->soundWaitChannel = channel; }, SsWaitOn>;
+            return SsInts<[](Host* host, int channel) { host->soundWaitChannel = channel; }, SsWaitOn>;
         case 477:
             return FadeSound<SS_SOUND_SE_STREAM>;
         case 478:

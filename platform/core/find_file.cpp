@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/cp932.h"
+#include "gs/ascii.h"
 #include "gs/platform_ext.h"
 #include "win32/kernel.h"
 #include "win32/shell.h"
@@ -35,12 +36,7 @@ std::vector<std::string> Characters(const std::string& s) {
 }
 
 bool SameCharacter(const std::string& a, const std::string& b) {
-    if (a.size() == 1 && b.size() == 1) {
-        unsigned char x = static_cast<unsigned char>(a[0]), y = static_cast<unsigned char>(b[0]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        return x == y;
-    }
+    if (a.size() == 1 && b.size() == 1) return GsAsciiLower(a[0]) == GsAsciiLower(b[0]);
     return a == b;
 }
 

@@ -1,6 +1,8 @@
 // Kernel objects behind HANDLEs: named mutexes (single-instance locks over
 // flock), threads (std::thread with a done flag), and critical sections.
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 
 #include "core/cp932.h"
 #include "core/seam.h"
+#include "gs/platform_ext.h"
 #include "win32/crt.h"
 #include "win32/kernel.h"
 
@@ -132,28 +135,35 @@ thread_local DWORD t_threadId = 0;
 
 }  // namespace
 
-HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
-    auto object = std::make_unique<MutexObject>();
-    if (name == nullptr || *name == '\0') {
-        SetLastError(ERROR_SUCCESS);
-        return Register(object.release());
-    }
-    std::string utf8;
-    if (!gs::cp932::ToUtf8(name, &utf8)) {
-        SetLastError(ERROR_INVALID_NAME);
-        std::fprintf(stderr, "ziza: the lock name does not convert to UTF-8\n");
-        return nullptr;
-    }
-    std::string file = LockName(utf8);
-    // One lock per user whatever the environment: the user's own state
-    // folder in the home of the password entry, which every start of the
-    // user finds, with the runtime folder ($XDG_RUNTIME_DIR, 0700) beside it
-    // when that is set; only where neither can be made, the system temp
-    // folder with the uid in the name.
+namespace {
+
+// 64-bit FNV-1a of a path: the same in every process and build.
+std::string PathKey(const std::string& path) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : path) hash = (hash ^ c) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// The places of the lock of `file` (a name without its ".lock") for one
+// user whatever the environment: the user's own state folder in the home of
+// the password entry, which every start of the user finds, with the runtime
+// folder ($XDG_RUNTIME_DIR, 0700) beside it when that is set.
+std::vector<std::string> UserPlaces(const std::string& file) {
     std::vector<std::string> places;
     const std::string state = gs::seam::UserHome() + "/.local/state";
     if (MakeOwnFolder(state)) places.push_back(state + "/" + file + ".lock");
     if (auto runtime = gs::seam::RuntimeDir()) places.push_back(*runtime + "/" + file + ".lock");
+    return places;
+}
+
+// Opens the lock files of `places` (where none opens and none was tampered
+// with, the system temp folder's "<file>-<uid>.lock") and locks each:
+// the handle, with GetLastError ERROR_ALREADY_EXISTS when one is held by
+// another process; null (said on stderr) when none can be made.
+HANDLE TakeLock(const std::vector<std::string>& places, const std::string& file) {
+    auto object = std::make_unique<MutexObject>();
     std::string path;
     int err = 0;
     for (const std::string& place : places) {
@@ -199,6 +209,55 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
     HANDLE handle = Register(object.release());
     SetLastError(ERROR_SUCCESS);
     return handle;
+}
+
+// The name as UTF-8 and as a file name; false (said) when it does not convert.
+bool LockFileName(LPCSTR name, std::string* file) {
+    std::string utf8;
+    if (!gs::cp932::ToUtf8(name, &utf8)) {
+        SetLastError(ERROR_INVALID_NAME);
+        std::fprintf(stderr, "ziza: the lock name does not convert to UTF-8\n");
+        return false;
+    }
+    *file = LockName(utf8);
+    return true;
+}
+
+}  // namespace
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL, LPCSTR name) {
+    if (name == nullptr || *name == '\0') {
+        SetLastError(ERROR_SUCCESS);
+        return Register(new MutexObject);
+    }
+    std::string file;
+    if (!LockFileName(name, &file)) return nullptr;
+    return TakeLock(UserPlaces(file), file);
+}
+
+HANDLE GsCreateFolderMutex(const char* name, const char* engineFolder) {
+    if (name == nullptr || *name == '\0') return CreateMutexA(nullptr, FALSE, name);
+    std::string file;
+    if (!LockFileName(name, &file)) return nullptr;
+    std::string linuxPath;
+    char resolved[PATH_MAX];
+    if (engineFolder == nullptr || !GsEnginePathToLinux(engineFolder, &linuxPath) ||
+        realpath(linuxPath.c_str(), resolved) == nullptr) {
+        const std::string shown = !linuxPath.empty() ? linuxPath : engineFolder ? engineFolder : "(none)";
+        std::fprintf(stderr, "ziza: the save folder %s cannot be found for the single-instance lock\n", shown.c_str());
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    // Inside the folder itself when it takes the file; a link or another
+    // user's file there is refused as at the user's places. Every other
+    // place is named by the folder's path, the temp folder's too.
+    const std::string inside = std::string(resolved) + "/" + file + ".lock";
+    const std::string keyed = file + "-" + PathKey(resolved);
+    int err = 0;
+    const int fd = OpenLockFile(inside, &err);
+    if (fd >= 0) close(fd);
+    if (fd >= 0 || Tampered(err)) return TakeLock({inside}, keyed);
+    return TakeLock(UserPlaces(keyed), keyed);
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {

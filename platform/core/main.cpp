@@ -1,9 +1,10 @@
-// Process entry of the game: answers --version; refuses a program path the
-// engine cannot hold; sets the heap up (large blocks mapped apart); starts
-// reading the movie decoder's libraries and the font configuration in the
-// background; turns SIGTERM, SIGHUP and SIGINT into the orderly quit (a
-// repeat within a second is the same request); sets SDL's hints and the
-// window class; then calls the engine's WinMain with the resource module.
+// Process entry of the game: answers --version and --help (any other
+// argument starts the game); refuses a program path the engine cannot hold;
+// sets the heap up (large blocks mapped apart); turns SIGTERM, SIGHUP and
+// SIGINT into the orderly quit (a repeat within a second is the same
+// request); sets SDL's hints and the window class; then calls the engine's
+// WinMain with the resource module, which takes the single-instance lock
+// before anything else of the game starts.
 #include <SDL.h>
 
 #include <atomic>
@@ -80,6 +81,14 @@ void InstallSignalHandlers() {
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf(
+                "usage: ziza [--version | --help]\n"
+                "Plays the game of the program's folder, one at a time over a save folder.\n"
+                "  --version  the about text and the build, then ends\n"
+                "  --help     this usage, then ends\n");
+            return 0;
+        }
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("%s\n%s\n", ResourceString(IDS_GS_ABOUT).c_str(), gs::BuildString());
             return 0;
@@ -105,7 +114,6 @@ int main(int argc, char** argv) {
     }
 
     GsSetUpHeap();
-    GsStartLoadsInBackground();
     InstallSignalHandlers();
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");

@@ -10,19 +10,18 @@
 #include "core/cp932.h"
 #include "core/mounts.h"
 #include "core/seam.h"
+#include "gs/ascii.h"
 #include "gs/platform_ext.h"
 #include "win32/kernel.h"
 
 namespace gs::paths {
 namespace {
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool EqualNoCase(const char* a, const std::string& b) {
     size_t n = std::strlen(a);
     if (n != b.size()) return false;
     for (size_t i = 0; i < n; ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+        if (GsAsciiLower(a[i]) != GsAsciiLower(b[i])) return false;
     return true;
 }
 

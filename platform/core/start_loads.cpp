@@ -11,11 +11,15 @@
 // opened and the font thread is started before anything else, and the movie
 // libraries wait for their own call, which the game makes once its window,
 // presenter and sound (which load libraries and start threads) have started.
+#include "core/window_backend.h"
 #include "gs/platform_ext.h"
 #include "movie/ffmpeg_library.h"
 #include "text/text_font.h"
 
 void GsStartLoadsInBackground() {
+    // Only for a real window's start (the engine calls it once it holds the
+    // single-instance lock); a test's fake back end reads on first use.
+    if (gs::win::CurrentBackend() != gs::win::SdlBackend()) return;
     // This thread's cp932 converters (iconv loads its module with dlopen).
     GsCp932ToUtf8("", nullptr);
     GsUtf8ToCp932("", nullptr);

@@ -2,6 +2,20 @@
 // libswscale and libswresample (the sound on one thread; the pictures on
 // as many as the caller asks for, which FFmpeg decodes to the same pictures
 // whatever their number).
+//
+// Only the file protocol, and only the containers of plain movies
+// (Matroska/WebM, Ogg, AVI, MP4/QuickTime, MPEG), so that play lists,
+// concatenation lists and picture sequences cannot make a movie read other
+// files; a video stream is required (at most 4096 x 4096), sound is not.
+// Pictures come out as BGRA by the stream's colour matrix and range
+// (untagged: BT.709 from 720 lines up, BT.601 below; rows padded as swscale
+// writes them), sound as 48-kHz stereo. Video packets wait undecoded while
+// enough pictures are ahead; a picture of up to 1280 x 720 decodes on one
+// thread, a larger one on a thread a core. A seek goes back until the key
+// frame it lands on lies at or before the target (MPEG program streams and
+// AVI land after it), decodes the sound from 0.3 s before the target (in
+// Ogg files from the second page of sound read, the first one's times being
+// guessed) and converts no picture before the target.
 #include "movie/movie_file.h"
 
 extern "C" {

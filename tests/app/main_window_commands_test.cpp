@@ -216,7 +216,7 @@ TEST_F(MainWindowCommands, AutoAndSkipSwitchEachOtherOff) {
         for (int i = 0; i < 2; ++i)
             steps.push_back([&](CSsScript*) {
                 CSsInput* input = CSsInput::GetInstance();
-                kSeen = kSeen || ((input->snapshot['K'] | input->live['K']) & 1) != 0;
+                kSeen = kSeen || ((input->snapshot[int{'K'}] | input->live[int{'K'}]) & 1) != 0;
             });
         Play(row.before, steps, [&](CSsScript* host) {
             EXPECT_EQ(host->autoMode, row.autoMode);

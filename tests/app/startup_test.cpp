@@ -21,6 +21,8 @@
 #include "message/font_list.h"
 #include "message/menu_bar.h"
 #include "script/exec_fixture.h"
+#include "app/base/registry.h"
+#include "gs/platform_ext.h"
 #include "gsfake/fake.h"
 #include "win32/kernel.h"
 #include "win32/registry.h"
@@ -274,39 +276,101 @@ TEST_F(StartUp, ProgramOnAnOpticalDiscIsRefused) {
     EXPECT_EQ(ListedFaces(), 0);  // nothing starts
 }
 
-TEST_F(StartUp, SecondInstanceExitsWithZeroAndNoWindow) {
-    gstest::GameFake fake;
+// The lock of the program folder's save folder, as another instance over
+// it holds it.
+HANDLE HoldSaveFolderLock(const std::string& folder = gsfake::TempRoot() + "/program/SAVE") {
+    std::filesystem::create_directories(folder);
     char name[257];
     LoadStringA(GsModuleHandle(), IDS_GS_MUTEX_NAME, name, 256);
-    HANDLE first = CreateMutexA(nullptr, FALSE, name);
+    std::string engine;
+    EXPECT_TRUE(GsLinuxPathToEngine(folder.c_str(), &engine));
+    return GsCreateFolderMutex(name, engine.c_str());
+}
+
+// A second start over the save folder of a running game ends with status 0,
+// no window and nothing started, saying so in one line on the console.
+TEST_F(StartUp, SecondInstanceExitsWithZeroAndNoWindow) {
+    gstest::GameFake fake;
+    HANDLE first = HoldSaveFolderLock();
     ASSERT_NE(first, nullptr);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(gsfake::RunWinMain(), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("already running"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_TRUE(gsfake::WindowLog().empty());
     EXPECT_TRUE(gsfake::MessageBoxLog().empty());
+    EXPECT_EQ(ListedFaces(), 0);  // nothing starts
+    EXPECT_FALSE(SysEnvWritten());
     CloseHandle(first);
 }
 
-// The same when the two starts see different environments: the first with
-// XDG_RUNTIME_DIR, the second without it (and the other way round).
-TEST_F(StartUp, SecondInstanceExitsWithZeroWhateverItsRuntimeFolder) {
-    for (bool firstHasRuntime : {true, false}) {
-        SCOPED_TRACE(firstHasRuntime ? "with, then without" : "without, then with");
+// The same when the two starts see different environments (with and
+// without XDG_RUNTIME_DIR, another HOME), and when the second reaches the
+// folder through the registry's "SavePath".
+TEST_F(StartUp, SecondInstanceExitsWithZeroWhateverItsEnvironment) {
+    enum Second { kNoRuntime, kRuntime, kOtherHome, kSavePath };
+    const struct {
+        const char* name;
+        bool firstHasRuntime;
+        Second second;
+    } cases[] = {
+        {"with, then without the runtime folder", true, kNoRuntime},
+        {"without, then with the runtime folder", false, kRuntime},
+        {"another HOME", true, kOtherHome},
+        {"the same folder named by SavePath", true, kSavePath},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         gstest::GameFake fake;
-        const std::string runtime = gsfake::TempRoot() + "/runtime";
-        char name[257];
-        LoadStringA(GsModuleHandle(), IDS_GS_MUTEX_NAME, name, 256);
-        gsfake::SetXdg("XDG_RUNTIME_DIR", firstHasRuntime ? runtime : "");
-        HANDLE first = CreateMutexA(nullptr, FALSE, name);
+        const std::string root = gsfake::TempRoot();
+        const std::string runtime = root + "/runtime";
+        std::string folder = root + "/program/SAVE";
+        if (c.second == kSavePath) {
+            folder = root + "/saves/SAVE";
+            std::string engineRoot;
+            ASSERT_TRUE(GsLinuxPathToEngine((root + "/saves").c_str(), &engineRoot));
+            gsfake::RegPut(GS_REGISTRY_GAME_KEY, "SavePath", REG_SZ, engineRoot + std::string(1, '\0'));
+        }
+        gsfake::SetXdg("XDG_RUNTIME_DIR", c.firstHasRuntime ? runtime : "");
+        HANDLE first = HoldSaveFolderLock(folder);
         ASSERT_NE(first, nullptr);
-        gsfake::SetXdg("XDG_RUNTIME_DIR", firstHasRuntime ? "" : runtime);
+        gsfake::SetXdg("XDG_RUNTIME_DIR", c.second == kNoRuntime ? "" : runtime);
+        if (c.second == kOtherHome) {
+            std::filesystem::create_directories(root + "/home2");
+            gsfake::SetXdg("HOME", root + "/home2");
+        }
         gsfake::QuitAfterFrames(5);  // a second game that did start ends soon
         testing::internal::CaptureStderr();
         EXPECT_EQ(gsfake::RunWinMain(), 0);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("already running"), std::string::npos);
         EXPECT_TRUE(gsfake::WindowLog().empty());
         EXPECT_TRUE(gsfake::MessageBoxLog().empty());
         CloseHandle(first);
     }
+}
+
+// A game running over another save folder (a test's or a benchmark's own,
+// or the player's) leaves this start to run, as does the per-user lock of
+// the name that an earlier build held.
+TEST_F(StartUp, AGameOverAnotherSaveFolderLeavesThisStartToRun) {
+    gstest::GameFake fake;
+    WriteGame();
+    HANDLE other = HoldSaveFolderLock(gsfake::TempRoot() + "/other/SAVE");
+    ASSERT_NE(other, nullptr);
+    char name[257];
+    LoadStringA(GsModuleHandle(), IDS_GS_MUTEX_NAME, name, 256);
+    HANDLE user = CreateMutexA(nullptr, FALSE, name);
+    ASSERT_NE(user, nullptr);
+    gsfake::QuitAfterFrames(5);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gsfake::RunWinMain(), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("already running"), std::string::npos) << said;
+    EXPECT_FALSE(gsfake::WindowLog().empty());
+    EXPECT_TRUE(SysEnvWritten());
+    CloseHandle(user);
+    CloseHandle(other);
 }
 
 // Messages are handled before the next frame; accelerators reach the window

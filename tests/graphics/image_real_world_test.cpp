@@ -3,6 +3,7 @@
 // by the engine and compared pixel for pixel with FFmpeg's decoders.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,9 +36,19 @@ const Sample kBmp[] = {
     {"/usr/libexec/installed-tests/SDL2/icon.bmp", false},                     // 4 bits
 };
 
+// Why a sample is not there: the nearest of its folders that is absent (a
+// system without documentation has no /usr/share/doc at all).
+std::string WhyAbsent(const std::filesystem::path& path) {
+    std::filesystem::path missing = path;
+    while (missing.has_parent_path() && missing.parent_path() != missing &&
+           !std::filesystem::exists(missing.parent_path()))
+        missing = missing.parent_path();
+    if (missing == path) return path.string() + " is not installed";
+    return path.string() + " (" + missing.string() + " is absent)";
+}
+
 void Compare(const Sample& s, bool png) {
     SCOPED_TRACE(s.path);
-    if (!std::filesystem::exists(s.path)) GTEST_SKIP() << "not installed: " << s.path;
     std::string engine;
     ASSERT_TRUE(GsLinuxPathToEngine(s.path, &engine));
     CGsSurface surface;
@@ -63,12 +74,31 @@ void Compare(const Sample& s, bool png) {
     }
 }
 
-TEST(RealWorldImages, PngFilesMatchAnotherDecoder) {
-    for (const Sample& s : kPng) Compare(s, true);
+// Compares every sample installed; when some are not, says which and why,
+// on the test's output and as the reason of its skip (what was compared
+// still fails the test on a difference).
+template <size_t N>
+void CompareInstalled(const Sample (&samples)[N], bool png) {
+    std::vector<std::string> absent;
+    size_t compared = 0;
+    for (const Sample& s : samples) {
+        if (!std::filesystem::exists(s.path)) {
+            absent.push_back(WhyAbsent(s.path));
+            continue;
+        }
+        Compare(s, png);
+        ++compared;
+    }
+    if (absent.empty()) return;
+    std::string said = "compared " + std::to_string(compared) + " of " + std::to_string(N) + " files; skipped " +
+                       std::to_string(absent.size()) + ", not installed here:";
+    for (const std::string& why : absent) said += "\n  " + why;
+    std::printf("%s\n", said.c_str());
+    GTEST_SKIP() << said;
 }
 
-TEST(RealWorldImages, BmpFilesMatchAnotherDecoder) {
-    for (const Sample& s : kBmp) Compare(s, false);
-}
+TEST(RealWorldImages, PngFilesMatchAnotherDecoder) { CompareInstalled(kPng, true); }
+
+TEST(RealWorldImages, BmpFilesMatchAnotherDecoder) { CompareInstalled(kBmp, false); }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <string>
 #include <thread>
 
+#include "gs/platform_ext.h"
 #include "gsfake/fake.h"
 #include "seam_files.h"
 #include "win32/crt.h"
@@ -129,6 +132,95 @@ TEST(SingleInstance, RefusesALinkInPlaceOfTheLockFile) {
     EXPECT_NE(GetLastError(), 0u);
     EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     EXPECT_NE(said.find("lock"), std::string::npos);
+}
+
+namespace {
+
+// Whether another process taking the lock of `folder` (Linux path) finds it
+// held by this one.
+bool HeldForAnotherProcess(const std::string& folder) {
+    std::string engine;
+    if (!GsLinuxPathToEngine(folder.c_str(), &engine)) return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        HANDLE h = GsCreateFolderMutex(kName, engine.c_str());
+        _exit(h == nullptr ? 2 : GetLastError() == ERROR_ALREADY_EXISTS ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+HANDLE FolderLock(const std::string& folder) {
+    std::string engine;
+    EXPECT_TRUE(GsLinuxPathToEngine(folder.c_str(), &engine)) << folder;
+    return GsCreateFolderMutex(kName, engine.c_str());
+}
+
+}  // namespace
+
+// The game's lock belongs to its save folder: another start over the same
+// folder, however its path is written, finds it held; a start over another
+// folder, and the per-user lock of the name, do not.
+TEST(SingleInstance, TheFolderLockIsHeldOverThatFolderOnly) {
+    gsfake::Fake fake;
+    const std::string root = gsfake::TempRoot();
+    const std::string save = root + "/game/SAVE", other = root + "/other/SAVE";
+    std::filesystem::create_directories(save);
+    std::filesystem::create_directories(other);
+    std::filesystem::create_directory_symlink(root + "/game", root + "/link");
+    HANDLE first = FolderLock(save);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(seamtest::Exists(save + "/" + kName + ".lock"));
+
+    const struct {
+        const char* folder;
+        bool held;
+    } cases[] = {
+        {"/game/SAVE", true},         {"/link/SAVE", true},
+        {"/game/../game/SAVE", true}, {"/GAME/save", true},  // the engine's paths find folders whatever their case
+        {"/other/SAVE", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HeldForAnotherProcess(root + c.folder), c.held) << c.folder;
+    HANDLE user = CreateMutexA(nullptr, FALSE, kName);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    CloseHandle(user);
+
+    EXPECT_TRUE(CloseHandle(first));
+    EXPECT_FALSE(HeldForAnotherProcess(save));
+}
+
+// A save folder that takes no lock file of its own (here a folder stands
+// where the file belongs) is locked by its resolved path in the user's
+// state folder, and still only over that folder; a link in place of the
+// file is refused, as a missing folder is.
+TEST(SingleInstance, AFolderWithoutItsLockFileIsLockedByItsPath) {
+    gsfake::Fake fake;
+    const std::string root = gsfake::TempRoot();
+    const std::string save = root + "/game/SAVE", other = root + "/other/SAVE";
+    std::filesystem::create_directories(save + "/" + kName + ".lock");
+    std::filesystem::create_directories(other + "/" + kName + ".lock");
+    HANDLE first = FolderLock(save);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    int keyed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/home/.local/state"))
+        keyed += entry.path().filename().string().rfind(std::string(kName) + "-", 0) == 0;
+    EXPECT_EQ(keyed, 1);
+    EXPECT_TRUE(HeldForAnotherProcess(save));
+    EXPECT_FALSE(HeldForAnotherProcess(other));
+    CloseHandle(first);
+
+    const std::string linked = root + "/linked/SAVE";
+    std::filesystem::create_directories(linked);
+    ASSERT_EQ(symlink("/etc/passwd", (linked + "/" + kName + ".lock").c_str()), 0);
+    for (const std::string& refused : {linked, root + "/missing/SAVE"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(FolderLock(refused), nullptr) << refused;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("lock"), std::string::npos) << refused;
+    }
 }
 
 namespace {

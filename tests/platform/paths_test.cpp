@@ -55,10 +55,7 @@ TEST(Cp932, ConvertsBothWaysAndRefusesBadBytes) {
         EXPECT_TRUE(GsUtf8ToCp932(c.utf8, &back)) << c.utf8;
         EXPECT_EQ(back, c.cp932);
     }
-    const char* bad[] = {"abc\x81", "\x80",
-                         "a\xfd"
-                         "b",
-                         "\xa0"};
+    const char* bad[] = {"abc\x81", "\x80", "a\xfd\x62" /* a, 0xFD, b */, "\xa0"};
     for (const char* b : bad) {
         std::string out = "x";
         SetLastError(0);

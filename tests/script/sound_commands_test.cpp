@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "exec_fixture.h"
 #include "gsfake/fake.h"
 #include "message/menu_bar.h"
 #include "sound/script_sound.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -62,6 +65,49 @@ TEST(SoundCommands, ChannelsOutsideTheRecordsDoNothing) {
     for (int i = 0; i < kSsSoundChannels; ++i) {
         EXPECT_EQ(records[i].name[0], 0) << i;
         EXPECT_EQ(records[i].flags, 0) << i;
+    }
+}
+
+// The sound commands decode every argument in order: a block that gives the
+// wrong kind of value is passed and the next one is still read, and after a
+// block that fails to evaluate every later value is the cleared one (0 or
+// the empty text), never the command's own default (music loops by default).
+TEST(SoundCommands, AFailedArgumentLeavesTheLaterOnesDecodedOrCleared) {
+    const fx::Arg failing({SsToken{4096, 20}});  // an operator without operands
+    const struct {
+        const char* name;
+        int opcode, kind, channel;
+        std::vector<fx::Arg> args;
+        const char* sound;  // the record's name after the command
+        int playMode, pan;
+    } cases[] = {
+        // clang-format off
+        {"music, its group from a failing block", 465, SS_SOUND_BGM, 0,
+         {fx::Int(0), fx::Text("m01"), failing, fx::Int(5), fx::Int(1), fx::Int(0)}, "m01", 0, 0},
+        {"music, its group given", 465, SS_SOUND_BGM, 0,
+         {fx::Int(0), fx::Text("m01"), fx::Int(0), fx::Int(5), fx::Int(0), fx::Int(0)}, "m01", 0, 5},
+        {"music without its group", 465, SS_SOUND_BGM, 1, {fx::Int(1), fx::Text("m02")}, "m02", 1, 0},
+        {"an effect whose channel is text", 479, SS_SOUND_SE, 0,
+         {fx::Text("x"), fx::Text("s01"), fx::Int(0), fx::Int(7), fx::Int(0), fx::Int(0)}, "s01", 0, 7},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gsfake::Fake fake;
+        fx::Machine m;
+        fx::Image img;
+        img.Args(c.opcode, c.args);
+        img.Op(201, {1, 5, 1, 7});
+        img.Op(9);
+        ASSERT_TRUE(m.AddPack(0, {{"main", img.Build()}}));
+        ASSERT_EQ(m.Ctx().Load("main"), 1);
+        m.Frames(1);
+        EXPECT_EQ(m.Int(5), 7);  // and the script went on
+        const SsSoundChannel* record = m.host.GetSoundCtrl()->FindChannel(c.channel, c.kind);
+        ASSERT_NE(record, nullptr);
+        EXPECT_STREQ(record->name, c.sound);
+        EXPECT_EQ(record->playMode & 1, c.playMode);
+        EXPECT_EQ(record->pan, c.pan);
     }
 }
 

@@ -4,19 +4,26 @@
 // request delivered twice is one orderly quit: the game writes its system
 // data and exits 0, not killed by the second copy, and its teardown at exit
 // (the window's textures released after WinMain returns) is clean under the
-// sanitizers.
+// sanitizers. And the game's single-instance lock is its save folder's: a
+// game over another folder (the player's, while the tests run) leaves the
+// test's game to run.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -76,19 +83,17 @@ struct QuitCase {
     int sig;
 };
 
-// Starts the game of the folder, sends it sig as `timeout` does (the process,
-// then its group) and checks that it quit in order: exit 0, system data
-// written.
-void QuitsInOrderOnASignal(const fs::path& dir, int sig) {
+// Starts the game of `dir` in its own process group, with a home and XDG
+// folders of its own below dir, its stderr into dir/stderr.txt.
+pid_t StartGame(const fs::path& dir) {
     const std::string program = (dir / "ziza").string();
     const std::string home = (dir / "home").string();
+    const std::string err = (dir / "stderr.txt").string();
     // Under the leak checker, fontconfig's own unfreed block is its own
     // (as in every test program); the game's leaks still count.
     const std::string suppressions = (dir / "lsan.supp").string();
     std::ofstream(suppressions) << "leak:libfontconfig.so\n";
-
     const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
         setpgid(0, 0);  // its own group, as a command run by `timeout`
         setenv("HOME", home.c_str(), 1);
@@ -99,10 +104,26 @@ void QuitsInOrderOnASignal(const fs::path& dir, int sig) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("LSAN_OPTIONS", ("suppressions=" + suppressions + ":print_suppressions=0").c_str(), 1);
+        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) dup2(fd, 2);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    setpgid(pid, pid);
+    if (pid > 0) setpgid(pid, pid);
+    return pid;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Starts the game of the folder, sends it sig as `timeout` does (the process,
+// then its group) and checks that it quit in order: exit 0, system data
+// written.
+void QuitsInOrderOnASignal(const fs::path& dir, int sig) {
+    const pid_t pid = StartGame(dir);
+    ASSERT_GE(pid, 0);
 
     int status = 0;
     bool ready = false;
@@ -127,6 +148,7 @@ void QuitsInOrderOnASignal(const fs::path& dir, int sig) {
     }
     EXPECT_TRUE(ended) << "the game did not quit";
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ADD_FAILURE() << ReadFile(dir / "stderr.txt");
     if (WIFEXITED(status)) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
@@ -157,6 +179,85 @@ TEST(QuitSignal, AGameWhoseEntryNeverWaitsQuitsInOrder) {
     QuitsInOrderOnASignal(dir, SIGTERM);
     std::error_code ec;
     fs::remove_all(dir, ec);
+}
+
+// Whether process `pid` holds the game's lock of the save folder dir/SAVE
+// (read from /proc/locks, so that looking never takes the lock itself).
+bool HoldsLock(pid_t pid, const fs::path& dir) {
+    struct stat st;
+    const fs::path file = dir / "SAVE" / "PebbleSpring_HostModule42_GuidName.lock";
+    if (stat(file.c_str(), &st) != 0) return false;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string id, type, mode, access, device;
+        long holder = 0;
+        if (!(fields >> id >> type >> mode >> access >> holder >> device) || type != "FLOCK") continue;
+        const size_t colon = device.rfind(':');
+        if (holder == pid && colon != std::string::npos &&
+            std::stoull(device.substr(colon + 1)) == static_cast<unsigned long long>(st.st_ino))
+            return true;
+    }
+    return false;
+}
+
+bool WaitForLock(pid_t pid, const fs::path& dir) {
+    for (int i = 0; i < 3000; ++i) {  // up to a minute for the start
+        if (HoldsLock(pid, dir)) return true;
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Ends a game still running with the orderly quit; its exit status.
+int Quit(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    if (!WaitForExit(pid, &status, std::chrono::seconds(120))) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    return status;
+}
+
+// The player's game (another instance of the same user, its own save
+// folder) leaves the game of a test to run over its own save folder; a
+// second start over the player's folder ends at once, status 0, saying in
+// one line that the game is already running, and the player's game plays on.
+TEST(SingleInstance, AGameOverAnotherSaveFolderLeavesThisOneToRun) {
+    const fs::path player = MakeGameFolder(), test = MakeGameFolder();
+    const pid_t first = StartGame(player);
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitForLock(first, player)) << ReadFile(player / "stderr.txt");
+
+    const pid_t other = StartGame(test);
+    ASSERT_GT(other, 0);
+    EXPECT_TRUE(WaitForLock(other, test)) << "the test's game did not start: " << ReadFile(test / "stderr.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // into its main loop
+    const int otherStatus = Quit(other);
+    EXPECT_TRUE(WIFEXITED(otherStatus) && WEXITSTATUS(otherStatus) == 0) << otherStatus;
+    EXPECT_TRUE(fs::exists(test / "SAVE" / "SysEnv.dat"));
+
+    fs::rename(player / "stderr.txt", player / "first-stderr.txt");
+    const pid_t second = StartGame(player);
+    ASSERT_GT(second, 0);
+    int status = 0;
+    const bool ended = WaitForExit(second, &status, std::chrono::seconds(60));  // a guard, not a measure
+    if (!ended) Quit(second);
+    EXPECT_TRUE(ended) << "the second start over the same save folder did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string said = ReadFile(player / "stderr.txt");
+    EXPECT_NE(said.find("already running"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the player's game ended";
+
+    const int firstStatus = Quit(first);
+    EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus;
+    std::error_code ec;
+    for (const fs::path& dir : {player, test}) fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // Every tool's command line: --help prints the usage on standard output and
 // exits 0; a bad argument prints the usage on standard error and exits 2.
+// The game itself answers --help the same way (any other argument starts
+// the game).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tools/tool_run.h"
 
@@ -22,11 +27,28 @@ protected:
     fs::path dir;
 };
 
-const char* const kTools[] = {"ziza-asm", "ziza-dis", "ziza-font", "ziza-img", "ziza-pack", "ziza-run"};
+// Every folder of tools/ is a tool.
+const char* const kTools[] = {"ziza-asm", "ziza-dis", "ziza-font", "ziza-img", "ziza-monkey", "ziza-pack", "ziza-run"};
+
+TEST_F(ToolUsage, EveryToolIsListed) {
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(fs::path(ZIZA_SOURCE_DIR) / "tools"))
+        if (entry.is_directory()) folders.push_back(entry.path().filename().string());
+    std::sort(folders.begin(), folders.end());
+    EXPECT_EQ(folders, std::vector<std::string>(std::begin(kTools), std::end(kTools)));
+}
 
 TEST_F(ToolUsage, HelpGoesToStandardOutputAndSucceeds) {
-    for (const char* tool : kTools) {
-        for (const char* help : {"--help", "-h"}) {
+    struct Case {
+        const char* tool;
+        std::vector<const char*> helps;
+    };
+    std::vector<Case> cases;
+    for (const char* tool : kTools) cases.push_back({tool, {"--help", "-h"}});
+    cases.push_back({"ziza", {"--help"}});
+    for (const Case& c : cases) {
+        const char* tool = c.tool;
+        for (const char* help : c.helps) {
             SCOPED_TRACE(std::string(tool) + " " + help);
             const tooltest::Result r = tooltest::RunTool(dir, tool, help);
             EXPECT_EQ(r.status, 0);
@@ -50,6 +72,10 @@ TEST_F(ToolUsage, ABadArgumentGivesTheUsageOnStandardErrorAndStatusTwo) {
         {"ziza-font", ""},
         {"ziza-img", "frobnicate"},
         {"ziza-img", "info"},
+        {"ziza-monkey", "--frobnicate"},
+        {"ziza-monkey", ""},
+        {"ziza-monkey", "game --seed x"},
+        {"ziza-monkey", "game --seed 1 --replay r.txt"},
         {"ziza-pack", "frobnicate"},
         {"ziza-pack", "list"},
         {"ziza-run", "--frobnicate"},

@@ -14,6 +14,7 @@
 #include "graphics/image_builder.h"
 #include "graphics/image_io.h"
 #include "graphics/surface.h"
+#include "gs/ascii.h"
 #include "gs/platform_ext.h"
 
 namespace {
@@ -110,16 +111,10 @@ bool HasAlpha(CGsSurface& s) {
     return false;
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
 // Writes the picture by OUT's extension, whole or not at all (a temp file
 // beside OUT, renamed over it).
 bool Save(Picture* pic, const std::string& out, std::string* why) {
-    const std::string ext = Lower(std::filesystem::path(out).extension().string());
+    const std::string ext = GsAsciiLower(std::filesystem::path(out).extension().string());
     const std::string temp = out + ".ziza-img-tmp";
     std::string engine;
     if (!GsLinuxPathToEngine(temp.c_str(), &engine)) {
@@ -208,7 +203,7 @@ int Anchors(int argc, char** argv) {
             return Usage("unknown anchors option " + opt);
         }
     }
-    if (Lower(std::filesystem::path(argv[3]).extension().string()) != ".png")
+    if (GsAsciiLower(std::filesystem::path(argv[3]).extension().string()) != ".png")
         return Usage("anchors writes a PNG: OUT must end in .png");
     Picture pic;
     std::string why;

@@ -1866,12 +1866,15 @@ std::string CheckFiles(const std::string& stateDir) {
     return {};
 }
 
-int Usage() {
+// The usage: on standard output with status 0 when asked for (--help),
+// else on standard error with status 2.
+int Usage(bool asked = false) {
     std::fprintf(
-        stderr,
+        asked ? stdout : stderr,
         "usage: ziza-monkey GAME_DIR --seed N [--sessions K] [--frames F] [--out DIR] [--shrink] [--shrink-runs N]\n"
-        "       ziza-monkey GAME_DIR --replay FILE --frames N [--state DIR]\n");
-    return 2;
+        "       ziza-monkey GAME_DIR --replay FILE --frames N [--state DIR]\n"
+        "       ziza-monkey --help\n");
+    return asked ? 0 : 2;
 }
 
 void CopyTree(const std::string& from, const std::string& to) {
@@ -2058,6 +2061,8 @@ int main(int argc, char** argv) {
         *v = std::strtol(text, &end, 10);
         return *text && !*end && errno == 0;
     };
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) return Usage(true);
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (!std::strcmp(argv[i], "--seed") && more) {

@@ -21,6 +21,16 @@ BOOL GsWriteFileAtomic(const char* enginePath, const void* data, size_t size);
 // untouched. -> how many were removed.
 int GsRemoveStaleTempFiles(const char* engineFolder);
 
+// The single-instance lock of the game over one save folder: CreateMutexA
+// of `name` (not initially owned), held as the file "<name>.lock" inside
+// `engineFolder` (its resolved path), so that two starts over one save
+// folder meet, whatever their environments, and starts over other folders
+// never do. Where that folder takes no file (read-only), the lock file is
+// named by the folder's resolved path in the user's own state folder.
+// GetLastError is ERROR_ALREADY_EXISTS when another process holds it; null
+// (said on stderr) when no lock can be made.
+HANDLE GsCreateFolderMutex(const char* name, const char* engineFolder);
+
 // Whether the window's position can be known (some desktops never say).
 // Implemented with the window back end.
 BOOL GsWindowPositionKnown(HWND hwnd);
@@ -54,9 +64,10 @@ uint64_t GsPeakResidentBytes();
 // blocks of a megabyte and more have their pages taken as they are made.
 // Called before the first SDL call.
 void GsSetUpHeap();
-// Called once as the process starts: the system's font configuration starts
-// loading on a thread of its own, so that the first font lookup finds it
-// read. Without this call its first user reads it.
+// Called once the game holds its single-instance lock, before its window:
+// the system's font configuration starts loading on a thread of its own, so
+// that the first font lookup finds it read. Without this call (and under
+// the tests' fake back end) its first user reads it.
 void GsStartLoadsInBackground();
 // The movie decoder's libraries start loading on a thread of their own, so
 // that the first movie (the game's opening, often in its first frame) finds
