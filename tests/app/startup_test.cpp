@@ -491,7 +491,9 @@ TEST_F(StartUp, SavedPositionsAreRestoredOrCentred) {
             gsfake::RegPut("Software\\MURO\\ZIZA", "WindowPosY", REG_DWORD, Dword(static_cast<DWORD>(c.savedY)));
         }
         const std::string settings = gsfake::TempRoot() + "/config/MURO/ZIZA/registry";
-        if (c.huge) ASSERT_EQ(truncate(settings.c_str(), off_t(400) << 20), 0);
+        if (c.huge) {
+            ASSERT_EQ(truncate(settings.c_str(), off_t(400) << 20), 0);
+        }
         if (c.shift) gsfake::Key(VK_SHIFT, true);
         gsfake::EveryIdle([&](int frame) {
             if (frame != 0) return;

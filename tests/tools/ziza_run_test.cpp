@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -270,9 +270,20 @@ TEST_F(RunFolder, StatsPrintTheFrameFiguresTheSlowestFramesAndThePeakMemory) {
     // The fresh pages a frame's large buffers mapped follow its work ("fresh
     // N KiB").
     int withPicture = 0;
-    const std::regex fresh("(, )?fresh [1-9][0-9]* KiB");
+    // Takes out every "fresh N KiB" (N > 0), with the ", " before it.
+    const auto withoutFresh = [](std::string text) {
+        for (size_t at = text.find("fresh "); at != std::string::npos; at = text.find("fresh ", at + 1)) {
+            size_t end = at + 6;
+            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+            if (end == at + 6 || text[at + 6] == '0' || text.compare(end, 4, " KiB") != 0) continue;
+            const size_t from = at >= 2 && text.compare(at - 2, 2, ", ") == 0 ? at - 2 : at;
+            text.erase(from, end + 4 - from);
+            at = from;
+        }
+        return text;
+    };
     for (const auto& [frame, noted] : did) {
-        std::string what = std::regex_replace(noted, fresh, "");
+        std::string what = withoutFresh(noted);
         if (what == " ()") what.clear();
         EXPECT_TRUE(what.empty() || what == " (pictures 1)") << frame << noted;
         withPicture += !what.empty();
