@@ -251,12 +251,16 @@ ending:
     msg #, "#F【ミナ】#F「#N1、いい名前だね。\nまた会おうね。」"
     layeraction 1, 10, 0, 0, 0, -0x2000, 0, 12, 0x2000000, 6   ; continues down to 0 and ends
 
-; The end: the rain fades out, black over everything, the music fades
-; out, a second of silence, and the story is over: `zufopen` resets it
-; (layers, sound, the window) and the title menu comes back.
+; The end: the rain fades out, black over the whole story, the music
+; fades out, a second of silence, and the story is over: `zufopen` resets
+; it (layers, sound, the window) and the title menu comes back. The black
+; (priority 1000) lies in front of every layer of the story (2000 and on)
+; and behind the screens and questions (their layers up to 499) and the
+; in-game menu: a screen that a key or the close button opens over it
+; shows, and the story goes on to the title once it is left.
     window 0, 1
     weatherupdate 0, 600
-    colourlayer 1000, 0x000000, -100, 25, 1500, 0
+    colourlayer 1000, 0x000000, 1000, 25, 1500, 0
     bgmfade 0, 1, 0x10000000, 1024, 2000
     bgmwait 0
     wait 1000
