@@ -1,11 +1,12 @@
 // The demo's screens and questions opened over each of its full-screen
-// effects, played by ziza-run: demo/clicks.txt up to the effect, then the
-// key of a screen (F1 the save screen in the story, F2 the load screen at
-// the title) and its cancel, then the close button's question and its
-// "いいえ". Each shows as it does over a still page (the first page, or
-// the title's menu), not under the effect's pictures: the closing black
-// once covered them, so that the player saved into a slot never seen.
-// After the end's black the story still goes on to the title.
+// effects, played by ziza-run: demo/clicks.txt up to the effect, then in
+// turn the save, load and settings screens (F1, F2, F3; no save screen at
+// the title) and their cancel, the title question (T, in the story) and
+// the close button's question and their "いいえ". Each shows as it does
+// over a still page (the first page, or the title's menu), not under the
+// effect's pictures: the closing black once covered them, so that the
+// player saved into a slot never seen. After the end's black the story
+// still goes on to the title.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,19 +26,43 @@ namespace fs = std::filesystem;
 
 struct EffectCase {
     const char* effect;
-    int frame;        // a frame while the effect runs
-    const char* key;  // the screen's key there
+    int frame;   // a frame while the effect runs
+    bool title;  // over the title: no save screen and no title question
 };
 
 void PrintTo(const EffectCase& c, std::ostream* out) { *out << c.effect; }
 
-// The screen's shot 30 frames after its key, the question's 30 frames
-// after the close.
-constexpr int kScreenShot = 30, kQuestionShot = 70;
+// A key, what it opens, where it shows (the save and load screens cover
+// the whole screen, the settings page all but its rounded margin, a
+// question its panel with its plates) and how it is left.
+struct Opened {
+    const char* key;
+    const char* what;
+    int left, top, right, bottom;
+    double share;  // of the pixels that may differ
+    const char* back;
+};
 
-// demo/clicks.txt before `frame`, then the screen, its cancel, the
-// question and its "いいえ", with the pointer parked in a corner.
-std::string Input(int frame, const char* key) {
+const Opened kSave{"f1", "the save screen", 0, 0, 1280, 720, 0.02, "rclick 640 300"};
+const Opened kLoad{"f2", "the load screen", 0, 0, 1280, 720, 0.02, "rclick 640 300"};
+const Opened kSettings{"f3", "the settings screen", 60, 30, 1220, 690, 0.02, "rclick 640 300"};
+const Opened kTitleQuestion{"t", "the title question", 360, 200, 920, 400, 0.05, "click 780 348"};
+const Opened kExitQuestion{"close", "the close button's question", 360, 200, 920, 400, 0.05, "click 780 348"};
+
+std::vector<Opened> Keys(bool title) {
+    if (title) return {kLoad, kSettings, kExitQuestion};
+    return {kSave, kLoad, kSettings, kTitleQuestion, kExitQuestion};
+}
+
+// Each key's shot comes 12 frames after it (a question's plates have
+// faded in), its way back 2 frames later, the next key 8 frames after
+// that: the effect goes on for a few frames between two keys, frozen
+// under each screen.
+constexpr int kShot = 12, kStep = 22;
+
+// demo/clicks.txt before `frame`, then the keys, each with its way back,
+// with the pointer parked in a corner.
+std::string Input(int frame, bool title) {
     std::string input;
     std::ifstream clicks(fs::path(ZIZA_SOURCE_DIR) / "demo" / "clicks.txt");
     for (std::string line; std::getline(clicks, line);) {
@@ -47,11 +72,13 @@ std::string Input(int frame, const char* key) {
     }
     auto at = [&](int n, const std::string& event) { input += std::to_string(frame + n) + " " + event + "\n"; };
     at(-1, "move 1275 5");
-    at(0, std::string("key ") + key);
-    at(kScreenShot + 2, "rclick 640 300");
-    at(kScreenShot + 4, "move 1275 5");
-    at(kScreenShot + 10, "close");
-    at(kQuestionShot + 2, "click 780 348");
+    int n = 0;
+    for (const Opened& o : Keys(title)) {
+        at(n, o.key == std::string("close") ? "close" : std::string("key ") + o.key);
+        at(n + kShot + 2, o.back);
+        at(n + kShot + 4, "move 1275 5");
+        n += kStep;
+    }
     return input;
 }
 
@@ -60,15 +87,15 @@ struct Played {
     tooltest::Result result;
 };
 
-Played Play(const std::string& name, int frame, const char* key, int frames, const std::string& more = "") {
+Played Play(const std::string& name, int frame, bool title, int frames, const std::string& more = "") {
     const fs::path dir = fs::temp_directory_path() / ("ziza_over_" + name + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
-    std::ofstream(dir / "input.txt") << Input(frame, key);
-    const tooltest::Result result =
-        tooltest::RunTool(dir, "ziza-run",
-                          "'" ZIZA_BIN_DIR "' --frames " + std::to_string(frames) + " --input input.txt --shot " +
-                              std::to_string(frame + kScreenShot) + ":screen.png --shot " +
-                              std::to_string(frame + kQuestionShot) + ":question.png" + more);
+    std::ofstream(dir / "input.txt") << Input(frame, title);
+    std::string shots;
+    for (size_t i = 0; i < Keys(title).size(); ++i)
+        shots += " --shot " + std::to_string(frame + int(i) * kStep + kShot) + ":" + std::to_string(i) + ".png";
+    const tooltest::Result result = tooltest::RunTool(
+        dir, "ziza-run", "'" ZIZA_BIN_DIR "' --frames " + std::to_string(frames) + " --input input.txt" + shots + more);
     return {dir, result};
 }
 
@@ -93,16 +120,17 @@ double Differing(const fs::path& a, const fs::path& b, int left, int top, int ri
 
 class DemoOverEffects : public testing::TestWithParam<EffectCase> {};
 
-TEST_P(DemoOverEffects, TheScreenAndTheQuestionShowAsOverAStillPage) {
+TEST_P(DemoOverEffects, TheScreensAndQuestionsShowAsOverAStillPage) {
     const EffectCase& c = GetParam();
-    const bool title = c.key == std::string("f2");
-    // The end: after the question the black, the music's fade and the
-    // second of silence go on, then the title's menu comes.
+    // The end: after the keys the black, the music's fade and the second
+    // of silence go on, then the title's menu comes.
     const bool end = c.effect == std::string("end") || c.effect == std::string("end_music");
-    const int frames = c.frame + (end ? 500 : 90);
-    const Played still = Play(std::string("still_") + c.effect, title ? 400 : 900, c.key, (title ? 400 : 900) + 90);
+    const int span = int(Keys(c.title).size()) * kStep;
+    const int frames = c.frame + span + (end ? 450 : 10);
+    const int stillFrame = c.title ? 400 : 900;
+    const Played still = Play(std::string("still_") + c.effect, stillFrame, c.title, stillFrame + span + 10);
     const Played played =
-        Play(c.effect, c.frame, c.key, frames, " --dump-layers " + std::to_string(frames - 1) + ":last.txt");
+        Play(c.effect, c.frame, c.title, frames, " --dump-layers " + std::to_string(frames - 1) + ":last.txt");
     struct Clean {
         fs::path a, b;
         ~Clean() {
@@ -117,12 +145,12 @@ TEST_P(DemoOverEffects, TheScreenAndTheQuestionShowAsOverAStillPage) {
     ASSERT_EQ(still.result.status, 0) << still.result.err;
     ASSERT_EQ(played.result.status, 0) << played.result.err;
     EXPECT_EQ(played.result.err.find("script error"), std::string::npos) << played.result.err;
-    // The save and load screens cover the whole screen; the question is
-    // its panel with its plates.
-    EXPECT_LT(Differing(still.dir / "screen.png", played.dir / "screen.png", 0, 0, 1280, 720), 0.02)
-        << (title ? "the load screen" : "the save screen");
-    EXPECT_LT(Differing(still.dir / "question.png", played.dir / "question.png", 360, 200, 920, 400), 0.05)
-        << "the close button's question";
+    const std::vector<Opened> keys = Keys(c.title);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const Opened& k = keys[i];
+        const std::string shot = std::to_string(i) + ".png";
+        EXPECT_LT(Differing(still.dir / shot, played.dir / shot, k.left, k.top, k.right, k.bottom), k.share) << k.what;
+    }
     if (end) {
         // The title's chips.
         const std::string layers = tooltest::Slurp(played.dir / "last.txt");
@@ -135,8 +163,9 @@ TEST_P(DemoOverEffects, TheScreenAndTheQuestionShowAsOverAStillPage) {
 // Mina's cross-fade, the scene's cross-fade to the station; the end's
 // black as it darkens and once black under the music's fade.
 const EffectCase kEffects[] = {
-    {"title_fade_in", 250, "f2"}, {"title_fade_out", 495, "f2"},    {"rule_wipe", 590, "f1"}, {"gust", 935, "f1"},
-    {"cross_fade", 1390, "f1"},   {"scene_transition", 1950, "f1"}, {"end", 2700, "f1"},      {"end_music", 2850, "f1"},
+    {"title_fade_in", 250, true}, {"title_fade_out", 492, true}, {"rule_wipe", 560, false},
+    {"gust", 932, false},         {"cross_fade", 1375, false},   {"scene_transition", 1925, false},
+    {"end", 2665, false},         {"end_music", 2850, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Effects, DemoOverEffects, testing::ValuesIn(kEffects),
