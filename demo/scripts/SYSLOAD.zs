@@ -7,20 +7,13 @@
 ; story goes on where it was saved.
 ; A loaded story is in play again (the story set that once, at its start,
 ; and the load from the title or a return to it left play): saves, the
-; quick save and the exit save work, and system integer 21 tells the next
-; start that a story was left in the middle, as the story's own start does.
-; A story taken up from the title's load screen with none left in the
-; middle (21 is 0) has no exit save yet, and every save writes the system
-; integers: the exit save is written once the scene is back (set code 65)
-; and 21 set after it, so that a kill after a later save leaves one for
-; つづきから.
+; quick save and the exit save work. The place loaded is the player's now:
+; the exit save is written once the scene is back (set code 65), so that
+; "つづきから" after a kill goes on from it.
     playstate 1
     winrestore 0
     transition 1023, 6, 600, 0
     trackwait 1023, 0
     endbanktransition 0
-    if sys[21] == 0
-        sysset 65, 0, 0, 0, 0             ; the exit save of the loaded story
-    endif
-    eval sys[21] = 1
+    sysset 65, 0, 0, 0, 0                 ; the exit save of the loaded story
     moveret

@@ -17,24 +17,25 @@
 ; the rain fades out and the scene fades to black while the music fades
 ; out; then the title menu comes back.
 
-; The story is in play until just before it ends: saves are allowed, the
-; orderly quit writes the exit save, and system integer 21 tells the next
-; start that a story was left in the middle. Every save writes the system
-; integers too, so without an exit save yet (21 is 0) it is written here
-; first (set code 65): a start after a kill, which writes none, still has
-; one to go on from (this start, or an earlier or later orderly quit's)
-; when 21 says there is.
+; The story is in play until just before it ends: saves are allowed and
+; the orderly quit writes the exit save (slot 102), which the title's
+; "つづきから" and the window's Z load. The title began it with a new game
+; (its history, the backlog, is empty).
     playstate 1
-    if sys[21] == 0
-        sysset 65, 0, 0, 0, 0             ; the exit save of the story's start
-    endif
-    eval sys[21] = 1
     dispname "朝の野原"                    ; the caption of the saves made here
 
 ; The background with the rule picture RULE001 (vague width 64).
     bgrule "BG001", "RULE001", 0, 12, 1500, 64
     bgm 0, "bgm01", 0, 0, 1, 176400       ; loops from its loop start (4 s in)
     charshowwait 0, "CH001", 0, 6, 800, 0 ; a fade in through character slot 0
+
+; This play's return point (R), once its first picture shows: the one of
+; an earlier play stays across a new story, and R would go back into it.
+; A fresh capture of the screen first (set code 33) for its thumbnail. As
+; every save of a script's, it is the save list's newest until the
+; player's next save.
+    sysset 33, 0, 0, 0, 0
+    save 101
 
 ; A bird crosses the morning sky from the left, speeding up from one to
 ; eight pixels a frame and rising a little (16.16 values: velocity x, y,
@@ -64,6 +65,12 @@
     window 1, 1                           ; the window fades in
     layeraction 3, 6, 0, 0, -16, 32, 1    ; Mina hops as she greets: one cycle of a shake
     msg #, "#F【ミナ】#F「おはよう！　今日はいい天気だね。」"
+; Once the first page has shown, the exit save of this play (set code 65),
+; with the page in its thumbnail and the scene's caption: "つづきから" after
+; a kill goes on from here, not from an earlier play. Each choice and each
+; save writes it again, so that a kill loses nothing the player confirmed.
+    sysset 33, 0, 0, 0, 0
+    sysset 65, 0, 0, 0, 0
     msg #, "#F【ミナ】#F「見て、あの空#<そら>。雲#<くも>がひとつもないよ。」", "xaa0001"
     se 0, "SSE002"                        ; the page turns with an effect
     sceneaction 5, 12, 64, 3              ; a gust shakes the screen; the wait ends with it
@@ -87,11 +94,14 @@
     choiceadd "歩く", "walk"
     choiceadd "待つ", "stay"
     choice
+; The answer is confirmed: the exit save goes on from it.
 walk:
+    sysset 65, 0, 0, 0, 0
     eval var[200] = 1
     msg #, "#F【ミナ】#F「うん、線路に沿って行こう。」"
     jump "station"
 stay:
+    sysset 65, 0, 0, 0, 0
     eval var[200] = 2
     msg #, "#F【ミナ】#F「じゃあ、ここで少し休もうか。」"
 station:
@@ -216,6 +226,7 @@ river:
     save 101                              ; the choice is the return point (R), as a choice of
                                           ; the window's is: under the chips' lock the save
                                           ; holds the game from before the choice
+    sysset 65, 0, 0, 0, 0                 ; and the exit save, the same
     chipend
     faceswitch 1                          ; her face again for her line
     msg #, "#F【ミナ】#F「川へ行こう。\n雨の川も、きっときれいだよ。」"
@@ -223,6 +234,7 @@ river:
 
 platform:
     save 101                              ; the return point, as at "river"
+    sysset 65, 0, 0, 0, 0                 ; and the exit save
     chipend
     faceswitch 1                          ; her face again for her line
     msg #, "#F【ミナ】#F「じゃあ、もう少しここにいよう。\n電車は来ないけど、待つのは好きなんだ。」"
@@ -251,15 +263,18 @@ ending:
     msg #, "#F【ミナ】#F「#N1、いい名前だね。\nまた会おうね。」"
     layeraction 1, 10, 0, 0, 0, -0x2000, 0, 12, 0x2000000, 6   ; continues down to 0 and ends
 
-; The end: the rain fades out, black over everything, the music fades
-; out, a second of silence, and the story is over: `zufopen` resets it
-; (layers, sound, the window) and the title menu comes back.
+; The end: the rain fades out, black over the whole story, the music
+; fades out, a second of silence, and the story is over: `zufopen` resets
+; it (layers, sound, the window) and the title menu comes back. The black
+; (priority 1000) lies in front of every layer of the story (2000 and on)
+; and behind the screens and questions (their layers up to 499) and the
+; in-game menu: a screen that a key or the close button opens over it
+; shows, and the story goes on to the title once it is left.
     window 0, 1
     weatherupdate 0, 600
-    colourlayer 1000, 0x000000, -100, 25, 1500, 0
+    colourlayer 1000, 0x000000, 1000, 25, 1500, 0
     bgmfade 0, 1, 0x10000000, 1024, 2000
     bgmwait 0
     wait 1000
-    eval sys[21] = 0
     playstate 0
     zufopen "SysTitle"

@@ -3,6 +3,12 @@
 ; code, variable), then the text page opens in place of this one. The pages
 ; keep the copy while the tabs change them; "OK" stores it (chip 0).
     setstate 0, 4
+; A question open under the screen (a key opened the screen over it) was
+; ended by it without its own script's end: its panel and plates (layers
+; 1440 to 1442) are taken away, or they would stay over the story.
+    layerprop 1440, 1, 0
+    layerprop 1441, 1, 0
+    layerprop 1442, 1, 0
     sysget 16, 31                     ; smart mouse
     sysget 30, 32                     ; save and load confirmation
     sysget 67, 33                     ; option 67

@@ -7,6 +7,12 @@
 ; page chip draws its page, which a ring round its chip marks; "もどる" or a
 ; cancel (the right button, Escape) leaves the screen.
     setstate 0, 3
+; A question open under the screen (a key opened the screen over it) was
+; ended by it without its own script's end: its panel and plates (layers
+; 1440 to 1442) are taken away, or they would stay over the story.
+    layerprop 1440, 1, 0
+    layerprop 1441, 1, 0
+    layerprop 1442, 1, 0
 ; A clean sheet of its own in slot 47 (the other screen wrote its heading
 ; on the last one), copied from the picture in slot 76 (no other page uses
 ; it).

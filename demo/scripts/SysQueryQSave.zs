@@ -41,6 +41,7 @@
 yes:
     chipend
     layerprop 1440, 1, 0
+    sysset 65, 0, 0, 0, 0                 ; the exit save the same as the quick save (605) to come
     pushwait 605
 
 no:

@@ -7,6 +7,12 @@
 ; ring round its chip marks; "もどる" or a cancel (the right button, Escape)
 ; leaves the screen. The chip menu plays the hover sound.
     setstate 0, 2
+; A question open under the screen (a key opened the screen over it) was
+; ended by it without its own script's end: its panel and plates (layers
+; 1440 to 1442) are taken away, or they would stay over the story.
+    layerprop 1440, 1, 0
+    layerprop 1441, 1, 0
+    layerprop 1442, 1, 0
 ; A clean sheet of its own in slot 47 (the other screen wrote its heading
 ; on the last one), copied from the picture in slot 76 (no other page uses
 ; it).
@@ -170,6 +176,7 @@ pick:
     confirmsave sys[31]
     if sys[13] == 1
         save sys[31]
+        sysset 65, 0, 0, 0, 0             ; the exit save the same: a kill keeps the place saved
         se 0, "SSE001"
         savelist                          ; the page again, with the new save
         chippropall 0, 43, 0              ; 43: the chips' layers drawn again from the sheet

@@ -3,7 +3,7 @@
 ; its size to its own in two seconds while it turns slowly (a quarter step of
 ; the 512-step turn per frame); then a menu of two chips over it,
 ; "はじめから" (the story) and "おわる" (quit, after a question), with "つづきから" (the exit
-; save of a story left in the middle) above them when there is one, and a
+; save, the place of the last play) above them when there is one, and a
 ; column beside them: "ロード" (the load screen), "設定" (the settings) and
 ; "おんがく" (the music page). Their plates are copies of TITLEMENU's in
 ; slot 61 (a normal and a hover plate for each, and a caption strip; slot
@@ -35,6 +35,21 @@
     slotcreate 44, 0, 0
     slotcreate 60, 0, 0
     sysset 63, 0, 0, 0, 0
+; "つづきから" is offered when the exit save (slot 102) is there, the test
+; of the window's Z key, which loads it too: the save list's page of the
+; quick saves (page 10: slots 100, 101, 102) drawn onto a sheet of the
+; title's own gives per-save integer 22, its third entry, 0 without a save
+; there. System integer 21 keeps the answer for the menu.
+    slotcreate 47, 1864, 1100
+    eval sys[11] = 10
+    eval sys[12] = 1                      ; the page of system integer 11
+    savelist
+    eval sys[12] = 0
+    slotcreate 47, 0, 0
+    eval sys[21] = 0
+    if var[22] != 0
+        eval sys[21] = 1
+    endif
     slotload 33, "TITLE", 0               ; slot 30 is the weather's
     layerprop 30, 7, 0                    ; 7: the layer takes the picture's size
     layerpos 30, 0, 0
@@ -70,7 +85,7 @@
     slotblit 61, 0, 896, 360, 32, 60, 0, 256, 0
     slotblit 61, 0, 928, 360, 32, 60, 0, 256, 0
     if sys[21] == 1
-        ; A story was left in the middle (its exit save is there).
+        ; The exit save is there.
         slotblit 61, 0, 320, 360, 128, 60, 0, 0, 0
         slotblit 61, 0, 448, 360, 32, 60, 0, 256, 0
         slottext 61, 90, 336, 28, 0xFFFFFFFF, "つづきから"
@@ -149,6 +164,8 @@ chips:
 menu:
     chipselect 1, 1                       ; a pick deletes the chips, a cancel keeps them
 
+; A new story: the new-game command (below) clears the history of the
+; last play, whose pages the backlog would show above the new ones.
 start:
     chipend
     bgmfade 0, 1, 0x10000000, 1024, 1000  ; the title's music fades out with the title
@@ -163,6 +180,7 @@ start:
     slotcreate 60, 0, 0
     slotcreate 61, 0, 0
     sysset 63, 0, 0, 0, 0
+    newgame
     move "Story"
 
 continue:
@@ -174,7 +192,8 @@ continue:
     transition 30, 7, 1000, 0
     trackwait 30, 0
     load 102                              ; goes on in the story through SYSLOAD
-    move "Story"                          ; the exit save did not load: a new story
+    newgame                               ; the exit save did not load: a new story
+    move "Story"
 
 load:
     chipend

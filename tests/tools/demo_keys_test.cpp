@@ -65,11 +65,12 @@ std::vector<KeyStep> Part(std::vector<KeyStep> keys, size_t from, size_t to, con
 // What shows a screen: the lines of a dump, layers (`--dump-layers`, the
 // lines of layers `from` to `to`, or those starting with `menubar`) or the
 // message window (`--dump-message`, the lines starting with `prefix`);
-// layers hidden do not count.
+// layers hidden do not count; with `hidden` none of them may show.
 struct Look {
     bool message;
     int from, to;
     const char* prefix;
+    bool hidden = false;
 };
 
 struct ScreenCase {
@@ -182,7 +183,7 @@ TEST_P(DemoKeys, EveryKeyAtEveryScreenLeavesItAnswering) {
     EXPECT_EQ(run.out, "stopped after " + std::to_string(frames) + " frames\n");
     EXPECT_EQ(run.err.find("script error"), std::string::npos) << run.err;
     const std::string before = Looked(tooltest::Slurp(dir / "before.txt"), c.look);
-    ASSERT_TRUE(c.px < 0 || before != "");
+    ASSERT_TRUE(c.px < 0 || before != "" || c.look.hidden);
     for (size_t i = 0; i < c.keys.size() && c.px >= 0; ++i)
         EXPECT_EQ(Looked(tooltest::Slurp(dir / ("after" + std::to_string(i) + ".txt")), c.look), before)
             << "after " << c.keys[i].key << " (key " << i << ")";
@@ -221,9 +222,20 @@ const char* kThirdLine = "text \"風が吹いて";
 // again where the key's own screen took its place (the save, load and
 // settings screens, cancelled) or the key's load left it (L, the quick save
 // of S loaded), A and K are pressed again, the questions are answered
-// "いいえ"; `others` go first. Z is left out: it loads the exit save the
-// story's start wrote, which no way back undoes (page_with_exit_save and
-// exit_load_query show it).
+// "いいえ"; R goes back to the story's start (its return point, once its
+// first picture showed), whose first page is turned to the second before
+// the screen comes again; `others` go first. Z is left out: it loads the
+// exit save the story's first page wrote, which no way back undoes
+// (page_with_exit_save and exit_load_query show it).
+const std::string kFirstPageOn = "100 click 640 200\n";  // after R: the first page is turned
+KeyStep BackFromStart(const std::string& again) { return {"r", kFirstPageOn + Shifted(again, 200), 400}; }
+
+std::vector<KeyStep> WithBackFromStart(std::vector<KeyStep> keys, const std::string& again) {
+    for (KeyStep& k : keys)
+        if (k.key == std::string("r")) k = BackFromStart(again);
+    return keys;
+}
+
 std::map<std::string, std::string> Over(const std::string& again,
                                         const std::map<std::string, std::string>& others = {}) {
     const std::string cancelAgain = kCancel + Shifted(again, 100);
@@ -261,6 +273,20 @@ std::map<std::string, std::string> Asked(const std::string& again,
 const Look kQuestion{false, 1440, 1443, ""};                      // the question's panel and plates
 const int kNoX = 780, kNoY = 348;                                 // with the pointer on "いいえ"
 const std::string kNoOn = "0 click 780 348\n60 click 640 200\n";  // "いいえ", then the page turns
+
+// At the field's question R goes back to the story's start: its pages are
+// turned to the question again, as demo/clicks.txt turns them.
+std::vector<KeyStep> ChoiceKeys() {
+    std::vector<KeyStep> keys = Keys(Over(""));
+    for (KeyStep& k : keys)
+        if (k.key == std::string("r"))
+            k = {"r",
+                 "100 click 640 200\n200 click 640 200\n340 click 640 200\n440 click 640 200\n540 click 640 200\n"
+                 "640 click 640 200\n812 click 640 200\n912 click 640 200\n",
+                 1100};
+    return keys;
+}
+const std::vector<KeyStep> kChoiceKeys = ChoiceKeys();
 
 const std::vector<KeyStep> kStationKeys =
     Keys(Over("", {{"r", "150 move 640 222\n160 click 640 222\n320 click 640 200\n550 click 640 200\n"}}));
@@ -340,7 +366,7 @@ const ScreenCase kScreens[] = {
      kSecondPage + Shifted(kSettings, 900),
      1100,
      300,
-     Keys(Over(kSettings)),
+     WithBackFromStart(Keys(Over(kSettings)), kSettings),
      640,
      644,
      {false, 1340, 1399, ""},
@@ -350,7 +376,7 @@ const ScreenCase kScreens[] = {
      kSecondPage + Shifted(kSoundTab, 900),
      1200,
      300,
-     Keys(Over(kSoundTab)),
+     WithBackFromStart(Keys(Over(kSoundTab)), kSoundTab),
      640,
      644,
      {false, 1340, 1399, ""},
@@ -360,7 +386,7 @@ const ScreenCase kScreens[] = {
      kSecondPage + Shifted(kScreenTab, 900),
      1200,
      300,
-     Keys(Over(kScreenTab)),
+     WithBackFromStart(Keys(Over(kScreenTab)), kScreenTab),
      640,
      644,
      {false, 1340, 1399, ""},
@@ -370,7 +396,7 @@ const ScreenCase kScreens[] = {
      kSecondPage + "900 key f1\n",
      1000,
      300,
-     Keys(Over("0 key f1\n")),
+     WithBackFromStart(Keys(Over("0 key f1\n")), "0 key f1\n"),
      407,
      150,
      {false, 1400, 1439, ""},
@@ -381,7 +407,7 @@ const ScreenCase kScreens[] = {
      kSaved + "1200 key f2\n",
      1300,
      300,
-     Keys(Over("0 key f2\n")),
+     WithBackFromStart(Keys(Over("0 key f2\n")), "0 key f2\n"),
      407,
      150,
      {false, 1400, 1439, ""},
@@ -389,18 +415,22 @@ const ScreenCase kScreens[] = {
      "0 click 407 150\n60 click 500 348\n",
      kFirstLine},
     {"overwrite_query", kSaved + "1200 key f1\n1300 click 407 150\n", 1400, 300,
-     Keys(Asked("0 click 407 150\n", {{"l", "100 key f1\n200 click 407 150\n"}})), kNoX, kNoY, kQuestion,
+     WithBackFromStart(Keys(Asked("0 click 407 150\n", {{"l", "100 key f1\n200 click 407 150\n"}})),
+                       "0 key f1\n100 click 407 150\n"),
+     kNoX, kNoY, kQuestion,
      // "いいえ", the save screen left, the page turned
      "0 click 780 348\n60 rclick 640 300\n120 click 640 200\n", kThirdLine},
     {"load_query", kSaved + "1200 key f2\n1300 click 407 150\n", 1400, 300,
-     Keys(Asked("0 click 407 150\n", {{"l", "100 key f2\n200 click 407 150\n"}})), kNoX, kNoY, kQuestion,
-     "0 click 780 348\n60 rclick 640 300\n120 click 640 200\n", kThirdLine},
+     WithBackFromStart(Keys(Asked("0 click 407 150\n", {{"l", "100 key f2\n200 click 407 150\n"}})),
+                       "0 key f2\n100 click 407 150\n"),
+     kNoX, kNoY, kQuestion, "0 click 780 348\n60 rclick 640 300\n120 click 640 200\n", kThirdLine},
     // The in-game menu closes for a question.
     {"menu",
      kSecondPage + Shifted(kMenu, 900),
      1000,
      300,
-     Keys(Over(kMenu, {{"t", kNo + Shifted(kMenu, 100)}, {"alt+f4", kNo + Shifted(kMenu, 100)}})),
+     WithBackFromStart(Keys(Over(kMenu, {{"t", kNo + Shifted(kMenu, 100)}, {"alt+f4", kNo + Shifted(kMenu, 100)}})),
+                       kMenu),
      1188,
      597,
      {false, 0, -1, ""},
@@ -410,22 +440,40 @@ const ScreenCase kScreens[] = {
      kSecondPage + "900 wheel 1\n",
      1000,
      300,
-     Keys(Over("0 wheel 1\n")),
+     WithBackFromStart(Keys(Over("0 wheel 1\n")), "0 wheel 1\n"),
      640,
      140,
      {true, 0, 0, "backlog "},
      "0 key pagedown\n60 click 640 200\n",
      kThirdLine},
     // A second close at the exit question quits.
-    {"exit_query", kSecondPage + "900 key alt+f4\n", 1000, 300, Keys(Asked("0 key alt+f4\n", {{"alt+f4", "-"}})), kNoX,
-     kNoY, kQuestion, kNoOn, kThirdLine},
-    {"title_query", kSecondPage + "900 key t\n", 1000, 300, Keys(Asked("0 key t\n")), kNoX, kNoY, kQuestion, kNoOn,
-     kThirdLine},
+    {"exit_query", kSecondPage + "900 key alt+f4\n", 1000, 300,
+     WithBackFromStart(Keys(Asked("0 key alt+f4\n", {{"alt+f4", "-"}})), "0 key alt+f4\n"), kNoX, kNoY, kQuestion,
+     kNoOn, kThirdLine},
+    {"title_query", kSecondPage + "900 key t\n", 1000, 300, WithBackFromStart(Keys(Asked("0 key t\n")), "0 key t\n"),
+     kNoX, kNoY, kQuestion, kNoOn, kThirdLine},
     // The questions of the quick keys, switched on.
     {"quick_save_query", kQuickAsks + "1300 key s\n", 1400, 300, Keys(Asked("0 key s\n", {}, true)), kNoX, kNoY,
      kQuestion, kNoOn, kThirdLine},
     {"quick_load_query", kQuickAsks + "1300 key s\n1360 click 500 348\n1460 key l\n", 1560, 300,
      Keys(Asked("0 key l\n", {}, true)), kNoX, kNoY, kQuestion, kNoOn, kThirdLine},
+    // The page under the questions of the quick keys (a quick save made
+    // first, for L), each question left by a screen that a key opens over
+    // it: the screen takes the question's panel and plates away, which
+    // would stay over the page.
+    {"page_under_quick_questions",
+     kQuickAsks + "1250 key s\n1310 click 500 348\n",
+     1400,
+     300,
+     {{"s", "60 key f1\n120 rclick 640 300\n"},
+      {"l", "60 key f2\n120 rclick 640 300\n"},
+      {"r", "60 key f3\n150 rclick 640 300\n"},
+      {"z", "60 key f2\n120 rclick 640 300\n"}},
+     640,
+     200,
+     {false, 1440, 1443, "", true},
+     "0 click 640 200\n",
+     kThirdLine},
     // The exit save of a run before, at the second page, and the question
     // of Z (its "いいえ" and the page turned).
     {"exit_load_query", kSecondPage + "900 key z\n", 1000, 300, Keys(Asked("0 key z\n", {}, true)), kNoX, kNoY,
@@ -439,7 +487,7 @@ const ScreenCase kScreens[] = {
      kField,
      1750,
      300,
-     Keys(Over("")),
+     kChoiceKeys,
      640,
      222,
      {true, 0, 0, "choices "},

@@ -45,12 +45,12 @@ struct SuiteSeed {
 };
 
 const SuiteSeed kSuite[] = {
-    {4,
+    {22,
      3,
      3000,
-     {"SysTitle", "Story", "SYSLOAD", "SysLoadMode", "SysConfigTextMode", "SysConfigSoundMode", "SysQueryExit",
-      "SysQueryTitle", "SysRetTitle"}},
-    {21, 3, 3000, {"Story", "SysSaveMode", "SysQuerySave", "SysQueryLoad"}},
+     {"SysTitle", "Story", "SYSLOAD", "SysConfigTextMode", "SysConfigSoundMode", "SysQueryExit", "SysQueryTitle",
+      "SysRetTitle"}},
+    {31, 5, 3000, {"Story", "SysLoadMode", "SysSaveMode", "SysQuerySave", "SysQueryLoad"}},
     {3, 3, 3000, {"SysConfigScreenMode"}},
     {6, 3, 3000, {"SysMusic"}},
 };
