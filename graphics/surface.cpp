@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
+#include <utility>
 
 #include "win32/kernel.h"
 
@@ -131,6 +133,13 @@ void CGsSurface::FitClipToBuffer() {
     m_clip.top = std::clamp<LONG>(m_clip.top, 0, m_buffer->height);
     m_clip.right = std::clamp<LONG>(m_clip.right, 0, m_buffer->width);
     m_clip.bottom = std::clamp<LONG>(m_clip.bottom, 0, m_buffer->height);
+}
+
+int CGsSurface::ExchangePixels(CGsSurface* other) {
+    if (!other || other == this || typeid(*m_buffer) != typeid(*other->m_buffer)) return 0;
+    std::swap(m_buffer, other->m_buffer);
+    std::swap(m_clip, other->m_clip);
+    return 1;
 }
 
 int CGsSurface::Fill(int x, int y, int width, int height, uint32_t color) {

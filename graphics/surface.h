@@ -133,6 +133,11 @@ public:
     // of the buffer (create, load, free, failure) calls it, so no operation
     // clips against pixels that no longer exist.
     void FitClipToBuffer();
+    // Exchanges the pixels (with their sizes, colour key and anchors) and the
+    // clip rectangles of two surfaces whose stores are of one kind; 0 (and
+    // nothing changed) when the kinds differ. A picture can so be read aside
+    // and put in place only once it was read whole.
+    int ExchangePixels(CGsSurface* other);
 
     CGsPixelBuffer* Buffer() { return m_buffer; }
     CGsFont* Font() { return m_font; }

@@ -60,8 +60,14 @@ CSsSurfaceData* CSsSurfaceManager::Last() const {
 int CSsSurfaceManager::Load(CSsSurfaceData* entry, const char* name, uint32_t flags) {
     int eightBit = (flags & kSsSurfaceEightBit) ? 1 : 0;
     GsNoteFrameWork("pictures", 1);
-    if (m_loader) return m_loader(&entry->surface, name, eightBit);
-    return CSsResourceManager::GetInstance()->LoadImage(&entry->surface, name, eightBit);
+    // Read aside: a layer may still draw the entry's picture (every entry
+    // held, or its holder just let it go), so a picture that fails half
+    // read must never reach it.
+    int ok = m_loader ? m_loader(&m_spare, name, eightBit)
+                      : CSsResourceManager::GetInstance()->LoadImage(&m_spare, name, eightBit);
+    if (ok) ok = entry->surface.ExchangePixels(&m_spare);
+    m_spare.FreeBuffer();  // the picture replaced, or what the failure left
+    return ok;
 }
 
 void CSsSurfaceManager::MoveToHead(CSsSurfaceData* entry) {
@@ -79,12 +85,6 @@ void CSsSurfaceManager::ForgetName(CSsSurfaceData* entry) {
     entry->name.clear();
 }
 
-void CSsSurfaceManager::LoseName(CSsSurfaceData* entry, int64_t notedBytes) {
-    m_bytes = std::max<int64_t>(m_bytes - notedBytes, 0);
-    entry->name.clear();
-    entry->flags = 0;
-}
-
 CSsSurfaceData* CSsSurfaceManager::Acquire(const char* name, uint32_t flags) {
     ++m_lookups;
     // No name names no picture (an empty name would find an empty entry).
@@ -95,10 +95,8 @@ CSsSurfaceData* CSsSurfaceManager::Acquire(const char* name, uint32_t flags) {
         if (e->flags & kSsSurfaceReload) {
             e->flags &= ~kSsSurfaceReload;
             int64_t noted = e->surface.GetByteSize();
-            if (!Load(e, name, flags)) {
-                LoseName(e, noted);
-                return nullptr;
-            }
+            // A failed load leaves the picture as it was, under its name.
+            if (!Load(e, name, flags)) return nullptr;
             m_bytes += int64_t(e->surface.GetByteSize()) - noted;
             e->name = name;
             e->flags = flags;
@@ -125,10 +123,9 @@ CSsSurfaceData* CSsSurfaceManager::Acquire(const char* name, uint32_t flags) {
     }
 
     int64_t noted = chosen->name.empty() ? 0 : chosen->surface.GetByteSize();
-    if (!Load(chosen, name, flags)) {
-        LoseName(chosen, noted);
-        return nullptr;
-    }
+    // A failed load leaves the entry as it was: its picture, name, holders,
+    // flags and place.
+    if (!Load(chosen, name, flags)) return nullptr;
     chosen->name = name;
     ++chosen->references;
     chosen->flags = flags;

@@ -7,6 +7,11 @@
 // Holders get a reference from Acquire, or take TakeFreeEntry's entry and
 // add one themselves; they give it back by decrementing `references`
 // themselves, never below 0. The cache never frees a referenced picture.
+//
+// A picture is read into a spare surface and takes the place of the entry's
+// only once it was read whole: a layer still draws an entry it let go, and
+// when every entry is held a miss reuses the head. A picture that cannot be
+// loaded so leaves the entry as it was.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +62,8 @@ public:
     // Builds the 50 empty entries, linked in array order; once.
     int Init();
     // The entry holding the named picture (one more reference), loaded when
-    // it is not cached; null when the picture cannot be loaded.
+    // it is not cached (or asked to be loaded again); null when the picture
+    // cannot be loaded, the entry it would have taken left as it was.
     CSsSurfaceData* Acquire(const char* name, uint32_t flags);
     // The first unreferenced entry from the head (the last entry when every
     // one is referenced), without its name; the caller adds the reference.
@@ -85,9 +91,6 @@ private:
     void MoveToHead(CSsSurfaceData* entry);
     // Forgets the entry's named picture: its size leaves the byte count.
     void ForgetName(CSsSurfaceData* entry);
-    // A failed load took the entry's picture (of notedBytes) with it: its
-    // name must not find the broken picture again.
-    void LoseName(CSsSurfaceData* entry, int64_t notedBytes);
     void Trim();
 
     std::vector<CSsSurfaceData*> m_entries;
@@ -97,4 +100,5 @@ private:
     int32_t m_hits = 0;
     int64_t m_bytes = 0;  // byte sizes of the named pictures held
     Loader m_loader;
+    CGsSurface m_spare;  // where a picture is read before it replaces an entry's
 };

@@ -3,8 +3,11 @@
 // that makes surfaces of a size given per name.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "graphics/surface_manager.h"
 
@@ -12,17 +15,31 @@ namespace {
 
 class SurfaceCache : public ::testing::Test {
 protected:
-    void SetUp() override {
-        cache.Init();
-        cache.SetLoader([this](CGsSurface* s, const char* name, int eightBit) {
+    void SetUp() override { Attach(&cache); }
+    void Attach(CSsSurfaceManager* manager) {
+        manager->Init();
+        manager->SetLoader([this](CGsSurface* s, const char* name, int eightBit) {
             ++loads[name];
             auto it = sizes.find(name);
             if (it == sizes.end() || failing.count(name)) {
                 s->FreeBuffer();  // as a failed read leaves a surface
                 return 0;
             }
-            return s->Create(it->second.first, it->second.second, eightBit ? 8 : 32);
+            if (!s->Create(it->second.first, it->second.second, eightBit ? 8 : 32)) return 0;
+            auto colour = colours.find(name);
+            if (colour != colours.end()) Fill(s, colour->second, s->GetHeight());
+            if (damaged.count(name)) {
+                // As a picture cut short leaves it: its size, the rows
+                // read so far, and the rest never written.
+                Fill(s, 0xFFFF00FFu, s->GetHeight() / 2);
+                return 0;
+            }
+            return 1;
         });
+    }
+    static void Fill(CGsSurface* s, uint32_t colour, int rows) {
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < s->GetWidth(); ++x) s->SetPixel(x, y, colour);
     }
     // A picture of w x h pixels under the name.
     void Picture(const std::string& name, int w = 4, int h = 4) { sizes[name] = {w, h}; }
@@ -42,6 +59,8 @@ protected:
     std::map<std::string, std::pair<int, int>> sizes;
     std::map<std::string, int> loads;
     std::map<std::string, int> failing;
+    std::map<std::string, uint32_t> colours;  // pictures filled with one colour
+    std::map<std::string, int> damaged;       // pictures that fail half read
 };
 
 TEST_F(SurfaceCache, StartsWithFiftyEmptyEntriesInArrayOrder) {
@@ -146,30 +165,131 @@ TEST_F(SurfaceCache, TheReloadFlagLoadsThePictureAgainAndKeepsTheNewFlags) {
 TEST_F(SurfaceCache, AFailedLoadLeavesNoNameThatFindsABrokenPicture) {
     Picture("OLD", 16, 16);
     Picture("R");
-    // Each way a picture can be lost: reloaded under its name, or replaced
-    // by a picture that is missing.
+    // Each way a picture could be lost: reloaded under its name, or replaced
+    // by a picture that is missing. The picture is kept whole, so its name
+    // still finds it.
     CSsSurfaceData* old = AcquireReleased("OLD");
     for (int i = 0; i < 49; ++i) {
         Picture("F" + std::to_string(i));
         AcquireReleased("F" + std::to_string(i));
     }
     int64_t before = cache.Bytes();
-    EXPECT_EQ(cache.Acquire("MISSING", 3), nullptr);  // takes OLD's entry, the least recent
-    EXPECT_TRUE(old->name.empty());
-    EXPECT_EQ(old->flags, 0u);
-    EXPECT_EQ(cache.Bytes(), before - 16 * 16 * 4);
-    EXPECT_NE(cache.Acquire("OLD", 3), nullptr);
-    EXPECT_EQ(loads["OLD"], 2);
+    EXPECT_EQ(cache.Acquire("MISSING", 3), nullptr);  // would take OLD's entry, the least recent
+    EXPECT_EQ(old->name, "OLD");
+    EXPECT_EQ(old->flags, 3u);
+    EXPECT_EQ(old->surface.GetWidth(), 16);
+    EXPECT_EQ(cache.Bytes(), before);
+    EXPECT_EQ(cache.Acquire("OLD", 3), old);
+    EXPECT_EQ(loads["OLD"], 1);
 
     CSsSurfaceData* r = AcquireReleased("R");
     r->flags |= kSsSurfaceReload;
     failing["R"] = 1;
     before = cache.Bytes();
     EXPECT_EQ(cache.Acquire("R", 3), nullptr);
-    EXPECT_TRUE(r->name.empty());
-    EXPECT_EQ(cache.Bytes(), before - 64);
+    EXPECT_EQ(r->name, "R");
+    EXPECT_EQ(r->flags, 3u);  // asked once: the next lookup finds the picture kept
+    EXPECT_EQ(r->surface.GetWidth(), 4);
+    EXPECT_EQ(cache.Bytes(), before);
     failing.clear();
-    EXPECT_NE(cache.Acquire("R", 3), nullptr);
+    EXPECT_EQ(cache.Acquire("R", 3), r);
+    EXPECT_EQ(loads["R"], 2);
+}
+
+// A layer draws an entry's picture whether or not it still holds a
+// reference: a picture that fails half read must not reach the entry it was
+// to go into, which keeps its picture whole, its name, flags and place, so
+// that what the layer shows and what a save names stay true. The same
+// entries still take a picture that loads.
+TEST_F(SurfaceCache, APictureThatFailsHalfReadLeavesTheEntryItWouldReuseWhole) {
+    struct Row {
+        const char* what;
+        std::function<CSsSurfaceData*(CSsSurfaceManager&)> showing;  // the entry holding SHOWN
+        std::string load;                                            // the picture that fails
+    };
+    const std::vector<Row> rows = {
+        {"every entry held: a miss takes the head",
+         [this](CSsSurfaceManager& c) {
+             for (int i = 0; i < 49; ++i) {
+                 Picture("P" + std::to_string(i));
+                 EXPECT_NE(c.Acquire(("P" + std::to_string(i)).c_str(), 3), nullptr);
+             }
+             CSsSurfaceData* shown = c.Acquire("SHOWN", 3);
+             EXPECT_EQ(shown, c.Head());
+             return shown;
+         },
+         "CUT"},
+        {"the least recent picture, let go by its holder but still drawn",
+         [this](CSsSurfaceManager& c) {
+             CSsSurfaceData* shown = c.Acquire("SHOWN", 3);
+             --shown->references;
+             for (int i = 0; i < 49; ++i) {
+                 Picture("P" + std::to_string(i));
+                 --c.Acquire(("P" + std::to_string(i)).c_str(), 3)->references;
+             }
+             EXPECT_EQ(shown, c.Last());
+             return shown;
+         },
+         "CUT"},
+        {"a held picture loaded again under its name",
+         [](CSsSurfaceManager& c) {
+             CSsSurfaceData* shown = c.Acquire("SHOWN", 3);
+             shown->flags |= kSsSurfaceReload;
+             return shown;
+         },
+         "SHOWN"},
+    };
+    constexpr uint32_t kShown = 0xFF336699u, kNew = 0xFF00AA00u;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        sizes.clear();
+        loads.clear();
+        colours.clear();
+        damaged.clear();
+        auto c = std::make_unique<CSsSurfaceManager>();
+        Attach(c.get());
+        Picture("SHOWN", 8, 6);
+        colours["SHOWN"] = kShown;
+        CSsSurfaceData* shown = row.showing(*c);
+        ASSERT_NE(shown, nullptr);
+        const int32_t references = shown->references;
+        const uint32_t flags = shown->flags & ~uint32_t(kSsSurfaceReload);
+        const int64_t bytes = c->Bytes();
+        CSsSurfaceData* after = shown->next;
+        const bool again = row.load == "SHOWN";
+
+        Picture(row.load, 16, 16);
+        colours[row.load] = kNew;
+        damaged[row.load] = 1;
+        EXPECT_EQ(c->Acquire(row.load.c_str(), 3), nullptr);
+        EXPECT_EQ(loads[row.load], again ? 2 : 1);
+        CGsSurface& s = shown->surface;
+        EXPECT_EQ(s.GetWidth(), 8);
+        EXPECT_EQ(s.GetHeight(), 6);
+        int wrong = 0;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) wrong += s.GetPixel(x, y, 1) != kShown;
+        EXPECT_EQ(wrong, 0);
+        RECT clip;
+        s.GetClipRect(&clip);
+        EXPECT_EQ(clip.right, 8);
+        EXPECT_EQ(clip.bottom, 6);
+        EXPECT_EQ(shown->name, "SHOWN");
+        EXPECT_EQ(shown->flags, flags);
+        EXPECT_EQ(shown->references, references);
+        EXPECT_EQ(shown->next, after);
+        EXPECT_EQ(c->Bytes(), bytes);
+
+        // Whole, the picture goes where the cut one would have gone.
+        damaged.clear();
+        if (again) shown->flags |= kSsSurfaceReload;
+        EXPECT_EQ(c->Acquire(row.load.c_str(), 3), shown);
+        EXPECT_EQ(s.GetWidth(), 16);
+        EXPECT_EQ(s.GetPixel(15, 15, 1), kNew);
+        s.GetClipRect(&clip);
+        EXPECT_EQ(clip.right, 16);
+        EXPECT_EQ(c->Bytes(), bytes + (16 * 16 - 8 * 6) * 4);
+    }
 }
 
 TEST_F(SurfaceCache, ScratchEntriesCountNothingAndTheTotalStaysTrue) {

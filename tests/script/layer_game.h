@@ -1,9 +1,9 @@
 // A small game for the layer and character command tests, without a window:
 // a host with a variable store and contexts, the layer manager's screen,
-// pictures made here and handed to the surface cache by name, scripts in
-// the assembler's text form, and frames that run the context and step the
-// layer tree as the game's tick does. The composed screen is read back by
-// capturing it; the pixel loops are the plain ones.
+// pictures made here or PNG files, handed to the surface cache by name,
+// scripts in the assembler's text form, and frames that run the context and
+// step the layer tree as the game's tick does. The composed screen is read
+// back by capturing it; the pixel loops are the plain ones.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,11 +12,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "asm_fixture.h"
 #include "data/config_manager.h"
+#include "data/memory_stream.h"
 #include "exec_fixture.h"
 #include "graphics/blit_tables.h"
+#include "graphics/image_io.h"
 #include "graphics/pixel_env.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
@@ -66,6 +69,17 @@ public:
         layers = CSsLayerManager::GetInstance();
         EXPECT_EQ(layers->InitScreen(nullptr), 1);
         CSsSurfaceManager::GetInstance()->SetLoader([this](CGsSurface* s, const char* name, int) {
+            auto file = files.find(name);
+            if (file != files.end()) {
+                CGsMemoryStream bytes;
+                bytes.SetData(file->second.data(), int(file->second.size()));
+                const int ok = GsLoadPng(s->Buffer(), &bytes, 32);
+                if (ok)
+                    s->SetClipRect(nullptr);
+                else
+                    s->FitClipToBuffer();
+                return ok;
+            }
             auto it = pictures.find(name);
             if (it == pictures.end()) return 0;
             const Picture& p = it->second;
@@ -143,6 +157,7 @@ public:
     fx::Machine m;
     CSsLayerManager* layers = nullptr;
     std::map<std::string, Picture> pictures;
+    std::map<std::string, std::vector<uint8_t>> files;  // PNG files, read by the PNG reader
     CGsSurface shot;
     int shotFrame = -1;
     int frame = 0;

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "graphics/blit_tables.h"
+#include "graphics/png_fixture.h"
 #include "layer_game.h"
 
 namespace {
@@ -158,6 +160,66 @@ TEST_F(Pictures, TheBackgroundPagesAlternateAndTheQueryNamesThem) {
     EXPECT_EQ(Layer(1)->GetStateFlags(), uint32_t(kSsLayerMarked));
     EXPECT_FALSE(Layer(1)->IsVisible());
     EXPECT_EQ(Screen(10, 10), At("BG1", 0, 0, 10, 10));
+}
+
+// The cache full: a layer's picture, the least recently used, is let go
+// when its slot is loaded again, while the layer still draws it. A picture
+// cut short in that place must leave the layer showing its own picture
+// whole, and is reported as every damaged picture is; a whole picture in
+// its place shows whole.
+TEST(PicturesCacheFull, APictureCutShortLeavesTheLayerShowingItsOwnPictureWhole) {
+    pngfx::Spec spec;
+    spec.width = 64;
+    spec.height = 48;
+    for (int y = 0; y < spec.height; ++y) {
+        std::vector<uint8_t> row;
+        for (int x = 0; x < spec.width; ++x) {
+            const uint32_t p = layergame::PatternPixel(x, y, 8);
+            row.insert(row.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 0xFF});
+        }
+        spec.rows.push_back(row);
+    }
+    const std::vector<uint8_t> whole = pngfx::Make(spec);
+    ASSERT_FALSE(whole.empty());
+    std::string others;
+    for (int i = 0; i < 49; ++i) others += "slotload 20, \"P" + std::to_string(i) + "\", 0\n";
+
+    struct Row {
+        const char* what;
+        std::string load;
+        const char* shown;  // the picture layer 10 must show whole
+        int width, height;
+        std::vector<std::string> reports;
+    };
+    const std::vector<Row> rows = {
+        {"slot loaded again with a picture cut short",
+         "slotload 10, \"CUT\", 0",
+         "SHOWN",
+         40,
+         30,
+         {"画像ファイル読み込み失敗 : CUT"}},
+        {"the layer's picture changed to one cut short", "layerimage 10, \"CUT\", 0", "SHOWN", 40, 30, {}},
+        {"the layer's picture changed to a whole one", "layerimage 10, \"WHOLE\", 0", "WHOLE", 64, 48, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        layergame::Game g;
+        g.Pattern("SHOWN", 40, 30, 5);
+        for (int i = 0; i < 49; ++i) g.Solid("P" + std::to_string(i), 4, 4, 0xFF000000u | uint32_t(i));
+        g.files["WHOLE"] = whole;
+        g.files["CUT"] = pngfx::CutImageData(whole, 40);
+        g.Pattern("WHOLE", 64, 48, 8);  // what the file holds, for the check only
+        g.Script("layerprop 10, 4, 10\n layerimage 10, \"SHOWN\", 0\n layerpos 10, 100, 50\n layerprop 10, 1, 1\n" +
+                 others + row.load + "\n layerpos 10, 100, 50\n waitnoskip 100000000\n");
+        g.Frames(2);
+        int wrong = 0;
+        for (int y = 0; y < row.height; ++y)
+            for (int x = 0; x < row.width; ++x)
+                wrong += g.Screen(100 + x, 50 + y) != g.At(row.shown, 100, 50, 100 + x, 50 + y);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(g.Screen(100 + row.width, 50 + row.height), g.Screen(0, 0));  // nothing beyond it
+        EXPECT_EQ(g.m.host.Reports(), row.reports);
+    }
 }
 
 class Characters : public Pictures {
