@@ -50,7 +50,7 @@ const SuiteSeed kSuite[] = {
      3000,
      {"SysTitle", "Story", "SYSLOAD", "SysLoadMode", "SysConfigTextMode", "SysConfigSoundMode", "SysQueryExit",
       "SysQueryTitle", "SysRetTitle"}},
-    {21, 3, 3000, {"Story", "SysSaveMode", "SysQuerySave", "SysQueryLoad"}},
+    {110, 3, 3000, {"Story", "SysSaveMode", "SysQuerySave", "SysQueryLoad"}},
     {3, 3, 3000, {"SysConfigScreenMode"}},
     {6, 3, 3000, {"SysMusic"}},
 };
