@@ -9,6 +9,7 @@
 #include "app/base/byte_order.h"
 #include "data/file_stream.h"
 #include "app/base/lead_byte.h"
+#include "data/local_data_body.h"
 #include "data/lzss.h"
 #include "data/slot_writer.h"
 #include "gs/platform_ext.h"
@@ -335,19 +336,30 @@ void CSsConfigManager::ReportWriteFailure(const std::string& enginePath) {
     std::fprintf(stderr, "ziza: cannot save %s; the previous file is kept\n", shown.c_str());
 }
 
-int CSsConfigManager::SaveSysEnv() {
-    if (m_sysEnvPath.empty()) return 0;
+std::vector<uint8_t> CSsConfigManager::SysEnvImage() const {
     std::vector<uint8_t> file(static_cast<size_t>(kSysEnvSize), 0);
     m_sysEnvHeader.Store(file.data());
     for (int i = 0; i < SsSettings::kCount; ++i)
         Put32(file.data() + SsFileHeader::kBytes + 4 * i, static_cast<uint32_t>(m_settings.Word(i)));
     if (m_names) std::memcpy(file.data() + SsFileHeader::kBytes + SsSettings::kBytes, m_names, sizeof *m_names);
+    return file;
+}
+
+int CSsConfigManager::PrepareSysEnv() {
     if (m_sysEnvUnreadable && !PutAsideUnreadable(m_sysEnvPath, "環境設定(SysEnv.dat)が読めませんでした。")) {
         ReportWriteFailure(m_sysEnvPath);
         TellFileFailure(m_sysEnvPath, "環境設定(SysEnv.dat)", ERROR_ACCESS_DENIED);
         return 0;
     }
     m_sysEnvUnreadable = false;
+    return 1;
+}
+
+int CSsConfigManager::SaveSysEnv() {
+    if (m_sysEnvPath.empty()) return 0;
+    WaitForSlot(kFileSysEnv);
+    const std::vector<uint8_t> file = SysEnvImage();
+    if (!PrepareSysEnv()) return 0;
     if (!GsWriteFileAtomic(m_sysEnvPath.c_str(), file.data(), file.size())) {
         const uint32_t error = GetLastError();
         ReportWriteFailure(m_sysEnvPath);
@@ -355,6 +367,39 @@ int CSsConfigManager::SaveSysEnv() {
         return 0;
     }
     return 1;
+}
+
+int CSsConfigManager::StartSaveSysEnv() {
+    if (m_sysEnvPath.empty() || !PrepareSysEnv()) return 0;
+    return StartWriteFile(SysEnvImage(), kFileSysEnv, m_sysEnvPath, "環境設定(SysEnv.dat)");
+}
+
+int CSsConfigManager::StartWriteFile(std::vector<uint8_t> bytes, int key, const std::string& enginePath,
+                                     const char* what) {
+    if (enginePath.empty() || bytes.empty()) return 0;
+    if (!m_writer) m_writer = std::make_unique<CSsSlotWriter>();
+    auto image = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+    const int ticket = m_writer->QueueFile([image] { return std::move(*image); }, key, enginePath);
+    m_fileWrites.push_back({ticket, enginePath, what ? what : ""});
+    return ticket;
+}
+
+void CSsConfigManager::DeliverFileWrites(bool wait) {
+    if (!m_writer) return;
+    for (size_t i = 0; i < m_fileWrites.size();) {
+        CSsSlotWriter::Outcome outcome;
+        if (!m_writer->Take(m_fileWrites[i].ticket, wait, &outcome)) {
+            ++i;
+            continue;
+        }
+        // Taken off first: what follows may show a message box.
+        const FileWrite write = m_fileWrites[i];
+        m_fileWrites.erase(m_fileWrites.begin() + static_cast<long>(i));
+        if (outcome.ok) continue;
+        if (write.path == m_sysFlagPath) m_sysFlagHeld.clear();  // written again by the next save
+        ReportWriteFailure(write.path);
+        TellFileFailure(write.path, write.what.c_str(), outcome.error);
+    }
 }
 
 uint8_t CSsConfigManager::DrawScramble() {
@@ -412,6 +457,7 @@ std::vector<uint8_t> CSsConfigManager::BuildSysFlag(const void* raw, uint8_t scr
 int CSsConfigManager::LoadSysFlag(void* destination) {
     if (!m_initialised) Init();
     if (!destination) return 0;
+    WaitForSlot(kFileSysFlag);
     if (_access(m_sysFlagPath.c_str(), 0) != 0) {
         m_sysFlagState = SysFlagState::Missing;
         return 0;
@@ -427,6 +473,7 @@ int CSsConfigManager::LoadSysFlag(void* destination) {
     std::memcpy(destination, raw.data(), raw.size());
     m_sysFlagHeader = header;
     m_sysFlagState = SysFlagState::Loaded;
+    m_sysFlagHeld = std::move(raw);
     return 1;
 }
 
@@ -469,17 +516,13 @@ int CSsConfigManager::PutAsideUnreadable(const std::string& enginePath, const ch
 
 int CSsConfigManager::SaveSysFlag(const void* source) {
     if (!source || m_sysFlagPath.empty()) return 0;
+    WaitForSlot(kFileSysFlag);
     const uint8_t scramble = DrawScramble();
     SsFileHeader header;
     std::vector<uint8_t> file =
         BuildSysFlag(source, scramble, m_sysFlagHeader.count, m_sysFlagHeader.blockSize, &header);
     if (file.empty()) return 0;
-    if (m_sysFlagState == SysFlagState::Unreadable &&
-        !PutAsideUnreadable(m_sysFlagPath, "システムデータ(SysFlag.dat)が読めませんでした。")) {
-        ReportWriteFailure(m_sysFlagPath);
-        TellFileFailure(m_sysFlagPath, "システムデータ(SysFlag.dat)", ERROR_ACCESS_DENIED);
-        return 0;
-    }
+    if (!PrepareSysFlag()) return 0;
     if (!GsWriteFileAtomic(m_sysFlagPath.c_str(), file.data(), file.size())) {
         const uint32_t error = GetLastError();
         ReportWriteFailure(m_sysFlagPath);
@@ -488,7 +531,38 @@ int CSsConfigManager::SaveSysFlag(const void* source) {
     }
     m_sysFlagHeader = header;
     m_sysFlagState = SysFlagState::Loaded;
+    const uint8_t* raw = static_cast<const uint8_t*>(source);
+    m_sysFlagHeld.assign(raw, raw + kSysFlagRawSize);
     return 1;
+}
+
+int CSsConfigManager::PrepareSysFlag() {
+    if (m_sysFlagState == SysFlagState::Unreadable &&
+        !PutAsideUnreadable(m_sysFlagPath, "システムデータ(SysFlag.dat)が読めませんでした。")) {
+        ReportWriteFailure(m_sysFlagPath);
+        TellFileFailure(m_sysFlagPath, "システムデータ(SysFlag.dat)", ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    if (m_sysFlagState == SysFlagState::Unreadable) m_sysFlagState = SysFlagState::Missing;
+    return 1;
+}
+
+int CSsConfigManager::StartSaveSysFlag(const IGsSysFlagBanks* banks) {
+    if (!banks || m_sysFlagPath.empty()) return 0;
+    auto raw = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(kSysFlagRawSize), 0);
+    banks->GetSystemBanks(raw->data(), raw->data() + IGsSysFlagBanks::kSystemIntegerBytes);
+    if (m_sysFlagState == SysFlagState::Loaded && *raw == m_sysFlagHeld) return 0;
+    if (!PrepareSysFlag()) return 0;
+    const uint8_t scramble = DrawScramble();
+    const int32_t count = m_sysFlagHeader.count, blockSize = m_sysFlagHeader.blockSize;
+    if (!m_writer) m_writer = std::make_unique<CSsSlotWriter>();
+    const int ticket = m_writer->QueueFile(
+        [raw, scramble, count, blockSize] { return BuildSysFlag(raw->data(), scramble, count, blockSize, nullptr); },
+        kFileSysFlag, m_sysFlagPath);
+    m_fileWrites.push_back({ticket, m_sysFlagPath, "システムデータ(SysFlag.dat)"});
+    m_sysFlagState = SysFlagState::Loaded;
+    m_sysFlagHeld = *raw;
+    return ticket;
 }
 
 int CSsConfigManager::LoadSysFlag(IGsSysFlagBanks* banks) {

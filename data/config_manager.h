@@ -177,9 +177,31 @@ public:
     // writer above does; TellSaveFailure then tells it), -1 while it is in
     // flight (`wait`: blocks until it has ended). A ticket is answered once.
     int SaveResult(int ticket, bool wait);
-    // Blocks until every write in flight has ended; writes in flight.
+    // Blocks until every write in flight has ended; the saves of slots in
+    // flight (the system files' writes left out).
     void WaitForSaves();
     size_t SavesInFlight();
+
+    // The system files written in flight, by the same worker after the saves
+    // queued before them, so that what a save confirmed survives a crash:
+    // the settings' and the read marks' images are made now, SysFlag.dat is
+    // packed on the worker (its scramble byte drawn now). A damaged file in
+    // the place is put aside first, as the writers above do. Each gives a
+    // ticket, or 0 when nothing was queued (StartSaveSysFlag: also when the
+    // banks hold what was last read or written). The writers above and the
+    // readers first wait for their file's writes in flight.
+    enum : int { kFileSysFlag = -1, kFileSysEnv = -2, kFileReadMarks = -3 };
+    int StartSaveSysEnv();
+    int StartSaveSysFlag(const IGsSysFlagBanks* banks);
+    // `bytes` into the file at `enginePath` (key: one of the kFile values;
+    // `what` names the file to the player: "既読データ(SysMsgFlag.dat)" ...).
+    int StartWriteFile(std::vector<uint8_t> bytes, int key, const std::string& enginePath, const char* what);
+    // The outcome of the system files' writes that have ended (`wait`: of
+    // all of them): a failure is reported on stderr and told as
+    // TellFileFailure tells it.
+    void DeliverFileWrites(bool wait);
+    // Blocks until no write of the slot or system file `key` is in flight.
+    void WaitForWrites(int key) { WaitForSlot(key); }
 
     bool IsInitialised() const { return m_initialised != 0; }
     const std::string& GetSaveRoot() const { return m_saveRoot; }
@@ -254,6 +276,17 @@ private:
     uint32_t m_lastSaveError = 0;                   // GetLastError of the last failed slot write
     std::unique_ptr<CSsSlotWriter> m_writer;        // made with the first write in flight
     uint32_t m_scrambleState = 1;                   // the scramble bytes' own generator
+    // The system files' writes in flight: their tickets, paths and names.
+    struct FileWrite {
+        int ticket = 0;
+        std::string path;
+        std::string what;
+    };
+    std::vector<FileWrite> m_fileWrites;
+    std::vector<uint8_t> m_sysFlagHeld;  // the raw bytes SysFlag.dat holds (as read or written), or none
+    std::vector<uint8_t> SysEnvImage() const;
+    int PrepareSysEnv();   // 1 unless a damaged SysEnv.dat could not be put aside
+    int PrepareSysFlag();  // the same for SysFlag.dat
     // The next file's scramble byte, from a generator of the files' own: a
     // save leaves the game's random numbers (GsRand) as they were, so that
     // the game goes on after a save as it would have without it.

@@ -408,7 +408,7 @@ void CSsConfigManager::WaitForSaves() {
     if (m_writer) m_writer->WaitAll();
 }
 
-size_t CSsConfigManager::SavesInFlight() { return m_writer ? m_writer->Busy() : 0; }
+size_t CSsConfigManager::SavesInFlight() { return m_writer ? m_writer->BodiesBusy() : 0; }
 
 void CSsConfigManager::WaitForSlot(int slot) {
     if (m_writer) m_writer->WaitSlot(slot);

@@ -52,14 +52,28 @@ bool CSsSlotWriter::WriteReleasing(CSsLocalDataBody* body, uint8_t scramble, con
 }
 
 int CSsSlotWriter::Queue(std::unique_ptr<CSsLocalDataBody> body, int slot, uint8_t scramble, std::string enginePath) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_ended.wait(lock, [this] { return m_queue.size() < kMaxQueued; });
     Job job;
-    job.ticket = m_nextTicket++;
     job.slot = slot;
     job.scramble = scramble;
     job.path = std::move(enginePath);
     job.body = std::move(body);
+    return Enqueue(std::move(job));
+}
+
+int CSsSlotWriter::QueueFile(std::function<std::vector<uint8_t>()> build, int slot, std::string enginePath) {
+    Job job;
+    job.slot = slot;
+    job.path = std::move(enginePath);
+    job.file = std::move(build);
+    job.isFile = true;
+    return Enqueue(std::move(job));
+}
+
+int CSsSlotWriter::Enqueue(Job job) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Only the bodies count towards the bound: a file's image is small.
+    if (job.body) m_ended.wait(lock, [this] { return BodiesQueued() < kMaxQueued; });
+    job.ticket = m_nextTicket++;
     const int ticket = job.ticket;
     m_queue.push_back(std::move(job));
     if (!m_worker.joinable()) m_worker = std::thread([this] { Run(); });
@@ -82,6 +96,7 @@ void CSsSlotWriter::Run() {
         // reads its ticket and slot, which do not change.
         Job& job = m_queue.front();
         std::unique_ptr<CSsLocalDataBody> body = std::move(job.body);
+        std::function<std::vector<uint8_t>()> file = std::move(job.file);
         const std::string path = job.path;
         const uint8_t scramble = job.scramble;
         lock.unlock();
@@ -91,9 +106,12 @@ void CSsSlotWriter::Run() {
         outcome.path = path;
         if (body)
             outcome.ok = WriteReleasing(body.get(), scramble, path, &outcome.error);
+        else if (file)
+            outcome.ok = WriteImage(file(), path, &outcome.error);
         else
             outcome.error = ERROR_WRITE_FAULT;
         body.reset();
+        file = nullptr;
         lock.lock();
         m_outcomes[m_queue.front().ticket] = std::move(outcome);
         m_queue.pop_front();
@@ -124,6 +142,12 @@ bool CSsSlotWriter::Take(int ticket, bool wait, Outcome* out) {
     return true;
 }
 
+size_t CSsSlotWriter::BodiesQueued() const {
+    size_t n = 0;
+    for (const Job& job : m_queue) n += job.isFile ? 0 : 1;
+    return n;
+}
+
 bool CSsSlotWriter::SlotBusy(int slot) const {
     for (const Job& job : m_queue)
         if (job.slot == slot) return true;
@@ -143,6 +167,11 @@ void CSsSlotWriter::WaitSlot(int slot) {
 void CSsSlotWriter::WaitAll() {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_ended.wait(lock, [this] { return m_queue.empty(); });
+}
+
+size_t CSsSlotWriter::BodiesBusy() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return BodiesQueued();
 }
 
 size_t CSsSlotWriter::Busy() {

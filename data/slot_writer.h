@@ -9,11 +9,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CSsLocalDataBody;
 
@@ -26,7 +28,7 @@ public:
         uint32_t error = 0;
         std::string path;
     };
-    // Writes queued beyond this many wait for the oldest to end (each holds
+    // Bodies queued beyond this many wait for the oldest to end (each holds
     // its own copy of a body, some 2.5 MB).
     static constexpr size_t kMaxQueued = 4;
 
@@ -43,6 +45,10 @@ public:
 
     // Queues the write of `body` into `slot`'s file; its ticket (> 0).
     int Queue(std::unique_ptr<CSsLocalDataBody> body, int slot, uint8_t scramble, std::string enginePath);
+    // Queues the write of a whole file that `build` makes on the worker (an
+    // empty image fails the write) under the key `slot` (the system files
+    // have keys of their own below 0); its ticket (> 0).
+    int QueueFile(std::function<std::vector<uint8_t>()> build, int slot, std::string enginePath);
     // true and the outcome once the ticket's write has ended (the ticket is
     // then forgotten; asking again gives a failure); false while it is
     // queued or running. `wait`: blocks until it has ended.
@@ -51,8 +57,9 @@ public:
     void WaitSlot(int slot);
     // Blocks until every queued write has ended.
     void WaitAll();
-    // Writes queued or running.
+    // Writes queued or running; of them the writes of save bodies.
     size_t Busy();
+    size_t BodiesBusy();
     // Whether a write of `slot` is queued or running.
     bool InFlight(int slot);
 
@@ -74,10 +81,14 @@ private:
         uint8_t scramble = 0;
         std::string path;
         std::unique_ptr<CSsLocalDataBody> body;
+        std::function<std::vector<uint8_t>()> file;  // a whole file's image, in place of a body
+        bool isFile = false;
     };
+    int Enqueue(Job job);
 
     void Run();
     bool SlotBusy(int slot) const;  // under m_mutex
+    size_t BodiesQueued() const;    // under m_mutex: the writes of save bodies
 
     std::mutex m_mutex;
     std::condition_variable m_work;   // a job queued, or the end

@@ -89,6 +89,19 @@ int CSsMessageFlag::Load() {
     m_entries.swap(read);
     m_current = -1;
     m_state = FileState::Loaded;
+    m_changed = false;
+    return 1;
+}
+
+int CSsMessageFlag::PutAsideDamaged(const std::string& path) {
+    if (m_state != FileState::Unreadable) return 1;
+    if (!CSsConfigManager::PutAsideUnreadable(path, "既読データ(SysMsgFlag.dat)が読めませんでした。")) {
+        CSsConfigManager* config = CSsConfigManager::GetInstance();
+        config->ReportWriteFailure(path);
+        config->TellFileFailure(path, "既読データ(SysMsgFlag.dat)", ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    m_state = FileState::Missing;
     return 1;
 }
 
@@ -97,12 +110,8 @@ int CSsMessageFlag::Save() {
     const std::string path = Path();
     if (path.empty()) return 0;
     CSsConfigManager* config = CSsConfigManager::GetInstance();
-    if (m_state == FileState::Unreadable &&
-        !CSsConfigManager::PutAsideUnreadable(path, "既読データ(SysMsgFlag.dat)が読めませんでした。")) {
-        config->ReportWriteFailure(path);
-        config->TellFileFailure(path, "既読データ(SysMsgFlag.dat)", ERROR_ACCESS_DENIED);
-        return 0;
-    }
+    config->WaitForWrites(CSsConfigManager::kFileReadMarks);
+    if (!PutAsideDamaged(path)) return 0;
     const std::vector<uint8_t> bytes = Build(m_entries);
     if (!GsWriteFileAtomic(path.c_str(), bytes.data(), bytes.size())) {
         const uint32_t error = GetLastError();
@@ -111,7 +120,21 @@ int CSsMessageFlag::Save() {
         return 0;
     }
     m_state = FileState::Loaded;
+    m_changed = false;
     return 1;
+}
+
+int CSsMessageFlag::StartSave() {
+    if (m_entries.empty() || !m_changed) return 0;
+    const std::string path = Path();
+    if (path.empty() || !PutAsideDamaged(path)) return 0;
+    const int ticket = CSsConfigManager::GetInstance()->StartWriteFile(
+        Build(m_entries), CSsConfigManager::kFileReadMarks, path, "既読データ(SysMsgFlag.dat)");
+    if (ticket > 0) {
+        m_state = FileState::Loaded;
+        m_changed = false;
+    }
+    return ticket;
 }
 
 int CSsMessageFlag::RegisterFile(const char* name, int count) {
@@ -125,6 +148,7 @@ int CSsMessageFlag::RegisterFile(const char* name, int count) {
         if (entry.count != count) {
             entry.count = count;
             entry.flags.assign(static_cast<size_t>(count), 0);
+            m_changed = true;
         }
         return 1;
     }
@@ -134,6 +158,7 @@ int CSsMessageFlag::RegisterFile(const char* name, int count) {
     entry->flags.assign(static_cast<size_t>(count), 0);
     m_entries.push_back(std::move(entry));
     m_current = static_cast<int>(m_entries.size()) - 1;
+    m_changed = true;
     return 1;
 }
 
@@ -156,6 +181,9 @@ int CSsMessageFlag::IsRead(int m) const {
 int CSsMessageFlag::SetRead(int m) {
     SsReadFlagEntry* entry = Current();
     if (!entry || m < 0 || m >= entry->count) return 0;
-    entry->flags[static_cast<size_t>(m / 8)] |= static_cast<uint8_t>(1u << (m % 8));
+    uint8_t& byte = entry->flags[static_cast<size_t>(m / 8)];
+    const uint8_t bit = static_cast<uint8_t>(1u << (m % 8));
+    if (!(byte & bit)) m_changed = true;
+    byte |= bit;
     return 1;
 }

@@ -45,6 +45,10 @@ public:
     // Writes the file atomically, only with at least one entry: 1 when it
     // was written; a failure keeps the old file and is reported once.
     int Save();
+    // The same write in flight (the save folder's writer), only when a mark
+    // or an entry changed since the file was read or written: its ticket,
+    // else 0. Its outcome is told by the writer's owner.
+    int StartSave();
 
     // The file loaded into a context: its entry becomes current (a known name,
     // compared without letter case; its marks start again when the count
@@ -78,4 +82,7 @@ private:
     int m_current = -1;
     int m_currentMessage = 0;
     FileState m_state = FileState::Unknown;
+    bool m_changed = false;  // marks or entries not yet in the file
+    // 1 unless a damaged file in the place could not be put aside.
+    int PutAsideDamaged(const std::string& path);
 };

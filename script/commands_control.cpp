@@ -384,7 +384,12 @@ SsEnding SetSystemValue(Host* host, Ctx* ctx, Tick*) {
     // restore that reset the play has put the context where it goes on (the
     // first instruction of the script it continues in): it stays there.
     const unsigned resets = ctx->ResetCount();
-    host->SetSystemValue(v[0], v[1], v[2], v[3], v[4]);
+    if (host->SetSystemValue(v[0], v[1], v[2], v[3], v[4]) == -1) {
+        // A quit ended the name dialog: the story stays on this command,
+        // where the quit's exit save keeps it.
+        ctx->SetRunFlag(0);
+        return SsEnding::Hold;
+    }
     if (ctx->ResetCount() == resets) ctx->Advance();
     return SsEnding::Continue;
 }

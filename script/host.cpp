@@ -17,6 +17,7 @@
 #include "layers/sprite.h"
 #include "message/glyph_font.h"
 #include "message/menu_bar.h"
+#include "message/read_flags.h"
 #include "message/message.h"
 #include "message/select_window.h"
 #include "data/local_data_body.h"
@@ -161,6 +162,11 @@ int CSsScript::LoadSystemData() {
 int CSsScript::SaveSystemData() {
     if (!m_data) return 0;
     return CSsConfigManager::GetInstance()->SaveSysFlag(static_cast<const IGsSysFlagBanks*>(m_data));
+}
+
+void CSsScript::StartSaveSystemFiles() {
+    if (m_data) CSsConfigManager::GetInstance()->StartSaveSysFlag(static_cast<const IGsSysFlagBanks*>(m_data));
+    if (CSsMessageFlag* flags = GetReadFlags()) flags->StartSave();
 }
 
 // --- a new story ---------------------------------------------------------------------

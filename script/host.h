@@ -134,6 +134,10 @@ public:
     void SaveExitSlot();
     int LoadSystemData();
     int SaveSystemData();
+    // With every save the game writes to a file: SysFlag.dat and the read
+    // marks written in flight after it, when they changed since their files
+    // were read or written, so that a crash keeps what the save kept.
+    void StartSaveSystemFiles();
 
     // Formats a script error, shows it and sets the current context's run
     // flag again (host_error.cpp).
@@ -237,12 +241,15 @@ public:
     // Unknown codes give 0. -> 1
     int GetSystemValue(int code, int n);
     // Command 206: changes a value or runs an action. -> 1, or 0 for code 73
-    // with a range below 1 (or above 10,000).
+    // with a range below 1 (or above 10,000), or -1 for code 80 when a quit
+    // signal ended the name dialog (the command is then to be run again).
     int SetSystemValue(int code, int a, int b, int c, int d);
     // Set code 73: `draws` distinct values from offset .. offset + n - 1 into
     // per-save integers first, first + 1, ...
     int DrawWithoutRepetition(int first, int draws, int offset, int range);
-    void AskPlayerName();
+    // The name dialog; false when a quit signal ended it: the name and the
+    // story's string 1 are then as they were before it.
+    bool AskPlayerName();
     void OpenHomePage();
     // Per-save string n, or the first of its fallback forms that a graphic
     // pack holds, stored back into n. -> 1 when one was found.

@@ -454,13 +454,16 @@ int CSsScript::StartSave(int slot, int withSystem, uint32_t follow) {
     m_pendingSaves.push_back({ticket, slot, follow});
     // Its end is told at the start of a later tick, never here: the saves
     // made after it in this frame hold the same whatever the writer's speed.
-    if (withSystem) SaveSystemData();
+    // The system data and the read marks follow every save (the quick
+    // save's with system data among them).
+    StartSaveSystemFiles();
     return 1;
 }
 
 void CSsScript::DeliverSaves(bool wait) {
-    if (m_pendingSaves.empty()) return;
     CSsConfigManager* config = CSsConfigManager::GetInstance();
+    config->DeliverFileWrites(wait);
+    if (m_pendingSaves.empty()) return;
     while (!m_pendingSaves.empty()) {
         const PendingSave save = m_pendingSaves.front();
         const int result = config->SaveResult(save.ticket, wait);

@@ -164,7 +164,10 @@ int CSsScript::StepSettingsPage(CSsScriptBin* context, SsFrameTick*) {
     if (!confirm) return 1;
     switch (k) {
         case 0:
+            // What the page's OK confirms is on the disc from now on, not
+            // only after an orderly quit.
             StoreSettings();
+            CSsConfigManager::GetInstance()->StartSaveSysEnv();
             selectAndJump();
             break;
         case 1:

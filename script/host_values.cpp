@@ -5,6 +5,7 @@
 // image's fallback names (FindImageVariant) and the random draw without
 // repetition of set code 73.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "data/config_manager.h"
 #include "app/base/lead_byte.h"
 #include "data/resource_manager.h"
+#include "gs/platform_ext.h"
 #include "graphics/surface_manager.h"
 #include "message/menu_bar.h"
 #include "script/host.h"
@@ -325,7 +327,7 @@ int CSsScript::SetSystemValue(int code, int a, int b, int c, int d) {
         case 73:
             return DrawWithoutRepetition(a, b, c, d);
         case 80:
-            AskPlayerName();
+            if (!AskPlayerName()) return -1;
             break;
         case 81:
             FindImageVariant(a);
@@ -379,13 +381,26 @@ int CSsScript::DrawWithoutRepetition(int first, int draws, int offset, int range
 
 // The player-name dialog over the main window; the keys and clicks that
 // were down stay out of the game, and held skip keys are ignored until they
-// are released.
-void CSsScript::AskPlayerName() {
+// are released. A quit signal that ends the dialog confirms nothing: the
+// name its OK stored before the confirmation is taken back, so that the
+// story stands as before the dialog and asks again when it goes on.
+bool CSsScript::AskPlayerName() {
     CMainWindow* window = MainWindow();
+    SsNameBlock* names = CSsConfigManager::GetInstance()->GetNameBlock();
+    std::string storedName = names ? std::string(names->userName[0]) : std::string();
+    std::string storyName;
+    const bool hadStoryName = GetStringVar(1, &storyName) != 0;
     CNameInputDlg dialog;
-    dialog.DoModal(window ? window->GetHandle() : nullptr, 145);
+    const INT_PTR result = dialog.DoModal(window ? window->GetHandle() : nullptr, 145);
     CSsInput::GetInstance()->Clear();
     skipBits = kSsSkipLatch;
+    if (result == 1 || !GsQuitSignalled()) return true;
+    if (names) {
+        std::memset(names->userName[0], 0, sizeof names->userName[0]);
+        std::memcpy(names->userName[0], storedName.data(), std::min(storedName.size(), sizeof names->userName[0] - 1));
+    }
+    if (hadStoryName) SetStringVar(1, storyName);
+    return false;
 }
 
 // The maker's home page (string 105 of the game's strings) in the default

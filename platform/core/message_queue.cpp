@@ -8,8 +8,10 @@
 #include <string>
 
 #include "core/window_state.h"
+#include "gs/platform_ext.h"
 #include "movie/movie_pump.h"
 #include "ui/dialog_host.h"
+#include "win32/dialog.h"
 #include "win32/kernel.h"
 
 namespace gs::win {
@@ -17,6 +19,8 @@ namespace gs::win {
 namespace {
 
 std::atomic<int> g_quitSignal{0};
+// Set by the first quit signal and kept: the quit it asks for is under way.
+std::atomic<int> g_quitSignalled{0};
 
 bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
     if (hwnd && m.hwnd != hwnd) return false;
@@ -77,7 +81,28 @@ bool Take(Queue& q, LPMSG msg, HWND hwnd, UINT lo, UINT hi, bool remove) {
 
 }  // namespace
 
-void RaiseQuitSignal() { g_quitSignal.store(1); }
+void RaiseQuitSignal() {
+    g_quitSignalled.store(1);
+    g_quitSignal.store(1);
+}
+
+bool QuitSignalled() { return g_quitSignalled.load() != 0; }
+
+void ForgetQuitSignal() {
+    g_quitSignal.store(0);
+    g_quitSignalled.store(0);
+}
+
+int QuitAnswer(UINT type) {
+    switch (type & 0x0F) {
+        case MB_OKCANCEL:
+            return IDCANCEL;
+        case MB_YESNO:
+            return IDNO;
+        default:
+            return IDOK;
+    }
+}
 
 void PumpEvents() { Pump(); }
 
@@ -129,7 +154,9 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }  // no WM_CHAR is made
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+BOOL GsQuitSignalled(void) { return QuitSignalled() ? TRUE : FALSE; }  // no WM_CHAR is made
 
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg) return 0;

@@ -92,6 +92,14 @@ Backend* CurrentBackend();
 // The signal path: safe to call from a signal handler. The next pump delivers
 // WM_ENDSESSION(TRUE) to the main window.
 void RaiseQuitSignal();
+// Whether a quit signal came in this run: from then on no dialog or message
+// box waits for an answer (nobody may be there to give it). A message box
+// is answered as its Cancel or No would answer it, else as its OK; a dialog
+// ends as its title bar's close ends it.
+bool QuitSignalled();
+int QuitAnswer(UINT messageBoxType);
+// A Fake's start and end: no signal came.
+void ForgetQuitSignal();
 
 // The main window: the first top-level window created and not destroyed.
 HWND MainWindow();

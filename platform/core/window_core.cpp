@@ -68,6 +68,7 @@ void ResetWindowState() {
     }
     s.input.clear();
     s.typed.clear();
+    ForgetQuitSignal();
     s.quitPending = false;
     s.quitCode = 0;
     ResetKeys();

@@ -209,7 +209,11 @@ INT_PTR RunModal(const GsDialogResource& res, HWND parent, DLGPROC proc, LPARAM 
     if (!proc) return 0;
     HWND main = gs::win::MainWindow();
     bool fake = gs::win::CurrentBackend() == gs::win::FakeWindowBackend();
-    if (fake) {
+    // During the quit a signal asked for, a dialog is not shown: it ends as
+    // its title bar's close ends it, its texts on stderr.
+    const bool quitting = gs::win::QuitSignalled();
+    if (quitting) {
+    } else if (fake) {
         if (!FakeDialogExpected(res.id, gs::win::ToUtf8(res.caption))) return 0;
     } else if (!main || !ViewAvailable(main)) {
         HostDialog shown;
@@ -258,11 +262,13 @@ INT_PTR RunModal(const GsDialogResource& res, HWND parent, DLGPROC proc, LPARAM 
     HWND firstHandle = first >= 0 ? &d.controls[static_cast<size_t>(first)]->handle : nullptr;
     if (Send(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstHandle), param) && first >= 0) SetFocusIndex(d, first);
 
-    if (fake)
+    if (quitting)
+        WriteToStderr(d);
+    else if (fake)
         FakeDriveDialog(d);  // logged even when WM_INITDIALOG ended it
     else if (!d.ended)
         ViewRun(d);
-    if (g_closing && !d.ended) {
+    if ((g_closing || quitting) && !d.ended) {
         TitleClose(d);
         if (!d.ended) {
             d.ended = true;

@@ -49,6 +49,13 @@ HostControl* Focused(HostDialog& d);
 
 // The seam's own dialog texts (UTF-8 sources) in the engine's cp932.
 std::string Cp932Text(const char* utf8);
+// A message box's cp932 text broken into lines of at most `width` pixels of
+// the dialogs' font (a double-byte character 18 pixels wide, a single-byte
+// one 9): a line breaks before the character that would pass the width, a
+// word of single-byte characters moves whole to the next line (unless it
+// fills a line by itself), a closing mark (。、」』）！？) never starts a
+// line; the text's own line breaks stay.
+std::string WrapBoxText(const std::string& cp932, int width);
 
 // Runs a dialog from a template modally; 0 when it cannot be shown.
 INT_PTR RunModal(const GsDialogResource& res, HWND parent, DLGPROC proc, LPARAM param);

@@ -435,6 +435,65 @@ TEST_F(StartUp, QuitPathsAreOrderlyAndASecondQuitIsIgnored) {
     }
 }
 
+// A quit signal never waits on a message box: a box the quit itself raises
+// (the notice that a damaged SysFlag.dat is put aside, a failed write) is
+// told on stderr only and answered at once, and every write of the quit is
+// made. No frame and no wait of the game's clock follow the signal but the
+// quit's own (under half a second of the fake clock, as for the quit
+// command); the valid case beside them: a quit with nothing to tell.
+TEST_F(StartUp, AQuitSignalWaitsOnNoBoxAndMakesEveryWrite) {
+    const std::string save = "/program/SAVE/";
+    struct {
+        const char* name;
+        std::function<void()> before;  // at the start, in the game's folders
+        std::function<void()> atSignal;
+        bool written;  // SysFlag.dat holds the quit's system data
+    } cases[] = {
+        {"nothing to tell", [] {}, [] {}, true},
+        {"a damaged SysFlag.dat",
+         [&] {
+             std::filesystem::create_directories(gsfake::TempRoot() + save);
+             std::ofstream(gsfake::TempRoot() + save + "SysFlag.dat") << "damaged";
+         },
+         [] {}, true},
+        {"a write that fails", [] {}, [] { gsfake::FailNextFileWrite(gsfake::Step::Rename); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gstest::GameFake run;
+        WriteGame();
+        c.before();
+        std::vector<std::string> failures;
+        gsfake::SetFailureHandler([&](std::string m) { failures.push_back(m); });
+        uint32_t signalled = 0;
+        gsfake::EveryIdle([&](int frame) {
+            if (frame != 2) return;
+            c.atSignal();
+            signalled = gsfake::Now();
+            gsfake::Signal(SIGTERM);
+        });
+        EXPECT_EQ(gsfake::RunWinMain(), 0);
+        EXPECT_TRUE(failures.empty()) << failures.front();
+        EXPECT_TRUE(gsfake::MessageBoxLog().empty());
+        EXPECT_EQ(gsfake::FrameCount(), 3);
+        EXPECT_LT(gsfake::Now() - signalled, 500u);
+        EXPECT_TRUE(SysEnvWritten());
+        std::vector<uint8_t> bytes, raw;
+        std::string sysFlag;
+        ASSERT_TRUE(GsLinuxPathToEngine((gsfake::TempRoot() + save + "SysFlag.dat").c_str(), &sysFlag));
+        const bool read = CSsConfigManager::ReadWholeFile(sysFlag, &bytes);
+        EXPECT_EQ(read && CSsConfigManager::ParseSysFlag(bytes.data(), bytes.size(), nullptr, &raw) == 1, c.written);
+        if (c.written && raw.size() >= 16) {
+            int32_t three = 0;
+            std::memcpy(&three, raw.data() + 12, 4);
+            EXPECT_EQ(three, 7);  // system integer 3 of the entry script
+        }
+        if (std::string(c.name) == "a damaged SysFlag.dat") {
+            EXPECT_TRUE(std::filesystem::exists(gsfake::TempRoot() + save + "SysFlag.dat.bak"));
+        }
+    }
+}
+
 TEST_F(StartUp, SmallDesktopForcesFullScreen) {
     for (auto size : {std::pair{1279, 720}, std::pair{1280, 719}}) {
         SCOPED_TRACE(size.first);

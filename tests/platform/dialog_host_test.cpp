@@ -11,6 +11,7 @@
 
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
+#include "ui/dialog_host.h"
 #include "win32/dialog.h"
 #include "win32/kernel.h"
 #include "win32/resource.h"
@@ -308,6 +309,75 @@ TEST_F(FileDialogs, OpenNeedsAnExistingFileAndTheBrowserAFolder) {
     gsfake::ExpectFolderDialog(folder + "\\there.BMP");  // a file, not a folder
     gsfake::ExpectMessageBox(IDOK);
     EXPECT_EQ(SHBrowseForFolderA(&info), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The pixel width of a cp932 line in the dialogs' font (18 pixels a
+// double-byte character, 9 a single-byte one).
+int LineWidth(const std::string& line) {
+    int width = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        width += lead ? 18 : 9;
+        if (lead) ++i;
+    }
+    return width;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string WithoutBreaks(std::string text) {
+    std::string out;
+    for (char c : text)
+        if (c != '\n' && c != ' ') out += c;
+    return out;
+}
+
+// A message box's text fits its 440-pixel column whole: the notice about a
+// damaged system file is not cut after 「新しいフ」 any more; a short text
+// stays as it is; a closing mark never starts a line; a word of
+// single-byte characters moves whole, unless it is longer than a line.
+TEST(MessageBoxText, WrapsIntoTheBoxsColumnKeepingEveryCharacter) {
+    const struct {
+        const char* what;
+        const char* utf8;
+        size_t lines;
+    } cases[] = {
+        {"the notice of a damaged file",
+         "システムデータ(SysFlag.dat)が読めませんでした。\n元のファイルは SysFlag.dat.bak "
+         "として残し、新しいファイルを作成します。",
+         3},
+        {"a short text", "セーブできませんでした。", 1},
+        {"a full line before a full stop", "あいうえおかきくけこさしすせそたちつてとなにぬね。", 2},
+        {"a path longer than a line",
+         "/home/player/.local/share/MURO/ZIZA/SAVE/a-very-long-folder-name-without-spaces/SysFlag.dat", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = gs::ui::Cp932Text(c.utf8);
+        const std::string wrapped = gs::ui::WrapBoxText(text, 440);
+        const std::vector<std::string> lines = Lines(wrapped);
+        EXPECT_EQ(lines.size(), c.lines) << wrapped;
+        EXPECT_EQ(WithoutBreaks(wrapped), WithoutBreaks(text));
+        for (const std::string& line : lines) {
+            EXPECT_LE(LineWidth(line), 440) << line;
+            EXPECT_NE(line.rfind(gs::ui::Cp932Text("。"), 0), 0u) << line;
+        }
+    }
+    // The file name stays on one line.
+    const std::string notice = gs::ui::WrapBoxText(gs::ui::Cp932Text(cases[0].utf8), 440);
+    EXPECT_NE(notice.find("SysFlag.dat.bak"), std::string::npos);
 }
 
 }  // namespace

@@ -200,6 +200,9 @@ TEST_F(DialogView, PostedMessagesWaitAndTheQuitSignalEndsTheDialog) {
     bool endSession = false;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) endSession |= m.message == WM_ENDSESSION;
     EXPECT_TRUE(endSession);
+    // The quit this process would now make is not made: the next tests'
+    // dialogs ask again.
+    gs::win::ForgetQuitSignal();
 }
 
 }  // namespace

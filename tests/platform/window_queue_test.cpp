@@ -2,6 +2,7 @@
 // message boxes of the windowing seam.
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "gs/platform_ext.h"
 #include "win32/dialog.h"
@@ -328,6 +329,33 @@ TEST(MessageBoxes, ScriptedAnswersAndUnexpectedBoxes) {
     EXPECT_EQ(log[0].caption, "Error");
     EXPECT_EQ(log[0].type, static_cast<UINT>(MB_ICONERROR));
     EXPECT_FALSE(log[0].owned);
+}
+
+// Once a quit signal came, no box waits for an answer: each is told on
+// stderr and answered as its Cancel or No would answer it, a plain box as
+// its OK; before the signal the same boxes still ask.
+TEST(MessageBoxes, AfterAQuitSignalEveryBoxIsAnsweredAtOnce) {
+    gsfake::Fake fake;
+    std::vector<std::string> failures;
+    gsfake::SetFailureHandler([&](std::string m) { failures.push_back(m); });
+    gsfake::ExpectMessageBox(IDYES);
+    EXPECT_EQ(MessageBoxA(nullptr, "before", "ZIZA", MB_YESNO), IDYES);
+    gsfake::Signal(SIGTERM);
+    const struct {
+        UINT type;
+        int answer;
+    } cases[] = {
+        {MB_OK | MB_ICONWARNING, IDOK},
+        {MB_OKCANCEL, IDCANCEL},
+        {MB_YESNO | MB_ICONWARNING, IDNO},
+        {MB_ICONERROR, IDOK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(MessageBoxA(nullptr, "during the quit", "ZIZA", c.type), c.answer);
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(gsfake::MessageBoxLog().size(), 1u);  // only the box before the signal asked
 }
 
 TEST(WindowClasses, CreationNeedsAClassAndVideo) {

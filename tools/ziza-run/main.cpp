@@ -7,7 +7,7 @@
 //                     [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]
 //                     [--dump-layers FRAME:FILE ...] [--dump-message FRAME:FILE ...]
 //                     [--dump-window FRAME:FILE ...] [--slot-shot FRAME:SLOT:FILE.png ...]
-//                     [--save-as PATH] [--stats] [--hour H] [--name NAME]
+//                     [--save-as PATH] [--stats] [--hour H] [--name NAME] [--name-quit]
 //                     [--dump-vars-at FRAME:FILE ...] [--dump-music FRAME:FILE ...]
 //                     [--whole-shot FRAME:FILE.png ...]
 //   ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]
@@ -49,7 +49,8 @@
 // 2026, 10:00:00, so a run repeats exactly (--script runs too); --hour H
 // (0-23) sets its hour. The name dialog takes its default name without a
 // word; --name NAME (UTF-8, up to four full-width characters) is typed into
-// it instead, and its confirmation answered yes. Key names of the input
+// it instead, and its confirmation answered yes (--name-quit: a quit signal
+// comes while the confirmation is open). Key names of the input
 // file take modifiers: "alt+f4", "alt+return", "shift+f1", "ctrl+s".
 //
 // The dump holds one line per integer variable that is not 0 and per string
@@ -79,6 +80,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,7 +139,7 @@ const char kUsage[] =
     "                [--shot FRAME:FILE.png ...] [--present-shot FRAME:FILE.png ...]\n"
     "                [--dump-layers FRAME:FILE ...] [--dump-message FRAME:FILE ...]\n"
     "                [--dump-window FRAME:FILE ...] [--slot-shot FRAME:SLOT:FILE.png ...]\n"
-    "                [--save-as PATH] [--stats] [--hour H] [--name NAME]\n"
+    "                [--save-as PATH] [--stats] [--hour H] [--name NAME] [--name-quit]\n"
     "                [--dump-vars-at FRAME:FILE ...] [--dump-music FRAME:FILE ...]\n"
     "                [--whole-shot FRAME:FILE.png ...]\n"
     "       ziza-run GAME_DIR --script NAME --frames N [--dump-vars FILE] [--wav FILE]\n"
@@ -241,7 +243,23 @@ uint32_t FramesToMs(long frames) { return uint32_t(frames * 1000 / 60); }
 
 // --- the input file -------------------------------------------------------------
 
-enum class Kind { Click, RClick, MClick, Press, Release, Move, Wheel, Key, KeyDown, KeyUp, Close, Resize, Stall };
+enum class Kind {
+    Click,
+    RClick,
+    MClick,
+    Press,
+    Release,
+    Move,
+    Wheel,
+    Key,
+    KeyDown,
+    KeyUp,
+    Close,
+    Resize,
+    Stall,
+    Signal,
+    Kill
+};
 
 struct InputEvent {
     long frame = 0;
@@ -284,7 +302,7 @@ bool ParseLine(const std::string& raw, std::vector<InputEvent>* events, std::str
         {"click", Kind::Click},     {"rclick", Kind::RClick}, {"mclick", Kind::MClick}, {"press", Kind::Press},
         {"release", Kind::Release}, {"move", Kind::Move},     {"wheel", Kind::Wheel},   {"key", Kind::Key},
         {"keydown", Kind::KeyDown}, {"keyup", Kind::KeyUp},   {"close", Kind::Close},   {"resize", Kind::Resize},
-        {"stall", Kind::Stall},
+        {"stall", Kind::Stall},     {"signal", Kind::Signal}, {"kill", Kind::Kill},
     };
     auto kind = kinds.find(words[1]);
     if (kind == kinds.end()) {
@@ -295,11 +313,22 @@ bool ParseLine(const std::string& raw, std::vector<InputEvent>* events, std::str
     const size_t args = words.size() - 2;
     switch (ev.kind) {
         case Kind::Close:
+        case Kind::Kill:
             if (args != 0) {
-                *error = "close takes nothing";
+                *error = words[1] + " takes nothing";
                 return false;
             }
             break;
+        case Kind::Signal: {
+            static const std::map<std::string, int> signals = {{"term", SIGTERM}, {"hup", SIGHUP}, {"int", SIGINT}};
+            auto sig = args == 1 ? signals.find(words[2]) : signals.end();
+            if (sig == signals.end()) {
+                *error = "signal takes term, hup or int";
+                return false;
+            }
+            ev.x = sig->second;
+            break;
+        }
         case Kind::Wheel: {
             long n = 0;
             if (args != 1 || !ParseLong(words[2], &n) || n == 0 || n < -100 || n > 100) {
@@ -425,6 +454,17 @@ void Apply(const InputEvent& ev) {
         case Kind::Stall:
             gsfake::SetTime(gsfake::Now() + uint32_t(ev.x));
             break;
+        // The quit signal of a service manager or a closed terminal.
+        case Kind::Signal:
+            gsfake::Signal(ev.x);
+            break;
+        // A crash, a power loss or an out-of-memory kill: the process ends
+        // at once and writes nothing more (the writes in flight of the
+        // frames before have ended, as between any two frames here).
+        case Kind::Kill:
+            std::fflush(stdout);
+            std::raise(SIGKILL);
+            break;
     }
 }
 
@@ -459,6 +499,7 @@ void NoteWork(const char* what, int number) {
 struct PlayerAnswers {
     int hour = 10;
     std::string name;
+    bool quitInNameDialog = false;  // --name-quit
 };
 PlayerAnswers g_player;
 
@@ -832,10 +873,15 @@ int RunGame(const fs::path& dir, long frames, const std::vector<InputEvent>& eve
     });
     PinTheDay();
     PaceTheWriter();
-    if (!g_player.name.empty()) {
-        // The edit (1006), OK (1008), then the confirmation's yes (1008).
-        gsfake::ExpectDialog(145, {gsfake::DialogStep::Type(1006, g_player.name), gsfake::DialogStep::Click(1008)});
-        gsfake::ExpectDialog(146, {gsfake::DialogStep::Click(1008)});
+    if (!g_player.name.empty() || g_player.quitInNameDialog) {
+        // The edit (1006), OK (1008), then the confirmation's yes (1008), or
+        // the quit signal while the confirmation is open.
+        std::vector<gsfake::DialogStep> steps;
+        if (!g_player.name.empty()) steps.push_back(gsfake::DialogStep::Type(1006, g_player.name));
+        steps.push_back(gsfake::DialogStep::Click(1008));
+        gsfake::ExpectDialog(145, steps);
+        gsfake::ExpectDialog(
+            146, {g_player.quitInNameDialog ? gsfake::DialogStep::Terminate() : gsfake::DialogStep::Click(1008)});
     }
     if (!saveAs.empty()) gsfake::AnswerSaveDialogsWith(saveAs);
     gsfake::SetProgramPath((dir / "ziza").string());
@@ -1069,6 +1115,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* cl) {
         kSaveAs,
         kHour,
         kName,
+        kNameQuit,
     };
     static const option kOptions[] = {
         {"script", required_argument, nullptr, kScript},
@@ -1091,6 +1138,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* cl) {
         {"save-as", required_argument, nullptr, kSaveAs},
         {"hour", required_argument, nullptr, kHour},
         {"name", required_argument, nullptr, kName},
+        {"name-quit", no_argument, nullptr, kNameQuit},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -1172,6 +1220,9 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* cl) {
             case kName:
                 ok = ParseName(optarg, &g_player.name);
                 break;
+            case kNameQuit:
+                g_player.quitInNameDialog = true;
+                break;
             default:
                 ok = false;
                 break;  // getopt_long has said what is wrong
@@ -1208,7 +1259,8 @@ int main(int argc, char** argv) {
         }
         return ListFonts();
     }
-    if (!gameDir || frames < 0 || (script && (input || state || g_stats.on || saveAs || !g_player.name.empty())))
+    if (!gameDir || frames < 0 ||
+        (script && (input || state || g_stats.on || saveAs || !g_player.name.empty() || g_player.quitInNameDialog)))
         return Usage();
     for (const std::vector<Shot>* list : FrameLists(cl.entries)) {
         if (script && !list->empty()) return Usage();  // a script alone has no game frames

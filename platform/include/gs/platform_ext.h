@@ -34,6 +34,10 @@ HANDLE GsCreateFolderMutex(const char* name, const char* engineFolder);
 // Whether the window's position can be known (some desktops never say).
 // Implemented with the window back end.
 BOOL GsWindowPositionKnown(HWND hwnd);
+// Whether a quit signal (SIGTERM, SIGHUP, SIGINT) came in this run: its
+// orderly quit is under way, and the dialogs it ended were answered by
+// nobody.
+BOOL GsQuitSignalled(void);
 
 // The one translation of engine paths (cp932, backslashes, "C:\" = "/",
 // "D:\"... = the optical mounts, relative = the current folder) to Linux
