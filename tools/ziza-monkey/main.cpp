@@ -77,6 +77,7 @@
 #include "message/chips.h"
 #include "message/history.h"
 #include "message/menu_bar.h"
+#include "message/read_flags.h"
 #include "message/message.h"
 #include "message/select_window.h"
 #include "script/host.h"
@@ -563,15 +564,6 @@ std::string Description() {
            std::to_string(m->GetChoiceCount()) + " choices";
 }
 
-// Empty when two descriptions agree: the same but for a few units typed
-// (the clock's milliseconds a frame vary, and the typing follows them).
-std::string CompareDescriptions(const std::string& kept, const std::string& now) {
-    const long a = std::atol(kept.c_str()), b = std::atol(now.c_str());
-    const auto rest = [](const std::string& d) { return d.substr(std::min(d.find(' '), d.size())); };
-    if (rest(kept) == rest(now) && a - b <= 3 && b - a <= 3) return {};
-    return "it shows " + kept + "; without the round trip " + now;
-}
-
 // --- the exact compares ---------------------------------------------------------------
 
 // What a screen holds besides its pixels, one line a part, each a key (the
@@ -945,30 +937,6 @@ std::string CompareKept(const Kept& kept, const std::vector<Target>& plates, boo
     return diff;
 }
 
-// Empty when the pictures agree part by part too: of the 80x80 tiles of the
-// screen, at most one differs in more than 40 % of its pixels. Rain, a blink
-// or a flicker change a few pixels of a tile (up to 15 %); a missing picture
-// or window, another background change whole tiles.
-std::string CompareTiles(const Picture& a, const Picture& b) {
-    if (a.size() != b.size() || a.empty()) return "no screen to compare";
-    int tiles = 0;
-    std::string first;
-    for (int ty = 0; ty < 720; ty += 80)
-        for (int tx = 0; tx < 1280; tx += 80) {
-            long d = 0;
-            for (int y = ty; y < ty + 80; ++y)
-                for (int x = tx; x < tx + 80; ++x) d += Differs(a[size_t(y) * 1280 + x], b[size_t(y) * 1280 + x]);
-            if (d * 10 > 80 * 80 * 4) {
-                if (!tiles) first = std::to_string(tx) + "," + std::to_string(ty);
-                ++tiles;
-            }
-        }
-    if (tiles >= 2)
-        return std::to_string(tiles) + " of its 80x80 tiles differ in 40 % of their pixels or more (the first at " +
-               first + ")";
-    return {};
-}
-
 // The input file's points are the window's client pixels, which are the
 // game's only while the window is not full screen and of the game's size: a
 // player in full screen or in a resized window uses the keys, and switches
@@ -1048,6 +1016,120 @@ bool StoryWaits(const std::vector<Target>& targets) {
     for (const Target& t : targets)
         if (t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0) return true;
     return false;
+}
+
+// --- the read marks ---------------------------------------------------------------------
+
+// Read marks by script file: the flag bytes (message m is bit m % 8 of byte
+// m / 8).
+using Marks = std::map<std::string, std::vector<uint8_t>>;
+
+Marks MarksOf(const CSsMessageFlag::Entries& entries) {
+    Marks out;
+    for (const auto& e : entries)
+        if (e) out[e->name] = e->flags;
+    return out;
+}
+
+// The marks of a SysMsgFlag.dat (none when it is missing); false when it
+// does not decode.
+bool ReadMarksFile(const std::string& path, Marks* out) {
+    out->clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CSsMessageFlag::Entries entries;
+    if (!CSsMessageFlag::Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &entries)) return false;
+    *out = MarksOf(entries);
+    return true;
+}
+
+std::string MarksFile(const std::string& stateDir) { return stateDir + "/data/MURO/ZIZA/SAVE/SysMsgFlag.dat"; }
+
+// The marks the game holds in memory now.
+Marks MemoryMarks() {
+    Marks out;
+    CSsScript* host = CSsScript::Peek();
+    CSsMessage* m = host ? host->GetMessage() : nullptr;
+    if (!m || !m->readFlags) return out;
+    for (int i = 0; i < m->readFlags->GetCount(); ++i)
+        if (const SsReadFlagEntry* e = m->readFlags->GetEntry(i)) out[e->name] = e->flags;
+    return out;
+}
+
+// The marks as text, one script file a line: its name, then its flag bytes
+// in hex (names have no blanks).
+void WriteMarks(const std::string& path, const Marks& marks) {
+    std::ofstream out(path);
+    for (const auto& [name, flags] : marks) {
+        out << name << " ";
+        char hex[3];
+        for (uint8_t b : flags) {
+            std::snprintf(hex, sizeof hex, "%02x", b);
+            out << hex;
+        }
+        out << "\n";
+    }
+}
+
+Marks ReadMarks(const std::string& path) {
+    Marks out;
+    std::ifstream in(path);
+    for (std::string name, hex; in >> name >> hex;) {
+        std::vector<uint8_t>& flags = out[name];
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) flags.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+// Empty when every mark of `want` is in `have`; else the first that is not.
+std::string MissingMark(const Marks& want, const Marks& have) {
+    for (const auto& [name, flags] : want) {
+        auto it = have.find(name);
+        for (size_t i = 0; i < flags.size(); ++i)
+            for (int bit = 0; bit < 8; ++bit)
+                if ((flags[i] >> bit & 1) && (it == have.end() || i >= it->second.size() || !(it->second[i] >> bit & 1)))
+                    return "message " + std::to_string(i * 8 + size_t(bit)) + " of " + name;
+    }
+    return {};
+}
+
+void MergeMarks(Marks* into, const Marks& more) {
+    for (const auto& [name, flags] : more) {
+        std::vector<uint8_t>& to = (*into)[name];
+        if (to.size() < flags.size()) to.resize(flags.size());
+        for (size_t i = 0; i < flags.size(); ++i) to[i] |= flags[i];
+    }
+}
+
+// The marks a later play may count on, kept in the state folder beside
+// the game's files: those the game held at each orderly quit so far (it
+// writes them then).
+std::string ExpectedMarksFile(const std::string& stateDir) { return stateDir + "/monkey-marks.txt"; }
+
+// The checks of the read marks after a session over `stateDir` (its state
+// before in `stateBefore`; the child's marks at its quit, if it quit, in
+// `quitMarks`): SysMsgFlag.dat decodes, holds every mark it held before
+// (a kill included), and after an orderly quit every mark the game held.
+// The marks of a quit join the expected ones. Empty when they hold.
+std::string CheckMarks(const std::string& stateBefore, const std::string& stateDir, const std::string& quitMarks,
+                       bool killed) {
+    Marks before, after;
+    if (!ReadMarksFile(MarksFile(stateBefore), &before)) before.clear();
+    if (!ReadMarksFile(MarksFile(stateDir), &after)) return "SysMsgFlag.dat does not decode";
+    if (std::string m = MissingMark(before, after); !m.empty())
+        return "the read marks shrank: " + m + ", marked before the session, is not after its " +
+               (killed ? "kill" : "quit");
+    std::error_code ec;
+    if (!killed && fs::exists(quitMarks, ec)) {
+        const Marks held = ReadMarks(quitMarks);
+        if (std::string m = MissingMark(held, after); !m.empty())
+            return "the read marks were not written at the quit: " + m + ", read in the session, is not marked";
+        Marks expected = ReadMarks(ExpectedMarksFile(stateDir));
+        MergeMarks(&expected, held);
+        WriteMarks(ExpectedMarksFile(stateDir), expected);
+    }
+    return {};
 }
 
 // --- one session in this process ---------------------------------------------------------
@@ -1143,6 +1225,7 @@ private:
     void Push(long idle, Event e) {
         if (m_afterUntil >= 0 && !Plain(e)) m_afterStop = true;
         e.frame = idle + 2;
+        m_quietBefore = m_quietFor;
         m_quietFor = 0;  // what the input does shows from the next frames
         m_due.push_back(e);
         m_plan.script.events.push_back(e);
@@ -1171,13 +1254,13 @@ private:
     bool Plain(const Event& e) const;
     void AfterStretch(long idle);
     bool Quiet() const { return m_quietFor >= 20; }
-    // Now and then (one click in five) the click just pushed, on a still
+    // Now and then (two clicks in five) the click just pushed, on a still
     // screen where the story waits for the player (a page, a decision, the
     // title), must make something change within 3 s.
     void MustReact(long idle) {
         CSsScript* host = CSsScript::Peek();
-        if (!host || !Quiet() || m_reactUntil >= 0 || m_ctrlUntil >= 0 || host->autoMode ||
-            (host->skipBits & kSsSkipping) || !m_reactRng.Chance(20))
+        if (!host || m_quietBefore < 20 || m_reactUntil >= 0 || m_ctrlUntil >= 0 || host->autoMode ||
+            (host->skipBits & kSsSkipping) || !m_reactRng.Chance(40))
             return;
         const bool title = FindTarget(m_targets, "chip start") != nullptr;
         if (!title && !StoryWaits(m_targets)) return;
@@ -1242,6 +1325,7 @@ private:
     bool m_ending = false;
     uint64_t m_signature = 0;
     long m_quietFor = 0;
+    long m_quietBefore = 0;  // m_quietFor before the last input
     long m_unanswered = 0;
     long m_titleSeen = -1;      // the last turn the title's menu showed
     long m_lastAdvance = -100;  // the last input that may turn a page
@@ -1249,6 +1333,8 @@ private:
     std::string m_shownWhole;  // the last page seen typed to its end without the skip
     Kept m_shot;
     long m_shotAt = -1;
+    bool m_marksChecked = false;
+    long m_skipStopped = 0;
     uint64_t m_reactState = 0;
     bool m_reactChanged = false;
     long m_reactUntil = -1;
@@ -1257,8 +1343,8 @@ private:
     // plays again: its screens kept until `m_afterUntil` or an input that
     // reads or writes the saves (m_afterStop).
     Random m_afterRng;  // apart from the player's draws, which it leaves as they were
-    Random m_reactRng{0};
     int m_afterLeft = 0;
+    Random m_reactRng{0};  // which clicks must make something change, apart from the player's draws
     long m_afterUntil = -1;
     long m_afterAtLeast = -1;
     int m_afterKept = 0;
@@ -1901,6 +1987,25 @@ void Session::Observe(long idle) {
         Fail(idle, "stranded: nothing on the screen has answered the player for 15 s");
 
     NoteHistory(host, idle);
+
+    // The read marks: those of the earlier plays' quits loaded, and the
+    // skip of read text never stopping at a page marked read.
+    if (m && m->readFlags && !m_marksChecked) {
+        m_marksChecked = true;
+        if (std::string missing = MissingMark(ReadMarks(ExpectedMarksFile(m_plan.stateDir)), MemoryMarks());
+            !missing.empty())
+            Fail(idle, "the read marks of an earlier play did not load: " + missing + " is not marked");
+    }
+    const bool readSkip = host && (host->skipBits & kSsSkipping) && !(host->skipBits & kSsSkipForced);
+    const uint16_t wait = StoryWait(host);
+    const bool pageWait = wait == 424 || wait == 425 || wait == 426 || wait == 440;
+    if (readSkip && pageWait && m && m->readFlags && m->GetLayoutState() == 0 && m->readFlags->IsCurrentRead() &&
+        StoryOnly()) {
+        if (++m_skipStopped > 120)
+            Fail(idle, "the skip of read text stopped at a page marked read: \"" + Utf8(m->GetText()) + "\"");
+    } else {
+        m_skipStopped = 0;
+    }
 }
 
 // The history's new entries: a page turned by the skip of read text must
@@ -2157,8 +2262,12 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     gsfake::SetProgramFolderWritable(false);
     gsfake::SetXdg("XDG_CONFIG_HOME", stateDir + "/config");
     gsfake::SetXdg("XDG_DATA_HOME", stateDir + "/data");
+    static std::string marksOut;
+    marksOut = resultPath + ".marks";
+    std::remove(marksOut.c_str());
     CSsScript::SetFreeObserver([](CSsScript* host) {
         g_quitByGame = host->quitRequested != 0;
+        WriteMarks(marksOut, MemoryMarks());
         // The pages of the last frames count as read for the next session.
         if (g_session && !g_session->failed) g_session->NoteHistory(host, g_session->LastIdle());
     });
@@ -2503,6 +2612,12 @@ Outcome Replay(const fs::path& dir, const std::string& stateBefore, const Script
     CopyTree("", plan.keepDir);
     Outcome o = InChild([&]() { return RunSession(dir, state, plan, work + "/replay-result", work + "/replay-read"); },
                         work + "/replay-result", work + "/replay.err", script.frames);
+    if (o.ok)
+        if (std::string bad = CheckMarks(stateBefore, state, work + "/replay-result.marks", o.killed); !bad.empty()) {
+            o.ok = false;
+            o.failFrame = o.frames;
+            o.what = "after the " + std::string(o.killed ? "kill" : "quit") + ": " + bad;
+        }
     if (o.ok) o = AfterRuns(dir, stateBefore, script, plan.keepDir, work + "/replay-read", work);
     return o;
 }
@@ -2685,6 +2800,12 @@ int main(int argc, char** argv) {
         Outcome o = InChild([&]() { return RunSession(dir, stateDir, plan, out + "/result", out + "/read"); },
                             out + "/result", out + "/replay.err", script.frames);
         if (o.ok)
+            if (std::string bad = CheckMarks(before, stateDir, out + "/result.marks", o.killed); !bad.empty()) {
+                o.ok = false;
+                o.failFrame = o.frames;
+                o.what = "after the " + std::string(o.killed ? "kill" : "quit") + ": " + bad;
+            }
+        if (o.ok)
             if (Outcome after = AfterRuns(dir, before, script, plan.keepDir, out + "/read", out); !after.ok) o = after;
         if (!o.ok) {
             std::printf("replay: FAIL frame %ld: %s\n", o.failFrame, o.what.c_str());
@@ -2736,7 +2857,9 @@ int main(int argc, char** argv) {
                             out + "/session-" + std::to_string(k) + ".err", plan.frames + 3000);
         total += o.frames ? o.frames : o.failFrame;
         if (o.ok) {
-            if (std::string bad = CheckFiles(stateDir); !bad.empty()) {
+            std::string bad = CheckFiles(stateDir);
+            if (bad.empty()) bad = CheckMarks(before, stateDir, result + ".marks", o.killed);
+            if (!bad.empty()) {
                 o.ok = false;
                 o.failFrame = o.frames;
                 o.what = "after the " + std::string(o.killed ? "kill" : "quit") + ": " + bad;
