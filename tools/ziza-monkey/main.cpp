@@ -1018,6 +1018,27 @@ bool StoryWaits(const std::vector<Target>& targets) {
     return false;
 }
 
+// --- the settings ---------------------------------------------------------------------
+
+// The settings' words the game holds, one a line; read back as they were
+// written.
+void WriteSettings(const std::string& path) {
+    std::ofstream out(path);
+    const SsSettings& s = CSsConfigManager::GetInstance()->m_settings;
+    for (int i = 0; i < SsSettings::kCount; ++i) out << s.Word(i) << "\n";
+}
+
+std::vector<long> ReadSettings(const std::string& path) {
+    std::vector<long> out;
+    std::ifstream in(path);
+    for (long v; in >> v;) out.push_back(v);
+    return out;
+}
+
+// The settings a later play must start with, kept in the state folder:
+// those the game held at the last orderly quit (it writes them by then).
+std::string ExpectedSettingsFile(const std::string& stateDir) { return stateDir + "/monkey-settings.txt"; }
+
 // --- the read marks ---------------------------------------------------------------------
 
 // Read marks by script file: the flag bytes (message m is bit m % 8 of byte
@@ -1047,9 +1068,8 @@ bool ReadMarksFile(const std::string& path, Marks* out) {
 std::string MarksFile(const std::string& stateDir) { return stateDir + "/data/MURO/ZIZA/SAVE/SysMsgFlag.dat"; }
 
 // The marks the game holds in memory now.
-Marks MemoryMarks() {
+Marks MemoryMarks(CSsScript* host = CSsScript::Peek()) {
     Marks out;
-    CSsScript* host = CSsScript::Peek();
     CSsMessage* m = host ? host->GetMessage() : nullptr;
     if (!m || !m->readFlags) return out;
     for (int i = 0; i < m->readFlags->GetCount(); ++i)
@@ -1057,12 +1077,12 @@ Marks MemoryMarks() {
     return out;
 }
 
-// The marks as text, one script file a line: its name, then its flag bytes
-// in hex (names have no blanks).
+// The marks as text, one script file a line: its name, then "-" and its
+// flag bytes in hex (names have no blanks).
 void WriteMarks(const std::string& path, const Marks& marks) {
     std::ofstream out(path);
     for (const auto& [name, flags] : marks) {
-        out << name << " ";
+        out << name << " -";
         char hex[3];
         for (uint8_t b : flags) {
             std::snprintf(hex, sizeof hex, "%02x", b);
@@ -1077,7 +1097,7 @@ Marks ReadMarks(const std::string& path) {
     std::ifstream in(path);
     for (std::string name, hex; in >> name >> hex;) {
         std::vector<uint8_t>& flags = out[name];
-        for (size_t i = 0; i + 1 < hex.size(); i += 2) flags.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+        for (size_t i = 1; i + 1 < hex.size(); i += 2) flags.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
     }
     return out;
 }
@@ -1129,6 +1149,9 @@ std::string CheckMarks(const std::string& stateBefore, const std::string& stateD
         MergeMarks(&expected, held);
         WriteMarks(ExpectedMarksFile(stateDir), expected);
     }
+    // The settings of an orderly quit are those the next play starts with.
+    const std::string settings = quitMarks.substr(0, quitMarks.size() - 6) + ".settings";
+    if (!killed && fs::exists(settings, ec)) fs::copy_file(settings, ExpectedSettingsFile(stateDir), fs::copy_options::overwrite_existing, ec);
     return {};
 }
 
@@ -1992,6 +2015,15 @@ void Session::Observe(long idle) {
     // skip of read text never stopping at a page marked read.
     if (m && m->readFlags && !m_marksChecked) {
         m_marksChecked = true;
+        // The settings the last orderly quit left, back at the start.
+        const std::vector<long> want = ReadSettings(ExpectedSettingsFile(m_plan.stateDir));
+        const SsSettings& now = CSsConfigManager::GetInstance()->m_settings;
+        for (int i = 0; i < SsSettings::kCount && i < int(want.size()); ++i)
+            if (want[size_t(i)] != now.Word(i)) {
+                Fail(idle, "the settings of the last quit did not come back: its word " + std::to_string(i) + " was " +
+                               std::to_string(want[size_t(i)]) + ", now " + std::to_string(now.Word(i)));
+                break;
+            }
         if (std::string missing = MissingMark(ReadMarks(ExpectedMarksFile(m_plan.stateDir)), MemoryMarks());
             !missing.empty())
             Fail(idle, "the read marks of an earlier play did not load: " + missing + " is not marked");
@@ -2262,12 +2294,15 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     gsfake::SetProgramFolderWritable(false);
     gsfake::SetXdg("XDG_CONFIG_HOME", stateDir + "/config");
     gsfake::SetXdg("XDG_DATA_HOME", stateDir + "/data");
-    static std::string marksOut;
+    static std::string marksOut, settingsOut;
     marksOut = resultPath + ".marks";
+    settingsOut = resultPath + ".settings";
     std::remove(marksOut.c_str());
+    std::remove(settingsOut.c_str());
     CSsScript::SetFreeObserver([](CSsScript* host) {
         g_quitByGame = host->quitRequested != 0;
-        WriteMarks(marksOut, MemoryMarks());
+        WriteMarks(marksOut, MemoryMarks(host));
+        WriteSettings(settingsOut);
         // The pages of the last frames count as read for the next session.
         if (g_session && !g_session->failed) g_session->NoteHistory(host, g_session->LastIdle());
     });
