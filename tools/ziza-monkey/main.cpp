@@ -245,9 +245,9 @@ bool ReadScript(const std::string& path, Script* out) {
                 c.type = kind == "title" ? Check::Title : kind == "after" ? Check::After : Check::React;
                 words >> c.from >> c.at;
             } else {
-                c.type = kind == "shot"      ? Check::Shot
-                         : kind == "kill"    ? Check::Kill
-                         : kind == "killnow" ? Check::KillNow
+                c.type = kind == "shot"       ? Check::Shot
+                         : kind == "kill"     ? Check::Kill
+                         : kind == "killnow"  ? Check::KillNow
                          : kind == "keep"     ? Check::Keep
                          : kind == "close"    ? Check::Close
                          : kind == "continue" ? Check::Continue
@@ -748,8 +748,13 @@ uint64_t ReactState() {
         mix(m->backlogActive);
     }
     mix(CSsMenuBar::GetInstance()->IsVisible());
+    // The layers shown and their pictures, not where they are: a layer
+    // that a script moves by itself moves whatever the click did.
     for (const std::string& line : StateLines())
-        if (line.rfind("layer ", 0) == 0 || line.rfind("var ", 0) == 0 || line.rfind("chip ", 0) == 0) mixText(line);
+        if (line.rfind("var ", 0) == 0 || line.rfind("chip ", 0) == 0)
+            mixText(line);
+        else if (line.rfind("layer ", 0) == 0)
+            mixText(line.substr(0, line.find(" = ")) + line.substr(line.rfind(" picture ")));
     return h;
 }
 
@@ -850,10 +855,10 @@ std::string CompareTiles16(const Picture& a, const Picture& b, const std::vector
             if (skip) continue;
             int d = 0;
             for (int y = ty; y < ty + kT; ++y)
-                for (int x = tx; x < tx + kT; ++x)
-                    d += DiffersAround(a, b, x, y) && DiffersAround(b, a, x, y);
+                for (int x = tx; x < tx + kT; ++x) d += DiffersAround(a, b, x, y) && DiffersAround(b, a, x, y);
             if (loose ? d * 3 > kT * kT : d > 3) {
-                if (!tiles) first = std::to_string(tx) + "," + std::to_string(ty) + " (" + std::to_string(d) + " pixels)";
+                if (!tiles)
+                    first = std::to_string(tx) + "," + std::to_string(ty) + " (" + std::to_string(d) + " pixels)";
                 ++tiles;
             }
         }
@@ -1097,7 +1102,8 @@ Marks ReadMarks(const std::string& path) {
     std::ifstream in(path);
     for (std::string name, hex; in >> name >> hex;) {
         std::vector<uint8_t>& flags = out[name];
-        for (size_t i = 1; i + 1 < hex.size(); i += 2) flags.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+        for (size_t i = 1; i + 1 < hex.size(); i += 2)
+            flags.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
     }
     return out;
 }
@@ -1108,7 +1114,8 @@ std::string MissingMark(const Marks& want, const Marks& have) {
         auto it = have.find(name);
         for (size_t i = 0; i < flags.size(); ++i)
             for (int bit = 0; bit < 8; ++bit)
-                if ((flags[i] >> bit & 1) && (it == have.end() || i >= it->second.size() || !(it->second[i] >> bit & 1)))
+                if ((flags[i] >> bit & 1) &&
+                    (it == have.end() || i >= it->second.size() || !(it->second[i] >> bit & 1)))
                     return "message " + std::to_string(i * 8 + size_t(bit)) + " of " + name;
     }
     return {};
@@ -1151,7 +1158,8 @@ std::string CheckMarks(const std::string& stateBefore, const std::string& stateD
     }
     // The settings of an orderly quit are those the next play starts with.
     const std::string settings = quitMarks.substr(0, quitMarks.size() - 6) + ".settings";
-    if (!killed && fs::exists(settings, ec)) fs::copy_file(settings, ExpectedSettingsFile(stateDir), fs::copy_options::overwrite_existing, ec);
+    if (!killed && fs::exists(settings, ec))
+        fs::copy_file(settings, ExpectedSettingsFile(stateDir), fs::copy_options::overwrite_existing, ec);
     return {};
 }
 
@@ -1220,7 +1228,10 @@ struct Failure {
 class Session {
 public:
     explicit Session(SessionPlan* plan)
-        : m_plan(*plan), m_rng(plan->seed), m_afterRng(plan->seed ^ 0xAF7E4AF7E4ull), m_afterLeft(plan->afterChecks),
+        : m_plan(*plan),
+          m_rng(plan->seed),
+          m_afterRng(plan->seed ^ 0xAF7E4AF7E4ull),
+          m_afterLeft(plan->afterChecks),
           m_reactRng(plan->seed ^ 0x4EAC7ull) {}
 
     // Each idle turn: the player's moves, then the checks due, then the
@@ -1280,13 +1291,23 @@ private:
     // Now and then (two clicks in five) the click just pushed, on a still
     // screen where the story waits for the player (a page, a decision, the
     // title), must make something change within 3 s.
-    void MustReact(long idle) {
+    // A chip counts only where its own context is the one that waits for
+    // it (not the title's under a query), a choice only where the story
+    // waits for a choice, a page (no target) only where the story waits for
+    // the player.
+    void MustReact(long idle, const Target* target = nullptr) {
         CSsScript* host = CSsScript::Peek();
         if (!host || m_quietBefore < 20 || m_reactUntil >= 0 || m_ctrlUntil >= 0 || host->autoMode ||
             (host->skipBits & kSsSkipping) || !m_reactRng.Chance(40))
             return;
-        const bool title = FindTarget(m_targets, "chip start") != nullptr;
-        if (!title && !StoryWaits(m_targets)) return;
+        const int current = host->GetCurrentContext();
+        CSsScriptBin* context = host->GetContext(current);
+        const uint16_t wait = context ? context->GetWaitState() : 0;
+        if (!target && !StoryWaits(m_targets)) return;
+        if (target && target->what.rfind("chip ", 0) == 0 &&
+            (target->context != current || (wait != 500 && wait != 541)))
+            return;
+        if (target && target->what.rfind("choice ", 0) == 0 && wait != 461) return;
         PushCheck({Check::React, idle + 180, idle});
     }
     // The target has shown, in one place, for a third of a second.
@@ -1701,9 +1722,9 @@ void Session::Ending(long idle) {
         bool decision = false;
         for (const Target& t : m_targets)
             decision = decision || t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0;
-        if (m_plan.keepClose && Quiet() && m &&
-            ((m->IsFrameVisible() && m->CountTextUnits() > 0) || decision) && !(host->skipBits & kSsSkipping) &&
-            !host->autoMode && !m->backlogActive && StoryOnly() && NoScreenOver(m_targets)) {
+        if (m_plan.keepClose && Quiet() && m && ((m->IsFrameVisible() && m->CountTextUnits() > 0) || decision) &&
+            !(host->skipBits & kSsSkipping) && !host->autoMode && !m->backlogActive && StoryOnly() &&
+            NoScreenOver(m_targets)) {
             // A chip selection of the story is kept too; the menu is not.
             bool chips = false;
             for (const Target& t : m_targets) chips = chips || t.what.rfind("menu ", 0) == 0;
@@ -1853,7 +1874,7 @@ void Session::RandomMove(long idle) {
         if (t && FindTarget(m_targets, "chip start")) {
             Push(idle, ClickOn(*t));
             m_lastAdvance = idle;
-            MustReact(idle);
+            MustReact(idle, t);
             return;
         }
     }
@@ -1862,9 +1883,10 @@ void Session::RandomMove(long idle) {
         std::vector<const Target*> answers;
         for (const Target& t : m_targets)
             if (t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0) answers.push_back(&t);
-        Push(idle, ClickOn(*answers[size_t(m_rng.Below(int(answers.size())))]));
+        const Target* answer = answers[size_t(m_rng.Below(int(answers.size())))];
+        Push(idle, ClickOn(*answer));
         m_lastAdvance = idle;
-        MustReact(idle);
+        MustReact(idle, answer);
         return;
     }
     if (roll < 520 && !m_targets.empty()) {
@@ -2161,8 +2183,7 @@ void Session::RunChecks(long idle) {
             m_reactChanged = false;
             m_reactUntil = c.at;
         }
-    if (m_reactUntil >= 0 && !m_reactChanged && ReactState() != m_reactState)
-        m_reactChanged = true;
+    if (m_reactUntil >= 0 && !m_reactChanged && ReactState() != m_reactState) m_reactChanged = true;
     for (const Check& c : m_checks) {
         if (c.type == Check::Shot && c.at == idle) {
             m_plates = Plates(m_targets);
@@ -2385,6 +2406,13 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     gsfake::QuitAfterFrames(int(plan.live && plan.ending == Ending::Frames ? plan.frames : limit));
     const int status = gsfake::RunWinMain();
     CSsScript::SetFreeObserver(nullptr);
+    // A planted fault of the equipment's own tests, without a rebuild: a
+    // file of the save folder that the game wrote, dropped after its run
+    // (SysMsgFlag.dat: as if the read marks were never written).
+    if (const char* drop = std::getenv("ZIZA_MONKEY_DROP_FILE"); drop && *drop) {
+        std::error_code ec;
+        fs::remove(fs::path(stateDir) / "data/MURO/ZIZA/SAVE" / drop, ec);
+    }
     session.SaveRead(readPath);
     session.SaveSeen((fs::path(readPath).parent_path() / "seen").string());
     const int ran = gsfake::FrameCount();
@@ -2701,7 +2729,14 @@ Script Shrink(const fs::path& dir, std::string stateBefore, Script script, const
                 keepFrom = c.from - 25;
                 keepUntil = c.at + 2;
             }
-    auto removable = [&](const Event& e) { return keepFrom < 0 || e.frame < keepFrom || e.frame > keepUntil; };
+    // The click a "react" check is about stays with its check.
+    std::vector<long> clicks;
+    for (const Check& c : script.checks)
+        if (c.type == Check::React) clicks.push_back(c.from + 2);
+    auto removable = [&](const Event& e) {
+        if (std::find(clicks.begin(), clicks.end(), e.frame) != clicks.end()) return false;
+        return keepFrom < 0 || e.frame < keepFrom || e.frame > keepUntil;
+    };
     // Nothing after the failure matters (a few frames for the quit).
     script.frames = std::max(failed.failFrame + 5, 10L);
     std::erase_if(script.events, [&](const Event& e) { return e.frame > script.frames; });
@@ -2748,6 +2783,62 @@ Script Shrink(const fs::path& dir, std::string stateBefore, Script script, const
             ++at;
     }
     return script;
+}
+
+// An input file of several sessions: each but the last ends with a line
+// "#! end FRAMES" (the frames that session played, as --frames gives them
+// to the last). Writes the parts to DIR/part-I.txt; their frames in
+// `frames` (the last one's 0, given by --frames).
+bool SplitSessions(const std::string& path, const std::string& dir, std::vector<std::string>* parts,
+                   std::vector<long>* frames) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string text, line;
+    auto flush = [&](long f) {
+        const std::string part = dir + "/part-" + std::to_string(parts->size()) + ".txt";
+        std::ofstream(part) << text;
+        parts->push_back(part);
+        frames->push_back(f);
+        text.clear();
+    };
+    while (std::getline(in, line)) {
+        if (line.rfind("#! end ", 0) == 0) {
+            flush(std::atol(line.c_str() + 7));
+            continue;
+        }
+        text += line + "\n";
+    }
+    flush(0);
+    return true;
+}
+
+// Plays one session of a replay over `stateDir`: its checks, the read
+// marks after it, the second runs of its "after" lines.
+Outcome ReplayPart(const fs::path& dir, const std::string& stateDir, const Script& script, const std::string& out,
+                   const std::string& before) {
+    SessionPlan plan;
+    plan.live = false;
+    plan.script = script;
+    plan.keepDir = out + "/keep";
+    CopyTree("", plan.keepDir);
+    CopyTree(stateDir, before);
+    Outcome o = InChild([&]() { return RunSession(dir, stateDir, plan, out + "/result", out + "/read"); },
+                        out + "/result", out + "/replay.err", script.frames);
+    if (o.ok)
+        if (std::string bad = CheckMarks(before, stateDir, out + "/result.marks", o.killed); !bad.empty()) {
+            o.ok = false;
+            o.failFrame = o.frames;
+            o.what = "after the " + std::string(o.killed ? "kill" : "quit") + ": " + bad;
+        }
+    if (o.ok)
+        if (Outcome after = AfterRuns(dir, before, script, plan.keepDir, out + "/read", out); !after.ok) o = after;
+    return o;
+}
+
+bool HasClose(const Script& s) {
+    for (const Check& c : s.checks)
+        if (c.type == Check::Close) return true;
+    return false;
 }
 
 }  // namespace
@@ -2817,31 +2908,36 @@ int main(int argc, char** argv) {
     out = fs::absolute(out, ec).string();
 
     if (replay) {
-        Script script;
-        if (!ReadScript(replay, &script)) {
+        std::vector<std::string> parts;
+        std::vector<long> partFrames;
+        if (!SplitSessions(replay, out, &parts, &partFrames)) {
             std::fprintf(stderr, "ziza-monkey: cannot read %s\n", replay);
             return 2;
         }
-        script.frames = frames;
         const std::string stateDir = state ? fs::absolute(state, ec).string() : out + "/state";
         fs::create_directories(stateDir, ec);
-        SessionPlan plan;
-        plan.live = false;
-        plan.script = script;
-        plan.keepDir = out + "/keep";
-        CopyTree("", plan.keepDir);
         const std::string before = out + "/state-before";
-        CopyTree(stateDir, before);
-        Outcome o = InChild([&]() { return RunSession(dir, stateDir, plan, out + "/result", out + "/read"); },
-                            out + "/result", out + "/replay.err", script.frames);
-        if (o.ok)
-            if (std::string bad = CheckMarks(before, stateDir, out + "/result.marks", o.killed); !bad.empty()) {
-                o.ok = false;
-                o.failFrame = o.frames;
-                o.what = "after the " + std::string(o.killed ? "kill" : "quit") + ": " + bad;
+        Script script;
+        Outcome o;
+        bool closed = true;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            script = Script{};
+            if (!ReadScript(parts[i], &script)) {
+                std::fprintf(stderr, "ziza-monkey: cannot read %s\n", replay);
+                return 2;
             }
-        if (o.ok)
-            if (Outcome after = AfterRuns(dir, before, script, plan.keepDir, out + "/read", out); !after.ok) o = after;
+            script.frames = i + 1 < parts.size() ? partFrames[i] : frames;
+            // As between the sessions of a seed: the screen of a close is
+            // for the session right after it.
+            if (!closed) fs::remove(CloseScreen(stateDir), ec);
+            closed = HasClose(script);
+            o = ReplayPart(dir, stateDir, script, out, before);
+            if (!o.ok && i + 1 < parts.size()) {
+                std::printf("replay: FAIL session %zu frame %ld: %s\n", i, o.failFrame, o.what.c_str());
+                if (tempOut) fs::remove_all(out, ec);
+                return 1;
+            }
+        }
         if (!o.ok) {
             std::printf("replay: FAIL frame %ld: %s\n", o.failFrame, o.what.c_str());
             if (shrink) {
@@ -2870,6 +2966,7 @@ int main(int argc, char** argv) {
     std::remove((out + "/read").c_str());
     long total = 0;
     bool closeKept = false;
+    std::vector<long> sessionFrames;  // each session's --frames, for a replay of them all
     for (long k = 0; k < sessions; ++k) {
         SessionPlan plan;
         plan.seed = uint64_t(seed) * 1000 + uint64_t(k);
@@ -2888,6 +2985,7 @@ int main(int argc, char** argv) {
         const std::string before = out + "/state-before-" + std::to_string(k);
         CopyTree(stateDir, before);
         const std::string result = out + "/result-" + std::to_string(k);
+        sessionFrames.push_back(plan.ending == Ending::Frames ? plan.frames : plan.frames + 3000);
         Outcome o = InChild([&]() { return RunSession(dir, stateDir, plan, result, out + "/read"); }, result,
                             out + "/session-" + std::to_string(k) + ".err", plan.frames + 3000);
         total += o.frames ? o.frames : o.failFrame;
@@ -2928,6 +3026,37 @@ int main(int argc, char** argv) {
                     "\n# ziza-monkey GAME_DIR --replay shrunk.txt --frames " + std::to_string(small.frames) +
                     "\n# seed " + std::to_string(seed) + " session " + std::to_string(k) + ": " + o.what + "\n";
                 WriteScript(out + "/shrunk.txt", small, header);
+                // A failure that needs the state the earlier sessions left
+                // (a save they wrote, the marks they read): the shrunk input
+                // after the earlier sessions' inputs, each ended by its
+                // "#! end FRAMES", so that it plays from an empty state
+                // folder, as with any build of the game.
+                if (!fresh && k > 0) {
+                    std::string all;
+                    for (long i = 0; i < k; ++i)
+                        all += Slurp(out + "/session-" + std::to_string(i) + ".txt") + "#! end " +
+                               std::to_string(sessionFrames[size_t(i)]) + "\n";
+                    WriteScript(out + "/shrunk-last.txt", small, "");
+                    all += Slurp(out + "/shrunk-last.txt");
+                    std::ofstream(out + "/shrunk-all.txt")
+                        << "# ziza-monkey GAME_DIR --replay shrunk.txt --frames " << small.frames << "\n# seed " << seed
+                        << " sessions 0-" << k << ": " << o.what << "\n"
+                        << all;
+                    const std::string check = "'" + g_binDir + "/ziza-monkey' '" + dir.string() + "' --replay '" + out +
+                                              "/shrunk-all.txt' --frames " + std::to_string(small.frames) + " --out '" +
+                                              out + "/shrunk-check' 2>/dev/null";
+                    std::string printed;
+                    if (std::FILE* p = popen(check.c_str(), "r")) {
+                        char buf[4096];
+                        while (size_t n = std::fread(buf, 1, sizeof buf, p)) printed.append(buf, n);
+                        pclose(p);
+                    }
+                    fs::remove_all(out + "/shrunk-check", ec);
+                    if (printed.find(o.what) != std::string::npos) {
+                        fs::rename(out + "/shrunk-all.txt", out + "/shrunk.txt", ec);
+                        std::printf("the shrunk input plays from an empty state folder after sessions 0-%ld\n", k - 1);
+                    }
+                }
                 std::printf("shrunk to %zu events in %d replays: %s/shrunk.txt (--frames %ld)\n", small.events.size(),
                             runs, out.c_str(), small.frames);
             }
