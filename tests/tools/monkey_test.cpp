@@ -147,7 +147,7 @@ TEST(MonkeyReplay, ChecksCatchWhatTheyAreFor) {
          "600 move 4 4\n#! shot 640\n#! same 700\n#! after 640 700\n710 click 640 532\n#! keep 1000\n", 1020, nullptr},
         {"the story begun between the shot and the compare",
          "600 move 4 4\n#! shot 640\n650 click 640 532\n#! after 640 700\n#! keep 900\n", 920,
-         "after the load the story did not go on as without the round trip: the screen differs"},
+         "after the load the story did not go on as without the round trip: its layer 3"},
         {"the story's next page after a quick load", kStoryRoundTrip, 1820, nullptr},
         {"another page after a round trip without its load", kStoryWithoutLoad, 1720,
          "after the load the story did not go on as without the round trip"},

@@ -228,6 +228,10 @@ struct Script {
     std::vector<Event> events;
     std::vector<Check> checks;
     long frames = 0;
+    // The clock's hour and the name typed into the name dialog ("#! hour
+    // H", "#! name NAME" in UTF-8; none: the dialog's default).
+    int hour = 10;
+    std::string name;
 };
 
 bool ReadScript(const std::string& path, Script* out) {
@@ -241,6 +245,15 @@ bool ReadScript(const std::string& path, Script* out) {
         if (first == "#!") {
             Check c;
             words >> kind;
+            if (kind == "hour") {
+                words >> out->hour;
+                if (out->hour < 0 || out->hour > 23) return false;
+                continue;
+            }
+            if (kind == "name") {
+                words >> out->name;
+                continue;
+            }
             if (kind == "title" || kind == "after" || kind == "react") {
                 c.type = kind == "title" ? Check::Title : kind == "after" ? Check::After : Check::React;
                 words >> c.from >> c.at;
@@ -288,6 +301,8 @@ bool ReadScript(const std::string& path, Script* out) {
 bool WriteScript(const std::string& path, const Script& s, const std::string& header) {
     std::ofstream out(path);
     out << header;
+    if (s.hour != 10) out << "#! hour " << s.hour << "\n";
+    if (!s.name.empty()) out << "#! name " << s.name << "\n";
     std::vector<std::pair<long, std::string>> lines;
     for (const Event& e : s.events) lines.emplace_back(e.frame * 2, EventLine(e));
     for (const Check& c : s.checks) lines.emplace_back(c.at * 2 + 1, CheckLine(c));
@@ -680,8 +695,9 @@ std::vector<std::string> StateLines() {
         if (!Shown(l)) continue;
         const CSsSurfaceData* entry = l->GetSurfaceSlot() >= 0 ? layers->GetSlotEntry(l->GetSurfaceSlot()) : nullptr;
         const std::string picture = entry && !entry->name.empty() ? entry->name : "-";
-        // A layer that moves for ever is where it is by the clock.
-        if (Endless(l))
+        // A layer that a track moves (for ever, as the leaves, or turning
+        // and growing, as the title's moon) is where it is by the clock.
+        if (Endless(l) || l->IsAnyTrackActive())
             std::snprintf(buf, sizeof buf, "layer %d = moving picture %s", i, picture.c_str());
         else
             std::snprintf(buf, sizeof buf, "layer %d = at %d %d opacity %d picture %s", i, l->GetX(), l->GetY(),
@@ -782,6 +798,15 @@ std::string IntendedDifference(const std::string& key, const std::string& kept, 
     if (how.pageFromStart && (key == "page" || key == "units" || key == "window")) return "page from the start";
     if (key.rfind("var 2[", 0) == 0 || key.rfind("var 32[", 0) == 0) return "system banks";
     if (key == "window button 0" || key == "window button 1") return "the skip and auto buttons";
+    // A layer that a track moved on one side: where it is, is the clock's;
+    // its picture must be the same.
+    if (key.rfind("layer ", 0) == 0 && (kept.rfind("moving ", 0) == 0 || now.rfind("moving ", 0) == 0)) {
+        const auto picture = [](const std::string& v) {
+            const size_t at = v.rfind(" picture ");
+            return at == std::string::npos ? v : v.substr(at);
+        };
+        if (picture(kept) == picture(now)) return "a layer a track moves";
+    }
     // The save list's markers: the save and load screens' list sets the
     // story's var[20] to var[29] (one an entry shown), so a save made from
     // the save screen holds the markers of that screen's page.
@@ -937,6 +962,20 @@ std::string CompareKept(const Kept& kept, const std::vector<Target>& plates, boo
     if (!diff.empty() || kept.laterPage) return diff;
     std::vector<Rect> masks = kept.masks;
     masks.insert(masks.end(), now.masks.begin(), now.masks.end());
+    // A page typed a few units further on one side (the intended
+    // difference of the typing): its window's words are left to the
+    // states' compare.
+    const auto units = [](const std::vector<std::string>& lines) {
+        for (const std::string& l : lines)
+            if (l.rfind("units = ", 0) == 0) return l;
+        return std::string();
+    };
+    CSsScript* host = CSsScript::Peek();
+    CSsMessage* m = host ? host->GetMessage() : nullptr;
+    if (units(kept.state) != units(now.state) && m && m->frame) {
+        const RECT& r = m->frame->GetRect();
+        masks.push_back({m->frame->GetX(), m->frame->GetY(), int(r.right - r.left), int(r.bottom - r.top)});
+    }
     diff = ComparePictures(kept.picture, now.picture, plates);
     if (diff.empty()) diff = CompareTiles16(kept.picture, now.picture, masks);
     return diff;
@@ -1409,6 +1448,8 @@ public:
     void OpenLog() {
         if (!m_plan.logPath.empty()) m_log.reset(std::fopen(m_plan.logPath.c_str(), "w"));
         if (m_log) std::setvbuf(m_log.get(), nullptr, _IOLBF, 0);
+        if (m_log && m_plan.script.hour != 10) std::fprintf(m_log.get(), "#! hour %d\n", m_plan.script.hour);
+        if (m_log && !m_plan.script.name.empty()) std::fprintf(m_log.get(), "#! name %s\n", m_plan.script.name.c_str());
     }
     void LoadRead(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -2309,8 +2350,14 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
         if (id == 0 && text.rfind("ファイル名", 0) == 0) return;  // the screenshot's save dialog (F8), cancelled
         g_reports.push_back((id == 9 ? "script error: " : "dialog " + std::to_string(id) + ": ") + text);
     });
-    const SYSTEMTIME today{2026, 4, 3, 1, 10, 0, 0, 0};
+    const SYSTEMTIME today{2026, 4, 3, 1, WORD(plan.script.hour), 0, 0, 0};
     gsfake::SetLocalTime(today);
+    // The name typed into the name dialog: the edit (1006), OK (1008), then
+    // the confirmation's yes.
+    if (std::string cp932; !plan.script.name.empty() && GsUtf8ToCp932(plan.script.name, &cp932)) {
+        gsfake::ExpectDialog(145, {gsfake::DialogStep::Type(1006, cp932), gsfake::DialogStep::Click(1008)});
+        gsfake::ExpectDialog(146, {gsfake::DialogStep::Click(1008)});
+    }
     gsfake::SetProgramPath((dir / "ziza").string());
     gsfake::SetProgramFolderWritable(false);
     gsfake::SetXdg("XDG_CONFIG_HOME", stateDir + "/config");
@@ -2622,6 +2669,8 @@ Outcome AfterRuns(const fs::path& dir, const std::string& stateBefore, const Scr
         const long shift = after.at - after.from;
         SessionPlan plan;
         plan.live = false;
+        plan.script.hour = played.hour;
+        plan.script.name = played.name;
         long last = -1;
         for (const Check& c : played.checks)
             if (c.type == Check::Keep && c.at > after.at && c.at < next) {
@@ -2967,6 +3016,12 @@ int main(int argc, char** argv) {
     long total = 0;
     bool closeKept = false;
     std::vector<long> sessionFrames;  // each session's --frames, for a replay of them all
+    // The seed's hour of the clock and the name its player types, drawn
+    // apart from the sessions' plans.
+    Random looks(uint64_t(seed) ^ 0x40E5ull);
+    static const char* const kNames[] = {"", "ミナト", "ソラ", "ハル", "アオイ", "ユウ", "カイ"};
+    const int seedHour = looks.Below(24);
+    const std::string seedName = kNames[looks.Below(7)];
     for (long k = 0; k < sessions; ++k) {
         SessionPlan plan;
         plan.seed = uint64_t(seed) * 1000 + uint64_t(k);
@@ -2975,6 +3030,8 @@ int main(int argc, char** argv) {
         plan.ending = end < 45 ? Ending::Close : end < 70 ? Ending::Frames : Ending::Kill;
         plan.killBeforeSaves = plans.Chance(50);
         plan.logPath = out + "/session-" + std::to_string(k) + ".txt";
+        plan.script.hour = seedHour;
+        plan.script.name = seedName;
         plan.keepDir = out + "/keep-" + std::to_string(k);
         plan.afterChecks = 1000;  // every round trip where it applies
         CopyTree("", plan.keepDir);
