@@ -791,11 +791,11 @@ struct CompareKind {
 // are not among the lines at all.
 std::string IntendedDifference(const std::string& key, const std::string& kept, const std::string& now,
                                const CompareKind& how) {
+    if (how.pageFromStart && (key == "page" || key == "units" || key == "window")) return "page from the start";
     if (key == "units") {
         const long a = std::atol(kept.c_str()), b = std::atol(now.c_str());
         return a - b <= 3 && b - a <= 3 ? "typing" : "";
     }
-    if (how.pageFromStart && (key == "page" || key == "units" || key == "window")) return "page from the start";
     if (key.rfind("var 2[", 0) == 0 || key.rfind("var 32[", 0) == 0) return "system banks";
     if (key == "window button 0" || key == "window button 1") return "the skip and auto buttons";
     // A layer that a track moved on one side: where it is, is the clock's;
