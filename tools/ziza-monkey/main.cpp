@@ -2635,7 +2635,7 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: ziza-monkey GAME_DIR --seed N [--sessions K] [--frames F] [--out DIR] [--shrink] [--shrink-runs N]\n"
-        "                   [--stall S] [--frame-ms MS] [--hour H] [--name NAME]\n"
+        "                   [--stall S] [--frame-ms MS]\n"
         "       ziza-monkey GAME_DIR --replay FILE --frames N [--state DIR] [--out DIR] [--shrink] [--stall S]\n");
     return 2;
 }
