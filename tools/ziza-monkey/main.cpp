@@ -2600,6 +2600,14 @@ Outcome InChild(const std::function<int()>& body, const std::string& resultPath,
         out.ok = false;
         out.what = "sanitizer report: " + err.substr(0, std::min<size_t>(err.size(), 600));
     }
+    // A script error the engine printed on stderr itself (a script that
+    // runs on without waiting is reported so), beside those of the dialog.
+    if (const size_t at = err.find("script error"); out.ok && at != std::string::npos) {
+        out.ok = false;
+        out.failFrame = out.frames;
+        const size_t end = err.find('\n', at);
+        out.what = err.substr(at, std::min<size_t>(end == std::string::npos ? err.size() - at : end - at, 300));
+    }
     return out;
 }
 
