@@ -2080,9 +2080,16 @@ void Session::Observe(long idle) {
         m_marksChecked = true;
         // The settings the last orderly quit left, back at the start.
         const std::vector<long> want = ReadSettings(ExpectedSettingsFile(m_plan.stateDir));
-        const SsSettings& now = CSsConfigManager::GetInstance()->m_settings;
+        SsSettings& now = CSsConfigManager::GetInstance()->m_settings;
+        // Not the volumes that the sound manager keeps and writes into the
+        // settings at its own shutdown, after the script's host (whose
+        // end takes the snapshot) has gone.
+        const auto volume = [&now](int i) {
+            const int32_t* w = &now.Word(i);
+            return w == &now.BgmVolume || w == &now.SeVolume || w == &now.VoiceVolume || w == &now.SoundKind5Volume;
+        };
         for (int i = 0; i < SsSettings::kCount && i < int(want.size()); ++i)
-            if (want[size_t(i)] != now.Word(i)) {
+            if (want[size_t(i)] != now.Word(i) && !volume(i)) {
                 Fail(idle, "the settings of the last quit did not come back: its word " + std::to_string(i) + " was " +
                                std::to_string(want[size_t(i)]) + ", now " + std::to_string(now.Word(i)));
                 break;
