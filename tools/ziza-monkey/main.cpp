@@ -815,7 +815,10 @@ std::string IntendedDifference(const std::string& key, const std::string& kept, 
     // hidden until the next page; a load of its page shows them: a button
     // shown after the load that was hidden before is not a fault the
     // player loses anything by. (Found by this compare; left as it is.)
-    if (key.rfind("window button ", 0) == 0 && kept == "(none)") return "buttons hidden by a screen effect";
+    // In a second run the other way round too: the load showed them on
+    // the kept side, the run without it has them hidden still.
+    if (key.rfind("window button ", 0) == 0 && (kept == "(none)" || (how.otherRun && now == "(none)")))
+        return "buttons hidden by a screen effect";
     return {};
 }
 
