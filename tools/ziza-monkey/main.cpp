@@ -3,8 +3,8 @@
 // equipment over the fake back end ziza-run uses, with the same virtual
 // clock, so a seed plays the same game every time.
 //
-//   ziza-monkey GAME_DIR --seed N [--sessions K] [--frames F] [--out DIR] [--shrink]
-//   ziza-monkey GAME_DIR --replay FILE --frames N [--state DIR]
+//   ziza-monkey GAME_DIR --seed N [--sessions K] [--frames F] [--out DIR] [--shrink] [--stall S]
+//   ziza-monkey GAME_DIR --replay FILE --frames N [--state DIR] [--out DIR] [--shrink] [--stall S]
 //
 // A seed plays K sessions (default 4) over one state folder: each a start of
 // the game (its movie first), up to about F frames of play (default 6000),
@@ -18,25 +18,31 @@
 // The checks (a failure stops the seed with the session, the frame and what
 // broke; status 1):
 //   - no crash or sanitizer report, no script error, no message box;
-//   - never stranded: something on the screen answers the player (a shown,
-//     enabled chip, a choice, a window button, a menu item, a page, the
-//     window the player hid) within 15 s; a way out (Escape or a right click
-//     up to three times, then T and "yes", or the close button and "yes")
-//     reaches the title or the quit;
-//   - what is saved comes back: a quick save and quick load, a slot save and
-//     a load from the load screen, a close in the story and "つづきから" give
-//     the screen of the moment of the save (the pointer parked aside; the
-//     composed pictures compared);
-//   - after a load the story goes on as it would have: now and then the
-//     input after a round trip's compare is played again in a second run
-//     without the round trip, moved back to its shot, and the screens at
-//     the same frames since the shot must match (not where the round trip
-//     wrote a save that a window button loads);
-//   - the skip of read text never passes a page that no earlier play read;
+//   - a watchdog: a child whose frames stop (20 s, --stall) or that runs past
+//     a limit from its frame count is killed: "hang at frame F";
+//   - never stranded: something on the screen answers the player within
+//     15 s (where a script waits for a chip selection or a choice, only its
+//     own chips or answers); a click that must react changes something
+//     within 3 s; a way out reaches the title or the quit;
+//   - what is saved comes back exactly: after a quick save and load, a slot
+//     save and load, or the exit save's load ("つづきから", Z) the page, the
+//     window, the choices, the chips, the layers and their pictures, the
+//     variables and the music are those of the save (but the differences
+//     intended, named in IntendedDifference), and the composed picture
+//     agrees tile by tile but for what is masked by what it is;
+//   - after a load the story goes on as it would have: the input after
+//     every round trip's compare is played again in a second run without
+//     the round trip, and the screens at the same frames since the shot
+//     must match the same way;
+//   - the skip of read text never passes a page that no earlier play read,
+//     nor stops at a page marked read; the read marks never shrink, a quit
+//     writes those the game held, a later start loads them; the settings of
+//     a quit come back;
 //   - every save slot, SysEnv.dat and SysFlag.dat decodes whole with
 //     ziza-pack after every session.
 // --shrink drops events from a failing session's input while the same
-// failure still happens and writes the short input to DIR/shrunk.txt.
+// failure still happens and writes the short input to DIR/shrunk.txt (after
+// the earlier sessions' inputs when it needs what they left).
 // --replay plays an input file with the same checks (status 1 on a failure).
 #include <sys/mman.h>
 #include <sys/prctl.h>
