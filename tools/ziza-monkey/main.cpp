@@ -2207,9 +2207,10 @@ bool Session::Plain(const Event& e) const {
 void Session::AfterStretch(long idle) {
     if (m_afterUntil < 0) return;
     CSsScript* host = CSsScript::Peek();
-    if (!host || (host->skipBits & kSsSkipping)) {
+    if (!host || (host->skipBits & kSsSkipping) || host->autoMode) {
         // The skip of read text reads what the round trip read: a second
-        // run skips otherwise.
+        // run skips otherwise. Auto mode turns the pages by the clock since
+        // each page's start, which a load moves: the runs part there.
         m_afterUntil = -1;
         return;
     }
