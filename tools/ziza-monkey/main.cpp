@@ -798,6 +798,16 @@ struct CompareKind {
 std::string IntendedDifference(const std::string& key, const std::string& kept, const std::string& now,
                                const CompareKind& how) {
     if (how.pageFromStart && (key == "page" || key == "units" || key == "window")) return "page from the start";
+    // The variables the engine writes itself (var[0], var[90]-var[99], the
+    // window's style and the system reads, var[107]-var[109]) and those the
+    // system screens keep in the story's bank (the demo's settings screens
+    // keep their switches in var[30]-var[39]): a screen run between the
+    // save and the load sets them, the load does not bring them back.
+    if (key.rfind("var 4[", 0) == 0) {
+        const int n = std::atoi(key.c_str() + 6);
+        if (n == 0 || (n >= 30 && n <= 39) || (n >= 90 && n <= 99) || (n >= 107 && n <= 109))
+            return "variables of the engine and the system screens";
+    }
     if (key == "units") {
         const long a = std::atol(kept.c_str()), b = std::atol(now.c_str());
         return a - b <= 3 && b - a <= 3 ? "typing" : "";
@@ -1352,6 +1362,10 @@ private:
         CSsScriptBin* context = host->GetContext(current);
         const uint16_t wait = context ? context->GetWaitState() : 0;
         if (!target && !StoryWaits(m_targets)) return;
+        // Return and Space go to the window button the arrow keys stepped
+        // to (one that may do nothing, as the quick load without a quick
+        // save), not to the page.
+        if (!target && host->keyPosition != 0 && !m_due.empty() && m_due.back().kind == Kind::Key) return;
         if (target && target->what.rfind("chip ", 0) == 0 &&
             (target->context != current || (wait != 500 && wait != 541)))
             return;
