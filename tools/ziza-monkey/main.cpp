@@ -63,6 +63,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -780,6 +781,11 @@ uint64_t ReactState() {
     return h;
 }
 
+// The story's variables that a system screen set while it ran in this
+// play (found by the player, not listed: a screen keeps what it likes in
+// the story's bank); a kept screen carries those of its own play.
+std::set<std::string> g_screenVars;
+
 // How a compare was made, for the differences it intends.
 struct CompareKind {
     bool pageFromStart = false;  // the shot showed a later page of a message of several
@@ -803,6 +809,7 @@ std::string IntendedDifference(const std::string& key, const std::string& kept, 
     // system screens keep in the story's bank (the demo's settings screens
     // keep their switches in var[30]-var[39]): a screen run between the
     // save and the load sets them, the load does not bring them back.
+    if (g_screenVars.count(key)) return "a variable a system screen set";
     if (key.rfind("var 4[", 0) == 0) {
         const int n = std::atoi(key.c_str() + 6);
         if (n == 0 || (n >= 30 && n <= 39) || (n >= 90 && n <= 99) || (n >= 107 && n <= 109))
@@ -920,6 +927,7 @@ struct Kept {
     std::vector<std::string> state;
     std::vector<Rect> masks;
     bool laterPage = false;
+    std::set<std::string> screenVars;
 };
 
 void WriteKept(const std::string& path, const Kept& k) {
@@ -931,6 +939,8 @@ void WriteKept(const std::string& path, const Kept& k) {
     for (const Rect& m : k.masks) out << m.x << " " << m.y << " " << m.w << " " << m.h << " " << m.loose << "\n";
     out << (k.laterPage ? 1 : 0) << "\n" << k.state.size() << "\n";
     for (const std::string& l : k.state) out << l << "\n";
+    out << k.screenVars.size() << "\n";
+    for (const std::string& v : k.screenVars) out << v << "\n";
 }
 
 bool ReadKept(const std::string& path, Kept* k) {
@@ -960,14 +970,18 @@ bool ReadKept(const std::string& path, Kept* k) {
     k->laterPage = later != 0;
     std::getline(in, line);
     for (size_t i = 0; i < n && std::getline(in, line); ++i) k->state.push_back(line);
-    return bool(in) || in.eof();
+    if (in >> n) {
+        std::getline(in, line);
+        for (size_t i = 0; i < n && std::getline(in, line); ++i) k->screenVars.insert(line);
+    }
+    return true;
 }
 
 // The screen as it stands, kept for a compare, with what answers there.
 Kept KeepNow(const std::vector<Target>& targets) {
     CSsScript* host = CSsScript::Peek();
     CSsMessage* m = host ? host->GetMessage() : nullptr;
-    return {Screen(), Description(), targets, StateLines(), Masks(), m && m->layout.linesTurned > 0};
+    return {Screen(), Description(), targets, StateLines(), Masks(), m && m->layout.linesTurned > 0, g_screenVars};
 }
 
 // Empty when the screen now shows what `kept` showed: its state lines but
@@ -977,7 +991,10 @@ Kept KeepNow(const std::vector<Target>& targets) {
 // load shows from its first page, the states alone.
 std::string CompareKept(const Kept& kept, const std::vector<Target>& plates, bool otherRun) {
     const Kept now = KeepNow({});
+    const std::set<std::string> own = g_screenVars;
+    g_screenVars.insert(kept.screenVars.begin(), kept.screenVars.end());
     std::string diff = CompareStates(kept.state, now.state, {kept.laterPage, otherRun});
+    g_screenVars = own;
     if (!diff.empty() || kept.laterPage) return diff;
     std::vector<Rect> masks = kept.masks;
     masks.insert(masks.end(), now.masks.begin(), now.masks.end());
@@ -1440,6 +1457,8 @@ private:
     Kept m_shot;
     long m_shotAt = -1;
     bool m_marksChecked = false;
+    bool m_inScreen = false;
+    std::vector<std::string> m_varsAtScreen;
     long m_skipStopped = 0;
     uint64_t m_reactState = 0;
     bool m_reactChanged = false;
@@ -2096,6 +2115,35 @@ void Session::Observe(long idle) {
         Fail(idle, "stranded: nothing on the screen has answered the player for 15 s");
 
     NoteHistory(host, idle);
+
+    // The story's variables a system screen sets while it runs.
+    // (The story's, kept every frame the story runs alone: a screen may set
+    // some on its first frame.)
+    const bool screen = host && !StoryOnly();
+    if (screen != m_inScreen || !screen) {
+        std::vector<std::string> vars;
+        if (CSsScriptData* data = host ? host->GetData() : nullptr) {
+            for (int i = 0; i < SS_INT_VARS; ++i)
+                if (int v = 0; data->GetIntVar(SS_BANK_INT, i, &v) && v != 0)
+                    vars.push_back("var 4[" + std::to_string(i) + "] = " + std::to_string(v));
+            for (int i = 0; i < SS_STR_VARS; ++i)
+                if (std::string v; data->GetStringVar(SS_BANK_STR, i, &v) && !v.empty())
+                    vars.push_back("var 64[" + std::to_string(i) + "] = " + Utf8(v));
+        }
+        if (!screen && !m_inScreen) {
+            m_varsAtScreen = vars;
+        } else if (screen) {
+        } else {
+            std::map<std::string, std::string> a, b;
+            for (const std::string& l : m_varsAtScreen) a[l.substr(0, l.find(" = "))] = l;
+            for (const std::string& l : vars) b[l.substr(0, l.find(" = "))] = l;
+            for (const auto& [k, v] : a)
+                if (!b.count(k) || b[k] != v) g_screenVars.insert(k);
+            for (const auto& [k, v] : b)
+                if (!a.count(k)) g_screenVars.insert(k);
+        }
+        m_inScreen = screen;
+    }
 
     // The read marks: those of the earlier plays' quits loaded, and the
     // skip of read text never stopping at a page marked read.
