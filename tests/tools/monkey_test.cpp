@@ -117,6 +117,11 @@ const char kStoryWithoutLoad[] =
     "1170 click 500 348\n1250 click 640 200\n1520 move 4 4\n#! after 1100 1600\n1610 click 640 200\n"
     "#! keep 1700\n";
 
+const char kStoryTurnedWithoutLoad[] =
+    "343 move 640 532\n486 click 640 532\n829 click 640 200\n1000 move 4 4\n#! shot 1100\n1102 key s\n"
+    "1170 click 500 348\n1250 click 640 200\n1520 move 4 4\n#! same 1600\n";
+#define kStoryClose "343 move 640 532\n486 click 640 532\n829 click 640 200\n1000 move 4 4\n#! close 1100\n"
+
 // Replays of short inputs with their checks, on the title (it shows from
 // about frame 300, after the movie): a shot and a compare with nothing
 // between passes, with "はじめから" clicked between fails; a title check
@@ -142,10 +147,25 @@ TEST(MonkeyReplay, ChecksCatchWhatTheyAreFor) {
          "600 move 4 4\n#! shot 640\n#! same 700\n#! after 640 700\n710 click 640 532\n#! keep 1000\n", 1020, nullptr},
         {"the story begun between the shot and the compare",
          "600 move 4 4\n#! shot 640\n650 click 640 532\n#! after 640 700\n#! keep 900\n", 920,
-         "after the load the story did not go on as without the round trip: the screen differs"},
+         "after the load the story did not go on as without the round trip: its layer 3"},
         {"the story's next page after a quick load", kStoryRoundTrip, 1820, nullptr},
         {"another page after a round trip without its load", kStoryWithoutLoad, 1720,
          "after the load the story did not go on as without the round trip"},
+        // A quick save, a page turned and no load: the pictures differ in
+        // the window's words only, the page's text tells.
+        {"a page turned and no load", kStoryTurnedWithoutLoad, 1620,
+         "the load did not bring back the screen of the save: its page was"},
+        // The close's screen kept in the state folder, compared as
+        // "つづきから" or Z compares it: the same page passes, the next fails.
+        {"the page of the close", kStoryClose "#! continue 1160\n", 1170, nullptr},
+        {"another page than the close's", kStoryClose "1102 click 640 200\n#! continue 1300\n", 1310,
+         "the exit save's load did not bring back the screen of the close: its page was"},
+        {"a compare with no close kept", "#! continue 700\n", 720, "no screen of the close kept"},
+        // A click that must change something: "はじめから" starts the story;
+        // a click beside the title's menu changes nothing.
+        {"a click the title takes", "#! react 600 780\n602 click 640 532\n", 800, nullptr},
+        {"a click on nothing", "#! react 600 780\n602 click 20 20\n", 800,
+         "stranded: the click of frame 600 on what answers changed nothing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,6 +182,56 @@ TEST(MonkeyReplay, ChecksCatchWhatTheyAreFor) {
         }
         fs::remove_all(dir);
     }
+}
+
+// The watchdog: a frame that never ends (a loop in the game's code,
+// planted through the player's test switch) is a hang at its frame, which
+// a replay and the shrinker find again; a child slowed to a third of a
+// second a frame, but going on, is not a hang.
+TEST(MonkeyWatchdog, AHangIsFoundAndASlowChildIsNot) {
+    const fs::path dir = FreshDir("watchdog");
+    std::ofstream(dir / "in.txt") << "600 move 4 4\n";
+    setenv("ZIZA_MONKEY_HANG_AT", "100", 1);
+    const tooltest::Result hang = tooltest::RunTool(
+        dir, "ziza-monkey", "'" ZIZA_BIN_DIR "' --replay in.txt --frames 300 --stall 1 --out out --shrink");
+    unsetenv("ZIZA_MONKEY_HANG_AT");
+    EXPECT_EQ(hang.status, 1) << hang.out << hang.err;
+    EXPECT_NE(hang.out.find("replay: FAIL frame 100: hang at frame 100"), std::string::npos) << hang.out;
+    EXPECT_NE(tooltest::Slurp(dir / "out" / "shrunk.txt").find("# hang at frame 100"), std::string::npos);
+
+    setenv("ZIZA_MONKEY_SLOW_MS", "300", 1);
+    const tooltest::Result slow =
+        tooltest::RunTool(dir, "ziza-monkey", "'" ZIZA_BIN_DIR "' --replay in.txt --frames 12 --stall 1");
+    unsetenv("ZIZA_MONKEY_SLOW_MS");
+    EXPECT_EQ(slow.status, 0) << slow.out << slow.err;
+    EXPECT_NE(slow.out.find("replay: ok"), std::string::npos) << slow.out;
+    if (!HasFailure()) fs::remove_all(dir);
+}
+
+// A fault planted without a rebuild: the read marks file that the game
+// wrote at its quit dropped after the run (the player's test switch), as
+// if the game never wrote it. The player finds it after the quit; the same
+// replay without the fault passes. A change that blinds the player's check
+// of the read marks fails here.
+TEST(MonkeyPlanted, ReadMarksDroppedAfterTheQuitAreFound) {
+    const fs::path dir = FreshDir("planted");
+    std::ofstream(dir / "in.txt") << "343 move 640 532\n486 click 640 532\n829 click 640 200\n1000 click 640 200\n";
+    for (bool planted : {true, false}) {
+        SCOPED_TRACE(planted ? "planted" : "not planted");
+        if (planted) setenv("ZIZA_MONKEY_DROP_FILE", "SysMsgFlag.dat", 1);
+        const tooltest::Result run =
+            tooltest::RunTool(dir, "ziza-monkey", "'" ZIZA_BIN_DIR "' --replay in.txt --frames 1200");
+        unsetenv("ZIZA_MONKEY_DROP_FILE");
+        if (planted) {
+            EXPECT_EQ(run.status, 1) << run.out << run.err;
+            EXPECT_NE(run.out.find("after the quit: the read marks were not written at the quit: message 0 of Story"),
+                      std::string::npos)
+                << run.out;
+        } else {
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+        }
+    }
+    if (!HasFailure()) fs::remove_all(dir);
 }
 
 // The shrinker drops the move before the shot, which does not matter, and

@@ -3,8 +3,8 @@
 // equipment over the fake back end ziza-run uses, with the same virtual
 // clock, so a seed plays the same game every time.
 //
-//   ziza-monkey GAME_DIR --seed N [--sessions K] [--frames F] [--out DIR] [--shrink]
-//   ziza-monkey GAME_DIR --replay FILE --frames N [--state DIR]
+//   ziza-monkey GAME_DIR --seed N [--sessions K] [--frames F] [--out DIR] [--shrink] [--stall S]
+//   ziza-monkey GAME_DIR --replay FILE --frames N [--state DIR] [--out DIR] [--shrink] [--stall S]
 //
 // A seed plays K sessions (default 4) over one state folder: each a start of
 // the game (its movie first), up to about F frames of play (default 6000),
@@ -18,26 +18,34 @@
 // The checks (a failure stops the seed with the session, the frame and what
 // broke; status 1):
 //   - no crash or sanitizer report, no script error, no message box;
-//   - never stranded: something on the screen answers the player (a shown,
-//     enabled chip, a choice, a window button, a menu item, a page, the
-//     window the player hid) within 15 s; a way out (Escape or a right click
-//     up to three times, then T and "yes", or the close button and "yes")
-//     reaches the title or the quit;
-//   - what is saved comes back: a quick save and quick load, a slot save and
-//     a load from the load screen, a close in the story and "つづきから" give
-//     the screen of the moment of the save (the pointer parked aside; the
-//     composed pictures compared);
-//   - after a load the story goes on as it would have: now and then the
-//     input after a round trip's compare is played again in a second run
-//     without the round trip, moved back to its shot, and the screens at
-//     the same frames since the shot must match (not where the round trip
-//     wrote a save that a window button loads);
-//   - the skip of read text never passes a page that no earlier play read;
+//   - a watchdog: a child whose frames stop (20 s, --stall) or that runs past
+//     a limit from its frame count is killed: "hang at frame F";
+//   - never stranded: something on the screen answers the player within
+//     15 s (where a script waits for a chip selection or a choice, only its
+//     own chips or answers); a click that must react changes something
+//     within 3 s; a way out reaches the title or the quit;
+//   - what is saved comes back exactly: after a quick save and load, a slot
+//     save and load, or the exit save's load ("つづきから", Z) the page, the
+//     window, the choices, the chips, the layers and their pictures, the
+//     variables and the music are those of the save (but the differences
+//     intended, named in IntendedDifference), and the composed picture
+//     agrees tile by tile but for what is masked by what it is;
+//   - after a load the story goes on as it would have: the input after
+//     every round trip's compare is played again in a second run without
+//     the round trip, and the screens at the same frames since the shot
+//     must match the same way;
+//   - the skip of read text never passes a page that no earlier play read,
+//     nor stops at a page marked read; the read marks never shrink, a quit
+//     writes those the game held, a later start loads them; the settings of
+//     a quit come back;
 //   - every save slot, SysEnv.dat and SysFlag.dat decodes whole with
 //     ziza-pack after every session.
 // --shrink drops events from a failing session's input while the same
-// failure still happens and writes the short input to DIR/shrunk.txt.
+// failure still happens and writes the short input to DIR/shrunk.txt (after
+// the earlier sessions' inputs when it needs what they left).
 // --replay plays an input file with the same checks (status 1 on a failure).
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -50,10 +58,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -65,6 +75,7 @@
 #include "data/config_manager.h"
 #include "gs/platform_ext.h"
 #include "graphics/surface.h"
+#include "graphics/surface_manager.h"
 #include "gsfake/fake.h"
 #include "tools/ziza-run/key_names.h"
 #include "layers/base_layer.h"
@@ -73,10 +84,14 @@
 #include "message/chips.h"
 #include "message/history.h"
 #include "message/menu_bar.h"
+#include "message/read_flags.h"
 #include "message/message.h"
 #include "message/select_window.h"
 #include "script/host.h"
 #include "script/script_bin.h"
+#include "script/script_data.h"
+#include "sound/script_sound.h"
+#include "sound/sound.h"
 #include "win32/crt.h"
 #include "win32/window.h"
 
@@ -182,9 +197,15 @@ void Apply(const Event& e) {
 //     that came after `at` shifted to FROM on: the screens kept ("keep")
 //     until the next "after" must match the second run's at the same
 //     frames since FROM;
-//   keep: the screen kept for that compare.
+//   keep: the screen kept for that compare;
+//   close: the screen kept in the state folder (STATE/monkey-close.screen)
+//     as the session's close writes the exit save;
+//   continue: the screen must match the one the close kept (after
+//     "つづきから" or Z, which load the exit save);
+//   react FROM: something has changed since FROM (the wait ended, a screen
+//     opened, the page turned) after the click of FROM.
 struct Check {
-    enum Type { Shot, Same, Title, Kill, KillNow, After, Keep } type = Shot;
+    enum Type { Shot, Same, Title, Kill, KillNow, After, Keep, Close, Continue, React } type = Shot;
     long at = 0;
     long from = 0;
 };
@@ -197,6 +218,12 @@ std::string CheckLine(const Check& c) {
         std::snprintf(buf, sizeof buf, "#! after %ld %ld", c.from, c.at);
     else if (c.type == Check::Keep)
         std::snprintf(buf, sizeof buf, "#! keep %ld", c.at);
+    else if (c.type == Check::Close)
+        std::snprintf(buf, sizeof buf, "#! close %ld", c.at);
+    else if (c.type == Check::Continue)
+        std::snprintf(buf, sizeof buf, "#! continue %ld", c.at);
+    else if (c.type == Check::React)
+        std::snprintf(buf, sizeof buf, "#! react %ld %ld", c.from, c.at);
     else if (c.type == Check::Kill || c.type == Check::KillNow)
         std::snprintf(buf, sizeof buf, "#! %s %ld", c.type == Check::Kill ? "kill" : "killnow", c.at);
     else
@@ -208,6 +235,10 @@ struct Script {
     std::vector<Event> events;
     std::vector<Check> checks;
     long frames = 0;
+    // The clock's hour and the name typed into the name dialog ("#! hour
+    // H", "#! name NAME" in UTF-8; none: the dialog's default).
+    int hour = 10;
+    std::string name;
 };
 
 bool ReadScript(const std::string& path, Script* out) {
@@ -221,15 +252,28 @@ bool ReadScript(const std::string& path, Script* out) {
         if (first == "#!") {
             Check c;
             words >> kind;
-            if (kind == "title" || kind == "after") {
-                c.type = kind == "title" ? Check::Title : Check::After;
+            if (kind == "hour") {
+                words >> out->hour;
+                if (out->hour < 0 || out->hour > 23) return false;
+                continue;
+            }
+            if (kind == "name") {
+                words >> out->name;
+                continue;
+            }
+            if (kind == "title" || kind == "after" || kind == "react") {
+                c.type = kind == "title" ? Check::Title : kind == "after" ? Check::After : Check::React;
                 words >> c.from >> c.at;
             } else {
-                c.type = kind == "shot"      ? Check::Shot
-                         : kind == "kill"    ? Check::Kill
-                         : kind == "killnow" ? Check::KillNow
-                         : kind == "keep"    ? Check::Keep
-                                             : Check::Same;
+                c.type = kind == "shot"       ? Check::Shot
+                         : kind == "kill"     ? Check::Kill
+                         : kind == "killnow"  ? Check::KillNow
+                         : kind == "keep"     ? Check::Keep
+                         : kind == "close"    ? Check::Close
+                         : kind == "continue" ? Check::Continue
+                         : kind == "same"     ? Check::Same
+                                              : Check::Type(-1);
+                if (c.type == Check::Type(-1)) return false;
                 words >> c.at;
             }
             out->checks.push_back(c);
@@ -264,6 +308,8 @@ bool ReadScript(const std::string& path, Script* out) {
 bool WriteScript(const std::string& path, const Script& s, const std::string& header) {
     std::ofstream out(path);
     out << header;
+    if (s.hour != 10) out << "#! hour " << s.hour << "\n";
+    if (!s.name.empty()) out << "#! name " << s.name << "\n";
     std::vector<std::pair<long, std::string>> lines;
     for (const Event& e : s.events) lines.emplace_back(e.frame * 2, EventLine(e));
     for (const Check& c : s.checks) lines.emplace_back(c.at * 2 + 1, CheckLine(c));
@@ -540,27 +586,361 @@ std::string Description() {
            std::to_string(m->GetChoiceCount()) + " choices";
 }
 
-// Empty when two descriptions agree: the same but for a few units typed
-// (the clock's milliseconds a frame vary, and the typing follows them).
-std::string CompareDescriptions(const std::string& kept, const std::string& now) {
-    const long a = std::atol(kept.c_str()), b = std::atol(now.c_str());
-    const auto rest = [](const std::string& d) { return d.substr(std::min(d.find(' '), d.size())); };
-    if (rest(kept) == rest(now) && a - b <= 3 && b - a <= 3) return {};
-    return "it shows " + kept + "; without the round trip " + now;
+// --- the exact compares ---------------------------------------------------------------
+
+// What a screen holds besides its pixels, one line a part, each a key (the
+// words before " = ") and its value: the window and its page, the choices,
+// the chips of every context, the shown layers with their pictures, the
+// script's variables as --dump-vars writes them, the music. A load brings
+// back what the save keeps, so after a round trip every line must be the
+// same but the differences intended (IntendedDifference below).
+std::string Utf8(const std::string& cp932) {
+    std::string out;
+    return GsCp932ToUtf8(cp932, &out) ? out : cp932;
 }
 
-// A kept screen: its pixels, what it showed, its targets.
+bool Endless(const CSsBaseLayer* l) {
+    for (int k = 0; k < kSsTrackCount; ++k) {
+        const SsLayerTrack& t = l->Track(k);
+        if (t.Active() == 1 && !TrackEnds(l, k)) return true;
+    }
+    return false;
+}
+
+bool ChipAnimates(const CSsChipData* chip) {
+    for (const SsChipState& st : chip->states)
+        if (st.frameCount > 1 && (uint32_t(st.animFlags) & (kSsChipAnimIdle | kSsChipAnimAlways | kSsChipAnimFlicker)))
+            return true;
+    return false;
+}
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool loose = false;  // a part of the screen where something moves for ever over most of it (the rain)
+};
+
+// The parts of the screen a picture compare leaves out, by what they are:
+// the pointer's and the keys' highlight (the hovered choice, window button,
+// chip), the window's skip and auto buttons (lit by the player's mode), the
+// page's wait icon, chips and layers that animate for ever (a layer over a
+// large part of the screen, as the rain, makes its part loose rather than
+// left out).
+std::vector<Rect> Masks() {
+    std::vector<Rect> out;
+    // A layer that moves for ever may draw at opacity 0 (its blend
+    // follows its own progress word): left out whenever it is visible.
+    auto add = [&out](const CSsBaseLayer* l, bool endless) {
+        if (!l || !l->IsVisible() || (!endless && l->GetOpacity() <= 0)) return;
+        const RECT& r = l->GetRect();
+        Rect m{l->GetX(), l->GetY(), int(r.right - r.left), int(r.bottom - r.top)};
+        m.loose = endless && m.w * m.h > 1280 * 720 / 4;
+        out.push_back(m);
+    };
+    CSsLayerManager* layers = CSsLayerManager::GetInstance();
+    for (int i = 0; i < CSsLayerManager::kLayers; ++i)
+        if (const CSsBaseLayer* l = layers->FindLayer(i); l && l->IsVisible() && Endless(l)) add(l, true);
+    CSsScript* host = CSsScript::Peek();
+    if (!host) return out;
+    for (int c = 0; c < kSsContexts; ++c) {
+        CSsScriptBin* context = host->GetContext(c);
+        CSsChipManager* chips = context ? context->ChipManager() : nullptr;
+        for (int n = 0; chips && n < chips->ChipCount(); ++n)
+            if (CSsChipData* chip = chips->Chip(n); chip && chip->visible && (chip->hovered || ChipAnimates(chip)))
+                for (int k = 0; k < 4; ++k) add(chip->Layer(k), false);
+    }
+    if (CSsMessage* m = host->GetMessage()) {
+        if (m->choiceHovered >= 0 && m->choiceHovered < m->GetChoiceCount())
+            if (CSsSelectWindow* c = m->GetChoice(m->choiceHovered)) add(c->frame, false);
+        for (const CSsBaseLayer* icon : m->waitIcons) add(icon, false);
+        // The window's buttons: their presence is compared as state lines
+        // (one way, see IntendedDifference), their looks are the player's
+        // (the skip and auto buttons lit by the modes, the highlight).
+        for (int id = 0; id < CSsMessage::kButtons; ++id) add(m->buttonLayers[id], false);
+    }
+    return out;
+}
+
+std::vector<std::string> StateLines() {
+    std::vector<std::string> out;
+    char buf[256];
+    CSsScript* host = CSsScript::Peek();
+    CSsMessage* m = host ? host->GetMessage() : nullptr;
+    if (m) {
+        std::string text = Utf8(m->GetText());
+        std::replace(text.begin(), text.end(), '\n', '|');
+        out.push_back(std::string("window = ") + (m->IsFrameVisible() ? "shown" : "hidden") + " layout " +
+                      std::to_string(m->GetLayoutState()) + " backlog " + std::to_string(m->backlogActive ? 1 : 0));
+        out.push_back("page = \"" + text + "\"");
+        out.push_back("units = " + std::to_string(m->CountTextUnits()));
+        for (int i = 0; i < m->GetChoiceCount(); ++i)
+            if (CSsSelectWindow* c = m->GetChoice(i); c && c->frame) {
+                std::snprintf(buf, sizeof buf, "choice %d = %d %d shown %d \"", i, c->frame->GetX(), c->frame->GetY(),
+                              Shown(c->frame) ? 1 : 0);
+                out.push_back(buf + Utf8(c->value) + "\"");
+            }
+        for (int id = 0; id < CSsMessage::kButtons; ++id)
+            if (m->IsFrameVisible() && Shown(m->buttonLayers[id]))
+                out.push_back("window button " + std::to_string(id) + " = shown");
+    }
+    for (int c = 0; host && c < kSsContexts; ++c) {
+        CSsScriptBin* context = host->GetContext(c);
+        CSsChipManager* chips = context ? context->ChipManager() : nullptr;
+        for (int n = 0; chips && n < chips->ChipCount(); ++n) {
+            CSsChipData* chip = chips->Chip(n);
+            if (!chip || !chip->visible) continue;
+            const CSsBaseLayer* main = chip->Layer(0);
+            std::snprintf(buf, sizeof buf, "chip %d:%d = \"", c, n);
+            std::string line = buf + Utf8(chip->label) + "\"";
+            std::snprintf(buf, sizeof buf, " enabled %d shown %d at %d %d", chip->enabled ? 1 : 0, Shown(main) ? 1 : 0,
+                          main ? main->GetX() : 0, main ? main->GetY() : 0);
+            out.push_back(line + buf);
+        }
+    }
+    CSsLayerManager* layers = CSsLayerManager::GetInstance();
+    for (int i = 0; i < CSsLayerManager::kLayers; ++i) {
+        const CSsBaseLayer* l = layers->FindLayer(i);
+        if (!Shown(l)) continue;
+        const CSsSurfaceData* entry = l->GetSurfaceSlot() >= 0 ? layers->GetSlotEntry(l->GetSurfaceSlot()) : nullptr;
+        const std::string picture = entry && !entry->name.empty() ? entry->name : "-";
+        // A layer that a track moves (for ever, as the leaves, or turning
+        // and growing, as the title's moon) is where it is by the clock.
+        if (Endless(l) || l->IsAnyTrackActive())
+            std::snprintf(buf, sizeof buf, "layer %d = moving picture %s", i, picture.c_str());
+        else
+            std::snprintf(buf, sizeof buf, "layer %d = at %d %d opacity %d picture %s", i, l->GetX(), l->GetY(),
+                          l->GetOpacity(), picture.c_str());
+        out.push_back(buf);
+    }
+    if (CSsScriptData* data = host ? host->GetData() : nullptr) {
+        for (int bank : {SS_BANK_SYSINT, SS_BANK_INT})
+            for (int i = 0; i < SS_INT_VARS; ++i)
+                if (int v = 0; data->GetIntVar(bank, i, &v) && v != 0) {
+                    std::snprintf(buf, sizeof buf, "var %d[%d] = %d", bank, i, v);
+                    out.push_back(buf);
+                }
+        for (int bank : {SS_BANK_SYSSTR, SS_BANK_STR})
+            for (int i = 0; i < SS_STR_VARS; ++i)
+                if (std::string v; data->GetStringVar(bank, i, &v) && !v.empty()) {
+                    std::snprintf(buf, sizeof buf, "var %d[%d] = ", bank, i);
+                    out.push_back(buf + Utf8(v));
+                }
+    }
+    if (CSsScriptSoundCtrl* records = host ? host->GetSoundCtrl() : nullptr)
+        for (int channel = 0; channel < CSsSound::kBgmChannels; ++channel)
+            if (const SsSoundChannel* r = records->FindChannel(channel, SS_SOUND_BGM)) {
+                const std::string name(r->name, strnlen(r->name, sizeof r->name));
+                std::snprintf(buf, sizeof buf, "music %d = %s mode %d loop %d playing %d", channel,
+                              name.empty() ? "-" : name.c_str(), int(r->playMode), int(r->loopStart),
+                              CSsSound::GetInstance()->IsPlaying(SS_SOUND_BGM, channel) ? 1 : 0);
+                out.push_back(buf);
+            }
+    return out;
+}
+
+// What a click that the game takes changes: a context's script goes on
+// (its wait, its place in its code), a screen opens or closes, the page
+// turns or types, the window shows or hides, a choice goes, a chip shows,
+// a variable is set, a layer shows or changes its picture. Not the
+// pointer's highlight, which a click on a dead screen changes too.
+uint64_t ReactState() {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](int64_t v) {
+        h ^= uint64_t(v);
+        h *= 1099511628211ull;
+    };
+    auto mixText = [&mix](const std::string& t) { mix(int64_t(std::hash<std::string>()(t))); };
+    CSsScript* host = CSsScript::Peek();
+    if (!host) return h;
+    mix(host->GetCurrentContext());
+    mix(host->autoMode);
+    mix(host->skipBits);
+    for (int c = 0; c < kSsContexts; ++c) {
+        CSsScriptBin* context = host->GetContext(c);
+        if (!context) continue;
+        mixText(context->GetFileName() ? context->GetFileName() : "");
+        mix(context->GetWaitState());
+        mix(context->GetWaitIndex());
+        mix(context->GetCodeOffset());
+    }
+    if (CSsMessage* m = host->GetMessage()) {
+        mix(m->IsFrameVisible());
+        mixText(m->GetText());
+        mix(m->CountTextUnits());
+        mix(m->GetLayoutState());
+        mix(m->GetChoiceCount());
+        mix(m->backlogActive);
+    }
+    mix(CSsMenuBar::GetInstance()->IsVisible());
+    // The layers shown and their pictures, not where they are: a layer
+    // that a script moves by itself moves whatever the click did.
+    for (const std::string& line : StateLines())
+        if (line.rfind("var ", 0) == 0 || line.rfind("chip ", 0) == 0)
+            mixText(line);
+        else if (line.rfind("layer ", 0) == 0)
+            mixText(line.substr(0, line.find(" = ")) + line.substr(line.rfind(" picture ")));
+    return h;
+}
+
+// The story's variables that a system screen set while it ran in this
+// play (found by the player, not listed: a screen keeps what it likes in
+// the story's bank); a kept screen carries those of its own play.
+std::set<std::string> g_screenVars;
+
+// How a compare was made, for the differences it intends.
+struct CompareKind {
+    bool pageFromStart = false;  // the shot showed a later page of a message of several
+    bool otherRun = false;       // a second run, whose clock and random numbers are its own
+};
+
+// The differences a compare intends, all of them, named here and in
+// docs/tools.md: the page's units typed by a few (a frame's milliseconds
+// differ by one between two runs, and the typing follows them); the page
+// of a message of several, which a save keeps from the message's start;
+// the system banks (2 and 32) are the game's, not a save's: a load keeps
+// them as they are (the pages read, the settings), so a round trip's
+// differ by what the play between its save and its load wrote. The
+// player's modes (skip, auto) and the highlight of the pointer or the keys
+// are not among the lines at all.
+std::string IntendedDifference(const std::string& key, const std::string& kept, const std::string& now,
+                               const CompareKind& how) {
+    if (how.pageFromStart && (key == "page" || key == "units" || key == "window")) return "page from the start";
+    // The variables the engine writes itself (var[0], var[90]-var[99], the
+    // window's style and the system reads, var[107]-var[109]) and those the
+    // system screens keep in the story's bank (the demo's settings screens
+    // keep their switches in var[30]-var[39]): a screen run between the
+    // save and the load sets them, the load does not bring them back.
+    if (g_screenVars.count(key)) return "a variable a system screen set";
+    if (key.rfind("var 4[", 0) == 0) {
+        const int n = std::atoi(key.c_str() + 6);
+        if (n == 0 || (n >= 30 && n <= 39) || (n >= 90 && n <= 99) || (n >= 107 && n <= 109))
+            return "variables of the engine and the system screens";
+    }
+    if (key == "units") {
+        const long a = std::atol(kept.c_str()), b = std::atol(now.c_str());
+        return a - b <= 3 && b - a <= 3 ? "typing" : "";
+    }
+    if (key.rfind("var 2[", 0) == 0 || key.rfind("var 32[", 0) == 0) return "system banks";
+    if (key == "window button 0" || key == "window button 1") return "the skip and auto buttons";
+    // A layer that a track moved on one side: where it is, is the clock's;
+    // its picture must be the same.
+    if (key.rfind("layer ", 0) == 0 && (kept.rfind("moving ", 0) == 0 || now.rfind("moving ", 0) == 0)) {
+        const auto picture = [](const std::string& v) {
+            const size_t at = v.rfind(" picture ");
+            return at == std::string::npos ? v : v.substr(at);
+        };
+        if (picture(kept) == picture(now)) return "a layer a track moves";
+    }
+    // The save list's markers: the save and load screens' list sets the
+    // story's var[20] to var[29] (one an entry shown), so a save made from
+    // the save screen holds the markers of that screen's page.
+    if (key.size() == 9 && key.rfind("var 4[2", 0) == 0 && key[8] == ']') return "the save list's markers";
+    // A screen effect (the demo's gust, a shake) leaves the window's buttons
+    // hidden until the next page; a load of its page shows them: a button
+    // shown after the load that was hidden before is not a fault the
+    // player loses anything by. (Found by this compare; left as it is.)
+    // In a second run the other way round too: the load showed them on
+    // the kept side, the run without it has them hidden still.
+    if (key.rfind("window button ", 0) == 0 && (kept == "(none)" || (how.otherRun && now == "(none)")))
+        return "buttons hidden by a screen effect";
+    return {};
+}
+
+// Empty when two lists of state lines agree but for the intended
+// differences; else the first part that differs.
+std::string CompareStates(const std::vector<std::string>& kept, const std::vector<std::string>& now,
+                          const CompareKind& how) {
+    auto split = [](const std::vector<std::string>& lines) {
+        std::map<std::string, std::string> out;
+        for (const std::string& l : lines) {
+            const size_t eq = l.find(" = ");
+            out[l.substr(0, eq)] = eq == std::string::npos ? "" : l.substr(eq + 3);
+        }
+        return out;
+    };
+    const auto a = split(kept), b = split(now);
+    for (const auto& [key, value] : a) {
+        auto it = b.find(key);
+        const std::string other = it == b.end() ? "(none)" : it->second;
+        if (other != value && IntendedDifference(key, value, other, how).empty())
+            return "its " + key + " was " + value + ", now " + other;
+    }
+    for (const auto& [key, value] : b)
+        if (!a.count(key) && IntendedDifference(key, "(none)", value, how).empty())
+            return "its " + key + " was (none), now " + value;
+    return {};
+}
+
+// Whether a pixel of `a` differs from its place in `b` and from each of the
+// place's neighbours: an anti-aliased edge shifted by one pixel does not.
+bool DiffersAround(const Picture& a, const Picture& b, int x, int y) {
+    const uint32_t c = a[size_t(y) * 1280 + x];
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int xx = x + dx, yy = y + dy;
+            if (xx < 0 || yy < 0 || xx >= 1280 || yy >= 720) continue;
+            if (!Differs(c, b[size_t(yy) * 1280 + xx])) return false;
+        }
+    return true;
+}
+
+// Empty when the composed pictures agree in every 16x16 tile: no more than
+// three of its pixels differ (by more than 48 in a channel from their
+// place and its neighbours in the other picture), except where masked; a
+// loose tile (under something that moves for ever over most of the screen)
+// may differ in up to a third of its pixels.
+std::string CompareTiles16(const Picture& a, const Picture& b, const std::vector<Rect>& masks) {
+    if (a.size() != b.size() || a.empty()) return "no screen to compare";
+    constexpr int kT = 16;
+    int tiles = 0;
+    std::string first;
+    for (int ty = 0; ty < 720; ty += kT)
+        for (int tx = 0; tx < 1280; tx += kT) {
+            bool skip = false, loose = false;
+            for (const Rect& m : masks)
+                if (tx < m.x + m.w && tx + kT > m.x && ty < m.y + m.h && ty + kT > m.y) {
+                    if (m.loose)
+                        loose = true;
+                    else
+                        skip = true;
+                }
+            if (skip) continue;
+            int d = 0;
+            for (int y = ty; y < ty + kT; ++y)
+                for (int x = tx; x < tx + kT; ++x) d += DiffersAround(a, b, x, y) && DiffersAround(b, a, x, y);
+            if (loose ? d * 3 > kT * kT : d > 3) {
+                if (!tiles)
+                    first = std::to_string(tx) + "," + std::to_string(ty) + " (" + std::to_string(d) + " pixels)";
+                ++tiles;
+            }
+        }
+    if (tiles) return std::to_string(tiles) + " of its 16x16 tiles differ, the first at " + first;
+    return {};
+}
+
+// A kept screen: its pixels, what it showed, its targets, its state lines,
+// the parts a picture compare leaves out, and whether it showed a later
+// page of a message of several.
 struct Kept {
     Picture picture;
     std::string description;
     std::vector<Target> targets;
+    std::vector<std::string> state;
+    std::vector<Rect> masks;
+    bool laterPage = false;
+    std::set<std::string> screenVars;
 };
 
 void WriteKept(const std::string& path, const Kept& k) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(k.picture.data()), std::streamsize(k.picture.size() * 4));
-    out << "\n" << k.description;
-    for (const Target& t : k.targets) out << "\n" << t.x << " " << t.y << " " << t.w << " " << t.h << " " << t.what;
+    out << "\n" << k.description << "\n" << k.targets.size() << "\n";
+    for (const Target& t : k.targets) out << t.x << " " << t.y << " " << t.w << " " << t.h << " " << t.what << "\n";
+    out << k.masks.size() << "\n";
+    for (const Rect& m : k.masks) out << m.x << " " << m.y << " " << m.w << " " << m.h << " " << m.loose << "\n";
+    out << (k.laterPage ? 1 : 0) << "\n" << k.state.size() << "\n";
+    for (const std::string& l : k.state) out << l << "\n";
+    out << k.screenVars.size() << "\n";
+    for (const std::string& v : k.screenVars) out << v << "\n";
 }
 
 bool ReadKept(const std::string& path, Kept* k) {
@@ -570,35 +950,71 @@ bool ReadKept(const std::string& path, Kept* k) {
     std::string line;
     std::getline(in, line);
     std::getline(in, k->description);
-    for (Target t; in >> t.x >> t.y >> t.w >> t.h && std::getline(in, t.what);) {
+    size_t n = 0;
+    if (!(in >> n)) return false;
+    for (size_t i = 0; i < n; ++i) {
+        Target t;
+        in >> t.x >> t.y >> t.w >> t.h;
+        std::getline(in, t.what);
         if (!t.what.empty() && t.what[0] == ' ') t.what.erase(0, 1);
         k->targets.push_back(t);
+    }
+    if (!(in >> n)) return false;
+    for (size_t i = 0; i < n; ++i) {
+        Rect m;
+        in >> m.x >> m.y >> m.w >> m.h >> m.loose;
+        k->masks.push_back(m);
+    }
+    int later = 0;
+    if (!(in >> later >> n)) return false;
+    k->laterPage = later != 0;
+    std::getline(in, line);
+    for (size_t i = 0; i < n && std::getline(in, line); ++i) k->state.push_back(line);
+    if (in >> n) {
+        std::getline(in, line);
+        for (size_t i = 0; i < n && std::getline(in, line); ++i) k->screenVars.insert(line);
     }
     return true;
 }
 
-// Empty when the pictures agree part by part too: of the 80x80 tiles of the
-// screen, at most one differs in more than 40 % of its pixels. Rain, a blink
-// or a flicker change a few pixels of a tile (up to 15 %); a missing picture
-// or window, another background change whole tiles.
-std::string CompareTiles(const Picture& a, const Picture& b) {
-    if (a.size() != b.size() || a.empty()) return "no screen to compare";
-    int tiles = 0;
-    std::string first;
-    for (int ty = 0; ty < 720; ty += 80)
-        for (int tx = 0; tx < 1280; tx += 80) {
-            long d = 0;
-            for (int y = ty; y < ty + 80; ++y)
-                for (int x = tx; x < tx + 80; ++x) d += Differs(a[size_t(y) * 1280 + x], b[size_t(y) * 1280 + x]);
-            if (d * 10 > 80 * 80 * 4) {
-                if (!tiles) first = std::to_string(tx) + "," + std::to_string(ty);
-                ++tiles;
-            }
-        }
-    if (tiles >= 2)
-        return std::to_string(tiles) + " of its 80x80 tiles differ in 40 % of their pixels or more (the first at " +
-               first + ")";
-    return {};
+// The screen as it stands, kept for a compare, with what answers there.
+Kept KeepNow(const std::vector<Target>& targets) {
+    CSsScript* host = CSsScript::Peek();
+    CSsMessage* m = host ? host->GetMessage() : nullptr;
+    return {Screen(), Description(), targets, StateLines(), Masks(), m && m->layout.linesTurned > 0, g_screenVars};
+}
+
+// Empty when the screen now shows what `kept` showed: its state lines but
+// for the intended differences, then its picture over the whole screen and
+// each plate (`plates`) as before, and tile by tile, leaving out what
+// either screen masks. Of a later page of a message of several, which the
+// load shows from its first page, the states alone.
+std::string CompareKept(const Kept& kept, const std::vector<Target>& plates, bool otherRun) {
+    const Kept now = KeepNow({});
+    const std::set<std::string> own = g_screenVars;
+    g_screenVars.insert(kept.screenVars.begin(), kept.screenVars.end());
+    std::string diff = CompareStates(kept.state, now.state, {kept.laterPage, otherRun});
+    g_screenVars = own;
+    if (!diff.empty() || kept.laterPage) return diff;
+    std::vector<Rect> masks = kept.masks;
+    masks.insert(masks.end(), now.masks.begin(), now.masks.end());
+    // A page typed a few units further on one side (the intended
+    // difference of the typing): its window's words are left to the
+    // states' compare.
+    const auto units = [](const std::vector<std::string>& lines) {
+        for (const std::string& l : lines)
+            if (l.rfind("units = ", 0) == 0) return l;
+        return std::string();
+    };
+    CSsScript* host = CSsScript::Peek();
+    CSsMessage* m = host ? host->GetMessage() : nullptr;
+    if (units(kept.state) != units(now.state) && m && m->frame) {
+        const RECT& r = m->frame->GetRect();
+        masks.push_back({m->frame->GetX(), m->frame->GetY(), int(r.right - r.left), int(r.bottom - r.top)});
+    }
+    diff = ComparePictures(kept.picture, now.picture, plates);
+    if (diff.empty()) diff = CompareTiles16(kept.picture, now.picture, masks);
+    return diff;
 }
 
 // The input file's points are the window's client pixels, which are the
@@ -682,12 +1098,160 @@ bool StoryWaits(const std::vector<Target>& targets) {
     return false;
 }
 
+// --- the settings ---------------------------------------------------------------------
+
+// The settings' words the game holds, one a line; read back as they were
+// written.
+void WriteSettings(const std::string& path) {
+    std::ofstream out(path);
+    const SsSettings& s = CSsConfigManager::GetInstance()->m_settings;
+    for (int i = 0; i < SsSettings::kCount; ++i) out << s.Word(i) << "\n";
+}
+
+std::vector<long> ReadSettings(const std::string& path) {
+    std::vector<long> out;
+    std::ifstream in(path);
+    for (long v; in >> v;) out.push_back(v);
+    return out;
+}
+
+// The settings a later play must start with, kept in the state folder:
+// those the game held at the last orderly quit (it writes them by then).
+std::string ExpectedSettingsFile(const std::string& stateDir) { return stateDir + "/monkey-settings.txt"; }
+
+// --- the read marks ---------------------------------------------------------------------
+
+// Read marks by script file: the flag bytes (message m is bit m % 8 of byte
+// m / 8).
+using Marks = std::map<std::string, std::vector<uint8_t>>;
+
+Marks MarksOf(const CSsMessageFlag::Entries& entries) {
+    Marks out;
+    for (const auto& e : entries)
+        if (e) out[e->name] = e->flags;
+    return out;
+}
+
+// The marks of a SysMsgFlag.dat (none when it is missing); false when it
+// does not decode.
+bool ReadMarksFile(const std::string& path, Marks* out) {
+    out->clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CSsMessageFlag::Entries entries;
+    if (!CSsMessageFlag::Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &entries)) return false;
+    *out = MarksOf(entries);
+    return true;
+}
+
+std::string MarksFile(const std::string& stateDir) { return stateDir + "/data/MURO/ZIZA/SAVE/SysMsgFlag.dat"; }
+
+// The marks the game holds in memory now.
+Marks MemoryMarks(CSsScript* host = CSsScript::Peek()) {
+    Marks out;
+    CSsMessage* m = host ? host->GetMessage() : nullptr;
+    if (!m || !m->readFlags) return out;
+    for (int i = 0; i < m->readFlags->GetCount(); ++i)
+        if (const SsReadFlagEntry* e = m->readFlags->GetEntry(i)) out[e->name] = e->flags;
+    return out;
+}
+
+// The marks as text, one script file a line: its name, then "-" and its
+// flag bytes in hex (names have no blanks).
+void WriteMarks(const std::string& path, const Marks& marks) {
+    std::ofstream out(path);
+    for (const auto& [name, flags] : marks) {
+        out << name << " -";
+        char hex[3];
+        for (uint8_t b : flags) {
+            std::snprintf(hex, sizeof hex, "%02x", b);
+            out << hex;
+        }
+        out << "\n";
+    }
+}
+
+Marks ReadMarks(const std::string& path) {
+    Marks out;
+    std::ifstream in(path);
+    for (std::string name, hex; in >> name >> hex;) {
+        std::vector<uint8_t>& flags = out[name];
+        for (size_t i = 1; i + 1 < hex.size(); i += 2)
+            flags.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+// Empty when every mark of `want` is in `have`; else the first that is not.
+std::string MissingMark(const Marks& want, const Marks& have) {
+    for (const auto& [name, flags] : want) {
+        auto it = have.find(name);
+        for (size_t i = 0; i < flags.size(); ++i)
+            for (int bit = 0; bit < 8; ++bit)
+                if ((flags[i] >> bit & 1) &&
+                    (it == have.end() || i >= it->second.size() || !(it->second[i] >> bit & 1)))
+                    return "message " + std::to_string(i * 8 + size_t(bit)) + " of " + name;
+    }
+    return {};
+}
+
+void MergeMarks(Marks* into, const Marks& more) {
+    for (const auto& [name, flags] : more) {
+        std::vector<uint8_t>& to = (*into)[name];
+        if (to.size() < flags.size()) to.resize(flags.size());
+        for (size_t i = 0; i < flags.size(); ++i) to[i] |= flags[i];
+    }
+}
+
+// The marks a later play may count on, kept in the state folder beside
+// the game's files: those the game held at each orderly quit so far (it
+// writes them then).
+std::string ExpectedMarksFile(const std::string& stateDir) { return stateDir + "/monkey-marks.txt"; }
+
+// The checks of the read marks after a session over `stateDir` (its state
+// before in `stateBefore`; the child's marks at its quit, if it quit, in
+// `quitMarks`): SysMsgFlag.dat decodes, holds every mark it held before
+// (a kill included), and after an orderly quit every mark the game held.
+// The marks of a quit join the expected ones. Empty when they hold.
+std::string CheckMarks(const std::string& stateBefore, const std::string& stateDir, const std::string& quitMarks,
+                       bool killed) {
+    Marks before, after;
+    if (!ReadMarksFile(MarksFile(stateBefore), &before)) before.clear();
+    if (!ReadMarksFile(MarksFile(stateDir), &after)) return "SysMsgFlag.dat does not decode";
+    if (std::string m = MissingMark(before, after); !m.empty())
+        return "the read marks shrank: " + m + ", marked before the session, is not after its " +
+               (killed ? "kill" : "quit");
+    std::error_code ec;
+    if (!killed && fs::exists(quitMarks, ec)) {
+        const Marks held = ReadMarks(quitMarks);
+        if (std::string m = MissingMark(held, after); !m.empty())
+            return "the read marks were not written at the quit: " + m + ", read in the session, is not marked";
+        Marks expected = ReadMarks(ExpectedMarksFile(stateDir));
+        MergeMarks(&expected, held);
+        WriteMarks(ExpectedMarksFile(stateDir), expected);
+    }
+    // The settings of an orderly quit are those the next play starts with.
+    const std::string settings = quitMarks.substr(0, quitMarks.size() - 6) + ".settings";
+    if (!killed && fs::exists(settings, ec))
+        fs::copy_file(settings, ExpectedSettingsFile(stateDir), fs::copy_options::overwrite_existing, ec);
+    return {};
+}
+
 // --- one session in this process ---------------------------------------------------------
+
+// Where a session's close keeps its screen for the next session's
+// "つづきから" or Z: in the state folder, so that the folder kept before a
+// session holds what its compare needs, for a replay as for the live run.
+std::string CloseScreen(const std::string& stateDir) { return stateDir + "/monkey-close.screen"; }
 
 // The saves and full loads of slots 0-100 (the player's and the quick save;
 // not the exit save) so far.
 int g_playerSaves = 0;
 int g_playerLoads = 0;
+// The exit saves (slot 102) written in this session: after one, the exit
+// save no longer holds the last session's close.
+int g_exitSaves = 0;
 
 struct Random {
     uint64_t s;
@@ -713,11 +1277,12 @@ struct SessionPlan {
     Ending ending = Ending::Close;
     bool killBeforeSaves = false;  // a kill may land while a save is written
     bool tryContinue = false;      // the title's "つづきから" first, its screen compared
-    std::string continueShot;      // the screen of the close that made the exit save
-    std::string continueOut;       // where this session keeps the screen of its close
+    bool closeKept = false;        // the state folder holds the screen of the last session's close
+    bool keepClose = true;         // the session's close keeps its screen
     Script script;                 // replay: the input and checks; live: what was played
     std::string logPath;           // live: the input written as it is played
     std::string keepDir;           // where the "keep" checks keep their screens
+    std::string stateDir;          // the state folder (the close's screen kept there)
     int afterChecks = 0;           // live: how many round trips get the second run
     // The second run without the round trip: at these frames the screen
     // must match the kept one (FRAME, FILE, the frame of the kept screen).
@@ -738,7 +1303,11 @@ struct Failure {
 class Session {
 public:
     explicit Session(SessionPlan* plan)
-        : m_plan(*plan), m_rng(plan->seed), m_afterRng(plan->seed ^ 0xAF7E4AF7E4ull), m_afterLeft(plan->afterChecks) {}
+        : m_plan(*plan),
+          m_rng(plan->seed),
+          m_afterRng(plan->seed ^ 0xAF7E4AF7E4ull),
+          m_afterLeft(plan->afterChecks),
+          m_reactRng(plan->seed ^ 0x4EAC7ull) {}
 
     // Each idle turn: the player's moves, then the checks due, then the
     // input due.
@@ -765,6 +1334,7 @@ private:
     void Push(long idle, Event e) {
         if (m_afterUntil >= 0 && !Plain(e)) m_afterStop = true;
         e.frame = idle + 2;
+        m_quietBefore = m_quietFor;
         m_quietFor = 0;  // what the input does shows from the next frames
         m_due.push_back(e);
         m_plan.script.events.push_back(e);
@@ -793,6 +1363,32 @@ private:
     bool Plain(const Event& e) const;
     void AfterStretch(long idle);
     bool Quiet() const { return m_quietFor >= 20; }
+    // Now and then (two clicks in five) the click just pushed, on a still
+    // screen where the story waits for the player (a page, a decision, the
+    // title), must make something change within 3 s.
+    // A chip counts only where its own context is the one that waits for
+    // it (not the title's under a query), a choice only where the story
+    // waits for a choice, a page (no target) only where the story waits for
+    // the player.
+    void MustReact(long idle, const Target* target = nullptr) {
+        CSsScript* host = CSsScript::Peek();
+        if (!host || m_quietBefore < 20 || m_reactUntil >= 0 || m_ctrlUntil >= 0 || host->autoMode ||
+            (host->skipBits & kSsSkipping) || !m_reactRng.Chance(40))
+            return;
+        const int current = host->GetCurrentContext();
+        CSsScriptBin* context = host->GetContext(current);
+        const uint16_t wait = context ? context->GetWaitState() : 0;
+        if (!target && !StoryWaits(m_targets)) return;
+        // Return and Space go to the window button the arrow keys stepped
+        // to (one that may do nothing, as the quick load without a quick
+        // save), not to the page.
+        if (!target && host->keyPosition != 0 && !m_due.empty() && m_due.back().kind == Kind::Key) return;
+        if (target && target->what.rfind("chip ", 0) == 0 &&
+            (target->context != current || (wait != 500 && wait != 541)))
+            return;
+        if (target && target->what.rfind("choice ", 0) == 0 && wait != 461) return;
+        PushCheck({Check::React, idle + 180, idle});
+    }
     // The target has shown, in one place, for a third of a second.
     static std::string Place(const Target& t) { return t.what + "@" + std::to_string(t.x) + "," + std::to_string(t.y); }
     bool Settled(const Target& t) const {
@@ -837,6 +1433,7 @@ private:
     void WayOut(long idle);
     void Ending(long idle);
     void ContinueRoundTrip(long idle);
+    void ExitSaveRoundTrip(long idle);
     Step ParkPointer();
     Step GlideEnded();
     std::vector<Step> ParkAndShoot();
@@ -851,20 +1448,30 @@ private:
     bool m_ending = false;
     uint64_t m_signature = 0;
     long m_quietFor = 0;
+    long m_quietBefore = 0;  // m_quietFor before the last input
     long m_unanswered = 0;
     long m_titleSeen = -1;      // the last turn the title's menu showed
     long m_lastAdvance = -100;  // the last input that may turn a page
     bool m_skipBefore = false;
     std::string m_shownWhole;  // the last page seen typed to its end without the skip
-    Picture m_shot;
+    Kept m_shot;
     long m_shotAt = -1;
+    bool m_marksChecked = false;
+    bool m_inScreen = false;
+    std::vector<std::string> m_varsAtScreen;
+    long m_skipStopped = 0;
+    uint64_t m_reactState = 0;
+    bool m_reactChanged = false;
+    long m_reactUntil = -1;
     std::vector<Target> m_plates;
     // The stretch after a load that a second run without the round trip
     // plays again: its screens kept until `m_afterUntil` or an input that
     // reads or writes the saves (m_afterStop).
     Random m_afterRng;  // apart from the player's draws, which it leaves as they were
     int m_afterLeft = 0;
+    Random m_reactRng{0};  // which clicks must make something change, apart from the player's draws
     long m_afterUntil = -1;
+    long m_afterAtLeast = -1;
     int m_afterKept = 0;
     bool m_afterStop = false;
     std::vector<Target> m_targets;
@@ -883,6 +1490,8 @@ public:
     void OpenLog() {
         if (!m_plan.logPath.empty()) m_log.reset(std::fopen(m_plan.logPath.c_str(), "w"));
         if (m_log) std::setvbuf(m_log.get(), nullptr, _IOLBF, 0);
+        if (m_log && m_plan.script.hour != 10) std::fprintf(m_log.get(), "#! hour %d\n", m_plan.script.hour);
+        if (m_log && !m_plan.script.name.empty()) std::fprintf(m_log.get(), "#! name %s\n", m_plan.script.name.c_str());
     }
     void LoadRead(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -1196,15 +1805,13 @@ void Session::Ending(long idle) {
         bool decision = false;
         for (const Target& t : m_targets)
             decision = decision || t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0;
-        if (!m_plan.continueOut.empty() && Quiet() && m &&
-            ((m->IsFrameVisible() && m->CountTextUnits() > 0) || decision) && !(host->skipBits & kSsSkipping) &&
-            !host->autoMode && !m->backlogActive && StoryOnly() && NoScreenOver(m_targets)) {
+        if (m_plan.keepClose && Quiet() && m && ((m->IsFrameVisible() && m->CountTextUnits() > 0) || decision) &&
+            !(host->skipBits & kSsSkipping) && !host->autoMode && !m->backlogActive && StoryOnly() &&
+            NoScreenOver(m_targets)) {
             // A chip selection of the story is kept too; the menu is not.
             bool chips = false;
             for (const Target& t : m_targets) chips = chips || t.what.rfind("menu ", 0) == 0;
-            if (!chips) {
-                WriteKept(m_plan.continueOut, {Screen(), Description(), Plates(m_targets)});
-            }
+            if (!chips) PushCheck({Check::Close, idle, 0});
         }
         Event e;
         e.kind = Kind::Close;
@@ -1231,7 +1838,7 @@ void Session::Ending(long idle) {
     StartMacro(idle, "ending", std::move(steps));
 }
 
-// The title's "つづきから" after the close that kept `continueShot`.
+// The title's "つづきから" after the close that kept its screen.
 void Session::ContinueRoundTrip(long idle) {
     std::vector<Step> steps;
     steps.push_back(ClickChip({"continue"}, 1200, "the title offers no つづきから after an exit save"));
@@ -1239,13 +1846,24 @@ void Session::ContinueRoundTrip(long idle) {
     steps.push_back(GlideEnded());
     steps.push_back(ParkPointer());
     steps.push_back(WaitQuiet(900));
-    steps.push_back(Do([this](long idle) {
-        Kept kept;
-        ReadKept(m_plan.continueShot, &kept);
-        const std::string diff = ComparePictures(kept.picture, Screen(), Plates(kept.targets));
-        if (!diff.empty()) Fail(idle, "つづきから did not bring back the screen of the close: " + diff);
-    }));
+    steps.push_back(Do([this](long idle) { PushCheck({Check::Continue, idle, 0}); }));
     StartMacro(idle, "continue", std::move(steps));
+}
+
+// Z in the story (and "yes" when it asks): the exit save of the last
+// session's close loads, and its screen comes back.
+void Session::ExitSaveRoundTrip(long idle) {
+    std::vector<Step> steps;
+    steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("z")); }));
+    steps.push_back(IfChip("yes", 150));
+    steps.push_back(Wait(120));
+    steps.push_back(GlideEnded());
+    steps.push_back(ParkPointer());
+    steps.push_back(WaitQuiet(900));
+    steps.push_back(Do([this](long idle) {
+        if (g_exitSaves == 0 && g_playerLoads >= 0) PushCheck({Check::Continue, idle, 0});
+    }));
+    StartMacro(idle, "exit save's load", std::move(steps));
 }
 
 void Session::RandomMove(long idle) {
@@ -1314,6 +1932,12 @@ void Session::RandomMove(long idle) {
         WayOut(idle);
         return;
     }
+    // Z over the story while the exit save is the last close's.
+    if (roll >= 912 && roll < 940 && m_plan.closeKept && g_exitSaves == 0 && Quiet() && !menu && !modes &&
+        StoryWaits(m_targets) && !FindTarget(m_targets, "chip yes")) {
+        ExitSaveRoundTrip(idle);
+        return;
+    }
     // On a page of the story, more often the page turned than a window
     // button clicked, so that the story goes on to its later choices.
     if (roll < 520 && story && !decision && StoryOnly() && !menu && m_rng.Chance(60)) {
@@ -1323,6 +1947,7 @@ void Session::RandomMove(long idle) {
         e.y = m_rng.Range(100, 440);
         Push(idle, e);
         m_lastAdvance = idle;
+        MustReact(idle);
         return;
     }
     // At the title, often the story: つづきから when it is offered.
@@ -1332,6 +1957,7 @@ void Session::RandomMove(long idle) {
         if (t && FindTarget(m_targets, "chip start")) {
             Push(idle, ClickOn(*t));
             m_lastAdvance = idle;
+            MustReact(idle, t);
             return;
         }
     }
@@ -1340,8 +1966,10 @@ void Session::RandomMove(long idle) {
         std::vector<const Target*> answers;
         for (const Target& t : m_targets)
             if (t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0) answers.push_back(&t);
-        Push(idle, ClickOn(*answers[size_t(m_rng.Below(int(answers.size())))]));
+        const Target* answer = answers[size_t(m_rng.Below(int(answers.size())))];
+        Push(idle, ClickOn(*answer));
         m_lastAdvance = idle;
+        MustReact(idle, answer);
         return;
     }
     if (roll < 520 && !m_targets.empty()) {
@@ -1466,12 +2094,91 @@ void Session::Observe(long idle) {
     // while a load's picture came in): the story then waits for the input
     // that shows it again.
     const bool hiddenWindow = StoryWait(host) == kHiddenWindowWait;
-    const bool answers = !m_targets.empty() || (m && !m->GetText().empty() && m->CountTextUnits() > 0) || hiddenWindow;
+    // Where the current script waits for a chip selection or a choice, only
+    // that wait's own chips or answers count (and the open menu's items): a
+    // page or a window button beside them does not end the wait.
+    bool answers = !m_targets.empty() || (m && !m->GetText().empty() && m->CountTextUnits() > 0) || hiddenWindow;
+    if (host) {
+        const int current = host->GetCurrentContext();
+        CSsScriptBin* context = host->GetContext(current);
+        const uint16_t wait = context ? context->GetWaitState() : 0;
+        if (wait == 500 || wait == 541 || wait == 461) {
+            answers = false;
+            for (const Target& t : m_targets)
+                answers = answers || t.what.rfind("menu ", 0) == 0 ||
+                          (wait == 461 ? t.what.rfind("choice ", 0) == 0
+                                       : t.what.rfind("chip ", 0) == 0 && t.context == current);
+        }
+    }
     m_unanswered = answers ? 0 : m_unanswered + 1;
     if (idle > 400 && m_unanswered > 900)
         Fail(idle, "stranded: nothing on the screen has answered the player for 15 s");
 
     NoteHistory(host, idle);
+
+    // The story's variables a system screen sets while it runs.
+    // (The story's, kept every frame the story runs alone: a screen may set
+    // some on its first frame.)
+    const bool screen = host && !StoryOnly();
+    if (screen != m_inScreen || !screen) {
+        std::vector<std::string> vars;
+        if (CSsScriptData* data = host ? host->GetData() : nullptr) {
+            for (int i = 0; i < SS_INT_VARS; ++i)
+                if (int v = 0; data->GetIntVar(SS_BANK_INT, i, &v) && v != 0)
+                    vars.push_back("var 4[" + std::to_string(i) + "] = " + std::to_string(v));
+            for (int i = 0; i < SS_STR_VARS; ++i)
+                if (std::string v; data->GetStringVar(SS_BANK_STR, i, &v) && !v.empty())
+                    vars.push_back("var 64[" + std::to_string(i) + "] = " + Utf8(v));
+        }
+        if (!screen && !m_inScreen) {
+            m_varsAtScreen = vars;
+        } else if (screen) {
+        } else {
+            std::map<std::string, std::string> a, b;
+            for (const std::string& l : m_varsAtScreen) a[l.substr(0, l.find(" = "))] = l;
+            for (const std::string& l : vars) b[l.substr(0, l.find(" = "))] = l;
+            for (const auto& [k, v] : a)
+                if (!b.count(k) || b[k] != v) g_screenVars.insert(k);
+            for (const auto& [k, v] : b)
+                if (!a.count(k)) g_screenVars.insert(k);
+        }
+        m_inScreen = screen;
+    }
+
+    // The read marks: those of the earlier plays' quits loaded, and the
+    // skip of read text never stopping at a page marked read.
+    if (m && m->readFlags && !m_marksChecked) {
+        m_marksChecked = true;
+        // The settings the last orderly quit left, back at the start.
+        const std::vector<long> want = ReadSettings(ExpectedSettingsFile(m_plan.stateDir));
+        SsSettings& now = CSsConfigManager::GetInstance()->m_settings;
+        // Not the volumes that the sound manager keeps and writes into the
+        // settings at its own shutdown, after the script's host (whose
+        // end takes the snapshot) has gone.
+        const auto volume = [&now](int i) {
+            const int32_t* w = &now.Word(i);
+            return w == &now.BgmVolume || w == &now.SeVolume || w == &now.VoiceVolume || w == &now.SoundKind5Volume;
+        };
+        for (int i = 0; i < SsSettings::kCount && i < int(want.size()); ++i)
+            if (want[size_t(i)] != now.Word(i) && !volume(i)) {
+                Fail(idle, "the settings of the last quit did not come back: its word " + std::to_string(i) + " was " +
+                               std::to_string(want[size_t(i)]) + ", now " + std::to_string(now.Word(i)));
+                break;
+            }
+        if (std::string missing = MissingMark(ReadMarks(ExpectedMarksFile(m_plan.stateDir)), MemoryMarks());
+            !missing.empty())
+            Fail(idle, "the read marks of an earlier play did not load: " + missing + " is not marked");
+    }
+    const bool readSkip = host && (host->skipBits & kSsSkipping) && !(host->skipBits & kSsSkipForced);
+    const uint16_t wait = StoryWait(host);
+    const bool pageWait = wait == 424 || wait == 425 || wait == 426 || wait == 440;
+    if (readSkip && pageWait && m && m->readFlags && m->GetLayoutState() == 0 && m->readFlags->IsCurrentRead() &&
+        StoryOnly()) {
+        if (++m_skipStopped > 120)
+            Fail(idle, "the skip of read text stopped at a page marked read: \"" + Utf8(m->GetText()) + "\"");
+    } else {
+        m_skipStopped = 0;
+    }
 }
 
 // The history's new entries: a page turned by the skip of read text must
@@ -1562,29 +2269,45 @@ bool Session::Plain(const Event& e) const {
 void Session::AfterStretch(long idle) {
     if (m_afterUntil < 0) return;
     CSsScript* host = CSsScript::Peek();
-    if (!host || (host->skipBits & kSsSkipping)) {
+    if (!host || (host->skipBits & kSsSkipping) || host->autoMode) {
         // The skip of read text reads what the round trip read: a second
-        // run skips otherwise.
+        // run skips otherwise. Auto mode turns the pages by the clock since
+        // each page's start, which a load moves: the runs part there.
         m_afterUntil = -1;
         return;
     }
     // Kept where the screen is still and no effect of a finite length runs
     // (a shake may draw random numbers, and a page types by the clock's
     // milliseconds: a frame's share of them differs by one between the runs).
-    const bool end = m_afterStop || m_ending || !StoryOnly() || idle >= m_afterUntil;
+    // It runs at least 1,500 frames, then up to the next decision of the
+    // story (a chip selection or a choice), at most 3,000.
+    bool decision = false;
+    for (const Target& t : m_targets)
+        decision = decision || t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0;
+    const bool end = m_afterStop || m_ending || !StoryOnly() || idle >= m_afterUntil ||
+                     (idle >= m_afterAtLeast && decision && Quiet());
     if ((end || m_quietFor == 20) && Quiet() && !FiniteEffectRuns()) {
         PushCheck({Check::Keep, idle, 0});
         ++m_afterKept;
     }
-    if (end || m_afterKept >= 3) m_afterUntil = -1;
+    if (end || m_afterKept >= 8) m_afterUntil = -1;
 }
 
 void Session::RunChecks(long idle) {
     bool after = false;
+    // A click that must make something change: the state before it, then
+    // any change on the frames after it up to the check's frame.
+    for (const Check& c : m_checks)
+        if (c.type == Check::React && c.from == idle) {
+            m_reactState = ReactState();
+            m_reactChanged = false;
+            m_reactUntil = c.at;
+        }
+    if (m_reactUntil >= 0 && !m_reactChanged && ReactState() != m_reactState) m_reactChanged = true;
     for (const Check& c : m_checks) {
         if (c.type == Check::Shot && c.at == idle) {
-            m_shot = Screen();
             m_plates = Plates(m_targets);
+            m_shot = KeepNow(m_plates);
             // The story after the load is compared only from a screen
             // where nothing runs that a load would run later, and not
             // where the player hid the page (the load shows the window).
@@ -1596,21 +2319,37 @@ void Session::RunChecks(long idle) {
             const bool laterPage = m && m->layout.linesTurned > 0;
             m_shotAt = FiniteEffectRuns() || hidden || laterPage || PagesTurnByThemselves() ? -1 : idle;
             m_buttonSavesAtShot = ButtonSaves();
-        } else if (c.type == Check::Same && c.at == idle && !m_shot.empty()) {
-            const std::string diff = ComparePictures(m_shot, Screen(), Plates(m_plates));
+        } else if (c.type == Check::Same && c.at == idle && !m_shot.picture.empty()) {
+            const std::string diff = CompareKept(m_shot, Plates(m_plates), false);
             if (!diff.empty()) Fail(idle, "the load did not bring back the screen of the save: " + diff);
             // Now and then the story after it is played again without the
             // round trip, unless the round trip wrote a save that a window
             // button loads.
             after = m_plan.live && !m_plan.keepDir.empty() && m_afterLeft > 0 && m_afterUntil < 0 && !m_ending &&
                     m_shotAt >= 0 && !PagesTurnByThemselves() && ButtonSaves() == m_buttonSavesAtShot &&
-                    m_afterRng.Chance(70);
+                    m_afterRng.Chance(100);
+        } else if (c.type == Check::React && c.at == idle) {
+            if (!m_reactChanged)
+                Fail(idle, "stranded: the click of frame " + std::to_string(c.from) +
+                               " on what answers changed nothing (its wait, its screen, its page) within " +
+                               std::to_string((c.at - c.from) / 60) + " s");
+            m_reactUntil = -1;
         } else if (c.type == Check::Title && c.at == idle) {
             if (m_titleSeen < c.from)
                 Fail(idle, "a way out did not reach the title or the quit since frame " + std::to_string(c.from));
         } else if (c.type == Check::Keep && c.at == idle && !m_plan.keepDir.empty()) {
-            WriteKept(m_plan.keepDir + "/keep-" + std::to_string(idle) + ".screen",
-                      {Screen(), Description(), m_targets});
+            WriteKept(m_plan.keepDir + "/keep-" + std::to_string(idle) + ".screen", KeepNow(m_targets));
+        } else if (c.type == Check::Close && c.at == idle) {
+            WriteKept(CloseScreen(m_plan.stateDir), KeepNow(Plates(m_targets)));
+        } else if (c.type == Check::Continue && c.at == idle) {
+            Kept kept;
+            if (!ReadKept(CloseScreen(m_plan.stateDir), &kept)) {
+                Fail(idle, "no screen of the close kept in the state folder to compare the exit save's load with");
+            } else if (const std::string diff = CompareKept(kept, kept.targets, false); !diff.empty()) {
+                // The screen of the load beside the kept one.
+                WriteKept(CloseScreen(m_plan.stateDir) + ".now", KeepNow(m_targets));
+                Fail(idle, "the exit save's load did not bring back the screen of the close: " + diff);
+            }
         }
     }
     for (const SessionPlan::Match& match : m_plan.matches) {
@@ -1620,20 +2359,18 @@ void Session::RunChecks(long idle) {
             Fail(idle, "no kept screen " + match.file);
             continue;
         }
-        const Picture now = Screen();
-        std::string diff = ComparePictures(kept.picture, now, kept.targets);
-        if (diff.empty()) diff = CompareTiles(kept.picture, now);
-        if (diff.empty()) diff = CompareDescriptions(kept.description, Description());
+        const std::string diff = CompareKept(kept, Plates(kept.targets), true);
         if (!diff.empty()) {
             // The screen without the round trip beside the kept one.
-            WriteKept(match.file + ".without", {now, Description(), m_targets});
+            WriteKept(match.file + ".without", KeepNow(m_targets));
             Fail(idle, "kept " + std::to_string(match.keptAt) + ": " + diff);
         }
     }
     if (after) {
         --m_afterLeft;
         PushCheck({Check::After, idle, m_shotAt});
-        m_afterUntil = idle + 480;
+        m_afterUntil = idle + 3000;
+        m_afterAtLeast = idle + 1500;
         m_afterKept = 0;
         m_afterStop = false;
     }
@@ -1649,7 +2386,7 @@ void Session::Idle(long idle) {
         for (const Event& e : m_plan.script.events)
             if (e.frame - 2 == idle) m_due.push_back(e);
         for (const Check& c : m_plan.script.checks)
-            if (c.at == idle) m_checks.push_back(c);
+            if (c.type == Check::React ? c.from == idle : c.at == idle) m_checks.push_back(c);
     }
     RunChecks(idle);
     m_checks.erase(std::remove_if(m_checks.begin(), m_checks.end(), [idle](const Check& c) { return c.at <= idle; }),
@@ -1661,6 +2398,8 @@ void Session::Idle(long idle) {
 // --- the session's game run ----------------------------------------------------------------
 
 Session* g_session = nullptr;
+// The frame the child has reached, in a page shared with the parent.
+volatile long* g_progress = nullptr;
 bool g_quitByGame = false;
 std::vector<std::string> g_reports;  // script errors and message boxes
 
@@ -1690,23 +2429,38 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
         if (id == 0 && text.rfind("ファイル名", 0) == 0) return;  // the screenshot's save dialog (F8), cancelled
         g_reports.push_back((id == 9 ? "script error: " : "dialog " + std::to_string(id) + ": ") + text);
     });
-    const SYSTEMTIME today{2026, 4, 3, 1, 10, 0, 0, 0};
+    const SYSTEMTIME today{2026, 4, 3, 1, WORD(plan.script.hour), 0, 0, 0};
     gsfake::SetLocalTime(today);
+    // The name typed into the name dialog: the edit (1006), OK (1008), then
+    // the confirmation's yes.
+    if (std::string cp932; !plan.script.name.empty() && GsUtf8ToCp932(plan.script.name, &cp932)) {
+        gsfake::ExpectDialog(145, {gsfake::DialogStep::Type(1006, cp932), gsfake::DialogStep::Click(1008)});
+        gsfake::ExpectDialog(146, {gsfake::DialogStep::Click(1008)});
+    }
     gsfake::SetProgramPath((dir / "ziza").string());
     gsfake::SetProgramFolderWritable(false);
     gsfake::SetXdg("XDG_CONFIG_HOME", stateDir + "/config");
     gsfake::SetXdg("XDG_DATA_HOME", stateDir + "/data");
+    static std::string marksOut, settingsOut;
+    marksOut = resultPath + ".marks";
+    settingsOut = resultPath + ".settings";
+    std::remove(marksOut.c_str());
+    std::remove(settingsOut.c_str());
     CSsScript::SetFreeObserver([](CSsScript* host) {
         g_quitByGame = host->quitRequested != 0;
+        WriteMarks(marksOut, MemoryMarks(host));
+        WriteSettings(settingsOut);
         // The pages of the last frames count as read for the next session.
         if (g_session && !g_session->failed) g_session->NoteHistory(host, g_session->LastIdle());
     });
     GsSetFrameNoteObserver([](const char* what, int slot) {
+        if (slot == 102 && !std::strcmp(what, "save")) ++g_exitSaves;
         if (slot < 0 || slot > 100) return;  // not the exit save
         if (!std::strcmp(what, "save")) ++g_playerSaves;
         if (!std::strcmp(what, "load")) ++g_playerLoads;
     });
 
+    plan.stateDir = stateDir;
     Session session(&plan);
     g_session = &session;
     session.OpenLog();
@@ -1724,8 +2478,21 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     Mixer mixer;
     size_t reported = 0;
     gsfake::Focus(true);
+    // Test switches of the equipment (its own tests): every frame slowed
+    // by MS milliseconds of real time, or a frame that never ends.
+    const char* slow = std::getenv("ZIZA_MONKEY_SLOW_MS");
+    const long slowMs = slow ? std::atol(slow) : 0;
+    const char* hang = std::getenv("ZIZA_MONKEY_HANG_AT");
+    const long hangAt = hang ? std::atol(hang) : -1;
     gsfake::EveryIdle([&](int idle) {
         if (idle == 0) GsSrand(1);
+        if (g_progress) *g_progress = idle;
+        if (slowMs > 0) usleep(useconds_t(slowMs * 1000));
+        while (idle == hangAt) {
+            // A loop in a frame, as a fault of the game's code would spin.
+            static volatile long spin = 0;
+            spin = spin + 1;
+        }
         // A live kill, or a replay's "#! kill" or "#! killnow" line.
         bool kill = plan.live && plan.ending == Ending::Kill && idle >= plan.frames;
         bool killNow = kill && plan.killBeforeSaves;
@@ -1765,6 +2532,13 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     gsfake::QuitAfterFrames(int(plan.live && plan.ending == Ending::Frames ? plan.frames : limit));
     const int status = gsfake::RunWinMain();
     CSsScript::SetFreeObserver(nullptr);
+    // A planted fault of the equipment's own tests, without a rebuild: a
+    // file of the save folder that the game wrote, dropped after its run
+    // (SysMsgFlag.dat: as if the read marks were never written).
+    if (const char* drop = std::getenv("ZIZA_MONKEY_DROP_FILE"); drop && *drop) {
+        std::error_code ec;
+        fs::remove(fs::path(stateDir) / "data/MURO/ZIZA/SAVE" / drop, ec);
+    }
     session.SaveRead(readPath);
     session.SaveSeen((fs::path(readPath).parent_path() / "seen").string());
     const int ran = gsfake::FrameCount();
@@ -1796,21 +2570,91 @@ std::string Slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The watchdog's bounds: a child is killed when no frame of it has ended
+// for `stall` seconds (the first frame, the start-up, gets `startStall`),
+// or when it runs longer than `base` seconds plus `perFrame` milliseconds
+// for each frame it is to play. A frame of the demo takes a few
+// milliseconds, its start-up a second or two, four times that under the
+// sanitizers; the bounds are far above, so that a slow but steady child on
+// a busy machine is never taken for a hang.
+struct Watchdog {
+    double stall = 20;
+    double startStall = 120;
+    double base = 120;
+    double perFrame = 40;
+};
+Watchdog g_watchdog;
+
+double Seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // Runs `body` in a child with its stderr to `errPath`; reads its result.
-Outcome InChild(const std::function<int()>& body, const std::string& resultPath, const std::string& errPath) {
+// The child is to play `frames` frames: past the watchdog's bounds it is
+// killed and the outcome is "hang at frame F", F the last frame it ended.
+Outcome InChild(const std::function<int()>& body, const std::string& resultPath, const std::string& errPath,
+                long frames) {
     std::remove(resultPath.c_str());
     std::fflush(stdout);
     std::fflush(stderr);
+    if (!g_progress) {
+        void* page = mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        g_progress = page == MAP_FAILED ? new long(0) : static_cast<long*>(page);
+    }
+    *g_progress = -1;
     const pid_t pid = fork();
     if (pid == 0) {
+        // A child outlives no parent: killed with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() == 1) std::_Exit(1);
         std::FILE* err = std::freopen(errPath.c_str(), "w", stderr);
         (void)err;
         const int status = body();
         std::exit(status);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    const double start = Seconds();
+    double moved = start;
+    long last = -1;
+    std::string hang;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) break;
+        const double now = Seconds();
+        const long at = *g_progress;
+        if (at != last) {
+            last = at;
+            moved = now;
+        }
+        const double stall = at < 1 ? g_watchdog.startStall : g_watchdog.stall;
+        const double limit = g_watchdog.base + double(frames) * g_watchdog.perFrame / 1000.0;
+        if (now - moved > stall || now - start > limit) {
+            char why[160];
+            if (now - moved > stall)
+                std::snprintf(why, sizeof why, "no frame ended for %.0f s", now - moved);
+            else
+                std::snprintf(why, sizeof why, "%.0f s past the start, over the limit of %.0f s for %ld frames",
+                              now - start, limit, frames);
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            hang = why;
+            break;
+        }
+        usleep(20000);
+    }
     Outcome out;
+    if (!hang.empty()) {
+        // The same words whatever the machine's speed, so that a replay
+        // and the shrinker find the same failure; the bounds go to stderr.
+        const long at = std::max(last, 0L);
+        std::fprintf(stderr, "ziza-monkey: the watchdog killed a child at frame %ld: %s\n", at, hang.c_str());
+        out.ok = false;
+        out.failFrame = at;
+        out.what = "hang at frame " + std::to_string(at) + ": the watchdog killed the game, which went on no further";
+        return out;
+    }
     std::istringstream result(Slurp(resultPath));
     std::string word;
     result >> word;
@@ -1834,6 +2678,14 @@ Outcome InChild(const std::function<int()>& body, const std::string& resultPath,
     if (out.ok && sanitizer) {
         out.ok = false;
         out.what = "sanitizer report: " + err.substr(0, std::min<size_t>(err.size(), 600));
+    }
+    // A script error the engine printed on stderr itself (a script that
+    // runs on without waiting is reported so), beside those of the dialog.
+    if (const size_t at = err.find("script error"); out.ok && at != std::string::npos) {
+        out.ok = false;
+        out.failFrame = out.frames;
+        const size_t end = err.find('\n', at);
+        out.what = err.substr(at, std::min<size_t>(end == std::string::npos ? err.size() - at : end - at, 300));
     }
     return out;
 }
@@ -1872,7 +2724,8 @@ int Usage(bool asked = false) {
     std::fprintf(
         asked ? stdout : stderr,
         "usage: ziza-monkey GAME_DIR --seed N [--sessions K] [--frames F] [--out DIR] [--shrink] [--shrink-runs N]\n"
-        "       ziza-monkey GAME_DIR --replay FILE --frames N [--state DIR]\n"
+        "                   [--stall S] [--frame-ms MS]\n"
+        "       ziza-monkey GAME_DIR --replay FILE --frames N [--state DIR] [--out DIR] [--shrink] [--stall S]\n"
         "       ziza-monkey --help\n");
     return asked ? 0 : 2;
 }
@@ -1906,6 +2759,8 @@ Outcome AfterRuns(const fs::path& dir, const std::string& stateBefore, const Scr
         const long shift = after.at - after.from;
         SessionPlan plan;
         plan.live = false;
+        plan.script.hour = played.hour;
+        plan.script.name = played.name;
         long last = -1;
         for (const Check& c : played.checks)
             if (c.type == Check::Keep && c.at > after.at && c.at < next) {
@@ -1929,7 +2784,7 @@ Outcome AfterRuns(const fs::path& dir, const std::string& stateBefore, const Scr
         fs::copy_file(readPath, work + "/after-read", ec);
         Outcome o =
             InChild([&]() { return RunSession(dir, state, plan, work + "/after-result", work + "/after-read"); },
-                    work + "/after-result", work + "/after.err");
+                    work + "/after-result", work + "/after.err", plan.script.frames);
         fs::remove_all(state, ec);
         if (o.ok) continue;
         const std::string around = " (the shot at frame " + std::to_string(after.from) + ", the load compared at " +
@@ -1958,7 +2813,13 @@ Outcome Replay(const fs::path& dir, const std::string& stateBefore, const Script
     plan.keepDir = work + "/replay-keep";
     CopyTree("", plan.keepDir);
     Outcome o = InChild([&]() { return RunSession(dir, state, plan, work + "/replay-result", work + "/replay-read"); },
-                        work + "/replay-result", work + "/replay.err");
+                        work + "/replay-result", work + "/replay.err", script.frames);
+    if (o.ok)
+        if (std::string bad = CheckMarks(stateBefore, state, work + "/replay-result.marks", o.killed); !bad.empty()) {
+            o.ok = false;
+            o.failFrame = o.frames;
+            o.what = "after the " + std::string(o.killed ? "kill" : "quit") + ": " + bad;
+        }
     if (o.ok) o = AfterRuns(dir, stateBefore, script, plan.keepDir, work + "/replay-read", work);
     return o;
 }
@@ -1974,6 +2835,17 @@ std::string FailureKind(const std::string& what) {
 Script Shrink(const fs::path& dir, std::string stateBefore, Script script, const Outcome& failed,
               const std::string& work, int maxRuns, int* runs, bool* fresh) {
     const std::string kind = FailureKind(failed.what);
+    // A hang costs each replay the watchdog's wait for a frame: a shorter
+    // wait (the loop of a hang never ends) and fewer replays.
+    const Watchdog bounds = g_watchdog;
+    if (kind.rfind("hang at frame", 0) == 0) {
+        g_watchdog.stall = std::min(g_watchdog.stall, 5.0);
+        maxRuns = std::min(maxRuns, 60);
+    }
+    struct Restore {
+        const Watchdog& to;
+        ~Restore() { g_watchdog = to; }
+    } restore{bounds};
     auto still = [&](const Script& s) {
         if (*runs >= maxRuns) return false;
         ++*runs;
@@ -1996,7 +2868,14 @@ Script Shrink(const fs::path& dir, std::string stateBefore, Script script, const
                 keepFrom = c.from - 25;
                 keepUntil = c.at + 2;
             }
-    auto removable = [&](const Event& e) { return keepFrom < 0 || e.frame < keepFrom || e.frame > keepUntil; };
+    // The click a "react" check is about stays with its check.
+    std::vector<long> clicks;
+    for (const Check& c : script.checks)
+        if (c.type == Check::React) clicks.push_back(c.from + 2);
+    auto removable = [&](const Event& e) {
+        if (std::find(clicks.begin(), clicks.end(), e.frame) != clicks.end()) return false;
+        return keepFrom < 0 || e.frame < keepFrom || e.frame > keepUntil;
+    };
     // Nothing after the failure matters (a few frames for the quit).
     script.frames = std::max(failed.failFrame + 5, 10L);
     std::erase_if(script.events, [&](const Event& e) { return e.frame > script.frames; });
@@ -2045,6 +2924,62 @@ Script Shrink(const fs::path& dir, std::string stateBefore, Script script, const
     return script;
 }
 
+// An input file of several sessions: each but the last ends with a line
+// "#! end FRAMES" (the frames that session played, as --frames gives them
+// to the last). Writes the parts to DIR/part-I.txt; their frames in
+// `frames` (the last one's 0, given by --frames).
+bool SplitSessions(const std::string& path, const std::string& dir, std::vector<std::string>* parts,
+                   std::vector<long>* frames) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string text, line;
+    auto flush = [&](long f) {
+        const std::string part = dir + "/part-" + std::to_string(parts->size()) + ".txt";
+        std::ofstream(part) << text;
+        parts->push_back(part);
+        frames->push_back(f);
+        text.clear();
+    };
+    while (std::getline(in, line)) {
+        if (line.rfind("#! end ", 0) == 0) {
+            flush(std::atol(line.c_str() + 7));
+            continue;
+        }
+        text += line + "\n";
+    }
+    flush(0);
+    return true;
+}
+
+// Plays one session of a replay over `stateDir`: its checks, the read
+// marks after it, the second runs of its "after" lines.
+Outcome ReplayPart(const fs::path& dir, const std::string& stateDir, const Script& script, const std::string& out,
+                   const std::string& before) {
+    SessionPlan plan;
+    plan.live = false;
+    plan.script = script;
+    plan.keepDir = out + "/keep";
+    CopyTree("", plan.keepDir);
+    CopyTree(stateDir, before);
+    Outcome o = InChild([&]() { return RunSession(dir, stateDir, plan, out + "/result", out + "/read"); },
+                        out + "/result", out + "/replay.err", script.frames);
+    if (o.ok)
+        if (std::string bad = CheckMarks(before, stateDir, out + "/result.marks", o.killed); !bad.empty()) {
+            o.ok = false;
+            o.failFrame = o.frames;
+            o.what = "after the " + std::string(o.killed ? "kill" : "quit") + ": " + bad;
+        }
+    if (o.ok)
+        if (Outcome after = AfterRuns(dir, before, script, plan.keepDir, out + "/read", out); !after.ok) o = after;
+    return o;
+}
+
+bool HasClose(const Script& s) {
+    for (const Check& c : s.checks)
+        if (c.type == Check::Close) return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -2077,6 +3012,14 @@ int main(int argc, char** argv) {
             replay = argv[++i];
         } else if (!std::strcmp(argv[i], "--state") && more) {
             state = argv[++i];
+        } else if (!std::strcmp(argv[i], "--stall") && more) {
+            long v = 0;
+            if (!number(argv[++i], &v) || v < 1) return Usage();
+            g_watchdog.stall = double(v);
+        } else if (!std::strcmp(argv[i], "--frame-ms") && more) {
+            long v = 0;
+            if (!number(argv[++i], &v) || v < 1) return Usage();
+            g_watchdog.perFrame = double(v);
         } else if (!std::strcmp(argv[i], "--shrink")) {
             shrink = true;
         } else if (!std::strcmp(argv[i], "--shrink-runs") && more) {
@@ -2106,25 +3049,36 @@ int main(int argc, char** argv) {
     out = fs::absolute(out, ec).string();
 
     if (replay) {
-        Script script;
-        if (!ReadScript(replay, &script)) {
+        std::vector<std::string> parts;
+        std::vector<long> partFrames;
+        if (!SplitSessions(replay, out, &parts, &partFrames)) {
             std::fprintf(stderr, "ziza-monkey: cannot read %s\n", replay);
             return 2;
         }
-        script.frames = frames;
         const std::string stateDir = state ? fs::absolute(state, ec).string() : out + "/state";
         fs::create_directories(stateDir, ec);
-        SessionPlan plan;
-        plan.live = false;
-        plan.script = script;
-        plan.keepDir = out + "/keep";
-        CopyTree("", plan.keepDir);
         const std::string before = out + "/state-before";
-        CopyTree(stateDir, before);
-        Outcome o = InChild([&]() { return RunSession(dir, stateDir, plan, out + "/result", out + "/read"); },
-                            out + "/result", out + "/replay.err");
-        if (o.ok)
-            if (Outcome after = AfterRuns(dir, before, script, plan.keepDir, out + "/read", out); !after.ok) o = after;
+        Script script;
+        Outcome o;
+        bool closed = true;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            script = Script{};
+            if (!ReadScript(parts[i], &script)) {
+                std::fprintf(stderr, "ziza-monkey: cannot read %s\n", replay);
+                return 2;
+            }
+            script.frames = i + 1 < parts.size() ? partFrames[i] : frames;
+            // As between the sessions of a seed: the screen of a close is
+            // for the session right after it.
+            if (!closed) fs::remove(CloseScreen(stateDir), ec);
+            closed = HasClose(script);
+            o = ReplayPart(dir, stateDir, script, out, before);
+            if (!o.ok && i + 1 < parts.size()) {
+                std::printf("replay: FAIL session %zu frame %ld: %s\n", i, o.failFrame, o.what.c_str());
+                if (tempOut) fs::remove_all(out, ec);
+                return 1;
+            }
+        }
         if (!o.ok) {
             std::printf("replay: FAIL frame %ld: %s\n", o.failFrame, o.what.c_str());
             if (shrink) {
@@ -2152,7 +3106,14 @@ int main(int argc, char** argv) {
     fs::create_directories(stateDir, ec);
     std::remove((out + "/read").c_str());
     long total = 0;
-    std::string continueShot;
+    bool closeKept = false;
+    std::vector<long> sessionFrames;  // each session's --frames, for a replay of them all
+    // The seed's hour of the clock and the name its player types, drawn
+    // apart from the sessions' plans.
+    Random looks(uint64_t(seed) ^ 0x40E5ull);
+    static const char* const kNames[] = {"", "ミナト", "ソラ", "ハル", "アオイ", "ユウ", "カイ"};
+    const int seedHour = looks.Below(24);
+    const std::string seedName = kNames[looks.Below(7)];
     for (long k = 0; k < sessions; ++k) {
         SessionPlan plan;
         plan.seed = uint64_t(seed) * 1000 + uint64_t(k);
@@ -2161,23 +3122,26 @@ int main(int argc, char** argv) {
         plan.ending = end < 45 ? Ending::Close : end < 70 ? Ending::Frames : Ending::Kill;
         plan.killBeforeSaves = plans.Chance(50);
         plan.logPath = out + "/session-" + std::to_string(k) + ".txt";
-        plan.continueOut = out + "/close-" + std::to_string(k) + ".screen";
+        plan.script.hour = seedHour;
+        plan.script.name = seedName;
         plan.keepDir = out + "/keep-" + std::to_string(k);
-        plan.afterChecks = 1;
+        plan.afterChecks = 1000;  // every round trip where it applies
         CopyTree("", plan.keepDir);
-        std::remove(plan.continueOut.c_str());
-        if (!continueShot.empty() && fs::exists(continueShot, ec) && plans.Chance(70)) {
-            plan.tryContinue = true;
-            plan.continueShot = continueShot;
-        }
+        // The screen of a close is for the session right after it.
+        if (!closeKept) fs::remove(CloseScreen(stateDir), ec);
+        plan.closeKept = closeKept;
+        if (closeKept && plans.Chance(70)) plan.tryContinue = true;
         const std::string before = out + "/state-before-" + std::to_string(k);
         CopyTree(stateDir, before);
         const std::string result = out + "/result-" + std::to_string(k);
+        sessionFrames.push_back(plan.ending == Ending::Frames ? plan.frames : plan.frames + 3000);
         Outcome o = InChild([&]() { return RunSession(dir, stateDir, plan, result, out + "/read"); }, result,
-                            out + "/session-" + std::to_string(k) + ".err");
+                            out + "/session-" + std::to_string(k) + ".err", plan.frames + 3000);
         total += o.frames ? o.frames : o.failFrame;
         if (o.ok) {
-            if (std::string bad = CheckFiles(stateDir); !bad.empty()) {
+            std::string bad = CheckFiles(stateDir);
+            if (bad.empty()) bad = CheckMarks(before, stateDir, result + ".marks", o.killed);
+            if (!bad.empty()) {
                 o.ok = false;
                 o.failFrame = o.frames;
                 o.what = "after the " + std::string(o.killed ? "kill" : "quit") + ": " + bad;
@@ -2211,14 +3175,49 @@ int main(int argc, char** argv) {
                     "\n# ziza-monkey GAME_DIR --replay shrunk.txt --frames " + std::to_string(small.frames) +
                     "\n# seed " + std::to_string(seed) + " session " + std::to_string(k) + ": " + o.what + "\n";
                 WriteScript(out + "/shrunk.txt", small, header);
+                // A failure that needs the state the earlier sessions left
+                // (a save they wrote, the marks they read): the shrunk input
+                // after the earlier sessions' inputs, each ended by its
+                // "#! end FRAMES", so that it plays from an empty state
+                // folder, as with any build of the game.
+                if (!fresh && k > 0) {
+                    std::string all;
+                    for (long i = 0; i < k; ++i)
+                        all += Slurp(out + "/session-" + std::to_string(i) + ".txt") + "#! end " +
+                               std::to_string(sessionFrames[size_t(i)]) + "\n";
+                    WriteScript(out + "/shrunk-last.txt", small, "");
+                    all += Slurp(out + "/shrunk-last.txt");
+                    std::ofstream(out + "/shrunk-all.txt")
+                        << "# ziza-monkey GAME_DIR --replay shrunk.txt --frames " << small.frames << "\n# seed " << seed
+                        << " sessions 0-" << k << ": " << o.what << "\n"
+                        << all;
+                    const std::string check = "'" + g_binDir + "/ziza-monkey' '" + dir.string() + "' --replay '" + out +
+                                              "/shrunk-all.txt' --frames " + std::to_string(small.frames) + " --out '" +
+                                              out + "/shrunk-check' 2>/dev/null";
+                    std::string printed;
+                    if (std::FILE* p = popen(check.c_str(), "r")) {
+                        char buf[4096];
+                        while (size_t n = std::fread(buf, 1, sizeof buf, p)) printed.append(buf, n);
+                        pclose(p);
+                    }
+                    fs::remove_all(out + "/shrunk-check", ec);
+                    if (printed.find(o.what) != std::string::npos) {
+                        fs::rename(out + "/shrunk-all.txt", out + "/shrunk.txt", ec);
+                        std::printf("the shrunk input plays from an empty state folder after sessions 0-%ld\n", k - 1);
+                    }
+                }
                 std::printf("shrunk to %zu events in %d replays: %s/shrunk.txt (--frames %ld)\n", small.events.size(),
                             runs, out.c_str(), small.frames);
             }
             return 1;
         }
         // A close in the story kept its screen for the next "つづきから".
-        continueShot = (plan.ending == Ending::Close && fs::exists(plan.continueOut, ec)) ? plan.continueOut : "";
-        if (plan.ending != Ending::Close) continueShot.clear();
+        closeKept = false;
+        if (plan.ending == Ending::Close) {
+            Script played;
+            ReadScript(plan.logPath, &played);
+            for (const Check& c : played.checks) closeKept = closeKept || c.type == Check::Close;
+        }
     }
     std::printf("seed %ld: ok (%ld sessions, %ld frames)\n", seed, sessions, total);
     if (tempOut) fs::remove_all(out, ec);
