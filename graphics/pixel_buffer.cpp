@@ -94,6 +94,23 @@ void CGsMemoryDib::Free() {
     ClearAll();
 }
 
+int CGsMemoryDib::KeepPages(uint8_t* pages, int64_t length, size_t clearBytes, int w, int h, int bpp,
+                            size_t spareBytes) {
+    bits = nullptr;
+    ClearAll();
+    if (!MakeInfo(w, h, bpp)) {
+        VirtualFree(pages, 0, MEM_RELEASE);
+        Free();
+        return 0;
+    }
+    std::memset(pages, 0, clearBytes);
+    bits = pages;
+    m_bytes = length;
+    m_spare = spareBytes;
+    SetSizes(w, h, bpp);
+    return 1;
+}
+
 int CGsMemoryDib::Create(int w, int h, int bpp) { return CreateWithSpare(w, h, bpp, 0); }
 
 int CGsMemoryDib::CreateWithSpare(int w, int h, int bpp, size_t spareBytes) {
@@ -107,39 +124,13 @@ int CGsMemoryDib::CreateWithSpare(int w, int h, int bpp, size_t spareBytes) {
     // long) keeps its pages: a screen's sheet made anew each time it opens, a
     // picture decoded into the surface of one let go. They are cleared as
     // new ones start.
-    if (m_paged && bits && bytes >= kGsPagedPixelBytes && bytes <= m_bytes && m_bytes - bytes <= bytes) {
-        uint8_t* kept = bits;
-        bits = nullptr;
-        ClearAll();
-        if (!MakeInfo(w, h, bpp)) {
-            VirtualFree(kept, 0, MEM_RELEASE);
-            Free();
-            return 0;
-        }
-        std::memset(kept, 0, size_t(bytes));
-        bits = kept;
-        m_spare = spareBytes;
-        SetSizes(w, h, bpp);  // m_bytes stays the pages' whole length
-        return 1;
-    }
+    if (m_paged && bits && bytes >= kGsPagedPixelBytes && bytes <= m_bytes && m_bytes - bytes <= bytes)
+        return KeepPages(bits, m_bytes, size_t(bytes), w, h, bpp, spareBytes);  // the pages' whole length
     // One up to twice as long grows its pages: only the new part is fresh.
     if (m_paged && bits && bytes > m_bytes && bytes - m_bytes <= m_bytes) {
         const int64_t oldBytes = m_bytes;
-        if (auto* grown = static_cast<uint8_t*>(GsResizeRegion(bits, size_t(bytes)))) {
-            bits = nullptr;
-            ClearAll();
-            if (!MakeInfo(w, h, bpp)) {
-                VirtualFree(grown, 0, MEM_RELEASE);
-                Free();
-                return 0;
-            }
-            std::memset(grown, 0, size_t(oldBytes));
-            bits = grown;
-            m_bytes = bytes;
-            m_spare = spareBytes;
-            SetSizes(w, h, bpp);
-            return 1;
-        }
+        if (auto* grown = static_cast<uint8_t*>(GsResizeRegion(bits, size_t(bytes))))
+            return KeepPages(grown, bytes, size_t(oldBytes), w, h, bpp, spareBytes);
     }
     Free();
     if (!MakeInfo(w, h, bpp)) return 0;

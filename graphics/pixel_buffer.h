@@ -69,6 +69,11 @@ public:
     size_t SpareBytes() const { return m_spare; }
 
 private:
+    // Makes `pages` (length bytes long, its first clearBytes cleared) the
+    // store of a surface of the sizes; 0, with everything let go, when the
+    // sizes are refused.
+    int KeepPages(uint8_t* pages, int64_t length, size_t clearBytes, int width, int height, int bpp, size_t spareBytes);
+
     bool m_paged = false;  // the bits are pages of their own
     size_t m_spare = 0;
     int64_t m_bytes = 0;  // the length of the pages of the bits
