@@ -1232,8 +1232,13 @@ std::string CheckMarks(const std::string& stateBefore, const std::string& stateD
         WriteMarks(ExpectedMarksFile(stateDir), expected);
     }
     // The settings of an orderly quit are those the next play starts with.
+    // A killed play may have confirmed settings of its own (each page's OK
+    // writes them), which this check does not follow: after a kill the next
+    // start is not checked.
     const std::string settings = quitMarks.substr(0, quitMarks.size() - 6) + ".settings";
-    if (!killed && fs::exists(settings, ec))
+    if (killed)
+        fs::remove(ExpectedSettingsFile(stateDir), ec);
+    else if (fs::exists(settings, ec))
         fs::copy_file(settings, ExpectedSettingsFile(stateDir), fs::copy_options::overwrite_existing, ec);
     return {};
 }
