@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "app/app_frame.h"
 #include "app/main_window.h"
@@ -255,9 +257,40 @@ int CSsLayerManager::CaptureScreenChanges(CGsSurface* target) {
     return 1;
 }
 
+int CSsLayerManager::IsLoadFadeShown() const {
+    const CSsBaseLayer* old = FindLayer(kLayerOldScene0);
+    return m_loadFadeShown && old && old->IsVisible();
+}
+
 int CSsLayerManager::CaptureScreenWithoutMenuBar() {
     CSsMenuBarAutoCapture hidden(CSsMenuBar::GetInstance());
-    CaptureScreenChanges(GetSlotSurface(kSlotFrozen));
+    if (!IsLoadFadeShown()) {
+        CaptureScreenChanges(GetSlotSurface(kSlotFrozen));
+        return 1;
+    }
+    // The screen closed by the load is no scene of the story: the capture
+    // (the save's thumbnail) shows the restored scene as the end of the
+    // fade shows it. Only the capture sees it; every layer is as it was
+    // after.
+    std::vector<std::pair<CSsBaseLayer*, int>> kept;
+    auto show = [&kept](CSsBaseLayer* layer, int visible) {
+        if (!layer || (layer->IsVisible() != 0) == (visible != 0)) return;
+        kept.push_back({layer, layer->IsVisible()});
+        layer->SetVisible(visible);
+    };
+    show(FindLayer(kLayerOldScene0), 0);
+    show(FindLayer(kLayerNewScene0), 0);
+    // In the order the end of the scene change applies them.
+    for (CSsBaseLayer* layer : m_bank0) {
+        const uint32_t state = layer->GetStateFlags();
+        int visible = layer->IsVisible();
+        if (state & (kSsLayerPendingShow | kSsLayerScriptPendingShow)) visible = 1;
+        if (state & kSsLayerPendingHide) visible = 0;
+        if (state & kSsLayerShownAtEveryEnd) visible = 1;
+        show(layer, visible);
+    }
+    CaptureScreen(GetSlotSurface(kSlotFrozen));
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) it->first->SetVisible(it->second);
     return 1;
 }
 

@@ -181,8 +181,17 @@ public:
     // Nesting counter of the screen layer's background clearing: 0 turns
     // clearing off at the outermost call, non-zero undoes one call.
     void SuspendBackgroundClear(int resume);
-    // Slot 52 takes the screen with the menu bar hidden. -> 1
+    // Slot 52 takes the screen with the menu bar hidden. -> 1 While a
+    // loaded game fades in over the screen it was loaded from (see
+    // SetLoadFadeShown), it takes the restored scene as the fade leaves it
+    // instead: without layers 1022 and 1023, the layers waiting to be shown
+    // shown, those waiting to be hidden hidden.
     int CaptureScreenWithoutMenuBar();
+    // Layer 1022 shows the screen a load was asked from (not the story's
+    // scene) until the bank-0 scene change that follows it ends (or another
+    // starts).
+    void SetLoadFadeShown(int shown) { m_loadFadeShown = shown; }
+    int IsLoadFadeShown() const;
     // Copies slot 52 into the target's (0, 0)-(1280, 720). -> 1
     int CopyCapture(CGsSurface* target);
     // Captures the screen, runs the window at 60 frames a second and freezes
@@ -347,6 +356,7 @@ private:
     CSsSurfaceData* m_slotEntries[kSlots] = {};
     CSsBaseLayer* m_layers[kLayers] = {};
     int32_t m_frozen = 0;
+    int32_t m_loadFadeShown = 0;
     int32_t m_savedFrameRate = 60;
     std::vector<CSsBaseLayer*> m_bank0;
     std::vector<CSsBaseLayer*> m_bank1;

@@ -73,6 +73,7 @@ size_t StoredNameLength(const std::string& name) {
 }  // namespace
 
 int CSsLayerManager::PrepareTransition() {
+    m_loadFadeShown = 0;
     int any = 0;
     for (CSsBaseLayer* layer : m_bank0) {
         if (!layer->IsVisible()) continue;
@@ -154,6 +155,7 @@ int CSsLayerManager::CaptureOverlayLayers(uint32_t bankFlags) {
         }
         CaptureScreen(GetSlotSurface(bank1 ? kSlotOldScene1 : kSlotOldScene0));
     }
+    if (!bank1) m_loadFadeShown = 0;
     for (const KeptFlags& k : kept) SetBlitWord(k.layer, k.flags);
     return 1;
 }
@@ -200,6 +202,7 @@ int CSsLayerManager::StopBankTracks(uint32_t bankFlags) {
 
 void CSsLayerManager::EndSceneTransition(uint32_t bankFlags) {
     const bool bank1 = (bankFlags & kSsBank1Flag) != 0;
+    if (!bank1) m_loadFadeShown = 0;
     for (int i : {bank1 ? kLayerOldScene1 : kLayerOldScene0, bank1 ? kLayerNewScene1 : kLayerNewScene0})
         if (CSsBaseLayer* layer = FindLayer(i)) layer->SetVisible(0);
     ApplyPendingVisibility(bankFlags);

@@ -636,8 +636,11 @@ int CSsScript::AbandonLoad() {
 static void CaptureScreenBeforeLoad() { CSsLayerManager::GetInstance()->CaptureScreenChanges(nullptr); }
 
 static void ShowLayer1022() {
-    if (CSsBaseLayer* layer = CSsLayerManager::GetInstance()->GetLayer(CSsLayerManager::kLayerOldScene0))
+    CSsLayerManager* layers = CSsLayerManager::GetInstance();
+    if (CSsBaseLayer* layer = layers->GetLayer(CSsLayerManager::kLayerOldScene0)) {
         layer->SetVisible(1);
+        layers->SetLoadFadeShown(1);
+    }
 }
 
 int CSsScript::LoadSlot(int slot) {

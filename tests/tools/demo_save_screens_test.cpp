@@ -253,3 +253,63 @@ TEST(DemoSaveScreens, AScreensFirstFrameTakesThePagesOfASurfaceOfALikeSize) {
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
+
+// A save made right after a load: slot 003 is saved on the story's second
+// page and loaded again from the load screen (F2); the save screen (F1) then
+// saves into slot 004, once while the loaded scene still fades in over the
+// load screen it was asked from, once over the still page after it. Both
+// thumbnails of slot 004 show the story's scene as the thumbnail of slot
+// 003 does (the scene that was loaded, the same page), not the load screen.
+// During the fade the message window is not back yet: the window's strip
+// (the thumbnail's rows from 48 on, the screen's from 432) is compared only
+// for the save over the still page.
+TEST(DemoSaveScreens, ASaveDuringTheLoadsFadeShowsTheSceneInItsThumbnail) {
+    const char kSaveAndLoad[] =
+        "343 move 640 532\n486 click 640 532\n829 click 640 200\n"
+        "900 key f1\n980 move 407 350\n1000 click 407 350\n1060 rclick 640 300\n"
+        "1120 key f2\n1200 move 407 350\n1220 click 407 350\n1280 move 500 348\n1300 click 500 348\n";
+    struct Case {
+        const char* what;
+        int saveAt;  // F1: the fade of the load runs from frame 1301 for 600 ms
+        int rows;    // the thumbnail's rows compared
+    } cases[] = {{"during the load's fade", 1318, 48}, {"over the still page after it", 1500, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = TempDir("ziza_load_fade_save_");
+        std::ofstream(dir / "in.txt") << kSaveAndLoad << c.saveAt << " key f1\n"
+                                      << c.saveAt + 80 << " move 407 450\n"
+                                      << c.saveAt + 100 << " click 407 450\n";
+        const int end = c.saveAt + 160;
+        const tooltest::Result run = tooltest::RunTool(dir, "ziza-run",
+                                                       "'" ZIZA_BIN_DIR "' --frames " + std::to_string(end) +
+                                                           " --input in.txt --state st --slot-shot " +
+                                                           std::to_string(end - 10) + ":47:list.png");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        gsfake::ReferenceImage sheet;
+        ASSERT_TRUE(gsfake::ReferenceDecode((dir / "list.png").string(), &sheet));
+        ASSERT_EQ(sheet.width, 1864);
+        ASSERT_EQ(sheet.height, 1100);
+        // The thumbnail of entry k (slot 00k+1): 142 x 80 at (4, 100 k + 3).
+        constexpr int kW = 142;
+        auto thumbnail = [&](int entry) {
+            std::vector<uint32_t> t(size_t(kW) * size_t(c.rows));
+            for (int y = 0; y < c.rows; ++y)
+                for (int x = 0; x < kW; ++x)
+                    t[size_t(y) * kW + size_t(x)] =
+                        sheet.pixels[size_t(100 * entry + 3 + y) * size_t(sheet.width) + size_t(4 + x)];
+            return t;
+        };
+        const std::vector<uint32_t> loaded = thumbnail(2), saved = thumbnail(3), empty = thumbnail(0);
+        const gstest::PictureTolerance tolerance;
+        // The birds fly on between the two saves: a few pixels may differ by
+        // more than the worst of the tolerance, never more than its share.
+        const gstest::PictureDifference d = gstest::ComparePictures(saved, loaded, kW, c.rows, tolerance.near);
+        EXPECT_LE(d.off, int(tolerance.share * kW * c.rows))
+            << "slot 004's thumbnail is not the scene: worst " << d.worst << " at " << d.worstX << "," << d.worstY;
+        // Both are pictures, not the empty box of an unused entry.
+        EXPECT_GT(gstest::ComparePictures(saved, empty, kW, c.rows, tolerance.near).off, kW * c.rows / 2);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+}
