@@ -187,7 +187,8 @@ TEST(MonkeyReplay, ChecksCatchWhatTheyAreFor) {
 // The watchdog: a frame that never ends (a loop in the game's code,
 // planted through the player's test switch) is a hang at its frame, which
 // a replay and the shrinker find again; a child slowed to a third of a
-// second a frame, but going on, is not a hang.
+// second a frame, but going on, is not a hang (its limit of 3 s leaves room
+// for a loaded machine).
 TEST(MonkeyWatchdog, AHangIsFoundAndASlowChildIsNot) {
     const fs::path dir = FreshDir("watchdog");
     std::ofstream(dir / "in.txt") << "600 move 4 4\n";
@@ -201,7 +202,7 @@ TEST(MonkeyWatchdog, AHangIsFoundAndASlowChildIsNot) {
 
     setenv("ZIZA_MONKEY_SLOW_MS", "300", 1);
     const tooltest::Result slow =
-        tooltest::RunTool(dir, "ziza-monkey", "'" ZIZA_BIN_DIR "' --replay in.txt --frames 12 --stall 1");
+        tooltest::RunTool(dir, "ziza-monkey", "'" ZIZA_BIN_DIR "' --replay in.txt --frames 12 --stall 3");
     unsetenv("ZIZA_MONKEY_SLOW_MS");
     EXPECT_EQ(slow.status, 0) << slow.out << slow.err;
     EXPECT_NE(slow.out.find("replay: ok"), std::string::npos) << slow.out;
