@@ -1223,6 +1223,18 @@ std::string CheckMarks(const std::string& stateBefore, const std::string& stateD
         return "the read marks shrank: " + m + ", marked before the session, is not after its " +
                (killed ? "kill" : "quit");
     std::error_code ec;
+    const std::string base = quitMarks.substr(0, quitMarks.size() - 6);
+    // After a kill once the saves in flight were written: the marks the
+    // game held at the last save it wrote (each save writes them too).
+    if (killed && fs::exists(base + ".savedmarks", ec)) {
+        const Marks saved = ReadMarks(base + ".savedmarks");
+        if (std::string m = MissingMark(saved, after); !m.empty())
+            return "the read marks of the last save were not written: " + m +
+                   ", read before that save, is not marked after the kill";
+        Marks expected = ReadMarks(ExpectedMarksFile(stateDir));
+        MergeMarks(&expected, saved);
+        WriteMarks(ExpectedMarksFile(stateDir), expected);
+    }
     if (!killed && fs::exists(quitMarks, ec)) {
         const Marks held = ReadMarks(quitMarks);
         if (std::string m = MissingMark(held, after); !m.empty())
@@ -1232,9 +1244,15 @@ std::string CheckMarks(const std::string& stateBefore, const std::string& stateD
         WriteMarks(ExpectedMarksFile(stateDir), expected);
     }
     // The settings of an orderly quit are those the next play starts with.
-    const std::string settings = quitMarks.substr(0, quitMarks.size() - 6) + ".settings";
+    const std::string settings = base + ".settings";
     if (!killed && fs::exists(settings, ec))
         fs::copy_file(settings, ExpectedSettingsFile(stateDir), fs::copy_options::overwrite_existing, ec);
+    // Those of a kill: the settings the game held when a system screen last
+    // closed (a settings page's OK writes them; its キャンセル and Escape put
+    // back those written).
+    if (killed && fs::exists(base + ".closedsettings", ec))
+        fs::copy_file(base + ".closedsettings", ExpectedSettingsFile(stateDir), fs::copy_options::overwrite_existing,
+                      ec);
     return {};
 }
 
@@ -1252,6 +1270,12 @@ int g_playerLoads = 0;
 // The exit saves (slot 102) written in this session: after one, the exit
 // save no longer holds the last session's close.
 int g_exitSaves = 0;
+// The read marks the game held at the last save it wrote (any slot of
+// 0-102: each writes the read marks too), and whether one was written.
+Marks g_savedMarks;
+bool g_savedAny = false;
+// The settings the game held when a system screen last closed, if one did.
+std::vector<long> g_closedSettings;
 
 struct Random {
     uint64_t s;
@@ -2120,6 +2144,11 @@ void Session::Observe(long idle) {
     // (The story's, kept every frame the story runs alone: a screen may set
     // some on its first frame.)
     const bool screen = host && !StoryOnly();
+    if (!screen && m_inScreen) {
+        g_closedSettings.clear();
+        const SsSettings& now = CSsConfigManager::GetInstance()->m_settings;
+        for (int i = 0; i < SsSettings::kCount; ++i) g_closedSettings.push_back(now.Word(i));
+    }
     if (screen != m_inScreen || !screen) {
         std::vector<std::string> vars;
         if (CSsScriptData* data = host ? host->GetData() : nullptr) {
@@ -2446,6 +2475,8 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     settingsOut = resultPath + ".settings";
     std::remove(marksOut.c_str());
     std::remove(settingsOut.c_str());
+    std::remove((resultPath + ".savedmarks").c_str());
+    std::remove((resultPath + ".closedsettings").c_str());
     CSsScript::SetFreeObserver([](CSsScript* host) {
         g_quitByGame = host->quitRequested != 0;
         WriteMarks(marksOut, MemoryMarks(host));
@@ -2454,6 +2485,10 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
         if (g_session && !g_session->failed) g_session->NoteHistory(host, g_session->LastIdle());
     });
     GsSetFrameNoteObserver([](const char* what, int slot) {
+        if (slot >= 0 && slot <= 102 && !std::strcmp(what, "save")) {
+            g_savedMarks = MemoryMarks();
+            g_savedAny = true;
+        }
         if (slot == 102 && !std::strcmp(what, "save")) ++g_exitSaves;
         if (slot < 0 || slot > 100) return;  // not the exit save
         if (!std::strcmp(what, "save")) ++g_playerSaves;
@@ -2512,6 +2547,17 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
         if (idle > 0) CSsConfigManager::GetInstance()->WaitForSaves();
         if (kill) {
             session.NoteHistory(CSsScript::Peek(), idle);
+            // What the saves written by now hold, for the checks after the kill.
+            if (g_savedAny) WriteMarks(resultPath + ".savedmarks", g_savedMarks);
+            // The planted fault below, before this kill too.
+            if (const char* drop = std::getenv("ZIZA_MONKEY_DROP_FILE"); drop && *drop) {
+                std::error_code ec;
+                fs::remove(fs::path(stateDir) / "data/MURO/ZIZA/SAVE" / drop, ec);
+            }
+            if (!g_closedSettings.empty()) {
+                std::ofstream out(resultPath + ".closedsettings");
+                for (long v : g_closedSettings) out << v << "\n";
+            }
             session.SaveRead(readPath);
             session.SaveSeen((fs::path(readPath).parent_path() / "seen").string());
             writeResult("killed " + std::to_string(idle));
@@ -2533,8 +2579,9 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     const int status = gsfake::RunWinMain();
     CSsScript::SetFreeObserver(nullptr);
     // A planted fault of the equipment's own tests, without a rebuild: a
-    // file of the save folder that the game wrote, dropped after its run
-    // (SysMsgFlag.dat: as if the read marks were never written).
+    // file of the save folder that the game wrote, dropped after its run or
+    // before a "#! kill" (SysMsgFlag.dat: as if the read marks were never
+    // written).
     if (const char* drop = std::getenv("ZIZA_MONKEY_DROP_FILE"); drop && *drop) {
         std::error_code ec;
         fs::remove(fs::path(stateDir) / "data/MURO/ZIZA/SAVE" / drop, ec);
