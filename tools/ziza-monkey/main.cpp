@@ -1308,6 +1308,9 @@ struct SessionPlan {
     std::string keepDir;           // where the "keep" checks keep their screens
     std::string stateDir;          // the state folder (the close's screen kept there)
     int afterChecks = 0;           // live: how many round trips get the second run
+    // live: the session aims at the settings screen once (1), and turns
+    // the confirmations on there (2); 0: it does not aim.
+    int tour = 0;
     // The second run without the round trip: at these frames the screen
     // must match the kept one (FRAME, FILE, the frame of the kept screen).
     struct Match {
@@ -1453,6 +1456,10 @@ private:
     Step IfChip(const std::string& label, long limit);
 
     void QuickRoundTrip(long idle);
+    void SettingsTour(long idle);
+    Step ClickChipAt(const std::string& label, int x, long limit);
+    Step WaitScript(const std::string& name, long limit);
+    bool m_toured = false;
     void SlotRoundTrip(long idle);
     void WayOut(long idle);
     void Ending(long idle);
@@ -1723,6 +1730,83 @@ void Session::QuickRoundTrip(long idle) {
     StartMacro(idle, "quick save and load", std::move(steps));
 }
 
+// Clicks the chip of the label whose left edge is at x (the settings' tabs
+// and OK and キャンセル share their labels).
+Session::Step Session::ClickChipAt(const std::string& label, int x, long limit) {
+    return {[this, label, x](long idle) {
+                for (const Target& t : m_targets)
+                    if (t.what == "chip " + label && std::abs(t.x - x) < 40 && Settled(t) && Windowed()) {
+                        Push(idle, ClickOn(t));
+                        return true;
+                    }
+                return false;
+            },
+            limit,
+            {}};
+}
+
+// Waits until a context runs the script of the name.
+Session::Step Session::WaitScript(const std::string& name, long limit) {
+    return {[name](long) {
+                CSsScript* host = CSsScript::Peek();
+                for (int c = 0; host && c < kSsContexts; ++c)
+                    if (CSsScriptBin* context = host->GetContext(c);
+                        context && context->GetFileName() && name == context->GetFileName())
+                        return true;
+                return false;
+            },
+            limit,
+            {}};
+}
+
+// F3 over the story (the settings), each of its pages by its tab in a random
+// order (on the screen page, in a session that turns them on, the
+// confirmations on), then OK, キャンセル or Escape back to the story. What it
+// reached joins the seen lines as "tour ...".
+void Session::SettingsTour(long idle) {
+    std::vector<Step> steps;
+    steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("f3")); }));
+    steps.push_back(WaitScript("SysConfigTextMode", 600));
+    steps.push_back(WaitQuiet(600));
+    struct Page {
+        int x;
+        const char* script;
+    };
+    std::vector<Page> pages = {{540, "SysConfigSoundMode"}, {780, "SysConfigScreenMode"}, {300, "SysConfigTextMode"}};
+    for (size_t i = pages.size(); i > 1; --i) std::swap(pages[i - 1], pages[size_t(m_rng.Below(int(i)))]);
+    for (const Page& page : pages) {
+        steps.push_back(ClickChipAt("tab", page.x, 300));
+        steps.push_back(WaitScript(page.script, 300));
+        steps.push_back(WaitQuiet(600));
+        const std::string reached = std::string("tour page ") + page.script;
+        steps.push_back(Do([this, reached](long) {
+            if (std::find(seen.begin(), seen.end(), reached) == seen.end()) seen.push_back(reached);
+        }));
+        if (page.x == 780 && m_plan.tour == 2) {
+            steps.push_back(IfChip("confirm1", 120));
+            steps.push_back(WaitQuiet(300));
+            steps.push_back(IfChip("quick1", 120));
+            steps.push_back(WaitQuiet(300));
+        }
+    }
+    const int end = m_plan.tour == 2 ? 0 : m_rng.Below(3);
+    if (end == 0)
+        steps.push_back(ClickChipAt("leave", 540, 300));
+    else if (end == 1)
+        steps.push_back(ClickChipAt("leave", 780, 300));
+    else
+        steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("escape")); }));
+    steps.push_back({[](long) { return StoryOnly(); }, 600, {}});
+    const std::string back = end == 0   ? "tour settings OK"
+                             : end == 1 ? "tour settings キャンセル"
+                                        : "tour settings Escape";
+    steps.push_back(Do([this, back](long) {
+        if (std::find(seen.begin(), seen.end(), back) == seen.end()) seen.push_back(back);
+    }));
+    steps.push_back(WaitQuiet(600));
+    StartMacro(idle, "settings tour", std::move(steps));
+}
+
 // F1, a slot (and "yes" over a save there), a right click back; some
 // pages; F2, the same slot, "yes": the screen of the save comes back.
 void Session::SlotRoundTrip(long idle) {
@@ -1918,6 +2002,14 @@ void Session::RandomMove(long idle) {
     if ((roll < roundTrips || decision) && Quiet() && !menu && host && host->autoMode && m_ctrlUntil < 0 &&
         StoryOnly()) {
         Push(idle, KeyEvent("a"));  // auto mode off, for a round trip soon
+        return;
+    }
+    // A session aimed at the screens: the settings tour once, where the
+    // story waits for the player (a page, a choice, the station's chips).
+    if (m_plan.tour && !m_toured && idle > 600 && Quiet() && !menu && !modes && StoryWaits(m_targets) &&
+        !FindTarget(m_targets, "chip yes") && !FindTarget(m_targets, "chip bye")) {
+        m_toured = true;
+        SettingsTour(idle);
         return;
     }
     // The menu open over a decision: most often closed again.
@@ -3161,6 +3253,8 @@ int main(int argc, char** argv) {
     static const char* const kNames[] = {"", "ミナト", "ソラ", "ハル", "アオイ", "ユウ", "カイ"};
     const int seedHour = looks.Below(24);
     const std::string seedName = kNames[looks.Below(7)];
+    // The sessions aimed at the screens, drawn apart from the plans too.
+    Random aims(uint64_t(seed) ^ 0xA1A5ull);
     for (long k = 0; k < sessions; ++k) {
         SessionPlan plan;
         plan.seed = uint64_t(seed) * 1000 + uint64_t(k);
@@ -3173,6 +3267,7 @@ int main(int argc, char** argv) {
         plan.script.name = seedName;
         plan.keepDir = out + "/keep-" + std::to_string(k);
         plan.afterChecks = 1000;  // every round trip where it applies
+        if (const int aim = aims.Below(100); aim < 20) plan.tour = aim < 8 ? 2 : 1;
         CopyTree("", plan.keepDir);
         // The screen of a close is for the session right after it.
         if (!closeKept) fs::remove(CloseScreen(stateDir), ec);
