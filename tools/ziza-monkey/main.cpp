@@ -1250,6 +1250,7 @@ std::string CheckMarks(const std::string& stateBefore, const std::string& stateD
     // Those of a kill: the settings the game held when a system screen last
     // closed (a settings page's OK writes them; its キャンセル and Escape put
     // back those written).
+    if (killed && fs::exists(base + ".settingsunknown", ec)) fs::remove(ExpectedSettingsFile(stateDir), ec);
     if (killed && fs::exists(base + ".closedsettings", ec))
         fs::copy_file(base + ".closedsettings", ExpectedSettingsFile(stateDir), fs::copy_options::overwrite_existing,
                       ec);
@@ -2569,6 +2570,7 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     std::remove(settingsOut.c_str());
     std::remove((resultPath + ".savedmarks").c_str());
     std::remove((resultPath + ".closedsettings").c_str());
+    std::remove((resultPath + ".settingsunknown").c_str());
     CSsScript::SetFreeObserver([](CSsScript* host) {
         g_quitByGame = host->quitRequested != 0;
         WriteMarks(marksOut, MemoryMarks(host));
@@ -2631,6 +2633,9 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
             }
         if (killNow) {
             session.NoteHistory(CSsScript::Peek(), idle);
+            // A screen closed in the session may have written the settings,
+            // perhaps still being written: the next start's are not known.
+            if (!g_closedSettings.empty()) std::ofstream(resultPath + ".settingsunknown") << "1\n";
             session.SaveRead(readPath);
             session.SaveSeen((fs::path(readPath).parent_path() / "seen").string());
             writeResult("killed " + std::to_string(idle));
