@@ -235,6 +235,33 @@ TEST(MonkeyPlanted, ReadMarksDroppedAfterTheQuitAreFound) {
     if (!HasFailure()) fs::remove_all(dir);
 }
 
+// The read marks of a save: a quick save, then a kill once the saves in
+// flight are written; SysMsgFlag.dat dropped before the kill plants marks
+// that the save did not write. The same input unplanted passes.
+TEST(MonkeyPlanted, ReadMarksOfASaveDroppedBeforeAKillAreFound) {
+    const fs::path dir = FreshDir("planted-kill");
+    std::ofstream(dir / "in.txt") << "343 move 640 532\n486 click 640 532\n829 click 640 200\n1000 click 640 200\n"
+                                     "1100 key s\n#! kill 1300\n";
+    for (bool planted : {true, false}) {
+        SCOPED_TRACE(planted ? "planted" : "not planted");
+        fs::remove_all(dir / "out");
+        if (planted) setenv("ZIZA_MONKEY_DROP_FILE", "SysMsgFlag.dat", 1);
+        const tooltest::Result run =
+            tooltest::RunTool(dir, "ziza-monkey", "'" ZIZA_BIN_DIR "' --replay in.txt --frames 1400");
+        unsetenv("ZIZA_MONKEY_DROP_FILE");
+        if (planted) {
+            EXPECT_EQ(run.status, 1) << run.out << run.err;
+            EXPECT_NE(run.out.find("after the kill: the read marks of the last save were not written: message 0 of "
+                                   "Story"),
+                      std::string::npos)
+                << run.out;
+        } else {
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+        }
+    }
+    if (!HasFailure()) fs::remove_all(dir);
+}
+
 // The shrinker drops the move before the shot, which does not matter, and
 // keeps a failed compare's round trip from its shot on; of a story that did
 // not go on after the load as without the round trip, the round trip and

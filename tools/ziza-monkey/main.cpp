@@ -1223,6 +1223,18 @@ std::string CheckMarks(const std::string& stateBefore, const std::string& stateD
         return "the read marks shrank: " + m + ", marked before the session, is not after its " +
                (killed ? "kill" : "quit");
     std::error_code ec;
+    const std::string base = quitMarks.substr(0, quitMarks.size() - 6);
+    // After a kill once the saves in flight were written: the marks the
+    // game held at the last save it wrote (each save writes them too).
+    if (killed && fs::exists(base + ".savedmarks", ec)) {
+        const Marks saved = ReadMarks(base + ".savedmarks");
+        if (std::string m = MissingMark(saved, after); !m.empty())
+            return "the read marks of the last save were not written: " + m +
+                   ", read before that save, is not marked after the kill";
+        Marks expected = ReadMarks(ExpectedMarksFile(stateDir));
+        MergeMarks(&expected, saved);
+        WriteMarks(ExpectedMarksFile(stateDir), expected);
+    }
     if (!killed && fs::exists(quitMarks, ec)) {
         const Marks held = ReadMarks(quitMarks);
         if (std::string m = MissingMark(held, after); !m.empty())
@@ -1232,14 +1244,16 @@ std::string CheckMarks(const std::string& stateBefore, const std::string& stateD
         WriteMarks(ExpectedMarksFile(stateDir), expected);
     }
     // The settings of an orderly quit are those the next play starts with.
-    // A killed play may have confirmed settings of its own (each page's OK
-    // writes them), which this check does not follow: after a kill the next
-    // start is not checked.
-    const std::string settings = quitMarks.substr(0, quitMarks.size() - 6) + ".settings";
-    if (killed)
-        fs::remove(ExpectedSettingsFile(stateDir), ec);
-    else if (fs::exists(settings, ec))
+    const std::string settings = base + ".settings";
+    if (!killed && fs::exists(settings, ec))
         fs::copy_file(settings, ExpectedSettingsFile(stateDir), fs::copy_options::overwrite_existing, ec);
+    // Those of a kill: the settings the game held when a system screen last
+    // closed (a settings page's OK writes them; its キャンセル and Escape put
+    // back those written).
+    if (killed && fs::exists(base + ".settingsunknown", ec)) fs::remove(ExpectedSettingsFile(stateDir), ec);
+    if (killed && fs::exists(base + ".closedsettings", ec))
+        fs::copy_file(base + ".closedsettings", ExpectedSettingsFile(stateDir), fs::copy_options::overwrite_existing,
+                      ec);
     return {};
 }
 
@@ -1257,6 +1271,12 @@ int g_playerLoads = 0;
 // The exit saves (slot 102) written in this session: after one, the exit
 // save no longer holds the last session's close.
 int g_exitSaves = 0;
+// The read marks the game held at the last save it wrote (any slot of
+// 0-102: each writes the read marks too), and whether one was written.
+Marks g_savedMarks;
+bool g_savedAny = false;
+// The settings the game held when a system screen last closed, if one did.
+std::vector<long> g_closedSettings;
 
 struct Random {
     uint64_t s;
@@ -1289,6 +1309,9 @@ struct SessionPlan {
     std::string keepDir;           // where the "keep" checks keep their screens
     std::string stateDir;          // the state folder (the close's screen kept there)
     int afterChecks = 0;           // live: how many round trips get the second run
+    // live: the session aims at the settings screen once (1), and turns
+    // the confirmations on there (2); 0: it does not aim.
+    int tour = 0;
     // The second run without the round trip: at these frames the screen
     // must match the kept one (FRAME, FILE, the frame of the kept screen).
     struct Match {
@@ -1434,6 +1457,10 @@ private:
     Step IfChip(const std::string& label, long limit);
 
     void QuickRoundTrip(long idle);
+    void SettingsTour(long idle);
+    Step ClickChipAt(const std::string& label, int x, long limit);
+    Step WaitScript(const std::string& name, long limit);
+    bool m_toured = false;
     void SlotRoundTrip(long idle);
     void WayOut(long idle);
     void Ending(long idle);
@@ -1704,6 +1731,83 @@ void Session::QuickRoundTrip(long idle) {
     StartMacro(idle, "quick save and load", std::move(steps));
 }
 
+// Clicks the chip of the label whose left edge is at x (the settings' tabs
+// and OK and キャンセル share their labels).
+Session::Step Session::ClickChipAt(const std::string& label, int x, long limit) {
+    return {[this, label, x](long idle) {
+                for (const Target& t : m_targets)
+                    if (t.what == "chip " + label && std::abs(t.x - x) < 40 && Settled(t) && Windowed()) {
+                        Push(idle, ClickOn(t));
+                        return true;
+                    }
+                return false;
+            },
+            limit,
+            {}};
+}
+
+// Waits until a context runs the script of the name.
+Session::Step Session::WaitScript(const std::string& name, long limit) {
+    return {[name](long) {
+                CSsScript* host = CSsScript::Peek();
+                for (int c = 0; host && c < kSsContexts; ++c)
+                    if (CSsScriptBin* context = host->GetContext(c);
+                        context && context->GetFileName() && name == context->GetFileName())
+                        return true;
+                return false;
+            },
+            limit,
+            {}};
+}
+
+// F3 over the story (the settings), each of its pages by its tab in a random
+// order (on the screen page, in a session that turns them on, the
+// confirmations on), then OK, キャンセル or Escape back to the story. What it
+// reached joins the seen lines as "tour ...".
+void Session::SettingsTour(long idle) {
+    std::vector<Step> steps;
+    steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("f3")); }));
+    steps.push_back(WaitScript("SysConfigTextMode", 600));
+    steps.push_back(WaitQuiet(600));
+    struct Page {
+        int x;
+        const char* script;
+    };
+    std::vector<Page> pages = {{540, "SysConfigSoundMode"}, {780, "SysConfigScreenMode"}, {300, "SysConfigTextMode"}};
+    for (size_t i = pages.size(); i > 1; --i) std::swap(pages[i - 1], pages[size_t(m_rng.Below(int(i)))]);
+    for (const Page& page : pages) {
+        steps.push_back(ClickChipAt("tab", page.x, 300));
+        steps.push_back(WaitScript(page.script, 300));
+        steps.push_back(WaitQuiet(600));
+        const std::string reached = std::string("tour page ") + page.script;
+        steps.push_back(Do([this, reached](long) {
+            if (std::find(seen.begin(), seen.end(), reached) == seen.end()) seen.push_back(reached);
+        }));
+        if (page.x == 780 && m_plan.tour == 2) {
+            steps.push_back(IfChip("confirm1", 120));
+            steps.push_back(WaitQuiet(300));
+            steps.push_back(IfChip("quick1", 120));
+            steps.push_back(WaitQuiet(300));
+        }
+    }
+    const int end = m_plan.tour == 2 ? 0 : m_rng.Below(3);
+    if (end == 0)
+        steps.push_back(ClickChipAt("leave", 540, 300));
+    else if (end == 1)
+        steps.push_back(ClickChipAt("leave", 780, 300));
+    else
+        steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("escape")); }));
+    steps.push_back({[](long) { return StoryOnly(); }, 600, {}});
+    const std::string back = end == 0   ? "tour settings OK"
+                             : end == 1 ? "tour settings キャンセル"
+                                        : "tour settings Escape";
+    steps.push_back(Do([this, back](long) {
+        if (std::find(seen.begin(), seen.end(), back) == seen.end()) seen.push_back(back);
+    }));
+    steps.push_back(WaitQuiet(600));
+    StartMacro(idle, "settings tour", std::move(steps));
+}
+
 // F1, a slot (and "yes" over a save there), a right click back; some
 // pages; F2, the same slot, "yes": the screen of the save comes back.
 void Session::SlotRoundTrip(long idle) {
@@ -1899,6 +2003,14 @@ void Session::RandomMove(long idle) {
     if ((roll < roundTrips || decision) && Quiet() && !menu && host && host->autoMode && m_ctrlUntil < 0 &&
         StoryOnly()) {
         Push(idle, KeyEvent("a"));  // auto mode off, for a round trip soon
+        return;
+    }
+    // A session aimed at the screens: the settings tour once, where the
+    // story waits for the player (a page, a choice, the station's chips).
+    if (m_plan.tour && !m_toured && idle > 600 && Quiet() && !menu && !modes && StoryWaits(m_targets) &&
+        !FindTarget(m_targets, "chip yes") && !FindTarget(m_targets, "chip bye")) {
+        m_toured = true;
+        SettingsTour(idle);
         return;
     }
     // The menu open over a decision: most often closed again.
@@ -2125,6 +2237,11 @@ void Session::Observe(long idle) {
     // (The story's, kept every frame the story runs alone: a screen may set
     // some on its first frame.)
     const bool screen = host && !StoryOnly();
+    if (!screen && m_inScreen) {
+        g_closedSettings.clear();
+        const SsSettings& now = CSsConfigManager::GetInstance()->m_settings;
+        for (int i = 0; i < SsSettings::kCount; ++i) g_closedSettings.push_back(now.Word(i));
+    }
     if (screen != m_inScreen || !screen) {
         std::vector<std::string> vars;
         if (CSsScriptData* data = host ? host->GetData() : nullptr) {
@@ -2451,6 +2568,9 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     settingsOut = resultPath + ".settings";
     std::remove(marksOut.c_str());
     std::remove(settingsOut.c_str());
+    std::remove((resultPath + ".savedmarks").c_str());
+    std::remove((resultPath + ".closedsettings").c_str());
+    std::remove((resultPath + ".settingsunknown").c_str());
     CSsScript::SetFreeObserver([](CSsScript* host) {
         g_quitByGame = host->quitRequested != 0;
         WriteMarks(marksOut, MemoryMarks(host));
@@ -2459,6 +2579,10 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
         if (g_session && !g_session->failed) g_session->NoteHistory(host, g_session->LastIdle());
     });
     GsSetFrameNoteObserver([](const char* what, int slot) {
+        if (slot >= 0 && slot <= 102 && !std::strcmp(what, "save")) {
+            g_savedMarks = MemoryMarks();
+            g_savedAny = true;
+        }
         if (slot == 102 && !std::strcmp(what, "save")) ++g_exitSaves;
         if (slot < 0 || slot > 100) return;  // not the exit save
         if (!std::strcmp(what, "save")) ++g_playerSaves;
@@ -2509,6 +2633,9 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
             }
         if (killNow) {
             session.NoteHistory(CSsScript::Peek(), idle);
+            // A screen closed in the session may have written the settings,
+            // perhaps still being written: the next start's are not known.
+            if (!g_closedSettings.empty()) std::ofstream(resultPath + ".settingsunknown") << "1\n";
             session.SaveRead(readPath);
             session.SaveSeen((fs::path(readPath).parent_path() / "seen").string());
             writeResult("killed " + std::to_string(idle));
@@ -2517,6 +2644,17 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
         if (idle > 0) CSsConfigManager::GetInstance()->WaitForSaves();
         if (kill) {
             session.NoteHistory(CSsScript::Peek(), idle);
+            // What the saves written by now hold, for the checks after the kill.
+            if (g_savedAny) WriteMarks(resultPath + ".savedmarks", g_savedMarks);
+            // The planted fault below, before this kill too.
+            if (const char* drop = std::getenv("ZIZA_MONKEY_DROP_FILE"); drop && *drop) {
+                std::error_code ec;
+                fs::remove(fs::path(stateDir) / "data/MURO/ZIZA/SAVE" / drop, ec);
+            }
+            if (!g_closedSettings.empty()) {
+                std::ofstream out(resultPath + ".closedsettings");
+                for (long v : g_closedSettings) out << v << "\n";
+            }
             session.SaveRead(readPath);
             session.SaveSeen((fs::path(readPath).parent_path() / "seen").string());
             writeResult("killed " + std::to_string(idle));
@@ -2538,8 +2676,9 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
     const int status = gsfake::RunWinMain();
     CSsScript::SetFreeObserver(nullptr);
     // A planted fault of the equipment's own tests, without a rebuild: a
-    // file of the save folder that the game wrote, dropped after its run
-    // (SysMsgFlag.dat: as if the read marks were never written).
+    // file of the save folder that the game wrote, dropped after its run or
+    // before a "#! kill" (SysMsgFlag.dat: as if the read marks were never
+    // written).
     if (const char* drop = std::getenv("ZIZA_MONKEY_DROP_FILE"); drop && *drop) {
         std::error_code ec;
         fs::remove(fs::path(stateDir) / "data/MURO/ZIZA/SAVE" / drop, ec);
@@ -3119,6 +3258,8 @@ int main(int argc, char** argv) {
     static const char* const kNames[] = {"", "ミナト", "ソラ", "ハル", "アオイ", "ユウ", "カイ"};
     const int seedHour = looks.Below(24);
     const std::string seedName = kNames[looks.Below(7)];
+    // The sessions aimed at the screens, drawn apart from the plans too.
+    Random aims(uint64_t(seed) ^ 0xA1A5ull);
     for (long k = 0; k < sessions; ++k) {
         SessionPlan plan;
         plan.seed = uint64_t(seed) * 1000 + uint64_t(k);
@@ -3131,6 +3272,7 @@ int main(int argc, char** argv) {
         plan.script.name = seedName;
         plan.keepDir = out + "/keep-" + std::to_string(k);
         plan.afterChecks = 1000;  // every round trip where it applies
+        if (const int aim = aims.Below(100); aim < 20) plan.tour = aim < 8 ? 2 : 1;
         CopyTree("", plan.keepDir);
         // The screen of a close is for the session right after it.
         if (!closeKept) fs::remove(CloseScreen(stateDir), ec);
