@@ -137,15 +137,7 @@ TEST_P(DemoKeys, EveryKeyAtEveryScreenLeavesItAnswering) {
     const fs::path dir = fs::temp_directory_path() / ("ziza_keys_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir / "state");
     // The run's folder is kept when the case fails.
-    struct Folder {
-        fs::path dir;
-        ~Folder() {
-            if (testing::Test::HasFailure())
-                std::printf("the run is in %s\n", dir.c_str());
-            else
-                fs::remove_all(dir);
-        }
-    } folder{dir};
+    const tooltest::KeptOnFailure folder{dir};
     if (c.beforeFrames) {
         std::ofstream(dir / "before_input.txt") << c.before;
         const tooltest::Result first =

@@ -27,15 +27,7 @@ fs::path TempDir(const std::string& what) {
 }
 
 // The folder is kept when the case fails.
-struct Folder {
-    fs::path dir;
-    ~Folder() {
-        if (testing::Test::HasFailure())
-            std::printf("the run is in %s\n", dir.c_str());
-        else
-            fs::remove_all(dir);
-    }
-};
+using Folder = tooltest::KeptOnFailure;
 
 // demo/clicks.txt's lines before `frame`.
 std::string ClicksBefore(int frame) {

@@ -10,6 +10,7 @@
 // start-up, through WantReplay), so that one run makes them all.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,18 @@ namespace tooltest {
 struct Result {
     int status;
     std::string out, err;
+};
+
+// A run's folder, removed at the end of its scope unless the test has
+// failed: then it is kept, and its path printed.
+struct KeptOnFailure {
+    std::filesystem::path dir;
+    ~KeptOnFailure() {
+        if (testing::Test::HasFailure())
+            std::printf("the run is in %s\n", dir.c_str());
+        else
+            std::filesystem::remove_all(dir);
+    }
 };
 
 inline std::string Slurp(const std::filesystem::path& p) {
