@@ -16,11 +16,13 @@
 //     (150, 1000)-(545, 1053) the demo's page buttons "1" to "10" and "Q"
 //                           (pages 0-10), 36x24 each at x = 150 + 36 k,
 //                           normal in rows 1000-1023, highlighted 1030-1053
-//     (1404, 1000)-(1703, 1055) the demo's heading plate, 300x56, on which
-//                           the screens write "セーブ" or "ロード"
+//     (1404, 1000)-(1703, 1055) the demo's heading plate, 300x56, which
+//                           the screens copy to write "セーブ" or "ロード"
 //     (650, 1000)-(769, 1093) the demo's "もどる" plate, 120x44, normal in
 //                           rows 1000-1043, highlighted 1050-1093 (the
 //                           screens write the word on both)
+//     (830, 1000)-(949, 1093) its clean copy, from which each screen
+//                           draws the plate again before it writes the word
 //     (780, 1000)-(819, 1039) the demo's mark of the page shown, 40x40: a
 //                           gold ring round a 36x24 page button set in at
 //                           (2, 2) and a pointer below it, the rest clear
@@ -122,17 +124,19 @@ inline bool DrawSaveListSheet(CGsSurface& s) {
                 if (px < 2 || px > 143 || py < 2 || py > 79) s.SetPixel(fx + px, 1000 + py, rim);
     }
     // The "もどる" plate, as the heading's in both looks, the highlighted one
-    // brighter.
-    for (int half = 0; half < 2; ++half)
-        for (int py = 0; py < 44; ++py)
-            for (int px = 0; px < 120; ++px) {
-                const int dx = std::max(0, std::max(10 - px, px - 109)), dy = std::max(0, std::max(10 - py, py - 33));
-                const double r = std::hypot(dx, dy);
-                if (r > 10) continue;
-                const uint32_t fill = half ? Argb(235, 70, 84, 170 + py / 2) : Argb(220, 24, 30, 70 + py / 2);
-                const uint32_t rim = half ? Argb(255, 255, 236, 170) : Argb(255, 236, 200, 110);
-                s.SetPixel(650 + px, 1000 + 50 * half + py, r > 8 ? rim : fill);
-            }
+    // brighter; and its clean copy.
+    for (int copy = 0; copy < 2; ++copy)
+        for (int half = 0; half < 2; ++half)
+            for (int py = 0; py < 44; ++py)
+                for (int px = 0; px < 120; ++px) {
+                    const int dx = std::max(0, std::max(10 - px, px - 109)),
+                              dy = std::max(0, std::max(10 - py, py - 33));
+                    const double r = std::hypot(dx, dy);
+                    if (r > 10) continue;
+                    const uint32_t fill = half ? Argb(235, 70, 84, 170 + py / 2) : Argb(220, 24, 30, 70 + py / 2);
+                    const uint32_t rim = half ? Argb(255, 255, 236, 170) : Argb(255, 236, 200, 110);
+                    s.SetPixel(650 + 180 * copy + px, 1000 + 50 * half + py, r > 8 ? rim : fill);
+                }
     // The mark of the page shown: the ring two pixels wide round the page
     // button and a pointer under its middle.
     const uint32_t gold = Argb(255, 255, 206, 84);

@@ -13,16 +13,18 @@
     layerprop 1440, 1, 0
     layerprop 1441, 1, 0
     layerprop 1442, 1, 0
-; A clean sheet of its own in slot 47 (the other screen wrote its heading
-; on the last one), copied from the picture in slot 76 (no other page uses
-; it).
-    slotload 76, "SYSSAVELIST", 0
-    slotcreate 47, 1864, 1100
-    slotblit 47, 0, 0, 1864, 1100, 76, 0, 0, 0   ; to x, y, w, h from 76 at x, y
-; The heading: a plate of the sheet at (1404, 1000), 300 x 56, on layer 1399.
-    slottext 47, 1500, 1012, 28, 0xFFFFFFFF, "ロード"
-    layerprop 1399, 4, 47
-    layerrect 1399, 1, 1404, 1000, 1704, 1056
+; The sheet itself in slot 47, as the other screen left it (a picture
+; loaded again is the same surface): no copy of it is made. Nothing this
+; screen writes stays on it but the "もどる" plates, drawn again from their
+; clean copy first.
+    slotload 47, "SYSSAVELIST", 0
+; The heading: the sheet's plate at (1404, 1000), 300 x 56, copied into
+; slot 76 of its own and written there, on layer 1399.
+    slotcreate 76, 300, 56
+    slotblit 76, 0, 0, 300, 56, 47, 1404, 1000, 0   ; to x, y, w, h from 47 at x, y
+    slottext 76, 96, 12, 28, 0xFFFFFFFF, "ロード"
+    layerprop 1399, 4, 76
+    layerrect 1399, 1, 0, 0, 300, 56
     layersize 1399, 300, 56
     layerpos 1399, 174, 30
     layerprop 1399, 3, 0x20
@@ -31,6 +33,7 @@
 ; The "もどる" plate of the sheet (normal at (650, 1000), highlighted at
 ; (650, 1050), 120 x 44) with its word; chip 40 below leaves the screen as
 ; a cancel does.
+    slotblit 47, 650, 1000, 120, 94, 47, 830, 1000, 0
     slottext 47, 667, 1009, 22, 0xFFFFFFFF, "もどる"
     slottext 47, 667, 1059, 22, 0xFFFFF0C0, "もどる"
 ; The mark of the page shown: the sheet's ring and pointer at (780, 1000),

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -312,4 +313,75 @@ TEST(DemoSaveScreens, ASaveDuringTheLoadsFadeShowsTheSceneInItsThumbnail) {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
+}
+
+namespace {
+
+// The KiB of fresh pages of each frame that --stats lists.
+std::map<int, int> FreshKiB(const std::string& out) {
+    std::map<int, int> kib;
+    const size_t line = out.find("fresh pages ");
+    if (line == std::string::npos) return kib;
+    const size_t colon = out.find(": ", line), end = out.find('\n', line);
+    if (colon == std::string::npos || colon > end) return kib;
+    std::istringstream list(out.substr(colon + 2, end - colon - 2));
+    for (std::string item; std::getline(list, item, ',');) {
+        const size_t open = item.find('(');
+        if (open != std::string::npos) kib[std::atoi(item.c_str())] = std::atoi(item.c_str() + open + 1);
+    }
+    return kib;
+}
+
+// Rows [from, to) of a decoded picture.
+std::vector<uint32_t> Rows(const gsfake::ReferenceImage& picture, int from, int to) {
+    return std::vector<uint32_t>(picture.pixels.begin() + ptrdiff_t(from) * picture.width,
+                                 picture.pixels.begin() + ptrdiff_t(to) * picture.width);
+}
+
+}  // namespace
+
+// The save and load screens show the save list's sheet from the one surface
+// the picture was read into, never a copy beside it: the save screen's first
+// frame in demo/screens.txt maps fresh pages for one sheet and the cover at
+// most. What each screen writes (its heading, the words of "もどる") does
+// not build up on the shared sheet: the load screen opened after the save
+// screen holds the same plates and heading as the load screen opened first
+// from the title.
+TEST(DemoSaveScreens, TheSaveListsSheetIsHeldOnceAndEachScreenFindsItClean) {
+    const fs::path dir = TempDir("ziza_one_sheet_");
+    const tooltest::Result after = tooltest::RunTool(
+        dir, "ziza-run",
+        "'" ZIZA_BIN_DIR "' --frames 1700 --input '" ZIZA_SOURCE_DIR
+        "/demo/screens.txt' --state st --stats --slot-shot 1640:47:after.png --slot-shot 1640:76:after-heading.png");
+    ASSERT_EQ(after.status, 0) << after.err;
+    int firstOpen = 0;
+    for (const auto& [frame, kib] : FreshKiB(after.out))
+        if (frame >= 1360 && frame < 1366) firstOpen += kib;
+    constexpr int kSheetKiB = 1864 * 1100 * 4 / 1024, kCoverKiB = 1280 * 720 * 4 / 1024;
+    EXPECT_GT(firstOpen, 0) << after.out;
+    EXPECT_LT(firstOpen, kSheetKiB + kCoverKiB + 1024) << after.out;
+
+    std::ofstream(dir / "title.txt") << kLoadScreen;
+    const tooltest::Result first = tooltest::RunTool(dir, "ziza-run",
+                                                     "'" ZIZA_BIN_DIR
+                                                     "' --frames 500 --input title.txt --state st2 --slot-shot "
+                                                     "490:47:first.png --slot-shot 490:76:first-heading.png");
+    ASSERT_EQ(first.status, 0) << first.err;
+    gsfake::ReferenceImage a, b, ah, bh;
+    ASSERT_TRUE(gsfake::ReferenceDecode((dir / "after.png").string(), &a));
+    ASSERT_TRUE(gsfake::ReferenceDecode((dir / "first.png").string(), &b));
+    ASSERT_TRUE(gsfake::ReferenceDecode((dir / "after-heading.png").string(), &ah));
+    ASSERT_TRUE(gsfake::ReferenceDecode((dir / "first-heading.png").string(), &bh));
+    ASSERT_EQ(a.width, 1864);
+    ASSERT_EQ(a.height, 1100);
+    ASSERT_EQ(b.width, a.width);
+    ASSERT_EQ(b.height, a.height);
+    // The plates under the page (rows 1000 on): page buttons, "もどる", the
+    // mark, the thumbnail frames, the heading's plate.
+    EXPECT_TRUE(Rows(a, 1000, 1100) == Rows(b, 1000, 1100));
+    ASSERT_EQ(ah.width, bh.width);
+    ASSERT_EQ(ah.height, bh.height);
+    EXPECT_TRUE(ah.pixels == bh.pixels);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
