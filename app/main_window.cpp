@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <cstdint>
 #include <string>
 
 #include "app/app_frame.h"
@@ -203,6 +204,9 @@ int CMainWindow::ThreadStep(unsigned) {
 
 namespace {
 CMainWindow::FrameObserver g_frameObserver = nullptr;
+// A frame whose tick took less CPU time than this leaves time enough before
+// the next one for a region of pages made ready (about 1 ms).
+constexpr uint64_t kLightFrameNanoseconds = 4'000'000;
 }  // namespace
 
 void CMainWindow::SetFrameObserver(FrameObserver observer) { g_frameObserver = observer; }
@@ -211,15 +215,22 @@ int CMainWindow::OnIdle() {
     if (m_quitting) return 0;  // no frame after the orderly quit
     CSsInput::GetInstance()->RollOver(IsActive());
     if (g_frameObserver) g_frameObserver(0);
+    const uint64_t started = GsThreadCpuNanoseconds();
     const int ticked = CSsScript::GetInstance()->Tick();
+    const bool light = GsThreadCpuNanoseconds() - started < kLightFrameNanoseconds;
     if (g_frameObserver) g_frameObserver(1);
     if (ticked == -1) PostMessage(WM_SS_QUIT, 0, 0);
     // One surface's pages a frame, after its presentation: in the time the
     // frame waits for the next one's start; then the block that the saves'
-    // layer state is written into.
-    if (!CSsLayerManager::GetInstance()->TakeLaterPages() && !m_saveBlockReady) {
-        CSsScript::KeepLayerBlockReady();
-        m_saveBlockReady = 1;
+    // layer state is written into; then, after a light frame, one region of
+    // pages made ready for the pictures of later frames.
+    if (!CSsLayerManager::GetInstance()->TakeLaterPages()) {
+        if (!m_saveBlockReady) {
+            CSsScript::KeepLayerBlockReady();
+            m_saveBlockReady = 1;
+        } else if (light) {
+            GsMakeKeptPagesReady();
+        }
     }
     m_timer.Wait();
     return 0;

@@ -15,7 +15,11 @@
 // that only its new part is fresh. The pool counts toward the memory the
 // game may hold: it keeps nothing past a budget of the process's resident
 // memory, and fresh pages that would take the process past it first give
-// back as many kept bytes (the oldest first). And the heap's set-up at the start of the
+// back as many kept bytes (the oldest first). In the time a frame waits for
+// the next one, the game has regions mapped and made resident ahead of need
+// (GsMakeKeptPagesReady, one a call), within the same bounds and with room to
+// spare under the budget, so that a picture decoded in a later frame finds
+// pages the process already holds. And the heap's set-up at the start of the
 // process (GsSetUpHeap), and the pages a caller is about to write made
 // resident in one call (GsTakePages).
 #include <fcntl.h>
@@ -45,6 +49,9 @@ namespace {
 constexpr size_t kPoolRegions = 8;
 constexpr size_t kPoolBytes = size_t(24) << 20;
 constexpr size_t kKeptFrom = size_t(64) << 10;
+// The region that GsMakeKeptPagesReady maps and makes resident: a screen's
+// picture of 1280x720 fits it, a longer one grows it.
+constexpr size_t kReadyRegion = size_t(4) << 20;
 std::atomic<size_t> g_residentBudget{size_t(96) << 20};
 
 // A kept region of `kept` bytes serves one of `bytes`: a like size.
@@ -55,6 +62,7 @@ bool Fits(size_t kept, size_t bytes) { return kept >= bytes && kept - bytes <= b
 struct Kept {
     void* start;
     size_t bytes;
+    bool ready = false;  // made ready ahead of need (GsMakeKeptPagesReady), not let go
 };
 
 struct Regions {
@@ -124,6 +132,15 @@ void* MapRegion(size_t bytes) {
     return start;
 }
 
+// The kept region to give back first: one made ready ahead of need (the
+// oldest), else the oldest let go, which are likelier to serve a region of
+// the size they had (the lock held; the pool not empty).
+size_t FirstToGiveBack(const Regions& r) {
+    for (size_t i = 0; i < r.count; ++i)
+        if (r.pool[i].ready) return i;
+    return 0;
+}
+
 // Takes kept region `i` out of the pool (the lock held).
 Kept TakeOut(Regions& r, size_t i) {
     const Kept out = r.pool[i];
@@ -166,7 +183,7 @@ void* FromPool(size_t bytes, size_t* reused) {
         const size_t budget = g_residentBudget.load(std::memory_order_relaxed);
         const size_t over = after > budget ? std::min(after - budget, freshBytes) : 0;
         for (size_t given = 0; given < over && r.count > 0;) {
-            dropped[drops] = TakeOut(r, 0);
+            dropped[drops] = TakeOut(r, FirstToGiveBack(r));
             given += dropped[drops++].bytes;
         }
     }
@@ -203,7 +220,7 @@ void Keep(void* start, size_t bytes) {
         Regions& r = R();
         size_t given = 0;
         while (r.count > 0 && (r.count == kPoolRegions || r.pooled + bytes > kPoolBytes || given < over)) {
-            out[dropped] = TakeOut(r, 0);
+            out[dropped] = TakeOut(r, FirstToGiveBack(r));
             given += out[dropped++].bytes;
         }
         if (given < over)
@@ -217,6 +234,33 @@ void Keep(void* start, size_t bytes) {
 }
 
 }  // namespace
+
+size_t GsMakeKeptPagesReady() {
+    const size_t bytes = kReadyRegion;
+    {
+        std::lock_guard<std::mutex> hold(R().lock);
+        const Regions& r = R();
+        if (r.count >= kPoolRegions || r.pooled + bytes > kPoolBytes) return 0;
+    }
+    // Room for it within the budget, with a region as long again to spare:
+    // pages made ready never take the place of pages the game draws into.
+    if (ResidentBytes() + 2 * bytes > g_residentBudget.load(std::memory_order_relaxed)) return 0;
+    void* p = MapRegion(bytes);
+    if (!p) return 0;
+    GsTakePages(p, bytes);
+    {
+        std::lock_guard<std::mutex> hold(R().lock);
+        Regions& r = R();
+        if (r.count < kPoolRegions && r.pooled + bytes <= kPoolBytes) {
+            r.pool[r.count++] = {p, bytes, true};
+            r.pooled += bytes;
+            r.fresh += bytes;
+            return bytes;
+        }
+    }
+    munmap(p, bytes);  // another thread filled the pool meanwhile
+    return 0;
+}
 
 LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD allocationType, DWORD protect) {
     if (address || size == 0 || allocationType != (MEM_COMMIT | MEM_RESERVE) || protect != PAGE_READWRITE) {

@@ -347,6 +347,74 @@ TEST(VirtualMemory, FreshPagesTakeThePlaceOfKeptOnesPastTheBudget) {
     GsSetKeptRegionBudget(SIZE_MAX);
 }
 
+// Pages made ready between frames: a region of 4 MiB mapped, resident and
+// kept, which the next region of a like size (a 1280x720 picture) takes
+// without a fresh page, and a longer one grows. None is made where the
+// process would come within two regions of the budget, nor past the kept
+// regions' bounds; made ready ones are given back before the regions let go
+// when fresh pages need their place.
+TEST(VirtualMemory, PagesMadeReadyServeTheNextPictureWithoutFreshPages) {
+    constexpr SIZE_T kMiB = SIZE_T(1) << 20;
+    constexpr SIZE_T kPicture = 1280 * 720 * 4;
+    struct Case {
+        const char* what;
+        size_t room;     // the budget: the resident memory and this
+        SIZE_T kept;     // a region let go before (0: none)
+        size_t made;     // bytes made ready
+        SIZE_T ask;      // then asked for
+        uint64_t fresh;  // of which fresh
+    } cases[] = {
+        {"room for it: a picture takes it", 64 * kMiB, 0, 4 * kMiB, kPicture, 0},
+        {"a longer picture grows it", 64 * kMiB, 0, 4 * kMiB, 1920 * 720 * 4, 1920 * 720 * 4 - 4 * kMiB},
+        {"within two regions of the budget: none", 7 * kMiB, 0, 0, kPicture, (kPicture + 4095) / 4096 * 4096},
+        {"beside a region let go of the picture's size", 64 * kMiB, kPicture, 4 * kMiB, kPicture, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GsSetKeptRegionBudget(SIZE_MAX);
+        GsGiveBackKeptRegions();
+        if (c.kept) {
+            uint8_t* p = TakePages(c.kept);
+            ASSERT_NE(p, nullptr);
+            std::memset(p, 1, c.kept);
+            ASSERT_EQ(VirtualFree(p, 0, MEM_RELEASE), TRUE);
+        }
+        const size_t keptBefore = GsKeptRegionBytes();
+        GsSetKeptRegionBudget(ResidentNow() + c.room);
+        EXPECT_EQ(GsMakeKeptPagesReady(), c.made);
+        EXPECT_EQ(GsKeptRegionBytes(), keptBefore + c.made);
+        const uint64_t freshBefore = GsFreshRegionBytes();
+        uint8_t* q = TakePages(c.ask);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(GsFreshRegionBytes() - freshBefore, c.fresh);
+        size_t dirty = 0;
+        for (size_t i = 0; i < c.ask; ++i) dirty += q[i] != 0;
+        EXPECT_EQ(dirty, 0u);
+        ASSERT_EQ(VirtualFree(q, 0, MEM_RELEASE), TRUE);
+    }
+    // The pool's bounds hold them too: 24 MiB at most.
+    GsSetKeptRegionBudget(SIZE_MAX);
+    GsGiveBackKeptRegions();
+    for (int i = 0; i < 10; ++i) GsMakeKeptPagesReady();
+    EXPECT_EQ(GsKeptRegionBytes(), 24 * kMiB);
+    // Fresh pages past the budget give back the one made ready before an
+    // older region let go.
+    GsGiveBackKeptRegions();
+    uint8_t* let = TakePages(3 * kMiB);
+    ASSERT_NE(let, nullptr);
+    std::memset(let, 1, 3 * kMiB);
+    ASSERT_EQ(VirtualFree(let, 0, MEM_RELEASE), TRUE);
+    ASSERT_EQ(GsMakeKeptPagesReady(), 4 * kMiB);
+    GsSetKeptRegionBudget(ResidentNow());
+    uint8_t* small = TakePages(256 * 1024);  // no like size: fresh
+    ASSERT_NE(small, nullptr);
+    EXPECT_TRUE(Mapped(let, 3 * kMiB));
+    EXPECT_EQ(GsKeptRegionBytes(), 3 * kMiB);
+    GsSetKeptRegionBudget(SIZE_MAX);
+    ASSERT_EQ(VirtualFree(small, 0, MEM_RELEASE), TRUE);
+    GsGiveBackKeptRegions();
+}
+
 // A region resized keeps its pages and what they hold: grown, only its new
 // part is fresh (and reads zero); cut, its tail goes back; either way it is
 // released whole as any region. What VirtualAlloc did not hand out is not

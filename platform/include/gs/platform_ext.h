@@ -105,3 +105,10 @@ void GsGiveBackKeptRegions();
 // (96 MiB unless set): none is kept that would take the process past it,
 // and fresh pages that would give back kept ones first.
 void GsSetKeptRegionBudget(size_t residentBytes);
+// One region of 4 MiB mapped, made resident and kept for the next region of
+// a like size, where the kept regions' bounds leave room for it and the
+// process stays a region's length under the budget with it; its bytes, or 0
+// when none was made. For the time a frame waits for the next one: the
+// kernel's clearing of fresh pages is paid there, not in the frame that
+// decodes a picture.
+size_t GsMakeKeptPagesReady();
