@@ -2,8 +2,8 @@
 // a story begun with "はじめから" after an earlier play has only its own
 // pages in the backlog and its own return point for R; and after a kill
 // (SIGKILL, as the random player's replay carries it out) at any point the
-// player confirmed (the first page, a choice, a slot save) or after a
-// whole play, the next start's "つづきから" goes on from there.
+// player confirmed (the first page, a choice, a slot save, a quick save) or
+// after a whole play, the next start's "つづきから" goes on from there.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -128,6 +128,12 @@ const KillCase kKills[] = {
      kStart + "829 click 640 200\n929 click 640 200\n1100 key f1\n1160 move 407 150\n1180 click 407 150\n"
               "1240 rclick 640 300\n1300 click 640 200\n1400 click 640 200\n",
      1460, "風が吹いて"},
+    // A quick save (S, with 操作の確認 off as in new settings: no question, so
+    // no script of the demo's runs for it) on the third page, then two pages
+    // more: the third page.
+    {"quick_save",
+     kStart + "829 click 640 200\n929 click 640 200\n1100 key s\n1200 click 640 200\n1300 click 640 200\n", 1360,
+     "風が吹いて"},
     // The whole play to its quit from the title: the station's choice,
     // which the title offers as the window's Z key does.
     {"whole_play", ClicksBefore(20000), 0, "古い駅のホームに"},
