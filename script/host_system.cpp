@@ -283,6 +283,9 @@ int CSsScript::SysQueryQSave() {
         // Only a slot that was written is present and heard as saved: both
         // follow the write's end.
         StartSave(kSlotQuick, 1, kSsFollowPresent | kSsFollowSound);
+        // No script runs for it, so the exit save is written here, as the
+        // question's "はい" writes it: a kill then goes on from this place.
+        StartSave(kSlotExit, 0, kSsFollowPresent);
         return 1;
     }
     return RunQuery(kModeQuickSaveQuery, "SysQueryQSave", 1, 0);

@@ -394,6 +394,9 @@ bool CSsScript::AskPlayerName() {
     const INT_PTR result = dialog.DoModal(window ? window->GetHandle() : nullptr, 145);
     CSsInput::GetInstance()->Clear();
     skipBits = kSsSkipLatch;
+    // The name confirmed is on the disc from now on, as a settings page's
+    // OK is, not only after an orderly quit.
+    if (result == 1) CSsConfigManager::GetInstance()->StartSaveSysEnv();
     if (result == 1 || !GsQuitSignalled()) return true;
     if (names) {
         std::memset(names->userName[0], 0, sizeof names->userName[0]);

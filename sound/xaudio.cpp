@@ -96,7 +96,7 @@ int CGsXAudio::GetVoiceCount() {
 
 int CGsXAudio::ThreadStep(unsigned) {
     if (GsAudioFadeStepOnThread()) UpdateVoices();
-    Sleep(100);
+    Rest(100);  // cut short by the stop: the quit does not wait it out
     return 1;
 }
 

@@ -15,6 +15,7 @@ CGsThread::~CGsThread() {
         std::abort();
     }
     CGsThread::Stop();  // a worker that ended by itself: its handle
+    if (m_wake != nullptr) CloseHandle(m_wake);
 }
 
 int CGsThread::ThreadInit(unsigned) { return 1; }
@@ -29,6 +30,10 @@ void CGsThread::Start() {
         CloseHandle(m_thread);
         m_thread = nullptr;
     }
+    if (m_wake == nullptr)
+        m_wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    else
+        ResetEvent(m_wake);
     m_running = 1;
     m_alive = 1;
     unsigned id = 0;
@@ -45,6 +50,7 @@ void CGsThread::Start() {
 int CGsThread::Stop() {
     if (m_thread == nullptr) return 1;
     m_running = 0;
+    if (m_wake != nullptr) SetEvent(m_wake);
     // From the worker itself only the flag can be cleared; the owner's Stop
     // then waits and closes the handle.
     if (GetCurrentThreadId() == m_threadId) return 1;
@@ -62,6 +68,14 @@ int CGsThread::Stop() {
     CloseHandle(m_thread);
     m_thread = nullptr;
     return 1;
+}
+
+int CGsThread::Rest(DWORD ms) {
+    if (m_wake == nullptr) {
+        Sleep(ms);
+        return 1;
+    }
+    return WaitForSingleObject(m_wake, ms) == WAIT_TIMEOUT ? 1 : 0;
 }
 
 int CGsThread::SetRunning() {

@@ -24,6 +24,11 @@ public:
     virtual int Stop();                             // waits for the end; 1
     virtual int SetRunning();                       // running = 1; 1
 
+    // The worker's wait between steps: ms on the clock, or less when Stop()
+    // is asked meanwhile, so that a stop never waits out a worker's rest.
+    // 1 when the whole time passed.
+    int Rest(DWORD ms);
+
     bool IsRunning() const { return m_running.load() != 0; }
     bool IsAlive() const { return m_alive.load() != 0; }
     bool HasThread() const { return m_thread != nullptr; }
@@ -40,6 +45,7 @@ protected:
     std::atomic<int> m_alive{0};
     unsigned m_threadId = 0;
     HANDLE m_thread = nullptr;
+    HANDLE m_wake = nullptr;  // set by Stop(): ends a Rest()
 };
 
 class IGsSyncObject {

@@ -260,6 +260,7 @@ ending:
     endif
     eval str[1] = "ソラ"                   ; the name the dialog offers (at most four characters)
     sysset 80, 0, 0, 0, 0                 ; the name dialog
+    sysset 65, 0, 0, 0, 0                 ; the name confirmed: the exit save goes on from here
     msg #, "#F【ミナ】#F「#N1、いい名前だね。\nまた会おうね。」"
     layeraction 1, 10, 0, 0, 0, -0x2000, 0, 12, 0x2000000, 6   ; continues down to 0 and ends
 

@@ -20,6 +20,12 @@ void SetAdvancePerRead(uint32_t ms);
 // microseconds (on top of the virtual milliseconds).
 void SetCounterStep(uint32_t us);
 std::vector<uint32_t> SleepLog();
+// A timed wait on the virtual clock: until ready() holds (true) or the clock
+// has moved on by ms (false); the main thread moves it on itself, as its
+// Sleep does. ready() is read under the clock's lock: a change of what it
+// reads is told with Notify().
+bool VirtualWaitFor(uint32_t ms, bool (*ready)(void*), void* context);
+void Notify();
 // GetLocalTime answers this date and time (its fields as given) instead of
 // the real one; nullptr goes back to the real one.
 void PinLocalTime(const SYSTEMTIME* t);

@@ -1,5 +1,6 @@
 // Kernel objects behind HANDLEs: named mutexes (single-instance locks over
-// flock), threads (std::thread with a done flag), and critical sections.
+// flock), threads (std::thread with a done flag), unnamed events, and
+// critical sections.
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -20,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/cp932.h"
 #include "core/seam.h"
 #include "gs/platform_ext.h"
@@ -312,7 +314,88 @@ DWORD GetCurrentThreadId() {
     return t_threadId;
 }
 
+// --- events -------------------------------------------------------------
+
+namespace {
+
+struct EventState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<bool> set{false};
+    bool manualReset = false;
+    // Set, and taken (reset) by the wait that sees it when auto-reset.
+    bool Take() {
+        if (manualReset) return set.load();
+        bool expected = true;
+        return set.compare_exchange_strong(expected, false);
+    }
+};
+
+struct EventObject : KernelObject {
+    std::shared_ptr<EventState> state = std::make_shared<EventState>();
+};
+
+std::shared_ptr<EventState> EventOf(HANDLE handle) {
+    std::lock_guard<std::mutex> lock(g_handlesMutex);
+    auto it = g_handles.find(static_cast<KernelObject*>(handle));
+    auto* event = it == g_handles.end() ? nullptr : dynamic_cast<EventObject*>(*it);
+    return event ? event->state : nullptr;
+}
+
+DWORD WaitForEvent(const std::shared_ptr<EventState>& state, DWORD milliseconds) {
+    if (gs::clock::IsVirtual() && milliseconds != INFINITE) {
+        auto ready = [](void* context) { return static_cast<EventState*>(context)->Take(); };
+        return gs::clock::VirtualWaitFor(milliseconds, ready, state.get()) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    }
+    std::unique_lock<std::mutex> lock(state->mutex);
+    auto taken = [&] { return state->Take(); };
+    if (milliseconds == INFINITE) {
+        state->changed.wait(lock, taken);
+        return WAIT_OBJECT_0;
+    }
+    return state->changed.wait_for(lock, std::chrono::milliseconds(milliseconds), taken) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+}  // namespace
+
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {
+    if (name != nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto object = std::make_unique<EventObject>();
+    object->state->manualReset = manualReset != FALSE;
+    object->state->set = initialState != FALSE;
+    return Register(object.release());
+}
+
+BOOL SetEvent(HANDLE handle) {
+    const std::shared_ptr<EventState> state = EventOf(handle);
+    if (!state) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->set = true;
+    }
+    state->changed.notify_all();
+    gs::clock::Notify();  // a wait on the virtual clock
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE handle) {
+    const std::shared_ptr<EventState> state = EventOf(handle);
+    if (!state) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    state->set = false;
+    return TRUE;
+}
+
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    if (const std::shared_ptr<EventState> event = EventOf(handle)) return WaitForEvent(event, milliseconds);
     std::shared_ptr<ThreadState> state;
     {
         std::lock_guard<std::mutex> lock(g_handlesMutex);

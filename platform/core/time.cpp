@@ -111,6 +111,29 @@ static void VirtualSleep(DWORD ms) {
     g_changed.wait(lock, [&] { return !g_virtual.load() || g_now >= target; });
 }
 
+bool VirtualWaitFor(uint32_t ms, bool (*ready)(void*), void* context) {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    if (ready(context)) return true;
+    if (std::this_thread::get_id() == g_mainThread) {
+        g_now += ms;
+        lock.unlock();
+        g_changed.notify_all();
+        return false;
+    }
+    const uint64_t target = g_now + ms;
+    bool got = false;
+    g_changed.wait(lock, [&] {
+        got = ready(context);
+        return got || !g_virtual.load() || g_now >= target;
+    });
+    return got;
+}
+
+void Notify() {
+    { std::lock_guard<std::mutex> lock(g_mutex); }
+    g_changed.notify_all();
+}
+
 static uint32_t VirtualRead() {
     std::lock_guard<std::mutex> lock(g_mutex);
     uint32_t value = static_cast<uint32_t>(g_now);

@@ -60,6 +60,55 @@ TEST(CGsThread, StopsARunningThreadAndForgetsIt) {
     EXPECT_EQ(thread.Stop(), 1);
 }
 
+// A worker resting an hour between its steps is ended by a stop at once,
+// its rest cut short, on the real clock as on the virtual one (where the
+// clock does not move while it rests); a rest with no stop asked runs out.
+TEST(CGsThread, AStopCutsAWorkersRestShort) {
+    class Resting : public CGsThread {
+    public:
+        ~Resting() override { Stop(); }
+        int ThreadStep(unsigned) override {
+            ++steps;
+            rested += Rest(3600000);
+            return 1;
+        }
+        std::atomic<int> steps{0}, rested{0};
+    };
+    for (const bool virtualClock : {false, true}) {
+        SCOPED_TRACE(virtualClock ? "virtual clock" : "real clock");
+        gsfake::Fake::Config config;
+        config.virtualClock = virtualClock;
+        gsfake::Fake fake(config);
+        Resting thread;
+        for (int round = 0; round < 2; ++round) {  // and again after a stop
+            thread.steps = 0;
+            thread.Start();
+            WaitUntil([&] { return thread.steps > 0; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const size_t sleeps = gsfake::SleepLog().size();
+            EXPECT_EQ(thread.Stop(), 1);
+            EXPECT_FALSE(thread.HasThread());
+            EXPECT_EQ(thread.steps, 1);
+            EXPECT_EQ(thread.rested, 0);
+            if (virtualClock) {
+                EXPECT_EQ(gsfake::SleepLog().size(), sleeps) << "the stop slept";
+            }
+        }
+    }
+    class Short : public CGsThread {
+    public:
+        ~Short() override { Stop(); }
+        int ThreadStep(unsigned) override {
+            rested += Rest(1);
+            return rested < 3;
+        }
+        std::atomic<int> rested{0};
+    } brief;
+    brief.Start();
+    WaitUntil([&] { return !brief.IsAlive(); });
+    EXPECT_EQ(brief.rested, 3);
+}
+
 TEST(CGsThread, InitOrStepReturningZeroEndsTheThread) {
     CountingThread refused(0);
     refused.Start();

@@ -1,4 +1,4 @@
-// Single-instance locks, thread handles and critical sections.
+// Single-instance locks, thread handles, events and critical sections.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -270,6 +271,51 @@ TEST(Threads, ClosingTheHandleOfARunningThreadLetsItRun) {
     w.release = true;
     for (int i = 0; i < 5000 && w.runs == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(w.runs, 1);
+}
+
+// Events, real and on the virtual clock: a set auto-reset event lets one
+// wait through, a manual one every wait until reset; an unset one times
+// out, on the main thread by moving the virtual clock on as Sleep does; a
+// thread waiting on the virtual clock is let through by the set, however
+// long its time-out, while the clock stands still.
+TEST(Events, LetWaitsThroughOnceSetOrTimeOut) {
+    for (const bool virtualClock : {false, true}) {
+        SCOPED_TRACE(virtualClock ? "virtual clock" : "real clock");
+        gsfake::Fake::Config config;
+        config.virtualClock = virtualClock;
+        gsfake::Fake fake(config);
+        EXPECT_EQ(CreateEventA(nullptr, FALSE, FALSE, "named"), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        HANDLE autoReset = CreateEventA(nullptr, FALSE, TRUE, nullptr);
+        HANDLE manual = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_NE(autoReset, nullptr);
+        ASSERT_NE(manual, nullptr);
+        const uint32_t start = gsfake::Now();
+        EXPECT_EQ(WaitForSingleObject(autoReset, 5), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(autoReset, 5), WAIT_TIMEOUT);
+        if (virtualClock) {
+            EXPECT_EQ(gsfake::Now(), start + 5);
+        }
+        EXPECT_TRUE(SetEvent(manual));
+        EXPECT_EQ(WaitForSingleObject(manual, 5), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(manual, INFINITE), WAIT_OBJECT_0);
+        EXPECT_TRUE(ResetEvent(manual));
+        EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+
+        std::atomic<DWORD> result{0};
+        std::thread waiter([&] { result = WaitForSingleObject(manual, 3600000); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const uint32_t before = gsfake::Now();
+        EXPECT_TRUE(SetEvent(manual));
+        waiter.join();
+        EXPECT_EQ(result, WAIT_OBJECT_0);
+        if (virtualClock) {
+            EXPECT_EQ(gsfake::Now(), before);
+        }
+        EXPECT_TRUE(CloseHandle(autoReset));
+        EXPECT_TRUE(CloseHandle(manual));
+        EXPECT_FALSE(SetEvent(manual));
+    }
 }
 
 TEST(CriticalSection, IsReentrantAndExclusive) {

@@ -223,11 +223,15 @@ TEST_F(SystemCalls, QuickPathsWithoutConfirmationActAtOnce) {
     CSsConfigManager::GetInstance()->GetSettings().QuickConfirm = 0;
     EXPECT_EQ(host->SysQueryQSave(), 1);
     // The slot was written (in flight; the next tick delivers its end): the
-    // quick save is present.
+    // quick save is present; and the exit save with it, as the question's
+    // "はい" writes it, so that a kill goes on from there.
     host->DeliverSaves(true);
     EXPECT_TRUE(gstest::SlotWritten(100));
+    EXPECT_TRUE(gstest::SlotWritten(102));
     EXPECT_EQ(host->quickSavePresent, 1);
+    EXPECT_EQ(host->exitSavePresent, 1);
     host->quickSavePresent = 0;
+    host->exitSavePresent = 0;
     EXPECT_EQ(host->modeStack.Top(), 0);
     EXPECT_EQ(host->GetCurrentContext(), 0);
 
@@ -244,10 +248,10 @@ TEST_F(SystemCalls, QuickPathsWithoutConfirmationActAtOnce) {
     for (const auto& l : loads) {
         host->SetIntVar(SS_BANK_SYSINT, 11, 0);
         (*host).*l.present = 1;
-        // Only slot 100 exists, and the game has no "SYSLOAD": its load
-        // reports the missing script twice (the loader, the call), the
-        // others their failed load.
-        const int reports = l.present == &CSsScript::quickSavePresent ? 2 : 1;
+        // Only slots 100 and 102 exist, and the game has no "SYSLOAD": their
+        // loads report the missing script twice (the loader, the call), the
+        // return point its failed load.
+        const int reports = l.present == &CSsScript::returnPointPresent ? 1 : 2;
         for (int i = 0; i < reports; ++i) gsfake::ExpectDialog(9, {gsfake::DialogStep::Click(1010)});
         EXPECT_EQ(l.call(*host), 1);
         EXPECT_EQ(Int(11, SS_BANK_SYSINT), 10);
@@ -256,8 +260,10 @@ TEST_F(SystemCalls, QuickPathsWithoutConfirmationActAtOnce) {
     // Not in play: no quick save.
     host->SetPlayState(0);
     std::filesystem::remove(std::filesystem::path(gsfake::TempRoot()) / "program" / "SAVE" / "data100.sav");
+    std::filesystem::remove(std::filesystem::path(gsfake::TempRoot()) / "program" / "SAVE" / "data102.sav");
     EXPECT_EQ(host->SysQueryQSave(), 0);
     EXPECT_FALSE(gstest::SlotWritten(100));
+    EXPECT_FALSE(gstest::SlotWritten(102));
 }
 
 TEST_F(SystemCalls, QuickPathsWithConfirmationAsk) {

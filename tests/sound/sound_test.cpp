@@ -54,6 +54,20 @@ TEST_F(SoundManager, AnEngineStartedAheadOfInitIsKeptAndTheNextInitAfterARelease
     EXPECT_GT(soundfx::Rms(out, 0), 0.01);
 }
 
+// The quit's release of the audio engine stops its fade thread, which rests
+// 100 ms between its steps: the stop ends that rest instead of waiting it
+// out (on the fake's clock, which stands still meanwhile, a rest that is a
+// plain sleep would end only once the stop itself slept the clock on).
+TEST_F(SoundManager, TheEnginesReleaseDoesNotWaitOutItsFadeThreadsRest) {
+    ASSERT_NE(CGsXAudio::Peek(), nullptr);
+    const std::vector<uint32_t> before = gsfake::SleepLog();
+    sound->ReleaseAll();
+    ASSERT_EQ(CGsXAudio::Peek(), nullptr);
+    const std::vector<uint32_t> after = gsfake::SleepLog();
+    ASSERT_GE(after.size(), before.size());
+    EXPECT_EQ(std::count(after.begin() + long(before.size()), after.end(), 100u), 0) << "the release slept 100 ms";
+}
+
 // What reaches the voice for kind volumes and attenuations, per kind; the
 // effect volume serves both effect kinds.
 TEST_F(SoundManager, GainsFollowKindVolumeAndAttenuation) {

@@ -2,8 +2,9 @@
 // a story begun with "はじめから" after an earlier play has only its own
 // pages in the backlog and its own return point for R; and after a kill
 // (SIGKILL, as the random player's replay carries it out) at any point the
-// player confirmed (the first page, a choice, a slot save) or after a
-// whole play, the next start's "つづきから" goes on from there.
+// player confirmed (the first page, a choice, a slot save, a quick save, the
+// name dialog) or after a whole play, the next start's "つづきから" goes on
+// from there.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -78,9 +79,10 @@ TEST(DemoNewStory, HasOnlyItsOwnBacklogAndReturnPoint) {
 
 struct KillCase {
     const char* name;
-    std::string play;  // ziza-monkey replay input
-    int kill;          // the frame after which the game is killed (0: it quits)
-    const char* text;  // the start of the text shown after "つづきから"
+    std::string play;     // ziza-monkey replay input
+    int kill;             // the frame after which the game is killed (0: it quits)
+    const char* text;     // the start of the text shown after "つづきから"
+    bool sysEnv = false;  // the play confirmed a name: the settings file holds it
 };
 
 void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
@@ -96,8 +98,9 @@ TEST_P(DemoContinueAfterKill, TheNextStartGoesOnFromThere) {
                                                       "'" ZIZA_BIN_DIR "' --replay play.txt --frames " +
                                                           std::to_string(c.kill ? c.kill + 100 : 3200) + " --state st");
     ASSERT_EQ(played.status, 0) << played.out << played.err;
-    // Killed: the settings file of an orderly end is not there.
-    EXPECT_EQ(fs::exists(dir / "st/data/MURO/ZIZA/SAVE/SysEnv.dat"), c.kill == 0);
+    // Killed: the settings file of an orderly end is not there, unless the
+    // name dialog wrote it.
+    EXPECT_EQ(fs::exists(dir / "st/data/MURO/ZIZA/SAVE/SysEnv.dat"), c.kill == 0 || c.sysEnv);
     // The exit save names its scene.
     const tooltest::Result dump =
         tooltest::RunTool(dir, "ziza-pack", "save dump st/data/MURO/ZIZA/SAVE/data102.sav", "dump");
@@ -128,9 +131,19 @@ const KillCase kKills[] = {
      kStart + "829 click 640 200\n929 click 640 200\n1100 key f1\n1160 move 407 150\n1180 click 407 150\n"
               "1240 rclick 640 300\n1300 click 640 200\n1400 click 640 200\n",
      1460, "風が吹いて"},
-    // The whole play to its quit from the title: the station's choice,
-    // which the title offers as the window's Z key does.
-    {"whole_play", ClicksBefore(20000), 0, "古い駅のホームに"},
+    // A quick save (S, with 操作の確認 off as in new settings: no question, so
+    // no script of the demo's runs for it) on the third page, then two pages
+    // more: the third page.
+    {"quick_save",
+     kStart + "829 click 640 200\n929 click 640 200\n1100 key s\n1200 click 640 200\n1300 click 640 200\n", 1360,
+     "風が吹いて"},
+    // The name dialog answered (the replay confirms the name it offers, the
+    // story's "ソラ"): her line that speaks it, with the name confirmed.
+    {"name", ClicksBefore(2600), 2640, "#F【ミナ】#F「ソラ、いい名前だね", true},
+    // The whole play to its quit from the title: the last thing confirmed,
+    // the name and her line that speaks it, which the title offers as the
+    // window's Z key does.
+    {"whole_play", ClicksBefore(20000), 0, "#F【ミナ】#F「ソラ、いい名前だね"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kills, DemoContinueAfterKill, testing::ValuesIn(kKills),

@@ -81,6 +81,12 @@ void SetLastError(DWORD error);
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
 BOOL ReleaseMutex(HANDLE mutex);
 BOOL CloseHandle(HANDLE object);
+// An unnamed event (a name is refused): WaitForSingleObject on it returns
+// WAIT_OBJECT_0 once it is set (an auto-reset one is then reset), or
+// WAIT_TIMEOUT when the time has passed on the seam's clock.
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 DWORD GetCurrentThreadId();
