@@ -263,7 +263,19 @@ void CSsScript::CloseMenuBarAtOnce() {
     if (bar->IsOpen()) bar->Close(0, 0);
 }
 
+// A settings page open at the level or under a question over it.
+static bool SettingsPageOpen(CSsStackType& stack) {
+    for (int i = 0; i <= ModeIndex(stack); ++i)
+        if (IsSettingsPage(stack.modes[i])) return true;
+    return false;
+}
+
 int CSsScript::LoadSpecialSlot(int slot) {
+    // A load that leaves a settings page (the quick load, the return or the
+    // exit save's load by its key, without a question) drops what the page
+    // showed but did not confirm, as every other way off the page does:
+    // the window keeps the stored settings, which the next start brings.
+    if (SettingsPageOpen(modeStack) || IsSettingsPage(stateWords[0])) ApplySettings(nullptr);
     PlaySystemSe("SSE002");
     SetIntVar(SS_BANK_SYSINT, 11, 10);
     LoadSlot(slot);
@@ -456,6 +468,8 @@ void CSsScript::AnswerQuery() {
         case kModeReturnQuery:
         case kModeQuickLoadQuery:
         case kModeExitLoadQuery:
+            // (as a load by the key without a question)
+            if (SettingsPageOpen(modeStack)) ApplySettings(nullptr);
             LeaveToStory();
             SetIntVar(SS_BANK_SYSINT, 11, 10);
             LoadSlot(top == kModeReturnQuery ? kSlotReturn : top == kModeQuickLoadQuery ? kSlotQuick : kSlotExit);

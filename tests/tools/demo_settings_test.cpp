@@ -215,4 +215,43 @@ TEST(DemoSettings, TheScreenPageShowsNoEmptyFourthRow) {
     fs::remove_all(dir);
 }
 
+// The text page opened over the story (F3 after its first page, which
+// writes the exit save) and its font stepped to an installed face, then
+// left by the exit save's load (Z, with the confirmations off; or, with
+// 操作の確認 turned on and kept by "OK", Z and "はい"): the page the load
+// shows is drawn in the stored face, as a run that never stepped the font
+// draws it, not in the face the page showed but nobody confirmed.
+TEST(DemoSettings, ALoadFromTheTextPageDropsTheFontItShowedButNobodyConfirmed) {
+    struct Case {
+        const char* what;
+        const char* before;  // from the title to the text page
+        const char* after;   // the font's step (at 1500), then the load
+    } cases[] = {
+        {"Z", "1000 key f3\n", "1600 key z\n"},
+        {"Z and yes", "1000 key f3\n1100 click 880 48\n1200 click 340 292\n1300 click 640 644\n1400 key f3\n",
+         "1600 key z\n1700 click 500 348\n"},
+    };
+    const char start[] = "343 move 640 532\n486 click 640 532\n829 click 640 200\n";
+    const ShotPart text{340, 530, 600, 110};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = fs::temp_directory_path() / ("ziza_font_load_" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+        std::ofstream(dir / "stepped.txt") << start << c.before << "1500 click 530 152\n" << c.after;
+        std::ofstream(dir / "plain.txt") << start << c.before << c.after;
+        for (const char* run : {"stepped", "plain"}) {
+            const tooltest::Result r =
+                tooltest::RunTool(dir, "ziza-run",
+                                  "'" ZIZA_BIN_DIR "' --frames 2000 --input " + std::string(run) + ".txt --state " +
+                                      run + " --shot 1999:" + run + ".png");
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+        }
+        const std::vector<uint32_t> plain = PartOfShot(dir / "plain.png", text);
+        ASSERT_FALSE(plain.empty());
+        EXPECT_TRUE(SamePictures(PartOfShot(dir / "stepped.png", text), plain, text));
+        fs::remove_all(dir);
+    }
+}
+
 }  // namespace
