@@ -326,6 +326,11 @@ TEST(MonkeyFound, InputsOfMendedFaultsPlayWithoutFailure) {
         // quick load from the title: the player took it for stranded.
         {"a window hidden before its page",
          {{"killed-after-a-quick-save.txt", 1400}, {"hidden-window-after-a-quick-load.txt", 2000}}},
+        // The text page's font stepped over the story and the page left by
+        // Z (the exit save's load): the story showed the face nobody
+        // confirmed until the close, and つづきから at the next start the
+        // stored one, so the exit save's compare failed.
+        {"a load from the text page", {{"font-stepped-then-exit-save-load.txt", 565}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
