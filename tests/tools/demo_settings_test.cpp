@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,56 @@ TEST(DemoSettings, ALoadFromTheTextPageDropsTheFontItShowedButNobodyConfirmed) {
         EXPECT_TRUE(SamePictures(PartOfShot(dir / "stepped.png", text), plain, text));
         fs::remove_all(dir);
     }
+}
+
+// The dark pixels of a part: the words' ink (the words are black; the
+// frames, their rims and the leaves behind them are not).
+std::vector<bool> Ink(const std::vector<uint32_t>& part) {
+    std::vector<bool> out;
+    for (uint32_t p : part) out.push_back(((p >> 16) & 0xFF) < 60 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60);
+    return out;
+}
+
+// The story's choice shown (as demo/clicks.txt reaches it), the text page
+// opened over it, the font stepped to an installed face and "OK": the
+// answers' words take the face at once, as the quick save and load after
+// it (S, L) draw them; they had kept the face they were first drawn in.
+TEST(DemoSettings, TheAnswersOfAChoiceTakeTheFaceTheTextPageConfirms) {
+    const fs::path dir = fs::temp_directory_path() / ("ziza_choice_face_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    std::string input;
+    std::istringstream clicks(tooltest::Slurp(std::string(ZIZA_SOURCE_DIR) + "/demo/clicks.txt"));
+    for (std::string line; std::getline(clicks, line);)
+        if (!line.empty() && line[0] != '#' && std::stol(line) <= 1641) input += line.substr(0, line.find('#')) + "\n";
+    input +=
+        "1760 move 4 4\n1800 key f3\n1900 click 530 152\n2000 click 640 644\n2100 move 4 4\n"
+        "2400 key s\n2500 key l\n2560 move 4 4\n";
+    std::ofstream(dir / "input.txt") << input;
+    const tooltest::Result run = tooltest::RunTool(dir, "ziza-run",
+                                                   "'" ZIZA_BIN_DIR
+                                                   "' --frames 3000 --input input.txt --state state "
+                                                   "--shot 1790:before.png --shot 2300:confirmed.png "
+                                                   "--shot 2900:loaded.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // The two answers' frames, (340, 200)-(940, 345).
+    const ShotPart answers{340, 195, 600, 155};
+    const std::vector<bool> before = Ink(PartOfShot(dir / "before.png", answers));
+    const std::vector<bool> confirmed = Ink(PartOfShot(dir / "confirmed.png", answers));
+    const std::vector<bool> loaded = Ink(PartOfShot(dir / "loaded.png", answers));
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(confirmed.size(), before.size());
+    ASSERT_EQ(loaded.size(), before.size());
+    int changed = 0, differing = 0, ink = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        changed += before[i] != confirmed[i];
+        differing += confirmed[i] != loaded[i];
+        ink += loaded[i];
+    }
+    EXPECT_GT(ink, 50);
+    EXPECT_GT(changed, ink / 4);  // another face
+    EXPECT_LE(differing, ink / 20) << differing << " of " << ink;
+    fs::remove_all(dir);
 }
 
 }  // namespace
