@@ -191,13 +191,17 @@ int CSsScript::CallSystem(int id) {
 int CSsScript::CanCallSystem(int mode) {
     if (CSsSound::GetInstance()->IsMoviePlaying() || stateWords[0] == kModeBarred) return 0;
     const int top = modeStack.Top();
+    // No screen over a question: the title's, the exit's, the save's and
+    // the load's, and the four of the keys (the return, the quick save, the
+    // quick load, the exit save's load), which may show over a settings
+    // page they paused (a screen opened there broke that page's return).
     switch (mode) {
         case kModeSave:
-            return inPlay && !In(top, {2, 7, 8, 6, 5});
+            return inPlay && !In(top, {2, 7, 8, 6, 5, 16, 17, 18, 19});
         case kModeLoad:
-            return !In(top, {3, 7, 8, 6, 5});
+            return !In(top, {3, 7, 8, 6, 5, 16, 17, 18, 19});
         case kModeConfig:
-            return !In(top, {4, 13, 14, 15, 7, 8, 6, 5});
+            return !In(top, {4, 13, 14, 15, 7, 8, 6, 5, 16, 17, 18, 19});
         default:
             return 1;
     }
