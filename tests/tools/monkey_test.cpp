@@ -331,6 +331,12 @@ TEST(MonkeyFound, InputsOfMendedFaultsPlayWithoutFailure) {
         // confirmed until the close, and つづきから at the next start the
         // stored one, so the exit save's compare failed.
         {"a load from the text page", {{"font-stepped-then-exit-save-load.txt", 565}}},
+        // After a load a page types up to three frames off the run without
+        // the round trip (one typing counter for every page, never reset):
+        // a Return the frame the page ended typing turned it in one run and
+        // finished it in the other, which the second run took for a story
+        // that went elsewhere.
+        {"a Return where a page ends its typing", {{"return-where-a-page-ends-typing.txt", 5143}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
