@@ -2480,7 +2480,7 @@ void Session::Observe(long idle) {
             return w == &now.BgmVolume || w == &now.SeVolume || w == &now.VoiceVolume || w == &now.SoundKind5Volume;
         };
         for (int i = 0; i < SsSettings::kCount && i < int(want.size()); ++i)
-            if (want[size_t(i)] != now.Word(i) && !volume(i)) {
+            if (want[size_t(i)] != now.Word(i) && want[size_t(i)] != LONG_MIN && !volume(i)) {
                 Fail(idle, "the settings of the last quit did not come back: its word " + std::to_string(i) + " was " +
                                std::to_string(want[size_t(i)]) + ", now " + std::to_string(now.Word(i)));
                 break;
@@ -2857,8 +2857,14 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
                 fs::remove(fs::path(stateDir) / "data/MURO/ZIZA/SAVE" / drop, ec);
             }
             if (!g_closedSettings.empty()) {
+                // Not the full screen's word: F5 and Alt+Enter switch it
+                // without a screen, and the game writes it with the saves
+                // it makes, so a kill leaves it as one of them or as the
+                // last screen left it (LONG_MIN: not compared).
+                SsSettings& now = CSsConfigManager::GetInstance()->m_settings;
                 std::ofstream out(resultPath + ".closedsettings");
-                for (long v : g_closedSettings) out << v << "\n";
+                for (size_t i = 0; i < g_closedSettings.size(); ++i)
+                    out << (&now.Word(int(i)) == &now.FullScreen ? LONG_MIN : g_closedSettings[i]) << "\n";
             }
             session.SaveRead(readPath);
             session.SaveSeen((fs::path(readPath).parent_path() / "seen").string());
