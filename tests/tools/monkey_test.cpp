@@ -45,14 +45,13 @@ struct SuiteSeed {
 };
 
 const SuiteSeed kSuite[] = {
-    {22,
+    {31,
      3,
      3000,
-     {"SysTitle", "Story", "SYSLOAD", "SysConfigTextMode", "SysConfigSoundMode", "SysQueryExit", "SysQueryTitle",
-      "SysRetTitle"}},
-    {31, 5, 3000, {"Story", "SysLoadMode", "SysSaveMode", "SysQuerySave", "SysQueryLoad"}},
-    {3, 3, 3000, {"SysConfigScreenMode"}},
-    {6, 3, 3000, {"SysMusic"}},
+     {"SysConfigTextMode", "SysConfigSoundMode", "SysConfigScreenMode", "SysLoadMode", "SysSaveMode", "SysQueryQSave",
+      "SysQueryQLoad", "SysQueryReturn"}},
+    {20, 3, 3000, {"SysQueryExit", "SysQuerySave", "SysQueryLoad"}},
+    {25, 3, 3000, {"SysTitle", "Story", "SYSLOAD", "SysMusic", "SysQueryTitle", "SysRetTitle"}},
 };
 
 // Every screen of the demo game: each is reached by some seed of the suite.
@@ -71,6 +70,9 @@ const char* const kScreens[] = {
     "SysQueryTitle",
     "SysRetTitle",
     "SysQueryLoad",
+    "SysQueryQSave",
+    "SysQueryQLoad",
+    "SysQueryReturn",
 };
 
 TEST(MonkeySuite, TheSeedsTogetherReachEveryScreen) {
