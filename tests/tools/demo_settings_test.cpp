@@ -305,4 +305,33 @@ TEST(DemoSettings, TheAnswersOfAChoiceTakeTheFaceTheTextPageConfirms) {
     fs::remove_all(dir);
 }
 
+// F3 while Mina's picture cross-fades to her second one (the story's pages
+// as demo/clicks.txt turns them, the settings 16 frames into the fade of
+// 48), then Escape: the story goes on with her second picture shown (slot
+// 0's layers 3 and 4: one of them shown), not with neither.
+TEST(DemoSettings, TheSettingsOverACrossFadeOfACharacterLeaveTheNewPictureShown) {
+    const fs::path dir = fs::temp_directory_path() / ("ziza_settings_fade_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    std::string input;
+    std::istringstream clicks(tooltest::Slurp(std::string(ZIZA_SOURCE_DIR) + "/demo/clicks.txt"));
+    for (std::string line; std::getline(clicks, line);)
+        if (!line.empty() && line[0] != '#' && std::stol(line) <= 1369) input += line.substr(0, line.find('#')) + "\n";
+    input += "1385 key f3\n1500 key escape\n";
+    std::ofstream(dir / "input.txt") << input;
+    const tooltest::Result run =
+        tooltest::RunTool(dir, "ziza-run",
+                          "'" ZIZA_BIN_DIR
+                          "' --frames 1700 --input input.txt --state state --dump-layers 1380:fading.txt "
+                          "--dump-layers 1690:after.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // The fade runs on its own layer when F3 comes.
+    EXPECT_NE(tooltest::Slurp(dir / "fading.txt").find("\nlayer 1024 visible 1 "), std::string::npos);
+    const std::string after = "\n" + tooltest::Slurp(dir / "after.txt");
+    EXPECT_TRUE(after.find("\nlayer 3 visible 1 ") != std::string::npos ||
+                after.find("\nlayer 4 visible 1 ") != std::string::npos)
+        << after;
+    fs::remove_all(dir);
+}
+
 }  // namespace
