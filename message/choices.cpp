@@ -41,12 +41,10 @@ void CSsMessage::ClearChoices() {
     choiceTextDrawn = false;
 }
 
-int CSsMessage::AddChoice(const char* text, const char* label, uint32_t argb) {
-    const int i = choiceCount;
-    if (i >= kMaxChoices || choices[i] || !choiceText || !choiceFrameImage || !choiceHighlightImage) return 0;
+// The text of item i, centred in its row by its byte length, clipped to the
+// row, in the window's face.
+void CSsMessage::DrawChoiceText(int i, const char* text, uint32_t argb) {
     const int w = choiceFrameImage->GetWidth(), h = choiceFrameImage->GetHeight();
-
-    // The text, centred in its row by its byte length, clipped to the row.
     choiceTextDrawn = true;
     choiceText->SetFontSize(kChoiceFontSize);
     choiceText->SetTextAntialias(1);
@@ -72,6 +70,16 @@ int CSsMessage::AddChoice(const char* text, const char* label, uint32_t argb) {
         at += n;
     }
     choiceText->SetClipRect(&clip);
+}
+
+int CSsMessage::AddChoice(const char* text, const char* label, uint32_t argb) {
+    const int i = choiceCount;
+    if (i >= kMaxChoices || choices[i] || !choiceText || !choiceFrameImage || !choiceHighlightImage) return 0;
+    const int w = choiceFrameImage->GetWidth(), h = choiceFrameImage->GetHeight();
+    DrawChoiceText(i, text, argb);
+    choiceWords[i] = text;
+    choiceColours[i] = argb;
+    const RECT row{0, i * h, w, (i + 1) * h};
 
     CSsSelectWindow* item = new CSsSelectWindow;
     item->Create(choiceFrameImage, RECT{0, 0, w, h}, choiceText, row, choiceHighlightImage,
@@ -80,6 +88,17 @@ int CSsMessage::AddChoice(const char* text, const char* label, uint32_t argb) {
     choices[i] = item;
     ++choiceCount;
     return 1;
+}
+
+void CSsMessage::RedrawChoiceTexts() {
+    if (choiceCount < 1 || !choiceText || !choiceFrameImage) return;
+    const int drawSize = mainFont.drawSize;
+    choiceText->Fill(0, 0, choiceText->GetWidth(), choiceText->GetHeight(), 0);
+    for (int i = 0; i < choiceCount && i < kMaxChoices; ++i) {
+        DrawChoiceText(i, choiceWords[i].c_str(), choiceColours[i]);
+        if (choices[i] && choices[i]->text) choices[i]->text->Invalidate(nullptr);
+    }
+    mainFont.drawSize = drawSize;
 }
 
 int CSsMessage::LayoutChoices(int quick, POINT* first) {

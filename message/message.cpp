@@ -304,11 +304,14 @@ int CSsMessage::SetStyle(int newStyle) {
 int CSsMessage::SetFontFace(const char* face) {
     if (!face || !*face) {
         useGlyphFonts = 1;
-        return 1;
+    } else {
+        useGlyphFonts = 0;
+        for (CGsSurface* s : {pageAtlas, choiceText, backlogAtlas})
+            if (s) s->SetFontFace(face);
     }
-    useGlyphFonts = 0;
-    for (CGsSurface* s : {pageAtlas, choiceText, backlogAtlas})
-        if (s) s->SetFontFace(face);
+    // The choices that show take the face at once, as a page drawn from now
+    // on does (else only a load that shows them again would).
+    RedrawChoiceTexts();
     return 1;
 }
 

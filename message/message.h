@@ -201,6 +201,10 @@ public:
     CSsSelectWindow* GetChoice(int i) const { return i >= 0 && i < choiceCount ? choices[i] : nullptr; }
     void ClearChoices();
     int AddChoice(const char* text, const char* label, uint32_t colour);
+    // The shown items' words drawn again in the window's face of now (a
+    // settings page changed it while they showed).
+    void RedrawChoiceTexts();
+    void DrawChoiceText(int i, const char* text, uint32_t colour);
     int LayoutChoices(int quick, POINT* first);
     void ShowChoices(int fade);
     void HideChoices(int fade);
@@ -311,6 +315,8 @@ public:
     SsTextLayout layout;
     bool measuring = false;  // the layout counts lines only: no glyph is drawn
     CSsSelectWindow* choices[kMaxChoices] = {};
+    std::string choiceWords[kMaxChoices];  // each item's words and colour, for RedrawChoiceTexts
+    uint32_t choiceColours[kMaxChoices] = {};
     int32_t choiceCount = 0;
     int32_t choiceHovered = -1;
 

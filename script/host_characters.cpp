@@ -193,6 +193,15 @@ int CSsScript::IsCharacterBusy(int slot) {
         return 0;
     }
     if (la->IsTrackActive(kSsTrackTransition) || lb->IsTrackActive(kSsTrackTransition)) return 1;
+    // A cross-fade whose layer was hidden before it ended (a screen opened
+    // over the scene): the new picture shows, as at the fade's end, not
+    // neither of the two.
+    if (!la->IsVisible() && !lb->IsVisible())
+        for (CSsBaseLayer* l : {la, lb})
+            if (l->GetStateFlags() & kSsLayerPendingShow) {
+                l->SetVisible(1);
+                l->SetStateFlags(l->GetStateFlags() & ~kSsLayerPendingShow);
+            }
     if (lc) lc->SetVisible(0);
     return 0;
 }

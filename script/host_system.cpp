@@ -191,13 +191,17 @@ int CSsScript::CallSystem(int id) {
 int CSsScript::CanCallSystem(int mode) {
     if (CSsSound::GetInstance()->IsMoviePlaying() || stateWords[0] == kModeBarred) return 0;
     const int top = modeStack.Top();
+    // No screen over a question: the title's, the exit's, the save's and
+    // the load's, and the four of the keys (the return, the quick save, the
+    // quick load, the exit save's load), which may show over a settings
+    // page they paused (a screen opened there broke that page's return).
     switch (mode) {
         case kModeSave:
-            return inPlay && !In(top, {2, 7, 8, 6, 5});
+            return inPlay && !In(top, {2, 7, 8, 6, 5, 16, 17, 18, 19});
         case kModeLoad:
-            return !In(top, {3, 7, 8, 6, 5});
+            return !In(top, {3, 7, 8, 6, 5, 16, 17, 18, 19});
         case kModeConfig:
-            return !In(top, {4, 13, 14, 15, 7, 8, 6, 5});
+            return !In(top, {4, 13, 14, 15, 7, 8, 6, 5, 16, 17, 18, 19});
         default:
             return 1;
     }
@@ -263,7 +267,19 @@ void CSsScript::CloseMenuBarAtOnce() {
     if (bar->IsOpen()) bar->Close(0, 0);
 }
 
+// A settings page open at the level or under a question over it.
+static bool SettingsPageOpen(CSsStackType& stack) {
+    for (int i = 0; i <= ModeIndex(stack); ++i)
+        if (IsSettingsPage(stack.modes[i])) return true;
+    return false;
+}
+
 int CSsScript::LoadSpecialSlot(int slot) {
+    // A load that leaves a settings page (the quick load, the return or the
+    // exit save's load by its key, without a question) drops what the page
+    // showed but did not confirm, as every other way off the page does:
+    // the window keeps the stored settings, which the next start brings.
+    if (SettingsPageOpen(modeStack) || IsSettingsPage(stateWords[0])) ApplySettings(nullptr);
     PlaySystemSe("SSE002");
     SetIntVar(SS_BANK_SYSINT, 11, 10);
     LoadSlot(slot);
@@ -459,6 +475,8 @@ void CSsScript::AnswerQuery() {
         case kModeReturnQuery:
         case kModeQuickLoadQuery:
         case kModeExitLoadQuery:
+            // (as a load by the key without a question)
+            if (SettingsPageOpen(modeStack)) ApplySettings(nullptr);
             LeaveToStory();
             SetIntVar(SS_BANK_SYSINT, 11, 10);
             LoadSlot(top == kModeReturnQuery ? kSlotReturn : top == kModeQuickLoadQuery ? kSlotQuick : kSlotExit);

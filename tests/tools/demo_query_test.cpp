@@ -469,4 +469,26 @@ TEST(DemoQuery, BadHoursAndNamesAreRefused) {
     }
 }
 
+// Over a question of the keys that shows over a settings page (操作の
+// 確認 turned on and kept by "OK", the text page opened again, Z: the exit
+// save's question) no screen opens: F1, F2 and F3 do nothing there, and
+// Escape answers the question and leaves the page as it was. (F3 opened the
+// settings over the question, and the page's return then failed with a
+// script error.) A second Escape leaves the page: the story again.
+TEST(DemoQuery, NoScreenOpensOverAQuestionOverASettingsPage) {
+    for (const char* key : {"f1", "f2", "f3"}) {
+        SCOPED_TRACE(key);
+        const std::string input = std::string(
+                                      "343 move 640 532\n486 click 640 532\n829 click 640 200\n1000 key f3\n"
+                                      "1100 click 880 48\n1200 click 340 292\n1300 click 640 644\n1400 key f3\n"
+                                      "1500 key z\n1600 key ") +
+                                  key + "\n1700 click 880 48\n1760 key escape\n1900 key escape\n";
+        const GameRun run("ziza_query_screen_", input, 2100, "--dump-message 2099:story.txt");
+        ASSERT_EQ(run.result.status, 0) << run.result.err;
+        EXPECT_EQ(run.result.err, "");
+        EXPECT_EQ(run.result.out, "stopped after 2100 frames\n");
+        EXPECT_NE(run.File("story.txt").find("window visible 1"), std::string::npos) << run.File("story.txt");
+    }
+}
+
 }  // namespace

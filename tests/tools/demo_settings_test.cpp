@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,124 @@ TEST(DemoSettings, TheScreenPageShowsNoEmptyFourthRow) {
     for (int y = 330; y < 396; ++y)
         for (int x = 60; x < 1220; ++x) differing += at(x, y) != background;
     EXPECT_EQ(differing, 0);
+    fs::remove_all(dir);
+}
+
+// The text page opened over the story (F3 after its first page, which
+// writes the exit save) and its font stepped to an installed face, then
+// left by the exit save's load (Z, with the confirmations off; or, with
+// 操作の確認 turned on and kept by "OK", Z and "はい"): the page the load
+// shows is drawn in the stored face, as a run that never stepped the font
+// draws it, not in the face the page showed but nobody confirmed.
+TEST(DemoSettings, ALoadFromTheTextPageDropsTheFontItShowedButNobodyConfirmed) {
+    struct Case {
+        const char* what;
+        const char* before;  // from the title to the text page
+        const char* after;   // the font's step (at 1500), then the load
+    } cases[] = {
+        {"Z", "1000 key f3\n", "1600 key z\n"},
+        {"Z and yes", "1000 key f3\n1100 click 880 48\n1200 click 340 292\n1300 click 640 644\n1400 key f3\n",
+         "1600 key z\n1700 click 500 348\n"},
+    };
+    const char start[] = "343 move 640 532\n486 click 640 532\n829 click 640 200\n";
+    const ShotPart text{340, 530, 600, 110};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = fs::temp_directory_path() / ("ziza_font_load_" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+        std::ofstream(dir / "stepped.txt") << start << c.before << "1500 click 530 152\n" << c.after;
+        std::ofstream(dir / "plain.txt") << start << c.before << c.after;
+        for (const char* run : {"stepped", "plain"}) {
+            const tooltest::Result r =
+                tooltest::RunTool(dir, "ziza-run",
+                                  "'" ZIZA_BIN_DIR "' --frames 2000 --input " + std::string(run) + ".txt --state " +
+                                      run + " --shot 1999:" + run + ".png");
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+        }
+        const std::vector<uint32_t> plain = PartOfShot(dir / "plain.png", text);
+        ASSERT_FALSE(plain.empty());
+        EXPECT_TRUE(SamePictures(PartOfShot(dir / "stepped.png", text), plain, text));
+        fs::remove_all(dir);
+    }
+}
+
+// The dark pixels of a part: the words' ink (the words are black; the
+// frames, their rims and the leaves behind them are not).
+std::vector<bool> Ink(const std::vector<uint32_t>& part) {
+    std::vector<bool> out;
+    for (uint32_t p : part) out.push_back(((p >> 16) & 0xFF) < 60 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60);
+    return out;
+}
+
+// The story's choice shown (as demo/clicks.txt reaches it), the text page
+// opened over it, the font stepped to an installed face and "OK": the
+// answers' words take the face at once, as the quick save and load after
+// it (S, L) draw them; they had kept the face they were first drawn in.
+TEST(DemoSettings, TheAnswersOfAChoiceTakeTheFaceTheTextPageConfirms) {
+    const fs::path dir = fs::temp_directory_path() / ("ziza_choice_face_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    std::string input;
+    std::istringstream clicks(tooltest::Slurp(std::string(ZIZA_SOURCE_DIR) + "/demo/clicks.txt"));
+    for (std::string line; std::getline(clicks, line);)
+        if (!line.empty() && line[0] != '#' && std::stol(line) <= 1641) input += line.substr(0, line.find('#')) + "\n";
+    input +=
+        "1760 move 4 4\n1800 key f3\n1900 click 530 152\n2000 click 640 644\n2100 move 4 4\n"
+        "2400 key s\n2500 key l\n2560 move 4 4\n";
+    std::ofstream(dir / "input.txt") << input;
+    const tooltest::Result run = tooltest::RunTool(dir, "ziza-run",
+                                                   "'" ZIZA_BIN_DIR
+                                                   "' --frames 3000 --input input.txt --state state "
+                                                   "--shot 1790:before.png --shot 2300:confirmed.png "
+                                                   "--shot 2900:loaded.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // The two answers' frames, (340, 200)-(940, 345).
+    const ShotPart answers{340, 195, 600, 155};
+    const std::vector<bool> before = Ink(PartOfShot(dir / "before.png", answers));
+    const std::vector<bool> confirmed = Ink(PartOfShot(dir / "confirmed.png", answers));
+    const std::vector<bool> loaded = Ink(PartOfShot(dir / "loaded.png", answers));
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(confirmed.size(), before.size());
+    ASSERT_EQ(loaded.size(), before.size());
+    int changed = 0, differing = 0, ink = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        changed += before[i] != confirmed[i];
+        differing += confirmed[i] != loaded[i];
+        ink += loaded[i];
+    }
+    EXPECT_GT(ink, 50);
+    EXPECT_GT(changed, ink / 4);  // another face
+    EXPECT_LE(differing, ink / 20) << differing << " of " << ink;
+    fs::remove_all(dir);
+}
+
+// F3 while Mina's picture cross-fades to her second one (the story's pages
+// as demo/clicks.txt turns them, the settings 16 frames into the fade of
+// 48), then Escape: the story goes on with her second picture shown (slot
+// 0's layers 3 and 4: one of them shown), not with neither.
+TEST(DemoSettings, TheSettingsOverACrossFadeOfACharacterLeaveTheNewPictureShown) {
+    const fs::path dir = fs::temp_directory_path() / ("ziza_settings_fade_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    std::string input;
+    std::istringstream clicks(tooltest::Slurp(std::string(ZIZA_SOURCE_DIR) + "/demo/clicks.txt"));
+    for (std::string line; std::getline(clicks, line);)
+        if (!line.empty() && line[0] != '#' && std::stol(line) <= 1369) input += line.substr(0, line.find('#')) + "\n";
+    input += "1385 key f3\n1500 key escape\n";
+    std::ofstream(dir / "input.txt") << input;
+    const tooltest::Result run =
+        tooltest::RunTool(dir, "ziza-run",
+                          "'" ZIZA_BIN_DIR
+                          "' --frames 1700 --input input.txt --state state --dump-layers 1380:fading.txt "
+                          "--dump-layers 1690:after.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // The fade runs on its own layer when F3 comes.
+    EXPECT_NE(tooltest::Slurp(dir / "fading.txt").find("\nlayer 1024 visible 1 "), std::string::npos);
+    const std::string after = "\n" + tooltest::Slurp(dir / "after.txt");
+    EXPECT_TRUE(after.find("\nlayer 3 visible 1 ") != std::string::npos ||
+                after.find("\nlayer 4 visible 1 ") != std::string::npos)
+        << after;
     fs::remove_all(dir);
 }
 

@@ -45,14 +45,13 @@ struct SuiteSeed {
 };
 
 const SuiteSeed kSuite[] = {
-    {22,
+    {31,
      3,
      3000,
-     {"SysTitle", "Story", "SYSLOAD", "SysConfigTextMode", "SysConfigSoundMode", "SysQueryExit", "SysQueryTitle",
-      "SysRetTitle"}},
-    {31, 5, 3000, {"Story", "SysLoadMode", "SysSaveMode", "SysQuerySave", "SysQueryLoad"}},
-    {3, 3, 3000, {"SysConfigScreenMode"}},
-    {6, 3, 3000, {"SysMusic"}},
+     {"SysConfigTextMode", "SysConfigSoundMode", "SysConfigScreenMode", "SysLoadMode", "SysSaveMode", "SysQueryQSave",
+      "SysQueryQLoad", "SysQueryReturn"}},
+    {20, 3, 3000, {"SysQueryExit", "SysQuerySave", "SysQueryLoad"}},
+    {25, 3, 3000, {"SysTitle", "Story", "SYSLOAD", "SysMusic", "SysQueryTitle", "SysRetTitle"}},
 };
 
 // Every screen of the demo game: each is reached by some seed of the suite.
@@ -71,6 +70,9 @@ const char* const kScreens[] = {
     "SysQueryTitle",
     "SysRetTitle",
     "SysQueryLoad",
+    "SysQueryQSave",
+    "SysQueryQLoad",
+    "SysQueryReturn",
 };
 
 TEST(MonkeySuite, TheSeedsTogetherReachEveryScreen) {
@@ -326,6 +328,17 @@ TEST(MonkeyFound, InputsOfMendedFaultsPlayWithoutFailure) {
         // quick load from the title: the player took it for stranded.
         {"a window hidden before its page",
          {{"killed-after-a-quick-save.txt", 1400}, {"hidden-window-after-a-quick-load.txt", 2000}}},
+        // The text page's font stepped over the story and the page left by
+        // Z (the exit save's load): the story showed the face nobody
+        // confirmed until the close, and つづきから at the next start the
+        // stored one, so the exit save's compare failed.
+        {"a load from the text page", {{"font-stepped-then-exit-save-load.txt", 565}}},
+        // After a load a page types up to three frames off the run without
+        // the round trip (one typing counter for every page, never reset):
+        // a Return the frame the page ended typing turned it in one run and
+        // finished it in the other, which the second run took for a story
+        // that went elsewhere.
+        {"a Return where a page ends its typing", {{"return-where-a-page-ends-typing.txt", 5143}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1312,6 +1312,12 @@ struct SessionPlan {
     // live: the session aims at the settings screen once (1), and turns
     // the confirmations on there (2); 0: it does not aim.
     int tour = 0;
+    // live: the screens the session opens, one after the other, over a
+    // page, a choice and a chip selection of the story (Visit), taken from
+    // the back; and whether it turns the pages on at once, so as to reach
+    // the story's later decisions and its end.
+    std::vector<int> aims[3];
+    bool drive = false;
     // The second run without the round trip: at these frames the screen
     // must match the kept one (FRAME, FILE, the frame of the kept screen).
     struct Match {
@@ -1325,6 +1331,42 @@ struct SessionPlan {
 struct Failure {
     long frame = 0;
     std::string what;
+};
+
+// The screens a session aims at (Visit), and the story's waits it opens
+// them over.
+enum : int {
+    kVisitSettings,
+    kVisitConfirm,  // the settings, their confirmations turned on, then OK
+    kVisitSave,
+    kVisitLoad,
+    kVisitQuickSave,
+    kVisitQuickLoad,
+    kVisitReturn,
+    kVisitBacklog,
+    kVisits
+};
+const char* const kWaitKinds[] = {"page", "choice", "selection"};
+
+// The story's branches and endings, each known by a line of it (UTF-8) the
+// player sees, as the coverage names them.
+const struct {
+    const char* line;
+    const char* what;
+} kStoryLines[] = {
+    {"線路に沿って行こう", "branch choice walk"},
+    {"ここで少し休もうか", "branch choice stay"},
+    {"朝の光が差して", "branch station morning"},
+    {"午後の光が差して", "branch station afternoon"},
+    {"街灯の明かりがにじんで", "branch station night"},
+    {"川へ行こう", "branch selection river"},
+    {"もう少しここにいよう", "branch selection platform"},
+    {"まだ朝なんだね", "ending greeting morning"},
+    {"お昼を過ぎたんだね", "ending greeting afternoon"},
+    {"もう夜なんだね", "ending greeting evening"},
+    {"線路で摘んだ", "ending flowers"},
+    {"ゆっくり休めてよかった", "ending rested"},
+    {"また会おうね", "ending last page"},
 };
 
 // The live player: a state machine over the idle turns.
@@ -1391,6 +1433,22 @@ private:
     bool Plain(const Event& e) const;
     void AfterStretch(long idle);
     bool Quiet() const { return m_quietFor >= 20; }
+    long m_typedAt = -100;  // the last turn a page was still typing
+    bool TypingEndsNear(long idle) const {
+        CSsScript* host = CSsScript::Peek();
+        CSsMessage* m = host ? host->GetMessage() : nullptr;
+        if (!m) return false;
+        if (m->GetLayoutState() == 1) return m->layout.line >= 3 || m->GetText().size() <= m->layout.read + 16;
+        return idle - m_typedAt <= 6;
+    }
+    // An input that may finish or turn a page landed there in the stretch
+    // (a replay's input may): its screens from then on are not kept.
+    bool m_inStretch = false;
+    bool m_stretchParted = false;
+    static bool Advances(const Event& e) {
+        return e.kind == Kind::Click || e.kind == Kind::Wheel ||
+               (e.kind == Kind::Key && (e.key == "return" || e.key == "space" || e.key == "pagedown"));
+    }
     // Now and then (two clicks in five) the click just pushed, on a still
     // screen where the story waits for the player (a page, a decision, the
     // title), must make something change within 3 s.
@@ -1457,7 +1515,14 @@ private:
     Step IfChip(const std::string& label, long limit);
 
     void QuickRoundTrip(long idle);
-    void SettingsTour(long idle);
+    void SettingsTour(long idle, int tour);
+    void Visit(long idle, int screen);
+    // The kind of the story's wait the player last saw (a screen over it
+    // keeps it): 0 a page, 1 a choice, 2 a chip selection; -1 none.
+    int m_waitKind = -1;
+    void Reached(const std::string& what) {
+        if (std::find(seen.begin(), seen.end(), what) == seen.end()) seen.push_back(what);
+    }
     Step ClickChipAt(const std::string& label, int x, long limit);
     Step WaitScript(const std::string& name, long limit);
     bool m_toured = false;
@@ -1764,8 +1829,9 @@ Session::Step Session::WaitScript(const std::string& name, long limit) {
 // order (on the screen page, in a session that turns them on, the
 // confirmations on), then OK, キャンセル or Escape back to the story. What it
 // reached joins the seen lines as "tour ...".
-void Session::SettingsTour(long idle) {
+void Session::SettingsTour(long idle, int tour) {
     std::vector<Step> steps;
+    const std::string over = m_waitKind >= 0 ? std::string(" over ") + kWaitKinds[m_waitKind] : std::string();
     steps.push_back(Do([this](long idle) { Push(idle, KeyEvent("f3")); }));
     steps.push_back(WaitScript("SysConfigTextMode", 600));
     steps.push_back(WaitQuiet(600));
@@ -1780,17 +1846,19 @@ void Session::SettingsTour(long idle) {
         steps.push_back(WaitScript(page.script, 300));
         steps.push_back(WaitQuiet(600));
         const std::string reached = std::string("tour page ") + page.script;
-        steps.push_back(Do([this, reached](long) {
-            if (std::find(seen.begin(), seen.end(), reached) == seen.end()) seen.push_back(reached);
+        steps.push_back(Do([this, reached, over](long) {
+            Reached(reached);
+            if (!over.empty()) Reached(reached + over);
         }));
-        if (page.x == 780 && m_plan.tour == 2) {
-            steps.push_back(IfChip("confirm1", 120));
+        if (page.x == 780 && tour == 2) {
+            // (the first of each pair is "オン")
+            steps.push_back(IfChip("confirm0", 120));
             steps.push_back(WaitQuiet(300));
-            steps.push_back(IfChip("quick1", 120));
+            steps.push_back(IfChip("quick0", 120));
             steps.push_back(WaitQuiet(300));
         }
     }
-    const int end = m_plan.tour == 2 ? 0 : m_rng.Below(3);
+    const int end = tour == 2 ? 0 : m_rng.Below(3);
     if (end == 0)
         steps.push_back(ClickChipAt("leave", 540, 300));
     else if (end == 1)
@@ -1801,11 +1869,94 @@ void Session::SettingsTour(long idle) {
     const std::string back = end == 0   ? "tour settings OK"
                              : end == 1 ? "tour settings キャンセル"
                                         : "tour settings Escape";
-    steps.push_back(Do([this, back](long) {
-        if (std::find(seen.begin(), seen.end(), back) == seen.end()) seen.push_back(back);
+    steps.push_back(Do([this, back, over](long) {
+        Reached(back);
+        if (!over.empty()) Reached(back + over);
     }));
     steps.push_back(WaitQuiet(600));
     StartMacro(idle, "settings tour", std::move(steps));
+}
+
+// One of the screens a session aims at, opened over the story's wait and
+// left again: the settings (a tour of its pages), the save or the load
+// screen (a right click or Escape back), the quick save's, the quick
+// load's or the return's question (with the confirmations on; "いいえ", or
+// a cancel), the backlog (the wheel, then Page Down past its newest page or
+// a right click). What it reached joins the seen lines through Observe
+// ("screen NAME over page").
+void Session::Visit(long idle, int screen) {
+    std::vector<Step> steps;
+    auto back = [this](long idle) {
+        if (m_rng.Chance(50)) {
+            Push(idle, KeyEvent("escape"));
+        } else {
+            Event e;
+            e.kind = Kind::RClick;
+            e.x = m_rng.Range(200, 1000);
+            e.y = m_rng.Range(100, 600);
+            Push(idle, e);
+        }
+    };
+    steps.push_back(GlideEnded());
+    switch (screen) {
+        case kVisitSettings:
+            SettingsTour(idle, 1);
+            return;
+        case kVisitConfirm:
+            SettingsTour(idle, 2);
+            return;
+        case kVisitSave:
+        case kVisitLoad:
+            steps.push_back(
+                Do([this, screen](long idle) { Push(idle, KeyEvent(screen == kVisitSave ? "f1" : "f2")); }));
+            steps.push_back(WaitScript(screen == kVisitSave ? "SysSaveMode" : "SysLoadMode", 300));
+            steps.push_back(WaitQuiet(600));
+            steps.push_back(Do(back));
+            break;
+        case kVisitQuickSave:
+        case kVisitQuickLoad:
+        case kVisitReturn:
+            steps.push_back(Do([this, screen](long idle) {
+                Push(idle, KeyEvent(screen == kVisitQuickSave ? "s" : screen == kVisitQuickLoad ? "l" : "r"));
+            }));
+            // The question shows with the confirmations on (else the key
+            // acts at once, or does nothing without its save).
+            steps.push_back({[this, back](long idle) {
+                                 if (const Target* t = FindTarget(m_targets, "chip no"); t && Settled(*t)) {
+                                     if (m_rng.Chance(70))
+                                         Push(idle, ClickOn(*t));
+                                     else
+                                         back(idle);
+                                     return true;
+                                 }
+                                 return false;
+                             },
+                             150,
+                             {}});
+            break;
+        case kVisitBacklog:
+            // (the wheel turns between the answers of a choice: Page Up there)
+            steps.push_back(Do([this](long idle) {
+                Event e;
+                e.kind = Kind::Wheel;
+                e.x = 1;
+                if (m_waitKind == 1 || m_rng.Chance(30)) e = KeyEvent("pageup");
+                Push(idle, e);
+            }));
+            steps.push_back(WaitQuiet(300));
+            steps.push_back(Do([this, back](long idle) {
+                if (m_rng.Chance(50))
+                    Push(idle, KeyEvent("pagedown"));
+                else
+                    back(idle);
+            }));
+            break;
+        default:
+            return;
+    }
+    steps.push_back({[](long) { return StoryOnly(); }, 600, {}});
+    steps.push_back(WaitQuiet(600));
+    StartMacro(idle, "screen visit", std::move(steps));
 }
 
 // F1, a slot (and "yes" over a save there), a right click back; some
@@ -2007,10 +2158,18 @@ void Session::RandomMove(long idle) {
     }
     // A session aimed at the screens: the settings tour once, where the
     // story waits for the player (a page, a choice, the station's chips).
-    if (m_plan.tour && !m_toured && idle > 600 && Quiet() && !menu && !modes && StoryWaits(m_targets) &&
-        !FindTarget(m_targets, "chip yes") && !FindTarget(m_targets, "chip bye")) {
+    const bool canVisit = idle > 600 && Quiet() && !menu && !modes && StoryWaits(m_targets) &&
+                          !FindTarget(m_targets, "chip yes") && !FindTarget(m_targets, "chip bye");
+    if (m_plan.tour && !m_toured && canVisit) {
         m_toured = true;
-        SettingsTour(idle);
+        SettingsTour(idle, m_plan.tour);
+        return;
+    }
+    // The next screen the session aims at over this kind of wait.
+    if (canVisit && m_waitKind >= 0 && !m_plan.aims[m_waitKind].empty()) {
+        const int screen = m_plan.aims[m_waitKind].back();
+        m_plan.aims[m_waitKind].pop_back();
+        Visit(idle, screen);
         return;
     }
     // The menu open over a decision: most often closed again.
@@ -2027,7 +2186,7 @@ void Session::RandomMove(long idle) {
     }
     // Where the player decides, the session may end here too: the close
     // and "yes" (its exit save then つづきから) or a kill.
-    if (decision && !menu && !modes && StoryOnly() && idle > 600 && m_rng.Chance(8) &&
+    if (decision && !menu && !modes && StoryOnly() && idle > 600 && m_rng.Chance(m_plan.drive ? 2 : 8) &&
         !FindTarget(m_targets, "chip yes") && !FindTarget(m_targets, "chip bye")) {
         m_plan.frames = idle;
         return;
@@ -2057,7 +2216,8 @@ void Session::RandomMove(long idle) {
     }
     // On a page of the story, more often the page turned than a window
     // button clicked, so that the story goes on to its later choices.
-    if (roll < 520 && story && !decision && StoryOnly() && !menu && m_rng.Chance(60)) {
+    if ((roll < 520 || (m_plan.drive && roll < 900)) && story && !decision && StoryOnly() && !menu &&
+        m_rng.Chance(m_plan.drive ? 90 : 60)) {
         e.kind = m_rng.Chance(25) ? Kind::Key : Kind::Click;
         e.key = "return";
         e.x = m_rng.Range(200, 1000);
@@ -2068,7 +2228,7 @@ void Session::RandomMove(long idle) {
         return;
     }
     // At the title, often the story: つづきから when it is offered.
-    if (roll < 520 && m_rng.Chance(50)) {
+    if ((roll < 520 || m_plan.drive) && m_rng.Chance(m_plan.drive ? 90 : 50)) {
         const Target* t = FindTarget(m_targets, "chip continue");
         if (!t || m_rng.Chance(30)) t = FindTarget(m_targets, "chip start");
         if (t && FindTarget(m_targets, "chip start")) {
@@ -2079,7 +2239,7 @@ void Session::RandomMove(long idle) {
         }
     }
     // Where the player decides, most often one of the answers.
-    if (roll < 520 && decision && StoryOnly() && m_rng.Chance(70)) {
+    if ((roll < 520 || (m_plan.drive && roll < 800)) && decision && StoryOnly() && m_rng.Chance(70)) {
         std::vector<const Target*> answers;
         for (const Target& t : m_targets)
             if (t.what.rfind("chip ", 0) == 0 || t.what.rfind("choice ", 0) == 0) answers.push_back(&t);
@@ -2168,9 +2328,21 @@ void Session::Play(long idle) {
         return;
     }
     if (idle < m_next) return;
+    // In the stretch a second run plays again, no input lands where a page
+    // ends its typing: the typing's step counter is shared by every page
+    // and never reset, so a load shifts a page's typing by up to three
+    // frames, and an input there finishes the page in one run and turns it
+    // in the other.
+    if (m_afterUntil >= 0 && TypingEndsNear(idle)) {
+        m_next = idle + 1;
+        return;
+    }
     RandomMove(idle);
     // Short gaps, and now and then a pause long enough for fades and typing.
-    m_next = idle + (m_rng.Chance(35) ? m_rng.Range(150, 500) : m_rng.Range(6, 90));
+    if (m_plan.drive)
+        m_next = idle + (m_rng.Chance(15) ? m_rng.Range(150, 300) : m_rng.Range(6, 60));
+    else
+        m_next = idle + (m_rng.Chance(35) ? m_rng.Range(150, 500) : m_rng.Range(6, 90));
 }
 
 // What the engine shows now: the targets, stillness, strands, skips.
@@ -2181,14 +2353,39 @@ void Session::Observe(long idle) {
         const std::string what = t.what.rfind("choice ", 0) == 0 ? "choice" : t.what;
         if (std::find(seen.begin(), seen.end(), what) == seen.end()) seen.push_back(what);
     }
-    // The screens: the scripts the contexts run.
-    if (CSsScript* host = CSsScript::Peek())
+    // The screens: the scripts the contexts run, and those of the system
+    // (and the backlog) by the kind of the story's wait they opened over.
+    if (CSsScript* host = CSsScript::Peek()) {
+        CSsMessage* m = host->GetMessage();
+        if (StoryOnly() && !(m && m->backlogActive)) {
+            m_waitKind = -1;
+            if (StoryWaits(m_targets)) {
+                m_waitKind = 0;
+                for (const Target& t : m_targets)
+                    if (t.what.rfind("choice ", 0) == 0)
+                        m_waitKind = 1;
+                    else if (t.what.rfind("chip ", 0) == 0 && t.context == 0 && m_waitKind != 1)
+                        m_waitKind = 2;
+            }
+        }
+        const std::string over = m_waitKind >= 0 ? std::string(" over ") + kWaitKinds[m_waitKind] : std::string();
+        if (m && m->backlogActive && !over.empty()) Reached("screen backlog" + over);
         for (int c = 0; c < kSsContexts; ++c)
             if (CSsScriptBin* context = host->GetContext(c);
                 context && context->GetFileName() && *context->GetFileName()) {
-                const std::string what = std::string("script ") + context->GetFileName();
-                if (std::find(seen.begin(), seen.end(), what) == seen.end()) seen.push_back(what);
+                const std::string name = context->GetFileName();
+                Reached("script " + name);
+                if (c > 0 && !over.empty() && (!name.compare(0, 3, "Sys") || !name.compare(0, 3, "SYS")) &&
+                    name != "SysTitle")
+                    Reached("screen " + name + over);
             }
+        // The story's branches and endings, by their lines.
+        if (m && m->IsFrameVisible() && m->CountTextUnits() > 0) {
+            const std::string text = Utf8(m->GetText());
+            for (const auto& l : kStoryLines)
+                if (text.find(l.line) != std::string::npos) Reached(l.what);
+        }
+    }
     {
         std::map<std::string, long> since;
         for (const Target& t : m_targets) {
@@ -2202,6 +2399,7 @@ void Session::Observe(long idle) {
     CSsScript* host = CSsScript::Peek();
     CSsMessage* m = host ? host->GetMessage() : nullptr;
     const bool typing = m && m->GetLayoutState() == 1;
+    if (typing) m_typedAt = idle;
     m_quietFor = (sig == m_signature && !typing) ? m_quietFor + 1 : 0;
     m_signature = sig;
     if (FindTarget(m_targets, "chip start")) m_titleSeen = idle;
@@ -2282,7 +2480,7 @@ void Session::Observe(long idle) {
             return w == &now.BgmVolume || w == &now.SeVolume || w == &now.VoiceVolume || w == &now.SoundKind5Volume;
         };
         for (int i = 0; i < SsSettings::kCount && i < int(want.size()); ++i)
-            if (want[size_t(i)] != now.Word(i) && !volume(i)) {
+            if (want[size_t(i)] != now.Word(i) && want[size_t(i)] != LONG_MIN && !volume(i)) {
                 Fail(idle, "the settings of the last quit did not come back: its word " + std::to_string(i) + " was " +
                                std::to_string(want[size_t(i)]) + ", now " + std::to_string(now.Word(i)));
                 break;
@@ -2459,7 +2657,10 @@ void Session::RunChecks(long idle) {
         } else if (c.type == Check::Title && c.at == idle) {
             if (m_titleSeen < c.from)
                 Fail(idle, "a way out did not reach the title or the quit since frame " + std::to_string(c.from));
-        } else if (c.type == Check::Keep && c.at == idle && !m_plan.keepDir.empty()) {
+        } else if (c.type == Check::After && c.at == idle && !m_plan.live) {
+            m_inStretch = true;
+            m_stretchParted = false;
+        } else if (c.type == Check::Keep && c.at == idle && !m_plan.keepDir.empty() && !m_stretchParted) {
             WriteKept(m_plan.keepDir + "/keep-" + std::to_string(idle) + ".screen", KeepNow(m_targets));
         } else if (c.type == Check::Close && c.at == idle) {
             WriteKept(CloseScreen(m_plan.stateDir), KeepNow(Plates(m_targets)));
@@ -2495,6 +2696,7 @@ void Session::RunChecks(long idle) {
         m_afterAtLeast = idle + 1500;
         m_afterKept = 0;
         m_afterStop = false;
+        m_stretchParted = false;
     }
 }
 
@@ -2511,6 +2713,9 @@ void Session::Idle(long idle) {
             if (c.type == Check::React ? c.from == idle : c.at == idle) m_checks.push_back(c);
     }
     RunChecks(idle);
+    if (m_inStretch || m_afterUntil >= 0)
+        for (const Event& e : m_due)
+            if (Advances(e) && TypingEndsNear(idle)) m_stretchParted = true;
     m_checks.erase(std::remove_if(m_checks.begin(), m_checks.end(), [idle](const Check& c) { return c.at <= idle; }),
                    m_checks.end());
     for (const Event& e : m_due) Apply(e);
@@ -2652,8 +2857,14 @@ int RunSession(const fs::path& dir, const std::string& stateDir, SessionPlan& pl
                 fs::remove(fs::path(stateDir) / "data/MURO/ZIZA/SAVE" / drop, ec);
             }
             if (!g_closedSettings.empty()) {
+                // Not the full screen's word: F5 and Alt+Enter switch it
+                // without a screen, and the game writes it with the saves
+                // it makes, so a kill leaves it as one of them or as the
+                // last screen left it (LONG_MIN: not compared).
+                SsSettings& now = CSsConfigManager::GetInstance()->m_settings;
                 std::ofstream out(resultPath + ".closedsettings");
-                for (long v : g_closedSettings) out << v << "\n";
+                for (size_t i = 0; i < g_closedSettings.size(); ++i)
+                    out << (&now.Word(int(i)) == &now.FullScreen ? LONG_MIN : g_closedSettings[i]) << "\n";
             }
             session.SaveRead(readPath);
             session.SaveSeen((fs::path(readPath).parent_path() / "seen").string());
@@ -2908,6 +3119,9 @@ Outcome AfterRuns(const fs::path& dir, const std::string& stateBefore, const Scr
         long last = -1;
         for (const Check& c : played.checks)
             if (c.type == Check::Keep && c.at > after.at && c.at < next) {
+                // (none kept once an input landed where a page ends its typing)
+                if (std::error_code ec; !fs::exists(keepDir + "/keep-" + std::to_string(c.at) + ".screen", ec))
+                    continue;
                 plan.matches.push_back({c.at - shift, keepDir + "/keep-" + std::to_string(c.at) + ".screen", c.at});
                 last = std::max(last, c.at);
             }
@@ -3256,10 +3470,17 @@ int main(int argc, char** argv) {
     // apart from the sessions' plans.
     Random looks(uint64_t(seed) ^ 0x40E5ull);
     static const char* const kNames[] = {"", "ミナト", "ソラ", "ハル", "アオイ", "ユウ", "カイ"};
-    const int seedHour = looks.Below(24);
+    // (the story tells the morning, 5-10, the afternoon, 11-16, and the
+    // night apart: each as often)
+    const int band = looks.Below(3);
+    const int seedHour = band == 0 ? looks.Range(5, 10) : band == 1 ? looks.Range(11, 16) : (looks.Range(17, 28) % 24);
     const std::string seedName = kNames[looks.Below(7)];
     // The sessions aimed at the screens, drawn apart from the plans too.
     Random aims(uint64_t(seed) ^ 0xA1A5ull);
+    // In half the seeds the confirmations are turned on (in each session
+    // first, as a kill may come before a write of the settings), so that
+    // the quick save's, the quick load's and the return's questions show.
+    const bool confirmSeed = aims.Chance(50);
     for (long k = 0; k < sessions; ++k) {
         SessionPlan plan;
         plan.seed = uint64_t(seed) * 1000 + uint64_t(k);
@@ -3273,6 +3494,22 @@ int main(int argc, char** argv) {
         plan.keepDir = out + "/keep-" + std::to_string(k);
         plan.afterChecks = 1000;  // every round trip where it applies
         if (const int aim = aims.Below(100); aim < 20) plan.tour = aim < 8 ? 2 : 1;
+        // Four sessions in five open screens over the story's waits: a few
+        // over its pages, more over its choice and its chip selection (the
+        // settings always there, which are left in three ways).
+        plan.drive = aims.Chance(50);
+        if (aims.Chance(80)) {
+            std::vector<int> pool = {kVisitSave, kVisitLoad, kVisitBacklog};
+            if (confirmSeed) pool.insert(pool.end(), {kVisitQuickSave, kVisitQuickLoad, kVisitReturn});
+            const int counts[3] = {2, 3, 4};
+            for (int kind = 0; kind < 3; ++kind) {
+                for (size_t i = pool.size(); i > 1; --i) std::swap(pool[i - 1], pool[size_t(aims.Below(int(i)))]);
+                plan.aims[kind].assign(pool.begin(),
+                                       pool.begin() + std::min<size_t>(size_t(counts[kind]), pool.size()));
+                if (kind > 0 || aims.Chance(50)) plan.aims[kind].push_back(kVisitSettings);
+            }
+        }
+        if (confirmSeed) plan.aims[0].push_back(kVisitConfirm);
         CopyTree("", plan.keepDir);
         // The screen of a close is for the session right after it.
         if (!closeKept) fs::remove(CloseScreen(stateDir), ec);
