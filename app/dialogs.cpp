@@ -4,12 +4,12 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "app/app_frame.h"
-#include "app/frame_timer.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/frame_timer.h"
+#include "window/input.h"
 #include "app/main_window.h"
-#include "app/base/registry.h"
-#include "app/base/string_util.h"
+#include "base/registry.h"
+#include "base/string_util.h"
 #include "gs/platform_ext.h"
 #include "data/config_manager.h"
 #include "script/script_data.h"
@@ -17,7 +17,7 @@
 #include "win32/kernel.h"
 #include "win32/resource.h"
 #include "win32/shell.h"
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/frame_timer.h"
-#include "app/base/thread.h"
-#include "app/window.h"
+#include "window/frame_timer.h"
+#include "base/thread.h"
+#include "window/window.h"
 
 class CGsGraphics;
 class CGsD3D9Device;

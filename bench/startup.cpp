@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
-#include "app/base/registry.h"
+#include "window/app_frame.h"
+#include "base/registry.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "gs/platform_ext.h"

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
-#include "app/base/registry.h"
-#include "app/base/system_util.h"
+#include "base/registry.h"
+#include "base/system_util.h"
 #include "graphics/surface.h"
 #include "gs/platform_ext.h"
 #include "win32/crt.h"

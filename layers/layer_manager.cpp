@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "app/main_window.h"
 #include "graphics/d3d9_device.h"
 #include "graphics/surface.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "layers/base_layer.h"

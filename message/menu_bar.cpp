@@ -4,7 +4,7 @@
 // captures.
 #include "message/menu_bar.h"
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "app/main_window.h"
 #include "data/resource_manager.h"
 #include "layers/base_layer.h"

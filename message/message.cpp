@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
 #include "graphics/surface.h"

@@ -1,7 +1,7 @@
 // The chip hover of a waiting context: arrow keys and the wheel step the
 // chips while the menu bar is hidden, then the hover pass at the pointer.
-#include "app/app_frame.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/input.h"
 #include "app/main_window.h"
 #include "message/chips.h"
 #include "message/menu_bar.h"

@@ -4,7 +4,7 @@
 // poll runs, the cancel settings, the queries and the end of the screen.
 #include <string>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "message/chips.h"

@@ -3,7 +3,7 @@
 // style, the restore after a load, the face commands and the choices.
 #include <string>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "message/menu_bar.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app_frame.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/input.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "data/pack_file.h"

@@ -4,9 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "app/dialogs.h"
-#include "app/base/string_util.h"
+#include "base/string_util.h"
 #include "gs/platform_ext.h"
 #include "script/script_bin.h"
 #include "script/host.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_frame.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/input.h"
 #include "app/main_window.h"
 #include "layers/base_layer.h"
 #include "message/menu_bar.h"

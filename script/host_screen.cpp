@@ -4,10 +4,10 @@
 // surfaces, and the edge scroll that pans the background with the pointer.
 #include <algorithm>
 
-#include "app/app_frame.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/input.h"
 #include "app/main_window.h"
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 #include "graphics/surface.h"
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"

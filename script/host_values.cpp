@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "app/dialogs.h"
-#include "app/input.h"
+#include "window/input.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 #include "data/resource_manager.h"
 #include "gs/platform_ext.h"
 #include "graphics/surface_manager.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_frame.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/input.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "layers/layer_manager.h"

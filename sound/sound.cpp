@@ -9,11 +9,11 @@
 #include <set>
 #include <string>
 
-#include "app/app_frame.h"
-#include "app/base/frame_notes.h"
+#include "window/app_frame.h"
+#include "base/frame_notes.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 #include "data/resource_manager.h"
 #include "graphics/d3d9_device.h"
 #include "gs/platform_ext.h"

@@ -1,12 +1,12 @@
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 
 #include <cstdio>
 #include <string>
 #include <ctime>
 #include <vector>
 
-#include "app/dialog.h"
-#include "app/frame_timer.h"
+#include "window/dialog.h"
+#include "window/frame_timer.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "gs/platform_ext.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/window.h"
+#include "window/window.h"
 
 class CMainWindow;
 

@@ -1,8 +1,8 @@
-#include "app/input.h"
+#include "window/input.h"
 
 #include <cstring>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/window.h"
+#include "window/window.h"
 
 // Wheel pseudo-keys.
 constexpr int kGsWheelAway = 184;

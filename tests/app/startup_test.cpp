@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/input.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "game_folder.h"
 #include "message/font_list.h"
 #include "message/menu_bar.h"
 #include "script/exec_fixture.h"
-#include "app/base/registry.h"
+#include "base/registry.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
 #include "win32/kernel.h"

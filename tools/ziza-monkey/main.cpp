@@ -69,8 +69,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
-#include "app/base/frame_notes.h"
+#include "window/app_frame.h"
+#include "base/frame_notes.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "gs/platform_ext.h"

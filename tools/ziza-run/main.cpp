@@ -95,9 +95,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_frame.h"
-#include "app/base/byte_order.h"
-#include "app/base/frame_notes.h"
+#include "window/app_frame.h"
+#include "base/byte_order.h"
+#include "base/frame_notes.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "data/pack_file.h"
