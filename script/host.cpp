@@ -15,6 +15,7 @@
 #include "layers/layer_manager.h"
 #include "layers/screen_layer.h"
 #include "layers/sprite.h"
+#include "layers/story_variables.h"
 #include "message/glyph_font.h"
 #include "message/menu_bar.h"
 #include "message/read_flags.h"
@@ -42,6 +43,24 @@ std::string ProgramFolder() {
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
     return frame ? frame->GetProgramFolder() : "";
 }
+
+// The story's variables as the layers read them: those of the running
+// script, 0 and an empty name without one.
+int StoryIntVar(int n) {
+    int value = 0;
+    if (CSsScript* host = CSsScript::Peek()) host->GetIntVar(n, &value);
+    return value;
+}
+
+std::string StoryStringVar(int64_t n) {
+    std::string name;
+    CSsScript* host = CSsScript::Peek();
+    if (host && n >= 0 && n < SS_STR_VARS) host->GetStringVar(int(n), &name);
+    return name;
+}
+
+static_assert(kSsStoryStringVars == SS_STR_VARS);
+const bool g_storyVariablesLent = (SsSetStoryVariableReaders(StoryIntVar, StoryStringVar), true);
 
 // Frees an object the host owns; the pointer in use is cleared when it
 // pointed at it (a lent object stays).
