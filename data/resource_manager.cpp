@@ -4,7 +4,7 @@
 
 #include "window/app_frame.h"
 #include "app/dialogs.h"
-#include "app/main_window.h"
+#include "window/game_window.h"
 #include "base/registry.h"
 #include "base/system_util.h"
 #include "graphics/surface.h"
@@ -20,14 +20,8 @@ const char* const kBaseNames[CSsResourceManager::kBasePacks] = {"Graphic.pak", "
 const char kDiscProgram[] = "ZIZA\\ZIZA.EXE";
 const char kDiscGraphics[] = "ZIZA\\Graphic.pak";
 
-std::string ProgramFolder() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    return frame ? frame->GetProgramFolder() : "";
-}
-
 HWND MainWindowHandle() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    CMainWindow* window = frame ? frame->GetMainWindow() : nullptr;
+    CGsGameWindow* window = GsMainWindow();
     return window ? window->GetHandle() : nullptr;
 }
 
@@ -59,7 +53,7 @@ int CSsResourceManager::Init() {
         m_resValue = static_cast<int>(registry.GetDword("Res", 0));
     }
     // 2.
-    const std::string program = ProgramFolder();
+    const std::string program = GsProgramFolder();
     m_dataRoot = program;
     // 3, 4. The disc: searched once whatever the install type; asked for
     // while the install type needs it and the player does not give up.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "window/app_frame.h"
-#include "app/main_window.h"
+#include "window/game_window.h"
 #include "graphics/d3d9_device.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
@@ -26,8 +26,7 @@ CSsLayerManager* g_instance = nullptr;
 constexpr int kFrameRate = 60;
 
 CGsFrameTimer* FrameTimer() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    CMainWindow* window = frame ? frame->GetMainWindow() : nullptr;
+    CGsGameWindow* window = GsMainWindow();
     return window ? &window->GetFrameTimer() : nullptr;
 }
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "window/app_frame.h"
-#include "app/main_window.h"
+#include "window/game_window.h"
 #include "data/config_manager.h"
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
@@ -20,11 +20,6 @@ constexpr int32_t kIdleActionSet = 0x10000000;
 CSsLayerManager* Layers() { return CSsLayerManager::GetInstance(); }
 
 SsSettings& Settings() { return CSsConfigManager::GetInstance()->GetSettings(); }
-
-CMainWindow* MainWindow() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    return frame ? frame->GetMainWindow() : nullptr;
-}
 
 RECT Rect(int x, int y, int w, int h) { return RECT{x, y, int(int64_t(x) + w), int(int64_t(y) + h)}; }
 
@@ -336,7 +331,7 @@ int CSsChipManager::UpdateHover(int x, int y) {
 }
 
 void CSsChipManager::MovePointer(POINT at) {
-    if (CMainWindow* window = MainWindow()) window->SetCursorLogical(at);
+    if (CGsGameWindow* window = GsMainWindow()) window->SetCursorLogical(at);
 }
 
 int CSsChipManager::NavigateChips(int direction, POINT* moved) {
@@ -471,7 +466,7 @@ int CSsChipManager::ChipCommand(int n, int command, int value) {
             return 0;
         case 11: {
             POINT p{0, 0};
-            CMainWindow* window = MainWindow();
+            CGsGameWindow* window = GsMainWindow();
             if (chip->GetCursorPoint(&p) && Settings().SmartMouse && window && window->IsActive()) {
                 window->LogicalToClient(&p);
                 window->GlideCursor(p, kGlideSpeed);

@@ -8,7 +8,7 @@
 
 #include "window/app_frame.h"
 #include "window/input.h"
-#include "app/main_window.h"
+#include "window/game_window.h"
 #include "data/config_manager.h"
 #include "data/pack_file.h"
 #include "gs/platform_ext.h"
@@ -33,16 +33,6 @@ namespace {
 
 CSsScript* g_instance = nullptr;
 CSsScript::FreeObserver g_freeObserver = nullptr;
-
-CMainWindow* MainWindow() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    return frame ? frame->GetMainWindow() : nullptr;
-}
-
-std::string ProgramFolder() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    return frame ? frame->GetProgramFolder() : "";
-}
 
 // The story's variables as the layers read them: those of the running
 // script, 0 and an empty name without one.
@@ -108,7 +98,7 @@ int CSsScript::Init() {
     m_ownData = std::make_unique<CSsScriptData>();
     m_data = m_ownData.get();
 
-    const std::string folder = ProgramFolder();
+    const std::string folder = GsProgramFolder();
     for (int n = 0; n < kSsScriptPacks; ++n) {
         if (!m_ownPacks[n]) m_ownPacks[n] = std::make_unique<CGsPackFile>();
         m_packs[n] = m_ownPacks[n].get();
@@ -237,7 +227,7 @@ void CSsScript::ResetPlay(int withSound) {
     bar->enabled[1] = 1;
     bar->enabled[8] = 1;
 
-    if (CMainWindow* window = MainWindow()) window->GetFrameTimer().SetFrameRate(60);
+    if (CGsGameWindow* window = GsMainWindow()) window->GetFrameTimer().SetFrameRate(60);
 }
 
 int CSsScript::Start() {
@@ -282,7 +272,7 @@ int CSsScript::Tick() {
         if (down(VK_NUMPAD0)) skipBits |= kSsSkipForced;
     }
 
-    CMainWindow* window = MainWindow();
+    CGsGameWindow* window = GsMainWindow();
     if (window && !window->IsActive()) {
         input->snapshot[VK_CONTROL] = 0;
         input->live[VK_CONTROL] = 0;
@@ -320,25 +310,25 @@ int CSsScript::Tick() {
 
 void CSsScript::RequestQuit() {
     quitRequested = 1;
-    if (CMainWindow* window = MainWindow()) window->PostMessage(WM_SS_QUIT, 0, 0);
+    if (CGsGameWindow* window = GsMainWindow()) window->PostMessage(WM_SS_QUIT, 0, 0);
 }
 
 void CSsScript::SetFullScreen(int on) {
-    if (CMainWindow* window = MainWindow()) window->SetFullScreen(on);
+    if (CGsGameWindow* window = GsMainWindow()) window->SetFullScreen(on);
 }
 
 int CSsScript::IsCursorGliding() {
-    CMainWindow* window = MainWindow();
+    CGsGameWindow* window = GsMainWindow();
     return window ? window->GetCursorGlide().IsActive() : 0;
 }
 
 int CSsScript::StepCursorGlide() {
-    CMainWindow* window = MainWindow();
+    CGsGameWindow* window = GsMainWindow();
     return window ? window->GetCursorGlide().Step() : 0;
 }
 
 uint32_t CSsScript::GetPointerPosition() {
-    CMainWindow* window = MainWindow();
+    CGsGameWindow* window = GsMainWindow();
     if (!window) return pointer;
     POINT p{0, 0};
     window->GetMousePos(&p);

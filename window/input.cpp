@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "window/app_frame.h"
-#include "app/main_window.h"
+#include "window/game_window.h"
 #include "data/config_manager.h"
 
 namespace {
@@ -50,8 +50,7 @@ void CSsInput::OnKeyDown(GsWindowMessage* msg) {
     WPARAM key = msg->wParam;
     if (!Kept(key)) return;
     if (key == VK_ESCAPE && Settings().EscMinimizes) {
-        CGsAppFrame* frame = CGsAppFrame::GetFrame();
-        CMainWindow* main = frame ? frame->GetMainWindow() : nullptr;
+        CGsGameWindow* main = GsMainWindow();
         if (main && !main->IsIconic()) main->PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
     }
     live[key] |= (msg->lParam & (1 << 30)) ? 2 : 1;

@@ -44,7 +44,7 @@ protected:
         SetUp();
         expect();
         gsfake::EveryIdle([&](int frame) {
-            if (frame == 0) inFrame(CGsAppFrame::GetFrame()->GetMainWindow());
+            if (frame == 0) inFrame(static_cast<CMainWindow*>(CGsAppFrame::GetFrame()->GetMainWindow()));
         });
         gsfake::QuitAfterFrames(2);
         EXPECT_EQ(gsfake::RunWinMain(), 0);

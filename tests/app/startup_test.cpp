@@ -503,7 +503,7 @@ TEST_F(StartUp, SmallDesktopForcesFullScreen) {
         bool checked = false;
         gsfake::EveryIdle([&](int frame) {
             if (frame != 0) return;
-            CMainWindow* w = CGsAppFrame::GetFrame()->GetMainWindow();
+            CMainWindow* w = static_cast<CMainWindow*>(CGsAppFrame::GetFrame()->GetMainWindow());
             EXPECT_EQ(w->IsFullScreen(), 1);
             EXPECT_EQ(w->IsWindowedAllowed(), 0);
             EXPECT_EQ(w->SetFullScreen(0), 0);  // windowed can never be chosen
@@ -646,7 +646,7 @@ TEST_F(StartUp, AFullScreenSwitchWaitsOnlyForAModeChange) {
         bool checked = false;
         gsfake::EveryIdle([&](int frame) {
             if (frame != 0) return;
-            CMainWindow* w = CGsAppFrame::GetFrame()->GetMainWindow();
+            CGsGameWindow* w = CGsAppFrame::GetFrame()->GetMainWindow();
             CSsConfigManager::GetInstance()->GetSettings().KeepDesktopMode = c.keepDesktopMode;
             ASSERT_EQ(w->SetFullScreen(0), 1);
             DWORD from = timeGetTime();

@@ -1652,7 +1652,7 @@ Session::Step Session::ParkPointer() {
 Session::Step Session::GlideEnded() {
     return {[](long) {
                 CGsAppFrame* app = CGsAppFrame::GetFrame();
-                CMainWindow* window = app ? app->GetMainWindow() : nullptr;
+                CGsGameWindow* window = app ? app->GetMainWindow() : nullptr;
                 return !window || !window->GetCursorGlide().IsActive();
             },
             600,

@@ -724,7 +724,7 @@ bool WriteLayers(const std::string& path) {
 
 // The main window: full screen or not, and its client area on the desktop.
 bool WriteWindow(const std::string& path) {
-    CMainWindow* main = CGsAppFrame::GetFrame() ? CGsAppFrame::GetFrame()->GetMainWindow() : nullptr;
+    CGsGameWindow* main = CGsAppFrame::GetFrame() ? CGsAppFrame::GetFrame()->GetMainWindow() : nullptr;
     HWND window = main ? main->GetHandle() : nullptr;
     RECT client{};
     POINT origin{0, 0};
