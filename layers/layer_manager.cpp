@@ -16,7 +16,6 @@
 #include "layers/base_layer.h"
 #include "layers/screen_layer.h"
 #include "layers/struct_layer.h"
-#include "message/menu_bar.h"
 #include "sound/sound.h"
 
 namespace {
@@ -261,8 +260,26 @@ int CSsLayerManager::IsLoadFadeShown() const {
     return m_loadFadeShown && old && old->IsVisible();
 }
 
+namespace {
+
+CSsLayerManager::MenuBarHider g_menuBarHider = nullptr;
+
+// The menu bar hidden for as long as it lives.
+struct MenuBarHidden {
+    MenuBarHidden() {
+        if (g_menuBarHider) g_menuBarHider(1);
+    }
+    ~MenuBarHidden() {
+        if (g_menuBarHider) g_menuBarHider(0);
+    }
+};
+
+}  // namespace
+
+void CSsLayerManager::SetMenuBarHider(MenuBarHider hider) { g_menuBarHider = hider; }
+
 int CSsLayerManager::CaptureScreenWithoutMenuBar() {
-    CSsMenuBarAutoCapture hidden(CSsMenuBar::GetInstance());
+    MenuBarHidden hidden;
     if (!IsLoadFadeShown()) {
         CaptureScreenChanges(GetSlotSurface(kSlotFrozen));
         return 1;

@@ -10,7 +10,6 @@
 #include "data/config_manager.h"
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
-#include "script/host.h"
 
 namespace {
 
@@ -24,6 +23,14 @@ SsSettings& Settings() { return CSsConfigManager::GetInstance()->GetSettings(); 
 RECT Rect(int x, int y, int w, int h) { return RECT{x, y, int(int64_t(x) + w), int(int64_t(y) + h)}; }
 
 }  // namespace
+
+namespace {
+
+CSsChipManager::HostCalls g_hostCalls;
+
+}  // namespace
+
+void CSsChipManager::SetHostCalls(HostCalls calls) { g_hostCalls = calls; }
 
 CSsChipManager::CSsChipManager(CSsScript* host) : m_host(host) {}
 
@@ -306,11 +313,11 @@ int CSsChipManager::BeginSelect(int mode, int keep) {
 }
 
 void CSsChipManager::PlayHoverSound(const CSsChipData& chip) {
-    if (!m_host || m_host->IsSkipping()) return;
+    if (!m_host || !g_hostCalls.isSkipping || !g_hostCalls.playSe || g_hostCalls.isSkipping(m_host)) return;
     if (chip.hoverChannel != -1 && !chip.hoverSound.empty())
-        m_host->PlaySystemSeOn(chip.hoverSound.c_str(), chip.hoverChannel);
+        g_hostCalls.playSe(m_host, chip.hoverSound.c_str(), chip.hoverChannel);
     else if (defaultHoverChannel != -1)
-        m_host->PlaySystemSeOn(defaultHoverName.c_str(), defaultHoverChannel);
+        g_hostCalls.playSe(m_host, defaultHoverName.c_str(), defaultHoverChannel);
 }
 
 int CSsChipManager::UpdateHover(int x, int y) {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "window/app_frame.h"
-#include "app/dialogs.h"
 #include "window/input.h"
 #include "window/game_window.h"
 #include "data/config_manager.h"
@@ -19,6 +18,7 @@
 #include "gs/platform_ext.h"
 #include "graphics/surface_manager.h"
 #include "message/menu_bar.h"
+#include "script/engine_dialogs.h"
 #include "script/host.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
@@ -385,8 +385,8 @@ bool CSsScript::AskPlayerName() {
     std::string storedName = names ? std::string(names->userName[0]) : std::string();
     std::string storyName;
     const bool hadStoryName = GetStringVar(1, &storyName) != 0;
-    CNameInputDlg dialog;
-    const INT_PTR result = dialog.DoModal(window ? window->GetHandle() : nullptr, 145);
+    const SsEngineDialogs& dialogs = SsGetEngineDialogs();
+    const INT_PTR result = dialogs.askName ? dialogs.askName(window ? window->GetHandle() : nullptr) : 0;
     CSsInput::GetInstance()->Clear();
     skipBits = kSsSkipLatch;
     if (result == 1 || !GsQuitSignalled()) return true;

@@ -4,11 +4,11 @@
 
 #include "window/app_frame.h"
 #include "window/game_window.h"
-#include "data/config_manager.h"
 
 namespace {
 
 CSsInput* g_input = nullptr;
+GsInputSettingsReader g_settingsReader = nullptr;
 
 bool Kept(WPARAM key) {
     switch (key) {
@@ -25,11 +25,13 @@ bool Kept(WPARAM key) {
     }
 }
 
-const SsSettings& Settings() { return CSsConfigManager::GetInstance()->m_settings; }
+GsInputSettings Settings() { return g_settingsReader ? g_settingsReader() : GsInputSettings{}; }
 
 }  // namespace
 
 CSsInput::CSsInput() { Clear(); }
+
+void CSsInput::SetSettingsReader(GsInputSettingsReader reader) { g_settingsReader = reader; }
 
 CSsInput* CSsInput::GetInstance() {
     if (!g_input) g_input = new CSsInput();
