@@ -55,7 +55,7 @@ void Observe(int after) {
         g_firstFrameWork = Seconds(CLOCK_THREAD_CPUTIME_ID);
     }
     if (g_frames != 5) return;
-    CMainWindow* w = CGsAppFrame::GetFrame()->GetMainWindow();
+    CGsGameWindow* w = CGsAppFrame::GetFrame()->GetMainWindow();
     double t = Seconds();
     w->SetFullScreen(0);
     g_leave = Seconds() - t;
