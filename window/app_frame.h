@@ -2,7 +2,7 @@
 // command, accelerator table, main window, program folder) and the message
 // loop that interleaves window messages with game frames. The game's own
 // frame, with the single-instance check, is CMainAppFrame
-// (app/main_app_frame.h).
+// (app/app_frame.cpp).
 #pragma once
 
 #include <string>
