@@ -66,7 +66,9 @@ TEST(CheckArchitecture, FailsOnAnIncludeUpTheLayersAndPassesACleanTree) {
         const std::string out = tooltest::Slurp(dir / "out.txt"), err = tooltest::Slurp(dir / "err.txt");
         EXPECT_EQ((rc >> 8) & 0xFF, c.status) << out << err;
         for (const std::string& said : c.said) EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
-        if (c.status == 0) EXPECT_EQ(out, "");
+        if (c.status == 0) {
+            EXPECT_EQ(out, "");
+        }
         fs::remove_all(dir);
     }
 }
