@@ -1,25 +1,39 @@
-#include "app/app_frame.h"
-
+// The game's application frame: the single-instance check over the save
+// folder, the making of the main window, the static start-up and the entry
+// function.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
-#include <ctime>
-#include <vector>
 
-#include "app/dialog.h"
-#include "app/frame_timer.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "gs/platform_ext.h"
 #include "message/font_list.h"
-#include "win32/crt.h"
+#include "window/dialog.h"
+#include "window/frame_timer.h"
 #include "win32/kernel.h"
 #include "win32/resource.h"
+#include "window/app_frame.h"
 
-UINT g_gsWheelMessage = 0;
+class CMainAppFrame : public CGsAppFrame {
+public:
+    int InitInstance() override;
+    // 0 when another instance runs or on a normal quit, -1 when start-up
+    // failed, 1 when the single-instance lock cannot be made (said on stderr).
+    int Run(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int showCmd) override;
+};
+
+// The holder of the single-instance mutex.
+class CGsDualBoot {
+public:
+    CGsDualBoot() : m_mutex(nullptr) {}
+    virtual ~CGsDualBoot();
+    HANDLE m_mutex;
+};
+
+int WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int showCmd);
 
 namespace {
-
-CGsAppFrame* g_frame = nullptr;
 
 // The wheel message is registered only on a 9x system of version 4.0 and an
 // NT system of version 3.0.
@@ -49,99 +63,13 @@ StaticStart g_static;
 
 }  // namespace
 
-CGsAppFrame::CGsAppFrame()
-    : m_instance(nullptr),
-      m_prevInstance(nullptr),
-      m_cmdLine(nullptr),
-      m_showCmd(0),
-      m_accel(nullptr),
-      m_mainWindow(nullptr) {
-    g_frame = this;
-    GsSrand(static_cast<unsigned int>(static_cast<uint64_t>(std::time(nullptr)) & 0xFFFFFFFFu));
-}
-
-CGsAppFrame::~CGsAppFrame() {
-    DeleteMainWindow();
-    if (g_frame == this) g_frame = nullptr;
-}
-
-void CGsAppFrame::DeleteMainWindow() {
-    delete m_mainWindow;
-    m_mainWindow = nullptr;
-}
-
-void CGsAppFrame::ForgetRun() {
-    DeleteMainWindow();
-    m_instance = nullptr;
-    m_prevInstance = nullptr;
-    m_cmdLine = nullptr;
-    m_showCmd = 0;
-    m_accel = nullptr;
-    m_programFolder.clear();
-}
-
-CGsAppFrame* CGsAppFrame::GetFrame() { return g_frame; }
-
-int CGsAppFrame::InitInstance() { return 1; }
-int CGsAppFrame::ExitInstance() { return 0; }
-
-void CGsAppFrame::SetupInstance(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int showCmd) {
-    m_instance = instance;
-    m_prevInstance = prev;
-    m_cmdLine = cmdLine;
-    m_showCmd = showCmd;
-    // The whole path, however long: a cut path would name the wrong folder.
-    std::vector<char> path(32768, '\0');
-    DWORD n = GetModuleFileNameA(instance, path.data(), static_cast<DWORD>(path.size()));
-    std::string module(path.data(), n < path.size() ? n : 0);
-    size_t cut = std::string::npos;
-    for (size_t i = 0; i < module.size(); ++i) {
-        if (IsDBCSLeadByte(static_cast<BYTE>(module[i])) && i + 1 < module.size()) {
-            ++i;
-            continue;
-        }
-        if (module[i] == '\\') cut = i;
-    }
-    if (cut != std::string::npos) {
-        m_programFolder = module.substr(0, cut);
-    } else {
-        DWORD size = GetCurrentDirectoryA(static_cast<DWORD>(path.size()), path.data());
-        m_programFolder.assign(path.data(), size < path.size() ? size : 0);
-    }
-}
-
-int CGsAppFrame::Run(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int showCmd) {
-    SetupInstance(instance, prev, cmdLine, showCmd);
-    InitInstance();
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    return ExitInstance();
-}
-
-void CGsAppFrame::MessageLoop() {
-    MSG msg;
-    for (;;) {
-        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (m_mainWindow) m_mainWindow->OnIdle();
-            continue;
-        }
-        if (m_accel && m_mainWindow && TranslateAcceleratorA(m_mainWindow->GetHandle(), m_accel, &msg)) continue;
-        if (CGsDialogList::Get().IsDialogMessage(&msg)) continue;
-        if (msg.message == WM_QUIT) break;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
 int CMainAppFrame::InitInstance() {
     m_accel = LoadAcceleratorsA(m_instance, MAKEINTRESOURCEA(104));
     DeleteMainWindow();  // a run before in this process
-    m_mainWindow = new CMainWindow();
-    if (m_mainWindow->Initialize()) return 1;
-    m_mainWindow->Shutdown();
+    CMainWindow* main = new CMainWindow();
+    m_mainWindow = main;
+    if (main->Initialize()) return 1;
+    main->Shutdown();
     return 0;
 }
 

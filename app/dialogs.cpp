@@ -4,12 +4,12 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "app/app_frame.h"
-#include "app/frame_timer.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/frame_timer.h"
+#include "window/input.h"
 #include "app/main_window.h"
-#include "app/base/registry.h"
-#include "app/base/string_util.h"
+#include "base/registry.h"
+#include "base/string_util.h"
 #include "gs/platform_ext.h"
 #include "data/config_manager.h"
 #include "script/script_data.h"
@@ -17,19 +17,14 @@
 #include "win32/kernel.h"
 #include "win32/resource.h"
 #include "win32/shell.h"
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 
 namespace {
 
 const char kDefaultName[] = "デフォルト１";
 
-CMainWindow* MainWindow() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    return frame ? frame->GetMainWindow() : nullptr;
-}
-
 void CentreOnMainWindow(HWND dialog) {
-    if (CMainWindow* main = MainWindow()) main->CentreWindow(dialog);
+    if (CGsGameWindow* main = GsMainWindow()) main->CentreWindow(dialog);
 }
 
 bool LeadByte(char c) { return GsIsLeadByte(static_cast<unsigned char>(c)); }
@@ -82,7 +77,7 @@ std::string PrivateBuild() {
 
 int CBaseDialog::OnInitDialog(GsWindowMessage* msg) {
     CentreOnMainWindow(msg->hwnd);
-    CMainWindow* main = MainWindow();
+    CGsGameWindow* main = GsMainWindow();
     HWND ok = GetDlgItem(msg->hwnd, IDC_GS_OK);
     if (main && ok && CSsConfigManager::GetInstance()->GetSettings().SmartMouse) {
         RECT button{};
@@ -135,7 +130,7 @@ int CVersionDlg::OnInitDialog(GsWindowMessage* msg) {
 
 int CNameInputDlg::OnInitDialog(GsWindowMessage* msg) {
     Bind(msg->hwnd);
-    CMainWindow* main = MainWindow();
+    CGsGameWindow* main = GsMainWindow();
     if (main && main->IsFullScreen()) WINNLSEnableIME(main->GetHandle(), TRUE);
     // The stored default "デフォルト１" is longer than a name may be: a
     // story that put a name of its own into per-save string 1 offers that
@@ -180,7 +175,7 @@ int CNameInputDlg::OnCommand(GsWindowMessage* msg) {
         Sleep(50);
         CNameQueryDlg query(m_name);
         if (query.DoModal(m_hwnd, 146) == 1) {
-            CMainWindow* main = MainWindow();
+            CGsGameWindow* main = GsMainWindow();
             if (main && main->IsFullScreen()) WINNLSEnableIME(main->GetHandle(), FALSE);
             EndDialog(m_hwnd, 1);
         } else {
@@ -252,7 +247,7 @@ int CSsLocalError::Show(const char* format, ...) {
 int CSsLocalError::ShowV(const char* format, va_list args) {
     m_message = GsFormatV(format, args);
     m_result = 0;
-    CMainWindow* main = MainWindow();
+    CGsGameWindow* main = GsMainWindow();
     DoModal(main ? main->GetHandle() : nullptr, 9);
     return m_result;
 }

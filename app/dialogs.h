@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/dialog.h"
+#include "window/dialog.h"
 
 // Control ids the templates and the code share.
 constexpr int IDC_GS_OK = 1010;      // OK, retry

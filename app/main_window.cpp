@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_frame.h"
-#include "app/dialog.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/dialog.h"
+#include "window/input.h"
 #include "app/dialogs.h"
-#include "app/base/registry.h"
+#include "base/registry.h"
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
 #include "graphics/d3d9_device.h"

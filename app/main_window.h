@@ -4,15 +4,11 @@
 
 #include <string>
 
-#include "app/frame_timer.h"
-#include "app/base/thread.h"
-#include "app/window.h"
+#include "base/thread.h"
+#include "window/game_window.h"
 
 class CGsGraphics;
 class CGsD3D9Device;
-
-// The orderly quit.
-constexpr UINT WM_SS_QUIT = WM_USER + 14;  // 1038
 
 // Command ids of accelerator table 104 and the system-menu item.
 constexpr int IDM_EXIT = 40002;
@@ -33,10 +29,7 @@ constexpr int IDM_CONFIGSCREEN = 40109;
 constexpr int IDM_CONFIGTEXT = 40119;
 constexpr int IDM_QUITSAVELOAD = 40125;
 
-constexpr int kGsGameWidth = 1280;
-constexpr int kGsGameHeight = 720;
-
-class CMainWindow : public CGsWindow, public CGsThread {
+class CMainWindow : public CGsGameWindow, public CGsThread {
 public:
     CMainWindow();
     ~CMainWindow() override;
@@ -51,35 +44,35 @@ public:
     void Shutdown();  // safe after any failed start-up step
     void PreCreateWindow(CREATESTRUCTA* cs) override;
     int RestoreWindowPos();
-    bool IsActive();
+    bool IsActive() override;
     // The thread base's step (the thread is never started): sleeps 10 ms.
     int ThreadStep(unsigned threadId) override;
 
     // Full screen (1 done or nothing to do, 0 refused).
-    int SetFullScreen(int on);
+    int SetFullScreen(int on) override;
     int ApplyWindowStyle(int fullScreen, int width, int height, int left, int top);
 
     // Pointer mapping between client pixels and the 1280x720 game screen.
-    virtual int GetMouseXLogical();               // 81
-    virtual int GetMouseYLogical();               // 82
-    virtual void GetMousePosLogical(POINT* out);  // 83
-    virtual void ClientToLogical(POINT* point);   // 84
-    virtual void LogicalToClient(POINT* point);   // 85
+    int GetMouseXLogical() override;               // 81
+    int GetMouseYLogical() override;               // 82
+    void GetMousePosLogical(POINT* out) override;  // 83
+    void ClientToLogical(POINT* point) override;   // 84
+    void LogicalToClient(POINT* point) override;   // 85
 
     // The pointer glide and direct placement.
-    void GlideCursor(POINT target, int speed);
-    void GlideCursorDefault(POINT target);
-    void SetCursorLogical(POINT game);
+    void GlideCursor(POINT target, int speed) override;
+    void GlideCursorDefault(POINT target) override;
+    void SetCursorLogical(POINT game) override;
 
-    CGsFrameTimer& GetFrameTimer() { return m_timer; }
-    CGsCursorGlide& GetCursorGlide() { return m_glide; }
-    int IsFullScreen() const { return m_fullScreen; }
+    CGsFrameTimer& GetFrameTimer() override { return m_timer; }
+    CGsCursorGlide& GetCursorGlide() override { return m_glide; }
+    int IsFullScreen() const override { return m_fullScreen; }
     int IsWindowedAllowed() const { return m_windowedAllowed; }
-    void SetCapture(int on, POINT start);
+    void SetCapture(int on, POINT start) override;
     // 1 while the capture SetCapture took holds; a capture lost (another
     // window took it, the window lost the focus) is ended here.
-    int HoldsCapture();
-    POINT GetCaptureStart() const { return m_captureStart; }
+    int HoldsCapture() override;
+    POINT GetCaptureStart() const override { return m_captureStart; }
 
     // Handlers.
     int OnPaint(GsWindowMessage* msg) override;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/dialogs.h"
-#include "app/input.h"
+#include "window/input.h"
 #include "app/main_window.h"
-#include "app/base/system_util.h"
+#include "base/system_util.h"
 #include "data/config_manager.h"
 #include "gs/platform_ext.h"
 #include "graphics/d3d9_device.h"

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "frame_medians.h"
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
 #include "graphics/blit_tables.h"

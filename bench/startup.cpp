@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
-#include "app/base/registry.h"
+#include "window/app_frame.h"
+#include "base/registry.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "gs/platform_ext.h"
@@ -55,7 +55,7 @@ void Observe(int after) {
         g_firstFrameWork = Seconds(CLOCK_THREAD_CPUTIME_ID);
     }
     if (g_frames != 5) return;
-    CMainWindow* w = CGsAppFrame::GetFrame()->GetMainWindow();
+    CGsGameWindow* w = CGsAppFrame::GetFrame()->GetMainWindow();
     double t = Seconds();
     w->SetFullScreen(0);
     g_leave = Seconds() - t;

@@ -27,7 +27,7 @@
 #include "gs/font_raster.h"
 #include "gs/platform_ext.h"
 #include "message/glyph_font.h"
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "app/base/registry.h"
-#include "app/base/byte_order.h"
+#include "base/registry.h"
+#include "base/byte_order.h"
 #include "data/file_stream.h"
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 #include "data/local_data_body.h"
 #include "data/lzss.h"
 #include "data/slot_writer.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/base/frame_notes.h"
-#include "app/base/string_util.h"
-#include "app/base/byte_order.h"
+#include "base/frame_notes.h"
+#include "base/string_util.h"
+#include "base/byte_order.h"
 #include "data/file_stream.h"
 #include "data/lzss.h"
 #include "data/slot_writer.h"

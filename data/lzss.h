@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/base/interface.h"
+#include "base/interface.h"
 
 class IGsCompress : public IGsInterface {
 public:

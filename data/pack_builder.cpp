@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/base/byte_order.h"
+#include "base/byte_order.h"
 #include "data/lzss.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "data/file_stream.h"
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 #include "data/lzss.h"
 #include "win32/crt.h"
 #include "win32/kernel.h"

@@ -2,38 +2,36 @@
 
 #include <cstdio>
 
-#include "app/app_frame.h"
-#include "app/dialogs.h"
-#include "app/main_window.h"
-#include "app/base/registry.h"
-#include "app/base/system_util.h"
-#include "graphics/surface.h"
+#include "window/app_frame.h"
+#include "window/game_window.h"
+#include "base/registry.h"
+#include "base/system_util.h"
 #include "gs/platform_ext.h"
 #include "win32/crt.h"
 
 namespace {
 
 CSsResourceManager* g_resources = nullptr;
+CSsResourceManager::DiscPrompt g_discPrompt = nullptr;
+CSsResourceManager::PackImageLoader g_imageLoader = nullptr;
 
 const char* const kBaseNames[CSsResourceManager::kBasePacks] = {"Graphic.pak", "GraphicA.pak", "GraphicB.pak",
                                                                 "GraphicC.pak"};
 const char kDiscProgram[] = "ZIZA\\ZIZA.EXE";
 const char kDiscGraphics[] = "ZIZA\\Graphic.pak";
 
-std::string ProgramFolder() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    return frame ? frame->GetProgramFolder() : "";
-}
-
 HWND MainWindowHandle() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    CMainWindow* window = frame ? frame->GetMainWindow() : nullptr;
+    CGsGameWindow* window = GsMainWindow();
     return window ? window->GetHandle() : nullptr;
 }
 
 bool StartsWith(const char* name, const char* prefix) { return _strnicmp(name, prefix, 3) == 0; }
 
 }  // namespace
+
+void CSsResourceManager::SetDiscPrompt(DiscPrompt prompt) { g_discPrompt = prompt; }
+
+void CSsResourceManager::SetPackImageLoader(PackImageLoader loader) { g_imageLoader = loader; }
 
 CSsResourceManager* CSsResourceManager::GetInstance() {
     if (!g_resources) g_resources = new CSsResourceManager();
@@ -59,7 +57,7 @@ int CSsResourceManager::Init() {
         m_resValue = static_cast<int>(registry.GetDword("Res", 0));
     }
     // 2.
-    const std::string program = ProgramFolder();
+    const std::string program = GsProgramFolder();
     m_dataRoot = program;
     // 3, 4. The disc: searched once whatever the install type; asked for
     // while the install type needs it and the player does not give up.
@@ -71,8 +69,7 @@ int CSsResourceManager::Init() {
         for (;;) {
             found = system.FindDiscDrive(kDiscProgram, kDiscGraphics, &drive) != 0;
             if (found) break;
-            CBaseDialog dialog;
-            if (dialog.DoModal(MainWindowHandle(), prompt) == 0) break;
+            if (!g_discPrompt || g_discPrompt(MainWindowHandle(), prompt) == 0) break;
         }
     }
     // 5.
@@ -127,7 +124,8 @@ int CSsResourceManager::LoadImage(CGsSurface* surface, const char* name, int eig
     CGsPackFile* order[kNumberedPacks + 6];
     SearchOrder(name, order);
     for (int i = 0; order[i]; ++i)
-        if (order[i]->FindEntry(name) && surface->LoadPngFromPack(name, order[i], eightBit ? 8 : 32)) return 1;
+        if (order[i]->FindEntry(name) && g_imageLoader && g_imageLoader(surface, name, order[i], eightBit ? 8 : 32))
+            return 1;
     return 0;
 }
 

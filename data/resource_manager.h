@@ -11,6 +11,7 @@
 #include <string>
 
 #include "data/pack_file.h"
+#include "win32/types.h"
 
 class CGsSurface;
 
@@ -30,6 +31,16 @@ enum : int {
 class CSsResourceManager {
 public:
     enum : int { kBasePacks = 4, kNumberedPacks = 10 };
+
+    // What the resource manager reaches of the folders above it, lent by
+    // app/ at start-up. The disc prompt (dialog template `prompt` over
+    // `owner`): 1 to look again, 0 to give up; none gives up. The picture
+    // reader of a pack entry into a surface: 1 when it loaded; none loads
+    // nothing.
+    using DiscPrompt = int (*)(HWND owner, UINT prompt);
+    using PackImageLoader = int (*)(CGsSurface* surface, const char* name, CGsPackFile* pack, int bpp);
+    static void SetDiscPrompt(DiscPrompt prompt);
+    static void SetPackImageLoader(PackImageLoader loader);
 
     static CSsResourceManager* GetInstance();
     static void DeleteInstance();

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/base/interface.h"
+#include "base/interface.h"
 
 // Open flags (GsOpenFlags). 33 (read, binary) and 34 (write, binary) are the
 // combinations in use.

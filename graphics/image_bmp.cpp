@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/base/byte_order.h"
+#include "base/byte_order.h"
 #include "data/memory_stream.h"
 #include "gs/platform_ext.h"
 #include "graphics/image_io.h"

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/base/byte_order.h"
+#include "base/byte_order.h"
 #include "data/file_stream.h"
 #include "data/memory_stream.h"
 #include "data/pack_file.h"

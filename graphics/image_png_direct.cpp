@@ -25,7 +25,7 @@
 #include <new>
 #include <vector>
 
-#include "app/base/byte_order.h"
+#include "base/byte_order.h"
 #include "graphics/image_io.h"
 #include "graphics/pixel_env.h"
 #include "gs/platform_ext.h"

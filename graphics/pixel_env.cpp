@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/base/cpu_info.h"
+#include "base/cpu_info.h"
 #include "graphics/surface.h"
 #include "graphics/text_cache.h"
 

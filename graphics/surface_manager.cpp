@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/base/frame_notes.h"
+#include "base/frame_notes.h"
 #include "data/resource_manager.h"
 
 namespace {

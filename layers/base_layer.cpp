@@ -7,7 +7,7 @@
 #include "graphics/blit_engine.h"
 #include "graphics/blit_tables.h"
 #include "graphics/surface.h"
-#include "script/host.h"
+#include "layers/frame_tick.h"
 #include "win32/crt.h"
 
 namespace {

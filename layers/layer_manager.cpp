@@ -8,15 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_frame.h"
-#include "app/main_window.h"
+#include "window/app_frame.h"
+#include "window/game_window.h"
 #include "graphics/d3d9_device.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "layers/base_layer.h"
 #include "layers/screen_layer.h"
 #include "layers/struct_layer.h"
-#include "message/menu_bar.h"
 #include "sound/sound.h"
 
 namespace {
@@ -26,8 +25,7 @@ CSsLayerManager* g_instance = nullptr;
 constexpr int kFrameRate = 60;
 
 CGsFrameTimer* FrameTimer() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    CMainWindow* window = frame ? frame->GetMainWindow() : nullptr;
+    CGsGameWindow* window = GsMainWindow();
     return window ? &window->GetFrameTimer() : nullptr;
 }
 
@@ -262,8 +260,26 @@ int CSsLayerManager::IsLoadFadeShown() const {
     return m_loadFadeShown && old && old->IsVisible();
 }
 
+namespace {
+
+CSsLayerManager::MenuBarHider g_menuBarHider = nullptr;
+
+// The menu bar hidden for as long as it lives.
+struct MenuBarHidden {
+    MenuBarHidden() {
+        if (g_menuBarHider) g_menuBarHider(1);
+    }
+    ~MenuBarHidden() {
+        if (g_menuBarHider) g_menuBarHider(0);
+    }
+};
+
+}  // namespace
+
+void CSsLayerManager::SetMenuBarHider(MenuBarHider hider) { g_menuBarHider = hider; }
+
 int CSsLayerManager::CaptureScreenWithoutMenuBar() {
-    CSsMenuBarAutoCapture hidden(CSsMenuBar::GetInstance());
+    MenuBarHidden hidden;
     if (!IsLoadFadeShown()) {
         CaptureScreenChanges(GetSlotSurface(kSlotFrozen));
         return 1;

@@ -113,6 +113,11 @@ constexpr uint32_t kSsBank1Flag = 0x10000000;
 
 class CSsLayerManager {
 public:
+    // The menu bar (message/) hidden (1) and shown again (0) around a
+    // capture of the screen, lent by app/ at start-up; none: nothing hidden.
+    using MenuBarHider = void (*)(int hide);
+    static void SetMenuBarHider(MenuBarHider hider);
+
     static constexpr int kSlots = 85;
     static constexpr int kLayers = 1456;
     static constexpr int kBank1First = 1024;

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/base/byte_order.h"
-#include "app/base/lead_byte.h"
+#include "base/byte_order.h"
+#include "base/lead_byte.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "layers/base_layer.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/base/byte_order.h"
+#include "base/byte_order.h"
 #include "graphics/surface.h"
 #include "graphics/surface_manager.h"
 #include "layers/base_layer.h"

@@ -7,7 +7,7 @@
 
 #include "graphics/surface.h"
 #include "layers/base_layer.h"
-#include "script/host.h"
+#include "layers/frame_tick.h"
 #include "win32/kernel.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "graphics/blit_tables.h"
 #include "layers/base_layer.h"
-#include "script/host.h"
+#include "layers/frame_tick.h"
 #include "win32/crt.h"
 
 namespace ssaction {

@@ -10,8 +10,8 @@
 #include "data/config_manager.h"
 #include "graphics/surface.h"
 #include "layers/layer_manager.h"
-#include "script/host.h"
-#include "script/script_data.h"
+#include "layers/frame_tick.h"
+#include "layers/story_variables.h"
 #include "win32/crt.h"
 
 namespace {
@@ -64,23 +64,22 @@ void CountDown(int32_t& timer) {
     if (timer > INT32_MIN) --timer;
 }
 
-// Per-save variables of the running script; 0 and an empty name without one.
-int IntVar(int n) {
-    int value = 0;
-    if (CSsScript* host = CSsScript::Peek()) host->GetIntVar(n, &value);
-    return value;
-}
+SsIntVarReader g_readInt = nullptr;
+SsStringVarReader g_readString = nullptr;
 
-std::string StringVar(int64_t n) {
-    std::string name;
-    CSsScript* host = CSsScript::Peek();
-    if (host && n >= 0 && n < SS_STR_VARS) host->GetStringVar(int(n), &name);
-    return name;
-}
+// Per-save variables of the running script; 0 and an empty name without one.
+int IntVar(int n) { return g_readInt ? g_readInt(n) : 0; }
+
+std::string StringVar(int64_t n) { return g_readString ? g_readString(n) : std::string(); }
 
 bool HasSlot(int slot) { return slot >= 0 && slot < CSsLayerManager::kSlots; }
 
 }  // namespace
+
+void SsSetStoryVariableReaders(SsIntVarReader readInt, SsStringVarReader readString) {
+    g_readInt = readInt;
+    g_readString = readString;
+}
 
 int CSsBaseLayer::StartAnimation(int type, int, int, const int32_t* params, int run) {
     SsLayerTrack& t = m_tracks[kSsTrackAnimation];
@@ -123,7 +122,7 @@ int CSsBaseLayer::StartAnimation(int type, int, int, const int32_t* params, int 
             CSsLayerManager* layers = CSsLayerManager::GetInstance();
             const int64_t first = p(1);
             int64_t last = int64_t(p(3)) - 1;
-            if (first + last >= SS_STR_VARS) last = SS_STR_VARS - 1 - first;
+            if (first + last >= kSsStoryStringVars) last = kSsStoryStringVars - 1 - first;
             for (int64_t i = last; i >= 1 && first + i >= 0; --i)
                 layers->LoadSlotSurface(StringVar(first + i).c_str(), m_surfaceSlot, kPictureLoadFlags);
             layers->LoadSlotSurface(StringVar(first).c_str(), m_surfaceSlot, kPictureLoadFlags);

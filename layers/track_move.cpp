@@ -11,7 +11,7 @@
 #include "layers/base_layer.h"
 
 #include "graphics/blit_tables.h"
-#include "script/host.h"
+#include "layers/frame_tick.h"
 
 namespace {
 

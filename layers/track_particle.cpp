@@ -14,7 +14,7 @@
 #include <numbers>
 
 #include "graphics/blit_tables.h"
-#include "script/host.h"
+#include "layers/frame_tick.h"
 #include "win32/crt.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // The spans are built again when a saved game brings back a turned layer.
 #include "layers/base_layer.h"
 
-#include "script/host.h"
+#include "layers/frame_tick.h"
 
 namespace {
 

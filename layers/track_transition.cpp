@@ -10,7 +10,7 @@
 
 #include "data/config_manager.h"
 #include "layers/layer_manager.h"
-#include "script/host.h"
+#include "layers/frame_tick.h"
 #include "win32/crt.h"
 #include "win32/kernel.h"
 

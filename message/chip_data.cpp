@@ -9,7 +9,6 @@
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
 #include "layers/layer_track.h"
-#include "script/host.h"
 #include "win32/crt.h"
 
 namespace {

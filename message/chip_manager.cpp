@@ -5,12 +5,11 @@
 
 #include <algorithm>
 
-#include "app/app_frame.h"
-#include "app/main_window.h"
+#include "window/app_frame.h"
+#include "window/game_window.h"
 #include "data/config_manager.h"
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
-#include "script/host.h"
 
 namespace {
 
@@ -21,14 +20,17 @@ CSsLayerManager* Layers() { return CSsLayerManager::GetInstance(); }
 
 SsSettings& Settings() { return CSsConfigManager::GetInstance()->GetSettings(); }
 
-CMainWindow* MainWindow() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    return frame ? frame->GetMainWindow() : nullptr;
-}
-
 RECT Rect(int x, int y, int w, int h) { return RECT{x, y, int(int64_t(x) + w), int(int64_t(y) + h)}; }
 
 }  // namespace
+
+namespace {
+
+CSsChipManager::HostCalls g_hostCalls;
+
+}  // namespace
+
+void CSsChipManager::SetHostCalls(HostCalls calls) { g_hostCalls = calls; }
 
 CSsChipManager::CSsChipManager(CSsScript* host) : m_host(host) {}
 
@@ -311,11 +313,11 @@ int CSsChipManager::BeginSelect(int mode, int keep) {
 }
 
 void CSsChipManager::PlayHoverSound(const CSsChipData& chip) {
-    if (!m_host || m_host->IsSkipping()) return;
+    if (!m_host || !g_hostCalls.isSkipping || !g_hostCalls.playSe || g_hostCalls.isSkipping(m_host)) return;
     if (chip.hoverChannel != -1 && !chip.hoverSound.empty())
-        m_host->PlaySystemSeOn(chip.hoverSound.c_str(), chip.hoverChannel);
+        g_hostCalls.playSe(m_host, chip.hoverSound.c_str(), chip.hoverChannel);
     else if (defaultHoverChannel != -1)
-        m_host->PlaySystemSeOn(defaultHoverName.c_str(), defaultHoverChannel);
+        g_hostCalls.playSe(m_host, defaultHoverName.c_str(), defaultHoverChannel);
 }
 
 int CSsChipManager::UpdateHover(int x, int y) {
@@ -336,7 +338,7 @@ int CSsChipManager::UpdateHover(int x, int y) {
 }
 
 void CSsChipManager::MovePointer(POINT at) {
-    if (CMainWindow* window = MainWindow()) window->SetCursorLogical(at);
+    if (CGsGameWindow* window = GsMainWindow()) window->SetCursorLogical(at);
 }
 
 int CSsChipManager::NavigateChips(int direction, POINT* moved) {
@@ -471,7 +473,7 @@ int CSsChipManager::ChipCommand(int n, int command, int value) {
             return 0;
         case 11: {
             POINT p{0, 0};
-            CMainWindow* window = MainWindow();
+            CGsGameWindow* window = GsMainWindow();
             if (chip->GetCursorPoint(&p) && Settings().SmartMouse && window && window->IsActive()) {
                 window->LogicalToClient(&p);
                 window->GlideCursor(p, kGlideSpeed);

@@ -174,8 +174,14 @@ public:
     static constexpr int kMaxChips = 1456;
     static constexpr int kLastLayer = 1455;
 
-    // The host gives the hover sound and the skip state (none: silent).
+    // The host gives the hover sound and the skip state (none: silent),
+    // through the calls app/ lends at start-up (none: silent).
     explicit CSsChipManager(CSsScript* host = nullptr);
+    struct HostCalls {
+        int (*isSkipping)(CSsScript* host) = nullptr;
+        void (*playSe)(CSsScript* host, const char* name, int channel) = nullptr;
+    };
+    static void SetHostCalls(HostCalls calls);
     virtual ~CSsChipManager();
     CSsChipManager(const CSsChipManager&) = delete;
     CSsChipManager& operator=(const CSsChipManager&) = delete;

@@ -6,7 +6,7 @@
 
 #include "graphics/surface.h"
 #include "layers/base_layer.h"
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 #include "message/message_buttons.h"
 #include "message/select_window.h"
 

@@ -4,7 +4,7 @@
 // and the font samples and choice strings.
 #include <algorithm>
 
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 #include "graphics/blit_param.h"
 #include "graphics/surface.h"
 #include "graphics/text_mask.h"

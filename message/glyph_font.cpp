@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "app/base/byte_order.h"
+#include "base/byte_order.h"
 #include "data/lzss.h"
 #include "gs/platform_ext.h"
 #include "graphics/blit_param.h"

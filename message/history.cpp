@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/base/byte_order.h"
-#include "app/base/lead_byte.h"
+#include "base/byte_order.h"
+#include "base/lead_byte.h"
 
 namespace {
 

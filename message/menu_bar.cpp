@@ -4,8 +4,8 @@
 // captures.
 #include "message/menu_bar.h"
 
-#include "app/app_frame.h"
-#include "app/main_window.h"
+#include "window/app_frame.h"
+#include "window/game_window.h"
 #include "data/resource_manager.h"
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
@@ -302,8 +302,7 @@ int CSsMenuBar::SetItemFrame(int frame, int item) {
 
 int CSsMenuBar::HitTest() {
     POINT at{0, 0};
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    if (CMainWindow* window = frame ? frame->GetMainWindow() : nullptr) window->GetMousePosLogical(&at);
+    if (CGsGameWindow* window = GsMainWindow()) window->GetMousePosLogical(&at);
     return HitTestPoint(at);
 }
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
 #include "graphics/surface.h"
@@ -253,8 +253,7 @@ int CSsMessage::Init() {
     SsStyleOf(this).HomeCursor(this);
 
     // 19. Glyph fonts (a failed load draws nothing).
-    CGsAppFrame* app = CGsAppFrame::GetFrame();
-    const std::string folder = app ? app->GetProgramFolder() : "";
+    const std::string folder = GsProgramFolder();
     mainFont.LoadOrReport((folder + "\\ZIZA1.dat").c_str());
     rubyFont.LoadOrReport((folder + "\\ZIZA2.dat").c_str());
 

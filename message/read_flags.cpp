@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/base/byte_order.h"
+#include "base/byte_order.h"
 #include "data/config_manager.h"
 #include "gs/platform_ext.h"
 #include "win32/crt.h"

@@ -8,9 +8,9 @@
 // break; "#" before any other byte is drawn as it stands.
 #include <cstring>
 
-#include "app/base/string_util.h"
+#include "base/string_util.h"
 #include "data/config_manager.h"
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 #include "graphics/surface.h"
 #include "layers/base_layer.h"
 #include "message/message.h"

@@ -1,8 +1,8 @@
 // The chip hover of a waiting context: arrow keys and the wheel step the
 // chips while the menu bar is hidden, then the hover pass at the pointer.
-#include "app/app_frame.h"
-#include "app/input.h"
-#include "app/main_window.h"
+#include "window/app_frame.h"
+#include "window/input.h"
+#include "window/game_window.h"
 #include "message/chips.h"
 #include "message/menu_bar.h"
 #include "script/script_bin.h"
@@ -25,7 +25,6 @@ int CSsScriptBin::UpdateChipHover() {
         if (direction != -1) m_chips->NavigateChips(direction);
     }
     POINT at{0, 0};
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    if (CMainWindow* window = frame ? frame->GetMainWindow() : nullptr) window->GetMousePosLogical(&at);
+    if (CGsGameWindow* window = GsMainWindow()) window->GetMousePosLogical(&at);
     return m_chips->UpdateHover(at.x, at.y);
 }

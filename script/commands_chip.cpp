@@ -4,8 +4,8 @@
 // poll runs, the cancel settings, the queries and the end of the screen.
 #include <string>
 
-#include "app/app_frame.h"
-#include "app/main_window.h"
+#include "window/app_frame.h"
+#include "window/game_window.h"
 #include "data/config_manager.h"
 #include "message/chips.h"
 #include "message/menu_bar.h"
@@ -37,11 +37,6 @@ void CloseMenuBar() {
     if (bar->IsVisible() && bar->GetOpenState() != 0) bar->Close(0, 1);
 }
 
-CMainWindow* MainWindow() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    return frame ? frame->GetMainWindow() : nullptr;
-}
-
 // 498: lock, reset the chips with the first layer and the default slot.
 SsEnding Screen(Host* host, Ctx* ctx, Tick*) {
     const auto a = SsCommandArgs(host, ctx).Ints<2>();
@@ -65,7 +60,7 @@ SsEnding Select(Host* host, Ctx* ctx, Tick*) {
     CSsChipManager& chips = Chips(ctx);
     chips.BeginSelect(a[0], a[1]);
     const SsEnding ending = SsWaitOn(ctx);
-    CMainWindow* window = MainWindow();
+    CGsGameWindow* window = GsMainWindow();
     POINT p{0, 0};
     if ((uint32_t(a[0]) & kSsChipModeGlide) && CSsConfigManager::GetInstance()->GetSettings().SmartMouse && window &&
         window->IsActive() && chips.GetChipCursorPoint(0, &p)) {

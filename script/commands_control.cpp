@@ -3,7 +3,7 @@
 // variables and string formatting, play-state switches, saving and loading.
 #include <string>
 
-#include "app/base/string_util.h"
+#include "base/string_util.h"
 #include "message/history.h"
 #include "message/message.h"
 #include "script/arguments.h"

@@ -3,8 +3,8 @@
 // style, the restore after a load, the face commands and the choices.
 #include <string>
 
-#include "app/app_frame.h"
-#include "app/main_window.h"
+#include "window/app_frame.h"
+#include "window/game_window.h"
 #include "data/config_manager.h"
 #include "message/menu_bar.h"
 #include "message/message.h"
@@ -248,8 +248,7 @@ SsEnding Choice(Host* host, Ctx* ctx, Tick*) {
     host->locks[2].Lock();
     host->locks[4].Lock();
     host->locks[1].Lock();
-    CGsAppFrame* app = CGsAppFrame::GetFrame();
-    CMainWindow* window = app ? app->GetMainWindow() : nullptr;
+    CGsGameWindow* window = GsMainWindow();
     if (Settings().SmartMouse && window && window->IsActive() && pointed) {
         window->LogicalToClient(&first);
         window->GlideCursor(first, 1500);

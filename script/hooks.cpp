@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "app/app_frame.h"
-#include "app/input.h"
-#include "app/main_window.h"
+#include "window/app_frame.h"
+#include "window/input.h"
+#include "window/game_window.h"
 #include "data/config_manager.h"
 #include "message/chips.h"
 #include "script/command_args.h"
@@ -36,11 +36,6 @@ int PollNothing(CSsScript*, CSsScriptBin*, const SsHookArgs&) { return 0; }
 int PassOver(CSsScript*, CSsScriptBin* context, const SsHookArgs&) {
     context->Advance();
     return 0;
-}
-
-CMainWindow* MainWindow() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    return frame ? frame->GetMainWindow() : nullptr;
 }
 
 // How many integers the executor decodes before a command entry of 68-91.
@@ -149,7 +144,7 @@ int CSsScript::HookBeginChipSelect(CSsScript* host, CSsScriptBin* context, const
     if (chips) chips->BeginSelect(mode, keep);
     context->SetRunFlag(0);
     context->Advance();
-    CMainWindow* window = MainWindow();
+    CGsGameWindow* window = GsMainWindow();
     POINT p{0, 0};
     if (chips && (uint32_t(mode) & kSsChipModeGlide) && CSsConfigManager::GetInstance()->GetSettings().SmartMouse &&
         window && window->IsActive() && chips->GetChipCursorPoint(0, &p)) {

@@ -6,15 +6,16 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app_frame.h"
-#include "app/input.h"
-#include "app/main_window.h"
+#include "window/app_frame.h"
+#include "window/input.h"
+#include "window/game_window.h"
 #include "data/config_manager.h"
 #include "data/pack_file.h"
 #include "gs/platform_ext.h"
 #include "layers/layer_manager.h"
 #include "layers/screen_layer.h"
 #include "layers/sprite.h"
+#include "layers/story_variables.h"
 #include "message/glyph_font.h"
 #include "message/menu_bar.h"
 #include "message/read_flags.h"
@@ -33,15 +34,23 @@ namespace {
 CSsScript* g_instance = nullptr;
 CSsScript::FreeObserver g_freeObserver = nullptr;
 
-CMainWindow* MainWindow() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    return frame ? frame->GetMainWindow() : nullptr;
+// The story's variables as the layers read them: those of the running
+// script, 0 and an empty name without one.
+int StoryIntVar(int n) {
+    int value = 0;
+    if (CSsScript* host = CSsScript::Peek()) host->GetIntVar(n, &value);
+    return value;
 }
 
-std::string ProgramFolder() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    return frame ? frame->GetProgramFolder() : "";
+std::string StoryStringVar(int64_t n) {
+    std::string name;
+    CSsScript* host = CSsScript::Peek();
+    if (host && n >= 0 && n < SS_STR_VARS) host->GetStringVar(int(n), &name);
+    return name;
 }
+
+static_assert(kSsStoryStringVars == SS_STR_VARS);
+const bool g_storyVariablesLent = (SsSetStoryVariableReaders(StoryIntVar, StoryStringVar), true);
 
 // Frees an object the host owns; the pointer in use is cleared when it
 // pointed at it (a lent object stays).
@@ -89,7 +98,7 @@ int CSsScript::Init() {
     m_ownData = std::make_unique<CSsScriptData>();
     m_data = m_ownData.get();
 
-    const std::string folder = ProgramFolder();
+    const std::string folder = GsProgramFolder();
     for (int n = 0; n < kSsScriptPacks; ++n) {
         if (!m_ownPacks[n]) m_ownPacks[n] = std::make_unique<CGsPackFile>();
         m_packs[n] = m_ownPacks[n].get();
@@ -218,7 +227,7 @@ void CSsScript::ResetPlay(int withSound) {
     bar->enabled[1] = 1;
     bar->enabled[8] = 1;
 
-    if (CMainWindow* window = MainWindow()) window->GetFrameTimer().SetFrameRate(60);
+    if (CGsGameWindow* window = GsMainWindow()) window->GetFrameTimer().SetFrameRate(60);
 }
 
 int CSsScript::Start() {
@@ -263,7 +272,7 @@ int CSsScript::Tick() {
         if (down(VK_NUMPAD0)) skipBits |= kSsSkipForced;
     }
 
-    CMainWindow* window = MainWindow();
+    CGsGameWindow* window = GsMainWindow();
     if (window && !window->IsActive()) {
         input->snapshot[VK_CONTROL] = 0;
         input->live[VK_CONTROL] = 0;
@@ -301,25 +310,25 @@ int CSsScript::Tick() {
 
 void CSsScript::RequestQuit() {
     quitRequested = 1;
-    if (CMainWindow* window = MainWindow()) window->PostMessage(WM_SS_QUIT, 0, 0);
+    if (CGsGameWindow* window = GsMainWindow()) window->PostMessage(WM_SS_QUIT, 0, 0);
 }
 
 void CSsScript::SetFullScreen(int on) {
-    if (CMainWindow* window = MainWindow()) window->SetFullScreen(on);
+    if (CGsGameWindow* window = GsMainWindow()) window->SetFullScreen(on);
 }
 
 int CSsScript::IsCursorGliding() {
-    CMainWindow* window = MainWindow();
+    CGsGameWindow* window = GsMainWindow();
     return window ? window->GetCursorGlide().IsActive() : 0;
 }
 
 int CSsScript::StepCursorGlide() {
-    CMainWindow* window = MainWindow();
+    CGsGameWindow* window = GsMainWindow();
     return window ? window->GetCursorGlide().Step() : 0;
 }
 
 uint32_t CSsScript::GetPointerPosition() {
-    CMainWindow* window = MainWindow();
+    CGsGameWindow* window = GsMainWindow();
     if (!window) return pointer;
     POINT p{0, 0};
     window->GetMousePos(&p);

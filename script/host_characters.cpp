@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/base/string_util.h"
+#include "base/string_util.h"
 #include "graphics/blit_param.h"
 #include "graphics/surface.h"
 #include "layers/base_layer.h"

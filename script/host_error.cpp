@@ -4,12 +4,22 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/app_frame.h"
-#include "app/dialogs.h"
-#include "app/base/string_util.h"
+#include "window/app_frame.h"
+#include "base/string_util.h"
 #include "gs/platform_ext.h"
+#include "script/engine_dialogs.h"
 #include "script/script_bin.h"
 #include "script/host.h"
+
+namespace {
+
+SsEngineDialogs g_dialogs;
+
+}  // namespace
+
+void SsSetEngineDialogs(const SsEngineDialogs& dialogs) { g_dialogs = dialogs; }
+
+const SsEngineDialogs& SsGetEngineDialogs() { return g_dialogs; }
 
 void CSsScript::ReportError(CSsScript* host, const char* format, ...) {
     va_list args;
@@ -17,9 +27,9 @@ void CSsScript::ReportError(CSsScript* host, const char* format, ...) {
     std::string text = GsFormatV(format, args);
     va_end(args);
     CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    if (frame && frame->GetInstance()) {
+    if (frame && frame->GetInstance() && g_dialogs.showError) {
         // Shown as it stands: percent signs in the message stay.
-        CSsLocalError::GetInstance()->Show("%s", text.c_str());
+        g_dialogs.showError(text.c_str());
     } else {
         // No dialog can be made (a tool without the program's frame): the
         // report is not lost.

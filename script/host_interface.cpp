@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_frame.h"
-#include "app/input.h"
-#include "app/main_window.h"
+#include "window/app_frame.h"
+#include "window/input.h"
+#include "window/game_window.h"
 #include "layers/base_layer.h"
 #include "message/menu_bar.h"
 #include "message/message.h"
@@ -24,11 +24,6 @@ namespace {
 constexpr int kBacklogWait = 551;
 constexpr int kCursorGlideWait = 552;
 constexpr int kBacklogVoiceChannel = 34;
-
-CMainWindow* MainWindow() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    return frame ? frame->GetMainWindow() : nullptr;
-}
 
 bool Pressed(const CSsInput* input, int vk) { return (input->snapshot[vk] & 1) != 0; }
 
@@ -119,7 +114,7 @@ int CSsScript::NavigateMenuBar() {
         return 0;
     POINT centre{0, 0};
     if (bar->GetItemCenter(item, &centre)) {
-        if (CMainWindow* window = MainWindow()) window->SetCursorLogical(centre);
+        if (CGsGameWindow* window = GsMainWindow()) window->SetCursorLogical(centre);
         pointerMovedByKeys = 1;
     }
     return 0;
@@ -156,7 +151,7 @@ struct ButtonFrame {
 // The pointer in game pixels; (-1, -1) when it lies off the screen.
 POINT GamePointer(const CSsScript* host) {
     POINT p{0, 0};
-    if (CMainWindow* window = MainWindow()) {
+    if (CGsGameWindow* window = GsMainWindow()) {
         window->GetMousePosLogical(&p);
     } else {
         p.x = int16_t(host->pointer & 0xFFFF);
@@ -209,7 +204,7 @@ int CSsScript::NavigateButtons() {
         return 0;
     POINT centre{0, 0};
     message->KeyPositionCentre(keyPosition, &centre);
-    if (CMainWindow* window = MainWindow()) window->SetCursorLogical(centre);
+    if (CGsGameWindow* window = GsMainWindow()) window->SetCursorLogical(centre);
     return 0;
 }
 
@@ -237,7 +232,7 @@ int CSsScript::UpdateMessageButtons(CSsScriptBin* context) {
     f.backlogView = context->GetWaitState() == kBacklogWait;
 
     // 3. The thumb dragged while the capture holds.
-    CMainWindow* window = MainWindow();
+    CGsGameWindow* window = GsMainWindow();
     if (f.backlogView && window && window->HoldsCapture()) {
         if (message->HasHistory()) {
             // The signed pointer: a drag past an edge of the screen goes on

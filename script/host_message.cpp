@@ -1,6 +1,6 @@
 // Message services of the script host: the read-text skip that follows the
 // read flags, and the face that follows the speaker names.
-#include "app/input.h"
+#include "window/input.h"
 #include "data/config_manager.h"
 #include "message/message.h"
 #include "message/read_flags.h"

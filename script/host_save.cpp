@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/base/string_util.h"
-#include "app/base/byte_order.h"
-#include "app/base/frame_notes.h"
+#include "base/string_util.h"
+#include "base/byte_order.h"
+#include "base/frame_notes.h"
 #include "data/config_manager.h"
 #include "data/local_data_body.h"
 #include "gs/platform_ext.h"

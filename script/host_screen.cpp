@@ -4,10 +4,10 @@
 // surfaces, and the edge scroll that pans the background with the pointer.
 #include <algorithm>
 
-#include "app/app_frame.h"
-#include "app/input.h"
-#include "app/main_window.h"
-#include "app/base/lead_byte.h"
+#include "window/app_frame.h"
+#include "window/input.h"
+#include "window/game_window.h"
+#include "base/lead_byte.h"
 #include "graphics/surface.h"
 #include "layers/base_layer.h"
 #include "layers/layer_manager.h"
@@ -96,8 +96,7 @@ void HideBanks(int flags) {
 // The pointer in game pixels: the main window's, else the host's own.
 POINT GamePointer(const CSsScript* host) {
     POINT p{LONG(host->pointer & 0xFFFF), LONG(host->pointer >> 16)};
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    if (CMainWindow* window = frame ? frame->GetMainWindow() : nullptr) window->GetMousePosLogical(&p);
+    if (CGsGameWindow* window = GsMainWindow()) window->GetMousePosLogical(&p);
     return p;
 }
 

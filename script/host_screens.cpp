@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/input.h"
+#include "window/input.h"
 #include "data/config_manager.h"
 #include "data/local_data_body.h"
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 #include "graphics/blit_param.h"
 #include "graphics/surface.h"
 #include "layers/layer_manager.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/input.h"
+#include "window/input.h"
 #include "data/config_manager.h"
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 #include "graphics/surface.h"
 #include "layers/layer_manager.h"
 #include "message/chips.h"

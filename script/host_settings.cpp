@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/input.h"
+#include "window/input.h"
 #include "data/config_manager.h"
 #include "layers/base_layer.h"
 #include "message/chips.h"

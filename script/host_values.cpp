@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
-#include "app/dialogs.h"
-#include "app/input.h"
-#include "app/main_window.h"
+#include "window/app_frame.h"
+#include "window/input.h"
+#include "window/game_window.h"
 #include "data/config_manager.h"
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 #include "data/resource_manager.h"
 #include "gs/platform_ext.h"
 #include "graphics/surface_manager.h"
 #include "message/menu_bar.h"
+#include "script/engine_dialogs.h"
 #include "script/host.h"
 #include "script/script_bin.h"
 #include "script/script_data.h"
@@ -31,11 +31,6 @@
 namespace {
 
 SsSettings& Settings() { return CSsConfigManager::GetInstance()->GetSettings(); }
-
-CMainWindow* MainWindow() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    return frame ? frame->GetMainWindow() : nullptr;
-}
 
 // The bit of `mask` whose number is the variable's value (taken as b & 31),
 // as its own value (bit 31 gives the sign bit).
@@ -385,13 +380,13 @@ int CSsScript::DrawWithoutRepetition(int first, int draws, int offset, int range
 // name its OK stored before the confirmation is taken back, so that the
 // story stands as before the dialog and asks again when it goes on.
 bool CSsScript::AskPlayerName() {
-    CMainWindow* window = MainWindow();
+    CGsGameWindow* window = GsMainWindow();
     SsNameBlock* names = CSsConfigManager::GetInstance()->GetNameBlock();
     std::string storedName = names ? std::string(names->userName[0]) : std::string();
     std::string storyName;
     const bool hadStoryName = GetStringVar(1, &storyName) != 0;
-    CNameInputDlg dialog;
-    const INT_PTR result = dialog.DoModal(window ? window->GetHandle() : nullptr, 145);
+    const SsEngineDialogs& dialogs = SsGetEngineDialogs();
+    const INT_PTR result = dialogs.askName ? dialogs.askName(window ? window->GetHandle() : nullptr) : 0;
     CSsInput::GetInstance()->Clear();
     skipBits = kSsSkipLatch;
     // The name confirmed is on the disc from now on, as a settings page's
@@ -414,7 +409,7 @@ void CSsScript::OpenHomePage() {
     if (LoadStringA(frame ? frame->GetInstance() : nullptr, IDS_GS_HOME_PAGE, address, sizeof address) <= 0 ||
         address[0] == '\0')
         return;
-    CMainWindow* window = MainWindow();
+    CGsGameWindow* window = GsMainWindow();
     ShellExecuteA(window ? window->GetHandle() : nullptr, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
 }
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/base/string_util.h"
-#include "app/input.h"
+#include "base/string_util.h"
+#include "window/input.h"
 #include "message/chips.h"
 #include "message/read_flags.h"
 #include "data/pack_entry_stream.h"

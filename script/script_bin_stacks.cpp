@@ -2,7 +2,7 @@
 // conditional levels, with their clamping and reports.
 #include <cstring>
 
-#include "app/base/byte_order.h"
+#include "base/byte_order.h"
 #include "script/script_bin.h"
 #include "script/host.h"
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/base/byte_order.h"
-#include "app/base/lead_byte.h"
+#include "base/byte_order.h"
+#include "base/lead_byte.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/base/byte_order.h"
+#include "base/byte_order.h"
 #include "win32/types.h"
 
 // One token of a compiled expression: 8 bytes, type then value.

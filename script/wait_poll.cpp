@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_frame.h"
-#include "app/input.h"
-#include "app/main_window.h"
+#include "window/app_frame.h"
+#include "window/input.h"
+#include "window/game_window.h"
 #include "data/config_manager.h"
 #include "layers/layer_manager.h"
 #include "message/chips.h"
@@ -27,11 +27,6 @@ namespace {
 bool Elapsed(const SsWaitTimer& t) { return uint32_t(timeGetTime() - t.start) >= t.duration; }
 
 SsSettings& Settings() { return CSsConfigManager::GetInstance()->m_settings; }
-
-CMainWindow* MainWindow() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    return frame ? frame->GetMainWindow() : nullptr;
-}
 
 // The input of this frame, read from the snapshot.
 struct FrameInput {
@@ -604,7 +599,7 @@ void CSsScriptBin::PollChoice(CSsScript* host) {
         return;
     }
     const FrameInput in(CSsInput::GetInstance());
-    CMainWindow* window = MainWindow();
+    CGsGameWindow* window = GsMainWindow();
     if (!host->inputTaken) {
         POINT p{0, 0};
         int moved = 0;

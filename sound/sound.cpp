@@ -9,11 +9,11 @@
 #include <set>
 #include <string>
 
-#include "app/app_frame.h"
-#include "app/base/frame_notes.h"
-#include "app/main_window.h"
+#include "window/app_frame.h"
+#include "base/frame_notes.h"
+#include "window/game_window.h"
 #include "data/config_manager.h"
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 #include "data/resource_manager.h"
 #include "graphics/d3d9_device.h"
 #include "gs/platform_ext.h"
@@ -26,11 +26,6 @@ namespace {
 CSsSound* g_instance = nullptr;
 
 SsSettings& Settings() { return CSsConfigManager::GetInstance()->GetSettings(); }
-
-std::string ProgramFolder() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    return frame ? frame->GetProgramFolder() : "";
-}
 
 // The name as the terminal shows it (cp932 text in UTF-8).
 std::string Shown(const char* text) {
@@ -77,8 +72,7 @@ std::unique_ptr<CGsPackFile> OpenPack(const char* name, const std::string& folde
 }
 
 HWND MainWindowHandle() {
-    CGsAppFrame* frame = CGsAppFrame::GetFrame();
-    CMainWindow* window = frame ? frame->GetMainWindow() : nullptr;
+    CGsGameWindow* window = GsMainWindow();
     return window ? window->GetHandle() : nullptr;
 }
 
@@ -122,7 +116,7 @@ int CSsSound::Init() {
     for (auto& v : m_se) v = std::make_unique<CGsXAudioVoice>();
     for (auto& v : m_voice) v = std::make_unique<CGsXAudioVoice>();
     for (auto& v : m_voiceStream) v = std::make_unique<CGsXAudioVoiceStreaming>();
-    const std::string program = ProgramFolder();
+    const std::string program = GsProgramFolder();
     m_missingPacks.clear();
     m_damagedPacks.clear();
     auto open = [this](const char* name, const std::string& folder) {
@@ -640,7 +634,7 @@ static bool IsPlainMovieName(const char* name) {
 int CSsSound::PlayMovie(const char* name) {
     if (!m_movie || !name || !name[0] || !IsPlainMovieName(name)) return 0;
     GsNoteFrameWork("movie", 0);
-    const std::string path = ProgramFolder() + "\\movie\\" + name;
+    const std::string path = GsProgramFolder() + "\\movie\\" + name;
     if (path.size() > 259) return 0;
     // The movie goes where the presenter puts the game's frame (the whole
     // client area before the presenter exists).

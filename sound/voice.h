@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/base/thread.h"
+#include "base/thread.h"
 #include "data/pack_entry_stream.h"
 #include "sound/xaudio_stream.h"
 #include "win32/xaudio2.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/base/thread.h"
+#include "base/thread.h"
 #include "win32/xaudio2.h"
 
 class CGsXAudioVoice;

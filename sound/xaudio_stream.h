@@ -3,7 +3,7 @@
 // sample frame for loops. The Ogg Vorbis stream (ogg_stream.h) implements it.
 #pragma once
 
-#include "app/base/interface.h"
+#include "base/interface.h"
 #include "data/stream.h"
 #include "win32/xaudio2.h"
 

@@ -6,7 +6,7 @@
 // the main window themselves, while their fake still stands.
 #include <gtest/gtest.h>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "data/pack_builder.h"
 #include "demo/graphic/menu_bar_picture.h"
 #include "demo/graphic/window_pictures.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "app/dialogs.h"
-#include "app/input.h"
+#include "window/input.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "game_folder.h"
@@ -44,7 +44,7 @@ protected:
         SetUp();
         expect();
         gsfake::EveryIdle([&](int frame) {
-            if (frame == 0) inFrame(CGsAppFrame::GetFrame()->GetMainWindow());
+            if (frame == 0) inFrame(static_cast<CMainWindow*>(CGsAppFrame::GetFrame()->GetMainWindow()));
         });
         gsfake::QuitAfterFrames(2);
         EXPECT_EQ(gsfake::RunWinMain(), 0);

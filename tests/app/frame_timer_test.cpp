@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/frame_timer.h"
+#include "window/frame_timer.h"
 #include "gsfake/fake.h"
 #include "win32/kernel.h"
 

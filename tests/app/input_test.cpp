@@ -2,7 +2,7 @@
 // pseudo-keys, the inactive window and the confirm and cancel queries.
 #include <gtest/gtest.h>
 
-#include "app/input.h"
+#include "window/input.h"
 #include "data/config_manager.h"
 #include "gsfake/fake.h"
 

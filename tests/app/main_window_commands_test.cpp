@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/input.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "game_folder.h"

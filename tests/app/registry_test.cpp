@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/base/registry.h"
+#include "base/registry.h"
 #include "gsfake/fake.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/base/file_finder.h"
-#include "app/base/shell_link.h"
-#include "app/base/system_util.h"
+#include "base/file_finder.h"
+#include "base/shell_link.h"
+#include "base/system_util.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
 

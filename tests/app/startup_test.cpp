@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/input.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "game_folder.h"
 #include "message/font_list.h"
 #include "message/menu_bar.h"
 #include "script/exec_fixture.h"
-#include "app/base/registry.h"
+#include "base/registry.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
 #include "win32/kernel.h"
@@ -503,7 +503,7 @@ TEST_F(StartUp, SmallDesktopForcesFullScreen) {
         bool checked = false;
         gsfake::EveryIdle([&](int frame) {
             if (frame != 0) return;
-            CMainWindow* w = CGsAppFrame::GetFrame()->GetMainWindow();
+            CMainWindow* w = static_cast<CMainWindow*>(CGsAppFrame::GetFrame()->GetMainWindow());
             EXPECT_EQ(w->IsFullScreen(), 1);
             EXPECT_EQ(w->IsWindowedAllowed(), 0);
             EXPECT_EQ(w->SetFullScreen(0), 0);  // windowed can never be chosen
@@ -646,7 +646,7 @@ TEST_F(StartUp, AFullScreenSwitchWaitsOnlyForAModeChange) {
         bool checked = false;
         gsfake::EveryIdle([&](int frame) {
             if (frame != 0) return;
-            CMainWindow* w = CGsAppFrame::GetFrame()->GetMainWindow();
+            CGsGameWindow* w = CGsAppFrame::GetFrame()->GetMainWindow();
             CSsConfigManager::GetInstance()->GetSettings().KeepDesktopMode = c.keepDesktopMode;
             ASSERT_EQ(w->SetFullScreen(0), 1);
             DWORD from = timeGetTime();

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "app/base/string_util.h"
+#include "base/string_util.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "app/base/cpu_info.h"
-#include "app/base/registry.h"
-#include "app/base/system_util.h"
+#include "base/cpu_info.h"
+#include "base/registry.h"
+#include "base/system_util.h"
 #include "gs/platform_ext.h"
 #include "gsfake/fake.h"
 

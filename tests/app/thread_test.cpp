@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "app/base/thread.h"
+#include "base/thread.h"
 #include "gsfake/fake.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
-#include "app/dialog.h"
-#include "app/window.h"
+#include "window/app_frame.h"
+#include "window/dialog.h"
+#include "window/window.h"
 #include "gsfake/fake.h"
 #include "win32/resource.h"
 

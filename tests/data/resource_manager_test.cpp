@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "data/resource_manager.h"
 #include "game_folder.h"
 #include "graphics/surface.h"

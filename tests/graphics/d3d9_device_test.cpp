@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "app/main_window.h"
 #include "graphics/d3d9_device.h"
 #include "graphics/graphics.h"

@@ -1,7 +1,7 @@
 // Fills and resampling by area averaging.
 #include <gtest/gtest.h>
 
-#include "app/base/cpu_info.h"
+#include "base/cpu_info.h"
 #include "graphics/pixel_env.h"
 #include "graphics/surface.h"
 

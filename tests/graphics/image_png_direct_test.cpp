@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/base/cpu_info.h"
+#include "base/cpu_info.h"
 #include "data/memory_stream.h"
 #include "data/temp_folder.h"
 #include "graphics/image_io.h"

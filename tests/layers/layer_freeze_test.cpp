@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "app/main_window.h"
 #include "game_folder.h"
 #include "graphics/pixel_env.h"

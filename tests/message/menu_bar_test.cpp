@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
 #include "game_folder.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "data/config_manager.h"
-#include "app/base/lead_byte.h"
+#include "base/lead_byte.h"
 #include "data/resource_manager.h"
 #include "game_folder.h"
 #include "graphics/blit_tables.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
+#include "window/input.h"
 #include "data/config_manager.h"
 #include "gsfake/fake.h"
 #include "layer_game.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
+#include "window/input.h"
 #include "asm_fixture.h"
 #include "game_folder.h"
 #include "graphics/surface.h"

@@ -2,7 +2,7 @@
 // virtual clock, one frame every 16 ms.
 #include <gtest/gtest.h>
 
-#include "app/input.h"
+#include "window/input.h"
 #include "exec_fixture.h"
 #include "gsfake/fake.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
+#include "window/input.h"
 #include "asm_fixture.h"
 #include "data/config_manager.h"
 #include "game_folder.h"

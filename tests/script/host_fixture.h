@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_frame.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/input.h"
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
 #include "layers/layer_manager.h"

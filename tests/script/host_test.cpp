@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/base/string_util.h"
+#include "base/string_util.h"
 #include "message/history.h"
 #include "message/message.h"
 #include "script/host_fixture.h"

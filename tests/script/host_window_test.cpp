@@ -4,8 +4,8 @@
 // inactive held Ctrl never skips.
 #include <gtest/gtest.h>
 
-#include "app/app_frame.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/input.h"
 #include "app/main_window.h"
 #include "game_folder.h"
 #include "gsfake/fake.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/input.h"
 #include "app/main_window.h"
 #include "game_folder.h"
 #include "gsfake/fake.h"
@@ -125,7 +125,7 @@ TEST(InterfaceWindow, TheBacklogThumbDraggedOffTheScreenFollowsThePointer) {
     int start = -1, below = -1, beside = -1;
     RunScene([&](CSsScript* host, int k) {
         CSsMessage* message = host->GetMessage();
-        CMainWindow* window = CGsAppFrame::GetFrame()->GetMainWindow();
+        CGsGameWindow* window = CGsAppFrame::GetFrame()->GetMainWindow();
         if (k == 0) {
             SsVoiceRecord v;
             v.lineCount = 1;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
+#include "window/input.h"
 #include "asm_fixture.h"
 #include "data/config_manager.h"
 #include "graphics/blit_tables.h"

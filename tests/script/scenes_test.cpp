@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_frame.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/input.h"
 #include "graphics/surface.h"
 #include "gsfake/fake.h"
 #include "layer_game.h"

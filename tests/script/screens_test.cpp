@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
+#include "window/input.h"
 #include "data/config_manager.h"
 #include "data/local_data_body.h"
 #include "gsfake/fake.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "script/host_fixture.h"  // first: it names the window functions the host's names meet
-#include "app/input.h"
+#include "window/input.h"
 #include "data/config_manager.h"
 #include "graphics/surface.h"
 #include "layer_game.h"

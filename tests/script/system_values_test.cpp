@@ -9,8 +9,8 @@
 #include <functional>
 #include <set>
 
-#include "app/app_frame.h"
-#include "app/input.h"
+#include "window/app_frame.h"
+#include "window/input.h"
 #include "data/config_manager.h"
 #include "data/resource_manager.h"
 #include "exec_fixture.h"

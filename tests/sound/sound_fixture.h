@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "data/config_manager.h"
 #include "data/pack_builder.h"
 #include "data/resource_manager.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "app/base/byte_order.h"
+#include "base/byte_order.h"
 #include "data/lzss.h"
 #include "script/arguments.h"
 #include "script/instruction.h"

@@ -27,9 +27,9 @@
 #include "gs/font_raster.h"
 #include "gs/platform_ext.h"
 #include "message/glyph_font.h"
-#include "app/base/byte_order.h"
-#include "app/base/lead_byte.h"
-#include "app/base/string_util.h"
+#include "base/byte_order.h"
+#include "base/lead_byte.h"
+#include "base/string_util.h"
 
 namespace {
 

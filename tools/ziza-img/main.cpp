@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/byte_order.h"
+#include "base/byte_order.h"
 #include "graphics/image_builder.h"
 #include "graphics/image_io.h"
 #include "graphics/surface.h"

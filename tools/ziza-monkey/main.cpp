@@ -69,8 +69,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
-#include "app/base/frame_notes.h"
+#include "window/app_frame.h"
+#include "base/frame_notes.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "gs/platform_ext.h"
@@ -1717,7 +1717,7 @@ Session::Step Session::ParkPointer() {
 Session::Step Session::GlideEnded() {
     return {[](long) {
                 CGsAppFrame* app = CGsAppFrame::GetFrame();
-                CMainWindow* window = app ? app->GetMainWindow() : nullptr;
+                CGsGameWindow* window = app ? app->GetMainWindow() : nullptr;
                 return !window || !window->GetCursorGlide().IsActive();
             },
             600,

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/string_util.h"
+#include "base/string_util.h"
 #include "data/lzss.h"
 #include "data/pack_builder.h"
 #include "data/pack_file.h"

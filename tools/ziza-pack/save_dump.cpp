@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/byte_order.h"
+#include "base/byte_order.h"
 #include "data/local_data_body.h"
 #include "tool_common.h"
 

@@ -95,9 +95,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_frame.h"
-#include "app/base/byte_order.h"
-#include "app/base/frame_notes.h"
+#include "window/app_frame.h"
+#include "base/byte_order.h"
+#include "base/frame_notes.h"
 #include "app/main_window.h"
 #include "data/config_manager.h"
 #include "data/pack_file.h"
@@ -724,7 +724,7 @@ bool WriteLayers(const std::string& path) {
 
 // The main window: full screen or not, and its client area on the desktop.
 bool WriteWindow(const std::string& path) {
-    CMainWindow* main = CGsAppFrame::GetFrame() ? CGsAppFrame::GetFrame()->GetMainWindow() : nullptr;
+    CGsGameWindow* main = CGsAppFrame::GetFrame() ? CGsAppFrame::GetFrame()->GetMainWindow() : nullptr;
     HWND window = main ? main->GetHandle() : nullptr;
     RECT client{};
     POINT origin{0, 0};

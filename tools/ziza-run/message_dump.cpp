@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 #include "app/main_window.h"
 #include "gs/platform_ext.h"
 #include "layers/base_layer.h"

@@ -1,4 +1,4 @@
-#include "app/base/cpu_info.h"
+#include "base/cpu_info.h"
 
 #include <cstring>
 

@@ -1,14 +1,14 @@
-#include "app/input.h"
+#include "window/input.h"
 
 #include <cstring>
 
-#include "app/app_frame.h"
-#include "app/main_window.h"
-#include "data/config_manager.h"
+#include "window/app_frame.h"
+#include "window/game_window.h"
 
 namespace {
 
 CSsInput* g_input = nullptr;
+GsInputSettingsReader g_settingsReader = nullptr;
 
 bool Kept(WPARAM key) {
     switch (key) {
@@ -25,11 +25,13 @@ bool Kept(WPARAM key) {
     }
 }
 
-const SsSettings& Settings() { return CSsConfigManager::GetInstance()->m_settings; }
+GsInputSettings Settings() { return g_settingsReader ? g_settingsReader() : GsInputSettings{}; }
 
 }  // namespace
 
 CSsInput::CSsInput() { Clear(); }
+
+void CSsInput::SetSettingsReader(GsInputSettingsReader reader) { g_settingsReader = reader; }
 
 CSsInput* CSsInput::GetInstance() {
     if (!g_input) g_input = new CSsInput();
@@ -50,8 +52,7 @@ void CSsInput::OnKeyDown(GsWindowMessage* msg) {
     WPARAM key = msg->wParam;
     if (!Kept(key)) return;
     if (key == VK_ESCAPE && Settings().EscMinimizes) {
-        CGsAppFrame* frame = CGsAppFrame::GetFrame();
-        CMainWindow* main = frame ? frame->GetMainWindow() : nullptr;
+        CGsGameWindow* main = GsMainWindow();
         if (main && !main->IsIconic()) main->PostMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
     }
     live[key] |= (msg->lParam & (1 << 30)) ? 2 : 1;

@@ -1,14 +1,14 @@
-#include "app/base/system_util.h"
+#include "base/system_util.h"
 
-#include "app/base/file_finder.h"
-#include "app/base/shell_link.h"
+#include "base/file_finder.h"
+#include "base/shell_link.h"
 #include "win32/dialog.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "app/base/registry.h"
+#include "base/registry.h"
 #include "win32/crt.h"
 #include "win32/kernel.h"
 #include "win32/registry.h"

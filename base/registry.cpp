@@ -1,4 +1,4 @@
-#include "app/base/registry.h"
+#include "base/registry.h"
 
 #include <cstring>
 

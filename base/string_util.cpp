@@ -1,4 +1,4 @@
-#include "app/base/string_util.h"
+#include "base/string_util.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // The one observer of the frame notes.
-#include "app/base/frame_notes.h"
+#include "base/frame_notes.h"
 
 namespace {
 GsFrameNoteObserver g_observer = nullptr;

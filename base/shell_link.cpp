@@ -1,4 +1,4 @@
-#include "app/base/shell_link.h"
+#include "base/shell_link.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
-#include "app/base/file_finder.h"
-#include "app/base/lead_byte.h"
+#include "base/file_finder.h"
+#include "base/lead_byte.h"
 
 #include <cstring>
 

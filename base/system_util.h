@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/base/interface.h"
+#include "base/interface.h"
 #include "win32/shell.h"
 #include "win32/types.h"
 

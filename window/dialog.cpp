@@ -1,6 +1,6 @@
-#include "app/dialog.h"
+#include "window/dialog.h"
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 
 namespace {
 bool g_dialogListAlive = false;

@@ -6,14 +6,24 @@
 
 #include <cstdint>
 
-#include "app/window.h"
+#include "window/window.h"
 
 // Wheel pseudo-keys.
 constexpr int kGsWheelAway = 184;
 constexpr int kGsWheelTowards = 185;
 
+// The two settings of the player the input reads. The configuration (data/)
+// is above the window framework: app/ lends the reader at start-up; without
+// it both settings are 0.
+struct GsInputSettings {
+    int EscMinimizes = 0;  // Escape minimises the window instead of cancelling
+    int SpaceCancels = 0;  // 1: Space cancels; 0: Space confirms
+};
+using GsInputSettingsReader = GsInputSettings (*)();
+
 class CSsInput : public CGsWindowBase {
 public:
+    static void SetSettingsReader(GsInputSettingsReader reader);
     static CSsInput* GetInstance();
     static void DeleteInstance();
 

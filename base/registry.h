@@ -3,7 +3,7 @@
 // let the destructor close it.
 #pragma once
 
-#include "app/base/interface.h"
+#include "base/interface.h"
 #include "win32/registry.h"
 
 // The game's key below HKEY_CURRENT_USER.

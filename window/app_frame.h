@@ -1,14 +1,15 @@
 // The application frame: the process-wide frame object (instance, show
-// command, accelerator table, main window, program folder), the
-// single-instance check and the message loop that interleaves window
-// messages with game frames.
+// command, accelerator table, main window, program folder) and the message
+// loop that interleaves window messages with game frames. The game's own
+// frame, with the single-instance check, is CMainAppFrame
+// (app/app_frame.cpp).
 #pragma once
 
 #include <string>
 
-#include "app/window.h"
+#include "window/window.h"
 
-class CMainWindow;
+class CGsGameWindow;
 
 class CGsAppFrame : public CGsWindowBase {
 public:
@@ -23,7 +24,7 @@ public:
     static CGsAppFrame* GetFrame();  // the frame pointer
     HINSTANCE GetInstance() const { return m_instance; }
     int GetShowCommand() const { return m_showCmd; }
-    CMainWindow* GetMainWindow() const { return m_mainWindow; }
+    CGsGameWindow* GetMainWindow() const { return m_mainWindow; }
     // Deletes the main window of a run that has ended, with what it holds
     // (the graphics module, the presenter); the next run makes a new one.
     void DeleteMainWindow();
@@ -46,27 +47,13 @@ protected:
     char* m_cmdLine;
     int m_showCmd;
     HACCEL m_accel;
-    CMainWindow* m_mainWindow;
+    CGsGameWindow* m_mainWindow;
     std::string m_programFolder;
-};
-
-class CMainAppFrame : public CGsAppFrame {
-public:
-    int InitInstance() override;
-    // 0 when another instance runs or on a normal quit, -1 when start-up
-    // failed, 1 when the single-instance lock cannot be made (said on stderr).
-    int Run(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int showCmd) override;
-};
-
-// The holder of the single-instance mutex.
-class CGsDualBoot {
-public:
-    CGsDualBoot() : m_mutex(nullptr) {}
-    virtual ~CGsDualBoot();
-    HANDLE m_mutex;
 };
 
 // The wheel message id (0 when not registered).
 extern UINT g_gsWheelMessage;
 
-int WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int showCmd);
+// The program's folder (full path, no trailing backslash); "" without a
+// frame.
+std::string GsProgramFolder();

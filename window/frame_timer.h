@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/window.h"
+#include "window/window.h"
 
 // Paces the game loop at a fixed rate with a 16.16 fixed-point period, so
 // frames last 16 or 17 ms at 60 per second; catches up after short stalls,

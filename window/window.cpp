@@ -1,6 +1,6 @@
-#include "app/window.h"
+#include "window/window.h"
 
-#include "app/app_frame.h"
+#include "window/app_frame.h"
 
 CGsWindow::CGsWindow() : m_hwnd(nullptr), m_style(0), m_exStyle(0), m_mouseX(0), m_mouseY(0) {}
 

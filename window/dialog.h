@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/window.h"
+#include "window/window.h"
 #include "win32/dialog.h"
 
 class CGsDialog : public CGsWindowBase {

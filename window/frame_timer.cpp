@@ -1,4 +1,4 @@
-#include "app/frame_timer.h"
+#include "window/frame_timer.h"
 
 #include <cmath>
 #include <cstring>

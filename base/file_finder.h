@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/base/interface.h"
+#include "base/interface.h"
 #include "win32/shell.h"
 
 class CGsFileFinder : public IGsInterface {
