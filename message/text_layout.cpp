@@ -436,6 +436,11 @@ int CSsMessage::RedrawFor(int forStyle, int mark) {
 int CSsMessage::Relayout() {
     if (!pageTextFlag) {
         ClearGlyphs();
+        // A save with no page (made at a choice or a selection with the
+        // window hidden): the text, speaker and voice the window held of the
+        // play before the load go too, so that no later redraw of the window
+        // lays out, or its voice button plays, a line of that play.
+        SetText("", SsVoiceRecord{});
         return 0;
     }
     const std::string text = pageText;

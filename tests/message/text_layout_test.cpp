@@ -333,6 +333,31 @@ TEST_F(MessageWindow, RedrawKeepsThePageRecordASaveTakes) {
     }
 }
 
+// A load of a save made where the window held no page (a choice or a chip
+// selection with the window hidden) after the play went on to a later line:
+// nothing of that line stays in the window for a later redraw to lay out or
+// its voice button to play. A save with a page keeps it (the case above).
+TEST_F(MessageWindow, ALoadOfASaveWithNoPageLeavesNoLineOfThePlayBefore) {
+    Make();
+    message->Show(0);
+    message->SetMessage("#F【ミナ】#F一二", "V9", 3, 0, 0);
+    ASSERT_NE(message->GetSpeakerName(), "");
+    ASSERT_EQ(message->BeginPage(), 1);
+    message->FinishText();
+    ASSERT_GT(UsedSlots(), 0);
+    // The save's block: no page.
+    std::vector<uint8_t> block(sizeof(SsMessageState), 0);
+    ASSERT_EQ(message->LoadState(block.data(), int(block.size())), 1);
+    EXPECT_EQ(message->Relayout(), 0);
+    EXPECT_EQ(UsedSlots(), 0);
+    EXPECT_EQ(message->GetText(), "");
+    EXPECT_EQ(message->GetSpeakerName(), "");
+    EXPECT_STREQ(message->GetVoice().name, "");
+    // The settings' OK lays the window out again: still nothing.
+    message->Redraw(1);
+    EXPECT_EQ(UsedSlots(), 0);
+}
+
 TEST_F(MessageWindow, RelayoutLaysTheSavedPageTextOutAgain) {
     Make();
     EXPECT_EQ(message->Relayout(), 0);  // nothing saved

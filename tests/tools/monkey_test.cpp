@@ -339,6 +339,10 @@ TEST(MonkeyFound, InputsOfMendedFaultsPlayWithoutFailure) {
         // finished it in the other, which the second run took for a story
         // that went elsewhere.
         {"a Return where a page ends its typing", {{"return-where-a-page-ends-typing.txt", 5143}}},
+        // A save at the station's choice, whose window is hidden (no page),
+        // the play on to the next line, then a load of that save: the window
+        // kept that later line (its text, speaker and voice) for a redraw.
+        {"a load at a choice after a later line", {{"load-at-a-choice-after-a-later-line.txt", 2163}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
