@@ -1555,6 +1555,7 @@ private:
     long m_shotAt = -1;
     bool m_marksChecked = false;
     bool m_inScreen = false;
+    bool m_inSettings = false;  // a settings screen runs
     std::vector<std::string> m_varsAtScreen;
     long m_skipStopped = 0;
     uint64_t m_reactState = 0;
@@ -2435,7 +2436,15 @@ void Session::Observe(long idle) {
     // (The story's, kept every frame the story runs alone: a screen may set
     // some on its first frame.)
     const bool screen = host && !StoryOnly();
-    if (!screen && m_inScreen) {
+    // The settings the game holds once its screens close to the story, or
+    // once a settings screen closes wherever it was opened (over the title
+    // too, which is a screen of its own): a page's OK has written them.
+    CSsScriptBin* running = host ? host->GetContext(host->GetCurrentContext()) : nullptr;
+    const char* runningName = running ? running->GetFileName() : nullptr;
+    const bool settings = runningName && std::strncmp(runningName, "SysConfig", 9) == 0;
+    const bool settingsClosed = m_inSettings && !settings;
+    m_inSettings = settings;
+    if ((!screen && m_inScreen) || settingsClosed) {
         g_closedSettings.clear();
         const SsSettings& now = CSsConfigManager::GetInstance()->m_settings;
         for (int i = 0; i < SsSettings::kCount; ++i) g_closedSettings.push_back(now.Word(i));
