@@ -1428,6 +1428,19 @@ private:
         e.key = key;
         return e;
     }
+    // Escape, or a right click somewhere in the box (x0..x1, y0..y1), one
+    // as likely as the other: the ways a player backs out of a screen.
+    void EscapeOrRightClick(long idle, int x0, int x1, int y0, int y1) {
+        if (m_rng.Chance(50)) {
+            Push(idle, KeyEvent("escape"));
+            return;
+        }
+        Event e;
+        e.kind = Kind::RClick;
+        e.x = m_rng.Range(x0, x1);
+        e.y = m_rng.Range(y0, y1);
+        Push(idle, e);
+    }
     void RunChecks(long idle);
     void RandomMove(long idle);
     bool Plain(const Event& e) const;
@@ -1887,17 +1900,7 @@ void Session::SettingsTour(long idle, int tour) {
 // ("screen NAME over page").
 void Session::Visit(long idle, int screen) {
     std::vector<Step> steps;
-    auto back = [this](long idle) {
-        if (m_rng.Chance(50)) {
-            Push(idle, KeyEvent("escape"));
-        } else {
-            Event e;
-            e.kind = Kind::RClick;
-            e.x = m_rng.Range(200, 1000);
-            e.y = m_rng.Range(100, 600);
-            Push(idle, e);
-        }
-    };
+    auto back = [this](long idle) { EscapeOrRightClick(idle, 200, 1000, 100, 600); };
     steps.push_back(GlideEnded());
     switch (screen) {
         case kVisitSettings:
@@ -2004,15 +2007,7 @@ void Session::WayOut(long idle) {
     for (int i = 0; i < tries; ++i) {
         steps.push_back(Do([this, atTitle](long idle) {
             if (atTitle()) return;
-            if (m_rng.Chance(50)) {
-                Push(idle, KeyEvent("escape"));
-            } else {
-                Event e;
-                e.kind = Kind::RClick;
-                e.x = m_rng.Range(100, 1100);
-                e.y = m_rng.Range(100, 400);
-                Push(idle, e);
-            }
+            EscapeOrRightClick(idle, 100, 1100, 100, 400);
         }));
         steps.push_back(Wait(90));
     }
@@ -2175,14 +2170,7 @@ void Session::RandomMove(long idle) {
     }
     // The menu open over a decision: most often closed again.
     if (decision && menu && m && !m->backlogActive && StoryOnly() && m_rng.Chance(50)) {
-        if (m_rng.Chance(50)) {
-            Push(idle, KeyEvent("escape"));
-            return;
-        }
-        e.kind = Kind::RClick;
-        e.x = m_rng.Range(200, 1000);
-        e.y = m_rng.Range(100, 440);
-        Push(idle, e);
+        EscapeOrRightClick(idle, 200, 1000, 100, 440);
         return;
     }
     // Where the player decides, the session may end here too: the close
